@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing Velmoratix needs.
+# Quick when everything is already present; never prompts.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  cmake ninja-build g++ ccache pkg-config git
+  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-speech-dev qt6-svg-dev
+  libqt6svg6 qt6-qpa-plugins qt6-speech-flite-plugin qt6-image-formats-plugins
+  libxcb1-dev libxcb-xtest0-dev libxcb-xkb-dev libxcb-xinput-dev libxcb-shape0-dev
+  libxcb-xfixes0-dev libxcb-randr0-dev libxcb-shm0-dev libxcb-ewmh-dev libxcb-icccm4-dev
+  libxkbcommon-dev libxkbcommon-x11-dev libx11-dev libicu-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # fonts the interface draws with
+  fonts-material-design-icons-iconfont fonts-dejavu-core fonts-noto-core fonts-noto-cjk
+  # test environment: X server, window manager, tray host, session bus, AT-SPI, sound
+  xvfb xauth openbox trayer dbus dbus-x11 at-spi2-core pulseaudio pulseaudio-utils
+  x11-utils xdotool imagemagick procps
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq </dev/null
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null

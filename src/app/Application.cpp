@@ -1,0 +1,61 @@
+#include "Application.h"
+
+#include "TextLookup.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QSocketNotifier>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int gSignalPipe[2] = {-1, -1};
+
+void onQuitSignal(int)
+{
+    const char byte = 1;
+    // Only async-signal-safe work here: wake the event loop, which quits properly.
+    [[maybe_unused]] ssize_t n = ::write(gSignalPipe[0], &byte, 1);
+}
+
+// Turns SIGTERM and SIGINT into an orderly quit, so that pending saves are flushed.
+void quitOnSignals(QObject* context)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(gSignalPipe[1], QSocketNotifier::Read, context);
+    QObject::connect(notifier, &QSocketNotifier::activated, context, [] {
+        char byte;
+        [[maybe_unused]] ssize_t n = ::read(gSignalPipe[1], &byte, 1);
+        QCoreApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+} // namespace
+
+int runApplication(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Velmoratix"));
+    QApplication::setOrganizationName(QStringLiteral("Velmoratix"));
+    QApplication::setDesktopFileName(QStringLiteral("velmoratix"));
+    // A tray utility: closing its last window never ends it.
+    QApplication::setQuitOnLastWindowClosed(false);
+    quitOnSignals(&app);
+
+    const int status = QApplication::exec();
+
+    if (relaunchRequested()) {
+        // Everything is saved by now; start the same executable afresh, without a shell.
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
+    }
+    return status;
+}

@@ -1,0 +1,170 @@
+#include "DesktopEntries.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSet>
+#include <QStandardPaths>
+
+namespace {
+
+QString unescapeValue(const QString& raw)
+{
+    QString out;
+    out.reserve(raw.size());
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const QChar c = raw[i];
+        if (c != u'\\' || i + 1 == raw.size()) {
+            out += c;
+            continue;
+        }
+        const QChar n = raw[++i];
+        switch (n.unicode()) {
+        case 's': out += u' '; break;
+        case 'n': out += u'\n'; break;
+        case 't': out += u'\t'; break;
+        case 'r': out += u'\r'; break;
+        case '\\': out += u'\\'; break;
+        default: out += u'\\'; out += n; break;
+        }
+    }
+    return out;
+}
+
+QList<QDateTime> stampsOf(const QStringList& dirs)
+{
+    QList<QDateTime> stamps;
+    for (const QString& dir : dirs) {
+        // A folder's mtime changes when an entry is added or removed in it; nested
+        // folders (vendor subfolders) are rare enough to be picked up on the next change.
+        stamps.append(QFileInfo(dir).lastModified());
+    }
+    return stamps;
+}
+
+} // namespace
+
+DesktopEntries::DesktopEntries(QStringList applicationDirs) : dirs_(std::move(applicationDirs)) {}
+
+DesktopEntries& DesktopEntries::shared()
+{
+    static DesktopEntries entries(
+        QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation));
+    return entries;
+}
+
+std::optional<DesktopEntry> DesktopEntries::parse(const QString& path, const QString& id,
+                                                  const QString& localeName)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::nullopt;
+
+    // Localised keys in order of preference: Name[ll_CC], Name[ll], then Name.
+    const QString lang = localeName.section(u'_', 0, 0);
+    QString names[3];
+    DesktopEntry entry;
+    entry.id = id;
+    entry.path = path;
+    bool inMain = false;
+    QString type;
+    bool hidden = false;
+
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        if (line.startsWith(u'[')) {
+            inMain = (line == u"[Desktop Entry]");
+            continue;
+        }
+        if (!inMain)
+            continue;
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq <= 0)
+            continue;
+        const QString key = line.left(eq).trimmed();
+        const QString value = unescapeValue(line.mid(eq + 1).trimmed());
+        if (key == u"Name")
+            names[2] = value;
+        else if (key == QStringLiteral("Name[%1]").arg(localeName))
+            names[0] = value;
+        else if (key == QStringLiteral("Name[%1]").arg(lang))
+            names[1] = value;
+        else if (key == u"Icon")
+            entry.icon = value;
+        else if (key == u"Exec")
+            entry.exec = value;
+        else if (key == u"StartupWMClass")
+            entry.wmClass = value;
+        else if (key == u"NoDisplay")
+            entry.noDisplay = (value == u"true");
+        else if (key == u"Hidden")
+            hidden = (value == u"true");
+        else if (key == u"Type")
+            type = value;
+    }
+    if (hidden || type != u"Application")
+        return std::nullopt;
+    for (const QString& n : names) {
+        if (!n.isEmpty()) {
+            entry.name = n;
+            break;
+        }
+    }
+    if (entry.name.isEmpty())
+        return std::nullopt;
+    return entry;
+}
+
+void DesktopEntries::refreshIfChanged()
+{
+    const QList<QDateTime> now = stampsOf(dirs_);
+    if (loaded_ && now == stamps_)
+        return;
+    stamps_ = now;
+    loaded_ = true;
+    entries_.clear();
+
+    const QString locale = QLocale().name();
+    QSet<QString> seen;
+    for (const QString& dir : dirs_) {
+        QDirIterator it(dir, {QStringLiteral("*.desktop")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QString id = QDir(dir).relativeFilePath(path);
+            id.chop(int(sizeof(".desktop") - 1));
+            id.replace(u'/', u'-');
+            if (seen.contains(id))
+                continue;
+            seen.insert(id);
+            if (auto entry = parse(path, id, locale))
+                entries_.append(*entry);
+        }
+    }
+}
+
+std::optional<DesktopEntry> DesktopEntries::findByAppId(const QString& appId)
+{
+    if (appId.isEmpty())
+        return std::nullopt;
+    refreshIfChanged();
+    for (const DesktopEntry& e : entries_) {
+        if (e.wmClass.compare(appId, Qt::CaseInsensitive) == 0)
+            return e;
+    }
+    for (const DesktopEntry& e : entries_) {
+        if (e.id.compare(appId, Qt::CaseInsensitive) == 0
+            || e.id.section(u'.', -1).compare(appId, Qt::CaseInsensitive) == 0)
+            return e;
+    }
+    return std::nullopt;
+}
+
+QList<DesktopEntry> DesktopEntries::all()
+{
+    refreshIfChanged();
+    return entries_;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// One installed application as its .desktop file describes it.
+struct DesktopEntry {
+    QString id;        // desktop file id, without ".desktop"
+    QString path;
+    QString name;      // localised Name
+    QString icon;      // theme icon name or absolute path
+    QString exec;
+    QString wmClass;   // StartupWMClass, may be empty
+    bool noDisplay = false;
+
+    // The WM_CLASS the application's windows are expected to carry.
+    QString appId() const { return wmClass.isEmpty() ? id : wmClass; }
+};
+
+// The .desktop entries of the XDG application folders. Folders earlier in the list
+// shadow entries of the same id in later ones, as the XDG menu rules say.
+class DesktopEntries {
+public:
+    explicit DesktopEntries(QStringList applicationDirs);
+    static DesktopEntries& shared();
+
+    // Entry whose StartupWMClass, or else whose id, matches `appId` (case-insensitive).
+    std::optional<DesktopEntry> findByAppId(const QString& appId);
+    QList<DesktopEntry> all();
+
+    // Reads one file; nothing when it is not an application entry that should be shown.
+    static std::optional<DesktopEntry> parse(const QString& path, const QString& id,
+                                             const QString& localeName);
+
+private:
+    void refreshIfChanged();
+
+    QStringList dirs_;
+    QList<QDateTime> stamps_;
+    QList<DesktopEntry> entries_;
+    bool loaded_ = false;
+};

@@ -1,0 +1,29 @@
+#include "X11FrontApplication.h"
+
+#include "DesktopEntries.h"
+#include "X11Connection.h"
+
+X11FrontApplication::X11FrontApplication(DesktopEntries& entries) : entries_(entries) {}
+
+std::optional<FrontApp> X11FrontApplication::current()
+{
+    X11Connection* x = X11Connection::shared();
+    if (!x)
+        return std::nullopt;
+    const auto active = x->windowProperty(x->root(), x->atom("_NET_ACTIVE_WINDOW"));
+    if (!active || *active == XCB_WINDOW_NONE)
+        return std::nullopt;
+
+    // WM_CLASS holds two NUL-terminated strings: instance, then class.
+    const QByteArray wmClass = x->rawProperty(*active, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
+    const QList<QByteArray> parts = wmClass.split('\0');
+    if (parts.size() < 2 || parts[1].isEmpty())
+        return std::nullopt;
+
+    FrontApp app;
+    app.id = QString::fromLocal8Bit(parts[1]);
+    app.pid = x->cardinalProperty(*active, x->atom("_NET_WM_PID")).value_or(0);
+    const auto entry = entries_.findByAppId(app.id);
+    app.name = entry ? entry->name : app.id;
+    return app;
+}
