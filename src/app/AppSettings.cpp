@@ -2,6 +2,7 @@
 
 #include "AppLanguage.h"
 #include "DisplayTexts.h"
+#include "KeyGlyphs.h"
 #include "TextLookup.h"
 
 #include <QDir>
@@ -74,7 +75,7 @@ QString TriggerModes::title(TriggerMode mode)
     switch (mode) {
     case TriggerMode::icon: return L("Hiện nút dịch cạnh vùng bôi đen");
     case TriggerMode::instant: return L("Dịch ngay khi bôi đen");
-    case TriggerMode::hotkey: return L("Chỉ dịch khi bấm Shift hoặc ⌥D");
+    case TriggerMode::hotkey: return displayText(L("Chỉ dịch khi bấm Shift hoặc ⌥D"));
     }
     return {};
 }

@@ -1,0 +1,227 @@
+#include "ShortcutRecorder.h"
+
+#include "GlobalHotKeys.h"
+#include "KeyGlyphs.h"
+#include "KeySymbols.h"
+#include "Shortcuts.h"
+#include "TextLookup.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace
+{
+
+QString rgba(QColor color, double alpha)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(int(alpha * 255));
+}
+
+quint32 comboModifiers(Qt::KeyboardModifiers modifiers)
+{
+    quint32 bits = 0;
+    if (modifiers & Qt::ControlModifier)
+        bits |= KeyModifier::control;
+    if (modifiers & Qt::AltModifier)
+        bits |= KeyModifier::option;
+    if (modifiers & Qt::ShiftModifier)
+        bits |= KeyModifier::shift;
+    if (modifiers & Qt::MetaModifier) // Super on X11
+        bits |= KeyModifier::command;
+    return bits;
+}
+
+} // namespace
+
+ShortcutRecorder::ShortcutRecorder(ShortcutAction action, QWidget* parent)
+    : ShortcutRecorder(action, Shortcuts::shared(), GlobalHotKeys::shared(), parent)
+{
+}
+
+ShortcutRecorder::ShortcutRecorder(
+    ShortcutAction action, Shortcuts& store, GlobalHotKeys& hotKeys, QWidget* parent)
+    : QWidget(parent)
+    , action_(action)
+    , store_(store)
+    , hotKeys_(hotKeys)
+{
+    title_ = new QLabel(ShortcutActions::title(action_));
+    note_ = new QLabel;
+    note_->setObjectName(QStringLiteral("note"));
+    note_->setTextFormat(Qt::PlainText);
+    QFont caption = note_->font();
+    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    note_->setFont(caption);
+    note_->setStyleSheet(QStringLiteral("color: #ff9500;"));
+    note_->hide();
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(title_);
+    texts->addWidget(note_);
+
+    keyCap_ = new QPushButton;
+    keyCap_->setObjectName(QStringLiteral("keyCap"));
+    keyCap_->setFlat(true);
+    keyCap_->setCursor(Qt::PointingHandCursor);
+    keyCap_->setToolTip(displayText(L("Bấm rồi nhấn tổ hợp phím mới · Esc để huỷ · ⌫ để tắt")));
+    connect(keyCap_, &QPushButton::clicked, this, [this] {
+        if (recording_)
+            stopRecording();
+        else
+            startRecording();
+    });
+
+    reset_ = new QToolButton;
+    reset_->setObjectName(QStringLiteral("reset"));
+    reset_->setAutoRaise(true);
+    reset_->setText(QStringLiteral("↶"));
+    reset_->setToolTip(L("Về mặc định (%@)", ShortcutActions::defaultCombo(action_).display()));
+    connect(reset_, &QToolButton::clicked, this, &ShortcutRecorder::resetToDefault);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addLayout(texts);
+    row->addStretch(1);
+    row->addWidget(keyCap_, 0, Qt::AlignVCenter);
+    row->addWidget(reset_, 0, Qt::AlignVCenter);
+
+    connect(&store_, &Shortcuts::revisionChanged, this, &ShortcutRecorder::refresh);
+    refresh();
+}
+
+ShortcutRecorder::~ShortcutRecorder()
+{
+    stopRecording();
+}
+
+void ShortcutRecorder::startRecording()
+{
+    if (recording_)
+        return;
+    setNote({});
+    recording_ = true;
+    store_.postSuspend();
+    // Every key press of the application comes here first and goes no further.
+    qApp->installEventFilter(this);
+    refresh();
+}
+
+void ShortcutRecorder::stopRecording()
+{
+    if (!recording_)
+        return;
+    recording_ = false;
+    qApp->removeEventFilter(this);
+    store_.postChanged();
+    refresh();
+}
+
+bool ShortcutRecorder::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!recording_)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // Claimed, so that no menu or window shortcut fires for the key being recorded.
+        event->accept();
+        return true;
+    case QEvent::KeyPress:
+        handleKey(static_cast<QKeyEvent*>(event));
+        return true;
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+}
+
+void ShortcutRecorder::handleKey(const QKeyEvent* event)
+{
+    // The key's plain keysym, so that Shift+1 is recorded as 1 whatever Shift+1 types.
+    quint32 key = hotKeys_.plainKeysym(event->nativeScanCode()).value_or(0);
+    if (key == 0)
+        key = Keysym::fromQtKey(event->key());
+    // A modifier pressed on its own is the start of a combination, not a key.
+    if (key == 0 || Keysym::isModifier(key))
+        return;
+    const quint32 modifiers = comboModifiers(event->modifiers());
+    const bool hasStrongModifier
+        = modifiers & (KeyModifier::command | KeyModifier::option | KeyModifier::control);
+
+    if ((key == Keysym::backspace || key == Keysym::deleteKey) && !hasStrongModifier) {
+        store_.switchOff(action_);
+        stopRecording();
+        return;
+    }
+    if (key == Keysym::escape) {
+        stopRecording();
+        return;
+    }
+    const KeyCombo combo{key, modifiers};
+    if (!hasStrongModifier && !KeyCombo::isFunctionKey(key)) {
+        setNote(displayText(L("Cần kèm ⌘, ⌥ hoặc ⌃ (hoặc dùng phím F1–F19)"), CommandKey::super));
+        return;
+    }
+    if (std::optional<ShortcutAction> other = store_.action(combo, action_)) {
+        setNote(L("%@ đang dùng cho \"%@\"", combo.display(), ShortcutActions::title(*other)));
+        return;
+    }
+    store_.save(action_, combo);
+    stopRecording();
+}
+
+void ShortcutRecorder::setNote(const QString& text)
+{
+    note_->setText(text);
+    note_->setVisible(!text.isEmpty());
+}
+
+void ShortcutRecorder::resetToDefault()
+{
+    store_.resetToDefault(action_);
+    setNote({});
+}
+
+void ShortcutRecorder::hideEvent(QHideEvent* event)
+{
+    stopRecording();
+    QWidget::hideEvent(event);
+}
+
+void ShortcutRecorder::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        refresh();
+    QWidget::changeEvent(event);
+}
+
+void ShortcutRecorder::refresh()
+{
+    const std::optional<KeyCombo> combo = store_.combo(action_);
+    const QPalette& p = palette();
+    QColor text = p.color(QPalette::WindowText);
+    QString background = rgba(p.color(QPalette::WindowText), 0.08);
+    if (recording_) {
+        keyCap_->setText(L("Nhấn phím…"));
+        text = p.color(QPalette::Highlight);
+        background = rgba(p.color(QPalette::Highlight), 0.15);
+    } else if (combo) {
+        keyCap_->setText(combo->display());
+    } else {
+        keyCap_->setText(L("Tắt"));
+        text = p.color(QPalette::PlaceholderText);
+    }
+    keyCap_->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none;"
+                                          " border-radius: 5px; padding: 2px 8px; min-width: 80px;"
+                                          " font-weight: bold; }")
+                               .arg(text.name(), background));
+    reset_->setVisible(combo != ShortcutActions::defaultCombo(action_));
+}

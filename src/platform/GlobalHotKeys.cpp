@@ -1,0 +1,9 @@
+#include "GlobalHotKeys.h"
+
+#include "linux/X11GlobalHotKeys.h"
+
+GlobalHotKeys& GlobalHotKeys::shared()
+{
+    static X11GlobalHotKeys* instance = new X11GlobalHotKeys;
+    return *instance;
+}

@@ -1,0 +1,192 @@
+#include "../app/HotKeyRegistryFixture.h"
+#include "KeySynth.h"
+#include "ShortcutRecorder.h"
+#include "TestSupport.h"
+#include "linux/X11GlobalHotKeys.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+namespace
+{
+
+void xdotool(const QStringList& args)
+{
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), args), 0)
+        << args.join(' ').toStdString();
+}
+
+// Shows a widget and waits until it has the keyboard, so that X sends it our keys.
+void showFocused(QWidget& w)
+{
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == w.window(); }))
+        << "window never became active";
+}
+
+class HotKeysX11Test : public HotKeyRegistryFixture<X11GlobalHotKeys>
+{
+protected:
+    bool pressFires(const QString& combo, ShortcutAction action)
+    {
+        fired.clear();
+        xdotool({"key", combo});
+        return waitUntil([&] { return fired == QList<ShortcutAction>{action}; }, 3000);
+    }
+    bool pressFiresNothing(const QString& combo)
+    {
+        fired.clear();
+        xdotool({"key", combo});
+        waitUntil([] { return false; }, 400);
+        return fired.isEmpty();
+    }
+};
+
+} // namespace
+
+TEST_F(HotKeysX11Test, EveryDefaultFiresItsAction)
+{
+    registry.registerHotKeys();
+    const QStringList combos = {"alt+d", "shift+super+v", "alt+a", "alt+shift+1", "alt+shift+2",
+        "alt+shift+3", "alt+shift+4", "alt+shift+5", "alt+shift+6"};
+    for (int i = 0; i < combos.size(); ++i) {
+        EXPECT_TRUE(pressFires(combos[i], ShortcutActions::allCases()[i]))
+            << combos[i].toStdString();
+    }
+    // Caps Lock on does not hide a hot key.
+    xdotool({"key", "Caps_Lock"});
+    EXPECT_TRUE(pressFires("alt+shift+3", ShortcutAction::record));
+    xdotool({"key", "Caps_Lock"});
+    EXPECT_TRUE(log.isEmpty()) << log.join('\n').toStdString();
+}
+
+TEST_F(HotKeysX11Test, SuspendReleasesTheKeysAndAChangeBringsThemBack)
+{
+    registry.registerHotKeys();
+    shortcuts.postSuspend();
+    EXPECT_TRUE(pressFiresNothing("alt+shift+1"));
+    EXPECT_TRUE(pressFiresNothing("alt+d"));
+    shortcuts.postChanged();
+    EXPECT_TRUE(pressFires("alt+shift+1", ShortcutAction::captureArea));
+
+    shortcuts.save(ShortcutAction::captureArea, {'k', KeyModifier::control | KeyModifier::option});
+    EXPECT_TRUE(pressFiresNothing("alt+shift+1"));
+    EXPECT_TRUE(pressFires("ctrl+alt+k", ShortcutAction::captureArea));
+}
+
+TEST_F(HotKeysX11Test, ComboHeldByAnotherClientIsReportedAndSkipped)
+{
+    // Another X client grabs Alt+D first.
+    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(other));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+    xcb_keycode_t keycodeD = 0;
+    for (quint32 code = 8; code < 256 && !keycodeD; ++code) {
+        if (keys.plainKeysym(code) == quint32('d'))
+            keycodeD = xcb_keycode_t(code);
+    }
+    ASSERT_NE(keycodeD, 0);
+    xcb_generic_error_t* error = xcb_request_check(other,
+        xcb_grab_key_checked(
+            other, 1, root, XCB_MOD_MASK_1, keycodeD, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    ASSERT_EQ(error, nullptr);
+
+    registry.registerHotKeys();
+    EXPECT_EQ(registry.registeredID(ShortcutAction::translateSelection), std::nullopt);
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0].startsWith("Velmoratix: failed to register hotkey 100 (Alt+D: BadAccess"))
+        << log[0].toStdString();
+    EXPECT_TRUE(pressFiresNothing("alt+d"));
+    EXPECT_TRUE(pressFires("alt+a", ShortcutAction::quickTranslate));
+
+    // Once the other program lets go, the next change takes the combo.
+    xcb_disconnect(other);
+    shortcuts.postChanged();
+    EXPECT_TRUE(pressFires("alt+d", ShortcutAction::translateSelection));
+}
+
+TEST(KeySynthX11, CtrlCCopiesTheSelectionOfTheFocusedLineEdit)
+{
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    QLineEdit edit(QStringLiteral("selected words"));
+    showFocused(edit);
+    edit.selectAll();
+
+    KeySynth::shared().postCopyKeystroke();
+    EXPECT_TRUE(waitUntil([] {
+        return QApplication::clipboard()->text() == QStringLiteral("selected words");
+    })) << QApplication::clipboard()->text().toStdString();
+}
+
+TEST(KeySynthX11, CommandKeystrokeIsModifierDownKeyDownKeyUpModifierUp)
+{
+    struct Recorder : QWidget {
+        QStringList events;
+        void keyPressEvent(QKeyEvent* e) override { record("down", e); }
+        void keyReleaseEvent(QKeyEvent* e) override { record("up", e); }
+        void record(const char* what, QKeyEvent* e)
+        {
+            events << QStringLiteral("%1 %2 %3")
+                          .arg(what, QKeySequence(e->key()).toString())
+                          .arg(e->modifiers() & Qt::ControlModifier ? "ctrl" : "-");
+        }
+    } w;
+    w.setFocusPolicy(Qt::StrongFocus);
+    showFocused(w);
+    w.setFocus();
+
+    KeySynth::shared().postCommandKeystroke('v', KeyModifier::control);
+    ASSERT_TRUE(waitUntil([&] { return w.events.size() >= 4; }));
+    // The key goes down and up inside Ctrl; Ctrl's own release leaves no modifier held.
+    EXPECT_EQ(w.events.join(", ").toStdString(),
+        "down Control ctrl, down V ctrl, up V ctrl, up Control -");
+}
+
+TEST(KeySynthX11, WaitsUntilAltIsReleasedAndIgnoresCapsLock)
+{
+    KeySynth& synth = KeySynth::shared();
+    xdotool({"key", "Caps_Lock"});
+    EXPECT_EQ(synth.heldModifiers(), 0u);
+    xdotool({"key", "Caps_Lock"});
+
+    xdotool({"keydown", "alt"});
+    EXPECT_EQ(synth.heldModifiers(), KeyModifier::option);
+    QProcess::startDetached(QStringLiteral("sh"), {"-c", "sleep 0.3; xdotool keyup alt"});
+    bool ran = false;
+    synth.afterModifiersReleased(QDeadlineTimer(5000), [&] { ran = true; });
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(waitUntil([&] { return ran; }, 3000));
+    EXPECT_EQ(synth.heldModifiers(), 0u);
+}
+
+TEST_F(HotKeysX11Test, RecorderKeepsTheUnshiftedKeyOfAShiftedDigit)
+{
+    registry.registerHotKeys();
+    QWidget window;
+    auto* recorder = new ShortcutRecorder(ShortcutAction::meeting, shortcuts, keys, &window);
+    showFocused(window);
+    QTest::mouseClick(recorder->findChild<QPushButton*>("keyCap"), Qt::LeftButton);
+    ASSERT_TRUE(recorder->isRecording());
+
+    // Alt+Shift+1 is a hot key, but it is released while recording: the recorder hears it.
+    xdotool({"key", "alt+shift+1"});
+    auto* note = recorder->findChild<QLabel*>("note");
+    ASSERT_TRUE(waitUntil([&] { return !note->text().isEmpty(); })) << "no key arrived";
+    EXPECT_TRUE(note->text().startsWith("Alt+Shift+1 ")) << note->text().toStdString();
+    EXPECT_TRUE(fired.isEmpty());
+
+    xdotool({"key", "alt+shift+7"});
+    ASSERT_TRUE(waitUntil([&] { return !recorder->isRecording(); }));
+    EXPECT_EQ(settings.value("shortcut.meeting").toString(), "55:2560");
+    // Registered again after recording, with the new combo.
+    EXPECT_TRUE(pressFires("alt+shift+7", ShortcutAction::meeting));
+}
