@@ -159,7 +159,7 @@ QString defaultTargetLanguage(const QStringList& preferredLanguages)
 
 std::unique_ptr<QSettings> AppSettings::openDatabase()
 {
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                        QStringLiteral("Velmoratix"),
                                        QStringLiteral("Velmoratix"));
 }

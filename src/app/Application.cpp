@@ -1,10 +1,12 @@
 #include "Application.h"
 
+#include "AppDelegate.h"
 #include "TextLookup.h"
 
 #include <QApplication>
 #include <QProcess>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -50,6 +52,10 @@ int runApplication(int argc, char** argv)
     // A tray utility: closing its last window never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
     quitOnSignals(&app);
+
+    AppDelegate delegate;
+    // Launching is finished once the event loop runs.
+    QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
 
     const int status = QApplication::exec();
 

@@ -1,0 +1,89 @@
+#include "AppDelegate.h"
+#include "DebugCommands.h"
+#include "ShortcutRecorder.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+TEST(AppDelegate, AnswersTheDebugChannelWhileItLives)
+{
+    QTemporaryDir dir;
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
+    const QString commands = dir.filePath("commands");
+    const auto send = [&](const QByteArray& lines) {
+        QFile f(commands);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        f.write(lines);
+        f.close();
+        pollDebugCommandFile(commands);
+    };
+
+    setForcedCopyMethod(std::nullopt);
+    auto delegate = std::make_unique<AppDelegate>();
+    delegate->applicationDidFinishLaunching();
+
+    const QString dump = dir.filePath("dump");
+    send("strategy:menu\nsnapshot:" + dump.toUtf8() + "\n");
+    EXPECT_EQ(forcedCopyMethod(), std::optional<QString>("menu"));
+    EXPECT_TRUE(QFile::exists(dump + "/windows.txt"));
+
+    send("strategy:\n");
+    EXPECT_EQ(forcedCopyMethod(), std::nullopt);
+
+    // Names are whole and case-sensitive.
+    send("Strategy:key\nstrategy :key\nstrategykey\n");
+    EXPECT_EQ(forcedCopyMethod(), std::nullopt);
+
+    // An empty folder never means "wherever the process is".
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    send("snapshot:\n");
+    EXPECT_FALSE(QFile::exists(dir.filePath("windows.txt")));
+    QDir::setCurrent(cwd);
+
+    // Lines that arrive after the delegate is gone are ignored.
+    delegate.reset();
+    send("strategy:hid\n");
+    EXPECT_EQ(forcedCopyMethod(), std::nullopt);
+}
+
+TEST(AppDelegate, ShortcutsPreviewOpensANewWindowEachTime)
+{
+    AppDelegate delegate;
+    const auto previews = [] {
+        QList<QWidget*> found;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && w->findChild<ShortcutRecorder*>())
+                found.append(w);
+        }
+        return found;
+    };
+    const qsizetype before = previews().size();
+    delegate.handleDebugCommand("shortcutspreview");
+    delegate.handleDebugCommand("shortcutspreview:ignored");
+    const QList<QWidget*> windows = previews();
+    ASSERT_EQ(windows.size(), before + 2);
+
+    QWidget* window = windows.last();
+    QList<ShortcutAction> order;
+    for (ShortcutRecorder* row : window->findChildren<ShortcutRecorder*>())
+        order.append(row->action());
+    EXPECT_EQ(order, ShortcutActions::allCases());
+    EXPECT_EQ(window->findChild<QGroupBox*>()->title(), "Shortcuts");
+
+    // 520 by 520, 200 in from the left and from the bottom of the primary screen.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(window->geometry(),
+              QRect(screen.left() + 200, screen.bottom() + 1 - 720, 520, 520));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(window->windowTitle().isEmpty());
+}

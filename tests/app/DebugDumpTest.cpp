@@ -1,0 +1,157 @@
+#include "DebugCommands.h"
+#include "DebugLog.h"
+#include "TestSupport.h"
+#include "fake/FakeAccessibility.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+namespace probe {
+class ProbeWindow : public QWidget {
+    Q_OBJECT
+};
+class TrayIconProbe : public QWidget {
+    Q_OBJECT
+};
+} // namespace probe
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+const QFileDevice::Permissions kPrivate = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                        | QFileDevice::ReadUser | QFileDevice::WriteUser;
+
+QStringList readLines(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {"<missing>"};
+    return QString::fromUtf8(f.readAll()).split(u'\n');
+}
+
+// The frame written in a window's line, read back.
+QRect frameOf(const QString& line)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral(R"( frame=\{\{(-?\d+), (-?\d+)\}, \{(\d+), (\d+)\}\} )"));
+    const QRegularExpressionMatch m = pattern.match(line);
+    return m.hasMatch() ? QRect(m.captured(1).toInt(), m.captured(2).toInt(),
+                                m.captured(3).toInt(), m.captured(4).toInt())
+                        : QRect();
+}
+
+int windowIndex(QWidget* w)
+{
+    return int(QGuiApplication::topLevelWindows().indexOf(w->windowHandle()));
+}
+
+} // namespace
+
+TEST(DebugDump, WithoutWindowsWritesThePermissionLineAndTheLog)
+{
+    debugLog("first line");
+    debugLog("second: with a colon");
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("nested/dump"); // missing folders are made
+    FakeAccessibility accessibility;
+    for (bool trusted : {false, true}) {
+        accessibility.trusted = trusted;
+        dumpWindows(folder, accessibility);
+        QFile f(folder + "/windows.txt");
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        // Offscreen is not X11, so screen capture is not available here.
+        const QString expected = (QStringList{trusted ? "ax=true capture=false"
+                                                      : "ax=false capture=false"}
+                                  + debugLogLines())
+                                     .join(u'\n');
+        EXPECT_EQ(QString::fromUtf8(f.readAll()), expected); // no final line feed
+        EXPECT_TRUE(expected.endsWith("first line\nsecond: with a colon"));
+        EXPECT_EQ(f.permissions(), kPrivate);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({"windows.txt"}));
+    }
+}
+
+TEST(DebugDump, CapturesVisibleWindowsButNotMenusTrayIconsOrSlivers)
+{
+    QWidget sliver(nullptr, Qt::FramelessWindowHint); // too thin to show anything
+    sliver.setGeometry(10, 10, 200, 4);
+    sliver.show();
+    QWidget closed;
+    closed.resize(100, 100);
+    closed.show();
+    closed.hide();
+    probe::TrayIconProbe tray;
+    tray.resize(24, 24);
+    tray.show();
+    probe::ProbeWindow probe;
+    probe.setWindowFlags(Qt::FramelessWindowHint);
+    probe.setGeometry(100, 120, 300, 200);
+    probe.show();
+    QWidget other;
+    other.setGeometry(500, 40, 64, 48);
+    other.show();
+    probe.windowHandle()->requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return probe.isActiveWindow(); }));
+    QMenu menu;
+    menu.addAction("Item");
+    menu.popup(QPoint(20, 20));
+    ASSERT_TRUE(waitUntil([&] { return menu.isVisible(); }));
+
+    QTemporaryDir dir;
+    // A link planted where a screenshot goes is not written through.
+    const QString probePng =
+        dir.filePath(QStringLiteral("window-%1-ProbeWindow.png").arg(windowIndex(&probe)));
+    QFile victim(dir.filePath("victim"));
+    ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
+    victim.write("keep");
+    victim.close();
+    ASSERT_TRUE(QFile::link(victim.fileName(), probePng));
+
+    FakeAccessibility accessibility;
+    dumpWindows(dir.path(), accessibility);
+
+    const QString otherPng =
+        dir.filePath(QStringLiteral("window-%1-QWidget.png").arg(windowIndex(&other)));
+    EXPECT_EQ(windowIndex(&probe), windowIndex(&sliver) + 3); // skipped windows still count
+    const QStringList lines = readLines(dir.filePath("windows.txt"));
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[0], probePng + " frame={{100, 120}, {300, 200}} key=true");
+    // A decorated window's frame includes its decoration.
+    EXPECT_TRUE(lines[1].startsWith(otherPng + " frame=")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(" key=false")) << lines[1].toStdString();
+    EXPECT_EQ(frameOf(lines[1]), other.frameGeometry());
+    EXPECT_GT(other.frameGeometry().width(), 64);
+    EXPECT_EQ(lines[2], "ax=false capture=false");
+
+    EXPECT_EQ(QDir(dir.path()).entryList({"window-*"}, QDir::Files | QDir::System),
+              QStringList({QFileInfo(probePng).fileName(), QFileInfo(otherPng).fileName()}));
+    QFile kept(victim.fileName());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "keep");
+
+    const QImage image(otherPng);
+    EXPECT_EQ(image.size(), QSize(64, 48));
+    EXPECT_EQ(QFileInfo(otherPng).permissions(), kPrivate);
+}
+
+TEST(DebugDump, CaptureNeedsAWindowAtLeastTwoPixelsWide)
+{
+    QWidget wide;
+    wide.resize(40, 30);
+    EXPECT_EQ(QImage::fromData(captureWindowImage(&wide), "PNG").size(), QSize(40, 30));
+    QWidget narrow;
+    narrow.resize(1, 30);
+    EXPECT_TRUE(captureWindowImage(&narrow).isEmpty());
+}
+
+#include "DebugDumpTest.moc"
