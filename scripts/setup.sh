@@ -7,16 +7,20 @@ PACKAGES=(
   # build
   cmake ninja-build g++ ccache pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-speech-dev qt6-svg-dev
+  qt6-declarative-dev # the TextToSpeech CMake package asks for QmlIntegration
   libqt6svg6 qt6-qpa-plugins qt6-speech-flite-plugin qt6-image-formats-plugins
   libxcb1-dev libxcb-xtest0-dev libxcb-xkb-dev libxcb-xinput-dev libxcb-shape0-dev
   libxcb-xfixes0-dev libxcb-randr0-dev libxcb-shm0-dev libxcb-ewmh-dev libxcb-icccm4-dev
   libxkbcommon-dev libxkbcommon-x11-dev libx11-dev libicu-dev
+  libatspi2.0-dev # reading other programs' selections
+  # text recognition: the engine and the English and Vietnamese models at least
+  libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-vie
   libgtest-dev libgmock-dev libbenchmark-dev
   # fonts the interface draws with
   fonts-material-design-icons-iconfont fonts-dejavu-core fonts-noto-core fonts-noto-cjk
   # test environment: X server, window manager, tray host, session bus, AT-SPI, sound
   xvfb xauth openbox trayer dbus dbus-x11 at-spi2-core pulseaudio pulseaudio-utils
-  x11-utils xdotool imagemagick procps
+  x11-utils xdotool imagemagick procps xclip
 )
 
 missing=()

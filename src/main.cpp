@@ -1,16 +1,22 @@
 #include "Application.h"
+#include "OCR.h"
+#include "TextRecognizer.h"
 
-#include <cstdio>
+#include <QFile>
+#include <QStringList>
 #include <cstring>
 
 int main(int argc, char** argv)
 {
-    // The OCR helper mode must not create an application object or touch the display.
+    // The OCR helper mode reads one image and exits: no application object, no display.
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--ocr-helper") == 0) {
-            std::fputs("velmoratix: the OCR helper is not available in this build\n", stderr);
-            return 1;
+            QStringList arguments;
+            for (int j = i + 1; j < argc; ++j)
+                arguments.append(QFile::decodeName(argv[j]));
+            return OCR::helperMain(arguments, TextRecognizer::shared());
         }
     }
+    OCR::useOwnExecutable();
     return runApplication(argc, argv);
 }

@@ -1,6 +1,8 @@
 #include "AppDelegate.h"
 
+#include "ClipboardMonitor.h"
 #include "DebugCommands.h"
+#include "OCR.h"
 #include "ShortcutRecorder.h"
 #include "TextLookup.h"
 
@@ -15,6 +17,10 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent) { addDebugCommands()
 
 void AppDelegate::applicationDidFinishLaunching()
 {
+    // Before anything else can write the clipboard; what is on it now is never recorded.
+    ClipboardMonitor::shared().start();
+    OCR::shared().warmUpIfNeeded();
+
     // The handler is in place before the first poll can read a line.
     QPointer<AppDelegate> weak(this);
     setDebugCommandHandler([weak](const QString& line) {

@@ -79,7 +79,7 @@ TEST(ProcessLifecycle, OcrHelperModeNeverOpensTheDisplay)
     ASSERT_TRUE(helper.waitForFinished(10000));
     EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(helper.exitCode(), 1);
+    // Creating an application object on this display would abort with Qt's message instead.
     const QByteArray err = helper.readAllStandardError();
-    EXPECT_EQ(err.count('\n'), 1) << err.constData();
     EXPECT_FALSE(err.contains("display")) << err.constData();
 }

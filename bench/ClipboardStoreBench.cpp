@@ -1,0 +1,180 @@
+// The clipboard history's costs at 10,000 clips: loading clips.json, saving it, and
+// adding a clip that repeats an old one. Each is set beside a reference doing only the
+// bare part of the same work on the same bytes (parsing the JSON, writing the file), so
+// the ratio shows what the strict reading, the encoding and the atomic write add.
+// Runs on Qt's offscreen platform; no display needed.
+#include "AppSettings.h"
+#include "ClipboardMonitor.h"
+#include "ClipboardStore.h"
+#include "JsonFields.h"
+#include "Pasteboard.h"
+#include "StoreFile.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kClips = 10000;
+
+// A history like a real one: mostly texts of varied length, some links, colours,
+// images and files, a few pinned, titled or recognised.
+QList<ClipItem> history()
+{
+    QList<ClipItem> items;
+    const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-30);
+    for (int i = 0; i < kClips; ++i) {
+        ClipItem c{.id = QUuid::createUuid(),
+            .sourceAppName = QStringLiteral("Firefox"),
+            .sourceBundleID = QStringLiteral("firefox"),
+            .date = start.addSecs(kClips - i),
+            .pinned = i % 97 == 0};
+        switch (i % 10) {
+        case 0:
+            c.kind = ClipKind::link;
+            c.text = QStringLiteral("https://example.org/articles/%1?ref=feed").arg(i);
+            break;
+        case 1:
+            c.kind = ClipKind::color;
+            c.text = QStringLiteral("#%1").arg(i % 0xffffff, 6, 16, QLatin1Char('0'));
+            break;
+        case 2:
+            c.kind = ClipKind::image;
+            c.imageFile = QStringLiteral("%1.png").arg(i, 24, 16, QLatin1Char('0'));
+            c.ocrText = QStringLiteral("Invoice %1 total 42.00").arg(i);
+            break;
+        case 3:
+            c.kind = ClipKind::file;
+            c.filePaths = QStringList{QStringLiteral("/home/user/Documents/report-%1.pdf").arg(i),
+                QStringLiteral("/home/user/Pictures/photo-%1.jpg").arg(i)};
+            break;
+        default:
+            c.kind = ClipKind::text;
+            c.text = QStringLiteral("Copied text number %1 ").arg(i).repeated(1 + i % 12);
+            if (i % 50 == 0)
+                c.title = QStringLiteral("Snippet %1").arg(i);
+        }
+        c.byteSize = c.text ? c.text->toUtf8().size() : 1000 + i;
+        items.append(c);
+    }
+    return items;
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+    AppSettings settings{
+        std::make_unique<QSettings>(dir.filePath("settings.conf"), QSettings::IniFormat), {}};
+    Pasteboard pasteboard{QGuiApplication::clipboard()};
+    ClipboardMonitor monitor{pasteboard};
+    QList<ClipItem> items = history();
+    QByteArray json = JsonFields::encodeList(items);
+
+    Fixture()
+    {
+        settings.setHistoryLimit(kClips);
+        QFile f(dir.filePath("clips.json"));
+        f.open(QIODevice::WriteOnly);
+        f.write(json);
+    }
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void BM_LoadClips(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        ClipboardStore store(f.dir.path(), f.settings, f.monitor, f.pasteboard);
+        if (store.items().size() != kClips)
+            state.SkipWithError("history not loaded");
+    }
+    state.counters["bytes"] = f.json.size();
+}
+
+void BM_LoadReference_ParseOnly(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        QFile file(f.dir.filePath("clips.json"));
+        file.open(QIODevice::ReadOnly);
+        benchmark::DoNotOptimize(QJsonDocument::fromJson(file.readAll()));
+    }
+}
+
+void BM_SaveClips(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    const QString path = f.dir.filePath("save.json");
+    for (auto _ : state)
+        StoreFile::writeAtomically(path, JsonFields::encodeList(f.items));
+}
+
+void BM_SaveReference_PlainWrite(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    const QString path = f.dir.filePath("plain.json");
+    for (auto _ : state) {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(f.json);
+    }
+}
+
+// Each round copies the oldest clip again: the longest search, a merge, and a move of
+// the whole list, with the history kept at 10,000.
+void BM_AddRepeatOfOldest(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    ClipboardStore store(f.dir.path(), f.settings, f.monitor, f.pasteboard);
+    for (auto _ : state) {
+        ClipItem again = store.items().last();
+        again.id = QUuid::createUuid();
+        again.date = QDateTime::currentDateTimeUtc();
+        store.add(again);
+    }
+    if (store.items().size() != kClips)
+        state.SkipWithError("history size changed");
+}
+
+// A clip seen for the first time: the search finds nothing and trimming drops the
+// oldest unpinned clip.
+void BM_AddNewContent(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    ClipboardStore store(f.dir.path(), f.settings, f.monitor, f.pasteboard);
+    int n = 0;
+    for (auto _ : state) {
+        store.add(ClipItem{.id = QUuid::createUuid(),
+            .text = QStringLiteral("brand new %1").arg(n++),
+            .date = QDateTime::currentDateTimeUtc()});
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_LoadClips)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadReference_ParseOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveClips)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveReference_PlainWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddRepeatOfOldest)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddNewContent)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,187 @@
+#include "ClipItem.h"
+
+#include "JsonFields.h"
+#include "TextLookup.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QLocale>
+#include <QTextBoundaryFinder>
+
+namespace {
+
+int characterCount(const QString& text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
+}
+
+bool isHexDigit(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+} // namespace
+
+QString ClipItem::dedupeKey() const
+{
+    switch (kind) {
+    case ClipKind::file:
+        return QStringLiteral("file:") + filePaths.value_or(QStringList()).join(u'|');
+    case ClipKind::image:
+        return QStringLiteral("img:") + QString::number(byteSize) + u':'
+            + imageFile.value_or(QString());
+    case ClipKind::text:
+    case ClipKind::link:
+    case ClipKind::color:
+        break;
+    }
+    return ClipKinds::rawValue(kind) + u':' + text.value_or(QString());
+}
+
+bool ClipItem::hasSameKey(const ClipItem& other) const
+{
+    // Keys of different kinds differ in their prefix.
+    if (kind != other.kind)
+        return false;
+    switch (kind) {
+    case ClipKind::file:
+        return dedupeKey() == other.dedupeKey();
+    case ClipKind::image:
+        return byteSize == other.byteSize
+            && imageFile.value_or(QString()) == other.imageFile.value_or(QString());
+    case ClipKind::text:
+    case ClipKind::link:
+    case ClipKind::color:
+        break;
+    }
+    return text.value_or(QString()) == other.text.value_or(QString());
+}
+
+QString ClipItem::searchText() const
+{
+    QStringList parts;
+    for (const auto* field : {&title, &text, &ocrText}) {
+        if (*field)
+            parts.append(**field);
+    }
+    if (filePaths)
+        parts.append(filePaths->join(u' '));
+    if (sourceAppName)
+        parts.append(*sourceAppName);
+    return parts.join(u' ');
+}
+
+QString ClipItem::displayText() const
+{
+    switch (kind) {
+    case ClipKind::image:
+        return ocrText && !ocrText->isEmpty() ? *ocrText : L("Hình ảnh");
+    case ClipKind::file: {
+        QStringList names;
+        for (const QString& path : filePaths.value_or(QStringList()))
+            names.append(QFileInfo(path).fileName());
+        return names.join(QStringLiteral(", "));
+    }
+    case ClipKind::text:
+    case ClipKind::link:
+    case ClipKind::color:
+        break;
+    }
+    return text.value_or(QString());
+}
+
+QString ClipItem::subtitle() const
+{
+    if (kind == ClipKind::image || kind == ClipKind::file)
+        return QLocale().formattedDataSize(byteSize, 1, QLocale::DataSizeSIFormat);
+    return L("%@ ký tự", characterCount(text.value_or(QString())));
+}
+
+QJsonObject ClipItem::toJson() const
+{
+    QJsonObject o;
+    o.insert(QLatin1StringView("id"), JsonFields::uuidText(id));
+    o.insert(QLatin1StringView("kind"), ClipKinds::rawValue(kind));
+    const auto putString = [&o](const char* key, const std::optional<QString>& value) {
+        if (value)
+            o.insert(QLatin1StringView(key), *value);
+    };
+    putString("text", text);
+    putString("imageFile", imageFile);
+    if (filePaths)
+        o.insert(QLatin1StringView("filePaths"), QJsonArray::fromStringList(*filePaths));
+    putString("ocrText", ocrText);
+    putString("title", title);
+    putString("sourceAppName", sourceAppName);
+    putString("sourceBundleID", sourceBundleID);
+    o.insert(QLatin1StringView("date"), JsonFields::dateText(date));
+    o.insert(QLatin1StringView("pinned"), pinned);
+    o.insert(QLatin1StringView("byteSize"), byteSize);
+    o.insert(QLatin1StringView("copyCount"), copyCount);
+    return o;
+}
+
+std::optional<ClipItem> ClipItem::fromJson(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject o = value.toObject();
+    const auto id = JsonFields::uuid(o.value(QLatin1StringView("id")));
+    const QJsonValue kindValue = o.value(QLatin1StringView("kind"));
+    const auto kind
+        = kindValue.isString() ? ClipKinds::fromRawValue(kindValue.toString()) : std::nullopt;
+    const auto date = JsonFields::date(o.value(QLatin1StringView("date")));
+    const auto pinned = JsonFields::boolean(o.value(QLatin1StringView("pinned")));
+    const auto byteSize = JsonFields::integer(o.value(QLatin1StringView("byteSize")));
+    const auto copyCount = JsonFields::integer(o.value(QLatin1StringView("copyCount")));
+    if (!id || !kind || !date || !pinned || !byteSize || !copyCount)
+        return std::nullopt;
+
+    bool ok = true;
+    using JsonFields::optionalString;
+    ClipItem clip{
+        .id = *id,
+        .kind = *kind,
+        .text = optionalString(o, QLatin1StringView("text"), ok),
+        .imageFile = optionalString(o, QLatin1StringView("imageFile"), ok),
+        .filePaths = JsonFields::optionalStrings(o, QLatin1StringView("filePaths"), ok),
+        .ocrText = optionalString(o, QLatin1StringView("ocrText"), ok),
+        .title = optionalString(o, QLatin1StringView("title"), ok),
+        .sourceAppName = optionalString(o, QLatin1StringView("sourceAppName"), ok),
+        .sourceBundleID = optionalString(o, QLatin1StringView("sourceBundleID"), ok),
+        .date = *date,
+        .pinned = *pinned,
+        .byteSize = *byteSize,
+        .copyCount = *copyCount,
+    };
+    if (!ok)
+        return std::nullopt;
+    return clip;
+}
+
+std::optional<QColor> colorFromHex(const QString& text)
+{
+    QString digits = text.trimmed();
+    if (digits.startsWith(u'#'))
+        digits.remove(0, 1);
+    if (digits.size() == 3) {
+        QString doubled;
+        for (QChar c : std::as_const(digits))
+            doubled.append(c).append(c);
+        digits = doubled;
+    }
+    if (digits.size() != 6 && digits.size() != 8)
+        return std::nullopt;
+    // Digits only: a sign or a "0x" that the number parser would take is no colour.
+    if (!std::all_of(digits.cbegin(), digits.cend(), isHexDigit))
+        return std::nullopt;
+    const quint64 n = digits.toULongLong(nullptr, 16);
+    const auto byte = [n](int shift) { return int((n >> shift) & 0xff); };
+    if (digits.size() == 6)
+        return QColor::fromRgb(byte(16), byte(8), byte(0));
+    return QColor::fromRgb(byte(24), byte(16), byte(8), byte(0));
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "ClipKind.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <QUuid>
+#include <functional>
+#include <optional>
+
+class AppSettings;
+class ClipboardStore;
+class FrontApplication;
+class Pasteboard;
+class QMimeData;
+
+// Watches the clipboard for the history: every 0.35 s it looks whether the clipboard
+// changed and turns a change into one clip (files, a colour, a link, a text or an image),
+// noting which application was in front, and has copied images read by text
+// recognition. Concealed content (password managers) and copies made in excluded
+// applications are skipped. The program's own clipboard writes (the selection reader's
+// synthetic copy and its restore, the history's copy back) are bracketed by pause() and
+// resume(), so they never enter the history.
+// Main thread only.
+class ClipboardMonitor : public QObject
+{
+    Q_OBJECT
+
+public:
+    using RecognitionDone = std::function<void(const std::optional<QString>& text)>;
+    // Reads the text of an image file; `done` runs later, on the main thread.
+    using Recognize = std::function<void(const QString& imagePath, RecognitionDone done)>;
+
+    // Takes the clipboard's current change count as already seen, so whatever is on the
+    // clipboard at launch is never recorded. This form only counts pauses, for code that
+    // brackets its own writes; it records nothing.
+    explicit ClipboardMonitor(Pasteboard& pasteboard, QObject* parent = nullptr);
+    // The store is reached through `store` when a clip is recorded, not before: the store
+    // itself is built on this monitor.
+    ClipboardMonitor(Pasteboard& pasteboard, AppSettings& settings, FrontApplication& front,
+        std::function<ClipboardStore&()> store, Recognize recognize, QObject* parent = nullptr);
+    static ClipboardMonitor& shared();
+
+    // Clipboard types whose presence marks content that must not be kept: the
+    // nspasteboard.org markers that cross-platform programs also offer, and 1Password's.
+    // KDE's password hint is checked by its value as well (see capture()).
+    static const QStringList& ignoredTypes();
+
+    // (Re)starts the poll and skips whatever changed before.
+    void start();
+    // The poll's body: records the clipboard once per change, unless paused.
+    void poll();
+    // Turns one clipboard content into a clip, if it makes one, and hands it to the store.
+    void capture(const QMimeData& data);
+    // A colour (#rgb, #rrggbb, #rrggbbaa, or rgb(/rgba(/hsl(/hsla( in any case), a link
+    // (http, https, ftp or mailto address without white space), or else a text.
+    static ClipKind classify(const QString& text);
+    // Stores recognised text in the clip with that id, if it is still listed; nothing for
+    // an empty text.
+    void attachOCRText(const std::optional<QString>& text, const std::optional<QUuid>& id);
+
+    // Pauses nest: two open pauses need two resumes.
+    void pause();
+    // Closes one pause (never below none) and takes the current change count as seen, so
+    // nothing written during the pause is recorded.
+    void resume();
+
+    // The change count as last seen by the poll or as left by our own writes.
+    qint64 lastChange() const { return lastChange_; }
+    // Pauses open now; nothing is recorded while this is above 0.
+    qint64 pauseDepth() const { return pauseDepth_; }
+
+private:
+    Pasteboard& pasteboard_;
+    AppSettings* settings_ = nullptr;
+    FrontApplication* front_ = nullptr;
+    std::function<ClipboardStore&()> store_;
+    Recognize recognize_;
+    QTimer timer_;
+    qint64 lastChange_;
+    qint64 pauseDepth_ = 0;
+};

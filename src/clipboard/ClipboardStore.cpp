@@ -1,0 +1,260 @@
+#include "ClipboardStore.h"
+
+#include "AppSettings.h"
+#include "ClipboardMonitor.h"
+#include "Pasteboard.h"
+#include "StoreFile.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QMimeData>
+#include <QUrl>
+
+namespace {
+
+constexpr int kSaveDelayMs = 600;
+// However low the setting, this many unpinned clips are kept.
+constexpr int kMinimumHistory = 20;
+
+QMimeData* mimeDataForFiles(const QStringList& paths)
+{
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    QByteArray gnomeList = "copy";
+    for (const QString& path : paths) {
+        urls.append(QUrl::fromLocalFile(path));
+        gnomeList += '\n' + urls.last().toEncoded();
+    }
+    data->setUrls(urls);
+    // GNOME's file managers paste files only from their own type.
+    data->setData(QStringLiteral("x-special/gnome-copied-files"), gnomeList);
+    return data;
+}
+
+} // namespace
+
+ClipboardStore::ClipboardStore(const QString& directory, AppSettings& settings,
+    ClipboardMonitor& monitor, Pasteboard& pasteboard, QObject* parent)
+    : QObject(parent)
+    , directory_(directory)
+    , settings_(settings)
+    , monitor_(monitor)
+    , pasteboard_(pasteboard)
+    , file_(new StoreFile(directory + QStringLiteral("/clips.json"), kSaveDelayMs,
+          StoreFile::snapshotOf(items_), this))
+{
+    connect(file_, &StoreFile::written, this, &ClipboardStore::saved);
+    // As stored: a list longer than the limit is trimmed at the next add.
+    items_ = file_->loadList<ClipItem>();
+}
+
+ClipboardStore::~ClipboardStore()
+{
+    file_->flush();
+}
+
+ClipboardStore& ClipboardStore::shared()
+{
+    static ClipboardStore* instance = new ClipboardStore(AppSettings::appSupportDirectory(),
+        AppSettings::shared(), ClipboardMonitor::shared(), Pasteboard::shared());
+    return *instance;
+}
+
+QString ClipboardStore::filePath() const
+{
+    return file_->path();
+}
+
+QString ClipboardStore::imagesDirectory() const
+{
+    const QString dir = directory_ + QStringLiteral("/images");
+    if (!QFileInfo::exists(dir)) {
+        QDir().mkpath(dir);
+        QFile::setPermissions(
+            dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    return dir;
+}
+
+void ClipboardStore::setItems(const QList<ClipItem>& items)
+{
+    items_ = items;
+    emit itemsChanged();
+}
+
+void ClipboardStore::add(ClipItem clip)
+{
+    const auto same = std::find_if(items_.cbegin(), items_.cend(),
+        [&](const ClipItem& item) { return item.hasSameKey(clip); });
+    if (same != items_.cend()) {
+        const ClipItem earlier = *same;
+        items_.erase(same);
+        clip.id = earlier.id;
+        clip.pinned = earlier.pinned;
+        clip.title = earlier.title;
+        if (!clip.ocrText)
+            clip.ocrText = earlier.ocrText;
+        clip.copyCount = earlier.copyCount + 1;
+    }
+    items_.prepend(clip);
+    trim();
+    emit itemsChanged();
+    scheduleSave();
+    emit didCapture(clip);
+}
+
+void ClipboardStore::trim()
+{
+    const int limit = std::max(settings_.historyLimit(), kMinimumHistory);
+    // Usually one clip falls off the end: find the ones to drop without copying the list.
+    QList<qsizetype> droppedAt;
+    int unpinned = 0;
+    for (qsizetype i = 0; i < items_.size(); ++i) {
+        if (!items_.at(i).pinned && ++unpinned > limit)
+            droppedAt.append(i);
+    }
+    if (droppedAt.isEmpty())
+        return;
+    QList<ClipItem> dropped;
+    for (auto i = droppedAt.crbegin(); i != droppedAt.crend(); ++i)
+        dropped.append(items_.takeAt(*i));
+    for (const ClipItem& clip : std::as_const(dropped))
+        deleteImageIfUnused(clip);
+}
+
+std::optional<ClipboardStore::StoredImage> ClipboardStore::addImage(const QByteArray& data)
+{
+    const QImage image = QImage::fromData(data);
+    if (image.isNull())
+        return std::nullopt;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        return std::nullopt;
+    // Named after the stored bytes, so equal images share one file.
+    const QString name
+        = QString::fromLatin1(
+              QCryptographicHash::hash(png, QCryptographicHash::Sha256).toHex().left(24))
+        + QStringLiteral(".png");
+    const QString path = imagePath(name);
+    if (!QFileInfo::exists(path))
+        StoreFile::writeAtomically(path, png);
+    return StoredImage{name, png.size()};
+}
+
+QString ClipboardStore::imagePath(const QString& fileName) const
+{
+    // clips.json is read from disk: a name must not reach outside the images folder.
+    if (fileName.isEmpty() || fileName.contains(u'/') || fileName == u"." || fileName == u"..")
+        return {};
+    return imagesDirectory() + u'/' + fileName;
+}
+
+bool ClipboardStore::isImageNamed(const QString& fileName) const
+{
+    return std::any_of(items_.cbegin(), items_.cend(),
+        [&](const ClipItem& item) { return item.imageFile == fileName; });
+}
+
+void ClipboardStore::deleteImageIfUnused(const ClipItem& clip)
+{
+    if (!clip.imageFile || isImageNamed(*clip.imageFile))
+        return;
+    const QString path = imagePath(*clip.imageFile);
+    if (!path.isEmpty())
+        QFile::remove(path);
+}
+
+void ClipboardStore::remove(ClipItem clip)
+{
+    if (items_.removeIf([&](const ClipItem& item) { return item.id == clip.id; }) > 0)
+        emit itemsChanged();
+    deleteImageIfUnused(clip);
+    scheduleSave();
+}
+
+void ClipboardStore::togglePin(QUuid id)
+{
+    for (ClipItem& item : items_) {
+        if (item.id == id) {
+            item.pinned = !item.pinned;
+            emit itemsChanged();
+            scheduleSave();
+            return;
+        }
+    }
+}
+
+void ClipboardStore::clearUnpinned()
+{
+    QList<ClipItem> removed;
+    QList<ClipItem> pinned;
+    for (const ClipItem& item : std::as_const(items_))
+        (item.pinned ? pinned : removed).append(item);
+    items_ = std::move(pinned);
+    if (!removed.isEmpty())
+        emit itemsChanged();
+    for (const ClipItem& clip : std::as_const(removed))
+        deleteImageIfUnused(clip);
+    scheduleSave();
+}
+
+void ClipboardStore::copyToPasteboard(ClipItem clip, bool plainText)
+{
+    monitor_.pause();
+    QMimeData* data = nullptr;
+    switch (clip.kind) {
+    case ClipKind::link: {
+        data = new QMimeData;
+        const QString text = clip.text.value_or(QString());
+        data->setText(text);
+        const QUrl url(text, QUrl::StrictMode);
+        if (!plainText && !text.isEmpty() && url.isValid())
+            data->setUrls({url});
+        break;
+    }
+    case ClipKind::file:
+        data = mimeDataForFiles(clip.filePaths.value_or(QStringList()));
+        break;
+    case ClipKind::image: {
+        data = new QMimeData;
+        const QString path = imagePath(clip.imageFile.value_or(QString()));
+        const QImage image = path.isEmpty() ? QImage() : QImage(path);
+        // A missing image file leaves the clipboard empty.
+        if (!image.isNull())
+            data->setImageData(image);
+        break;
+    }
+    case ClipKind::text:
+    case ClipKind::color:
+        data = new QMimeData;
+        data->setText(clip.text.value_or(QString()));
+        break;
+    }
+    pasteboard_.write(data);
+    monitor_.resume();
+
+    const auto entry = std::find_if(
+        items_.begin(), items_.end(), [&](const ClipItem& item) { return item.id == clip.id; });
+    if (entry == items_.end())
+        return;
+    entry->date = QDateTime::currentDateTimeUtc();
+    items_.move(entry - items_.begin(), 0);
+    emit itemsChanged();
+    scheduleSave();
+}
+
+void ClipboardStore::scheduleSave()
+{
+    file_->schedule();
+}
+
+void ClipboardStore::flush()
+{
+    file_->flush();
+}

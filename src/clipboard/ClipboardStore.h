@@ -1,0 +1,90 @@
+#pragma once
+
+#include "ClipItem.h"
+
+#include <QList>
+#include <QObject>
+#include <QUuid>
+#include <optional>
+
+class AppSettings;
+class ClipboardMonitor;
+class Pasteboard;
+class StoreFile;
+
+// The clipboard history, newest first, kept in clips.json with the PNG files of image
+// clips in the images folder beside it. Repeated content is merged into its earlier
+// entry, unpinned clips beyond the history limit are dropped, and saves are debounced.
+// Main thread only; only the file write runs in the background.
+class ClipboardStore : public QObject {
+    Q_OBJECT
+
+public:
+    // An image file of the images folder: its name and the PNG's size in bytes.
+    struct StoredImage {
+        QString fileName;
+        qint64 byteSize = 0;
+    };
+
+    // Keeps clips.json and images/ in `directory`. A clips.json that cannot be read or
+    // decoded is moved aside (clips.json.corrupt-<time>) and the history starts empty.
+    ClipboardStore(const QString& directory, AppSettings& settings, ClipboardMonitor& monitor,
+        Pasteboard& pasteboard, QObject* parent = nullptr);
+    // Writes a save still waiting.
+    ~ClipboardStore() override;
+    // The history of the data folder; created on first use, kept for the process's life.
+    static ClipboardStore& shared();
+
+    QString filePath() const;
+    // Created when missing.
+    QString imagesDirectory() const;
+
+    const QList<ClipItem>& items() const { return items_; }
+    // For edits in place (a rename); the caller calls scheduleSave() afterwards.
+    void setItems(const QList<ClipItem>& items);
+
+    // Merges `clip` into an entry with the same content, if any, puts it at the top,
+    // trims the history, saves and announces it on didCapture.
+    void add(ClipItem clip);
+    // Stores image data of any format Qt reads as a PNG file named after its content,
+    // written once. Adds no clip. Nothing when the data is no readable image.
+    std::optional<StoredImage> addImage(const QByteArray& data);
+    // Removes every entry with the clip's id and its image file when no other entry
+    // names it; saves also when nothing was removed. Clips and ids are taken by value
+    // here and below: callers pass entries of items(), which the call may move or remove.
+    void remove(ClipItem clip);
+    // Nothing happens, and nothing is saved, when no entry has the id.
+    void togglePin(QUuid id);
+    void clearUnpinned();
+    // Writes the clip back to the clipboard without recording it again, then dates it
+    // now and moves it to the top. A link goes as text and, unless `plainText`, also as
+    // an address.
+    void copyToPasteboard(ClipItem clip, bool plainText);
+
+    // Saves a snapshot of the list as it is now, 0.6 s later; a newer call replaces a
+    // save still waiting.
+    void scheduleSave();
+    // Writes a save still waiting now and waits until the file is written.
+    void flush();
+
+signals:
+    void itemsChanged();
+    // Every clip handed to add(), as merged, after the list has changed.
+    void didCapture(const ClipItem& clip);
+    // After each write of clips.json, on the main thread; `ok` is false when it failed.
+    void saved(bool ok);
+
+private:
+    void trim();
+    // The path of an image file, or nothing for a name that is not a bare file name.
+    QString imagePath(const QString& fileName) const;
+    bool isImageNamed(const QString& fileName) const;
+    void deleteImageIfUnused(const ClipItem& clip);
+
+    QString directory_;
+    AppSettings& settings_;
+    ClipboardMonitor& monitor_;
+    Pasteboard& pasteboard_;
+    QList<ClipItem> items_;
+    StoreFile* file_;
+};

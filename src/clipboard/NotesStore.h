@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Note.h"
+
+#include <QList>
+#include <QObject>
+#include <QUuid>
+
+class StoreFile;
+
+// The user's notes, kept in notes.json and saved shortly after every change.
+// Main thread only; only the file write runs in the background.
+class NotesStore : public QObject {
+    Q_OBJECT
+
+public:
+    // Reads the list from `filePath`. A file that cannot be read or decoded is moved aside
+    // (notes.json.corrupt-<time>) and the store starts empty.
+    explicit NotesStore(const QString& filePath, QObject* parent = nullptr);
+    // Writes a save still waiting.
+    ~NotesStore() override;
+    // notes.json in the data folder; created on first use, kept for the process's life.
+    static NotesStore& shared();
+
+    QString filePath() const;
+
+    // In list order; new notes go to the front. Callers that change the list through
+    // setNotes() call scheduleSave() afterwards.
+    const QList<Note>& notes() const { return notes_; }
+    void setNotes(const QList<Note>& notes);
+
+    // Changes the body of the first note with that id and dates it now, only when the
+    // body differs.
+    void update(QUuid id, const QString& body);
+    // Flips the pin of the first note with that id; its date stays.
+    void togglePin(QUuid id);
+    // Removes every note with that id and saves, also when there was none.
+    void deleteNote(QUuid id);
+
+    // Saves a snapshot of the list as it is now, 0.5 s later; a newer call replaces a
+    // save still waiting.
+    void scheduleSave();
+    // Writes a save still waiting now and waits until the file is written.
+    void flush();
+
+signals:
+    void notesChanged();
+    // After each write of the file, on the main thread; `ok` is false when it failed.
+    void saved(bool ok);
+
+private:
+    QList<Note> notes_;
+    StoreFile* file_;
+};

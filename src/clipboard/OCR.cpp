@@ -1,0 +1,240 @@
+#include "OCR.h"
+
+#include "AppSettings.h"
+#include "TextRecognizer.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontDatabase>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <QTemporaryFile>
+#include <charconv>
+#include <cstdio>
+
+namespace
+{
+
+const char* const kWarmForKey = "ocrAccurateWarmFor";
+const char* const kFailedOnKey = "ocrAccurateFailedOn";
+const char* const kBrokenOnKey = "ocrAccurateBrokenOn";
+
+bool ownExecutableRunsHelper = false;
+
+// Seconds as the shortest decimal that reads back as the same number, with at least one
+// digit after the point: "1765691234.5", "0.0".
+QString secondsText(double seconds)
+{
+    char buffer[64];
+    const auto result
+        = std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed);
+    QString text = QString::fromLatin1(buffer, result.ptr - buffer);
+    if (!text.contains(u'.'))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+} // namespace
+
+OCR::OCR(QSettings& defaults, QString executable, QString systemVersion, Timeouts timeouts,
+    QObject* parent)
+    : QObject(parent)
+    , defaults_(defaults)
+    , executable_(std::move(executable))
+    , systemVersion_(std::move(systemVersion))
+    , timeouts_(timeouts)
+{
+}
+
+void OCR::useOwnExecutable()
+{
+    ownExecutableRunsHelper = true;
+}
+
+OCR& OCR::shared()
+{
+    // A child of the application, so that children still running when it ends are
+    // killed with their process handles rather than left behind.
+    static OCR* instance = new OCR(AppSettings::shared().database(),
+        ownExecutableRunsHelper ? QCoreApplication::applicationFilePath() : QString(),
+        systemVersionText(TextRecognizer::shared()), {}, QCoreApplication::instance());
+    return *instance;
+}
+
+int OCR::helperMain(const QStringList& arguments, TextRecognizer& recognizer)
+{
+    if (arguments.size() < 2)
+        return 1;
+    const QString& mode = arguments[0];
+    QImageReader reader(arguments[1]);
+    const QImage image = reader.read();
+    if (image.isNull())
+        return 1;
+    const auto text = performRecognition(image, mode == QLatin1String("fast"), recognizer);
+    if (!text)
+        return 1;
+    const QByteArray bytes = text->toUtf8();
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size())
+        || std::fflush(stdout) != 0)
+        return 1;
+    return 0;
+}
+
+std::optional<QString> OCR::performRecognition(
+    const QImage& image, bool fast, TextRecognizer& recognizer)
+{
+    return recognizer.recognize(image, fast ? RecognitionLevel::fast : RecognitionLevel::accurate);
+}
+
+void OCR::recognize(const QString& imagePath, Completion completion)
+{
+    if (!accurateAllowed()) {
+        recognizeFast(imagePath, std::move(completion));
+        return;
+    }
+    // Taken before the run: the build it answered on is the one to remember.
+    const QString fingerprint = buildFingerprint();
+    const int timeout = isAccurateWarm() ? timeouts_.accurateWarmMs : timeouts_.accurateColdMs;
+    runHelper(
+        QStringLiteral("accurate"), imagePath, timeout,
+        [this, fingerprint] { store(kWarmForKey, fingerprint); },
+        [this, imagePath, completion = std::move(completion)](const OcrOutcome& outcome) {
+            switch (outcome.kind) {
+            case OcrOutcome::Kind::text:
+                store(kWarmForKey, buildFingerprint());
+                completion(outcome.text);
+                return;
+            case OcrOutcome::Kind::failed:
+                markAccurateFailed();
+                break;
+            case OcrOutcome::Kind::timedOut:
+                break;
+            }
+            recognizeFast(imagePath, completion);
+        });
+}
+
+void OCR::recognizeFast(const QString& imagePath, Completion completion)
+{
+    runHelper(QStringLiteral("fast"), imagePath, timeouts_.fastMs, {},
+        [completion = std::move(completion)](const OcrOutcome& outcome) {
+            completion(outcome.kind == OcrOutcome::Kind::text ? std::optional<QString>(outcome.text)
+                                                              : std::nullopt);
+        });
+}
+
+OcrHelperProcess* OCR::runHelper(const QString& mode, const QString& path, int timeoutMs,
+    std::function<void()> onSuccess, OcrHelperProcess::Done done)
+{
+    if (executable_.isEmpty()) {
+        OcrHelperProcess::reportFailure(this, std::move(done));
+        return nullptr;
+    }
+    return new OcrHelperProcess(executable_, mode, path, timeoutMs, timeouts_.killAfterMs,
+        std::move(onSuccess), std::move(done), this);
+}
+
+bool OCR::accurateAllowed() const
+{
+    const QVariant failedOn = defaults_.value(kFailedOnKey);
+    return !failedOn.isValid() || failedOn.toString() != systemVersion_;
+}
+
+bool OCR::isAccurateWarm() const
+{
+    const QVariant warmFor = defaults_.value(kWarmForKey);
+    return warmFor.isValid() && warmFor.toString() == buildFingerprint();
+}
+
+QString OCR::buildFingerprint() const
+{
+    double modified = 0;
+    if (!executable_.isEmpty()) {
+        const QDateTime time = QFileInfo(executable_).lastModified();
+        if (time.isValid())
+            modified = double(time.toMSecsSinceEpoch()) / 1000.0;
+    }
+    return systemVersion_ + u'|' + executable_ + u'|' + secondsText(modified);
+}
+
+void OCR::markAccurateFailed()
+{
+    store(kFailedOnKey, systemVersion_);
+}
+
+void OCR::store(const char* key, const QString& value)
+{
+    defaults_.setValue(QLatin1String(key), value);
+    defaults_.sync();
+}
+
+void OCR::warmUpIfNeeded()
+{
+    defaults_.remove(QLatin1String(kBrokenOnKey));
+    defaults_.sync();
+    if (!accurateAllowed() || isAccurateWarm())
+        return;
+    warmUp();
+}
+
+QImage OCR::warmUpImage()
+{
+    QImage image(240, 48, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPixelSize(28);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    // 8 px in from the left and up from the bottom.
+    painter.drawText(
+        QRect(8, 0, 232, 40), Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("Xin chào"));
+    return image;
+}
+
+void OCR::warmUp()
+{
+    // The picture is small: drawing it here costs less than handing it to a thread.
+    std::unique_ptr<QTemporaryFile> file = temporaryImageFile();
+    if (!file || !warmUpImage().save(file.get(), "PNG") || !file->flush())
+        return;
+    OcrHelperProcess* run = runHelper(QStringLiteral("accurate"), file->fileName(),
+        timeouts_.warmUpMs, {}, [this](const OcrOutcome& outcome) {
+            if (outcome.kind == OcrOutcome::Kind::text)
+                store(kWarmForKey, buildFingerprint());
+            else if (outcome.kind == OcrOutcome::Kind::failed)
+                markAccurateFailed();
+        });
+    // The file stays until the child has ended, even one that overran.
+    if (run)
+        file.release()->setParent(run);
+}
+
+QString OCR::systemVersionText(TextRecognizer& recognizer)
+{
+    return QStringLiteral("%1; kernel %2; %3")
+        .arg(QSysInfo::prettyProductName(), QSysInfo::kernelVersion(), recognizer.versionText());
+}
+
+std::unique_ptr<QTemporaryFile> OCR::temporaryImageFile()
+{
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty())
+        return nullptr;
+    const QString folder = runtime + QStringLiteral("/Velmoratix");
+    if (!QDir().mkpath(folder)
+        || !QFile::setPermissions(
+            folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        return nullptr;
+    auto file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/vx-ocr-XXXXXX.png"));
+    if (!file->open())
+        return nullptr;
+    return file;
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "OcrHelperProcess.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QImage;
+class QSettings;
+class QTemporaryFile;
+class TextRecognizer;
+
+// How long each kind of recognition run may take before the fallback, and how long a
+// child that overran is given to finish before it is killed.
+struct OcrTimeouts {
+    int accurateWarmMs = 10'000;
+    int accurateColdMs = 60'000;
+    int fastMs = 20'000;
+    int warmUpMs = 180'000;
+    int killAfterMs = 180'000;
+};
+
+// Reads the text of images in short-lived child processes of this same executable, so
+// that a recogniser that hangs, or takes minutes to load its models after an update, is
+// abandoned by killing the child instead of stalling the program. Each request tries the
+// accurate level first and falls back to the fast one. What the accurate level did is kept
+// in the settings database:
+//   ocrAccurateWarmFor   the fingerprint (system, executable) on which it last answered;
+//                        it is then given 10 s instead of 60 s
+//   ocrAccurateFailedOn  the system version on which it failed; only the fast level runs
+//                        there until the system (or a recognition model) changes
+// Main thread only; the children do the work and every completion runs on the main thread.
+class OCR : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Timeouts = OcrTimeouts;
+    // Receives the text, empty when the image holds none, or nothing when both levels
+    // failed or overran.
+    using Completion = std::function<void(const std::optional<QString>& text)>;
+
+    // `executable` runs the helper mode (empty: every run fails); `systemVersion` names
+    // the system and the recogniser as they are now (see systemVersionText()).
+    OCR(QSettings& defaults, QString executable, QString systemVersion, Timeouts timeouts = {},
+        QObject* parent = nullptr);
+    static OCR& shared();
+    // Only the program's own entry point knows its executable answers --ocr-helper; it
+    // says so before it starts the application. Until then shared() has no helper to
+    // start, so a test program can never launch copies of itself.
+    static void useOwnExecutable();
+
+    // The child's side: `arguments` are those after --ocr-helper, a mode ("fast"; anything
+    // else is accurate) and an image path. Writes the text to standard output as UTF-8 and
+    // returns the exit status: 0, or 1 for missing arguments, an unreadable image or a
+    // recognition error.
+    static int helperMain(const QStringList& arguments, TextRecognizer& recognizer);
+    static std::optional<QString> performRecognition(
+        const QImage& image, bool fast, TextRecognizer& recognizer);
+
+    // Accurate first (unless it failed on this system), then fast.
+    void recognize(const QString& imagePath, Completion completion);
+    // One child; `onSuccess` runs whenever it exits with status 0, even after it overran.
+    // Returns the run, or nothing when no child could be started (the outcome is then
+    // failed, reported from the event loop).
+    OcrHelperProcess* runHelper(const QString& mode, const QString& path, int timeoutMs,
+        std::function<void()> onSuccess, OcrHelperProcess::Done done);
+
+    bool accurateAllowed() const;
+    bool isAccurateWarm() const;
+    // The system version, the executable's path and its modification time, joined by "|".
+    QString buildFingerprint() const;
+    void markAccurateFailed();
+
+    // At launch: forgets the retired "ocrAccurateBrokenOn" key and, unless the accurate
+    // level is known to fail here or is already warm, warms it up with a small image in
+    // the background.
+    void warmUpIfNeeded();
+    void warmUp();
+    // The warm-up's picture: "Xin chào" in black on white.
+    static QImage warmUpImage();
+
+    // The operating system and the recogniser with its installed models.
+    static QString systemVersionText(TextRecognizer& recognizer);
+    // A new PNG file, open and empty, in the program's private temporary folder; removed
+    // when the object is destroyed. Nothing when the folder cannot be made.
+    static std::unique_ptr<QTemporaryFile> temporaryImageFile();
+
+private:
+    void recognizeFast(const QString& imagePath, Completion completion);
+    void store(const char* key, const QString& value);
+
+    QSettings& defaults_;
+    QString executable_;
+    QString systemVersion_;
+    Timeouts timeouts_;
+};

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "JsonFields.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+#include <QTimer>
+#include <atomic>
+#include <functional>
+
+// The file that keeps one store's list between launches. Saves are debounced on the
+// main thread and written by one serial background writer, each one atomically, so the
+// file on disk is always a whole snapshot and never an older one after a newer one.
+// A save still waiting is written when the application quits.
+class StoreFile : public QObject {
+    Q_OBJECT
+
+public:
+    // Produces the file's bytes from a snapshot; runs on the writer thread.
+    using Encoder = std::function<QByteArray()>;
+    // Takes a snapshot of the store's list, on the main thread, when a save is due.
+    using Snapshot = std::function<Encoder()>;
+    // Accepts or rejects the bytes read at load time.
+    using Decoder = std::function<bool(const QByteArray&)>;
+
+    StoreFile(const QString& path, int debounceMs, Snapshot snapshot, QObject* parent = nullptr);
+    ~StoreFile() override;
+
+    const QString& path() const { return path_; }
+
+    // Hands the file's bytes to `decode`. A missing file decodes nothing and returns
+    // false. A file that cannot be read, or that `decode` rejects, is moved aside as
+    // "<name>.corrupt-<time>", so that the next save cannot replace the user's data.
+    bool load(const Decoder& decode);
+
+    // The decoded list of the file; empty when it is missing or set aside.
+    template <typename T> QList<T> loadList()
+    {
+        QList<T> list;
+        load([&list](const QByteArray& data) {
+            auto decoded = JsonFields::decodeList<T>(data);
+            if (decoded)
+                list = std::move(*decoded);
+            return decoded.has_value();
+        });
+        return list;
+    }
+
+    // Snapshots of a store's list, written as a JSON array. The list must outlive
+    // this file.
+    template <typename T> static Snapshot snapshotOf(const QList<T>& list)
+    {
+        return [&list] { return [copy = list] { return JsonFields::encodeList(copy); }; };
+    }
+
+    // Saves a snapshot after the debounce delay; a later call pushes the save back.
+    // The snapshot is taken when the save is due: a burst of changes to a long list
+    // then costs one copy of it, not one per change.
+    void schedule();
+    // Starts a save still waiting now and waits until every write has finished.
+    void flush();
+
+    // Writes `data` to `path` atomically, readable by the user only.
+    static bool writeAtomically(const QString& path, const QByteArray& data);
+
+signals:
+    // After each write, on the main thread.
+    void written(bool ok);
+
+private:
+    void submit(Encoder encode);
+    void setAside();
+
+    QString path_;
+    Snapshot snapshot_;
+    QTimer debounce_;
+    QThreadPool writer_;
+    // Snapshots are numbered as they are handed to the writer; a snapshot that a newer
+    // one has overtaken in the queue is skipped.
+    std::atomic<quint64> newest_{0};
+    quint64 submitted_ = 0;
+};

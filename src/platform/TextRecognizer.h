@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <optional>
+
+// The two ways the engine is asked to read: `fast` reads the Latin-script languages only;
+// `accurate` reads every supported language that is installed and enlarges small images
+// first, which costs more time.
+enum class RecognitionLevel { fast, accurate };
+
+// The system's text recognition engine.
+class TextRecognizer
+{
+public:
+    virtual ~TextRecognizer() = default;
+
+    // The lines of text found in `image`, in reading order, joined with line feeds; an
+    // empty text when there is none; nothing when the engine cannot run (no language
+    // model installed, a model that does not load).
+    virtual std::optional<QString> recognize(const QImage& image, RecognitionLevel level) = 0;
+    // Names the engine's version and its installed language models, so that it changes
+    // whenever either does. Cheap: loads no model.
+    virtual QString versionText() = 0;
+
+    static TextRecognizer& shared();
+};

@@ -1,0 +1,321 @@
+#include "ClipboardMonitor.h"
+
+#include "AppSettings.h"
+#include "ClipboardStore.h"
+#include "Pasteboard.h"
+#include "TestSupport.h"
+#include "fake/FakeFrontApplication.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+QByteArray pngBytes(QColor colour)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A monitor over the application's clipboard with a store of its own, a front application
+// the test chooses and a recogniser that only records what it was asked.
+class Monitor : public ::testing::Test
+{
+protected:
+    struct Request {
+        QString path;
+        ClipboardMonitor::RecognitionDone done;
+    };
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        store = std::make_unique<ClipboardStore>(dir.path(), settings, monitor, pasteboard);
+        front.app = FrontApp{"Gedit", 4242, "Text Editor"};
+    }
+
+    ClipItem only() const
+    {
+        EXPECT_EQ(store->items().size(), 1);
+        return store->items().value(0);
+    }
+
+    QTemporaryDir dir;
+    AppSettings settings{
+        std::make_unique<QSettings>(dir.filePath("settings.conf"), QSettings::IniFormat), {}};
+    Pasteboard pasteboard{QGuiApplication::clipboard()};
+    FakeFrontApplication front;
+    QList<Request> requests;
+    std::unique_ptr<ClipboardStore> store;
+    ClipboardMonitor monitor{pasteboard, settings, front,
+        [this]() -> ClipboardStore& { return *store; },
+        [this](const QString& path, ClipboardMonitor::RecognitionDone done) {
+            requests.append({path, std::move(done)});
+        }};
+};
+
+} // namespace
+
+TEST(ClipboardMonitorClassify, TellsColoursLinksAndTexts)
+{
+    const std::pair<const char*, ClipKind> cases[] = {
+        {"#fff", ClipKind::color},
+        {"  #FF8800\n", ClipKind::color},
+        {"#ff880080", ClipKind::color},
+        {"#ffff", ClipKind::text},
+        {"ff8800", ClipKind::text},
+        {"#ggg", ClipKind::text},
+        {"RGBA(1, 2, 3, 0.5)", ClipKind::color},
+        {"hsl(", ClipKind::color},
+        {"rgb (1, 2, 3)", ClipKind::text},
+        {"https://example.com/a?b=c", ClipKind::link},
+        {" https://example.com/a \n", ClipKind::link},
+        {"HTTP://EXAMPLE.COM", ClipKind::link},
+        {"https://example.com more", ClipKind::text},
+        {"ftp://files.example.com/x.zip", ClipKind::link},
+        {"mailto:someone@example.com", ClipKind::link},
+        {"file:///etc/hosts", ClipKind::text},
+        {"example.com", ClipKind::text},
+        {"https://exa mple.com", ClipKind::text},
+        {"https://[::1", ClipKind::text},
+        {"xin chào", ClipKind::text},
+    };
+    for (const auto& [text, kind] : cases)
+        EXPECT_EQ(ClipboardMonitor::classify(QString::fromUtf8(text)), kind) << text;
+}
+
+TEST_F(Monitor, TakesFilesThenTextThenImagesAndSkipsConcealedContent)
+{
+    const QString a = dir.filePath("a.txt");
+    const QString b = dir.filePath("b.txt");
+    for (const auto& [path, bytes] : {std::pair{a, "abc"}, std::pair{b, "hello"}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    const QByteArray png = pngBytes(Qt::red);
+    const auto files = [&](QMimeData* d) {
+        d->setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(dir.path()),
+            QUrl::fromLocalFile(dir.filePath("missing")), QUrl::fromLocalFile(b)});
+    };
+
+    struct Case {
+        const char* name;
+        std::function<void(QMimeData*)> fill;
+        bool ignoreConcealed;
+        std::optional<ClipKind> kind;
+        std::function<void(const ClipItem&)> check;
+    };
+    const Case cases[] = {
+        {"files with their name and icon",
+            [&](QMimeData* d) {
+                files(d);
+                d->setText("a.txt");
+                d->setData("image/png", png);
+            },
+            true, ClipKind::file,
+            [&](const ClipItem& c) {
+                EXPECT_EQ(c.filePaths, (QStringList{a, dir.path(), dir.filePath("missing"), b}));
+                EXPECT_EQ(c.byteSize, 8); // the folder and the missing file count nothing
+            }},
+        {"GNOME's file list",
+            [&](QMimeData* d) {
+                d->setData("x-special/gnome-copied-files",
+                    "copy\n" + QUrl::fromLocalFile(b).toEncoded() + "\n");
+            },
+            true, ClipKind::file,
+            [&](const ClipItem& c) { EXPECT_EQ(c.filePaths, QStringList{b}); }},
+        {"web addresses are no files",
+            [&](QMimeData* d) {
+                d->setUrls({QUrl("https://example.com/cat.png")});
+                d->setText("https://example.com/cat.png");
+                d->setData("image/png", png);
+            },
+            true, ClipKind::link, {}},
+        {"text kept as copied", [&](QMimeData* d) { d->setText("  xin chào  "); }, true,
+            ClipKind::text,
+            [&](const ClipItem& c) {
+                EXPECT_EQ(c.text, "  xin chào  ");
+                EXPECT_EQ(c.byteSize, 13);
+            }},
+        {"blank text with an image",
+            [&](QMimeData* d) {
+                d->setText(" \n\t");
+                d->setData("image/png", png);
+            },
+            true, ClipKind::image,
+            [&](const ClipItem& c) {
+                EXPECT_EQ(
+                    c.byteSize, QFileInfo(store->imagesDirectory() + "/" + *c.imageFile).size());
+                EXPECT_FALSE(c.text);
+            }},
+        {"another image type",
+            [&](QMimeData* d) {
+                QImage image(4, 4, QImage::Format_RGB32);
+                image.fill(Qt::blue);
+                QByteArray bmp;
+                QBuffer buffer(&bmp);
+                buffer.open(QIODevice::WriteOnly);
+                image.save(&buffer, "BMP");
+                d->setData("image/bmp", bmp);
+            },
+            true, ClipKind::image, {}},
+        {"undecodable image", [&](QMimeData* d) { d->setData("image/png", "not a png"); }, true,
+            std::nullopt, {}},
+        {"private types only", [&](QMimeData* d) { d->setData("application/x-private", "x"); },
+            true, std::nullopt, {}},
+        {"password manager",
+            [&](QMimeData* d) {
+                d->setText("hunter2");
+                d->setData("x-kde-passwordManagerHint", "secret");
+            },
+            true, std::nullopt, {}},
+        {"password manager, setting off",
+            [&](QMimeData* d) {
+                d->setText("#abc");
+                d->setData("x-kde-passwordManagerHint", "secret");
+            },
+            false, ClipKind::color, {}},
+        {"concealed marker type",
+            [&](QMimeData* d) {
+                d->setText("hunter2");
+                d->setData("org.nspasteboard.ConcealedType", "");
+            },
+            true, std::nullopt, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store->clearUnpinned();
+        settings.setIgnoreConcealed(c.ignoreConcealed);
+        QMimeData data;
+        c.fill(&data);
+        monitor.capture(data);
+        if (!c.kind) {
+            EXPECT_TRUE(store->items().isEmpty());
+            continue;
+        }
+        const ClipItem clip = only();
+        EXPECT_EQ(clip.kind, *c.kind);
+        EXPECT_EQ(clip.copyCount, 1);
+        EXPECT_FALSE(clip.pinned || clip.title || clip.ocrText);
+        if (c.check)
+            c.check(clip);
+    }
+}
+
+TEST_F(Monitor, NotesTheFrontApplicationAndSkipsExcludedOnes)
+{
+    settings.setExcludedBundleIDs({"KeePassXC"});
+    QMimeData data;
+    data.setText("copied text");
+
+    monitor.capture(data);
+    EXPECT_EQ(only().sourceAppName, "Text Editor");
+    EXPECT_EQ(only().sourceBundleID, "Gedit");
+
+    store->clearUnpinned();
+    front.app = FrontApp{"Velmoratix", QCoreApplication::applicationPid(), "Velmoratix"};
+    monitor.capture(data);
+    EXPECT_EQ(only().sourceAppName, "Velmoratix");
+    EXPECT_EQ(only().sourceBundleID, std::nullopt);
+
+    store->clearUnpinned();
+    front.app.reset();
+    monitor.capture(data);
+    EXPECT_EQ(only().sourceAppName, std::nullopt);
+    EXPECT_EQ(only().sourceBundleID, std::nullopt);
+
+    store->clearUnpinned();
+    front.app = FrontApp{"KeePassXC", 77, "KeePassXC"};
+    data.setData("image/png", pngBytes(Qt::green));
+    monitor.capture(data);
+    EXPECT_TRUE(store->items().isEmpty());
+}
+
+TEST_F(Monitor, PollsEachChangeOnceAndNeverWhatWasThereBefore)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText("there before");
+    monitor.start();
+    QTest::qWait(500);
+    EXPECT_TRUE(store->items().isEmpty());
+
+    clipboard->setText("first copy");
+    ASSERT_TRUE(waitUntil([&] { return !store->items().isEmpty(); }, 2000));
+    EXPECT_EQ(only().text, "first copy");
+
+    // Our own write, bracketed, is never seen; nor is it seen again after the pause.
+    monitor.pause();
+    clipboard->setText("written by us");
+    monitor.poll();
+    monitor.resume();
+    monitor.poll();
+    QTest::qWait(500);
+    EXPECT_EQ(only().text, "first copy");
+    EXPECT_EQ(only().copyCount, 1);
+
+    // A change that makes no clip is consumed all the same.
+    auto* blank = new QMimeData;
+    blank->setText("   ");
+    clipboard->setMimeData(blank);
+    monitor.poll();
+    clipboard->setText("second copy");
+    monitor.poll();
+    monitor.poll();
+    ASSERT_EQ(store->items().size(), 2);
+    EXPECT_EQ(store->items()[0].text, "second copy");
+}
+
+TEST_F(Monitor, RecognisedTextLandsInTheMergedClip)
+{
+    QMimeData data;
+    data.setData("image/png", pngBytes(Qt::white));
+    monitor.capture(data);
+    monitor.capture(data);
+
+    ASSERT_EQ(requests.size(), 2);
+    const ClipItem clip = only();
+    EXPECT_EQ(clip.copyCount, 2);
+    EXPECT_EQ(requests[0].path, store->imagesDirectory() + "/" + *clip.imageFile);
+    EXPECT_EQ(requests[1].path, requests[0].path);
+
+    // Nothing for a failure or an empty text; the later answer replaces the earlier one.
+    requests[1].done(std::nullopt);
+    requests[0].done(QString());
+    EXPECT_EQ(only().ocrText, std::nullopt);
+    requests[1].done(QString("first answer"));
+    requests[0].done(QString("second answer"));
+    EXPECT_EQ(only().ocrText, "second answer");
+    store->flush();
+    QFile saved(dir.filePath("clips.json"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("\"ocrText\":\"second answer\""));
+
+    // A clip removed meanwhile stays removed.
+    store->remove(clip);
+    requests[0].done(QString("late answer"));
+    EXPECT_TRUE(store->items().isEmpty());
+
+    // Recognition switched off: no request.
+    settings.setOcrImages(false);
+    monitor.capture(data);
+    EXPECT_EQ(requests.size(), 2);
+}

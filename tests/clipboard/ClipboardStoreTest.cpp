@@ -1,0 +1,472 @@
+#include "JsonFields.h"
+#include "QtPrinters.h"
+#include "StoreFixture.h"
+#include "TestSupport.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QImage>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+ClipItem clip(ClipKind kind, const QString& content, const QString& source = "Kate")
+{
+    ClipItem c{.id = QUuid::createUuid(),
+        .kind = kind,
+        .sourceAppName = source,
+        .date = QDateTime::currentDateTimeUtc()};
+    if (kind == ClipKind::file)
+        c.filePaths = content.split(u',');
+    else if (kind == ClipKind::image)
+        c.imageFile = content;
+    else
+        c.text = content;
+    c.byteSize = content.size();
+    return c;
+}
+
+QByteArray imageData(QColor color, const char* format = "PNG")
+{
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return data;
+}
+
+QStringList texts(const QList<ClipItem>& items)
+{
+    QStringList list;
+    for (const ClipItem& item : items)
+        list.append(item.text.value_or(item.imageFile.value_or("?")));
+    return list;
+}
+
+QList<ClipItem> storedClips(const StoreFixture& f)
+{
+    return JsonFields::decodeList<ClipItem>(f.read(f.clipsPath())).value_or(QList<ClipItem>());
+}
+
+} // namespace
+
+TEST(ClipboardStore, MergesRepeatedContentIntoTheEarlierEntry)
+{
+    struct Case {
+        ClipKind kind;
+        QString content;
+    };
+    const Case cases[] = {{ClipKind::text, "hello"}, {ClipKind::link, "https://example.org"},
+        {ClipKind::color, "#abc"}, {ClipKind::image, "0123456789abcdef01234567.png"},
+        {ClipKind::file, "/a/x.txt,/b/y.txt"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ClipKinds::rawValue(c.kind).toStdString());
+        StoreFixture f;
+        auto store = f.clipStore();
+        QSignalSpy captured(store.get(), &ClipboardStore::didCapture);
+
+        ClipItem first = clip(c.kind, c.content, "First");
+        first.ocrText = "seen before";
+        store->add(first);
+        store->add(clip(ClipKind::text, "in between"));
+        store->togglePin(first.id);
+        QList<ClipItem> renamed = store->items();
+        renamed[1].title = "Named";
+        store->setItems(renamed);
+
+        ClipItem again = clip(c.kind, c.content, "Second");
+        again.date = first.date.addSecs(90);
+        again.title = "ignored";
+        store->add(again);
+
+        ASSERT_EQ(store->items().size(), 2);
+        const ClipItem& merged = store->items().first();
+        EXPECT_EQ(merged.id, first.id);
+        EXPECT_TRUE(merged.pinned);
+        EXPECT_EQ(merged.title, "Named");
+        EXPECT_EQ(merged.ocrText, "seen before");
+        EXPECT_EQ(merged.copyCount, 2);
+        EXPECT_EQ(merged.sourceAppName, "Second");
+        EXPECT_EQ(merged.date, again.date);
+        ASSERT_EQ(captured.count(), 3);
+        EXPECT_EQ(captured.last().first().value<ClipItem>(), merged);
+    }
+}
+
+TEST(ClipboardStore, MergeRulesForTitleTextAndWhiteSpace)
+{
+    StoreFixture f;
+    auto store = f.clipStore();
+    store->add(clip(ClipKind::text, "word"));
+    store->add(clip(ClipKind::text, "  word"));
+    // The same text as a link is other content.
+    store->add(clip(ClipKind::link, "word"));
+    EXPECT_EQ(store->items().size(), 3);
+
+    // A title the new copy brings is dropped when the earlier entry has none, and new
+    // recognised text wins over the old.
+    ClipItem image = clip(ClipKind::image, "f.png");
+    image.ocrText = "old";
+    store->add(image);
+    ClipItem again = clip(ClipKind::image, "f.png");
+    again.title = "new title";
+    again.ocrText = "new";
+    store->add(again);
+    EXPECT_EQ(store->items().size(), 4);
+    EXPECT_FALSE(store->items().first().title);
+    EXPECT_EQ(store->items().first().ocrText, "new");
+
+    // Images merge only when size and file agree.
+    ClipItem bigger = clip(ClipKind::image, "f.png");
+    bigger.byteSize = 999;
+    store->add(bigger);
+    EXPECT_EQ(store->items().size(), 5);
+}
+
+TEST(ClipboardStore, TrimsUnpinnedClipsToTheLimit)
+{
+    struct Case {
+        int limit;
+        int pinned;
+        int added;
+        int keptUnpinned;
+    };
+    const Case cases[] = {{5, 0, 30, 20}, {300, 25, 320, 300}, {21, 3, 40, 21}, {0, 0, 20, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        StoreFixture f;
+        f.settings.setHistoryLimit(c.limit);
+        auto store = f.clipStore();
+        // Pinned clips first, so they sit at the bottom of the full list.
+        for (int i = 0; i < c.pinned; ++i) {
+            store->add(clip(ClipKind::text, QStringLiteral("pinned %1").arg(i)));
+            store->togglePin(store->items().first().id);
+        }
+        for (int i = 0; i < c.added; ++i)
+            store->add(clip(ClipKind::text, QString::number(i)));
+        const auto& items = store->items();
+        const qsizetype pinned = std::count_if(
+            items.cbegin(), items.cend(), [](const ClipItem& i) { return i.pinned; });
+        EXPECT_EQ(pinned, c.pinned);
+        EXPECT_EQ(items.size() - pinned, c.keptUnpinned);
+        // The newest stay.
+        EXPECT_EQ(items.first().text, QString::number(c.added - 1));
+    }
+}
+
+TEST(ClipboardStore, LowerLimitAppliesAtTheNextAdd)
+{
+    StoreFixture f;
+    auto store = f.clipStore();
+    for (int i = 0; i < 30; ++i)
+        store->add(clip(ClipKind::text, QString::number(i)));
+    f.settings.setHistoryLimit(21);
+    EXPECT_EQ(store->items().size(), 30);
+    store->add(clip(ClipKind::text, "next"));
+    EXPECT_EQ(store->items().size(), 21);
+}
+
+TEST(ClipboardStore, ImageFilesAreWrittenOnceAndNamedByContent)
+{
+    StoreFixture f;
+    auto store = f.clipStore();
+    const QByteArray png = imageData(Qt::red);
+    const auto stored = store->addImage(png);
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(QRegularExpression("^[0-9a-f]{24}\\.png$").match(stored->fileName).hasMatch());
+    const QString path = store->imagesDirectory() + "/" + stored->fileName;
+    const QByteArray written = f.read(path);
+    EXPECT_EQ(written.size(), stored->byteSize);
+    EXPECT_EQ(
+        QString(QCryptographicHash::hash(written, QCryptographicHash::Sha256).toHex().left(24))
+            + ".png",
+        stored->fileName);
+    EXPECT_EQ(QFileInfo(path).permissions() & 0x0777, QFile::ReadUser | QFile::WriteUser);
+    EXPECT_EQ(QFileInfo(store->imagesDirectory()).permissions() & 0x0777,
+        QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+
+    // The same pixels from another format give the same file, which is not touched again.
+    const QDateTime modified = QFileInfo(path).lastModified();
+    QThread::msleep(20);
+    const auto fromBmp = store->addImage(imageData(Qt::red, "BMP"));
+    ASSERT_TRUE(fromBmp);
+    EXPECT_EQ(fromBmp->fileName, stored->fileName);
+    EXPECT_EQ(QFileInfo(path).lastModified(), modified);
+
+    EXPECT_NE(store->addImage(imageData(Qt::blue))->fileName, stored->fileName);
+    EXPECT_FALSE(store->addImage("not an image"));
+    // Adding image data adds no clip.
+    EXPECT_TRUE(store->items().isEmpty());
+}
+
+TEST(ClipboardStore, ImageFilesGoWhenNoClipNamesThem)
+{
+    StoreFixture f;
+    auto store = f.clipStore();
+    const auto shared = store->addImage(imageData(Qt::green));
+    const auto alone = store->addImage(imageData(Qt::yellow));
+    const auto pinnedImage = store->addImage(imageData(Qt::cyan));
+    const auto sharedPath = store->imagesDirectory() + "/" + shared->fileName;
+    const auto alonePath = store->imagesDirectory() + "/" + alone->fileName;
+    const auto pinnedPath = store->imagesDirectory() + "/" + pinnedImage->fileName;
+
+    // Two entries name the shared file (different sizes keep them apart).
+    ClipItem a = clip(ClipKind::image, shared->fileName);
+    ClipItem b = clip(ClipKind::image, shared->fileName);
+    b.byteSize += 1;
+    ClipItem c = clip(ClipKind::image, alone->fileName);
+    ClipItem p = clip(ClipKind::image, pinnedImage->fileName);
+    for (const ClipItem& item : {a, b, c, p})
+        store->add(item);
+    store->togglePin(p.id);
+
+    store->remove(a);
+    EXPECT_TRUE(QFileInfo::exists(sharedPath));
+    store->remove(b);
+    EXPECT_FALSE(QFileInfo::exists(sharedPath));
+
+    // A clip no longer listed still takes its unused file with it.
+    store->remove(c);
+    store->add(clip(ClipKind::text, "filler"));
+    ClipItem stray = clip(ClipKind::image, alone->fileName);
+    f.write(alonePath, "x");
+    store->remove(stray);
+    EXPECT_FALSE(QFileInfo::exists(alonePath));
+
+    store->clearUnpinned();
+    EXPECT_EQ(store->items().size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(pinnedPath));
+
+    // Trimming drops the file of the last clip that names it.
+    f.settings.setHistoryLimit(5);
+    store->togglePin(p.id);
+    for (int i = 0; i < 19; ++i)
+        store->add(clip(ClipKind::text, QString::number(i)));
+    EXPECT_TRUE(QFileInfo::exists(pinnedPath));
+    store->add(clip(ClipKind::text, "one more"));
+    EXPECT_FALSE(QFileInfo::exists(pinnedPath));
+
+    // Names from the file never reach outside the images folder.
+    f.write(f.dir.filePath("keep.txt"), "precious");
+    store->remove(clip(ClipKind::image, "../keep.txt"));
+    EXPECT_TRUE(QFileInfo::exists(f.dir.filePath("keep.txt")));
+}
+
+TEST(ClipboardStore, BurstOfChangesIsOneWriteOfTheLastState)
+{
+    StoreFixture f;
+    auto store = f.clipStore();
+    QSignalSpy saved(store.get(), &ClipboardStore::saved);
+    for (int i = 0; i < 5; ++i) {
+        store->add(clip(ClipKind::text, QString::number(i)));
+        QThread::msleep(10);
+        QCoreApplication::processEvents();
+    }
+    store->togglePin(store->items().at(2).id);
+    ASSERT_TRUE(waitUntil([&] { return saved.count() > 0; }, 3000));
+    // Nothing more arrives after the first write.
+    waitUntil([] { return false; }, 900);
+    EXPECT_EQ(saved.count(), 1);
+    EXPECT_TRUE(saved.first().first().toBool());
+    const QList<ClipItem> onDisk = storedClips(f);
+    EXPECT_EQ(texts(onDisk), (QStringList{"4", "3", "2", "1", "0"}));
+    EXPECT_TRUE(onDisk.at(2).pinned);
+    EXPECT_EQ(QFileInfo(f.clipsPath()).permissions() & 0x0777, QFile::ReadUser | QFile::WriteUser);
+}
+
+TEST(ClipboardStore, UnknownIdsChangeNothing)
+{
+    StoreFixture f;
+    auto store = f.clipStore();
+    QSignalSpy saved(store.get(), &ClipboardStore::saved);
+    QSignalSpy changed(store.get(), &ClipboardStore::itemsChanged);
+    store->togglePin(QUuid::createUuid());
+    store->copyToPasteboard(clip(ClipKind::text, "not listed"), false);
+    waitUntil([] { return false; }, 900);
+    EXPECT_EQ(saved.count(), 0);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_FALSE(QFileInfo::exists(f.clipsPath()));
+}
+
+TEST(ClipboardStore, ReloadsWhatItSaved)
+{
+    StoreFixture f;
+    QList<ClipItem> before;
+    {
+        auto store = f.clipStore();
+        store->add(clip(ClipKind::file, "/x/a,/y/b"));
+        ClipItem image = clip(ClipKind::image, "0123456789abcdef01234567.png");
+        image.ocrText = "text";
+        store->add(image);
+        store->add(clip(ClipKind::link, "https://example.org"));
+        store->togglePin(store->items().last().id);
+        before = store->items();
+        // Leaving the store writes the save that is still waiting.
+    }
+    auto reloaded = f.clipStore();
+    ASSERT_EQ(reloaded->items().size(), before.size());
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        ClipItem expected = before[i];
+        expected.date = expected.date.addMSecs(-expected.date.time().msec());
+        EXPECT_EQ(reloaded->items()[i], expected);
+    }
+}
+
+TEST(ClipboardStore, UnreadableFileIsSetAsideAndKept)
+{
+    const QByteArray good = R"({"id":"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0","kind":"text",)"
+                            R"("text":"a","date":"2024-03-05T07:08:09Z","pinned":false,)"
+                            R"("byteSize":1,"copyCount":1})";
+    const QByteArray cases[] = {
+        // One clip without its size is enough.
+        "[" + good
+            + R"(,{"id":"1F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0","kind":"text","text":"b",)"
+              R"("date":"2024-03-05T07:08:09Z","pinned":false,"copyCount":1}])",
+        "[" + QByteArray(good).replace("\"text\",", "\"video\",") + "]",
+        "[" + QByteArray(good).replace(",\"copyCount\":1", "") + "]",
+        "{\"clips\":[]}",
+        "[" + good,
+        "",
+    };
+    for (const QByteArray& content : cases) {
+        SCOPED_TRACE(content.toStdString());
+        StoreFixture f;
+        f.write(f.clipsPath(), content);
+        auto store = f.clipStore();
+        EXPECT_TRUE(store->items().isEmpty());
+        const QStringList aside = f.setAside("clips.json");
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(f.read(f.dir.filePath(aside.first())), content);
+
+        store->add(clip(ClipKind::text, "fresh"));
+        store->flush();
+        EXPECT_EQ(texts(storedClips(f)), QStringList{"fresh"});
+        EXPECT_EQ(f.read(f.dir.filePath(aside.first())), content);
+    }
+
+    // A good file is read as it stands, and a missing one is simply an empty history.
+    StoreFixture f;
+    f.write(f.clipsPath(), "[" + good + "]");
+    EXPECT_EQ(texts(f.clipStore()->items()), QStringList{"a"});
+    EXPECT_TRUE(f.setAside("clips.json").isEmpty());
+    StoreFixture empty;
+    EXPECT_TRUE(empty.clipStore()->items().isEmpty());
+    EXPECT_TRUE(empty.setAside("clips.json").isEmpty());
+}
+
+TEST(ClipboardStore, CopyBackWritesByKindWithoutRecordingIt)
+{
+    StoreFixture f;
+    auto store = f.clipStore();
+    QClipboard* board = QGuiApplication::clipboard();
+    const auto png = store->addImage(imageData(Qt::magenta));
+    const ClipItem image = clip(ClipKind::image, png->fileName);
+    const ClipItem files = clip(ClipKind::file, "/t/one,/t/two words,/t/three");
+    const ClipItem link = clip(ClipKind::link, "https://example.org/a?b=c");
+    const ClipItem badLink = clip(ClipKind::link, "http://[broken");
+    const ClipItem text = clip(ClipKind::text, " spaced ");
+    const ClipItem missingImage = clip(ClipKind::image, "ffffffffffffffffffffffff.png");
+    for (const ClipItem& c : {image, files, link, badLink, text, missingImage})
+        store->add(c);
+    const qsizetype count = store->items().size();
+
+    const auto check = [&](const ClipItem& c, bool plainText, auto&& expect) {
+        const qint64 before = f.pasteboard.changeCount();
+        store->copyToPasteboard(c, plainText);
+        EXPECT_GT(f.pasteboard.changeCount(), before);
+        // The monitor takes our own write as already seen.
+        EXPECT_EQ(f.monitor.lastChange(), f.pasteboard.changeCount());
+        EXPECT_EQ(f.monitor.pauseDepth(), 0);
+        EXPECT_EQ(store->items().size(), count);
+        EXPECT_EQ(store->items().first().id, c.id);
+        expect(board->mimeData());
+    };
+
+    check(text, false, [](const QMimeData* m) {
+        EXPECT_EQ(m->text(), " spaced ");
+        EXPECT_FALSE(m->hasUrls());
+    });
+    check(link, false, [](const QMimeData* m) {
+        EXPECT_EQ(m->text(), "https://example.org/a?b=c");
+        EXPECT_EQ(m->urls(), QList<QUrl>{QUrl("https://example.org/a?b=c")});
+    });
+    check(link, true, [](const QMimeData* m) {
+        EXPECT_EQ(m->text(), "https://example.org/a?b=c");
+        EXPECT_FALSE(m->hasUrls());
+    });
+    check(badLink, false, [](const QMimeData* m) {
+        EXPECT_EQ(m->text(), "http://[broken");
+        EXPECT_FALSE(m->hasUrls());
+    });
+    check(files, false, [](const QMimeData* m) {
+        EXPECT_EQ(m->urls(),
+            (QList<QUrl>{QUrl::fromLocalFile("/t/one"), QUrl::fromLocalFile("/t/two words"),
+                QUrl::fromLocalFile("/t/three")}));
+        EXPECT_EQ(m->data("x-special/gnome-copied-files"),
+            "copy\nfile:///t/one\nfile:///t/two%20words\nfile:///t/three");
+    });
+    check(image, false, [](const QMimeData* m) {
+        ASSERT_TRUE(m->hasImage());
+        EXPECT_EQ(qvariant_cast<QImage>(m->imageData()).pixelColor(0, 0), QColor(Qt::magenta));
+    });
+    check(
+        missingImage, false, [](const QMimeData* m) { EXPECT_TRUE(!m || m->formats().isEmpty()); });
+}
+
+TEST(ClipboardStore, CopiedBackClipStaysFirstAfterRelaunch)
+{
+    StoreFixture f;
+    QUuid fifth;
+    QDateTime copiedAt;
+    {
+        auto store = f.clipStore();
+        for (int i = 0; i < 5; ++i) {
+            ClipItem c = clip(ClipKind::text, QString::number(i));
+            c.date = QDateTime::currentDateTimeUtc().addDays(-1);
+            store->add(c);
+        }
+        const ClipItem oldest = store->items().last();
+        fifth = oldest.id;
+        store->copyToPasteboard(oldest, false);
+        copiedAt = store->items().first().date;
+        EXPECT_GT(copiedAt, oldest.date.addSecs(3600));
+    }
+    auto reloaded = f.clipStore();
+    ASSERT_EQ(reloaded->items().size(), 5);
+    EXPECT_EQ(reloaded->items().first().id, fifth);
+    EXPECT_EQ(reloaded->items().first().date.toSecsSinceEpoch(), copiedAt.toSecsSinceEpoch());
+}
+
+TEST(ClipboardMonitor, PausesNestAndResumeTakesTheCurrentChange)
+{
+    StoreFixture f;
+    QClipboard* board = QGuiApplication::clipboard();
+    board->setText("already there");
+    ClipboardMonitor monitor(f.pasteboard);
+    EXPECT_EQ(monitor.lastChange(), f.pasteboard.changeCount());
+    EXPECT_EQ(monitor.pauseDepth(), 0);
+
+    // A resume without a pause stays at zero and still catches up.
+    board->setText("someone else");
+    EXPECT_NE(monitor.lastChange(), f.pasteboard.changeCount());
+    monitor.resume();
+    EXPECT_EQ(monitor.pauseDepth(), 0);
+    EXPECT_EQ(monitor.lastChange(), f.pasteboard.changeCount());
+
+    monitor.pause();
+    monitor.pause();
+    board->setText("our own copy");
+    monitor.resume();
+    EXPECT_EQ(monitor.pauseDepth(), 1);
+    board->setText("restored");
+    monitor.resume();
+    EXPECT_EQ(monitor.pauseDepth(), 0);
+    EXPECT_EQ(monitor.lastChange(), f.pasteboard.changeCount());
+}

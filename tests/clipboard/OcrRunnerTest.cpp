@@ -1,0 +1,292 @@
+#include "OCR.h"
+#include "TestSupport.h"
+#include "linux/TesseractTextRecognizer.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+QStringList warnings;
+
+void recordWarning(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    // Only the runner's own lines: Qt has its own warnings about the environment.
+    if (type == QtWarningMsg && message.startsWith("Velmoratix OCR"))
+        warnings.append(message);
+}
+
+// The runner with the fake child as its helper program, scripted per test.
+class OcrRunner : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        qputenv("VX_FAKE_OCR", QFile::encodeName(dir.filePath("script")));
+        warnings.clear();
+        previousHandler = qInstallMessageHandler(recordWarning);
+    }
+    void TearDown() override { qInstallMessageHandler(previousHandler); }
+
+    std::unique_ptr<OCR> makeOcr(
+        const QString& systemVersion = "System 1", const QString& executable = VX_FAKE_OCR_CHILD)
+    {
+        return std::make_unique<OCR>(defaults, executable, systemVersion, timeouts);
+    }
+    void script(const QByteArray& lines)
+    {
+        QFile f(dir.filePath("script"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(lines);
+    }
+    // The children started so far, as "<mode> <pid> <OMP_THREAD_LIMIT>".
+    QStringList runs() const
+    {
+        QFile f(dir.filePath("script.log"));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+    QStringList modes() const
+    {
+        QStringList result;
+        for (const QString& run : runs())
+            result.append(run.section(u' ', 0, 0));
+        return result;
+    }
+    void clearRuns() { QFile::remove(dir.filePath("script.log")); }
+
+    struct Result {
+        std::optional<QString> text;
+        qint64 elapsedMs = 0;
+    };
+    Result recognize(OCR& ocr)
+    {
+        bool done = false;
+        bool calledInside = true;
+        Result result;
+        QElapsedTimer clock;
+        clock.start();
+        ocr.recognize(dir.filePath("image.png"), [&](const std::optional<QString>& text) {
+            result.text = text;
+            result.elapsedMs = clock.elapsed();
+            done = true;
+        });
+        calledInside = done;
+        EXPECT_FALSE(calledInside) << "the completion must not run inside recognize()";
+        EXPECT_TRUE(waitUntil([&] { return done; }, 20000));
+        return result;
+    }
+    QVariant stored(const char* key) const { return defaults.value(key); }
+
+    QTemporaryDir dir;
+    QSettings defaults{dir.filePath("settings.conf"), QSettings::IniFormat};
+    OcrTimeouts timeouts{.accurateWarmMs = 1000,
+        .accurateColdMs = 2500,
+        .fastMs = 1500,
+        .warmUpMs = 2500,
+        .killAfterMs = 1500};
+    QtMessageHandler previousHandler = nullptr;
+};
+
+bool processExists(qint64 pid)
+{
+    return ::kill(pid_t(pid), 0) == 0;
+}
+
+} // namespace
+
+TEST_F(OcrRunner, AHungWarmAccurateRunFallsBackToFastAndIsKilledLater)
+{
+    auto ocr = makeOcr();
+    defaults.setValue("ocrAccurateWarmFor", ocr->buildFingerprint());
+    script("accurate hang\nfast text Hello fast\n");
+
+    const Result result = recognize(*ocr);
+    EXPECT_EQ(result.text, "Hello fast");
+    // The warm time-out, not the cold one.
+    EXPECT_GE(result.elapsedMs, 1000);
+    EXPECT_LT(result.elapsedMs, 2500);
+    EXPECT_EQ(warnings,
+        QStringList{"Velmoratix OCR (accurate) still loading after 1s; using "
+                    "fallback this time"});
+
+    ASSERT_EQ(runs().size(), 2);
+    EXPECT_EQ(modes(), (QStringList{"accurate", "fast"}));
+    // Every child runs the engine on one core.
+    EXPECT_TRUE(runs()[0].endsWith(" 1") && runs()[1].endsWith(" 1"))
+        << runs().join("; ").toStdString();
+    // The hung child is left its grace period, then killed.
+    const qint64 hung = runs()[0].section(u' ', 1, 1).toLongLong();
+    EXPECT_TRUE(processExists(hung));
+    EXPECT_TRUE(waitUntil([&] { return !processExists(hung); }, 5000));
+    // A time-out records nothing.
+    EXPECT_FALSE(stored("ocrAccurateFailedOn").isValid());
+    EXPECT_TRUE(ocr->isAccurateWarm());
+}
+
+TEST_F(OcrRunner, AColdModelIsGivenLongerAndAnAnswerMakesItWarm)
+{
+    auto ocr = makeOcr();
+    script("accurate late 1600 Accurate answer\nfast text Fast answer\n");
+    ASSERT_FALSE(ocr->isAccurateWarm());
+
+    // Cold: 1.6 s fits in the cold time-out.
+    EXPECT_EQ(recognize(*ocr).text, "Accurate answer");
+    EXPECT_EQ(modes(), QStringList{"accurate"});
+    EXPECT_EQ(stored("ocrAccurateWarmFor").toString(), ocr->buildFingerprint());
+    EXPECT_TRUE(ocr->isAccurateWarm());
+
+    // Warm: the same 1.6 s overruns, and the fast level answers.
+    clearRuns();
+    EXPECT_EQ(recognize(*ocr).text, "Fast answer");
+    EXPECT_EQ(modes(), (QStringList{"accurate", "fast"}));
+}
+
+TEST_F(OcrRunner, AnAccurateRunThatOverranButSucceedsStillWarmsTheModel)
+{
+    timeouts.killAfterMs = 4000;
+    auto ocr = makeOcr();
+    script("accurate late 3500 Late answer\nfast text Fast answer\n");
+
+    EXPECT_EQ(recognize(*ocr).text, "Fast answer");
+    EXPECT_FALSE(ocr->isAccurateWarm());
+    EXPECT_TRUE(waitUntil([&] { return ocr->isAccurateWarm(); }, 5000));
+    EXPECT_FALSE(stored("ocrAccurateFailedOn").isValid());
+}
+
+TEST_F(OcrRunner, AnAccurateFailureLeavesOnlyTheFastLevelOnThatSystem)
+{
+    auto ocr = makeOcr("System 1");
+    script("accurate fail\nfast text Fast answer\n");
+
+    EXPECT_EQ(recognize(*ocr).text, "Fast answer");
+    EXPECT_EQ(stored("ocrAccurateFailedOn").toString(), "System 1");
+    EXPECT_FALSE(ocr->accurateAllowed());
+
+    clearRuns();
+    EXPECT_EQ(recognize(*ocr).text, "Fast answer");
+    EXPECT_EQ(modes(), QStringList{"fast"});
+    // No warm-up on this system either.
+    ocr->warmUpIfNeeded();
+    QTest::qWait(300);
+    EXPECT_EQ(modes(), QStringList{"fast"});
+
+    // After a system update the accurate level is tried again, starting with the warm-up.
+    clearRuns();
+    auto updated = makeOcr("System 2");
+    EXPECT_TRUE(updated->accurateAllowed());
+    script("accurate text Xin chào\n");
+    updated->warmUpIfNeeded();
+    EXPECT_TRUE(waitUntil([&] { return updated->isAccurateWarm(); }, 5000));
+    EXPECT_EQ(modes(), QStringList{"accurate"});
+}
+
+TEST_F(OcrRunner, GivesNothingWhenBothLevelsFailAndEmptyTextWhenThereIsNone)
+{
+    struct Case {
+        QByteArray script;
+        std::optional<QString> expected;
+    };
+    const Case cases[] = {
+        {"accurate fail\nfast fail\n", std::nullopt},
+        {"accurate fail\nfast garbage\n", std::nullopt},
+        {"accurate fail\nfast hang\n", std::nullopt},
+        {"accurate garbage\nfast text Fast\n", QString("Fast")},
+        {"accurate text\n", QString("")},
+    };
+    for (const Case& c : cases) {
+        defaults.clear();
+        script(c.script);
+        auto ocr = makeOcr();
+        EXPECT_EQ(recognize(*ocr).text, c.expected) << c.script.constData();
+    }
+}
+
+TEST_F(OcrRunner, FailsWithoutAHelperProgram)
+{
+    auto ocr = makeOcr("System 1", QString());
+    EXPECT_EQ(recognize(*ocr).text, std::nullopt);
+    EXPECT_TRUE(runs().isEmpty());
+}
+
+TEST_F(OcrRunner, FingerprintNamesTheSystemTheExecutableAndItsTime)
+{
+    const QString executable = dir.filePath("velmoratix");
+    ASSERT_TRUE(QFile::copy(VX_FAKE_OCR_CHILD, executable));
+    const auto touch = [&](qint64 ms) {
+        QFile f(executable);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()),
+            QFileDevice::FileModificationTime));
+    };
+    touch(1'700'000'000'500);
+    auto ocr = makeOcr("System 1", executable);
+    EXPECT_EQ(ocr->buildFingerprint(), "System 1|" + executable + "|1700000000.5");
+    touch(1'700'000'000'000);
+    EXPECT_EQ(ocr->buildFingerprint(), "System 1|" + executable + "|1700000000.0");
+    EXPECT_EQ(makeOcr("System 1", QString())->buildFingerprint(), "System 1||0.0");
+
+    // A new build of the program makes the model cold again.
+    defaults.setValue("ocrAccurateWarmFor", ocr->buildFingerprint());
+    EXPECT_TRUE(ocr->isAccurateWarm());
+    touch(1'700'000'100'000);
+    EXPECT_FALSE(ocr->isAccurateWarm());
+}
+
+TEST_F(OcrRunner, WarmUpAtLaunchRunsOnlyWhenTheModelIsCold)
+{
+    defaults.setValue("ocrAccurateBrokenOn", "old");
+    auto ocr = makeOcr();
+
+    // Overran: nothing is recorded.
+    timeouts.warmUpMs = 300;
+    script("accurate hang\n");
+    auto impatient = makeOcr();
+    impatient->warmUpIfNeeded();
+    EXPECT_FALSE(stored("ocrAccurateBrokenOn").isValid());
+    EXPECT_TRUE(waitUntil([&] { return warnings.size() == 1; }));
+    EXPECT_FALSE(stored("ocrAccurateWarmFor").isValid());
+    EXPECT_FALSE(stored("ocrAccurateFailedOn").isValid());
+
+    script("accurate text anything\n");
+    clearRuns();
+    ocr->warmUpIfNeeded();
+    EXPECT_TRUE(waitUntil([&] { return ocr->isAccurateWarm(); }));
+    EXPECT_EQ(modes(), QStringList{"accurate"});
+
+    // Warm: no run.
+    clearRuns();
+    ocr->warmUpIfNeeded();
+    QTest::qWait(300);
+    EXPECT_TRUE(runs().isEmpty());
+}
+
+TEST_F(OcrRunner, InstallingALanguageModelChangesTheSystemVersion)
+{
+    // A language pack installed after an accurate failure lets the accurate level try again.
+    const QString models = dir.filePath("tessdata");
+    ASSERT_TRUE(QDir().mkpath(models));
+    const auto install = [&](const QString& name) {
+        QFile f(models + "/" + name + ".traineddata");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    };
+    install("eng");
+    install("vie");
+    TesseractTextRecognizer recognizer(models);
+    const QString before = OCR::systemVersionText(recognizer);
+    makeOcr(before)->markAccurateFailed();
+    EXPECT_FALSE(makeOcr(OCR::systemVersionText(recognizer))->accurateAllowed());
+
+    install("jpn");
+    EXPECT_TRUE(makeOcr(OCR::systemVersionText(recognizer))->accurateAllowed());
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "AppSettings.h"
+#include "ClipboardMonitor.h"
+#include "ClipboardStore.h"
+#include "NotesStore.h"
+#include "Pasteboard.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <memory>
+
+// A data folder of its own with the history's collaborators, for one test.
+struct StoreFixture {
+    QTemporaryDir dir;
+    AppSettings settings{
+        std::make_unique<QSettings>(dir.filePath("settings.conf"), QSettings::IniFormat), {}};
+    Pasteboard pasteboard{QGuiApplication::clipboard()};
+    ClipboardMonitor monitor{pasteboard};
+
+    std::unique_ptr<ClipboardStore> clipStore()
+    {
+        return std::make_unique<ClipboardStore>(dir.path(), settings, monitor, pasteboard);
+    }
+    std::unique_ptr<NotesStore> notesStore()
+    {
+        return std::make_unique<NotesStore>(dir.filePath("notes.json"));
+    }
+    QString clipsPath() const { return dir.filePath("clips.json"); }
+    QByteArray read(const QString& path) const
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void write(const QString& path, const QByteArray& data) const
+    {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(data);
+    }
+    QStringList setAside(const QString& name) const
+    {
+        return QDir(dir.path()).entryList({name + ".corrupt-*"}, QDir::Files);
+    }
+};

@@ -1,0 +1,225 @@
+#include "../clipboard/TextPicture.h"
+#include "FrontApplication.h"
+#include "TestSupport.h"
+#include "linux/X11Connection.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMimeData>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <QWidget>
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+// The program running in the session with a data folder of its own, and a window of
+// this test in front whose application id (WM_CLASS) the test switches at will.
+class ClipboardApp : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        QSettings settings(
+            home.filePath("config/Velmoratix/Velmoratix.conf"), QSettings::IniFormat);
+        settings.setValue("excludedBundleIDs", QStringList{"VxExcluded"});
+        settings.sync();
+
+        window.setWindowTitle("clipboard probe");
+        window.resize(300, 120);
+        window.show();
+        window.activateWindow();
+        setFrontId("VxAllowed");
+    }
+    void TearDown() override
+    {
+        // Taking the clipboard back ends the last xclip.
+        QGuiApplication::clipboard()->setText("done");
+        QTest::qWait(200);
+        if (app.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(app.processId()), SIGTERM);
+        app.waitForFinished(5000);
+    }
+
+    void setFrontId(const QByteArray& id)
+    {
+        X11Connection* x = X11Connection::shared();
+        ASSERT_TRUE(x);
+        const QByteArray wmClass = "vxprobe" + QByteArray(1, '\0') + id + QByteArray(1, '\0');
+        xcb_change_property(x->connection(), XCB_PROP_MODE_REPLACE, xcb_window_t(window.winId()),
+            XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, quint32(wmClass.size()), wmClass.constData());
+        xcb_flush(x->connection());
+        ASSERT_TRUE(waitUntil([&] {
+            const auto front = FrontApplication::shared().current();
+            return front && front->id == QString::fromLatin1(id);
+        })) << "the probe window never came to the front as "
+            << id.constData() << "; front: "
+            << FrontApplication::shared().current().value_or(FrontApp{}).id.toStdString();
+    }
+
+    // Copies with xclip, which keeps serving the clipboard in the background.
+    void copy(const QByteArray& content, const QString& type = {})
+    {
+        QStringList arguments{"-selection", "clipboard"};
+        if (!type.isEmpty())
+            arguments << "-t" << type;
+        QProcess xclip;
+        xclip.start("xclip", arguments);
+        ASSERT_TRUE(xclip.waitForStarted(5000));
+        xclip.write(content);
+        xclip.closeWriteChannel();
+        ASSERT_TRUE(xclip.waitForFinished(5000));
+    }
+
+    void start()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        env.insert("XDG_DATA_HOME", home.filePath("data"));
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        app.start(VX_EXECUTABLE, {});
+        ASSERT_TRUE(app.waitForStarted(5000));
+        // Ready once a copy is recorded; the first ones may come before the monitor runs.
+        bool ready = false;
+        for (int attempt = 0; attempt < 20 && !ready; ++attempt) {
+            copy("ready probe");
+            ready = waitUntil([&] { return clipWithText("ready probe").has_value(); }, 1000);
+        }
+        ASSERT_TRUE(ready) << "the program never recorded a copy";
+    }
+
+    QJsonArray clips() const
+    {
+        QFile f(home.filePath("data/Velmoratix/clips.json"));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(f.readAll()).array();
+    }
+    std::optional<QJsonObject> clipWhere(const std::function<bool(const QJsonObject&)>& match) const
+    {
+        for (const QJsonValue& value : clips()) {
+            if (match(value.toObject()))
+                return value.toObject();
+        }
+        return std::nullopt;
+    }
+    std::optional<QJsonObject> clipWithText(const QString& text) const
+    {
+        return clipWhere([&](const QJsonObject& c) { return c["text"].toString() == text; });
+    }
+    // Waits for the clip with that text (the history is saved 0.6 s after a change).
+    QJsonObject awaitText(const QString& text)
+    {
+        std::optional<QJsonObject> clip;
+        EXPECT_TRUE(waitUntil([&] { return (clip = clipWithText(text)).has_value(); }))
+            << "never recorded: " << text.toStdString();
+        return clip.value_or(QJsonObject());
+    }
+
+    QTemporaryDir home;
+    QProcess app;
+    QWidget window;
+};
+
+} // namespace
+
+TEST_F(ClipboardApp, RecordsEachKindWithItsSourceButNotWhatWasThereAtStartUp)
+{
+    copy("there at start-up");
+    start();
+
+    struct Case {
+        QByteArray content;
+        const char* kind;
+    };
+    for (const Case& c : {Case{"plain words here", "text"},
+             Case{"https://example.com/path?q=1", "link"}, Case{"#ff8800", "color"}}) {
+        copy(c.content);
+        const QJsonObject clip = awaitText(QString::fromUtf8(c.content));
+        EXPECT_EQ(clip["kind"].toString(), c.kind) << c.content.constData();
+        EXPECT_EQ(clip["sourceBundleID"].toString(), "VxAllowed");
+        EXPECT_EQ(clip["sourceAppName"].toString(), "VxAllowed");
+    }
+
+    const QString a = home.filePath("report.txt");
+    const QString b = home.filePath("notes.md");
+    for (const auto& [path, bytes] : {std::pair{a, "12345"}, std::pair{b, "abc"}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    copy(QUrl::fromLocalFile(a).toEncoded() + "\r\n" + QUrl::fromLocalFile(b).toEncoded() + "\r\n",
+        "text/uri-list");
+    std::optional<QJsonObject> files;
+    ASSERT_TRUE(waitUntil([&] {
+        return (files = clipWhere([](const QJsonObject& c) {
+            return c["kind"] == "file";
+        })).has_value();
+    }));
+    EXPECT_EQ(files->value("filePaths").toArray(), (QJsonArray{a, b}));
+    EXPECT_EQ(files->value("byteSize").toInt(), 8);
+    EXPECT_EQ(files->value("sourceBundleID").toString(), "VxAllowed");
+
+    EXPECT_FALSE(clipWithText("there at start-up")) << "content from before the start was kept";
+}
+
+TEST_F(ClipboardApp, SkipsPasswordsAndExcludedApplications)
+{
+    start();
+
+    // A password manager's copy, offered by this test with KDE's hint.
+    auto* secret = new QMimeData;
+    secret->setText("hunter2 password");
+    secret->setData("x-kde-passwordManagerHint", "secret");
+    QGuiApplication::clipboard()->setMimeData(secret);
+    QTest::qWait(1500);
+    copy("after the password");
+    awaitText("after the password");
+
+    setFrontId("VxExcluded");
+    copy("copied in an excluded program");
+    // Several polls go by before the front application changes again.
+    QTest::qWait(1500);
+    setFrontId("VxAllowed");
+    copy("copied after it");
+    awaitText("copied after it");
+
+    EXPECT_FALSE(clipWithText("hunter2 password"));
+    EXPECT_FALSE(clipWithText("copied in an excluded program"));
+}
+
+TEST_F(ClipboardApp, ACopiedImageGetsItsText)
+{
+    start();
+    const QString png
+        = saveTextPicture(home.filePath("shot.png"), {"Xin chào", "The quick brown fox jumps"});
+    QFile f(png);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    copy(f.readAll(), "image/png");
+
+    std::optional<QJsonObject> image;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            image = clipWhere([](const QJsonObject& c) { return c["kind"] == "image"; });
+            return image && image->contains("ocrText");
+        },
+        90000))
+        << "no image clip with recognised text";
+    EXPECT_EQ(image->value("ocrText").toString(), "Xin chào\nThe quick brown fox jumps");
+    EXPECT_EQ(image->value("sourceBundleID").toString(), "VxAllowed");
+    EXPECT_TRUE(QFile::exists(
+        home.filePath("data/Velmoratix/images/") + image->value("imageFile").toString()));
+}
