@@ -1,7 +1,9 @@
 #include "AppDelegate.h"
 
 #include "ClipboardMonitor.h"
+#include "ClipboardStore.h"
 #include "DebugCommands.h"
+#include "NotchController.h"
 #include "OCR.h"
 #include "ShortcutRecorder.h"
 #include "TextLookup.h"
@@ -20,6 +22,7 @@ void AppDelegate::applicationDidFinishLaunching()
     // Before anything else can write the clipboard; what is on it now is never recorded.
     ClipboardMonitor::shared().start();
     OCR::shared().warmUpIfNeeded();
+    notch_ = new NotchController(this);
 
     // The handler is in place before the first poll can read a line.
     QPointer<AppDelegate> weak(this);
@@ -63,6 +66,33 @@ void AppDelegate::addDebugCommands()
     });
     debugCommands_.add(QStringLiteral("shortcutspreview"),
                        [this](const QString&) { showShortcutsPreview(); });
+    // The notch is made before the channel starts; only a delegate that never launched
+    // lacks it.
+    debugCommands_.add(QStringLiteral("notch"), [this](const QString& tab) {
+        if (notch_)
+            notch_->expand(NotchTabs::fromRawValue(tab).value_or(NotchTab::clipboard), true, false);
+    });
+    debugCommands_.add(QStringLiteral("translate"), [this](const QString& text) {
+        if (notch_)
+            notch_->showTranslate(text);
+    });
+    debugCommands_.add(QStringLiteral("collapse"), [this](const QString&) {
+        if (notch_)
+            notch_->collapse();
+    });
+    debugCommands_.add(QStringLiteral("remove"), [](const QString& text) {
+        // Every text contains the empty text: an empty argument would wipe the history.
+        if (text.isEmpty())
+            return;
+        ClipboardStore& store = ClipboardStore::shared();
+        QList<ClipItem> matching;
+        for (const ClipItem& clip : store.items()) {
+            if (clip.searchText().contains(text, Qt::CaseSensitive))
+                matching.append(clip);
+        }
+        for (const ClipItem& clip : matching)
+            store.remove(clip);
+    });
     debugCommands_.add(QStringLiteral("snapshot"), [](const QString& folder) {
         // An empty path would drop the dump wherever the process happens to be.
         if (!folder.isEmpty())

@@ -4,6 +4,7 @@
 
 #include <QObject>
 
+class NotchController;
 class QWidget;
 
 // Builds and wires the program's long-lived pieces once the event loop runs, and answers
@@ -27,4 +28,6 @@ private:
     void addDebugCommands();
 
     DebugInterpreter debugCommands_;
+    // The notch panel, made at start-up.
+    NotchController* notch_ = nullptr;
 };

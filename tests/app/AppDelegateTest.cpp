@@ -1,4 +1,5 @@
 #include "AppDelegate.h"
+#include "ClipboardStore.h"
 #include "DebugCommands.h"
 #include "ShortcutRecorder.h"
 
@@ -47,6 +48,25 @@ TEST(AppDelegate, AnswersTheDebugChannelWhileItLives)
     send("snapshot:\n");
     EXPECT_FALSE(QFile::exists(dir.filePath("windows.txt")));
     QDir::setCurrent(cwd);
+
+    // "remove" drops the clips whose search text holds the argument, case-sensitively;
+    // an empty argument removes nothing.
+    ClipboardStore& store = ClipboardStore::shared();
+    for (const char* text : {"alpha one", "Alpha two", "beta"}) {
+        store.add(ClipItem{.id = QUuid::createUuid(), .kind = ClipKind::text,
+                           .text = QString(text), .date = QDateTime::currentDateTimeUtc(),
+                           .byteSize = int(qstrlen(text))});
+    }
+    const auto texts = [&] {
+        QStringList out;
+        for (const ClipItem& c : store.items())
+            out.append(c.text.value_or(QString()));
+        return out;
+    };
+    send("remove:\n");
+    EXPECT_EQ(texts(), (QStringList{"beta", "Alpha two", "alpha one"}));
+    send("remove:alpha\n");
+    EXPECT_EQ(texts(), (QStringList{"beta", "Alpha two"}));
 
     // Lines that arrive after the delegate is gone are ignored.
     delegate.reset();

@@ -96,9 +96,15 @@ TEST_F(DebugChannelApp, RunsSnapshotsAndReportsUnknownCommands)
     send("snapshot:" + dump.toUtf8() + "\n\nbogus:x y\n");
 
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(dump + "/windows.txt"); }));
-    // No windows are open yet and nothing has been logged: only the permission line.
+    // The notch panel is the one window at start-up and nothing has been logged: its
+    // line (with its picture beside the file), then the permission line.
     const QByteArray ax = sessionAccessibilityEnabled() ? "true" : "false";
-    EXPECT_EQ(read(dump + "/windows.txt"), "ax=" + ax + " capture=true");
+    const QList<QByteArray> lines = read(dump + "/windows.txt").split('\n');
+    ASSERT_EQ(lines.size(), 2) << read(dump + "/windows.txt").constData();
+    EXPECT_EQ(lines[1], "ax=" + ax + " capture=true");
+    const QByteArray png = lines[0].left(lines[0].indexOf(" frame="));
+    EXPECT_TRUE(png.endsWith(".png") && QFile::exists(QString::fromUtf8(png))) << lines[0].constData();
+    EXPECT_TRUE(lines[0].contains(" frame={{")) << lines[0].constData();
     EXPECT_EQ(QFile::permissions(dump + "/windows.txt"),
               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
                   | QFileDevice::WriteUser);

@@ -8,8 +8,9 @@
 
 namespace {
 
-// Windows of the X server that are mapped and carry this process id.
-int mappedWindowsOf(qint64 pid)
+// Windows of this process that the window manager manages (mapped and not
+// override-redirect): what would show as a main window or in a taskbar.
+int managedWindowsOf(qint64 pid)
 {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) {
@@ -32,7 +33,8 @@ int mappedWindowsOf(qint64 pid)
             free(tree);
         }
         auto* attrs = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
-        const bool viewable = attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE;
+        const bool viewable = attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE
+            && !attrs->override_redirect;
         free(attrs);
         if (!viewable)
             continue;
@@ -49,17 +51,18 @@ int mappedWindowsOf(qint64 pid)
 
 } // namespace
 
-TEST(ProcessLifecycle, RunsWithoutAWindowAndQuitsCleanlyOnSigterm)
+TEST(ProcessLifecycle, RunsWithoutAMainWindowAndQuitsCleanlyOnSigterm)
 {
     QProcess app;
     app.setProcessChannelMode(QProcess::ForwardedChannels);
     app.start(VX_EXECUTABLE, {});
     ASSERT_TRUE(app.waitForStarted(5000));
 
-    // Give it time to reach its event loop; it must still be there, showing nothing.
+    // Give it time to reach its event loop; it must still be there, with no window of
+    // its own in the window manager's care (the notch panel is unmanaged).
     QThread::msleep(1500);
     ASSERT_EQ(app.state(), QProcess::Running);
-    EXPECT_EQ(mappedWindowsOf(app.processId()), 0);
+    EXPECT_EQ(managedWindowsOf(app.processId()), 0);
 
     ::kill(pid_t(app.processId()), SIGTERM);
     ASSERT_TRUE(app.waitForFinished(5000));

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "ClipItem.h"
+#include "NotchState.h"
+#include "NotchTab.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QSizeF>
+#include <QUuid>
+#include <functional>
+#include <optional>
+
+class TranslateViewModel;
+
+// The state of the notch panel that its views show and change. The controller writes
+// the panel's state, size and toast; the views write the tab, the search and the
+// selections, and reach the controller through the actions it installs.
+// Main thread only.
+class NotchModel : public QObject {
+    Q_OBJECT
+
+public:
+    // How long a message stays in the expanded panel's flash line.
+    static constexpr int kFlashMs = 1300;
+
+    // With a translation view model of the process's shared services.
+    explicit NotchModel(QObject* parent = nullptr);
+    // Takes `translateVM` over.
+    explicit NotchModel(TranslateViewModel* translateVM, QObject* parent = nullptr);
+
+    NotchState state() const { return state_; }
+    void setState(NotchState state);
+    NotchTab tab() const { return tab_; }
+    void setTab(NotchTab tab);
+    // The search text of the clipboard and pinned tabs.
+    QString query() const { return query_; }
+    void setQuery(const QString& query);
+    // The selected clip card.
+    std::optional<QUuid> selectedID() const { return selectedID_; }
+    void setSelectedID(std::optional<QUuid> id);
+    // Set by a clip card that hovering selected, so the list does not scroll to it.
+    bool selectionFromHover() const { return selectionFromHover_; }
+    void setSelectionFromHover(bool fromHover) { selectionFromHover_ = fromHover; }
+    // What the toast shows: a clip, or a message carried as a clip (see ToastContent).
+    const std::optional<ClipItem>& toastItem() const { return toastItem_; }
+    void setToastItem(const std::optional<ClipItem>& item);
+    // The camera notch of the panel's screen, or the area assumed for one.
+    QSizeF notchSize() const { return notchSize_; }
+    void setNotchSize(const QSizeF& size);
+    bool hasNotch() const { return hasNotch_; }
+    void setHasNotch(bool hasNotch);
+    std::optional<QUuid> selectedNoteID() const { return selectedNoteID_; }
+    void setSelectedNoteID(std::optional<QUuid> id);
+    // Each increment asks the clipboard tab to focus its search field.
+    int focusSearch() const { return focusSearch_; }
+    void setFocusSearch(int count);
+    // The message of the expanded panel's flash line.
+    std::optional<QString> flash() const { return flash_; }
+    // Shows `message` in the flash line for kFlashMs; a newer message is not cut short
+    // by the timer of an older one.
+    void flash(const QString& message);
+    // A screen recording runs, since recordStart.
+    bool recording() const { return recording_; }
+    void setRecording(bool recording);
+    std::optional<QDateTime> recordStart() const { return recordStart_; }
+    void setRecordStart(const std::optional<QDateTime>& start);
+    // The meeting recorder is not idle.
+    bool meeting() const { return meeting_; }
+    void setMeeting(bool meeting);
+
+    // The translate tab's own view model, separate from the translation popup's.
+    TranslateViewModel* translateVM() const { return translateVM_; }
+
+    // The panel's content while collapsed: notch-sized, wider while a pill shows.
+    QSizeF collapsedSize() const;
+    // The clips the clipboard or pinned tab shows, in the order of `items`. The search
+    // text is read as words: "@" with a kind ("@link"), "@pin" or part of a source
+    // application's name narrows the list; the other words are looked for together as
+    // one phrase. Case, accents and character width are ignored.
+    QList<ClipItem> filteredItems(const QList<ClipItem>& items) const;
+
+    // The actions the views call; the controller installs them. Until then they do
+    // nothing.
+    std::function<void()> stopRecording = [] {};
+    std::function<void(const ClipItem&)> paste = [](const ClipItem&) {};
+    std::function<void(const ClipItem&)> copyOnly = [](const ClipItem&) {};
+    std::function<void()> collapse = [] {};
+    std::function<void(std::optional<NotchTab>)> expand = [](std::optional<NotchTab>) {};
+    std::function<void()> openSettings = [] {};
+
+signals:
+    void stateChanged(NotchState state);
+    void tabChanged(NotchTab tab);
+    void queryChanged(const QString& query);
+    void selectedIDChanged();
+    void toastItemChanged();
+    void notchSizeChanged(const QSizeF& size);
+    void hasNotchChanged(bool hasNotch);
+    void selectedNoteIDChanged();
+    void focusSearchChanged(int count);
+    void flashChanged();
+    void recordingChanged(bool recording);
+    void recordStartChanged();
+    void meetingChanged(bool meeting);
+
+private:
+    void setFlash(const std::optional<QString>& message);
+
+    NotchState state_ = NotchState::collapsed;
+    NotchTab tab_ = NotchTab::clipboard;
+    QString query_;
+    std::optional<QUuid> selectedID_;
+    bool selectionFromHover_ = false;
+    std::optional<ClipItem> toastItem_;
+    QSizeF notchSize_{200, 32};
+    bool hasNotch_ = true;
+    std::optional<QUuid> selectedNoteID_;
+    int focusSearch_ = 0;
+    std::optional<QString> flash_;
+    bool recording_ = false;
+    std::optional<QDateTime> recordStart_;
+    bool meeting_ = false;
+    TranslateViewModel* translateVM_;
+};

@@ -1,0 +1,261 @@
+#include "ToastContent.h"
+
+#include "ClipboardStore.h"
+#include "NotchModel.h"
+#include "PillButton.h"
+#include "Symbols.h"
+#include "TextLookup.h"
+#include "TranslateViewModel.h"
+#include "UiStyle.h"
+
+#include <QBoxLayout>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+
+namespace {
+
+constexpr qreal kMessagePad = 10;
+constexpr qreal kClipPad = 8;
+constexpr qreal kSpacing = 10;
+constexpr qreal kBadgeSize = 24;
+constexpr qreal kMessageSymbolSize = 13;
+constexpr int kMessageMaxLines = 2;
+// The toast is the notch plus 50: 44 for the row and 6 of black below it.
+constexpr int kBelowRow = 6;
+
+const QColor kGreen(48, 209, 88);
+const QColor kYellow(255, 214, 10);
+
+QFont messageFont() { return UiStyle::systemFont(11.5, QFont::DemiBold); }
+QFont clipTitleFont() { return UiStyle::systemFont(11, QFont::Bold); }
+QFont clipDetailFont() { return UiStyle::systemFont(11); }
+
+// At most `maxLines` lines of `text` wrapped to `width`; the last one ends in an ellipsis
+// when the text goes on.
+QStringList wrappedLines(const QString& text, const QFont& font, qreal width, int maxLines)
+{
+    QStringList lines;
+    QString paragraph = text;
+    paragraph.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(paragraph, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (lines.size() == maxLines - 1) {
+            const QString rest
+                = paragraph.mid(line.textStart()).replace(QChar::LineSeparator, u' ');
+            lines.append(QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width));
+            break;
+        }
+        lines.append(paragraph.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return lines;
+}
+
+void drawLines(QPainter& painter, const QRectF& column, const QList<QPair<QFont, QColor>>& styles,
+               const QStringList& lines, qreal spacing)
+{
+    qreal height = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        height += QFontMetricsF(styles.value(i, styles.last()).first).height();
+    height += spacing * qMax<qsizetype>(0, lines.size() - 1);
+    qreal y = column.center().y() - height / 2;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const auto& [font, color] = styles.value(i, styles.last());
+        const qreal lineHeight = QFontMetricsF(font).height();
+        painter.setFont(font);
+        painter.setPen(color);
+        painter.drawText(QRectF(column.left(), y, column.width(), lineHeight),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, lines[i]);
+        y += lineHeight + spacing;
+    }
+}
+
+} // namespace
+
+const QString ToastContent::kMessageMarker = QStringLiteral("__message__");
+
+ToastContent::ToastContent(NotchModel& model, ClipboardStore& store, QWidget* parent)
+    : QWidget(parent), model_(model), store_(store)
+{
+    row_ = new QHBoxLayout(this);
+    row_->setSpacing(int(kSpacing));
+    row_->addSpacing(int(kBadgeSize));
+    textSlot_ = new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
+    row_->addSpacerItem(textSlot_);
+    row_->addSpacing(4);
+    translate_ = new PillButton(L("Dịch"), QStringLiteral("character.bubble"), this);
+    pin_ = new PillButton(L("Ghim"), QStringLiteral("pin"), this);
+    delete_ = new PillButton(L("Xóa"), QStringLiteral("trash"), this);
+    row_->addWidget(translate_);
+    row_->addWidget(pin_);
+    row_->addWidget(delete_);
+
+    connect(translate_, &QAbstractButton::clicked, this, &ToastContent::translateItem);
+    connect(pin_, &QAbstractButton::clicked, this, &ToastContent::togglePin);
+    connect(delete_, &QAbstractButton::clicked, this, &ToastContent::deleteItem);
+    connect(&model_, &NotchModel::toastItemChanged, this, &ToastContent::refresh);
+    connect(&model_, &NotchModel::notchSizeChanged, this, &ToastContent::updateMargins);
+    refresh();
+}
+
+ClipItem ToastContent::messageItem(const QString& message)
+{
+    ClipItem item;
+    item.id = QUuid::createUuid();
+    item.kind = ClipKind::text;
+    item.text = message;
+    item.sourceAppName = kMessageMarker;
+    item.date = QDateTime::currentDateTime();
+    item.pinned = false;
+    item.byteSize = 0;
+    item.copyCount = 1;
+    return item;
+}
+
+bool ToastContent::isMessage(const ClipItem& item) { return item.sourceAppName == kMessageMarker; }
+
+bool ToastContent::offersTranslation(const ClipItem& item)
+{
+    switch (item.kind) {
+    case ClipKind::text:
+    case ClipKind::link:
+        return true;
+    case ClipKind::image:
+        return item.ocrText.has_value();
+    case ClipKind::color:
+    case ClipKind::file:
+        return false;
+    }
+    return false;
+}
+
+QString ToastContent::translationSource(const ClipItem& item)
+{
+    if (item.kind == ClipKind::image)
+        return item.ocrText.value_or(QString());
+    return item.text.value_or(QString());
+}
+
+QStringList ToastContent::shownLines() const
+{
+    const auto& item = model_.toastItem();
+    if (!item)
+        return {};
+    if (isMessage(*item)) {
+        const QRectF row = rowRect();
+        const qreal left = row.left() + kMessageSymbolSize + 3 + kSpacing;
+        return wrappedLines(item->text.value_or(QString()), messageFont(),
+                            qMax(1.0, row.right() - kSpacing - left), kMessageMaxLines);
+    }
+    const qreal width = qMax(1, textSlot_->geometry().width());
+    const QString detail = item->displayText().replace(u'\n', u' ');
+    return {QFontMetricsF(clipTitleFont())
+                .elidedText(L("Đã sao chép · %@", item->subtitle()), Qt::ElideRight, width),
+            QFontMetricsF(clipDetailFont()).elidedText(detail, Qt::ElideRight, width)};
+}
+
+void ToastContent::paintEvent(QPaintEvent*)
+{
+    const auto& item = model_.toastItem();
+    if (!item)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QRectF row = rowRect();
+
+    if (isMessage(*item)) {
+        const QRectF symbol(row.left(), row.top(), kMessageSymbolSize + 3, row.height());
+        Symbols::draw(painter, symbol, QStringLiteral("sparkles"), kMessageSymbolSize, kYellow);
+        const QRectF text(symbol.right() + kSpacing, row.top(),
+                          row.right() - kSpacing - symbol.right() - kSpacing, row.height());
+        drawLines(painter, text, {{messageFont(), Qt::white}}, shownLines(), 0);
+        return;
+    }
+
+    const QRectF badge(row.left(), row.center().y() - kBadgeSize / 2, kBadgeSize, kBadgeSize);
+    QColor badgeFill = kGreen;
+    badgeFill.setAlphaF(0.2f);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(badgeFill);
+    painter.drawEllipse(badge);
+    Symbols::draw(painter, badge, QStringLiteral("checkmark"), 11, kGreen);
+
+    const QRect slot = textSlot_->geometry();
+    const QRectF column(slot.x(), row.top(), slot.width(), row.height());
+    drawLines(painter, column,
+              {{clipTitleFont(), Qt::white}, {clipDetailFont(), UiStyle::white(0.6)}}, shownLines(),
+              1);
+}
+
+void ToastContent::refresh()
+{
+    const auto& item = model_.toastItem();
+    const bool clip = item && !isMessage(*item);
+    translate_->setVisible(clip && offersTranslation(*item));
+    pin_->setVisible(clip);
+    delete_->setVisible(clip);
+    if (clip) {
+        pin_->setTitle(item->pinned ? L("Bỏ ghim") : L("Ghim"));
+        pin_->setSymbol(item->pinned ? QStringLiteral("pin.slash") : QStringLiteral("pin"));
+    }
+    updateMargins();
+    update();
+}
+
+void ToastContent::updateMargins()
+{
+    const auto& item = model_.toastItem();
+    const int pad = int(item && isMessage(*item) ? kMessagePad : kClipPad);
+    const int top = qRound(model_.notchSize().height());
+    row_->setContentsMargins(pad, top, pad, kBelowRow);
+    update();
+}
+
+QRectF ToastContent::rowRect() const
+{
+    const auto& item = model_.toastItem();
+    const qreal pad = item && isMessage(*item) ? kMessagePad : kClipPad;
+    return {pad, model_.notchSize().height(), width() - 2 * pad, qreal(kRowHeight)};
+}
+
+void ToastContent::translateItem()
+{
+    const auto item = model_.toastItem();
+    if (!item)
+        return;
+    model_.setTab(NotchTab::translate);
+    model_.translateVM()->setText(translationSource(*item));
+    model_.expand(NotchTab::translate);
+}
+
+void ToastContent::togglePin()
+{
+    auto item = model_.toastItem();
+    if (!item)
+        return;
+    store_.togglePin(item->id);
+    // The toast stays and shows the new state at once.
+    if (model_.toastItem()) {
+        item->pinned = !item->pinned;
+        model_.setToastItem(item);
+    }
+}
+
+void ToastContent::deleteItem()
+{
+    const auto item = model_.toastItem();
+    if (!item)
+        return;
+    store_.remove(*item);
+    model_.collapse();
+}

@@ -1,0 +1,9 @@
+#include "PanelWindowHints.h"
+
+#include "linux/X11PanelWindowHints.h"
+
+PanelWindowHints& PanelWindowHints::shared()
+{
+    static X11PanelWindowHints* instance = new X11PanelWindowHints;
+    return *instance;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QRegion>
+#include <optional>
+
+class QWindow;
+
+// What borderless panels need of the window system beyond Qt: window shapes, so that
+// the transparent margin of a panel neither paints nor takes clicks, and whether a
+// compositor blends translucent pixels. Main thread only.
+class PanelWindowHints {
+public:
+    virtual ~PanelWindowHints() = default;
+    static PanelWindowHints& shared();
+
+    // `painted`: where the window's pixels show, nothing for all of it. `clickable`:
+    // where it takes the mouse; an empty region lets every click through to what is
+    // below. Both in the window's own logical coordinates.
+    virtual void setShape(QWindow* window, const std::optional<QRegion>& painted,
+                          const QRegion& clickable)
+        = 0;
+
+    // Whether a compositing manager blends translucent pixels with what lies below;
+    // without one they show as black.
+    virtual bool hasCompositor() = 0;
+};

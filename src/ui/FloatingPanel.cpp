@@ -1,0 +1,144 @@
+#include "FloatingPanel.h"
+
+#include "PanelWindowHints.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QWindow>
+
+FloatingPanel::FloatingPanel(const QRect& contentRect, int level, QWidget* parent)
+    : FloatingPanel(contentRect, level, PanelWindowHints::shared(), parent)
+{ }
+
+FloatingPanel::FloatingPanel(const QRect& contentRect, int level, PanelWindowHints& hints,
+                             QWidget* parent)
+    : QWidget(parent,
+              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+                  | Qt::NoDropShadowWindowHint | Qt::BypassWindowManagerHint),
+      hints_(hints), level_(level)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    // Hidden panels are kept for the next time, never deleted by closing them.
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setGeometry(contentRect);
+
+    winId();
+    // Clicks reach the window before any widget in it: that is where it learns whether
+    // it needs the keyboard.
+    windowHandle()->installEventFilter(this);
+    // A compositor may have come or gone while the panel was hidden.
+    connect(windowHandle(), &QWindow::visibleChanged, this, [this](bool visible) {
+        if (visible)
+            applyShape();
+    });
+}
+
+void FloatingPanel::setContentView(QWidget* view)
+{
+    if (content_ == view)
+        return;
+    delete content_;
+    content_ = view;
+    if (view) {
+        view->setParent(this);
+        view->setGeometry(rect());
+        view->show();
+    }
+}
+
+void FloatingPanel::setShape(const std::optional<QPainterPath>& shape)
+{
+    shape_ = shape;
+    applyShape();
+}
+
+void FloatingPanel::setIgnoresMouseEvents(bool ignores)
+{
+    if (ignoresMouseEvents_ == ignores)
+        return;
+    ignoresMouseEvents_ = ignores;
+    applyShape();
+}
+
+void FloatingPanel::orderFront()
+{
+    show();
+    raise();
+    raiseHigherLevels();
+}
+
+void FloatingPanel::makeKeyAndOrderFront()
+{
+    orderFront();
+    activateWindow();
+}
+
+void FloatingPanel::orderOut() { hide(); }
+
+std::optional<QRegion> FloatingPanel::paintedRegion(bool compositor) const
+{
+    if (compositor || !shape_)
+        return std::nullopt;
+    return QRegion(shape_->toFillPolygon().toPolygon(), Qt::WindingFill);
+}
+
+QRegion FloatingPanel::clickableRegion() const
+{
+    if (ignoresMouseEvents_)
+        return {};
+    if (!shape_)
+        return QRegion(rect());
+    return QRegion(shape_->toFillPolygon().toPolygon(), Qt::WindingFill);
+}
+
+bool FloatingPanel::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        emit didBecomeKey();
+    return QWidget::event(event);
+}
+
+bool FloatingPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == windowHandle() && event->type() == QEvent::MouseButtonPress
+        && !isActiveWindow()) {
+        // Nobody else gives an unmanaged window the keyboard: take it when the click
+        // lands on something that types, and only then.
+        const auto* press = static_cast<QMouseEvent*>(event);
+        QWidget* target = childAt(press->position().toPoint());
+        if (target && target->focusProxy())
+            target = target->focusProxy();
+        if (target && (target->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus)
+            activateWindow();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FloatingPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (content_)
+        content_->setGeometry(rect());
+}
+
+void FloatingPanel::applyShape()
+{
+    QWindow* window = windowHandle();
+    if (!window)
+        return;
+    hints_.setShape(window, paintedRegion(hints_.hasCompositor()), clickableRegion());
+}
+
+void FloatingPanel::raiseHigherLevels()
+{
+    // Windows outside the window manager's care stack in the order they were raised: a
+    // panel of a higher level is put back on top of this one.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* panel = qobject_cast<FloatingPanel*>(widget);
+        if (panel && panel != this && panel->isVisible() && panel->level() > level_)
+            panel->raise();
+    }
+}

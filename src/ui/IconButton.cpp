@@ -1,0 +1,75 @@
+#include "IconButton.h"
+
+#include "HoverCursor.h"
+#include "Symbols.h"
+#include "UiStyle.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+constexpr qreal kInset = 15;
+constexpr qreal kCornerRadius = 7;
+constexpr qreal kHoverOpacity = 0.1;
+constexpr qreal kSecondaryOpacity = 0.55;
+} // namespace
+
+IconButton::IconButton(const QString& symbol, const QString& help, qreal size,
+                       std::optional<QColor> tint, bool active, QWidget* parent)
+    : QAbstractButton(parent), symbol_(symbol), size_(size), tint_(tint), active_(active)
+{
+    setToolTip(help);
+    setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::NoFocus);
+    pointingHandOnHover(this);
+    setFixedSize(sizeHint());
+}
+
+void IconButton::setSymbol(const QString& symbol)
+{
+    symbol_ = symbol;
+    update();
+}
+
+void IconButton::setTint(std::optional<QColor> tint)
+{
+    tint_ = tint;
+    update();
+}
+
+void IconButton::setActive(bool active)
+{
+    active_ = active;
+    update();
+}
+
+QColor IconButton::foregroundColor() const
+{
+    if (active_)
+        return UiStyle::accentColor();
+    if (tint_)
+        return *tint_;
+    QColor secondary = palette().color(QPalette::WindowText);
+    secondary.setAlphaF(float(kSecondaryOpacity));
+    return secondary;
+}
+
+QSize IconButton::sizeHint() const
+{
+    const int side = qCeil(size_ + kInset);
+    return {side, side};
+}
+
+void IconButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (underMouse()) {
+        QColor fill = palette().color(QPalette::WindowText);
+        fill.setAlphaF(float(kHoverOpacity));
+        QPainterPath background;
+        background.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+        painter.fillPath(background, fill);
+    }
+    Symbols::draw(painter, QRectF(rect()), symbol_, size_, foregroundColor());
+}

@@ -1,0 +1,82 @@
+#include "PillButton.h"
+
+#include "HoverCursor.h"
+#include "Symbols.h"
+#include "UiStyle.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+constexpr qreal kSymbolSize = 10;
+constexpr qreal kTitleSize = 11;
+constexpr qreal kSpacing = 4;
+constexpr qreal kPadX = 9;
+constexpr qreal kPadY = 5;
+
+QFont titleFont() { return UiStyle::systemFont(kTitleSize, QFont::DemiBold); }
+
+// The symbol takes a square as tall as the title's line.
+qreal symbolWidth(const QFontMetricsF& title)
+{
+    return qMax(kSymbolSize + 2, title.height() * 0.9);
+}
+} // namespace
+
+PillButton::PillButton(const QString& title, std::optional<QString> symbol, QWidget* parent)
+    : QAbstractButton(parent), symbol_(std::move(symbol))
+{
+    setText(title);
+    setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    pointingHandOnHover(this);
+}
+
+void PillButton::setTitle(const QString& title)
+{
+    setText(title);
+    updateGeometry();
+    update();
+}
+
+void PillButton::setSymbol(std::optional<QString> symbol)
+{
+    symbol_ = std::move(symbol);
+    updateGeometry();
+    update();
+}
+
+QColor PillButton::fillColor() const { return UiStyle::white(underMouse() ? 0.22 : 0.12); }
+
+QSize PillButton::sizeHint() const
+{
+    const QFontMetricsF metrics(titleFont());
+    qreal width = metrics.horizontalAdvance(text());
+    if (symbol_)
+        width += symbolWidth(metrics) + kSpacing;
+    return QSizeF(width + 2 * kPadX, metrics.height() + 2 * kPadY).toSize();
+}
+
+void PillButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds(rect());
+    QPainterPath capsule;
+    capsule.addRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
+    painter.fillPath(capsule, fillColor());
+
+    const QFontMetricsF metrics(titleFont());
+    QRectF content = bounds.adjusted(kPadX, kPadY, -kPadX, -kPadY);
+    if (symbol_) {
+        const qreal side = symbolWidth(metrics);
+        Symbols::draw(painter, QRectF(content.left(), content.top(), side, content.height()),
+                      *symbol_, kSymbolSize, Qt::white);
+        content.setLeft(content.left() + side + kSpacing);
+    }
+    painter.setFont(titleFont());
+    painter.setPen(Qt::white);
+    painter.drawText(content, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <optional>
+
+// A capsule-shaped text button with an optional symbol before its title, white on a
+// light translucent capsule that brightens under the mouse.
+class PillButton : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    // `title` is already localised.
+    PillButton(const QString& title, std::optional<QString> symbol = std::nullopt,
+               QWidget* parent = nullptr);
+
+    std::optional<QString> symbol() const { return symbol_; }
+    void setTitle(const QString& title);
+    void setSymbol(std::optional<QString> symbol);
+
+    // The capsule's fill right now.
+    QColor fillColor() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::optional<QString> symbol_;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+
+// The shared look of the program's own panels: font sizes are given in logical pixels
+// (the design's points), and the colours are those of a dark interface.
+namespace UiStyle {
+
+// The desktop's interface font at `size` logical pixels.
+QFont systemFont(qreal size, QFont::Weight weight = QFont::Normal);
+
+// A toggled-on control.
+QColor accentColor();
+// Text and symbols of lesser importance on a dark background.
+QColor secondaryColor();
+// White at an opacity: 1.0 primary text, 0.6 secondary, 0.45 hints, 0.35 faint; 0.07 to
+// 0.22 for hover and selection fills.
+QColor white(qreal opacity = 1.0);
+
+} // namespace UiStyle

@@ -1,0 +1,238 @@
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QWidget>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+// The program in the test session, driven through its debug channel and looked at through
+// its window dumps and screenshots of the whole screen.
+class NotchApp : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        ::chmod(QFile::encodeName(home.path()).constData(), 0700);
+        commands = home.filePath("commands");
+        QFile f(commands);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QSettings settings(home.filePath("config/Velmoratix/Velmoratix.conf"),
+                           QSettings::IniFormat);
+        settings.setValue("debugCommandFile", commands);
+
+        // Xvfb's root is black, like the panel: a grey desktop shows the panel's outline.
+        const QImage grey = solid(kDesktop);
+        ASSERT_TRUE(grey.save(home.filePath("desktop.png")));
+        QProcess::execute("display", {"-window", "root", home.filePath("desktop.png")});
+
+        screen = QGuiApplication::primaryScreen()->geometry();
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        notchHeight = qBound(24, available.top() - screen.top(), 26);
+
+        // A window of the desktop's colour under the whole expanded panel, counting the
+        // clicks that reach it.
+        probe.setWindowFlags(Qt::FramelessWindowHint);
+        probe.setAutoFillBackground(true);
+        QPalette palette;
+        palette.setColor(QPalette::Window, kDesktop);
+        probe.setPalette(palette);
+        probe.setGeometry(topCentre(800, 400));
+        probe.installEventFilter(&clicks);
+        probe.show();
+        ASSERT_TRUE(waitUntil(
+            [&] { return probe.isVisible() && probe.pos() == topCentre(800, 400).topLeft(); }));
+    }
+    void TearDown() override
+    {
+        for (QProcess* p : {&xclip, &app}) {
+            if (p->state() == QProcess::NotRunning)
+                continue;
+            ::kill(pid_t(p->processId()), SIGTERM);
+            p->waitForFinished(5000);
+        }
+    }
+
+    static QImage solid(QColor color)
+    {
+        QImage image(64, 64, QImage::Format_RGB32);
+        image.fill(color);
+        return image;
+    }
+    void start()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        env.insert("XDG_DATA_HOME", home.filePath("data"));
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        app.start(VX_EXECUTABLE, {});
+        ASSERT_TRUE(app.waitForStarted(5000));
+    }
+    void send(const QByteArray& lines)
+    {
+        QFile f(commands);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Append));
+        f.write(lines);
+    }
+    // The notch panel's frame in a window dump taken now, and whether it had the
+    // keyboard.
+    QRect panelFrame(bool* key = nullptr)
+    {
+        const QString dump = home.filePath(QStringLiteral("dump-%1").arg(++dumps));
+        send("snapshot:" + dump.toUtf8() + "\n");
+        if (!waitUntil([&] { return QFile::exists(dump + "/windows.txt"); }))
+            return {};
+        QFile f(dump + "/windows.txt");
+        f.open(QIODevice::ReadOnly);
+        static const QRegularExpression line(
+            R"(FloatingPanel\.png frame=\{\{(-?\d+), (-?\d+)\}, \{(\d+), (\d+)\}\} key=(\w+))");
+        const auto m = line.match(QString::fromUtf8(f.readAll()));
+        if (!m.hasMatch())
+            return {};
+        if (key)
+            *key = m.captured(5) == u"true";
+        return {m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
+                m.captured(4).toInt()};
+    }
+    QRect topCentre(int w, int h) const
+    {
+        return {screen.x() + (screen.width() - w) / 2, screen.y(), w, h};
+    }
+    // The whole screen as it shows now, kept beside the test's build as `name`.
+    QImage screenshot(const QString& name)
+    {
+        QDir().mkpath(VX_ARTIFACT_DIR);
+        const QString path = QDir(VX_ARTIFACT_DIR).filePath(name);
+        QProcess::execute("import", {"-window", "root", path});
+        return QImage(path);
+    }
+    bool looksLikeDesktop(QRgb pixel) const { return QColor(pixel) == kDesktop; }
+    // A real click of the first button at a point of the screen.
+    static void clickAt(QPoint p)
+    {
+        QProcess::execute(
+            "xdotool", {"mousemove", QString::number(p.x()), QString::number(p.y()), "click", "1"});
+    }
+    // Whether the next click at `p` goes through the panel to the window below.
+    bool clickReachesBelow(QPoint p)
+    {
+        const int before = clicks.count;
+        clickAt(p);
+        return waitUntil([&] { return clicks.count > before; }, 1000);
+    }
+
+    struct ClickCounter : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            count += e->type() == QEvent::MouseButtonPress;
+            return false;
+        }
+    };
+
+    static inline const QColor kDesktop{0x7f, 0x8f, 0xa6};
+    QTemporaryDir home;
+    QString commands;
+    QProcess app;
+    QProcess xclip;
+    QWidget probe;
+    ClickCounter clicks;
+    QRect screen;
+    int notchHeight = 24;
+    int dumps = 0;
+};
+
+} // namespace
+
+TEST_F(NotchApp, OpensCollapsesAndToastsAtTheTopCentre)
+{
+    start();
+    const QRect collapsed = topCentre(150 + 12 + 60, notchHeight + 30);
+    ASSERT_TRUE(waitUntil([&] { return panelFrame() == collapsed; }, 10000)) << "never started";
+    // The bare notch lets clicks through to what lies below.
+    EXPECT_TRUE(clickReachesBelow({screen.center().x(), 5}));
+
+    send("notch:clipboard\n");
+    const QRect expanded = topCentre(780, 348);
+    bool key = true;
+    ASSERT_TRUE(waitUntil([&] { return panelFrame(&key) == expanded; }));
+    // Opened from a script, it leaves the keyboard where it was.
+    EXPECT_FALSE(key);
+    // Let the spring settle before looking.
+    QThread::msleep(800);
+    const QImage open = screenshot("notch-expanded.png");
+    ASSERT_FALSE(open.isNull());
+    // Black inside the silhouette; the desktop shows through the shadow margin, which
+    // is cut away without a compositor.
+    EXPECT_EQ(QColor(open.pixel(screen.center().x(), 150)), QColor(Qt::black));
+    EXPECT_EQ(QColor(open.pixel(expanded.left() + 50, 300)), QColor(Qt::black));
+    EXPECT_TRUE(looksLikeDesktop(open.pixel(expanded.left() + 10, 100)));
+    EXPECT_TRUE(looksLikeDesktop(open.pixel(screen.center().x(), expanded.bottom() - 5)));
+    // The margin lets clicks through; the silhouette takes them.
+    EXPECT_TRUE(clickReachesBelow({expanded.left() + 10, 100}));
+    EXPECT_FALSE(clickReachesBelow({screen.center().x(), 150}));
+
+    // The window keeps its size while the shape shrinks, then follows.
+    send("collapse\n");
+    EXPECT_EQ(panelFrame(), expanded);
+    QThread::msleep(600);
+    EXPECT_EQ(panelFrame(), collapsed);
+
+    // A copy in another program toasts.
+    xclip.start("xclip", {"-selection", "clipboard", "-quiet"});
+    ASSERT_TRUE(xclip.waitForStarted(5000));
+    xclip.write("hello from xclip");
+    xclip.closeWriteChannel();
+    const QRect toast = topCentre(460 + 60, notchHeight + 50 + 30);
+    ASSERT_TRUE(waitUntil([&] { return panelFrame() == toast; }, 3000));
+    QThread::msleep(700);
+    const QImage toasted = screenshot("notch-toast.png");
+    ASSERT_FALSE(toasted.isNull());
+    // The green check badge sits at the row's left, below the notch.
+    const QRect row(toast.left() + 30 + 12 + 8, notchHeight, 24, 44);
+    bool green = false;
+    for (int x = row.left(); x < row.right(); ++x) {
+        const QColor c(toasted.pixel(x, row.center().y()));
+        green = green || (c.green() > 100 && c.green() > 2 * c.red());
+    }
+    EXPECT_TRUE(green);
+    EXPECT_TRUE(looksLikeDesktop(toasted.pixel(toast.left() + 10, 60)));
+
+    // The first click on the toast's delete button, the rightmost, acts at once: the
+    // toast closes well before its 2.6 s are up.
+    const QPoint deleteButton(toast.left() + 30 + 460 - 12 - 8 - 25, notchHeight + 22);
+    clickAt(deleteButton);
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(waitUntil([&] { return panelFrame() == collapsed; }, 5000));
+    EXPECT_LT(clock.elapsed(), 1500);
+    EXPECT_EQ(clicks.count, 2);
+    // And the clip is gone from the history file once it is saved.
+    const QString history = home.filePath("data/Velmoratix/clips.json");
+    EXPECT_TRUE(waitUntil([&] {
+        QFile f(history);
+        return f.open(QIODevice::ReadOnly) && !f.readAll().contains("hello from xclip");
+    }));
+
+    // Opening the translate tab takes the keyboard, as a hot key would; collapsing gives it
+    // back and leaves the notch shown.
+    send("translate:\n");
+    EXPECT_TRUE(waitUntil([&] { return panelFrame(&key) == expanded && key; }));
+    send("collapse\n");
+    ASSERT_TRUE(waitUntil([&] { return panelFrame(&key) == collapsed; }));
+    EXPECT_FALSE(key);
+}

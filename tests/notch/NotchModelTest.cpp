@@ -1,0 +1,129 @@
+#include "NotchFixture.h"
+#include "TestSupport.h"
+
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+class NotchModelTest : public ::testing::Test {
+protected:
+    QStringList shown(NotchTab tab, const QString& query)
+    {
+        model->setTab(tab);
+        model->setQuery(query);
+        QStringList names;
+        for (const ClipItem& item : model->filteredItems(items))
+            names.append(nameOf.value(item.id));
+        return names;
+    }
+    ClipItem named(const QString& name, ClipItem item)
+    {
+        nameOf.insert(item.id, name);
+        return item;
+    }
+
+    NotchFixture f;
+    std::unique_ptr<NotchModel> model{f.newModel()};
+    QHash<QUuid, QString> nameOf;
+    const QList<ClipItem> items = {
+        named("hello", NotchFixture::clip(ClipKind::text, "Hello World", "Firefox")),
+        named("link", NotchFixture::clip(ClipKind::link, "https://example.com/x", "Safari", true)),
+        named("menu", NotchFixture::clip(ClipKind::image, "Café menu", "Screenshot", true)),
+        named("red", NotchFixture::clip(ClipKind::color, "#ff0000")),
+        named("report", NotchFixture::clip(ClipKind::file, "/tmp/Report.pdf", "TextEditor")),
+        named("dessert", NotchFixture::clip(ClipKind::text, "Crème brûlée recipe", "Kate")),
+        named("wide", NotchFixture::clip(ClipKind::text, "ＦＵＬＬ width")),
+    };
+};
+
+} // namespace
+
+TEST_F(NotchModelTest, FiltersByTabTagsAndPhrase)
+{
+    const QStringList all = {"hello", "link", "menu", "red", "report", "dessert", "wide"};
+    struct Case {
+        NotchTab tab;
+        QString query;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {NotchTab::clipboard, "", all},
+        {NotchTab::pinned, "", {"link", "menu"}},
+        {NotchTab::notes, "", all},
+        // Kinds, in any case.
+        {NotchTab::clipboard, "@LINK", {"link"}},
+        {NotchTab::clipboard, "@color", {"red"}},
+        // "@text" is always the kind, never the application "TextEditor".
+        {NotchTab::clipboard, "@text", {"hello", "dessert", "wide"}},
+        {NotchTab::clipboard, "@pin", {"link", "menu"}},
+        {NotchTab::clipboard, "@image @pin", {"menu"}},
+        {NotchTab::clipboard, "@link @image", {}},
+        // A lone "@" filters nothing.
+        {NotchTab::clipboard, "@", all},
+        {NotchTab::clipboard, " @  ", all},
+        // Part of a source application's name; clips without one never match.
+        {NotchTab::clipboard, "@safari", {"link"}},
+        {NotchTab::clipboard, "@FIRE", {"hello"}},
+        {NotchTab::clipboard, "@edit", {"report"}},
+        {NotchTab::clipboard, "@nosuchapp", {}},
+        // The other words form one phrase, however many spaces part them.
+        {NotchTab::clipboard, "hello   world", {"hello"}},
+        {NotchTab::clipboard, "world hello", {}},
+        // Case, accents and character width are ignored, on both sides.
+        {NotchTab::clipboard, "CAFE", {"menu"}},
+        {NotchTab::clipboard, "creme brulee", {"dessert"}},
+        {NotchTab::clipboard, "brûlée", {"dessert"}},
+        {NotchTab::clipboard, "full", {"wide"}},
+        {NotchTab::clipboard, "report.pdf", {"report"}},
+        // Tags and terms together, in any order.
+        {NotchTab::clipboard, "menu @pin", {"menu"}},
+        {NotchTab::clipboard, "@pin hello", {}},
+        {NotchTab::pinned, "hello", {}},
+        {NotchTab::pinned, "@safari", {"link"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(shown(c.tab, c.query), c.expected)
+            << NotchTabs::rawValue(c.tab).toStdString() << " '" << c.query.toStdString() << "'";
+    }
+}
+
+TEST_F(NotchModelTest, CollapsedSizeMakesRoomForAPill)
+{
+    model->setNotchSize({185, 32});
+    EXPECT_EQ(model->collapsedSize(), QSizeF(197, 32));
+    model->setRecording(true);
+    EXPECT_EQ(model->collapsedSize(), QSizeF(387, 32));
+    model->setRecording(false);
+    model->setMeeting(true);
+    EXPECT_EQ(model->collapsedSize(), QSizeF(387, 32));
+}
+
+TEST_F(NotchModelTest, ANewerFlashIsNotCutShortByAnOlderTimer)
+{
+    QElapsedTimer clock;
+    clock.start();
+    model->flash("first");
+    EXPECT_EQ(model->flash(), "first");
+    ASSERT_TRUE(waitUntil([&] { return clock.elapsed() >= 1000; }));
+    model->flash("second");
+    QElapsedTimer second;
+    second.start();
+    // The first message's timer has run out by now and left the second alone.
+    ASSERT_TRUE(waitUntil([&] { return clock.elapsed() >= 1500; }));
+    EXPECT_EQ(model->flash(), "second");
+    ASSERT_TRUE(waitUntil([&] { return !model->flash(); }, 3000));
+    EXPECT_GE(second.elapsed(), NotchModel::kFlashMs * 95 / 100);
+    EXPECT_LE(second.elapsed(), NotchModel::kFlashMs + 600);
+}
+
+TEST(NotchTab, RawValuesAreTheCaseNamesOnly)
+{
+    for (NotchTab tab : NotchTabs::allCases())
+        EXPECT_EQ(NotchTabs::fromRawValue(NotchTabs::rawValue(tab)), tab);
+    EXPECT_EQ(NotchTabs::allCases().size(), 6);
+    EXPECT_EQ(NotchTabs::fromRawValue("meeting"), NotchTab::meeting);
+    for (const char* other : {"foo", "", "Clipboard", "clipboard ", "pin"})
+        EXPECT_FALSE(NotchTabs::fromRawValue(other)) << other;
+    EXPECT_EQ(NotchTabs::title(NotchTab::clipboard), "Clipboard");
+}

@@ -1,0 +1,91 @@
+#include "NotchRootView.h"
+
+#include "NotchFixture.h"
+#include "TestSupport.h"
+#include "ToastContent.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class NotchRootViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        model->setNotchSize({150, 24});
+        root.resize(780, 348);
+        root.show();
+    }
+
+    NotchFixture f;
+    std::unique_ptr<NotchModel> model{f.newModel()};
+    NotchRootView root{*model, f.clips, f.hints};
+};
+
+} // namespace
+
+TEST_F(NotchRootViewTest, AStateChangeSpringsSizeCornersAndShadowTogether)
+{
+    using A = NotchRootView::Appearance;
+    EXPECT_EQ(root.currentAppearance(), (A{{162, 24}, 6, 10, 0}));
+    EXPECT_EQ(root.silhouetteRect(), QRectF(309, 0, 162, 24));
+    EXPECT_EQ(root.shownContent(), nullptr);
+
+    model->setState(NotchState::expanded);
+    EXPECT_TRUE(root.animating());
+    // Part way, every property is between its two ends.
+    QTest::qWait(60);
+    const A mid = root.currentAppearance();
+    EXPECT_GT(mid.size.width(), 162);
+    EXPECT_LT(mid.size.width(), 720);
+    EXPECT_GT(mid.topRadius, 6);
+    EXPECT_GT(mid.shadowOpacity, 0);
+    ASSERT_TRUE(waitUntil([&] { return !root.animating(); }, 2000));
+    EXPECT_EQ(root.currentAppearance(), (A{{720, 318}, 12, 22, 0.45}));
+    EXPECT_EQ(root.silhouetteRect(), QRectF(30, 0, 720, 318));
+}
+
+TEST_F(NotchRootViewTest, ShowsTheContentOfTheState)
+{
+    auto* recording = new QWidget;
+    auto* meeting = new QWidget;
+    auto* expanded = new QWidget;
+    root.setRecordingPill(recording);
+    root.setMeetingPill(meeting);
+    root.setExpandedContent(expanded);
+
+    model->setMeeting(true);
+    EXPECT_EQ(root.shownContent(), meeting);
+    // The recording pill wins while both run; a pill shows at once, with no spring.
+    model->setRecording(true);
+    EXPECT_EQ(root.shownContent(), recording);
+    EXPECT_TRUE(recording->isVisible());
+    EXPECT_FALSE(meeting->isVisible());
+    EXPECT_FALSE(root.animating());
+    EXPECT_EQ(root.currentAppearance().size, QSizeF(352, 24));
+    // Content sits on the silhouette, 12 in from each side.
+    EXPECT_EQ(recording->geometry(), QRect(226, 0, 328, 24));
+
+    model->setState(NotchState::toast);
+    EXPECT_EQ(root.shownContent(), root.toastContent());
+    EXPECT_FALSE(recording->isVisible());
+    EXPECT_EQ(root.toastContent()->geometry(), QRect(172, 0, 436, 74));
+
+    model->setState(NotchState::expanded);
+    EXPECT_TRUE(expanded->isVisible());
+    EXPECT_FALSE(root.toastContent()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return !root.animating(); }, 2000));
+    EXPECT_EQ(expanded->graphicsEffect(), nullptr);
+}
+
+TEST_F(NotchRootViewTest, TellsThePanelEveryTimeTheSilhouetteMoves)
+{
+    int changes = 0;
+    QObject::connect(&root, &NotchRootView::silhouetteChanged, [&] { ++changes; });
+    model->setState(NotchState::toast);
+    ASSERT_TRUE(waitUntil([&] { return !root.animating(); }, 2000));
+    // One for each frame of the spring, not only its end.
+    EXPECT_GT(changes, 5);
+    EXPECT_EQ(root.silhouette().boundingRect(), QRectF(160, 0, 460, 74));
+}

@@ -1,0 +1,137 @@
+#include "ToastContent.h"
+
+#include "NotchFixture.h"
+#include "PillButton.h"
+#include "TextLookup.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ToastContentTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        model->setNotchSize({150, 24});
+        model->collapse = [this] { ++collapses; };
+        model->expand = [this](std::optional<NotchTab> tab) { expanded.append(tab); };
+        toast.resize(460 - 24, 74);
+        toast.show();
+    }
+    void showing(const ClipItem& item) { model->setToastItem(item); }
+    bool visible(PillButton* button) const { return button->isVisibleTo(&toast); }
+
+    NotchFixture f;
+    std::unique_ptr<NotchModel> model{f.newModel()};
+    ToastContent toast{*model, f.clips};
+    int collapses = 0;
+    QList<std::optional<NotchTab>> expanded;
+};
+
+} // namespace
+
+TEST_F(ToastContentTest, OffersTranslationForTextLinksAndRecognisedImages)
+{
+    ClipItem unread = NotchFixture::clip(ClipKind::image, "");
+    unread.ocrText.reset();
+    struct Case {
+        const char* what;
+        ClipItem item;
+        bool translate;
+    };
+    const Case cases[] = {
+        {"text", NotchFixture::clip(ClipKind::text, "hello"), true},
+        {"link", NotchFixture::clip(ClipKind::link, "https://example.com"), true},
+        // An empty recognised text still counts as recognised.
+        {"image, empty text", NotchFixture::clip(ClipKind::image, ""), true},
+        {"image, not recognised", unread, false},
+        {"colour", NotchFixture::clip(ClipKind::color, "#00ff00"), false},
+        {"file", NotchFixture::clip(ClipKind::file, "/tmp/a.txt"), false},
+    };
+    for (const Case& c : cases) {
+        showing(c.item);
+        EXPECT_EQ(visible(toast.translateButton()), c.translate) << c.what;
+        EXPECT_TRUE(visible(toast.pinButton())) << c.what;
+        EXPECT_TRUE(visible(toast.deleteButton())) << c.what;
+    }
+}
+
+TEST_F(ToastContentTest, ShowsTheClipOnOneLineUnderItsSize)
+{
+    const ClipItem item = NotchFixture::clip(ClipKind::text, "first\nsecond\nthird");
+    showing(item);
+    const QStringList lines = toast.shownLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], L("Đã sao chép · %@", item.subtitle()));
+    EXPECT_EQ(lines[1], "first second third");
+}
+
+TEST_F(ToastContentTest, AMessageIsTwoLinesAtMostAndHasNoButtons)
+{
+    ClipItem message = ToastContent::messageItem(QString("word ").repeated(80));
+    // The marker decides, not the kind.
+    message.kind = ClipKind::image;
+    showing(message);
+    EXPECT_FALSE(visible(toast.translateButton()));
+    EXPECT_FALSE(visible(toast.pinButton()));
+    EXPECT_FALSE(visible(toast.deleteButton()));
+    const QStringList lines = toast.shownLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith("word word"));
+    EXPECT_TRUE(lines[1].endsWith(QChar(0x2026)));
+
+    showing(ToastContent::messageItem("Đã lưu"));
+    EXPECT_EQ(toast.shownLines(), QStringList{"Đã lưu"});
+
+    model->setToastItem(std::nullopt);
+    EXPECT_TRUE(toast.shownLines().isEmpty());
+    EXPECT_FALSE(visible(toast.pinButton()));
+}
+
+TEST_F(ToastContentTest, PinningTwiceRestoresStoreAndToast)
+{
+    f.clips.add(NotchFixture::clip(ClipKind::text, "keep me"));
+    const ClipItem stored = f.clips.items().first();
+    showing(stored);
+    EXPECT_EQ(toast.pinButton()->text(), L("Ghim"));
+
+    toast.pinButton()->click();
+    EXPECT_TRUE(f.clips.items().first().pinned);
+    EXPECT_TRUE(model->toastItem()->pinned);
+    EXPECT_EQ(toast.pinButton()->text(), L("Bỏ ghim"));
+    EXPECT_EQ(toast.pinButton()->symbol(), "pin.slash");
+
+    toast.pinButton()->click();
+    EXPECT_FALSE(f.clips.items().first().pinned);
+    EXPECT_FALSE(model->toastItem()->pinned);
+    EXPECT_EQ(toast.pinButton()->text(), L("Ghim"));
+    EXPECT_EQ(collapses, 0);
+}
+
+TEST_F(ToastContentTest, DeleteRemovesTheClipAndCollapses)
+{
+    f.clips.add(NotchFixture::clip(ClipKind::text, "gone"));
+    f.clips.add(NotchFixture::clip(ClipKind::text, "stays"));
+    showing(f.clips.items().last());
+    toast.deleteButton()->click();
+    ASSERT_EQ(f.clips.items().size(), 1);
+    EXPECT_EQ(f.clips.items().first().text, "stays");
+    EXPECT_EQ(collapses, 1);
+}
+
+TEST_F(ToastContentTest, TranslateOpensTheTabWithTheClipsText)
+{
+    showing(NotchFixture::clip(ClipKind::image, ""));
+    model->translateVM()->setTextOnly("earlier");
+    toast.translateButton()->click();
+    EXPECT_EQ(model->tab(), NotchTab::translate);
+    EXPECT_EQ(model->translateVM()->text(), "");
+    ASSERT_EQ(expanded.size(), 1);
+    EXPECT_EQ(expanded.first(), NotchTab::translate);
+
+    ClipItem image = NotchFixture::clip(ClipKind::image, "menu du jour");
+    image.text = "not this";
+    showing(image);
+    toast.translateButton()->click();
+    EXPECT_EQ(model->translateVM()->text(), "menu du jour");
+}
