@@ -1,4 +1,4 @@
-#include "AppSettings.h"
+#include "AppProcess.h"
 #include "TestSupport.h"
 
 #include <QDBusConnection>
@@ -16,63 +16,17 @@
 
 namespace {
 
-// The program with a settings folder of its own and a private folder for the command
-// file and the dumps.
+// The program with a home of its own, holding the command file and the dumps.
 class DebugChannelApp : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(home.isValid());
-        ::chmod(QFile::encodeName(home.path()).constData(), 0700);
-        commands = home.filePath("commands");
-        QFile f(commands);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    }
-    void TearDown() override
-    {
-        if (app.state() == QProcess::NotRunning)
-            return;
-        ::kill(pid_t(app.processId()), SIGTERM);
-        app.waitForFinished(5000);
-    }
-
-    // Writes the setting where the program will look for it under our config folder.
-    void configure(const QString& commandFile)
-    {
-        const QString ownFile = AppSettings::openDatabase()->fileName();
-        const QString relative =
-            QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).relativeFilePath(ownFile);
-        QSettings settings(home.filePath("config/" + relative), QSettings::IniFormat);
-        settings.setValue("debugCommandFile", commandFile);
-    }
-    void start()
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-        env.insert("XDG_DATA_HOME", home.filePath("data"));
-        app.setProcessEnvironment(env);
-        QObject::connect(&app, &QProcess::readyReadStandardError,
-                         [this] { errors += app.readAllStandardError(); });
-        app.start(VX_EXECUTABLE, {});
-        ASSERT_TRUE(app.waitForStarted(5000));
-    }
-    void send(const QByteArray& lines)
-    {
-        QFile f(commands);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Append));
-        f.write(lines);
-    }
-    QByteArray read(const QString& path) const
+    void SetUp() override { ASSERT_TRUE(app.isValid()); }
+    static QByteArray read(const QString& path)
     {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
 
-    QTemporaryDir home;
-    QString commands;
-    QProcess app;
-    QByteArray errors;
+    AppProcess app;
 };
 
 // Whether the session's AT-SPI launcher says accessibility is on, asked directly.
@@ -90,10 +44,10 @@ bool sessionAccessibilityEnabled()
 
 TEST_F(DebugChannelApp, RunsSnapshotsAndReportsUnknownCommands)
 {
-    configure(commands);
-    start();
-    const QString dump = home.filePath("dump");
-    send("snapshot:" + dump.toUtf8() + "\n\nbogus:x y\n");
+    app.enableCommands();
+    ASSERT_TRUE(app.start());
+    const QString dump = app.path("dump");
+    app.send("snapshot:" + dump.toUtf8() + "\n\nbogus:x y\n");
 
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(dump + "/windows.txt"); }));
     // The notch panel is the one window at start-up and nothing has been logged: its
@@ -110,20 +64,20 @@ TEST_F(DebugChannelApp, RunsSnapshotsAndReportsUnknownCommands)
                   | QFileDevice::WriteUser);
 
     EXPECT_TRUE(waitUntil([&] {
-        return errors.contains("Velmoratix debug: unknown command bogus:x y\n");
-    })) << errors.constData();
-    EXPECT_EQ(read(commands), QByteArray());
+        return app.errors().contains("Velmoratix debug: unknown command bogus:x y\n");
+    })) << app.errors().constData();
+    EXPECT_EQ(read(app.commandFile()), QByteArray());
 }
 
 TEST_F(DebugChannelApp, StaysOffWithoutTheSetting)
 {
-    start();
-    const QString dump = home.filePath("dump");
+    ASSERT_TRUE(app.start());
+    const QString dump = app.path("dump");
     const QByteArray line = "snapshot:" + dump.toUtf8() + "\n";
-    send(line);
+    ASSERT_TRUE(app.send(line));
     // Several poll intervals go by without the file being read.
     QThread::msleep(1500);
-    EXPECT_EQ(app.state(), QProcess::Running);
-    EXPECT_EQ(read(commands), line);
+    EXPECT_EQ(app.process().state(), QProcess::Running);
+    EXPECT_EQ(read(app.commandFile()), line);
     EXPECT_FALSE(QDir(dump).exists());
 }
