@@ -2,6 +2,8 @@
 // "Idle" is the first moment the process has used no CPU time for 100 ms in a row,
 // which a freshly started Qt program reaches only once it waits in its event loop.
 // Compared against nothing at all, so the figures are absolute.
+#include "ProcessStats.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -12,29 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-long cpuTicks(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = f.readAll();
-    // Fields after the command name, which is wrapped in parentheses and may hold spaces.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    return fields.size() > 12 ? fields[11].toLong() + fields[12].toLong() : -1;
-}
-
-long residentKiB(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
 
 void BM_StartToIdle(benchmark::State& state)
 {
@@ -56,7 +35,7 @@ void BM_StartToIdle(benchmark::State& state)
         long last = -1;
         for (;;) {
             QThread::usleep(5000);
-            const long ticks = cpuTicks(app.processId());
+            const long ticks = ProcessStats::cpuTicks(app.processId());
             const auto now = std::chrono::steady_clock::now();
             if (ticks != last) {
                 last = ticks;
@@ -70,7 +49,7 @@ void BM_StartToIdle(benchmark::State& state)
             }
         }
         state.SetIterationTime(std::chrono::duration<double>(idleSince - start).count());
-        rss = residentKiB(app.processId());
+        rss = ProcessStats::residentKiB(app.processId());
         ::kill(pid_t(app.processId()), SIGTERM);
         app.waitForFinished(5000);
     }

@@ -18,6 +18,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # fonts the interface draws with
   fonts-material-design-icons-iconfont fonts-dejavu-core fonts-noto-core fonts-noto-cjk
+  fonts-noto-color-emoji # the language flags
   # test environment: X server, window manager, tray host, session bus, AT-SPI, sound
   xvfb xauth openbox trayer dbus dbus-x11 at-spi2-core pulseaudio pulseaudio-utils
   x11-utils xdotool imagemagick procps xclip

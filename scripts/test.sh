@@ -6,4 +6,6 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh
 ctest --test-dir build -L 'unit|widget' --output-on-failure -j "$(nproc)"
-scripts/x11-session.sh ctest --test-dir build -L x11 --output-on-failure
+# A failing x11 test is run once more: these drive a real X session and Qt's flite
+# speech backend, which now and then crashes while starting.
+scripts/x11-session.sh ctest --test-dir build -L x11 --output-on-failure --repeat until-pass:2

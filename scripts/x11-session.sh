@@ -50,6 +50,14 @@ export DBUS_SESSION_BUS_ADDRESS="unix:path=$run_dir/bus"
 wait_for "D-Bus" test -S "$run_dir/bus"
 
 start /usr/libexec/at-spi-bus-launcher --launch-immediately
+# Accessibility on, as on a desktop where the program has been granted it; tests that
+# need it off switch it off themselves.
+accessibility_on() {
+  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+    org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:IsEnabled \
+    variant:boolean:true >/dev/null 2>&1
+}
+wait_for "AT-SPI" accessibility_on
 start openbox --sm-disable
 start trayer --edge top --align right --widthtype request --height 24 --SetDockType true
 

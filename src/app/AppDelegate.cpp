@@ -1,13 +1,40 @@
 #include "AppDelegate.h"
 
+#include "Accessibility.h"
+#include "AccessibilityProbes.h"
+#include "AppSettings.h"
+#include "Autostart.h"
 #include "ClipboardMonitor.h"
 #include "ClipboardStore.h"
 #include "DebugCommands.h"
+#include "DebugLog.h"
+#include "DesktopEntries.h"
+#include "FrontApplication.h"
+#include "GlobalHotKeys.h"
+#include "GlobalInputMonitor.h"
+#include "HotKeyRegistry.h"
+#include "MainQueue.h"
+#include "MeetingRecorder.h"
 #include "NotchController.h"
 #include "OCR.h"
+#include "OnboardingView.h"
+#include "PointerSynth.h"
+#include "ScreenRecorder.h"
+#include "SelectionActions.h"
+#include "SelectionMonitor.h"
+#include "SelectionReader.h"
+#include "SettingsView.h"
+#include "ShiftTapMonitor.h"
 #include "ShortcutRecorder.h"
+#include "Shortcuts.h"
+#include "StatusItem.h"
+#include "TextCharacters.h"
 #include "TextLookup.h"
+#include "TextResultView.h"
+#include "TranslateController.h"
+#include "TrustWatch.h"
 
+#include <QCursor>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QPointer>
@@ -15,14 +42,77 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-AppDelegate::AppDelegate(QObject* parent) : QObject(parent) { addDebugCommands(); }
+namespace {
+
+// Windows made on demand are centred when made, and brought forward at every showing.
+void centreOnScreen(QWidget* window)
+{
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), window->size());
+        frame.moveCenter(screen->availableGeometry().center());
+        window->move(frame.topLeft());
+    }
+}
+
+void bringForward(QWidget* window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace
+
+AppDelegate::Services AppDelegate::Services::shared()
+{
+    return {Accessibility::shared(), AppSettings::shared(), Shortcuts::shared(),
+            GlobalHotKeys::shared(), Autostart::shared()};
+}
+
+AppDelegate::AppDelegate(QObject* parent) : AppDelegate(Services::shared(), parent) {}
+
+AppDelegate::AppDelegate(Services services, QObject* parent) : QObject(parent), shell_(services)
+{
+    SelectionReader& reader = SelectionReader::shared();
+    selection_ = new SelectionMonitor(
+        {GlobalInputMonitor::shared(), reader, AppSettings::shared(), Accessibility::shared(),
+            FrontApplication::shared(), MainQueue::shared()},
+        this);
+    shiftTap_ = new ShiftTapMonitor(GlobalInputMonitor::shared(), MainQueue::shared(), this);
+    selectionActions_ = new SelectionActions(
+        {reader, *selection_, AppSettings::shared(), FrontApplication::shared(),
+            MainQueue::shared(), QCoreApplication::applicationPid(), [] { return QCursor::pos(); }},
+        this);
+    probes_ = new AccessibilityProbes(
+        {AccessibleTree::shared(), FrontApplication::shared(), PointerSynth::shared(),
+            MainQueue::shared(), [] { return QCursor::pos(); }, [this] { handleShiftTap(); }},
+        this);
+    addDebugCommands();
+}
 
 void AppDelegate::applicationDidFinishLaunching()
 {
     // Before anything else can write the clipboard; what is on it now is never recorded.
     ClipboardMonitor::shared().start();
     OCR::shared().warmUpIfNeeded();
+    translate_ = new TranslateController(this);
     notch_ = new NotchController(this);
+    notch_->onOpenSettings = [this] { showSettingsWindow(); };
+    connectTranslateController();
+    // An empty translate-selection opens the notch on its translate tab.
+    selectionActions_->openTranslateTab
+        = [this] { notch_->expand(NotchTab::translate, true, true); };
+    QPointer<AppDelegate> weakSelf(this);
+    shiftTap_->onTap = [weakSelf] {
+        if (weakSelf)
+            weakSelf->handleShiftTap();
+    };
+    // Started whatever the permission: the trust watch restarts them once it arrives.
+    selection_->start();
+    shiftTap_->start();
+    startAccessibilityWatch();
+    registerHotKeys();
+    setupStatusItem();
 
     // The handler is in place before the first poll can read a line.
     QPointer<AppDelegate> weak(this);
@@ -31,9 +121,114 @@ void AppDelegate::applicationDidFinishLaunching()
             weak->handleDebugCommand(line);
     });
     startDebugCommandPolling();
+
+    // Last, so that the tray icon and the hot keys are there by the time it shows.
+    if (!shell_.settings.onboarded() || !shell_.accessibility.isTrusted())
+        showOnboardingWindow();
 }
 
 void AppDelegate::handleDebugCommand(const QString& line) { debugCommands_.handle(line); }
+
+void AppDelegate::translateSelection() { selectionActions_->translateSelection(); }
+
+void AppDelegate::handleShiftTap() { selectionActions_->handleShiftTap(); }
+
+AppDelegate::~AppDelegate()
+{
+    // Top-level windows have no parent to take them along.
+    delete settingsWindow_;
+    delete onboardingWindow_;
+}
+
+void AppDelegate::startAccessibilityWatch()
+{
+    // Monitors started without the permission see nothing until they start again.
+    trustWatch_ = new TrustWatch(
+        shell_.accessibility,
+        [this] {
+            selection_->start();
+            shiftTap_->start();
+        },
+        this);
+    trustWatch_->start();
+}
+
+void AppDelegate::registerHotKeys()
+{
+    if (!hotKeyRegistry_) {
+        hotKeyRegistry_ = new HotKeyRegistry(shell_.shortcuts, shell_.hotKeys, this);
+        // Actions without a handler here (capture, recording, meetings) keep no hot key.
+        hotKeyRegistry_->setHandler(ShortcutAction::translateSelection,
+                                    [this] { translateSelection(); });
+        hotKeyRegistry_->setHandler(ShortcutAction::clipboard,
+                                    [this] { notch_->toggle(NotchTab::clipboard); });
+        hotKeyRegistry_->setHandler(ShortcutAction::quickTranslate,
+                                    [this] { notch_->expand(NotchTab::translate, true, true); });
+    }
+    hotKeyRegistry_->registerHotKeys();
+}
+
+void AppDelegate::setupStatusItem()
+{
+    statusItem_ = new StatusItem({shell_.settings, shell_.shortcuts, shell_.accessibility,
+                                  ScreenRecorder::shared(), MeetingRecorder::shared()},
+                                 this);
+    // The capture, recording and meeting items stay disabled until those exist.
+    StatusItem::Actions& actions = statusItem_->actions;
+    actions.translateSelection = [this] { translateSelection(); };
+    actions.openClipboard = [this] { notch_->expand(NotchTab::clipboard, true, true); };
+    actions.openTranslateTab = [this] { notch_->expand(NotchTab::translate, true, true); };
+    actions.openNotes = [this] { notch_->expand(NotchTab::notes, true, true); };
+    actions.showOnboarding = [this] { showOnboardingWindow(); };
+    actions.showSettings = [this] { showSettingsWindow(); };
+    actions.quit = [] { QCoreApplication::quit(); };
+    statusItem_->setupStatusItem();
+}
+
+void AppDelegate::showSettingsWindow()
+{
+    if (!settingsWindow_) {
+        settingsWindow_ = new SettingsView({shell_.settings, shell_.shortcuts, shell_.hotKeys,
+                                            shell_.accessibility, shell_.autostart,
+                                            ClipboardStore::shared(), DesktopEntries::shared(),
+                                            AppLanguage::current(),
+                                            // Any X11 client may read the screen.
+                                            [] {
+                                                return QGuiApplication::platformName()
+                                                    == QLatin1String("xcb");
+                                            },
+                                            [] { relaunchApp(); },
+                                            [] { QCoreApplication::quit(); }});
+        centreOnScreen(settingsWindow_);
+    }
+    bringForward(settingsWindow_);
+}
+
+void AppDelegate::showOnboardingWindow()
+{
+    if (!onboardingWindow_) {
+        QPointer<AppDelegate> weak(this);
+        onboardingWindow_ = new OnboardingView(shell_.accessibility, [weak] {
+            if (weak)
+                weak->finishOnboarding();
+        });
+        centreOnScreen(onboardingWindow_);
+    }
+    bringForward(onboardingWindow_);
+}
+
+SettingsView* AppDelegate::settingsWindow() const { return settingsWindow_; }
+
+OnboardingView* AppDelegate::onboardingWindow() const { return onboardingWindow_; }
+
+void AppDelegate::finishOnboarding()
+{
+    shell_.settings.setOnboarded(true);
+    if (onboardingWindow_)
+        onboardingWindow_->close();
+    if (notch_)
+        notch_->expand(NotchTab::clipboard, false, false);
+}
 
 QWidget* AppDelegate::showShortcutsPreview()
 {
@@ -66,6 +261,9 @@ void AppDelegate::addDebugCommands()
     });
     debugCommands_.add(QStringLiteral("shortcutspreview"),
                        [this](const QString&) { showShortcutsPreview(); });
+    debugCommands_.add(QStringLiteral("settings"), [this](const QString&) { showSettingsWindow(); });
+    debugCommands_.add(QStringLiteral("onboarding"),
+                       [this](const QString&) { showOnboardingWindow(); });
     // The notch is made before the channel starts; only a delegate that never launched
     // lacks it.
     debugCommands_.add(QStringLiteral("notch"), [this](const QString& tab) {
@@ -97,5 +295,96 @@ void AppDelegate::addDebugCommands()
         // An empty path would drop the dump wherever the process happens to be.
         if (!folder.isEmpty())
             dumpWindows(folder);
+    });
+    addSelectionCommands();
+    addTranslateCommands();
+}
+
+void AppDelegate::addSelectionCommands()
+{
+    SelectionActions* actions = selectionActions_;
+    debugCommands_.add(
+        QStringLiteral("selection"), [this](const QString&) { translateSelection(); });
+    debugCommands_.add(QStringLiteral("shift"), [this](const QString&) { handleShiftTap(); });
+    debugCommands_.add(QStringLiteral("readsel"), [actions](const QString&) {
+        QPointer<SelectionActions> weak(actions);
+        SelectionReader::shared().readSelectedText(
+            true, false, QCursor::pos(), [weak](const std::optional<QString>& text) {
+                if (weak)
+                    weak->finishDebugReadSelection(text);
+            });
+    });
+    debugCommands_.add(QStringLiteral("copyonly"), [actions](const QString&) {
+        QPointer<SelectionActions> weak(actions);
+        SelectionReader::shared().copyAndReadSelection([weak](const std::optional<QString>& text) {
+            debugLog(QStringLiteral("copyonly -> '%1'")
+                         .arg(text ? TextCharacters::first(*text, 40) : QStringLiteral("<nil>")));
+            if (weak && text && weak->showPopup)
+                weak->showPopup(*text, QCursor::pos());
+        });
+    });
+    debugCommands_.add(QStringLiteral("hint"), [actions](const QString&) {
+        if (actions->showPermissionHint)
+            actions->showPermissionHint(QCursor::pos());
+    });
+    AccessibilityProbes* probes = probes_;
+    debugCommands_.add(
+        QStringLiteral("axcompose"), [probes](const QString& text) { probes->axcompose(text); });
+    debugCommands_.add(
+        QStringLiteral("axrestore"), [probes](const QString&) { probes->axrestore(); });
+    debugCommands_.add(
+        QStringLiteral("wintitle"), [probes](const QString&) { probes->wintitle(); });
+    debugCommands_.add(
+        QStringLiteral("axselectstatic"), [probes](const QString&) { probes->axselectstatic(); });
+    debugCommands_.add(
+        QStringLiteral("dragselect"), [probes](const QString& id) { probes->dragselect(id); });
+    debugCommands_.add(
+        QStringLiteral("selftest"), [probes](const QString& n) { probes->selftest(n); });
+}
+
+void AppDelegate::connectTranslateController()
+{
+    translate_->onOpenInNotch = [this](const QString& text) { notch_->showTranslate(text); };
+    QPointer<TranslateController> translate(translate_);
+    selection_->onSelection = [translate](const QString& text, QPoint at) {
+        if (translate)
+            translate->handleSelection(text, at);
+    };
+    selection_->onMouseDown = [translate](QPoint at) {
+        if (translate)
+            translate->mouseDown(at);
+    };
+    selection_->onNeedsPermission = [translate](QPoint at) {
+        if (translate)
+            translate->showPermissionHint(at);
+    };
+    selectionActions_->showPopup = [translate](const QString& text, QPoint at) {
+        if (translate)
+            translate->show(text, at);
+    };
+    selectionActions_->openPendingBubble
+        = [translate] { return translate && translate->openPendingBubble(); };
+    selectionActions_->showPermissionHint = [translate](QPoint at) {
+        if (translate)
+            translate->showPermissionHint(at);
+    };
+    // The text result window's translate button continues in the notch.
+    QPointer<NotchController> notch(notch_);
+    textResultTranslateHook() = [notch](const QString& text) {
+        if (notch)
+            notch->showTranslate(text);
+    };
+}
+
+void AppDelegate::addTranslateCommands()
+{
+    // The popup for the argument, 150 left of and 200 above the centre of the notch's
+    // screen.
+    debugCommands_.add(QStringLiteral("popup"), [this](const QString& text) {
+        QScreen* screen = notch_ ? notch_->preferredScreen() : nullptr;
+        if (!translate_ || !screen)
+            return;
+        const QPoint centre = QRectF(screen->geometry()).center().toPoint();
+        translate_->show(text, centre - QPoint(150, 200));
     });
 }

@@ -3,9 +3,25 @@
 #include "DebugInterpreter.h"
 
 #include <QObject>
+#include <QPointer>
 
+class Accessibility;
+class AccessibilityProbes;
+class AppSettings;
+class Autostart;
+class GlobalHotKeys;
+class HotKeyRegistry;
+class OnboardingView;
+class SettingsView;
+class Shortcuts;
+class StatusItem;
+class TrustWatch;
+class TranslateController;
 class NotchController;
 class QWidget;
+class SelectionActions;
+class SelectionMonitor;
+class ShiftTapMonitor;
 
 // Builds and wires the program's long-lived pieces once the event loop runs, and answers
 // the debug command channel. One instance lives as long as the process.
@@ -13,7 +29,21 @@ class AppDelegate : public QObject {
     Q_OBJECT
 
 public:
+    // What the shell's own parts (trust watch, hot keys, tray menu, settings and
+    // onboarding windows) talk to; tests pass fakes.
+    struct Services {
+        Accessibility& accessibility;
+        AppSettings& settings;
+        Shortcuts& shortcuts;
+        GlobalHotKeys& hotKeys;
+        Autostart& autostart;
+
+        static Services shared();
+    };
+
     explicit AppDelegate(QObject* parent = nullptr);
+    explicit AppDelegate(Services services, QObject* parent = nullptr);
+    ~AppDelegate() override;
 
     // The start-up sequence; runApplication() calls it once the event loop is running.
     void applicationDidFinishLaunching();
@@ -24,10 +54,57 @@ public:
     // A window with one shortcut recorder per action; every call opens a new one.
     QWidget* showShortcutsPreview();
 
+    // The mouse-selection and lone-Shift monitors: made with the delegate, idle until
+    // started.
+    SelectionMonitor* selection() const { return selection_; }
+    ShiftTapMonitor* shiftTap() const { return shiftTap_; }
+    // The translate-selection command and the Shift-tap action, with the hooks through
+    // which they show their text.
+    SelectionActions* selectionActions() const { return selectionActions_; }
+    void translateSelection();
+    void handleShiftTap();
+
+    // Made on first use, then kept: showing again brings the same window forward.
+    void showSettingsWindow();
+    void showOnboardingWindow();
+    // The onboarding's finish button: remembered, the window closed, the notch opened on
+    // the clipboard without taking the focus.
+    void finishOnboarding();
+    SettingsView* settingsWindow() const;
+    OnboardingView* onboardingWindow() const;
+    NotchController* notch() const { return notch_; }
+    // The translation bubble and popup, made at start-up.
+    TranslateController* translate() const { return translate_; }
+    // Made at start-up.
+    StatusItem* statusItem() const { return statusItem_; }
+    HotKeyRegistry* hotKeys() const { return hotKeyRegistry_; }
+    TrustWatch* trustWatch() const { return trustWatch_; }
+
 private:
     void addDebugCommands();
+    void addSelectionCommands();
+    void addTranslateCommands();
+    // Routes selections, mouse-downs, the selection actions and the text result window
+    // to the translation popup and the notch.
+    void connectTranslateController();
 
     DebugInterpreter debugCommands_;
     // The notch panel, made at start-up.
     NotchController* notch_ = nullptr;
+    TranslateController* translate_ = nullptr;
+    SelectionMonitor* selection_ = nullptr;
+    ShiftTapMonitor* shiftTap_ = nullptr;
+    SelectionActions* selectionActions_ = nullptr;
+    AccessibilityProbes* probes_ = nullptr;
+
+    void startAccessibilityWatch();
+    void registerHotKeys();
+    void setupStatusItem();
+
+    Services shell_;
+    TrustWatch* trustWatch_ = nullptr;
+    HotKeyRegistry* hotKeyRegistry_ = nullptr;
+    StatusItem* statusItem_ = nullptr;
+    QPointer<SettingsView> settingsWindow_;
+    QPointer<OnboardingView> onboardingWindow_;
 };

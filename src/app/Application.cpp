@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "AppDelegate.h"
+#include "DisplayCheck.h"
 #include "TextLookup.h"
 
 #include <QApplication>
@@ -8,6 +9,8 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
+#include <cstdio>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -45,6 +48,16 @@ void quitOnSignals(QObject* context)
 
 int runApplication(int argc, char** argv)
 {
+    // Without an X server Qt would abort with a message about plugins; say what is missing.
+    if (const auto problem = displayProblem(QProcessEnvironment::systemEnvironment())) {
+        std::fprintf(stderr, "%s\n", qPrintable(*problem));
+        return 1;
+    }
+    // In a Wayland session Qt would pick its Wayland back end, where panels cannot be
+    // placed and keys cannot be grabbed; XWayland serves everything this program does.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmoratix"));
     QApplication::setOrganizationName(QStringLiteral("Velmoratix"));
@@ -53,11 +66,13 @@ int runApplication(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     quitOnSignals(&app);
 
-    AppDelegate delegate;
+    auto delegate = std::make_unique<AppDelegate>();
     // Launching is finished once the event loop runs.
-    QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
+    QTimer::singleShot(0, delegate.get(), &AppDelegate::applicationDidFinishLaunching);
 
     const int status = QApplication::exec();
+    // Its hot keys and tray icon are given back before a new process may ask for them.
+    delegate.reset();
 
     if (relaunchRequested()) {
         // Everything is saved by now; start the same executable afresh, without a shell.

@@ -1,30 +1,69 @@
 #include "NotchController.h"
 
+#include "Accessibility.h"
 #include "AppSettings.h"
 #include "CaptureCoordinator.h"
+#include "ClipContextMenu.h"
 #include "ClipboardStore.h"
+#include "ExpandedContent.h"
 #include "FloatingPanel.h"
+#include "FrontPaste.h"
+#include "GlobalInputMonitor.h"
+#include "KeyGlyphs.h"
+#include "KeySynth.h"
 #include "MeetingRecorder.h"
 #include "NotchGeometry.h"
 #include "NotchModel.h"
 #include "NotchRootView.h"
+#include "NotesStore.h"
+#include "NotesTab.h"
 #include "PanelWindowHints.h"
+#include "Pasteboard.h"
 #include "ScreenRecorder.h"
+#include "TextLookup.h"
 #include "ToastContent.h"
+#include "TranslateTab.h"
 #include "TranslateViewModel.h"
+#include "Workspace.h"
 
-#include <QCursor>
-#include <QGuiApplication>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
+#include <chrono>
+
+namespace {
+
+// A mouse position names a pixel; its centre is what lies inside a zone or not.
+QPointF pixelCentre(QPoint p) { return QPointF(p) + QPointF(0.5, 0.5); }
+
+bool isClipboardTab(NotchTab tab) { return tab == NotchTab::clipboard || tab == NotchTab::pinned; }
+
+} // namespace
 
 const QString NotchController::kOwnAppName = QStringLiteral("Velmoratix");
 
 NotchController::Services NotchController::Services::shared()
 {
-    return {AppSettings::shared(),        ClipboardStore::shared(),     ScreenRecorder::shared(),
-            MeetingRecorder::shared(),    CaptureCoordinator::shared(), PanelWindowHints::shared(),
-            [] { return QCursor::pos(); }};
+    return {AppSettings::shared(),
+            ClipboardStore::shared(),
+            NotesStore::shared(),
+            Pasteboard::shared(),
+            ScreenRecorder::shared(),
+            MeetingRecorder::shared(),
+            CaptureCoordinator::shared(),
+            PanelWindowHints::shared(),
+            GlobalInputMonitor::shared(),
+            KeySynth::shared(),
+            WindowFocus::shared(),
+            Accessibility::shared(),
+            Workspace::shared(),
+            [] {
+                using namespace std::chrono;
+                return qint64(
+                    duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+            }};
 }
 
 NotchController::NotchController(QObject* parent)
@@ -41,10 +80,21 @@ NotchController::NotchController(Services services, NotchModel* model, QObject* 
     panel_->setObjectName(QStringLiteral("NotchPanel"));
     root_ = new NotchRootView(*model_, services_.clips, services_.windowHints);
     panel_->setContentView(root_);
+    expanded_
+        = new ExpandedContent(*model_, {services_.clips, services_.notes, services_.pasteboard,
+                                        services_.workspace, ClipContextMenu::askNameInDialog});
+    expanded_->setTabView(NotchTab::notes,
+                          new NotesTab(*model_, services_.notes, services_.pasteboard));
+    expanded_->setTabView(NotchTab::translate,
+                          new TranslateTab(*model_->translateVM(), services_.pasteboard));
+    root_->setExpandedContent(expanded_);
     connect(root_, &NotchRootView::silhouetteChanged, panel_.get(),
             [this] { panel_->setShape(root_->silhouette()); });
     panel_->setShape(root_->silhouette());
     panel_->setIgnoresMouseEvents(true);
+    // The panel's keys reach the window before the focused control.
+    panel_->windowHandle()->installEventFilter(this);
+    frontPaste_ = new FrontPaste(services_.keys, services_.focus, this);
 
     installModelActions();
 
@@ -74,6 +124,11 @@ NotchController::NotchController(Services services, NotchModel* model, QObject* 
 
     moveTo(preferredScreen());
     startHoverTimer();
+    connect(&services_.input, &GlobalInputMonitor::event, this, [this](const GlobalInputEvent& e) {
+        if (e.type == GlobalInputEvent::Type::buttonDown && (e.button == 1 || e.button == 3))
+            handleGlobalClick();
+    });
+    services_.input.start();
 }
 
 NotchController::~NotchController() = default;
@@ -83,6 +138,14 @@ void NotchController::installModelActions()
     // The actions live in the model, which this controller owns; the context object
     // keeps them from reaching a controller that is gone.
     QPointer<NotchController> self(this);
+    model_->paste = [self](const ClipItem& clip) {
+        if (self)
+            self->paste(clip);
+    };
+    model_->copyOnly = [self](const ClipItem& clip) {
+        if (self)
+            self->copyOnly(clip);
+    };
     model_->collapse = [self] {
         if (self)
             self->collapse();
@@ -173,6 +236,7 @@ void NotchController::setPanelFrame(const QSizeF& content)
 
 void NotchController::expand(std::optional<NotchTab> tab, bool sticky, bool activate)
 {
+    rememberFrontWindow(model_->state() != NotchState::expanded);
     if (tab)
         model_->setTab(*tab);
     sticky_ = sticky;
@@ -180,7 +244,7 @@ void NotchController::expand(std::optional<NotchTab> tab, bool sticky, bool acti
     resizeWork_.stop();
 
     if (activate) {
-        QScreen* underMouse = QGuiApplication::screenAt(services_.mouseLocation());
+        QScreen* underMouse = QGuiApplication::screenAt(services_.input.pointerPosition());
         if (underMouse && underMouse != screen_)
             moveTo(underMouse);
     }
@@ -194,6 +258,8 @@ void NotchController::expand(std::optional<NotchTab> tab, bool sticky, bool acti
             panel_->setGeometry(expanded);
     }
     panel_->setIgnoresMouseEvents(false);
+    openedAt_ = services_.now();
+    leaveSince_.reset();
 
     const QList<ClipItem>& items = services_.clips.items();
     const auto selected = model_->selectedID();
@@ -210,7 +276,7 @@ void NotchController::expand(std::optional<NotchTab> tab, bool sticky, bool acti
 
     if (activate) {
         panel_->makeKeyAndOrderFront();
-        if (model_->tab() == NotchTab::clipboard || model_->tab() == NotchTab::pinned)
+        if (isClipboardTab(model_->tab()))
             model_->setFocusSearch(model_->focusSearch() + 1);
     } else {
         panel_->orderFront();
@@ -335,13 +401,194 @@ void NotchController::startHoverTimer()
 
 void NotchController::hoverTick()
 {
-    if (model_->state() != NotchState::toast || !screen_)
+    switch (model_->state()) {
+    case NotchState::collapsed:
+        // With hover-to-open off nothing else is read.
+        if (services_.settings.hoverToOpenNotch())
+            hoverTickCollapsed(services_.input.pointerPosition());
+        return;
+    case NotchState::toast:
+        break;
+    case NotchState::expanded:
+        hoverTickExpanded(services_.input.pointerPosition());
+        return;
+    }
+    if (!screen_)
         return;
     const QRectF zone = NotchGeometry::toastKeepAliveZone(model_->notchSize(), screen_->geometry());
-    if (zone.contains(services_.mouseLocation())) {
+    if (zone.contains(services_.input.pointerPosition())) {
         // The toast stays while the mouse is on it.
         toastWork_.stop();
     } else if (!toastWork_.isActive()) {
         scheduleCollapse(kToastLeaveMs);
     }
+}
+
+void NotchController::hoverTickCollapsed(QPoint mouse)
+{
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (!NotchGeometry::hotZone(screen->geometry(), screen->availableGeometry())
+                 .contains(pixelCentre(mouse)))
+            continue;
+        // A drag that reaches the top of the screen does not open the panel.
+        if (services_.input.isLeftButtonDown())
+            return;
+        if (screen != screen_)
+            moveTo(screen);
+        // Not activating: the keyboard stays with the program in front.
+        expand(std::nullopt, false, false);
+        return;
+    }
+}
+
+void NotchController::hoverTickExpanded(QPoint mouse)
+{
+    if (sticky_ || !screen_)
+        return;
+    // A menu or dialog of the panel counts as the panel: closing it under the user's
+    // hands would take the menu with it.
+    if (QApplication::activePopupWidget() || QApplication::activeModalWidget()) {
+        leaveSince_.reset();
+        return;
+    }
+    if (NotchGeometry::expandedZone(screen_->geometry()).contains(pixelCentre(mouse))) {
+        leaveSince_.reset();
+        return;
+    }
+    const qint64 now = services_.now();
+    if (now - openedAt_ <= kOpenGraceMs)
+        return;
+    if (!leaveSince_)
+        leaveSince_ = now;
+    if (now - *leaveSince_ > kLeaveCollapseMs)
+        collapse();
+}
+
+void NotchController::handleGlobalClick()
+{
+    if (model_->state() != NotchState::expanded || !screen_)
+        return;
+    // Also a sticky panel: a click elsewhere means the user has moved on.
+    const QPointF at = pixelCentre(services_.input.pointerPosition());
+    if (!NotchGeometry::expandedContentRect(screen_->geometry()).contains(at))
+        collapse();
+}
+
+bool NotchController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (panel_ && watched == panel_->windowHandle() && event->type() == QEvent::KeyPress)
+        return handleKeyDown(*static_cast<QKeyEvent*>(event));
+    return QObject::eventFilter(watched, event);
+}
+
+bool NotchController::handleKeyDown(const QKeyEvent& event)
+{
+    if (!panel_->isKeyWindow() || model_->state() != NotchState::expanded)
+        return false;
+    const int key = event.key();
+    if (key == Qt::Key_Escape) {
+        collapse();
+        return true;
+    }
+    // The other tabs' controls get every other key.
+    if (!isClipboardTab(model_->tab()))
+        return false;
+
+    ClipboardStore& store = services_.clips;
+    QList<ClipItem> items = model_->filteredItems(store.items());
+    qsizetype index = 0;
+    if (const auto selected = model_->selectedID()) {
+        const auto it = std::find_if(items.cbegin(), items.cend(),
+                                     [&](const ClipItem& clip) { return clip.id == *selected; });
+        if (it != items.cend())
+            index = it - items.cbegin();
+    }
+    const bool inside = index < items.size();
+    const bool command = event.modifiers() & Qt::ControlModifier;
+    const auto select = [this, &items](qsizetype i) { model_->setSelectedID(items.at(i).id); };
+
+    if (command && key >= Qt::Key_1 && key <= Qt::Key_9) {
+        const qsizetype n = key - Qt::Key_0;
+        if (n <= items.size())
+            paste(items.at(n - 1));
+        return true;
+    }
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (inside)
+            paste(items.at(index));
+        return true;
+    case Qt::Key_Backspace:
+        if (!command)
+            return false;
+        if (inside) {
+            store.remove(items.at(index));
+            items = model_->filteredItems(store.items());
+            if (items.isEmpty())
+                model_->setSelectedID(std::nullopt);
+            else
+                select(std::min(index, items.size() - 1));
+        }
+        return true;
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        if (!items.isEmpty())
+            select(std::max<qsizetype>(index - 1, 0));
+        return true;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        if (!items.isEmpty())
+            select(std::min(index + 1, items.size() - 1));
+        return true;
+    case Qt::Key_P:
+        if (!command || !inside)
+            return false;
+        store.togglePin(items.at(index).id);
+        return true;
+    case Qt::Key_T:
+        if (!command || !inside)
+            return false;
+        model_->setTab(NotchTab::translate);
+        model_->translateVM()->setText(ToastContent::translationSource(items.at(index)));
+        return true;
+    default:
+        return false;
+    }
+}
+
+void NotchController::paste(const ClipItem& clip)
+{
+    services_.clips.copyToPasteboard(clip, false);
+    collapse();
+    if (!services_.accessibility.isTrusted()) {
+        // The clip is on the clipboard for a paste by hand.
+        model_->flash(displayText(L("Đã sao chép — nhấn ⌘V để dán")));
+        return;
+    }
+    frontPaste_->start(frontWindow_);
+}
+
+void NotchController::copyOnly(const ClipItem& clip)
+{
+    services_.clips.copyToPasteboard(clip, false);
+    model_->flash(L("Đã sao chép"));
+}
+
+void NotchController::rememberFrontWindow(bool opening)
+{
+    // Opening reads the window the user works in; while open, our own panel (or none)
+    // has the keyboard, and the window read at opening stays the one to paste into.
+    const auto active = services_.focus.activeWindow();
+    if (active && !isOwnWindow(*active))
+        frontWindow_ = active;
+    else if (opening)
+        frontWindow_.reset();
+}
+
+bool NotchController::isOwnWindow(WindowFocus::WindowId window) const
+{
+    const auto windows = QGuiApplication::allWindows();
+    return std::any_of(windows.cbegin(), windows.cend(),
+                       [window](QWindow* w) { return w->handle() && w->winId() == WId(window); });
 }

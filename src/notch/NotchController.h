@@ -2,6 +2,7 @@
 
 #include "ClipItem.h"
 #include "NotchTab.h"
+#include "WindowFocus.h"
 
 #include <QObject>
 #include <QPoint>
@@ -13,21 +14,33 @@
 #include <memory>
 #include <optional>
 
+class Accessibility;
 class AppSettings;
 class CaptureCoordinator;
 class ClipboardStore;
+class ExpandedContent;
 class FloatingPanel;
+class FrontPaste;
+class GlobalInputMonitor;
+class KeySynth;
 class MeetingRecorder;
 class NotchModel;
 class NotchRootView;
+class NotesStore;
 class PanelWindowHints;
+class Pasteboard;
+class QKeyEvent;
 class ScreenRecorder;
+class Workspace;
+struct GlobalInputEvent;
 
 // Owns the notch panel: a borderless panel at the top centre of a screen, drawn as a
 // black shape growing out of the top edge. Chooses the screen, sizes and places the
 // panel for each state, expands, collapses and toggles it, shows toasts of messages
 // and newly copied clips, and widens the collapsed notch for a recording or meeting
-// pill. One instance lives as long as the process. Main thread only.
+// pill. Opens on hover, closes when the mouse leaves or a click lands elsewhere, gives
+// the clipboard tabs their keys and pastes a chosen clip into the window the user was
+// working in. One instance lives as long as the process. Main thread only.
 class NotchController : public QObject {
     Q_OBJECT
 
@@ -36,12 +49,20 @@ public:
     struct Services {
         AppSettings& settings;
         ClipboardStore& clips;
+        NotesStore& notes;
+        Pasteboard& pasteboard;
         ScreenRecorder& screenRecorder;
         MeetingRecorder& meetingRecorder;
         CaptureCoordinator& capture;
         PanelWindowHints& windowHints;
-        // Where the mouse is, in global coordinates.
-        std::function<QPoint()> mouseLocation;
+        // The mouse's position and buttons, and clicks anywhere on the desktop.
+        GlobalInputMonitor& input;
+        KeySynth& keys;
+        WindowFocus& focus;
+        Accessibility& accessibility;
+        Workspace& workspace;
+        // A monotonic clock in milliseconds, for the hover timing.
+        std::function<qint64()> now;
 
         static Services shared();
     };
@@ -53,6 +74,10 @@ public:
     static constexpr int kHoverIntervalMs = 50;
     // A toast the mouse has left closes this much later.
     static constexpr int kToastLeaveMs = 1200;
+    // After opening, the mouse may be outside the panel this long before leaving counts.
+    static constexpr int kOpenGraceMs = 300;
+    // A panel that hover opened closes once the mouse has been away this long.
+    static constexpr int kLeaveCollapseMs = 350;
     // Clips the program adds itself carry its name and never toast.
     static const QString kOwnAppName;
 
@@ -65,11 +90,15 @@ public:
     NotchModel& model() const { return *model_; }
     FloatingPanel* panel() const { return panel_.get(); }
     NotchRootView* rootView() const { return root_; }
+    ExpandedContent* expandedContent() const { return expanded_; }
     QScreen* screen() const { return screen_; }
     // An expanded panel that is sticky stays open when the mouse leaves it.
     bool sticky() const { return sticky_; }
     // Whether a toast's automatic collapse is waiting.
     bool toastCollapsePending() const { return toastWork_.isActive(); }
+    // The window that had the keyboard when the panel opened; a paste goes there.
+    std::optional<WindowFocus::WindowId> frontWindow() const { return frontWindow_; }
+    FrontPaste& frontPaste() const { return *frontPaste_; }
 
     // Opens the panel on `tab` (nothing keeps the current one). Activating moves it to
     // the screen under the mouse and gives it the keyboard focus.
@@ -94,9 +123,22 @@ public:
     void meetingChanged(bool isActive);
     // One beat of the hover timer.
     void hoverTick();
+    // A mouse button went down somewhere else on the desktop.
+    void handleGlobalClick();
+    // A key pressed while the panel has the keyboard; true when the panel used it up.
+    bool handleKeyDown(const QKeyEvent& event);
+
+    // Writes the clip to the clipboard, closes the panel and pastes it into the window
+    // the user was working in.
+    void paste(const ClipItem& clip);
+    // Writes the clip to the clipboard and confirms it in the open panel.
+    void copyOnly(const ClipItem& clip);
 
     // Opens the settings window; installed at start-up.
     std::function<void()> onOpenSettings;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void installModelActions();
@@ -110,15 +152,24 @@ private:
     void showToastItem(int lifetimeMs);
     void updateCollapsedPanel();
     void watchScreen(QScreen* screen);
+    void hoverTickCollapsed(QPoint mouse);
+    void hoverTickExpanded(QPoint mouse);
+    void rememberFrontWindow(bool opening);
+    bool isOwnWindow(WindowFocus::WindowId window) const;
 
     Services services_;
     NotchModel* model_;
     std::unique_ptr<FloatingPanel> panel_;
     NotchRootView* root_ = nullptr;
+    ExpandedContent* expanded_ = nullptr;
+    FrontPaste* frontPaste_ = nullptr;
     QPointer<QScreen> screen_;
     QTimer hoverTimer_;
     bool sticky_ = false;
+    qint64 openedAt_ = 0;
+    std::optional<qint64> leaveSince_;
     QTimer toastWork_;
     QTimer resizeWork_;
     std::optional<bool> lastMeeting_;
+    std::optional<WindowFocus::WindowId> frontWindow_;
 };

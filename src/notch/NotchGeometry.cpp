@@ -8,6 +8,7 @@ constexpr qreal kToastExtraWidth = 260;
 constexpr qreal kToastExtraHeight = 50;
 constexpr qreal kCollapsedExtraWidth = 12;
 constexpr qreal kToastKeepAliveMargin = 6;
+constexpr qreal kExpandedZoneMargin = 14;
 } // namespace
 
 QSizeF NotchGeometry::assumedNotchSize(const QRect& screenGeometry, const QRect& availableGeometry)
@@ -61,4 +62,24 @@ QRectF NotchGeometry::toastKeepAliveZone(const QSizeF& notchSize, const QRect& s
     return contentRect(toastSize(notchSize), screenGeometry)
         .adjusted(-kToastKeepAliveMargin, -kToastKeepAliveMargin, kToastKeepAliveMargin,
                   kToastKeepAliveMargin);
+}
+
+QRectF NotchGeometry::hotZone(const QRect& screenGeometry, const QRect& availableGeometry)
+{
+    const QSizeF notch = assumedNotchSize(screenGeometry, availableGeometry);
+    const QSizeF zone(notch.width() + kCollapsedExtraWidth, notch.height() + 1);
+    const qreal midX = screenGeometry.x() + screenGeometry.width() / 2.0;
+    return {midX - zone.width() / 2, screenGeometry.y() - 1.0, zone.width(), zone.height()};
+}
+
+QRectF NotchGeometry::expandedContentRect(const QRect& screenGeometry)
+{
+    return contentRect(kExpandedSize, screenGeometry);
+}
+
+QRectF NotchGeometry::expandedZone(const QRect& screenGeometry)
+{
+    return expandedContentRect(screenGeometry)
+        .adjusted(-kExpandedZoneMargin, -kExpandedZoneMargin, kExpandedZoneMargin,
+                  kExpandedZoneMargin);
 }

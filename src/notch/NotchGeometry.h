@@ -40,4 +40,13 @@ public:
 
     // The mouse inside this keeps a toast open: the toast grown by 6 on every side.
     static QRectF toastKeepAliveZone(const QSizeF& notchSize, const QRect& screenGeometry);
+    // Where resting the mouse opens a collapsed panel on a screen: the assumed notch plus
+    // 12 wide, as high as the top panel plus one row above the screen, so that a mouse
+    // pushed against the top edge is in it.
+    static QRectF hotZone(const QRect& screenGeometry, const QRect& availableGeometry);
+    // The open panel's silhouette on the screen; a click outside it closes the panel.
+    static QRectF expandedContentRect(const QRect& screenGeometry);
+    // The mouse must leave this, the silhouette grown by 14, to close a panel that hover
+    // opened.
+    static QRectF expandedZone(const QRect& screenGeometry);
 };

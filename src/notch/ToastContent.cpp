@@ -4,6 +4,7 @@
 #include "NotchModel.h"
 #include "PillButton.h"
 #include "Symbols.h"
+#include "TextLines.h"
 #include "TextLookup.h"
 #include "TranslateViewModel.h"
 #include "UiStyle.h"
@@ -11,7 +12,6 @@
 #include <QBoxLayout>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QTextLayout>
 
 namespace {
 
@@ -31,52 +31,13 @@ QFont messageFont() { return UiStyle::systemFont(11.5, QFont::DemiBold); }
 QFont clipTitleFont() { return UiStyle::systemFont(11, QFont::Bold); }
 QFont clipDetailFont() { return UiStyle::systemFont(11); }
 
-// At most `maxLines` lines of `text` wrapped to `width`; the last one ends in an ellipsis
-// when the text goes on.
-QStringList wrappedLines(const QString& text, const QFont& font, qreal width, int maxLines)
+// Draws the lines as one block centred vertically in `column`.
+void drawCentred(QPainter& painter, const QRectF& column, const QList<QPair<QFont, QColor>>& styles,
+                 const QStringList& lines, qreal spacing)
 {
-    QStringList lines;
-    QString paragraph = text;
-    paragraph.replace(u'\n', QChar::LineSeparator);
-    QTextLayout layout(paragraph, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (lines.size() == maxLines - 1) {
-            const QString rest
-                = paragraph.mid(line.textStart()).replace(QChar::LineSeparator, u' ');
-            lines.append(QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width));
-            break;
-        }
-        lines.append(paragraph.mid(line.textStart(), line.textLength()).trimmed());
-    }
-    layout.endLayout();
-    return lines;
-}
-
-void drawLines(QPainter& painter, const QRectF& column, const QList<QPair<QFont, QColor>>& styles,
-               const QStringList& lines, qreal spacing)
-{
-    qreal height = 0;
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        height += QFontMetricsF(styles.value(i, styles.last()).first).height();
-    height += spacing * qMax<qsizetype>(0, lines.size() - 1);
-    qreal y = column.center().y() - height / 2;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const auto& [font, color] = styles.value(i, styles.last());
-        const qreal lineHeight = QFontMetricsF(font).height();
-        painter.setFont(font);
-        painter.setPen(color);
-        painter.drawText(QRectF(column.left(), y, column.width(), lineHeight),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, lines[i]);
-        y += lineHeight + spacing;
-    }
+    const qreal height = TextLines::height(styles, lines, spacing);
+    const QRectF block(column.left(), column.center().y() - height / 2, column.width(), height);
+    TextLines::draw(painter, block, styles, lines, spacing);
 }
 
 } // namespace
@@ -153,8 +114,8 @@ QStringList ToastContent::shownLines() const
     if (isMessage(*item)) {
         const QRectF row = rowRect();
         const qreal left = row.left() + kMessageSymbolSize + 3 + kSpacing;
-        return wrappedLines(item->text.value_or(QString()), messageFont(),
-                            qMax(1.0, row.right() - kSpacing - left), kMessageMaxLines);
+        return TextLines::wrapped(item->text.value_or(QString()), messageFont(),
+                                  qMax(1.0, row.right() - kSpacing - left), kMessageMaxLines);
     }
     const qreal width = qMax(1, textSlot_->geometry().width());
     const QString detail = item->displayText().replace(u'\n', u' ');
@@ -178,7 +139,7 @@ void ToastContent::paintEvent(QPaintEvent*)
         Symbols::draw(painter, symbol, QStringLiteral("sparkles"), kMessageSymbolSize, kYellow);
         const QRectF text(symbol.right() + kSpacing, row.top(),
                           row.right() - kSpacing - symbol.right() - kSpacing, row.height());
-        drawLines(painter, text, {{messageFont(), Qt::white}}, shownLines(), 0);
+        drawCentred(painter, text, {{messageFont(), Qt::white}}, shownLines(), 0);
         return;
     }
 
@@ -192,9 +153,9 @@ void ToastContent::paintEvent(QPaintEvent*)
 
     const QRect slot = textSlot_->geometry();
     const QRectF column(slot.x(), row.top(), slot.width(), row.height());
-    drawLines(painter, column,
-              {{clipTitleFont(), Qt::white}, {clipDetailFont(), UiStyle::white(0.6)}}, shownLines(),
-              1);
+    drawCentred(painter, column,
+                {{clipTitleFont(), Qt::white}, {clipDetailFont(), UiStyle::white(0.6)}},
+                shownLines(), 1);
 }
 
 void ToastContent::refresh()

@@ -7,6 +7,10 @@ public:
     virtual ~Accessibility() = default;
 
     virtual bool isTrusted() = 0;
+    // Switches accessibility on for the session, starting the AT-SPI bus when needed.
+    // Programs that started while it was off may only join after a restart. Returns
+    // whether the switch is on afterwards.
+    virtual bool enable() = 0;
 
     static Accessibility& shared();
 };

@@ -1,6 +1,7 @@
 #include "Translator.h"
 
 #include <QCoreApplication>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -79,6 +80,28 @@ QUrl Translator::webPageURL()
     return QUrl(QStringLiteral("https://translate.google.com/"));
 }
 
+QUrl Translator::serviceBase(const QString& override)
+{
+    if (override.isEmpty())
+        return serviceURL();
+    const QUrl url(override, QUrl::StrictMode);
+    const QString host = url.host();
+    const bool loopback = host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0
+        || QHostAddress(host).isLoopback();
+    const bool web = url.scheme() == u"http" || url.scheme() == u"https";
+    if (!url.isValid() || !web || !loopback || !url.userInfo().isEmpty()) {
+        qWarning("Velmoratix: %s ignored: only a loopback http(s) address is allowed",
+            kServiceOverrideVariable);
+        return serviceURL();
+    }
+    qWarning("Velmoratix: translating through %s", qPrintable(url.toString()));
+    QUrl base;
+    base.setScheme(url.scheme());
+    base.setHost(host);
+    base.setPort(url.port());
+    return base;
+}
+
 Translator::Translator(const QUrl& serviceBase, AppLanguage interfaceLanguage,
     std::chrono::milliseconds timeout, QObject* parent)
     : QObject(parent)
@@ -93,7 +116,8 @@ Translator::~Translator() = default;
 
 Translator& Translator::shared()
 {
-    static Translator* instance = new Translator(serviceURL(), AppLanguage::current());
+    static Translator* instance = new Translator(
+        serviceBase(qEnvironmentVariable(kServiceOverrideVariable)), AppLanguage::current());
     return *instance;
 }
 

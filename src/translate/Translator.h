@@ -36,6 +36,12 @@ public:
     // The service's JSON endpoint and its web page; the only place they are named.
     static QUrl serviceURL();
     static QUrl webPageURL();
+    // The variable through which a developer's test points the program at a fake service.
+    static constexpr const char* kServiceOverrideVariable = "VELMORATIX_TRANSLATE_BASE";
+    // The base the process uses: `override` when it names an http(s) server on this
+    // machine's loopback, so that users' texts can never be sent anywhere else; the
+    // service otherwise.
+    static QUrl serviceBase(const QString& override);
 
     // `serviceBase` is scheme, host and port; tests pass a loopback server. The service
     // answers in `interfaceLanguage` where it writes labels of its own.

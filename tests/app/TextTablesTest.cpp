@@ -49,7 +49,7 @@ class EveryTable : public testing::TestWithParam<AppLanguage::Value> {};
 TEST(TextTables, KeyListIsComplete)
 {
     EXPECT_EQ(keys().base.size(), 587);
-    EXPECT_EQ(keys().late.size(), 163);
+    EXPECT_EQ(keys().late.size(), 164); // the late texts and the AT-SPI restart hint
     EXPECT_TRUE(asSet(keys().base).intersect(asSet(keys().late)).isEmpty());
 }
 

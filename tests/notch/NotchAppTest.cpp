@@ -33,6 +33,8 @@ protected:
         QSettings settings(home.filePath("config/Velmoratix/Velmoratix.conf"),
                            QSettings::IniFormat);
         settings.setValue("debugCommandFile", commands);
+        // A returning user: no first-run window over the panel.
+        settings.setValue("onboarded", true);
 
         // Xvfb's root is black, like the panel: a grey desktop shows the panel's outline.
         const QImage grey = solid(kDesktop);
@@ -182,11 +184,15 @@ TEST_F(NotchApp, OpensCollapsesAndToastsAtTheTopCentre)
     EXPECT_EQ(QColor(open.pixel(expanded.left() + 50, 300)), QColor(Qt::black));
     EXPECT_TRUE(looksLikeDesktop(open.pixel(expanded.left() + 10, 100)));
     EXPECT_TRUE(looksLikeDesktop(open.pixel(screen.center().x(), expanded.bottom() - 5)));
-    // The margin lets clicks through; the silhouette takes them.
-    EXPECT_TRUE(clickReachesBelow({expanded.left() + 10, 100}));
+    // The silhouette takes clicks; the margin lets them through, and a click there is a
+    // click outside the panel, which closes it.
     EXPECT_FALSE(clickReachesBelow({screen.center().x(), 150}));
+    EXPECT_TRUE(clickReachesBelow({expanded.left() + 10, 100}));
+    EXPECT_TRUE(waitUntil([&] { return panelFrame() == collapsed; }, 3000));
 
     // The window keeps its size while the shape shrinks, then follows.
+    send("notch:clipboard\n");
+    ASSERT_TRUE(waitUntil([&] { return panelFrame() == expanded; }));
     send("collapse\n");
     EXPECT_EQ(panelFrame(), expanded);
     QThread::msleep(600);

@@ -1,12 +1,19 @@
 #include "FloatingPanel.h"
+#include "FrontPaste.h"
+#include "KeyGlyphs.h"
+#include "KeySymbols.h"
 #include "NotchFixture.h"
 #include "NotchGeometry.h"
 #include "NotchRootView.h"
 #include "NotchShape.h"
 #include "TestSupport.h"
+#include "TextLookup.h"
 #include "ToastContent.h"
 
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -236,15 +243,16 @@ TEST_F(NotchControllerTest, AClipToastStaysWhileHoveredAndLeavesAfterTheMouse)
     EXPECT_LE(clock.elapsed(), NotchController::kClipToastMs + 600);
 
     // The mouse within 6 points of the toast keeps it past its lifetime.
-    f.mouse = NotchGeometry::toastKeepAliveZone(model().notchSize(), screen).bottomLeft().toPoint()
-        + QPoint(1, -1);
+    f.input.pointer
+        = NotchGeometry::toastKeepAliveZone(model().notchSize(), screen).bottomLeft().toPoint()
+          + QPoint(1, -1);
     f.clips.add(NotchFixture::clip(ClipKind::text, "second", QStringLiteral("Kate")));
     ASSERT_TRUE(waitUntil([&] { return model().state() == NotchState::toast; }, 500));
     QTest::qWait(NotchController::kClipToastMs + 500);
     EXPECT_EQ(model().state(), NotchState::toast);
     EXPECT_FALSE(notch->toastCollapsePending());
 
-    f.mouse = {screen.center().x(), screen.bottom()};
+    f.input.pointer = {screen.center().x(), screen.bottom()};
     clock.restart();
     ASSERT_TRUE(waitUntil([&] { return model().state() == NotchState::collapsed; }, 2500));
     EXPECT_GE(clock.elapsed(), NotchController::kToastLeaveMs * 95 / 100);
@@ -299,4 +307,574 @@ TEST_F(NotchControllerTest, ARecordingStartedWhileOpenShowsOnCollapse)
     notch->collapse();
     EXPECT_FALSE(notch->panel()->ignoresMouseEvents());
     ASSERT_TRUE(waitUntil([&] { return frame() == topCentre(412, 54); }, 1000));
+}
+
+namespace {
+
+// The pixel rows and columns the hover tick reads the mouse at.
+QPoint topCentreOf(const QRect& screen, int y) { return {screen.center().x(), screen.top() + y}; }
+
+} // namespace
+
+TEST_F(NotchControllerTest, HoveringTheNotchOpensItWithoutTheKeyboard)
+{
+    const QRect hot
+        = NotchGeometry::hotZone(screen, QGuiApplication::primaryScreen()->availableGeometry())
+              .toAlignedRect();
+    struct Case {
+        const char* what;
+        bool setting;
+        QPoint mouse;
+        bool buttonDown;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"pushed against the top edge", true, topCentreOf(screen, 0), false, true},
+        {"on the notch's last row", true, topCentreOf(screen, hot.bottom()), false, true},
+        {"just below the notch", true, topCentreOf(screen, hot.bottom() + 1), false, false},
+        {"beside the notch", true, {hot.right() + 1, screen.top()}, false, false},
+        {"dragging into the notch", true, topCentreOf(screen, 0), true, false},
+        {"setting off", false, topCentreOf(screen, 0), false, false},
+    };
+    for (const Case& c : cases) {
+        f.settings.setHoverToOpenNotch(c.setting);
+        f.input.pointer = c.mouse;
+        f.input.leftDown = c.buttonDown;
+        notch->hoverTick();
+        EXPECT_EQ(model().state() == NotchState::expanded, c.opens) << c.what;
+        if (c.opens) {
+            EXPECT_FALSE(notch->sticky()) << c.what;
+        }
+        notch->collapse();
+    }
+    // Releasing the button over the notch opens it on the next beat.
+    f.settings.setHoverToOpenNotch(true);
+    f.input.pointer = topCentreOf(screen, 0);
+    f.input.leftDown = true;
+    notch->hoverTick();
+    f.input.leftDown = false;
+    notch->hoverTick();
+    EXPECT_EQ(model().state(), NotchState::expanded);
+}
+
+TEST_F(NotchControllerTest, AHoverOpenedPanelClosesOnceTheMouseHasBeenAwayLongEnough)
+{
+    f.settings.setHoverToOpenNotch(true);
+    f.now = 1000;
+    f.input.pointer = topCentreOf(screen, 0);
+    notch->hoverTick();
+    ASSERT_EQ(model().state(), NotchState::expanded);
+
+    const QPoint away = topCentreOf(screen, 400);
+    const QPoint inZone
+        = NotchGeometry::expandedZone(screen).bottomLeft().toPoint() + QPoint(2, -2);
+    struct Step {
+        qint64 at;
+        QPoint mouse;
+        bool open;
+    };
+    const Step steps[] = {
+        // Within 0.3 s of opening, being away does not count yet.
+        {1250, away, true},
+        {1300, away, true},
+        // Away counts from here: 0.35 s more and it closes.
+        {1350, away, true},
+        {1650, away, true},
+        // Coming back within the 14-point margin starts over.
+        {1690, inZone, true},
+        {1750, away, true},
+        {2100, away, true},
+        {2101, away, false},
+    };
+    for (const Step& s : steps) {
+        f.now = s.at;
+        f.input.pointer = s.mouse;
+        notch->hoverTick();
+        EXPECT_EQ(model().state() == NotchState::expanded, s.open) << s.at;
+    }
+
+    // A sticky panel stays however long the mouse is away.
+    notch->expand(NotchTab::clipboard, true, false);
+    f.now += 10000;
+    notch->hoverTick();
+    f.now += 10000;
+    notch->hoverTick();
+    EXPECT_EQ(model().state(), NotchState::expanded);
+}
+
+TEST_F(NotchControllerTest, AClickElsewhereClosesEvenAStickyPanel)
+{
+    notch->expand(NotchTab::clipboard, true, false);
+    const QRectF content = NotchGeometry::expandedContentRect(screen);
+    struct Click {
+        const char* what;
+        QPoint at;
+        int button;
+        bool closes;
+    };
+    const Click clicks[] = {
+        {"inside the panel", content.center().toPoint(), 1, false},
+        {"middle button", {screen.left() + 5, screen.bottom() - 5}, 2, false},
+        {"right button elsewhere", {screen.left() + 5, screen.bottom() - 5}, 3, true},
+        {"left button in the shadow margin", content.bottomLeft().toPoint() + QPoint(-5, 5), 1,
+         true},
+    };
+    for (const Click& c : clicks) {
+        notch->expand(NotchTab::clipboard, true, false);
+        f.input.pointer = c.at;
+        GlobalInputEvent e;
+        e.type = GlobalInputEvent::Type::buttonDown;
+        e.button = c.button;
+        f.input.send(e);
+        EXPECT_EQ(model().state() == NotchState::collapsed, c.closes) << c.what;
+    }
+    EXPECT_GE(f.input.starts, 1);
+}
+
+namespace {
+
+// The texts of clips, in list order.
+QString texts(const QList<ClipItem>& clips)
+{
+    QStringList list;
+    for (const ClipItem& clip : clips)
+        list.append(clip.text.value_or(QString()));
+    return list.join(u' ');
+}
+
+QString pinnedTexts(const QList<ClipItem>& clips)
+{
+    QList<ClipItem> pinned;
+    for (const ClipItem& clip : clips) {
+        if (clip.pinned)
+            pinned.append(clip);
+    }
+    return texts(pinned);
+}
+
+} // namespace
+
+TEST_F(NotchControllerTest, KeysOfTheOpenClipboardTabs)
+{
+    using K = Qt::Key;
+    constexpr auto ctrl = Qt::ControlModifier;
+    struct Case {
+        const char* what;
+        NotchTab tab;
+        QString query;
+        QString selected;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool swallowed;
+        // Afterwards: the selection, the history, its pinned clips, the clip pasted,
+        // whether the panel is open, its tab, and the text handed to translation.
+        QString selectedAfter;
+        QString history;
+        QString pinned;
+        QString pasted;
+        bool open;
+        NotchTab tabAfter;
+        QString translating;
+    };
+    const QString all = "delta charlie bravo alpha";
+    const NotchTab clip = NotchTab::clipboard;
+    const Case cases[] = {
+        {"right",
+         clip,
+         "",
+         "delta",
+         K::Key_Right,
+         {},
+         true,
+         "charlie",
+         all,
+         "bravo",
+         "",
+         true,
+         clip,
+         ""},
+        {"down",
+         clip,
+         "",
+         "charlie",
+         K::Key_Down,
+         {},
+         true,
+         "bravo",
+         all,
+         "bravo",
+         "",
+         true,
+         clip,
+         ""},
+        {"left at the first",
+         clip,
+         "",
+         "delta",
+         K::Key_Left,
+         {},
+         true,
+         "delta",
+         all,
+         "bravo",
+         "",
+         true,
+         clip,
+         ""},
+        {"up", clip, "", "bravo", K::Key_Up, {}, true, "charlie", all, "bravo", "", true, clip, ""},
+        {"right at the last",
+         clip,
+         "",
+         "alpha",
+         K::Key_Right,
+         {},
+         true,
+         "alpha",
+         all,
+         "bravo",
+         "",
+         true,
+         clip,
+         ""},
+        {"right in a search",
+         clip,
+         "ha",
+         "charlie",
+         K::Key_Right,
+         {},
+         true,
+         "alpha",
+         all,
+         "bravo",
+         "",
+         true,
+         clip,
+         ""},
+        {"right without selection",
+         clip,
+         "",
+         "",
+         K::Key_Right,
+         {},
+         true,
+         "charlie",
+         all,
+         "bravo",
+         "",
+         true,
+         clip,
+         ""},
+        {"return pastes",
+         clip,
+         "",
+         "charlie",
+         K::Key_Return,
+         {},
+         true,
+         "charlie",
+         "charlie delta bravo alpha",
+         "bravo",
+         "charlie",
+         false,
+         clip,
+         ""},
+        {"keypad enter pastes", clip, "", "bravo", K::Key_Enter, Qt::KeypadModifier, true, "bravo",
+         "bravo delta charlie alpha", "bravo", "bravo", false, clip, ""},
+        {"return in an empty list",
+         clip,
+         "zzz",
+         "",
+         K::Key_Return,
+         {},
+         true,
+         "",
+         all,
+         "bravo",
+         "",
+         true,
+         clip,
+         ""},
+        {"ctrl+2", clip, "", "delta", K::Key_2, ctrl, true, "delta", "charlie delta bravo alpha",
+         "bravo", "charlie", false, clip, ""},
+        {"ctrl+3 of two", clip, "ha", "charlie", K::Key_3, ctrl, true, "charlie", all, "bravo", "",
+         true, clip, ""},
+        {"ctrl+1 on the pinned tab", NotchTab::pinned, "", "bravo", K::Key_1, ctrl, true, "bravo",
+         "bravo delta charlie alpha", "bravo", "bravo", false, NotchTab::pinned, ""},
+        {"ctrl+backspace on the last", clip, "", "alpha", K::Key_Backspace, ctrl, true, "bravo",
+         "delta charlie bravo", "bravo", "", true, clip, ""},
+        {"ctrl+backspace in the middle", clip, "", "charlie", K::Key_Backspace, ctrl, true, "bravo",
+         "delta bravo alpha", "bravo", "", true, clip, ""},
+        {"ctrl+backspace on the only one", NotchTab::pinned, "", "bravo", K::Key_Backspace, ctrl,
+         true, "", "delta charlie alpha", "", "", true, NotchTab::pinned, ""},
+        {"backspace alone",
+         clip,
+         "",
+         "delta",
+         K::Key_Backspace,
+         {},
+         false,
+         "delta",
+         all,
+         "bravo",
+         "",
+         true,
+         clip,
+         ""},
+        {"ctrl+p", clip, "", "delta", K::Key_P, ctrl, true, "delta", all, "delta bravo", "", true,
+         clip, ""},
+        {"ctrl+p with nothing shown", clip, "zzz", "", K::Key_P, ctrl, false, "", all, "bravo", "",
+         true, clip, ""},
+        {"ctrl+t", clip, "", "charlie", K::Key_T, ctrl, true, "charlie", all, "bravo", "", true,
+         NotchTab::translate, "charlie"},
+        {"escape",
+         clip,
+         "",
+         "delta",
+         K::Key_Escape,
+         {},
+         true,
+         "delta",
+         all,
+         "bravo",
+         "",
+         false,
+         clip,
+         ""},
+        {"escape on the notes tab",
+         NotchTab::notes,
+         "",
+         "delta",
+         K::Key_Escape,
+         {},
+         true,
+         "delta",
+         all,
+         "bravo",
+         "",
+         false,
+         NotchTab::notes,
+         ""},
+        {"arrows on the notes tab",
+         NotchTab::notes,
+         "",
+         "delta",
+         K::Key_Right,
+         {},
+         false,
+         "delta",
+         all,
+         "bravo",
+         "",
+         true,
+         NotchTab::notes,
+         ""},
+        {"a letter",
+         clip,
+         "",
+         "delta",
+         K::Key_X,
+         {},
+         false,
+         "delta",
+         all,
+         "bravo",
+         "",
+         true,
+         clip,
+         ""},
+    };
+    for (const Case& c : cases) {
+        NotchFixture g;
+        g.settings.setShowCopyToast(false);
+        auto controller = g.newController();
+        NotchModel& m = controller->model();
+        QHash<QString, QUuid> ids;
+        for (const char* text : {"alpha", "bravo", "charlie", "delta"}) {
+            const ClipItem item
+                = NotchFixture::clip(ClipKind::text, text, std::nullopt, QString(text) == "bravo");
+            ids.insert(text, item.id);
+            g.clips.add(item);
+        }
+        QGuiApplication::clipboard()->clear();
+        controller->expand(c.tab, true, true);
+        ASSERT_TRUE(waitUntil([&] { return controller->panel()->isKeyWindow(); }, 2000)) << c.what;
+        m.setQuery(c.query);
+        m.setSelectedID(c.selected.isEmpty() ? std::nullopt
+                                             : std::optional<QUuid>(ids[c.selected]));
+
+        QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
+        EXPECT_EQ(controller->handleKeyDown(press), c.swallowed) << c.what;
+        EXPECT_EQ(m.selectedID(), c.selectedAfter.isEmpty()
+                                      ? std::nullopt
+                                      : std::optional<QUuid>(ids[c.selectedAfter]))
+            << c.what;
+        EXPECT_EQ(texts(g.clips.items()), c.history) << c.what;
+        EXPECT_EQ(pinnedTexts(g.clips.items()), c.pinned) << c.what;
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.pasted) << c.what;
+        EXPECT_EQ(controller->frontPaste().waiting(), !c.pasted.isEmpty()) << c.what;
+        EXPECT_EQ(m.state() == NotchState::expanded, c.open) << c.what;
+        EXPECT_EQ(m.tab(), c.tabAfter) << c.what;
+        EXPECT_EQ(m.translateVM()->text(), c.translating) << c.what;
+    }
+}
+
+TEST_F(NotchControllerTest, KeysReachThePanelOnlyWhileItHasTheKeyboard)
+{
+    f.clips.add(NotchFixture::clip(ClipKind::text, "one"));
+    f.clips.add(NotchFixture::clip(ClipKind::text, "two"));
+    // Another window has the keyboard, and a hover opening leaves it there.
+    QWidget front;
+    front.show();
+    front.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return front.isActiveWindow(); }, 2000));
+    notch->expand(NotchTab::clipboard, false, false);
+    ASSERT_FALSE(notch->panel()->isKeyWindow());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_FALSE(notch->handleKeyDown(escape));
+    EXPECT_EQ(model().state(), NotchState::expanded);
+
+    // Opened by a hot key: keys arrive through the panel's window, and what the table
+    // leaves alone types into the search field, which the opening focused.
+    notch->expand(NotchTab::clipboard, true, true);
+    ASSERT_TRUE(waitUntil([&] { return notch->panel()->isKeyWindow(); }, 2000));
+    QWindow* window = notch->panel()->windowHandle();
+    QTest::keyClick(window, 't');
+    QTest::keyClick(window, 'w');
+    EXPECT_EQ(model().query(), "tw");
+    ASSERT_EQ(model().filteredItems(f.clips.items()).size(), 1);
+    EXPECT_EQ(model().selectedID(), f.clips.items().at(0).id);
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_EQ(model().state(), NotchState::collapsed);
+}
+
+TEST_F(NotchControllerTest, PastesIntoTheWindowThatWasInFrontOnceTheKeysAreUp)
+{
+    const ClipItem older = NotchFixture::clip(ClipKind::text, "older");
+    f.clips.add(older);
+    f.clips.add(NotchFixture::clip(ClipKind::text, "newer"));
+    f.focus.active = 77;
+    // Two checks pass before the window manager has moved the keyboard.
+    f.focus.focusAfterChecks = 2;
+    notch->expand(NotchTab::clipboard, true, true);
+    EXPECT_EQ(notch->frontWindow(), 77u);
+    // Our own panel in front, or no window at all, while open: the first one stays.
+    f.focus.active = quint32(notch->panel()->winId());
+    notch->expand(NotchTab::pinned, true, true);
+    f.focus.active.reset();
+    notch->expand(NotchTab::clipboard, true, true);
+    EXPECT_EQ(notch->frontWindow(), 77u);
+
+    // Ctrl is still down from the Ctrl+2 that chose the clip.
+    f.keys.held = KeyModifier::control;
+    QElapsedTimer clock;
+    clock.start();
+    model().paste(older);
+    EXPECT_EQ(model().state(), NotchState::collapsed);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "older");
+    // Written back, it moves to the front without a second copy.
+    EXPECT_EQ(texts(f.clips.items()), "older newer");
+    EXPECT_EQ(f.focus.requests, QList<WindowFocus::WindowId>{77});
+    QTest::qWait(400);
+    EXPECT_TRUE(f.keys.posted.isEmpty());
+    f.keys.held = 0;
+    clock.restart();
+    ASSERT_TRUE(waitUntil([&] { return !f.keys.posted.isEmpty(); }, 1000));
+    EXPECT_LE(clock.elapsed(), 3 * FrontPaste::kCheckIntervalMs + 40);
+    EXPECT_EQ(f.keys.posted, (QList<FakeKeySynth::Keystroke>{{'v', KeyModifier::control}}));
+    EXPECT_EQ(f.focus.focused, 77u);
+}
+
+TEST_F(NotchControllerTest, PasteTimingFromTheFirstCheck)
+{
+    const ClipItem clip = NotchFixture::clip(ClipKind::text, "x");
+    f.clips.add(clip);
+    struct Case {
+        const char* what;
+        quint32 held;
+        int focusAfterChecks;
+        int earliestMs;
+        int latestMs;
+    };
+    const Case cases[] = {
+        // Never before the first check, 0.12 s after the panel closed.
+        {"nothing held", 0, 0, FrontPaste::kFirstCheckMs, FrontPaste::kFirstCheckMs + 100},
+        // Held past the wait: posted anyway, 0.8 s after the first check.
+        {"ctrl held", KeyModifier::control, 0, 880, 1050},
+        // The window never gets the keyboard: the same limit.
+        {"focus never moves", 0, -1, 880, 1050},
+    };
+    for (const Case& c : cases) {
+        f.keys.posted.clear();
+        f.keys.held = c.held;
+        f.focus.active = 5;
+        f.focus.focused.reset();
+        f.focus.focusAfterChecks = c.focusAfterChecks;
+        notch->expand(NotchTab::clipboard, true, true);
+        QElapsedTimer clock;
+        clock.start();
+        notch->paste(clip);
+        ASSERT_TRUE(waitUntil([&] { return !f.keys.posted.isEmpty(); }, 2000)) << c.what;
+        EXPECT_GE(clock.elapsed(), c.earliestMs) << c.what;
+        EXPECT_LE(clock.elapsed(), c.latestMs) << c.what;
+        EXPECT_EQ(f.keys.posted.size(), 1) << c.what;
+    }
+}
+
+TEST_F(NotchControllerTest, WithoutAccessibilityAPasteOnlyCopies)
+{
+    f.accessibility.trusted = false;
+    const ClipItem clip = NotchFixture::clip(ClipKind::text, "by hand");
+    f.clips.add(clip);
+    f.focus.active = 5;
+    notch->expand(NotchTab::clipboard, true, true);
+    notch->paste(clip);
+    EXPECT_EQ(model().state(), NotchState::collapsed);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "by hand");
+    EXPECT_FALSE(notch->frontPaste().waiting());
+    EXPECT_TRUE(f.focus.requests.isEmpty());
+    // Shown when the panel is opened again at once.
+    EXPECT_EQ(model().flash(), displayText(L("Đã sao chép — nhấn ⌘V để dán")));
+    EXPECT_TRUE(model().flash()->contains("Ctrl+V"));
+    QTest::qWait(FrontPaste::kFirstCheckMs + 100);
+    EXPECT_TRUE(f.keys.posted.isEmpty());
+}
+
+TEST_F(NotchControllerTest, CopyingOnlyKeepsThePanelOpen)
+{
+    const ClipItem clip = NotchFixture::clip(ClipKind::link, "https://example.org/a");
+    f.clips.add(clip);
+    f.clips.add(NotchFixture::clip(ClipKind::text, "top"));
+    notch->expand(NotchTab::clipboard, true, true);
+    model().copyOnly(clip);
+    EXPECT_EQ(model().state(), NotchState::expanded);
+    EXPECT_EQ(model().flash(), L("Đã sao chép"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "https://example.org/a");
+    EXPECT_EQ(f.clips.items().first().id, clip.id);
+    QTest::qWait(FrontPaste::kFirstCheckMs + 100);
+    EXPECT_TRUE(f.keys.posted.isEmpty());
+}
+
+TEST_F(NotchControllerTest, AMenuOfThePanelKeepsItOpen)
+{
+    f.settings.setHoverToOpenNotch(true);
+    f.input.pointer = topCentreOf(screen, 0);
+    notch->hoverTick();
+    ASSERT_EQ(model().state(), NotchState::expanded);
+    // A clip's menu reaches below the panel; the mouse in it is not the mouse leaving.
+    QMenu menu;
+    menu.addAction("item");
+    menu.popup(topCentreOf(screen, 300));
+    ASSERT_TRUE(waitUntil([] { return QApplication::activePopupWidget() != nullptr; }, 2000));
+    f.input.pointer = topCentreOf(screen, 400);
+    for (int step = 1; step <= 5; ++step) {
+        f.now += 400;
+        notch->hoverTick();
+    }
+    EXPECT_EQ(model().state(), NotchState::expanded);
+    menu.close();
+    f.now += 400;
+    notch->hoverTick();
+    f.now += 400;
+    notch->hoverTick();
+    EXPECT_EQ(model().state(), NotchState::collapsed);
 }

@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "CaptureCoordinator.h"
+#include "ClipContextMenu.h"
 #include "ClipboardMonitor.h"
 #include "ClipboardStore.h"
 #include "MeetingRecorder.h"
@@ -13,8 +14,13 @@
 #include "Speech.h"
 #include "TranslateViewModel.h"
 #include "Translator.h"
+#include "fake/FakeAccessibility.h"
+#include "fake/FakeGlobalInputMonitor.h"
+#include "fake/FakeKeySynth.h"
 #include "fake/FakePanelWindowHints.h"
 #include "fake/FakeSpeechSynthesizer.h"
+#include "fake/FakeWindowFocus.h"
+#include "fake/FakeWorkspace.h"
 
 #include <QGuiApplication>
 #include <QSettings>
@@ -22,7 +28,8 @@
 #include <memory>
 
 // Everything the notch talks to, private to one test: a data folder, settings, the clip
-// history, a translator that reaches nothing, the recorders and the window system.
+// history, a translator that reaches nothing, the recorders, the window system, the
+// mouse and keyboard, and a clock that moves only when the test moves it.
 struct NotchFixture {
     QTemporaryDir dir;
     AppSettings settings{
@@ -39,19 +46,45 @@ struct NotchFixture {
     MeetingRecorder meetingRecorder;
     CaptureCoordinator capture;
     FakePanelWindowHints hints;
-    QPoint mouse{-10000, -10000};
+    FakeGlobalInputMonitor input;
+    FakeKeySynth keys;
+    FakeWindowFocus focus;
+    FakeAccessibility accessibility;
+    FakeWorkspace workspace;
+    qint64 now = 0;
+
+    NotchFixture()
+    {
+        input.pointer = {-10000, -10000};
+        accessibility.trusted = true;
+    }
 
     NotchModel* newModel()
     {
         return new NotchModel(
             new TranslateViewModel(translator, speech, settings, notes, pasteboard));
     }
+    // What the rename dialog answers, and what it was asked.
+    std::optional<QString> nameAnswer;
+    QStringList askedNames;
+
     std::unique_ptr<NotchController> newController()
     {
-        NotchController::Services services{
-            settings, clips, screenRecorder,          meetingRecorder,
-            capture,  hints, [this] { return mouse; }};
+        NotchController::Services services{settings,       clips,
+                                           notes,          pasteboard,
+                                           screenRecorder, meetingRecorder,
+                                           capture,        hints,
+                                           input,          keys,
+                                           focus,          accessibility,
+                                           workspace,      [this] { return now; }};
         return std::make_unique<NotchController>(services, newModel());
+    }
+    ClipContextMenu::Services menuServices()
+    {
+        return {clips, notes, pasteboard, workspace, [this](const QString& current) {
+                    askedNames.append(current);
+                    return nameAnswer;
+                }};
     }
 
     static ClipItem clip(ClipKind kind, const QString& text,

@@ -82,3 +82,16 @@ TEST(NotchGeometry, ToastKeepAliveZoneIsTheToastGrownBySix)
     EXPECT_EQ(NotchGeometry::toastKeepAliveZone(kNotch, kFullHd), QRectF(724, -6, 472, 86));
     EXPECT_EQ(NotchGeometry::contentRect({720, 318}, kFullHd), QRectF(600, 0, 720, 318));
 }
+
+TEST(NotchGeometry, ZonesOfHoverAndClicks)
+{
+    // A 24-pixel top panel: the hot zone is 162 wide, the panel's rows and one above.
+    const QRectF hot = NotchGeometry::hotZone(kFullHd, kFullHd.adjusted(0, 24, 0, 0));
+    EXPECT_EQ(hot, QRectF(879, -1, 162, 25));
+    // Without a top panel the assumed notch is 24 high all the same.
+    EXPECT_EQ(NotchGeometry::hotZone(kFullHd, kFullHd).height(), 25);
+    EXPECT_EQ(NotchGeometry::hotZone({1920, 0, 1280, 1024}, {1920, 26, 1280, 998}),
+              QRectF(2479, -1, 162, 27));
+    EXPECT_EQ(NotchGeometry::expandedContentRect(kFullHd), QRectF(600, 0, 720, 318));
+    EXPECT_EQ(NotchGeometry::expandedZone(kFullHd), QRectF(586, -14, 748, 346));
+}

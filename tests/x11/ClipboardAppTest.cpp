@@ -34,6 +34,8 @@ protected:
         QSettings settings(
             home.filePath("config/Velmoratix/Velmoratix.conf"), QSettings::IniFormat);
         settings.setValue("excludedBundleIDs", QStringList{"VxExcluded"});
+        // A returning user: no first-run window takes the focus from the probe.
+        settings.setValue("onboarded", true);
         settings.sync();
 
         window.setWindowTitle("clipboard probe");

@@ -19,7 +19,12 @@ namespace {
 // The program with a home of its own, holding the command file and the dumps.
 class DebugChannelApp : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(app.isValid()); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(app.isValid());
+        // A returning user: the first-run window would be one more window.
+        app.setSetting("onboarded", true);
+    }
     static QByteArray read(const QString& path)
     {
         QFile f(path);

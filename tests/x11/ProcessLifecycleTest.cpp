@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include <QProcess>
+#include <QSettings>
 #include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -53,6 +54,10 @@ int managedWindowsOf(qint64 pid)
 
 TEST(ProcessLifecycle, RunsWithoutAMainWindowAndQuitsCleanlyOnSigterm)
 {
+    // A returning user, so that no first-run window opens either.
+    QSettings(qEnvironmentVariable("XDG_CONFIG_HOME") + "/Velmoratix/Velmoratix.conf",
+              QSettings::IniFormat)
+        .setValue("onboarded", true);
     QProcess app;
     app.setProcessChannelMode(QProcess::ForwardedChannels);
     app.start(VX_EXECUTABLE, {});

@@ -6,5 +6,12 @@
 class FakeAccessibility final : public Accessibility {
 public:
     bool trusted = false;
+    int enableCalls = 0;
     bool isTrusted() override { return trusted; }
+    bool enable() override
+    {
+        ++enableCalls;
+        trusted = true;
+        return true;
+    }
 };

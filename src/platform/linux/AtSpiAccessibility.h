@@ -10,6 +10,7 @@ class AtSpiAccessibility final : public Accessibility {
 public:
     explicit AtSpiAccessibility(QDBusConnection bus);
     bool isTrusted() override;
+    bool enable() override;
 
 private:
     QDBusConnection bus_;

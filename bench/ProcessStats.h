@@ -1,0 +1,50 @@
+#pragma once
+
+// What /proc says about a running process: the benchmarks' measure of CPU time and
+// memory.
+#include <QFile>
+#include <QList>
+#include <QString>
+#include <unistd.h>
+
+namespace ProcessStats
+{
+
+// CPU time in clock ticks: utime + stime, and with `children` also the time of the
+// children that have ended (cutime + cstime). -1 when the process is gone.
+inline long cpuTicks(qint64 pid, bool children = false)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = f.readAll();
+    // Fields after the command name, which is wrapped in parentheses and may hold spaces.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() <= 14)
+        return -1;
+    long ticks = fields[11].toLong() + fields[12].toLong();
+    if (children)
+        ticks += fields[13].toLong() + fields[14].toLong();
+    return ticks;
+}
+
+inline double cpuSeconds(qint64 pid, bool children = false)
+{
+    const long ticks = cpuTicks(pid, children);
+    return ticks < 0 ? -1.0 : double(ticks) / double(::sysconf(_SC_CLK_TCK));
+}
+
+// Resident memory in KiB; -1 when the process is gone.
+inline long residentKiB(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+} // namespace ProcessStats

@@ -1,0 +1,286 @@
+#include "AccessibilityProbes.h"
+
+#include "DebugLog.h"
+#include "FrontApplication.h"
+#include "MainQueue.h"
+#include "PointerSynth.h"
+#include "SelectionLists.h"
+#include "SelectionReader.h"
+#include "TextCharacters.h"
+
+#include <QQueue>
+
+namespace
+{
+
+constexpr int kComposeWalkLimit = 4000;
+constexpr int kWalkLimit = 8000;
+constexpr int kProbeTimeoutMs = 800;
+
+const QString kText = QStringLiteral("text");
+const QString kEntry = QStringLiteral("entry");
+const QString kWebArea = QStringLiteral("document web");
+
+// The programs each probe accepts, beside the macOS ones they stand for. The selection
+// fixture of the tests stands beside the text editors.
+const QList<SelectionLists::Entry>& webChatPrograms()
+{
+    static const QList<SelectionLists::Entry> entries{
+        {"com.tinyspeck.slackmacgap", {"slack"}},
+        {"com.anthropic.claudefordesktop", {"claude"}},
+        {"com.google.Chrome", {"google-chrome", "chromium", "chromium-browser"}},
+    };
+    return entries;
+}
+
+const QList<SelectionLists::Entry>& textEditors()
+{
+    static const QList<SelectionLists::Entry> entries{
+        {"com.apple.TextEdit",
+            {"gedit", "org.gnome.gedit", "gnome-text-editor", "org.gnome.texteditor", "kate",
+                "kwrite", "mousepad", "pluma", "xed", "featherpad", "velmoratix-fixture"}},
+    };
+    return entries;
+}
+
+const QList<SelectionLists::Entry>& dragSelectPrograms()
+{
+    static const QList<SelectionLists::Entry> entries = [] {
+        QList<SelectionLists::Entry> all = webChatPrograms();
+        all.append(SelectionLists::Entry{"com.openai.codex", {"codex"}});
+        all.append(
+            SelectionLists::Entry{"com.apple.Safari", {"firefox", "firefox-esr", "epiphany"}});
+        all.append(SelectionLists::Entry{
+            "com.apple.Preview", {"evince", "org.gnome.evince", "okular", "atril"}});
+        all.append(SelectionLists::Entry{"com.microsoft.VSCode", {"code", "code-oss", "vscodium"}});
+        all.append(textEditors());
+        return all;
+    }();
+    return entries;
+}
+
+// "com.openai." on macOS; on Linux the ChatGPT desktop wrappers, and the test fixture.
+bool acceptsCompose(const QString& appId)
+{
+    return appId.startsWith(QLatin1String("chatgpt"), Qt::CaseInsensitive)
+        || appId.compare(QLatin1String("velmoratix-fixture"), Qt::CaseInsensitive) == 0;
+}
+
+bool isVSCode(const QString& appId)
+{
+    return SelectionLists::matches(
+        {{"com.microsoft.VSCode", {"code", "code-oss", "vscodium"}}}, appId);
+}
+
+bool isStaticText(const QString& role)
+{
+    return role == QLatin1String("static") || role == QLatin1String("label");
+}
+
+bool hasSpace(const QString& text)
+{
+    return text.contains(QLatin1Char(' '));
+}
+
+// A label's text: through its text interface where it has one, else its name, which is
+// what toolkits without one put there.
+QString staticValue(AccessibleTree& tree, const AxElement& element)
+{
+    if (std::optional<QString> text = tree.text(element))
+        return *text;
+    return tree.name(element).value_or(QString());
+}
+
+} // namespace
+
+AccessibilityProbes::AccessibilityProbes(Services services, QObject* parent)
+    : QObject(parent)
+    , s_(std::move(services))
+{
+}
+
+QString AccessibilityProbes::frontId()
+{
+    return SelectionReader::frontAppName(s_.front);
+}
+
+int AccessibilityProbes::walk(
+    qint64 pid, int limit, const std::function<bool(const AxElement&, const AxElement&)>& visit)
+{
+    QQueue<std::pair<AxElement, AxElement>> queue;
+    if (const AxElement window = s_.tree.focusedWindow(pid))
+        queue.enqueue({window, AxElement()});
+    int visited = 0;
+    while (!queue.isEmpty() && visited < limit) {
+        const auto [element, webArea] = queue.dequeue();
+        ++visited;
+        if (visit(element, webArea))
+            break;
+        const AxElement area = s_.tree.role(element) == kWebArea ? element : webArea;
+        for (const AxElement& child : s_.tree.children(element))
+            queue.enqueue({child, area});
+    }
+    return visited;
+}
+
+void AccessibilityProbes::axcompose(const QString& text)
+{
+    const auto front = s_.front.current();
+    if (!front)
+        return;
+    s_.tree.setTimeout(kProbeTimeoutMs);
+    AxElement area;
+    const int visited
+        = walk(front->pid, kComposeWalkLimit, [&](const AxElement& e, const AxElement&) {
+              if (s_.tree.role(e) == kText && s_.tree.hasState(e, AccessibleTree::State::multiLine))
+                  area = e;
+              return bool(area);
+          });
+    if (!area) {
+        debugLog(QStringLiteral("axcompose: no text area (visited %1)").arg(visited));
+        return;
+    }
+    s_.tree.focus(area);
+    const QString role = s_.tree.role(area);
+    const QString roleText = role.isEmpty() ? QStringLiteral("-") : role;
+    if (!acceptsCompose(front->id) || (role != kText && role != kEntry)) {
+        debugLog(QStringLiteral("axcompose refused: front=%1 role=%2").arg(frontId(), roleText));
+        return;
+    }
+    const QString old = s_.tree.text(area).value_or(QString());
+    axComposeTarget_ = {area, old};
+    const int set = s_.tree.setText(area, text);
+    const int select = s_.tree.select(area, 0, int(text.toUcs4().size()));
+    debugLog(QStringLiteral("axcompose role=%1 old='%2' set=%3/%4")
+                 .arg(roleText, TextCharacters::first(old, 20))
+                 .arg(set)
+                 .arg(select));
+}
+
+void AccessibilityProbes::axrestore()
+{
+    if (!axComposeTarget_)
+        return;
+    const int code = s_.tree.setText(axComposeTarget_->first, axComposeTarget_->second);
+    debugLog(QStringLiteral("axrestore -> %1").arg(code));
+    axComposeTarget_.reset();
+}
+
+void AccessibilityProbes::wintitle()
+{
+    const auto front = s_.front.current();
+    if (!front)
+        return;
+    s_.tree.setTimeout(kProbeTimeoutMs);
+    const AxElement window = s_.tree.focusedWindow(front->pid);
+    const std::optional<QString> title = window ? s_.tree.name(window) : std::nullopt;
+    debugLog(QStringLiteral("wintitle %1: %2").arg(frontId(), title.value_or(QStringLiteral("-"))));
+}
+
+void AccessibilityProbes::axselectstatic()
+{
+    const auto front = s_.front.current();
+    if (!front || !SelectionLists::matches(webChatPrograms(), front->id)) {
+        debugLog(QStringLiteral("axselectstatic refused: front=%1").arg(frontId()));
+        return;
+    }
+    s_.tree.setTimeout(kProbeTimeoutMs);
+    bool found = false;
+    const int visited
+        = walk(front->pid, kWalkLimit, [&](const AxElement& e, const AxElement& webArea) {
+              if (!webArea || !isStaticText(s_.tree.role(e)))
+                  return false;
+              const QString value = staticValue(s_.tree, e);
+              if (TextCharacters::count(value) < 20 || !hasSpace(value))
+                  return false;
+              // There are no text markers to ask the page for: the element's own text is
+              // selected, whole, and only that result is reported.
+              const int select = s_.tree.select(e, 0, int(value.toUcs4().size()));
+              debugLog(QStringLiteral("axselectstatic in %1: '%2' select=%3")
+                           .arg(frontId(), TextCharacters::first(value, 40))
+                           .arg(select));
+              found = true;
+              return true;
+          });
+    if (!found)
+        debugLog(QStringLiteral("axselectstatic: none (visited %1)").arg(visited));
+}
+
+void AccessibilityProbes::dragselect(const QString& appId)
+{
+    const auto front = s_.front.current();
+    const QString id = frontId();
+    if (!front || !SelectionLists::matches(dragSelectPrograms(), id) || id != appId) {
+        debugLog(QStringLiteral("dragselect refused: front=%1").arg(id));
+        return;
+    }
+    s_.tree.setTimeout(kProbeTimeoutMs);
+    const AxElement window = s_.tree.focusedWindow(front->pid);
+    const std::optional<QRect> windowFrame = window ? s_.tree.frame(window) : std::nullopt;
+    if (!windowFrame)
+        return;
+    const QRect inside = windowFrame->adjusted(40, 80, -40, -80);
+
+    std::optional<QRect> target;
+    QString text;
+    const int visited = walk(front->pid, kWalkLimit, [&](const AxElement& e, const AxElement&) {
+        if (!isStaticText(s_.tree.role(e)))
+            return false;
+        const QString value = staticValue(s_.tree, e);
+        if (TextCharacters::count(value) <= 24 || !hasSpace(value))
+            return false;
+        const std::optional<QRect> box = s_.tree.frame(e);
+        if (!box || box->width() <= 120 || box->height() <= 8 || box->height() >= 40
+            || !inside.contains(*box))
+            return false;
+        target = box;
+        text = value;
+        return true;
+    });
+    if (!target && isVSCode(id)) {
+        target = QRect(
+            windowFrame->x() + qRound(0.35 * windowFrame->width()), windowFrame->y() + 82, 260, 14);
+        text = QStringLiteral("(editor area)");
+    }
+    if (!target) {
+        debugLog(QStringLiteral("dragselect: no text (visited %1)").arg(visited));
+        return;
+    }
+
+    const QPoint home = s_.mouseLocation();
+    const int y = target->y() + target->height() / 2;
+    const int startX = target->x() + 1;
+    const int endX = std::min(target->x() + target->width() - 2, target->x() + 220);
+    debugLog(QStringLiteral("dragselect in %1 over '%2'").arg(id, TextCharacters::first(text, 40)));
+
+    PointerSynth& pointer = s_.pointer;
+    pointer.pressLeft(QPoint(startX, y));
+    for (int i = 1; i <= 10; ++i) {
+        const QPoint step(startX + (endX - startX) * i / 10, y);
+        s_.queue.after(i * 20, this, [&pointer, step] { pointer.moveTo(step); });
+    }
+    s_.queue.after(300, this, [&pointer, endX, y] { pointer.releaseLeft(QPoint(endX, y)); });
+    s_.queue.after(900, this, [&pointer, home] { pointer.warp(home); });
+}
+
+void AccessibilityProbes::selftest(const QString& length)
+{
+    const auto front = s_.front.current();
+    if (!front || !SelectionLists::matches(textEditors(), front->id)) {
+        debugLog(QStringLiteral("selftest refused: TextEdit not frontmost"));
+        return;
+    }
+    bool ok = false;
+    int n = length.toInt(&ok);
+    if (!ok)
+        n = 20;
+    s_.tree.setTimeout(kProbeTimeoutMs);
+    if (const AxElement focused = s_.tree.focusedElement(front->pid)) {
+        const int code = s_.tree.select(focused, 0, n);
+        debugLog(QStringLiteral("selftest set selection -> %1 front=%2").arg(code).arg(frontId()));
+    }
+    s_.queue.after(300, this, [this] {
+        if (s_.shiftTap)
+            s_.shiftTap();
+    });
+}

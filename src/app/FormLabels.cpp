@@ -1,0 +1,40 @@
+#include "FormLabels.h"
+
+#include <QLabel>
+
+namespace FormLabels
+{
+
+QLabel* text(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+QLabel* caption(const QString& content)
+{
+    QLabel* label = text(content);
+    useCaptionFont(label);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+QLabel* title(const QString& content)
+{
+    QLabel* label = text(content);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    return label;
+}
+
+void useCaptionFont(QWidget* widget)
+{
+    QFont font = widget->font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    widget->setFont(font);
+}
+
+} // namespace FormLabels

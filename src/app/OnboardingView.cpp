@@ -1,0 +1,189 @@
+#include "OnboardingView.h"
+
+#include "Accessibility.h"
+#include "FormLabels.h"
+#include "KeyGlyphs.h"
+#include "SettingsView.h"
+#include "SymbolLabel.h"
+#include "TextLookup.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace
+{
+
+const QColor kGranted(0x34, 0xc7, 0x59);
+const QColor kMissing(0xff, 0x95, 0x00);
+constexpr int kLogoSide = 84;
+
+// The program's mark: the translate symbol in white on a rounded square that runs from
+// pink to orange.
+QPixmap logo(qreal devicePixelRatio)
+{
+    QPixmap image(QSize(kLogoSide, kLogoSide) * devicePixelRatio);
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient gradient(0, 0, kLogoSide, kLogoSide);
+    gradient.setColorAt(0, QColor::fromRgbF(1.0, 0.38, 0.45));
+    gradient.setColorAt(1, QColor::fromRgbF(1.0, 0.62, 0.20));
+    QPainterPath square;
+    square.addRoundedRect(QRectF(0, 0, kLogoSide, kLogoSide), 22, 22);
+    painter.fillPath(square, gradient);
+    painter.drawPixmap(QRect(17, 17, 50, 50),
+        SymbolLabel::pixmap(
+            QStringLiteral("character.bubble.fill"), 50, Qt::white, devicePixelRatio));
+    return image;
+}
+
+QWidget* featureRow(const QString& symbol, const QString& text)
+{
+    auto* row = new QWidget;
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(10);
+    line->addWidget(
+        new SymbolLabel(symbol, 18, row->palette().color(QPalette::Highlight)), 0, Qt::AlignTop);
+    // Long translations wrap; nothing is cut.
+    line->addWidget(FormLabels::text(text), 1);
+    return row;
+}
+
+} // namespace
+
+OnboardingView::OnboardingView(
+    Accessibility& accessibility, std::function<void()> onDone, QWidget* parent)
+    : QWidget(parent)
+    , accessibility_(accessibility)
+    , onDone_(std::move(onDone))
+{
+    if (!parent) {
+        setWindowFlags(
+            Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+        setFixedSize(kWidth, kHeight);
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(18);
+    layout->setContentsMargins(28, 28, 28, 28);
+
+    auto* mark = new QLabel;
+    mark->setPixmap(logo(devicePixelRatioF()));
+    auto* shadow = new QGraphicsDropShadowEffect(mark);
+    shadow->setColor(QColor(255, 149, 0, 102));
+    shadow->setBlurRadius(24);
+    shadow->setOffset(0, 6);
+    mark->setGraphicsEffect(shadow);
+    layout->addWidget(mark, 0, Qt::AlignHCenter);
+
+    auto* greeting = new QVBoxLayout;
+    greeting->setSpacing(6);
+    auto* welcome = new QLabel(L("Chào mừng đến Velmoratix"));
+    welcome->setTextFormat(Qt::PlainText);
+    QFont big = welcome->font();
+    big.setPixelSize(22);
+    big.setBold(true);
+    welcome->setFont(big);
+    greeting->addWidget(welcome, 0, Qt::AlignHCenter);
+    QLabel* intro
+        = FormLabels::text(L("Bôi đen ở bất kỳ đâu để dịch. Mọi thứ bạn copy nằm gọn trên notch."));
+    intro->setAlignment(Qt::AlignHCenter);
+    intro->setForegroundRole(QPalette::PlaceholderText);
+    greeting->addWidget(intro);
+    layout->addLayout(greeting);
+
+    auto* card = new QFrame;
+    card->setObjectName(QStringLiteral("features"));
+    card->setStyleSheet(
+        QStringLiteral("#features { background: rgba(128, 128, 128, 13); border-radius: 12px; }"));
+    auto* features = new QVBoxLayout(card);
+    features->setContentsMargins(16, 16, 16, 16);
+    features->setSpacing(12);
+    // The default combos in these texts become the user's own.
+    features->addWidget(featureRow(QStringLiteral("text.cursor"),
+        displayText(
+            L("Bôi đen chữ trong mọi app (ChatGPT, Chrome, Slack, PDF…) → bấm phím ⇧ Shift, "
+              "bấm nút dịch hoặc nhấn ⌥D"),
+            CommandKey::super)));
+    features->addWidget(featureRow(QStringLiteral("doc.on.clipboard"),
+        displayText(L("Rê chuột lên notch hoặc nhấn ⇧⌘V để xem lịch sử copy, bấm để dán"),
+            CommandKey::super)));
+    features->addWidget(featureRow(QStringLiteral("note.text"),
+        L("Ghi chú nhanh, ghim mục quan trọng, chuyển đổi văn bản bằng chuột phải")));
+    layout->addWidget(card);
+
+    auto* step = new QHBoxLayout;
+    step->setSpacing(12);
+    stepMark_ = new SymbolLabel(QStringLiteral("hand.raised.fill"), 22, kMissing);
+    step->addWidget(stepMark_);
+    auto* stepTexts = new QVBoxLayout;
+    stepTexts->setSpacing(2);
+    stepTitle_ = FormLabels::title();
+    stepTitle_->setObjectName(QStringLiteral("stepTitle"));
+    stepTexts->addWidget(stepTitle_);
+    stepLine_ = FormLabels::caption({});
+    stepTexts->addWidget(stepLine_);
+    step->addLayout(stepTexts, 1);
+    openSettings_ = new QPushButton(L("Mở cài đặt"));
+    openSettings_->setObjectName(QStringLiteral("openSettings"));
+    connect(openSettings_, &QPushButton::clicked, this,
+        [this] { SettingsView::openAccessibilitySettings(accessibility_); });
+    step->addWidget(openSettings_);
+    layout->addLayout(step);
+
+    finish_ = new QPushButton;
+    finish_->setObjectName(QStringLiteral("finish"));
+    finish_->setMinimumHeight(36);
+    finish_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Never disabled: the user may leave before granting anything.
+    connect(finish_, &QPushButton::clicked, this, [this] {
+        if (onDone_)
+            onDone_();
+    });
+    layout->addWidget(finish_);
+    layout->addStretch();
+
+    trusted_ = accessibility_.isTrusted();
+    refresh();
+    timer_.setInterval(kRefreshMs);
+    connect(&timer_, &QTimer::timeout, this, &OnboardingView::refresh);
+    timer_.start();
+}
+
+void OnboardingView::refresh()
+{
+    trusted_ = accessibility_.isTrusted();
+    stepMark_->setSymbol(
+        trusted_ ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("hand.raised.fill"),
+        trusted_ ? kGranted : kMissing);
+    stepTitle_->setText(trusted_ ? L("Đã cấp quyền Trợ năng") : L("Bước 1: Cấp quyền Trợ năng"));
+    stepLine_->setText(trusted_
+            ? L("Sẵn sàng! Thử bôi đen một đoạn chữ bất kỳ.")
+            : L("System Settings → Quyền riêng tư & Bảo mật → Trợ năng → bật Velmoratix"));
+    openSettings_->setVisible(!trusted_);
+    finish_->setText(trusted_ ? L("Bắt đầu dùng") : L("Để sau"));
+    // The accent tint once ready, grey before.
+    finish_->setDefault(trusted_);
+    QPalette tint = palette();
+    if (trusted_) {
+        tint.setColor(QPalette::Button, tint.color(QPalette::Highlight));
+        tint.setColor(QPalette::ButtonText, tint.color(QPalette::HighlightedText));
+    }
+    finish_->setPalette(tint);
+}
+
+void OnboardingView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && isWindow() && windowHandle())
+        windowHandle()->startSystemMove();
+    QWidget::mousePressEvent(event);
+}

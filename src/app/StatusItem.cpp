@@ -1,0 +1,179 @@
+#include "StatusItem.h"
+
+#include "Accessibility.h"
+#include "AppSettings.h"
+#include "MeetingRecorder.h"
+#include "ScreenRecorder.h"
+#include "Shortcuts.h"
+#include "SymbolLabel.h"
+#include "TextLookup.h"
+
+#include <QCursor>
+#include <QIcon>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+namespace
+{
+
+// Trays are drawn light or dark; a mid-light grey reads on both.
+const QColor kIconColor(0xe8, 0xe8, 0xe8);
+
+QIcon statusIcon()
+{
+    QIcon icon;
+    for (int side : {16, 22, 24, 32, 48, 64})
+        icon.addPixmap(
+            SymbolLabel::pixmap(QStringLiteral("character.bubble.fill"), side, kIconColor));
+    return icon;
+}
+
+} // namespace
+
+StatusItem::StatusItem(Services services, QObject* parent)
+    : QObject(parent)
+    , s_(services)
+    , menu_(std::make_unique<QMenu>())
+{
+    menu_->setToolTipsVisible(true);
+    connect(menu_.get(), &QMenu::aboutToShow, this, [this] { buildStatusMenu(menu_.get()); });
+}
+
+StatusItem::~StatusItem() = default;
+
+void StatusItem::setupStatusItem()
+{
+    if (tray_)
+        return;
+    tray_ = std::make_unique<QSystemTrayIcon>(statusIcon());
+    tray_->setToolTip(QStringLiteral("Velmoratix"));
+    tray_->setContextMenu(menu_.get());
+    // A click opens the menu as well, as a menu-bar icon does; the context-menu click
+    // already opens it by itself.
+    connect(tray_.get(), &QSystemTrayIcon::activated, this,
+        [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger && !menu_->isVisible())
+                menu_->popup(QCursor::pos());
+        });
+    tray_->show();
+}
+
+QString StatusItem::shortcutText(ShortcutAction action) const
+{
+    const auto combo = s_.shortcuts.combo(action);
+    return combo ? combo->display() : QString();
+}
+
+QAction* StatusItem::menuItem(
+    QMenu* menu, const QString& title, const std::function<void()>& action, const QString& keyText)
+{
+    // "&" would mark a keyboard accelerator ("Thanh chụp & quay…").
+    auto* item = new QAction(QString(title).replace(u'&', QStringLiteral("&&")), menu);
+    if (action)
+        connect(item, &QAction::triggered, this, [action] { action(); });
+    else
+        item->setEnabled(false);
+    if (keyText.size() == 1) {
+        item->setShortcut(QKeySequence(QStringLiteral("Ctrl+") + keyText));
+    } else if (!keyText.isEmpty()) {
+        item->setToolTip(keyText);
+        item->setText(item->text() + QStringLiteral("    ") + keyText);
+    }
+    menu->addAction(item);
+    return item;
+}
+
+void StatusItem::buildStatusMenu(QMenu* menu)
+{
+    // Submenus of the last opening are children of the menu, which clear() leaves alone.
+    const QList<QMenu*> submenus = menu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly);
+    menu->clear();
+    qDeleteAll(submenus);
+
+    QAction* header = menu->addAction(QStringLiteral("Velmoratix"));
+    header->setEnabled(false);
+    menu->addSeparator();
+
+    const Actions& a = actions;
+    menuItem(menu, L("Dịch đoạn đang bôi đen"), a.translateSelection,
+        shortcutText(ShortcutAction::translateSelection));
+    menuItem(
+        menu, L("Lịch sử clipboard"), a.openClipboard, shortcutText(ShortcutAction::clipboard));
+    menuItem(
+        menu, L("Dịch nhanh…"), a.openTranslateTab, shortcutText(ShortcutAction::quickTranslate));
+    menuItem(menu, L("Ghi chú"), a.openNotes);
+    menu->addSeparator();
+
+    menuItem(
+        menu, L("Thanh chụp & quay…"), a.showCaptureBar, shortcutText(ShortcutAction::captureBar));
+    menuItem(menu, L("Chụp vùng màn hình"), a.capArea, shortcutText(ShortcutAction::captureArea));
+    menuItem(menu, L("Chụp toàn màn hình"), a.capFull, shortcutText(ShortcutAction::captureFull));
+    menuItem(
+        menu, L("Lấy chữ trên màn hình"), a.capText, shortcutText(ShortcutAction::captureText));
+    if (s_.screenRecorder.isRecording()) {
+        menuItem(
+            menu, L("⏹ Dừng quay màn hình"), a.recArea, shortcutText(ShortcutAction::record));
+    } else {
+        menuItem(menu, L("Quay vùng màn hình"), a.recArea, shortcutText(ShortcutAction::record));
+        menuItem(menu, L("Quay toàn màn hình"), a.recFull);
+    }
+    menuItem(menu, L("Mở ảnh để chỉnh sửa…"), a.openImageForEditing);
+    menu->addSeparator();
+
+    if (s_.meetingRecorder.phase() != MeetingRecorder::Phase::idle) {
+        menuItem(menu, L("⏹ Kết thúc ghi cuộc họp"), a.meetingStartStop,
+            shortcutText(ShortcutAction::meeting));
+        menuItem(menu, L("Hiện biên bản đang ghi"), a.meetingPanel);
+    } else {
+        menuItem(menu, L("Ghi biên bản cuộc họp"), a.meetingStartStop,
+            shortcutText(ShortcutAction::meeting));
+        menuItem(menu, L("Cuộc họp đã ghi…"), a.meetingPanel);
+    }
+    menu->addSeparator();
+
+    AppSettings& settings = s_.settings;
+    QAction* selection = menuItem(menu, L("Dịch khi bôi đen"), [&settings] {
+        settings.setSelectionTranslateEnabled(!settings.selectionTranslateEnabled());
+    });
+    selection->setCheckable(true);
+    selection->setChecked(settings.selectionTranslateEnabled());
+    addTriggerModeMenu(menu);
+    addTargetLanguageMenu(menu);
+    menu->addSeparator();
+
+    if (!s_.accessibility.isTrusted())
+        menuItem(menu, L("⚠️ Cấp quyền Trợ năng…"), a.showOnboarding);
+    menuItem(menu, L("Cài đặt…"), a.showSettings, QStringLiteral(","));
+    menu->addSeparator();
+    menuItem(menu, L("Thoát Velmoratix"), a.quit, QStringLiteral("q"));
+}
+
+void StatusItem::addTriggerModeMenu(QMenu* menu)
+{
+    QMenu* modes = menu->addMenu(L("Cách hiển thị"));
+    AppSettings& settings = s_.settings;
+    for (TriggerMode mode : TriggerModes::allCases()) {
+        const QString raw = TriggerModes::rawValue(mode);
+        QAction* item = menuItem(modes, TriggerModes::title(mode), [&settings, raw] {
+            if (const auto chosen = TriggerModes::fromRawValue(raw))
+                settings.setTriggerMode(*chosen);
+        });
+        item->setData(raw);
+        item->setCheckable(true);
+        item->setChecked(mode == settings.triggerMode());
+    }
+}
+
+void StatusItem::addTargetLanguageMenu(QMenu* menu)
+{
+    AppSettings& settings = s_.settings;
+    QMenu* targets = menu->addMenu(L("Dịch sang: %@", Language::nameFor(settings.targetLang())));
+    for (const Language& language : Language::all()) {
+        const QString code = language.code;
+        QAction* item = menuItem(targets, language.flag + QStringLiteral("  ") + language.name,
+            [&settings, code] { settings.setTargetLang(code); });
+        item->setData(code);
+        item->setCheckable(true);
+        item->setChecked(code == settings.targetLang());
+    }
+}

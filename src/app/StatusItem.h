@@ -1,0 +1,83 @@
+#pragma once
+
+#include "ShortcutAction.h"
+
+#include <QObject>
+#include <functional>
+#include <memory>
+
+class Accessibility;
+class AppSettings;
+class MeetingRecorder;
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+class ScreenRecorder;
+class Shortcuts;
+
+// The program's icon in the system tray and its menu, which is made afresh each time it
+// opens, so that it always shows the current recording and meeting state, preferences,
+// permission and shortcut texts. Main thread only.
+class StatusItem : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Services {
+        AppSettings& settings;
+        Shortcuts& shortcuts;
+        Accessibility& accessibility;
+        ScreenRecorder& screenRecorder;
+        MeetingRecorder& meetingRecorder;
+    };
+
+    // What the items do. An item whose action is not set is shown, but disabled: the
+    // feature behind it is not available in this build.
+    struct Actions {
+        std::function<void()> translateSelection;
+        std::function<void()> openClipboard;
+        std::function<void()> openTranslateTab;
+        std::function<void()> openNotes;
+        std::function<void()> showCaptureBar;
+        std::function<void()> capArea;
+        std::function<void()> capFull;
+        std::function<void()> capText;
+        std::function<void()> recArea;
+        std::function<void()> recFull;
+        std::function<void()> openImageForEditing;
+        std::function<void()> meetingStartStop;
+        std::function<void()> meetingPanel;
+        std::function<void()> showOnboarding;
+        std::function<void()> showSettings;
+        std::function<void()> quit;
+    };
+
+    StatusItem(Services services, QObject* parent = nullptr);
+    ~StatusItem() override;
+
+    Actions actions;
+
+    // Puts the icon into the tray with its (still empty) menu. Once only.
+    void setupStatusItem();
+    QSystemTrayIcon* trayIcon() const { return tray_.get(); }
+    // The one menu, kept for the life of the item; its entries are made on opening.
+    QMenu* menu() const { return menu_.get(); }
+
+    // Empties the menu and fills it from the state of this moment.
+    void buildStatusMenu(QMenu* menu);
+
+    // The user's combination for the action as people read it, or nothing.
+    QString shortcutText(ShortcutAction action) const;
+    // A new item of `menu`. A one-character key text becomes the item's Ctrl shortcut;
+    // a longer one is shown after the title and as its tooltip.
+    QAction* menuItem(QMenu* menu, const QString& title, const std::function<void()>& action,
+        const QString& keyText = {});
+
+private:
+    void addTriggerModeMenu(QMenu* menu);
+    void addTargetLanguageMenu(QMenu* menu);
+
+    Services s_;
+    std::unique_ptr<QMenu> menu_;
+    std::unique_ptr<QSystemTrayIcon> tray_;
+};

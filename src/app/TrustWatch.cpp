@@ -1,0 +1,28 @@
+#include "TrustWatch.h"
+
+#include "Accessibility.h"
+
+TrustWatch::TrustWatch(
+    Accessibility& accessibility, std::function<void()> onGranted, QObject* parent)
+    : QObject(parent)
+    , accessibility_(accessibility)
+    , onGranted_(std::move(onGranted))
+{
+    timer_.setInterval(kIntervalMs);
+    connect(&timer_, &QTimer::timeout, this, &TrustWatch::accessibilityTrustChanged);
+}
+
+void TrustWatch::start()
+{
+    trusted_ = accessibility_.isTrusted();
+    timer_.start();
+}
+
+void TrustWatch::accessibilityTrustChanged()
+{
+    const bool now = accessibility_.isTrusted();
+    const bool granted = now && !trusted_;
+    trusted_ = now;
+    if (granted && onGranted_)
+        onGranted_();
+}

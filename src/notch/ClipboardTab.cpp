@@ -1,0 +1,259 @@
+#include "ClipboardTab.h"
+
+#include "ClipStrip.h"
+#include "ClipboardStore.h"
+#include "EmptyState.h"
+#include "FilterChips.h"
+#include "IconButton.h"
+#include "KeyGlyphs.h"
+#include "NotchModel.h"
+#include "Shortcuts.h"
+#include "Symbols.h"
+#include "TextLookup.h"
+#include "UiStyle.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStackedWidget>
+
+namespace {
+
+constexpr int kSpacing = 10;
+constexpr int kSearchHeight = 28;
+constexpr int kSearchPad = 10;
+constexpr qreal kSearchRadius = 8;
+constexpr qreal kSearchSymbol = 11;
+constexpr int kFooterSpacing = 14;
+
+// A key hint's key, on its small rounded plate.
+QLabel* keyLabel(const QString& key)
+{
+    auto* label = new QLabel(key);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(UiStyle::systemFont(9.5, QFont::Bold));
+    label->setStyleSheet(QStringLiteral("QLabel { background-color: rgba(255, 255, 255, 31);"
+                                        " border-radius: 3px; padding: 1px 4px;"
+                                        " color: rgba(255, 255, 255, 115); }"));
+    return label;
+}
+
+QLabel* footerLabel(const QString& text, qreal opacity)
+{
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(UiStyle::systemFont(10));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, UiStyle::white(opacity));
+    label->setPalette(palette);
+    return label;
+}
+
+} // namespace
+
+ClipboardTab::ClipboardTab(NotchModel& model, ClipContextMenu::Services services, QWidget* parent)
+    : QWidget(parent), model_(model), services_(services)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(kSpacing);
+    column->addWidget(makeSearchRow());
+
+    body_ = new QStackedWidget;
+    body_->setFixedHeight(ClipStrip::kHeight);
+    strip_ = new ClipStrip(model_, services_);
+    empty_ = new EmptyState;
+    body_->addWidget(strip_);
+    body_->addWidget(empty_);
+    column->addWidget(body_);
+    column->addWidget(makeFooter());
+    column->addStretch();
+
+    connect(&services_.clips, &ClipboardStore::itemsChanged, this,
+            [this] { refresh(Change::store); });
+    connect(&model_, &NotchModel::tabChanged, this, [this] { refresh(Change::tab); });
+    connect(&model_, &NotchModel::queryChanged, this, [this](const QString& query) {
+        if (search_->text() != query)
+            search_->setText(query);
+        clear_->setVisible(!query.isEmpty());
+        refresh(Change::query);
+    });
+    connect(&model_, &NotchModel::selectedIDChanged, this, &ClipboardTab::selectionChanged);
+    connect(&model_, &NotchModel::focusSearchChanged, this,
+            [this] { search_->setFocus(Qt::OtherFocusReason); });
+    connect(&Shortcuts::shared(), &Shortcuts::revisionChanged, this,
+            &ClipboardTab::updateFooterText);
+    refresh(Change::store);
+}
+
+const QList<ClipKind>& ClipboardTab::chipKinds()
+{
+    static const QList<ClipKind> kinds
+        = {ClipKind::text, ClipKind::link, ClipKind::image, ClipKind::color, ClipKind::file};
+    return kinds;
+}
+
+QWidget* ClipboardTab::makeSearchRow()
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+
+    // The box and its magnifying glass are painted by the tab, under the field.
+    searchBox_ = new QWidget;
+    searchBox_->setFixedHeight(kSearchHeight);
+    auto* box = new QHBoxLayout(searchBox_);
+    box->setContentsMargins(kSearchPad + int(kSearchSymbol * 1.25) + 6, 0, kSearchPad, 0);
+    box->setSpacing(6);
+    search_ = new QLineEdit;
+    search_->setFrame(false);
+    search_->setFont(UiStyle::systemFont(12));
+    search_->setPlaceholderText(L("Tìm kiếm… gõ @ để lọc (@link @image @color @chrome)"));
+    QPalette palette = search_->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    palette.setColor(QPalette::Text, Qt::white);
+    palette.setColor(QPalette::PlaceholderText, UiStyle::white(0.35));
+    search_->setPalette(palette);
+    search_->setAttribute(Qt::WA_MacShowFocusRect, false);
+    search_->setText(model_.query());
+    connect(search_, &QLineEdit::textEdited, &model_, &NotchModel::setQuery);
+    box->addWidget(search_);
+    clear_
+        = new IconButton(QStringLiteral("xmark.circle.fill"), QString(), 11, UiStyle::white(0.4));
+    clear_->setVisible(!model_.query().isEmpty());
+    connect(clear_, &QAbstractButton::clicked, this, [this] { model_.setQuery(QString()); });
+    box->addWidget(clear_);
+    layout->addWidget(searchBox_, 1);
+
+    chips_ = new FilterChips(model_, chipKinds());
+    layout->addWidget(chips_);
+    return row;
+}
+
+QWidget* ClipboardTab::makeFooter()
+{
+    auto* footer = new QWidget;
+    auto* layout = new QHBoxLayout(footer);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(kFooterSpacing);
+    // The key texts name the keys as Linux users know them.
+    const QList<QPair<QString, QString>> hints = {
+        {keyGlyphsToNames(QStringLiteral("↩")), L("Dán")},
+        {keyGlyphsToNames(QStringLiteral("⌘1–9")), L("Dán nhanh")},
+        {QStringLiteral("←→"), L("Chọn")},
+        {L("Chuột phải"), L("Thêm thao tác")},
+    };
+    for (const auto& [key, label] : hints) {
+        auto* hint = new QHBoxLayout;
+        hint->setSpacing(4);
+        hint->addWidget(keyLabel(key));
+        hint->addWidget(footerLabel(label, 0.45));
+        layout->addLayout(hint);
+    }
+    // The closing text takes the room left and is cut short with an ellipsis when the
+    // key names are long.
+    footerText_ = footerLabel(QString(), 0.35);
+    footerText_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    footerText_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    footerText_->installEventFilter(this);
+    layout->addWidget(footerText_, 1);
+    updateFooterText();
+    return footer;
+}
+
+void ClipboardTab::updateFooterText()
+{
+    // The default hot keys in the text become the ones the user set.
+    footer_ = displayText(L("⇧⌘V mở/đóng · Bôi đen + ⇧ để dịch"));
+    footerText_->setToolTip(footer_);
+    elideFooter();
+}
+
+void ClipboardTab::elideFooter()
+{
+    footerText_->setText(QFontMetrics(footerText_->font())
+                             .elidedText(footer_, Qt::ElideRight, footerText_->width()));
+}
+
+bool ClipboardTab::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == footerText_ && event->type() == QEvent::Resize)
+        elideFooter();
+    return QWidget::eventFilter(watched, event);
+}
+
+QList<ClipItem> ClipboardTab::shownItems() const
+{
+    return model_.filteredItems(services_.clips.items());
+}
+
+bool ClipboardTab::showsStrip() const { return body_->currentWidget() == strip_; }
+
+void ClipboardTab::refresh(Change change)
+{
+    const QList<ClipItem> items = shownItems();
+    QList<QUuid> ids;
+    ids.reserve(items.size());
+    for (const ClipItem& clip : items)
+        ids.append(clip.id);
+
+    if (items.isEmpty()) {
+        empty_->setContent(EmptyState::forClips(model_.tab(), !model_.query().isEmpty()));
+        body_->setCurrentWidget(empty_);
+    } else {
+        body_->setCurrentWidget(strip_);
+    }
+    strip_->setItems(items);
+
+    const auto selected = model_.selectedID();
+    if (change == Change::query) {
+        // A new search selects its first match.
+        model_.setSelectedID(ids.isEmpty() ? std::nullopt : std::optional<QUuid>(ids.first()));
+    } else if (selected && !ids.contains(*selected) && shownIDs_.contains(*selected)) {
+        // The selected clip left the list (deleted, unpinned, cleared): the clip now at its
+        // place is selected, on another tab the first one.
+        const qsizetype was = change == Change::store ? shownIDs_.indexOf(*selected) : 0;
+        model_.setSelectedID(
+            ids.isEmpty() ? std::nullopt : std::optional<QUuid>(ids.at(qMin(was, ids.size() - 1))));
+    }
+    shownIDs_ = ids;
+}
+
+void ClipboardTab::selectionChanged()
+{
+    strip_->viewport()->update();
+    // A card the pointer rests on selected itself: the strip stays where it is.
+    if (model_.selectionFromHover()) {
+        model_.setSelectionFromHover(false);
+        return;
+    }
+    if (const auto selected = model_.selectedID())
+        strip_->scrollToCard(*selected, true);
+}
+
+void ClipboardTab::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    refresh(Change::tab);
+    if (!model_.selectedID() && !shownIDs_.isEmpty())
+        model_.setSelectedID(shownIDs_.first());
+    if (const auto selected = model_.selectedID())
+        strip_->scrollToCard(*selected, false);
+}
+
+void ClipboardTab::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(searchBox_->mapTo(this, QPoint(0, 0)), searchBox_->size());
+    QPainterPath shape;
+    shape.addRoundedRect(box, kSearchRadius, kSearchRadius);
+    painter.fillPath(shape, UiStyle::white(0.09));
+    const qreal symbol = kSearchSymbol * 1.25;
+    Symbols::draw(painter, QRectF(box.left() + kSearchPad, box.top(), symbol, box.height()),
+                  QStringLiteral("magnifyingglass"), kSearchSymbol, UiStyle::white(0.5));
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "ClipContextMenu.h"
+
+#include <QList>
+#include <QWidget>
+
+class ClipStrip;
+class EmptyState;
+class FilterChips;
+class IconButton;
+class NotchModel;
+class QLabel;
+class QLineEdit;
+class QStackedWidget;
+
+// The clipboard and pinned tabs of the open panel: a search field with the kind chips,
+// the strip of clip cards (or a placeholder when nothing matches), and a footer of key
+// hints. Which clips show is the model's filter; the panel's keys act on the model's
+// selection, which this tab keeps pointing at a shown clip and keeps in view.
+class ClipboardTab : public QWidget {
+    Q_OBJECT
+
+public:
+    ClipboardTab(NotchModel& model, ClipContextMenu::Services services, QWidget* parent = nullptr);
+
+    // The chips' kinds, in their order.
+    static const QList<ClipKind>& chipKinds();
+
+    // The clips of the tab and search, all of them (the strip shows the first 200).
+    QList<ClipItem> shownItems() const;
+    QLineEdit* searchField() const { return search_; }
+    IconButton* clearButton() const { return clear_; }
+    FilterChips* chips() const { return chips_; }
+    ClipStrip* strip() const { return strip_; }
+    EmptyState* emptyState() const { return empty_; }
+    // Whether the strip shows, rather than the placeholder.
+    bool showsStrip() const;
+    // The closing text of the footer, whole; the label may show it shortened.
+    QString footerText() const { return footer_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    enum class Change { store, tab, query };
+
+    QWidget* makeSearchRow();
+    QWidget* makeFooter();
+    void refresh(Change change);
+    void selectionChanged();
+    void updateFooterText();
+    void elideFooter();
+
+    NotchModel& model_;
+    ClipContextMenu::Services services_;
+    QWidget* searchBox_;
+    QLineEdit* search_;
+    IconButton* clear_;
+    FilterChips* chips_;
+    QStackedWidget* body_;
+    ClipStrip* strip_;
+    EmptyState* empty_;
+    QLabel* footerText_;
+    QString footer_;
+    // The clips last shown, to find where a vanished selection was.
+    QList<QUuid> shownIDs_;
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "WindowFocus.h"
+
+#include <QDeadlineTimer>
+#include <QObject>
+#include <QTimer>
+#include <optional>
+
+class KeySynth;
+
+// Pastes into the window the user worked in before the notch took the keyboard: asks
+// the window manager to give that window the keyboard back, waits a moment, then posts
+// Ctrl+V once the window has the focus and the user has let go of every modifier (a
+// Ctrl still held from Ctrl+1 must not turn the paste into something else). After
+// kWaitMs it posts anyway. Main thread only.
+class FrontPaste : public QObject {
+    Q_OBJECT
+
+public:
+    // From the request to the first check.
+    static constexpr int kFirstCheckMs = 120;
+    // From the first check to the paste at the latest.
+    static constexpr int kWaitMs = 800;
+    static constexpr int kCheckIntervalMs = 20;
+
+    FrontPaste(KeySynth& keys, WindowFocus& focus, QObject* parent = nullptr);
+
+    // Starts a paste into `target`, or into whatever has the keyboard when there is no
+    // target. A paste still waiting is replaced.
+    void start(std::optional<WindowFocus::WindowId> target);
+    bool waiting() const { return check_.isActive(); }
+
+signals:
+    // Ctrl+V was posted.
+    void posted();
+
+private:
+    void check();
+    bool ready();
+
+    KeySynth& keys_;
+    WindowFocus& focus_;
+    QTimer check_;
+    std::optional<WindowFocus::WindowId> target_;
+    std::optional<QDeadlineTimer> deadline_;
+};

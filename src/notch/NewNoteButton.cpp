@@ -1,0 +1,58 @@
+#include "NewNoteButton.h"
+
+#include "HoverCursor.h"
+#include "Symbols.h"
+#include "TextLookup.h"
+#include "UiStyle.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+constexpr int kHeight = 28;
+constexpr qreal kPadX = 10;
+constexpr qreal kTextSize = 11.5;
+constexpr qreal kSpacing = 6;
+constexpr qreal kCornerRadius = 8;
+constexpr qreal kFillOpacity = 0.85;
+
+QFont titleFont() { return UiStyle::systemFont(kTextSize, QFont::DemiBold); }
+} // namespace
+
+NewNoteButton::NewNoteButton(QWidget* parent) : QAbstractButton(parent)
+{
+    setText(L("Ghi chú mới"));
+    // A click that starts a note is a click that is about to type: the notch panel gives
+    // itself the keyboard for clicks on controls that take focus.
+    setFocusPolicy(Qt::ClickFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    pointingHandOnHover(this);
+}
+
+QSize NewNoteButton::sizeHint() const
+{
+    const qreal width
+        = kPadX * 2 + kTextSize + kSpacing + QFontMetricsF(titleFont()).horizontalAdvance(text());
+    return {qCeil(width), kHeight};
+}
+
+void NewNoteButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath bar;
+    bar.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+    QColor fill = UiStyle::accentColor();
+    fill.setAlphaF(float(kFillOpacity));
+    painter.fillPath(bar, fill);
+
+    const QRectF content = QRectF(rect()).adjusted(kPadX, 0, -kPadX, 0);
+    Symbols::draw(painter, QRectF(content.left(), content.top(), kTextSize, content.height()),
+                  QStringLiteral("square.and.pencil"), kTextSize, Qt::white);
+    painter.setFont(titleFont());
+    painter.setPen(Qt::white);
+    const QRectF title = content.adjusted(kTextSize + kSpacing, 0, 0, 0);
+    painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     QFontMetricsF(titleFont()).elidedText(text(), Qt::ElideRight, title.width()));
+}

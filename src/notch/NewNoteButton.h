@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QAbstractButton>
+
+// The notes tab's button that starts a new note: a symbol and a title on the left of a
+// full-width bar in the accent colour. It has no hover highlight.
+class NewNoteButton : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    explicit NewNoteButton(QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "TranslateResultView.h"
+
+#include <QWidget>
+
+class IconButton;
+class NotchTextBox;
+class Pasteboard;
+class PillButton;
+class QPlainTextEdit;
+class SymbolHint;
+class TranslateViewModel;
+
+// The notch's translate tab: a text box with translate, paste and clear buttons on the
+// left, and the translation on the right, or a hint while there is nothing to show. The
+// text and its translation live in the view model, so they survive closing the notch.
+// Typing only edits the text; translating starts with the button, Ctrl+Return, pasting,
+// or from outside through the view model. Main thread only.
+class TranslateTab : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kEditorColumnWidth = 290;
+
+    // The result view speaks, copies and asks for accessibility through `services`; the
+    // tab reads and writes the clipboard through the same.
+    TranslateTab(TranslateViewModel& vm, TranslateResultView::Services services,
+                 QWidget* parent = nullptr);
+    // With `pasteboard` and otherwise the process's services.
+    TranslateTab(TranslateViewModel& vm, Pasteboard& pasteboard, QWidget* parent = nullptr);
+
+    // Draws the view model's translation, progress and error in place of the hint while
+    // there is something to show.
+    TranslateResultView* resultView() const { return resultView_; }
+    // A translation, a running request or an error is there to be shown.
+    bool hasResultToShow() const;
+
+    QPlainTextEdit* textEdit() const;
+    PillButton* translateButton() const { return translate_; }
+    PillButton* pasteButton() const { return paste_; }
+    IconButton* clearButton() const { return clear_; }
+    SymbolHint* hint() const { return hint_; }
+
+    // Puts the clipboard's text in the box and translates it; without text on the
+    // clipboard nothing happens.
+    void pasteAndTranslate();
+    // Empties the box and drops the translation.
+    void clear();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void textFromModel();
+    void textFromEditor();
+    void refresh();
+
+    TranslateViewModel& vm_;
+    Pasteboard& pasteboard_;
+    NotchTextBox* box_;
+    PillButton* translate_;
+    PillButton* paste_;
+    IconButton* clear_;
+    TranslateResultView* resultView_;
+    SymbolHint* hint_;
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+
+// One key or mouse event anywhere on the desktop, as the global monitors see it.
+struct GlobalInputEvent {
+    enum class Type { buttonDown, buttonUp, keyDown, keyUp, scroll };
+
+    Type type = Type::buttonDown;
+    // Button events: 1 left, 2 middle, 3 right, 8 and 9 the side buttons.
+    int button = 0;
+    // Key events: what the key types without modifiers.
+    quint32 keysym = 0;
+    // The KeyModifier bits held once the event has happened.
+    quint32 modifiers = 0;
+    bool capsLock = false;
+    // Button events: 1 for a single click, 2 for a double click and so on, counted with
+    // the desktop's double-click interval and distance. An up has the count of its down.
+    int clickCount = 0;
+    // When the event happened, in the display server's milliseconds.
+    quint32 time = 0;
+};
+
+// Watches the keyboard and the mouse of the whole desktop, without taking anything away
+// from the program they are meant for. Events while one of our own windows is under the
+// pointer or has the keyboard are not reported: our windows handle their own input.
+// Main thread only.
+class GlobalInputMonitor : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    static GlobalInputMonitor& shared();
+
+    // Starts listening (a second call does nothing); false when the display offers no
+    // such events.
+    virtual bool start() = 0;
+
+    // Where the pointer is now, in global logical pixels.
+    virtual QPoint pointerPosition() = 0;
+    // Whether the left button is held down now.
+    virtual bool isLeftButtonDown() = 0;
+
+signals:
+    void event(const GlobalInputEvent& event);
+};

@@ -1,0 +1,9 @@
+#include "PrimarySelection.h"
+
+#include "linux/X11PrimarySelection.h"
+
+PrimarySelection& PrimarySelection::shared()
+{
+    static X11PrimarySelection* instance = new X11PrimarySelection;
+    return *instance;
+}

@@ -1,0 +1,9 @@
+#include "WindowFocus.h"
+
+#include "linux/X11WindowFocus.h"
+
+WindowFocus& WindowFocus::shared()
+{
+    static X11WindowFocus instance;
+    return instance;
+}

@@ -1,0 +1,225 @@
+#include "XInputGlobalMonitor.h"
+
+#include "KeySymbols.h"
+#include "X11Connection.h"
+#include "X11Keymap.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QSocketNotifier>
+#include <QStyleHints>
+#include <QWindow>
+#include <cstdlib>
+#include <xcb/xinput.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+namespace
+{
+
+constexpr int kFirstScrollButton = 4;
+constexpr int kLastScrollButton = 7;
+
+// The KeyModifier bit a modifier key holds down; 0 for every other key. AltGr counts as
+// Alt, as Option does on a Mac keyboard.
+quint32 modifierBit(quint32 keysym)
+{
+    switch (keysym) {
+    case XKB_KEY_Shift_L:
+    case XKB_KEY_Shift_R:
+        return KeyModifier::shift;
+    case XKB_KEY_Control_L:
+    case XKB_KEY_Control_R:
+        return KeyModifier::control;
+    case XKB_KEY_Alt_L:
+    case XKB_KEY_Alt_R:
+    case XKB_KEY_Meta_L:
+    case XKB_KEY_Meta_R:
+    case XKB_KEY_ISO_Level3_Shift:
+        return KeyModifier::option;
+    case XKB_KEY_Super_L:
+    case XKB_KEY_Super_R:
+    case XKB_KEY_Hyper_L:
+    case XKB_KEY_Hyper_R:
+        return KeyModifier::command;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+XInputGlobalMonitor::XInputGlobalMonitor(QObject* parent)
+    : GlobalInputMonitor(parent)
+{
+}
+
+XInputGlobalMonitor::~XInputGlobalMonitor()
+{
+    notifier_.reset();
+    if (conn_)
+        xcb_disconnect(conn_);
+}
+
+bool XInputGlobalMonitor::start()
+{
+    if (notifier_)
+        return true;
+    if (!X11Connection::shared())
+        return false;
+    // A connection of our own, so that these events never wait behind Qt's.
+    xcb_connection_t* conn = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(conn)) {
+        xcb_disconnect(conn);
+        return false;
+    }
+    const xcb_query_extension_reply_t* xi = xcb_get_extension_data(conn, &xcb_input_id);
+    // 2.1 at least: older clients get no raw events while another program holds a grab,
+    // which it does between every press and release.
+    auto* version = xi && xi->present
+        ? xcb_input_xi_query_version_reply(conn, xcb_input_xi_query_version(conn, 2, 2), nullptr)
+        : nullptr;
+    if (!version || version->major_version < 2
+        || (version->major_version == 2 && version->minor_version < 1)) {
+        free(version);
+        xcb_disconnect(conn);
+        return false;
+    }
+    free(version);
+
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(conn)).data->root;
+    struct {
+        xcb_input_event_mask_t head;
+        uint32_t bits;
+    } mask = {{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+        XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE
+            | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS
+            | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE};
+    xcb_input_xi_select_events(conn, root, 1, &mask.head);
+    xcb_flush(conn);
+
+    conn_ = conn;
+    xiOpcode_ = xi->major_opcode;
+    notifier_
+        = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(conn_), QSocketNotifier::Read);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, &XInputGlobalMonitor::readEvents);
+    return true;
+}
+
+QPoint XInputGlobalMonitor::pointerPosition()
+{
+    return QCursor::pos();
+}
+
+bool XInputGlobalMonitor::isLeftButtonDown()
+{
+    X11Connection* x = X11Connection::shared();
+    if (!x)
+        return false;
+    auto* reply = xcb_query_pointer_reply(
+        x->connection(), xcb_query_pointer(x->connection(), x->root()), nullptr);
+    if (!reply)
+        return false;
+    const bool down = reply->mask & XCB_KEY_BUT_MASK_BUTTON_1;
+    free(reply);
+    return down;
+}
+
+void XInputGlobalMonitor::readEvents()
+{
+    while (xcb_generic_event_t* event = xcb_poll_for_event(conn_)) {
+        const uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_GE_GENERIC) {
+            auto* raw = reinterpret_cast<xcb_input_raw_button_press_event_t*>(event);
+            if (raw->extension == xiOpcode_)
+                handleRaw(raw->event_type, raw->detail, raw->time);
+        } else if (type == XCB_MAPPING_NOTIFY) {
+            keymap_.reset();
+        }
+        free(event);
+    }
+    if (xcb_connection_has_error(conn_)) {
+        // The display went away; nothing more will come.
+        notifier_->setEnabled(false);
+    }
+}
+
+const X11Keymap& XInputGlobalMonitor::keymap()
+{
+    if (!keymap_)
+        keymap_ = std::make_unique<X11Keymap>(conn_);
+    return *keymap_;
+}
+
+quint32 XInputGlobalMonitor::heldModifiers() const
+{
+    quint32 bits = 0;
+    for (quint32 bit : heldKeys_)
+        bits |= bit;
+    return bits;
+}
+
+bool XInputGlobalMonitor::ownWindowInvolved(bool keyboard) const
+{
+    if (keyboard)
+        return QGuiApplication::focusWindow() != nullptr;
+    return QGuiApplication::topLevelAt(QCursor::pos()) != nullptr;
+}
+
+void XInputGlobalMonitor::handleRaw(uint16_t type, quint32 detail, quint32 time)
+{
+    GlobalInputEvent e;
+    e.time = time;
+    switch (type) {
+    case XCB_INPUT_RAW_KEY_PRESS:
+    case XCB_INPUT_RAW_KEY_RELEASE: {
+        const bool down = type == XCB_INPUT_RAW_KEY_PRESS;
+        e.type = down ? GlobalInputEvent::Type::keyDown : GlobalInputEvent::Type::keyUp;
+        e.keysym = keymap().plainKeysym(xcb_keycode_t(detail));
+        // Tracked even for our own windows, so the state is right when the focus leaves.
+        if (const quint32 bit = modifierBit(e.keysym)) {
+            if (down)
+                heldKeys_.insert(detail, bit);
+            else
+                heldKeys_.remove(detail);
+        }
+        if (ownWindowInvolved(true))
+            return;
+        break;
+    }
+    case XCB_INPUT_RAW_BUTTON_PRESS:
+    case XCB_INPUT_RAW_BUTTON_RELEASE: {
+        const bool down = type == XCB_INPUT_RAW_BUTTON_PRESS;
+        e.button = int(detail);
+        if (e.button >= kFirstScrollButton && e.button <= kLastScrollButton) {
+            // A wheel notch is a press and a release; the press alone is the scroll.
+            if (!down)
+                return;
+            e.type = GlobalInputEvent::Type::scroll;
+        } else {
+            e.type = down ? GlobalInputEvent::Type::buttonDown : GlobalInputEvent::Type::buttonUp;
+        }
+        if (ownWindowInvolved(false))
+            return;
+        if (e.type == GlobalInputEvent::Type::buttonDown) {
+            const QStyleHints* hints = QGuiApplication::styleHints();
+            e.clickCount = clicks_.press(e.button, time, QCursor::pos(),
+                hints->mouseDoubleClickInterval(), hints->mouseDoubleClickDistance());
+        } else if (e.type == GlobalInputEvent::Type::buttonUp) {
+            e.clickCount = clicks_.countFor(e.button);
+        }
+        break;
+    }
+    default:
+        return;
+    }
+    e.modifiers = heldModifiers();
+    if (X11Connection* x = X11Connection::shared()) {
+        auto* reply = xcb_query_pointer_reply(
+            x->connection(), xcb_query_pointer(x->connection(), x->root()), nullptr);
+        if (reply) {
+            e.capsLock = reply->mask & XCB_MOD_MASK_LOCK;
+            free(reply);
+        }
+    }
+    emit event(e);
+}

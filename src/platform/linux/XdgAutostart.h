@@ -1,0 +1,20 @@
+#pragma once
+
+#include "Autostart.h"
+
+// The entry velmoratix.desktop in the XDG autostart folder, which starts the executable
+// by its absolute path.
+class XdgAutostart final : public Autostart
+{
+public:
+    XdgAutostart(QString autostartDir, QString executable);
+
+    QString entryPath() const;
+
+    bool isEnabled() override;
+    bool setEnabled(bool enabled) override;
+
+private:
+    QString dir_;
+    QString executable_;
+};

@@ -1,0 +1,9 @@
+#include "PopupState.h"
+
+void PopupState::setPinned(bool pinned)
+{
+    if (pinned_ == pinned)
+        return;
+    pinned_ = pinned;
+    emit pinnedChanged(pinned);
+}

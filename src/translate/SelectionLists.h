@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The fixed lists of programs and element roles that the selection code treats apart.
+// Each Linux entry stands beside the macOS one it takes the place of, so that a reader
+// can see why it is there. Programs are named by their WM_CLASS class; roles by AT-SPI's
+// role names.
+namespace SelectionLists
+{
+
+struct Entry {
+    const char* macOS;
+    QStringList linuxIds;
+};
+
+// Programs whose selection is never read: lock screens and greeters, credential and
+// polkit prompts, pinentry, password and key managers.
+const QList<Entry>& secureApplications();
+// Programs that never get a synthetic copy: file managers, panels and docks, the desktop,
+// and terminals, where Ctrl+C interrupts the running program.
+const QList<Entry>& noCopyApplications();
+// Roles under which no copy is tried and a drag is no text selection.
+const QList<Entry>& nonTextRoles();
+
+// Class spellings vary between versions of a program ("KeePassXC", "keepassxc"), so
+// program names match without regard to case; roles match exactly.
+bool matches(const QList<Entry>& entries, const QString& appId);
+bool isSecure(const QString& appId);
+bool isNoCopy(const QString& appId);
+bool isNonTextRole(const QString& role);
+
+} // namespace SelectionLists

@@ -1,0 +1,77 @@
+#include "TermChip.h"
+
+#include "Pasteboard.h"
+#include "TextLookup.h"
+#include "TranslateViewKit.h"
+#include "UiStyle.h"
+
+#include <QFontMetricsF>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QtMath>
+
+namespace
+{
+constexpr qreal kPadX = 8;
+constexpr qreal kPadY = 3.5;
+constexpr qreal kHoverOpacity = 0.25;
+constexpr qreal kRestOpacity = 0.13;
+} // namespace
+
+TermChip::TermChip(const QString& term, Pasteboard& pasteboard, MainQueue& queue, QWidget* parent)
+    : FlashButton(parent)
+    , term_(term)
+    , pasteboard_(pasteboard)
+    , queue_(queue)
+{
+    setFont(UiStyle::systemFont(11.5, QFont::Medium));
+    setToolTip(L("Bấm để sao chép"));
+    connect(this, &QAbstractButton::clicked, this, &TermChip::copy);
+}
+
+QColor TermChip::fillColor() const
+{
+    QColor fill = UiStyle::accentColor();
+    fill.setAlphaF(float(underMouse() ? kHoverOpacity : kRestOpacity));
+    return fill;
+}
+
+QString TermChip::shownText() const
+{
+    return copied() ? L("Đã chép") : term_;
+}
+
+QSize TermChip::sizeHint() const
+{
+    const QFontMetricsF metrics(font());
+    return {qCeil(metrics.horizontalAdvance(shownText()) + 2 * kPadX),
+        qCeil(metrics.height() + 2 * kPadY)};
+}
+
+void TermChip::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(rect());
+    QPainterPath capsule;
+    capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
+    painter.fillPath(capsule, fillColor());
+    painter.setPen(TranslateViewKit::color(TranslateViewKit::Tone::primary, palette()));
+    painter.drawText(box, Qt::AlignCenter, shownText());
+}
+
+void TermChip::flashChanged()
+{
+    // "Copied" is not as wide as the term.
+    updateGeometry();
+    update();
+}
+
+void TermChip::copy()
+{
+    auto* data = new QMimeData;
+    data->setText(term_);
+    pasteboard_.write(data);
+    flash(queue_, kCopiedMs);
+}

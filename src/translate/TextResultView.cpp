@@ -1,0 +1,231 @@
+#include "TextResultView.h"
+
+#include "Pasteboard.h"
+#include "TextButton.h"
+#include "TextCharacters.h"
+#include "TextLookup.h"
+#include "TranslateViewKit.h"
+#include "UiStyle.h"
+
+#include <QBoxLayout>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScreen>
+#include <QShortcut>
+
+using TranslateViewKit::Tone;
+
+namespace
+{
+
+const QSize kWindowSize(520, 380);
+const QSize kMinimumSize(380, 240);
+// The window's grey, white at 0.12.
+const QColor kBackground(31, 31, 31);
+
+QPointer<QWidget>& currentWindow()
+{
+    static QPointer<QWidget> window;
+    return window;
+}
+
+// The window is dark whatever the desktop's colours.
+QPalette darkWindowPalette()
+{
+    QPalette p;
+    p.setColor(QPalette::Window, kBackground);
+    p.setColor(QPalette::WindowText, Qt::white);
+    p.setColor(QPalette::Base, kBackground);
+    p.setColor(QPalette::Text, Qt::white);
+    p.setColor(QPalette::Button, QColor(58, 58, 60));
+    p.setColor(QPalette::ButtonText, Qt::white);
+    p.setColor(QPalette::Highlight, UiStyle::accentColor());
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    return p;
+}
+
+} // namespace
+
+TextResultView::TextResultView(const QString& text, Pasteboard& pasteboard,
+    std::function<void(const QString&)> translate, std::function<void()> close, QWidget* parent)
+    : QWidget(parent)
+    , pasteboard_(pasteboard)
+    , translateText_(std::move(translate))
+    , closeWindow_(std::move(close))
+{
+    setPalette(darkWindowPalette());
+    setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 18, 14, 14);
+    column->setSpacing(10);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    header->addWidget(
+        TranslateViewKit::symbolLabel(QStringLiteral("text.viewfinder"), 14, Tone::accent, this));
+    header->addWidget(TranslateViewKit::textLabel(
+        L("Chữ tìm thấy trong ảnh"), 13, QFont::Bold, Tone::primary, this));
+    counts_ = TranslateViewKit::textLabel(QString(), 11, QFont::Normal, Tone::secondary, this);
+    header->addWidget(counts_);
+    header->addStretch(1);
+    column->addLayout(header);
+
+    auto* well = new QWidget(this);
+    well->setAttribute(Qt::WA_StyledBackground);
+    well->setObjectName(QStringLiteral("well"));
+    well->setStyleSheet(
+        QStringLiteral("#well { background: rgba(255,255,255,0.06); border-radius: 8px; }"));
+    auto* wellLayout = new QVBoxLayout(well);
+    wellLayout->setContentsMargins(8, 8, 8, 8);
+    editor_ = new QPlainTextEdit(well);
+    editor_->setFrameShape(QFrame::NoFrame);
+    editor_->setFont(UiStyle::systemFont(13));
+    editor_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+    editor_->setPlainText(text);
+    wellLayout->addWidget(editor_);
+    column->addWidget(well, 1);
+
+    auto* footer = new QHBoxLayout;
+    footer->setSpacing(8);
+    copiedStatus_ = new QWidget(this);
+    auto* copiedRow = new QHBoxLayout(copiedStatus_);
+    copiedRow->setContentsMargins(0, 0, 0, 0);
+    copiedRow->setSpacing(4);
+    copiedRow->addWidget(TranslateViewKit::symbolLabel(
+        QStringLiteral("checkmark.circle.fill"), 12, Tone::green, copiedStatus_));
+    copiedRow->addWidget(TranslateViewKit::textLabel(
+        L("Đã sao chép vào clipboard"), 11.5, QFont::Medium, Tone::green, copiedStatus_));
+    hint_ = TranslateViewKit::textLabel(
+        L("Bạn có thể sửa chữ trước khi sao chép"), 11, QFont::Normal, Tone::secondary, this);
+    footer->addWidget(copiedStatus_);
+    footer->addWidget(hint_);
+    footer->addStretch(1);
+    translate_ = new TextButton(L("Dịch"), L("Mở trình dịch với đoạn chữ này"), false, this);
+    copy_ = new TextButton(L("Sao chép"), L("Sao chép đoạn chữ này"), true, this);
+    close_ = new TextButton(L("Đóng"), L("Đóng (Esc)"), false, this);
+    footer->addWidget(translate_);
+    footer->addWidget(copy_);
+    footer->addWidget(close_);
+    column->addLayout(footer);
+
+    connect(translate_, &QAbstractButton::clicked, this, [this] {
+        if (translateText_)
+            translateText_(this->text());
+        if (closeWindow_)
+            closeWindow_();
+    });
+    connect(copy_, &QAbstractButton::clicked, this, &TextResultView::copy);
+    connect(close_, &QAbstractButton::clicked, this, [this] {
+        if (closeWindow_)
+            closeWindow_();
+    });
+    // Escape is the close button's key.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, close_, &QAbstractButton::click);
+    connect(editor_, &QPlainTextEdit::textChanged, this, &TextResultView::textEdited);
+
+    TranslateViewKit::applyTones(this);
+    textEdited();
+}
+
+QString TextResultView::text() const
+{
+    return editor_->toPlainText();
+}
+
+int TextResultView::lineCount(const QString& text)
+{
+    return int(text.split(u'\n', Qt::SkipEmptyParts).size());
+}
+
+int TextResultView::characterCount(const QString& text)
+{
+    return TextCharacters::count(text);
+}
+
+QString TextResultView::statusText() const
+{
+    return copied_ ? L("Đã sao chép vào clipboard") : L("Bạn có thể sửa chữ trước khi sao chép");
+}
+
+void TextResultView::textEdited()
+{
+    const QString now = text();
+    counts_->setText(L("%@ dòng · %@ ký tự", lineCount(now), characterCount(now)));
+    setCopied(false);
+}
+
+void TextResultView::copy()
+{
+    auto* data = new QMimeData;
+    data->setText(text());
+    pasteboard_.write(data);
+    setCopied(true);
+}
+
+void TextResultView::setCopied(bool copied)
+{
+    copied_ = copied;
+    copiedStatus_->setVisible(copied);
+    hint_->setVisible(!copied);
+}
+
+std::function<void(const QString&)>& textResultTranslateHook()
+{
+    static std::function<void(const QString&)> hook = [](const QString&) {};
+    return hook;
+}
+
+QWidget* showTextResult(const QString& text)
+{
+    return showTextResult(text, Pasteboard::shared());
+}
+
+QWidget* showTextResult(const QString& text, Pasteboard& pasteboard)
+{
+    if (QWidget* previous = currentWindow()) {
+        previous->close();
+        previous->deleteLater();
+    }
+
+    auto* window = new QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->setAttribute(Qt::WA_QuitOnClose, false);
+    QPointer<QWidget> weak(window);
+    auto* view = new TextResultView(
+        text, pasteboard, [](const QString& t) { textResultTranslateHook()(t); },
+        [weak] {
+            if (weak)
+                weak->close();
+        },
+        window);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+    window->setPalette(view->palette());
+    window->setMinimumSize(kMinimumSize);
+    window->resize(kWindowSize);
+
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        QRect frame(QPoint(), kWindowSize);
+        frame.moveCenter(screen->availableGeometry().center());
+        window->move(frame.topLeft());
+    }
+    currentWindow() = window;
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+QWidget* currentTextWindow()
+{
+    return currentWindow();
+}

@@ -1,0 +1,112 @@
+#include "TranslateBubbleIcon.h"
+
+#include "HoverCursor.h"
+#include "PanelWindowHints.h"
+#include "Spring.h"
+#include "Symbols.h"
+#include "TextLookup.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QtMath>
+
+namespace
+{
+
+constexpr Spring kHoverSpring(0.25, 0.6);
+constexpr qreal kSymbolSize = 13;
+constexpr qreal kShadowOpacity = 0.3;
+constexpr qreal kShadowRadius = 3;
+constexpr qreal kShadowOffsetY = 1.5;
+
+qreal hoverEasing(qreal progress)
+{
+    return kHoverSpring.eased(progress);
+}
+
+} // namespace
+
+TranslateBubbleIcon::TranslateBubbleIcon(PanelWindowHints& hints, QWidget* parent)
+    : QAbstractButton(parent)
+    , hints_(hints)
+{
+    setFixedSize(sizeHint());
+    setToolTip(L("Dịch đoạn đã chọn"));
+    setFocusPolicy(Qt::NoFocus);
+    pointingHandOnHover(this);
+
+    grow_.setDuration(qCeil(kHoverSpring.settleSeconds() * 1000));
+    QEasingCurve spring;
+    spring.setCustomType(&hoverEasing);
+    grow_.setEasingCurve(spring);
+    connect(&grow_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        scale_ = value.toReal();
+        update();
+        emit circleChanged();
+    });
+}
+
+QSize TranslateBubbleIcon::sizeHint() const
+{
+    return {qCeil(kSide), qCeil(kSide)};
+}
+
+void TranslateBubbleIcon::enterEvent(QEnterEvent* event)
+{
+    QAbstractButton::enterEvent(event);
+    setHover(true);
+}
+
+void TranslateBubbleIcon::leaveEvent(QEvent* event)
+{
+    QAbstractButton::leaveEvent(event);
+    setHover(false);
+}
+
+void TranslateBubbleIcon::setHover(bool hover)
+{
+    if (hover_ == hover)
+        return;
+    hover_ = hover;
+    grow_.stop();
+    grow_.setStartValue(scale_);
+    grow_.setEndValue(hover ? kHoverScale : 1.0);
+    grow_.start();
+    emit hoverChanged(hover);
+}
+
+bool TranslateBubbleIcon::hitButton(const QPoint& pos) const
+{
+    const QPointF d = QPointF(pos) - QRectF(rect()).center();
+    return QPointF::dotProduct(d, d) <= (kSide / 2) * (kSide / 2);
+}
+
+void TranslateBubbleIcon::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre = QRectF(rect()).center();
+    const qreal d = circleDiameter();
+    const QRectF circle(centre.x() - d / 2, centre.y() - d / 2, d, d);
+
+    // Without a compositor the window is cut to the circle: a shadow would show black.
+    if (hints_.hasCompositor()) {
+        painter.setPen(Qt::NoPen);
+        for (int i = 3; i >= 1; --i) {
+            const qreal spread = kShadowRadius * i / 3;
+            painter.setBrush(QColor::fromRgbF(0, 0, 0, float(kShadowOpacity / 3)));
+            painter.drawEllipse(
+                circle.translated(0, kShadowOffsetY).adjusted(-spread, -spread, spread, spread));
+        }
+    }
+
+    QLinearGradient fill(circle.topLeft(), circle.bottomRight());
+    fill.setColorAt(0, QColor::fromRgbF(1.0f, 0.38f, 0.45f));
+    fill.setColorAt(1, QColor::fromRgbF(1.0f, 0.62f, 0.2f));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawEllipse(circle);
+
+    Symbols::draw(
+        painter, circle, QStringLiteral("character.bubble.fill"), kSymbolSize * scale_, Qt::white);
+}

@@ -1,0 +1,104 @@
+#include "TranslateViewKit.h"
+
+#include "Symbols.h"
+#include "UiStyle.h"
+
+#include <QLabel>
+#include <QPalette>
+#include <QVariant>
+#include <QWidget>
+
+namespace TranslateViewKit
+{
+
+namespace
+{
+const char* const kToneProperty = "vxTone";
+constexpr qreal kSecondaryOpacity = 0.55;
+constexpr qreal kTertiaryOpacity = 0.3;
+} // namespace
+
+QColor primary(const QPalette& palette, qreal opacity)
+{
+    QColor c = palette.color(QPalette::WindowText);
+    c.setAlphaF(float(qBound(0.0, opacity, 1.0)));
+    return c;
+}
+
+QColor color(Tone tone, const QPalette& palette)
+{
+    switch (tone) {
+    case Tone::primary:
+        return primary(palette, 1.0);
+    case Tone::secondary:
+        return primary(palette, kSecondaryOpacity);
+    case Tone::tertiary:
+        return primary(palette, kTertiaryOpacity);
+    case Tone::accent:
+        return UiStyle::accentColor();
+    case Tone::orange:
+        return QColor(255, 149, 0);
+    case Tone::green:
+        return QColor(52, 199, 89);
+    }
+    return primary(palette, 1.0);
+}
+
+void setTone(QWidget* widget, Tone tone)
+{
+    widget->setProperty(kToneProperty, int(tone));
+}
+
+void applyTones(QWidget* root)
+{
+    const QPalette base = root->palette();
+    auto paint = [&base](QWidget* widget) {
+        const QVariant tone = widget->property(kToneProperty);
+        if (!tone.isValid())
+            return;
+        QPalette p = widget->palette();
+        p.setColor(QPalette::WindowText, color(Tone(tone.toInt()), base));
+        widget->setPalette(p);
+    };
+    paint(root);
+    for (QWidget* child : root->findChildren<QWidget*>())
+        paint(child);
+}
+
+QLabel* textLabel(const QString& text, qreal size, QFont::Weight weight, Tone tone, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setFont(UiStyle::systemFont(size, weight));
+    label->setProperty(kToneProperty, int(tone));
+    return label;
+}
+
+void makeSelectableWrapping(QLabel* label)
+{
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+}
+
+QLabel* symbolLabel(const QString& symbol, qreal size, Tone tone, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    if (const auto glyph = Symbols::glyph(symbol); glyph && Symbols::fontAvailable()) {
+        label->setFont(Symbols::font(size));
+        label->setText(QString::fromUcs4(&glyph->codePoint, 1));
+    }
+    label->setProperty(kToneProperty, int(tone));
+    return label;
+}
+
+QFont captionFont()
+{
+    QFont font = UiStyle::systemFont(9.5, QFont::ExtraBold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+    return font;
+}
+
+} // namespace TranslateViewKit

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+// The pieces the translation views are made of. Their colours are the desktop's
+// semantic ones, taken from the palette of the view they sit in, so the same view reads
+// well in the popup on a light or dark desktop and on the notch's black panel.
+namespace TranslateViewKit
+{
+
+enum class Tone { primary, secondary, tertiary, accent, orange, green };
+
+// The colour of `tone` for text drawn on `palette`'s window colour.
+QColor color(Tone tone, const QPalette& palette);
+// The primary text colour at an opacity, for fills and hover highlights.
+QColor primary(const QPalette& palette, qreal opacity);
+
+// Texts are drawn with the colour of their tone; applyTones() (re)colours every widget
+// under `root` that has one, from `root`'s palette. Views call it when built and when
+// their palette changes.
+void setTone(QWidget* widget, Tone tone);
+void applyTones(QWidget* root);
+
+// A label of plain text, never rich text: the texts come from other programs and the
+// translation service.
+QLabel* textLabel(
+    const QString& text, qreal size, QFont::Weight weight, Tone tone, QWidget* parent = nullptr);
+// Wraps over as many lines as the width needs and can be selected with the mouse.
+void makeSelectableWrapping(QLabel* label);
+// A symbol as a label of its glyph.
+QLabel* symbolLabel(const QString& symbol, qreal size, Tone tone, QWidget* parent = nullptr);
+
+// Small capitals headers ("NOUN", "DEFINITIONS"): 9.5 heavy, spaced 0.6.
+QFont captionFont();
+
+} // namespace TranslateViewKit

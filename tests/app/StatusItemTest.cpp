@@ -1,0 +1,252 @@
+#include "StatusItem.h"
+
+#include "AppSettings.h"
+#include "MeetingRecorder.h"
+#include "ScreenRecorder.h"
+#include "Shortcuts.h"
+#include "fake/FakeAccessibility.h"
+
+#include <QMenu>
+#include <QSettings>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+// The tray menu over settings, shortcuts and recorders of the test's own.
+class StatusItemTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // Every feature of this build, so that only the missing ones show disabled.
+        StatusItem::Actions& a = item.actions;
+        for (auto* action : {&a.translateSelection, &a.openClipboard, &a.openTranslateTab,
+                 &a.openNotes, &a.showOnboarding, &a.showSettings, &a.quit})
+            *action = [this, action] { ran.append(action); };
+    }
+
+    // The menu as a list of lines: "—" for a separator, "title [shortcut] (tooltip)",
+    // "✓" before a checked entry, "✗" before a disabled one, "▸" before a submenu.
+    QStringList lines(QMenu* menu = nullptr)
+    {
+        if (!menu) {
+            menu = item.menu();
+            emit menu->aboutToShow();
+        }
+        QStringList out;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator()) {
+                out << QStringLiteral("—");
+                continue;
+            }
+            const QString text = QString(action->text()).replace("&&", "&");
+            QString line = text;
+            if (action->menu())
+                line.prepend(QStringLiteral("▸ "));
+            if (action->isChecked())
+                line.prepend(QStringLiteral("✓ "));
+            if (!action->isEnabled())
+                line.prepend(QStringLiteral("✗ "));
+            if (!action->shortcut().isEmpty())
+                line += QStringLiteral(" [") + action->shortcut().toString() + u']';
+            if (!action->toolTip().isEmpty() && action->toolTip() != text)
+                line += QStringLiteral(" (") + action->toolTip() + u')';
+            out << line;
+        }
+        return out;
+    }
+    QMenu* submenu(const QString& prefix)
+    {
+        emit item.menu()->aboutToShow();
+        for (QAction* action : item.menu()->actions()) {
+            if (action->menu() && action->text().startsWith(prefix))
+                return action->menu();
+        }
+        return nullptr;
+    }
+    QAction* entry(QMenu* menu, const QString& text)
+    {
+        for (QAction* action : menu->actions()) {
+            if (action->text() == text)
+                return action;
+        }
+        return nullptr;
+    }
+
+    QTemporaryDir dir;
+    AppSettings settings{
+        std::make_unique<QSettings>(dir.filePath("settings.conf"), QSettings::IniFormat), {}};
+    QSettings shortcutsDb{dir.filePath("shortcuts.conf"), QSettings::IniFormat};
+    Shortcuts shortcuts{shortcutsDb};
+    FakeAccessibility accessibility;
+    ScreenRecorder screenRecorder;
+    MeetingRecorder meetingRecorder;
+    StatusItem item{{settings, shortcuts, accessibility, screenRecorder, meetingRecorder}};
+    QList<std::function<void()>*> ran;
+};
+
+} // namespace
+
+TEST_F(StatusItemTest, ShowsEveryFeatureWithItsKeysAndGreysOutThoseNotBuilt)
+{
+    accessibility.trusted = false;
+    settings.setTargetLang("vi");
+    EXPECT_EQ(lines(),
+        (QStringList{
+            "✗ Velmoratix",
+            "—",
+            "Translate highlighted text    Alt+D (Alt+D)",
+            "Clipboard history    Shift+Super+V (Shift+Super+V)",
+            "Quick translate…    Alt+A (Alt+A)",
+            "Notes",
+            "—",
+            "✗ Capture & record bar…    Alt+Shift+5 (Alt+Shift+5)",
+            "✗ Capture screen area    Alt+Shift+1 (Alt+Shift+1)",
+            "✗ Capture full screen    Alt+Shift+2 (Alt+Shift+2)",
+            "✗ Grab text from screen    Alt+Shift+4 (Alt+Shift+4)",
+            "✗ Record screen area    Alt+Shift+3 (Alt+Shift+3)",
+            "✗ Record full screen",
+            "✗ Open image to edit…",
+            "—",
+            "✗ Meeting notes    Alt+Shift+6 (Alt+Shift+6)",
+            "✗ Recorded meetings…",
+            "—",
+            "✓ Translate on highlight",
+            "▸ Display mode",
+            "▸ Translate into: Tiếng Việt",
+            "—",
+            "⚠️ Grant Accessibility access…",
+            "Settings… [Ctrl+,]",
+            "—",
+            "Quit Velmoratix [Ctrl+Q]",
+        }));
+}
+
+TEST_F(StatusItemTest, FollowsRecordingMeetingPermissionAndShortcutsAtEachOpening)
+{
+    item.actions.recArea = [] {};
+    item.actions.meetingStartStop = [] {};
+    screenRecorder.setRecording(true);
+    meetingRecorder.setPhase(MeetingRecorder::Phase::paused);
+    accessibility.trusted = true;
+    // A changed combo, one switched off and one whose stored text does not parse.
+    shortcuts.save(ShortcutAction::translateSelection, KeyCombo{'t', KeyModifier::control});
+    shortcuts.switchOff(ShortcutAction::clipboard);
+    shortcutsDb.setValue("shortcut.quickTranslate", "abc");
+    settings.setSelectionTranslateEnabled(false);
+
+    const QStringList menu = lines();
+    EXPECT_EQ(menu.mid(2, 3),
+        (QStringList{"Translate highlighted text    Ctrl+T (Ctrl+T)", "Clipboard history",
+            "Quick translate…"}));
+    EXPECT_EQ(menu.mid(11, 3),
+        (QStringList{"⏹ Stop screen recording    Alt+Shift+3 (Alt+Shift+3)",
+            "✗ Open image to edit…", "—"}));
+    EXPECT_EQ(menu.mid(14, 2),
+        (QStringList{
+            "⏹ End meeting recording    Alt+Shift+6 (Alt+Shift+6)", "✗ Show live transcript"}));
+    EXPECT_TRUE(menu.contains("Translate on highlight"));
+    // Trusted: no permission entry, the separator runs straight into the settings.
+    const qsizetype settingsAt = menu.indexOf("Settings… [Ctrl+,]");
+    EXPECT_EQ(menu.value(settingsAt - 1), "—");
+    EXPECT_FALSE(menu.join('\n').contains("Grant Accessibility"));
+
+    // The next opening shows what changed meanwhile.
+    screenRecorder.setRecording(false);
+    meetingRecorder.setPhase(MeetingRecorder::Phase::idle);
+    accessibility.trusted = false;
+    const QStringList later = lines();
+    EXPECT_TRUE(later.contains("Record screen area    Alt+Shift+3 (Alt+Shift+3)"));
+    EXPECT_TRUE(later.contains("Meeting notes    Alt+Shift+6 (Alt+Shift+6)"));
+    EXPECT_TRUE(later.contains("⚠️ Grant Accessibility access…"));
+    EXPECT_EQ(later.size(), menu.size() + 2); // the full-screen recording and the permission
+}
+
+TEST_F(StatusItemTest, TriggerModeAndTargetLanguageSubmenusCheckAndWriteTheSetting)
+{
+    settings.setTriggerMode(TriggerMode::instant);
+    QMenu* modes = submenu("Display mode");
+    ASSERT_TRUE(modes);
+    EXPECT_EQ(lines(modes),
+        (QStringList{"Show a translate button next to highlighted text",
+            "✓ Translate as soon as I highlight", "Only translate when I press Shift or Alt+D"}));
+    QStringList raws;
+    for (QAction* a : modes->actions())
+        raws << a->data().toString();
+    EXPECT_EQ(raws, (QStringList{"icon", "instant", "hotkey"}));
+    modes->actions().last()->trigger();
+    EXPECT_EQ(settings.triggerMode(), TriggerMode::hotkey);
+    EXPECT_EQ(settings.database().value("triggerMode").toString(), "hotkey");
+    // A new combo shows in the hotkey mode's title at the next opening (the titles read
+    // the program's own shortcut store).
+    Shortcuts::shared().save(
+        ShortcutAction::translateSelection, KeyCombo{'t', KeyModifier::control});
+    const QString title = submenu("Display mode")->actions().last()->text();
+    Shortcuts::shared().resetAll();
+    EXPECT_EQ(title, "Only translate when I press Shift or Ctrl+T");
+
+    settings.setTargetLang("vi");
+    QMenu* targets = submenu("Translate into:");
+    ASSERT_TRUE(targets);
+    EXPECT_EQ(targets->actions().size(), Language::all().size());
+    EXPECT_EQ(targets->actions().first()->text(), "🇻🇳  Tiếng Việt");
+    QAction* japanese = entry(targets, "🇯🇵  日本語");
+    ASSERT_TRUE(japanese);
+    EXPECT_EQ(japanese->data().toString(), "ja");
+    japanese->trigger();
+    EXPECT_EQ(settings.targetLang(), "ja");
+    EXPECT_EQ(settings.database().value("targetLang").toString(), "ja");
+    QMenu* again = submenu("Translate into:");
+    EXPECT_EQ(again->menuAction()->text(), "Translate into: 日本語");
+    QStringList checked;
+    for (QAction* a : again->actions()) {
+        if (a->isChecked())
+            checked << a->data().toString();
+    }
+    EXPECT_EQ(checked, QStringList{"ja"});
+    // An unknown stored code leaves every entry unchecked.
+    settings.setTargetLang("xx");
+    for (QAction* a : submenu("Translate into:")->actions())
+        EXPECT_FALSE(a->isChecked()) << a->text().toStdString();
+}
+
+TEST_F(StatusItemTest, EntriesRunTheirActionsAndTheToggleFlipsTheSetting)
+{
+    emit item.menu()->aboutToShow();
+    const auto trigger = [&](const QString& text) {
+        for (QAction* a : item.menu()->actions()) {
+            if (a->text().startsWith(text)) {
+                a->trigger();
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(trigger("Translate highlighted text"));
+    ASSERT_TRUE(trigger("Notes"));
+    ASSERT_TRUE(trigger("Settings…"));
+    ASSERT_TRUE(trigger("Quit Velmoratix"));
+    EXPECT_EQ(ran,
+        (QList<std::function<void()>*>{&item.actions.translateSelection, &item.actions.openNotes,
+            &item.actions.showSettings, &item.actions.quit}));
+    ASSERT_TRUE(trigger("Translate on highlight"));
+    EXPECT_FALSE(settings.selectionTranslateEnabled());
+    EXPECT_FALSE(settings.database().value("selectionTranslateEnabled").toBool());
+
+    // Rebuilding many times leaves one set of submenus behind.
+    for (int i = 0; i < 5; ++i)
+        emit item.menu()->aboutToShow();
+    EXPECT_EQ(item.menu()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly).size(), 2);
+}
+
+TEST_F(StatusItemTest, TrayIconCarriesTheMenu)
+{
+    item.setupStatusItem();
+    ASSERT_TRUE(item.trayIcon());
+    EXPECT_EQ(item.trayIcon()->contextMenu(), item.menu());
+    EXPECT_FALSE(item.trayIcon()->icon().isNull());
+    EXPECT_EQ(item.trayIcon()->toolTip(), "Velmoratix");
+}

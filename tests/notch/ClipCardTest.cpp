@@ -1,0 +1,260 @@
+#include "ClipCard.h"
+
+#include "NotchFixture.h"
+#include "TextLookup.h"
+#include "UiStyle.h"
+
+#include <QFile>
+#include <QImage>
+#include <QMimeData>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ClipCardTest : public ::testing::Test {
+protected:
+    // A PNG in the history's images folder, as the store keeps copied images.
+    QString storedImage(const QString& name, QColor color)
+    {
+        QImage image(400, 200, QImage::Format_RGB32);
+        image.fill(color);
+        const QString path = f.clips.imagesDirectory() + '/' + name;
+        image.save(path, "PNG");
+        return path;
+    }
+    ClipCard::Content content(const ClipItem& item, int index = 0)
+    {
+        return ClipCard::content(item, index, f.clips.imagesDirectory());
+    }
+    static QImage render(const ClipCard::Content& c, bool selected)
+    {
+        QImage image(ClipCard::kSize.toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        ClipCard::paint(painter, QRectF(QPointF(0, 0), ClipCard::kSize), c, selected, 0);
+        return image;
+    }
+
+    NotchFixture f;
+};
+
+} // namespace
+
+TEST_F(ClipCardTest, PreviewsEachKind)
+{
+    ClipItem titled = NotchFixture::clip(ClipKind::text, "body text");
+    titled.title = "My title";
+    ClipItem namedLink = NotchFixture::clip(ClipKind::link, "https://www.example.com/a?b=1");
+    namedLink.title = "Example page";
+    ClipItem threeFiles = NotchFixture::clip(ClipKind::file, "/tmp/a.txt");
+    threeFiles.filePaths = QStringList{"/tmp/a.txt", "/tmp/b.png", "/tmp/c"};
+    struct Case {
+        const char* what;
+        ClipItem item;
+        QString title;
+        QString header;
+        QString body;
+        int lines;
+        QString count;
+    };
+    const Case cases[] = {
+        {"text", NotchFixture::clip(ClipKind::text, "just text"), "", "", "just text", 7, ""},
+        {"titled text", titled, "My title", "", "body text", 6, ""},
+        {"link", NotchFixture::clip(ClipKind::link, "https://www.example.com/a?b=1"), "",
+         "www.example.com", "https://www.example.com/a?b=1", 4, ""},
+        {"named link", namedLink, "", "www.example.com", "Example page", 4, ""},
+        {"no address", NotchFixture::clip(ClipKind::link, "not an address"), "", L("Liên kết"),
+         "not an address", 4, ""},
+        {"no host", NotchFixture::clip(ClipKind::link, "mailto:me@example.com"), "", L("Liên kết"),
+         "mailto:me@example.com", 4, ""},
+        {"one file", NotchFixture::clip(ClipKind::file, "/tmp/a.txt"), "", "", "a.txt", 3, ""},
+        {"three files", threeFiles, "", "", "a.txt, b.png, c", 3, L("%@ tệp", 3)},
+    };
+    for (const Case& c : cases) {
+        const ClipCard::Content shown = content(c.item);
+        EXPECT_EQ(shown.title, c.title) << c.what;
+        EXPECT_EQ(shown.header, c.header) << c.what;
+        EXPECT_EQ(shown.body, c.body) << c.what;
+        EXPECT_EQ(shown.bodyLines, c.lines) << c.what;
+        EXPECT_EQ(shown.countLine, c.count) << c.what;
+    }
+    EXPECT_EQ(content(threeFiles).iconPath, "/tmp/a.txt");
+}
+
+TEST_F(ClipCardTest, ColourTextIsBlackOnlyOnLightSwatches)
+{
+    struct Case {
+        QString text;
+        QColor swatch;
+        bool dark;
+    };
+    const Case cases[] = {
+        {"#FFFFFF", Qt::white, true},
+        {"#000000", Qt::black, false},
+        // Luminance exactly 0.6 is not light enough.
+        {"#999999", QColor(0x99, 0x99, 0x99), false},
+        {"#9a9a9a", QColor(0x9a, 0x9a, 0x9a), true},
+        {"#ffff00", Qt::yellow, true},
+        {"#0000ff", Qt::blue, false},
+        // Not a colour: a grey swatch with white text.
+        {"rgb(1,2,3)", Qt::gray, false},
+    };
+    for (const Case& c : cases) {
+        const ClipCard::Content shown = content(NotchFixture::clip(ClipKind::color, c.text));
+        EXPECT_EQ(shown.swatch, c.swatch) << c.text.toStdString();
+        EXPECT_EQ(shown.darkText, c.dark) << c.text.toStdString();
+        EXPECT_EQ(shown.body, c.text);
+    }
+
+    // Drawn: the swatch fills the preview and the text is black on it.
+    const QImage white = render(content(NotchFixture::clip(ClipKind::color, "#FFFFFF")), false);
+    EXPECT_EQ(QColor(white.pixel(84, 40)), QColor(Qt::white));
+    int darkPixels = 0;
+    for (int y = 110; y < 135; ++y) {
+        for (int x = 10; x < 80; ++x)
+            darkPixels += qGray(white.pixel(x, y)) < 80;
+    }
+    EXPECT_GT(darkPixels, 20);
+}
+
+TEST_F(ClipCardTest, ImagesShowTheirStoredThumbnail)
+{
+    storedImage("red.png", Qt::red);
+    ClipItem image = NotchFixture::clip(ClipKind::image, "");
+    image.imageFile = "red.png";
+    const ClipCard::Content shown = content(image);
+    ASSERT_FALSE(shown.picture.isNull());
+    // Decoded no larger than twice the preview size.
+    EXPECT_LE(qMax(shown.picture.width(), shown.picture.height()), 2 * ClipCard::kThumbnailPixels);
+    const QImage drawn = render(shown, false);
+    EXPECT_EQ(QColor(drawn.pixel(84, 60)), QColor(Qt::red));
+
+    // A missing file, or a name that would leave the folder, shows the placeholder.
+    for (const char* name : {"gone.png", "../red.png"}) {
+        image.imageFile = name;
+        EXPECT_TRUE(content(image).picture.isNull()) << name;
+    }
+}
+
+TEST_F(ClipCardTest, BadgesNameTheFirstNineKeys)
+{
+    for (int index = 0; index < 9; ++index)
+        EXPECT_EQ(ClipCard::badgeText(index), QStringLiteral("Ctrl+%1").arg(index + 1));
+    EXPECT_FALSE(ClipCard::badgeText(9));
+    EXPECT_FALSE(ClipCard::badgeText(120));
+
+    ClipItem pinned = NotchFixture::clip(ClipKind::text, "p", std::nullopt, true);
+    EXPECT_TRUE(content(pinned, 0).pinned);
+    EXPECT_EQ(content(pinned, 0).badge, "Ctrl+1");
+    EXPECT_FALSE(content(pinned, 9).badge);
+
+    // The badge shows at rest and gives way to the buttons under the mouse.
+    const QRectF card(QPointF(0, 0), ClipCard::kSize);
+    const QImage rest = render(content(pinned, 0), false);
+    QImage hovered(ClipCard::kSize.toSize(), QImage::Format_ARGB32_Premultiplied);
+    hovered.fill(Qt::black);
+    {
+        QPainter painter(&hovered);
+        ClipCard::paint(painter, card, content(pinned, 0), false, 1);
+    }
+    const QRectF button = ClipCard::actionRect(0, 3, card);
+    EXPECT_NE(rest.copy(button.toRect()), hovered.copy(button.toRect()));
+}
+
+TEST_F(ClipCardTest, ButtonsPerKind)
+{
+    using A = ClipCard::Action;
+    ClipItem unread = NotchFixture::clip(ClipKind::image, "");
+    unread.ocrText.reset();
+    struct Case {
+        const char* what;
+        ClipItem item;
+        QList<A> actions;
+    };
+    const Case cases[] = {
+        {"text", NotchFixture::clip(ClipKind::text, "t"), {A::translate, A::pin, A::remove}},
+        {"link",
+         NotchFixture::clip(ClipKind::link, "https://a.b"),
+         {A::translate, A::pin, A::remove}},
+        {"read image",
+         NotchFixture::clip(ClipKind::image, "words"),
+         {A::translate, A::pin, A::remove}},
+        // Unlike the toast, an image whose text came out empty has nothing to translate.
+        {"blank image", NotchFixture::clip(ClipKind::image, ""), {A::pin, A::remove}},
+        {"unread image", unread, {A::pin, A::remove}},
+        {"colour", NotchFixture::clip(ClipKind::color, "#fff"), {A::pin, A::remove}},
+        {"file", NotchFixture::clip(ClipKind::file, "/tmp/x"), {A::pin, A::remove}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ClipCard::actions(c.item), c.actions) << c.what;
+
+    const ClipItem pinned = NotchFixture::clip(ClipKind::text, "t", std::nullopt, true);
+    EXPECT_EQ(ClipCard::actionSymbol(A::pin, true), "pin.slash.fill");
+    EXPECT_EQ(ClipCard::actionTooltip(A::pin, true), L("Bỏ ghim"));
+    // The buttons sit in the top right corner, the last one 8 points from the edge.
+    const QRectF card(100, 0, 168, 170);
+    EXPECT_EQ(ClipCard::actionAt(pinned, card, ClipCard::actionRect(2, 3, card).center()),
+              A::remove);
+    EXPECT_EQ(ClipCard::actionRect(2, 3, card).right(), card.right() - 8);
+    EXPECT_FALSE(ClipCard::actionAt(pinned, card, card.center()));
+}
+
+TEST_F(ClipCardTest, DraggingOutCarriesWhatTheKindNeeds)
+{
+    const QString png = storedImage("blue.png", Qt::blue);
+    QFile existing(f.dir.filePath("doc.txt"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+
+    ClipItem image = NotchFixture::clip(ClipKind::image, "");
+    image.imageFile = "blue.png";
+    ClipItem nameless = NotchFixture::clip(ClipKind::image, "");
+    ClipItem files = NotchFixture::clip(ClipKind::file, existing.fileName());
+    files.filePaths->append("/tmp/second");
+    ClipItem pathless = NotchFixture::clip(ClipKind::file, "");
+    pathless.filePaths = QStringList();
+    struct Case {
+        const char* what;
+        ClipItem item;
+        QList<QUrl> urls;
+        bool png;
+        std::optional<QString> text;
+    };
+    const Case cases[] = {
+        {"text", NotchFixture::clip(ClipKind::text, "drag me"), {}, false, QString("drag me")},
+        {"colour", NotchFixture::clip(ClipKind::color, "#123456"), {}, false, QString("#123456")},
+        {"file", files, {QUrl::fromLocalFile(existing.fileName())}, false, std::nullopt},
+        {"missing file",
+         NotchFixture::clip(ClipKind::file, "/nonexistent/x"),
+         {},
+         false,
+         std::nullopt},
+        {"file without paths", pathless, {}, false, QString()},
+        {"image", image, {QUrl::fromLocalFile(png)}, true, std::nullopt},
+        {"image without a file", nameless, {}, false, QString()},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<QMimeData> data(ClipCard::dragData(c.item, f.clips.imagesDirectory()));
+        EXPECT_EQ(data->urls(), c.urls) << c.what;
+        EXPECT_EQ(data->hasFormat("image/png"), c.png) << c.what;
+        EXPECT_EQ(data->hasFormat("text/plain"), c.text.has_value()) << c.what;
+        if (c.text) {
+            EXPECT_EQ(data->text(), *c.text) << c.what;
+        }
+        if (c.png) {
+            QFile file(png);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(data->data("image/png"), file.readAll());
+        }
+    }
+}
+
+TEST_F(ClipCardTest, ASelectedCardHasTheAccentBorder)
+{
+    const ClipCard::Content c = content(NotchFixture::clip(ClipKind::text, "x"));
+    const QColor edge(render(c, true).pixel(84, 1));
+    const QColor accent = UiStyle::accentColor();
+    EXPECT_LT(qAbs(edge.hue() - accent.hue()), 10);
+    EXPECT_NE(QColor(render(c, false).pixel(84, 1)).hue(), accent.hue());
+}

@@ -1,0 +1,241 @@
+#include "Accessibility.h"
+#include "ClipStrip.h"
+#include "ClipboardTab.h"
+#include "ExpandedContent.h"
+#include "FloatingPanel.h"
+#include "GlobalInputMonitor.h"
+#include "KeySynth.h"
+#include "NotchFixture.h"
+#include "NotchGeometry.h"
+#include "PanelWindowHints.h"
+#include "TestSupport.h"
+#include "WindowFocus.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The paste fixture (tests/x11/fixtures/PasteFixture.cpp) in front, with its text field.
+class PasteFixture {
+public:
+    ~PasteFixture()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.terminate();
+            process_.waitForFinished(3000);
+        }
+    }
+    bool start()
+    {
+        QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] { read(); });
+        process_.start(VX_PASTE_FIXTURE, {});
+        return process_.waitForStarted(5000)
+               && waitUntil([this] { return focused_ && !field_.isNull(); }, 10000);
+    }
+    QPoint field() const { return field_; }
+    QString text() const { return text_; }
+
+private:
+    void read()
+    {
+        pending_ += process_.readAllStandardOutput();
+        qsizetype end;
+        while ((end = pending_.indexOf('\n')) >= 0) {
+            const QString line = QString::fromUtf8(pending_.left(end));
+            pending_.remove(0, end + 1);
+            if (line == u"focus") {
+                focused_ = true;
+            } else if (line.startsWith(u"text ")) {
+                text_ = line.mid(5);
+            } else if (line.startsWith(u"field ")) {
+                const QStringList parts = line.split(u' ');
+                field_ = QPoint(parts.value(1).toInt(), parts.value(2).toInt());
+            }
+        }
+    }
+
+    QProcess process_;
+    QByteArray pending_;
+    bool focused_ = false;
+    QPoint field_;
+    QString text_;
+};
+
+bool xdotool(const QStringList& arguments)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
+
+// What another program gets when it pastes now.
+QString clipboardSeenFromOutside()
+{
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), {"-o", "-selection", "clipboard"});
+    // Our own event loop answers xclip's request.
+    waitUntil([&] { return xclip.state() == QProcess::NotRunning; }, 5000);
+    return QString::fromUtf8(xclip.readAllStandardOutput());
+}
+
+// The notch with the desktop's real mouse, keyboard, window manager and clipboard.
+class NotchPasteX11Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(f.dir.isValid());
+        f.settings.setShowCopyToast(false);
+        f.settings.setHoverToOpenNotch(false);
+        NotchController::Services services{f.settings,
+                                           f.clips,
+                                           f.notes,
+                                           f.pasteboard,
+                                           f.screenRecorder,
+                                           f.meetingRecorder,
+                                           f.capture,
+                                           PanelWindowHints::shared(),
+                                           GlobalInputMonitor::shared(),
+                                           KeySynth::shared(),
+                                           WindowFocus::shared(),
+                                           Accessibility::shared(),
+                                           f.workspace,
+                                           [] { return clock().elapsed(); }};
+        notch = std::make_unique<NotchController>(services, f.newModel());
+        screen = QGuiApplication::primaryScreen()->geometry();
+        // The mouse well away from the notch.
+        xdotool({"mousemove", "960", "900"});
+        ASSERT_TRUE(fixture.start()) << "the paste fixture never came up";
+    }
+
+    static QElapsedTimer& clock()
+    {
+        static QElapsedTimer timer;
+        if (!timer.isValid())
+            timer.start();
+        return timer;
+    }
+    NotchModel& model() { return notch->model(); }
+    void add(const QString& text) { f.clips.add(NotchFixture::clip(ClipKind::text, text)); }
+    // Opens the clipboard tab as its hot key does, with the keyboard.
+    void openByHotKey()
+    {
+        notch->expand(NotchTab::clipboard, true, true);
+        ASSERT_TRUE(waitUntil([&] { return notch->panel()->isKeyWindow(); }, 5000));
+    }
+    bool fixtureHasKeyboard()
+    {
+        const auto front = notch->frontWindow();
+        return front && WindowFocus::shared().hasKeyboardFocus(*front);
+    }
+
+    NotchFixture f;
+    std::unique_ptr<NotchController> notch;
+    PasteFixture fixture;
+    QRect screen;
+};
+
+} // namespace
+
+TEST_F(NotchPasteX11Test, ReturnAndCtrlDigitPasteIntoTheFrontProgram)
+{
+    add("alpha");
+    add("bravo");
+    add("charlie");
+    openByHotKey();
+    ASSERT_TRUE(notch->frontWindow()) << "the fixture's window was not remembered";
+
+    // Return pastes the selected clip, the first one.
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    ASSERT_TRUE(waitUntil([&] { return fixture.text() == "charlie"; }, 5000))
+        << fixture.text().toStdString();
+    EXPECT_EQ(model().state(), NotchState::collapsed);
+    EXPECT_EQ(clipboardSeenFromOutside(), "charlie");
+    EXPECT_TRUE(fixtureHasKeyboard());
+
+    // Ctrl+3 pastes the third clip, Ctrl still held when the panel closes.
+    openByHotKey();
+    ASSERT_TRUE(xdotool({"key", "ctrl+3"}));
+    ASSERT_TRUE(waitUntil([&] { return fixture.text() == "charliealpha"; }, 5000))
+        << fixture.text().toStdString();
+    EXPECT_EQ(clipboardSeenFromOutside(), "alpha");
+    // The pasted clip is the newest now, and there is still one of it.
+    EXPECT_EQ(*f.clips.items().first().text, "alpha");
+    EXPECT_EQ(f.clips.items().size(), 3);
+}
+
+TEST_F(NotchPasteX11Test, AClickOutsideCollapsesTheOpenPanel)
+{
+    add("one");
+    openByHotKey();
+    // A click on the panel itself keeps it: here, between the tabs and the clip count.
+    const QRectF content = NotchGeometry::expandedContentRect(screen);
+    const QPoint bar(int(content.center().x()), int(content.top()) + 12);
+    ASSERT_TRUE(
+        xdotool({"mousemove", QString::number(bar.x()), QString::number(bar.y()), "click", "1"}));
+    QTest::qWait(500);
+    EXPECT_EQ(model().state(), NotchState::expanded);
+
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(fixture.field().x()),
+                         QString::number(fixture.field().y()), "click", "1"}));
+    EXPECT_TRUE(waitUntil([&] { return model().state() == NotchState::collapsed; }, 3000));
+}
+
+TEST_F(NotchPasteX11Test, HoveringTheNotchOpensItOnlyWhenAllowed)
+{
+    const QString top = QString::number(screen.center().x());
+    ASSERT_TRUE(xdotool({"mousemove", top, "0"}));
+    QTest::qWait(500);
+    EXPECT_EQ(model().state(), NotchState::collapsed);
+
+    f.settings.setHoverToOpenNotch(true);
+    xdotool({"mousemove", top, "600"});
+    xdotool({"mousemove", top, "0"});
+    ASSERT_TRUE(waitUntil([&] { return model().state() == NotchState::expanded; }, 3000));
+    // Opened by hover, the panel leaves the keyboard with the program in front.
+    QTest::qWait(200);
+    EXPECT_TRUE(fixtureHasKeyboard());
+    EXPECT_FALSE(notch->panel()->isKeyWindow());
+
+    // Away from the panel it closes again by itself.
+    xdotool({"mousemove", top, "900"});
+    EXPECT_TRUE(waitUntil([&] { return model().state() == NotchState::collapsed; }, 3000));
+}
+
+TEST_F(NotchPasteX11Test, DraggingATextCardDropsItsText)
+{
+    add("dragged across");
+    // Opened without the keyboard, as hovering does.
+    notch->expand(NotchTab::clipboard, true, false);
+    ClipStrip* strip = notch->expandedContent()->clipboardTab()->strip();
+    ASSERT_TRUE(waitUntil([&] { return strip->isVisible() && strip->items().size() == 1; }, 3000));
+    QTest::qWait(600);
+    const QPoint card = strip->viewport()->mapToGlobal(strip->cardRect(0).center());
+    const QPoint to = fixture.field();
+    // One xdotool run for the whole gesture: the drag runs its own event loop here
+    // until the button goes up, so the test cannot send the moves one by one.
+    QStringList gesture = {"mousemove",
+                           QString::number(card.x()),
+                           QString::number(card.y()),
+                           "sleep",
+                           "0.2",
+                           "mousedown",
+                           "1"};
+    // Through several points, as a hand moves, so that the drag starts and follows.
+    for (int step = 1; step <= 12; ++step) {
+        const QPoint p = card + (to - card) * step / 12;
+        gesture << "mousemove" << QString::number(p.x()) << QString::number(p.y()) << "sleep"
+                << "0.06";
+    }
+    gesture << "sleep"
+            << "0.3"
+            << "mouseup"
+            << "1";
+    QProcess hand;
+    hand.start(QStringLiteral("xdotool"), gesture);
+    ASSERT_TRUE(hand.waitForStarted(3000));
+    EXPECT_TRUE(waitUntil([&] { return fixture.text().contains("dragged across"); }, 8000))
+        << fixture.text().toStdString();
+    waitUntil([&] { return hand.state() == QProcess::NotRunning; }, 5000);
+}

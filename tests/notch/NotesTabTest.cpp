@@ -1,0 +1,311 @@
+#include "NotesTab.h"
+
+#include "NewNoteButton.h"
+#include "NoteEditor.h"
+#include "NoteRow.h"
+#include "PillButton.h"
+#include "SavedNotes.h"
+#include "SymbolHint.h"
+#include "TestSupport.h"
+#include "TextLookup.h"
+#include "TextTabsFixture.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+class NotesTabTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(f.dir.isValid());
+        window.resize(696, 270);
+        new QVBoxLayout(&window);
+    }
+
+    // Notes dated `minutesAgo` before now, stored in the order given.
+    struct Spec {
+        const char* body;
+        int minutesAgo;
+        bool pinned = false;
+    };
+    QList<Note> store(std::initializer_list<Spec> specs)
+    {
+        QList<Note> notes;
+        for (const Spec& s : specs) {
+            Note note = Note::make(QString::fromUtf8(s.body));
+            note.updated = QDateTime::currentDateTimeUtc().addSecs(-60 * s.minutesAgo);
+            note.pinned = s.pinned;
+            notes.append(note);
+        }
+        f.notes.setNotes(notes);
+        return notes;
+    }
+    // Builds the tab and shows it in an active window, as the open notch does.
+    NotesTab& open()
+    {
+        tab = new NotesTab(*model, f.notes, f.pasteboard);
+        window.layout()->addWidget(tab);
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        return *tab;
+    }
+    QStringList rowTitles() const
+    {
+        QStringList titles;
+        for (NoteRow* row : tab->rows())
+            titles.append(row->note().title());
+        return titles;
+    }
+    const Note* stored(QUuid id) const
+    {
+        for (const Note& note : f.notes.notes()) {
+            if (note.id == id)
+                return &note;
+        }
+        return nullptr;
+    }
+    // The bodies in notes.json once the store has written them.
+    QStringList savedBodies() const { return savedNoteBodies(f.notes.filePath()); }
+    QStringList menuTexts(QUuid id)
+    {
+        QStringList texts;
+        const auto menu = tab->contextMenu(id);
+        for (QAction* action : menu->actions())
+            texts.append(action->isSeparator() ? QStringLiteral("—") : action->text());
+        return texts;
+    }
+    void choose(QUuid id, const QString& text)
+    {
+        const auto menu = tab->contextMenu(id);
+        for (QAction* action : menu->actions()) {
+            if (action->text() == text) {
+                action->trigger();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no menu item " << text.toStdString();
+    }
+    void putOnClipboard(const QString& text) { QGuiApplication::clipboard()->setText(text); }
+
+    TextTabsFixture f;
+    NotchModel* model = f.model.get();
+    QWidget window;
+    NotesTab* tab = nullptr;
+};
+
+} // namespace
+
+TEST_F(NotesTabTest, ANewNoteGoesOnTopIsSelectedTakesTheKeyboardAndIsSaved)
+{
+    open();
+    EXPECT_TRUE(tab->rows().isEmpty());
+    EXPECT_EQ(tab->editor(), nullptr);
+    EXPECT_TRUE(tab->emptyState()->isVisibleTo(tab));
+    EXPECT_EQ(tab->emptyState()->text(), L("Chưa có ghi chú. Tạo ghi chú đầu tiên!"));
+
+    const Note older = store({{"older", 5}}).first();
+    QTest::mouseClick(tab->newNoteButton(), Qt::LeftButton);
+    ASSERT_EQ(f.notes.notes().size(), 2);
+    const Note& created = f.notes.notes().first();
+    EXPECT_TRUE(created.body.isEmpty());
+    EXPECT_FALSE(created.pinned);
+    EXPECT_EQ(model->selectedNoteID(), created.id);
+    EXPECT_EQ(rowTitles(), QStringList({L("Ghi chú mới"), "older"}));
+    ASSERT_NE(tab->editor(), nullptr);
+    EXPECT_EQ(tab->editor()->noteID(), created.id);
+    EXPECT_FALSE(tab->emptyState()->isVisibleTo(tab));
+    EXPECT_TRUE(tab->editor()->textEdit()->hasFocus());
+
+    QTest::keyClicks(tab->editor()->textEdit(), "typed at once");
+    EXPECT_EQ(f.notes.notes().first().body, "typed at once");
+    EXPECT_TRUE(waitUntil([&] {
+        return savedBodies() == QStringList({"typed at once", "older"});
+    })) << savedBodies().join('|').toStdString();
+    EXPECT_NE(stored(older.id), nullptr);
+}
+
+TEST_F(NotesTabTest, PinnedNotesComeFirstThenTheMostRecentlyEdited)
+{
+    // Stored order is not list order; equal notes keep their stored order.
+    const QList<Note> notes = store({{"fresh unpinned", 1},
+                                     {"old pinned", 50, true},
+                                     {"new pinned", 10, true},
+                                     {"old unpinned", 30},
+                                     {"mid unpinned", 20}});
+    open();
+    EXPECT_EQ(rowTitles(), QStringList({"new pinned", "old pinned", "fresh unpinned",
+                                        "mid unpinned", "old unpinned"}));
+    // Opening with nothing selected selects the first in list order: a pinned note.
+    EXPECT_EQ(model->selectedNoteID(), notes[2].id);
+    ASSERT_NE(tab->editor(), nullptr);
+    EXPECT_EQ(tab->editor()->text(), "new pinned");
+    EXPECT_TRUE(tab->rows().first()->selected());
+
+    // Unpinning drops a note among the unpinned ones by its date.
+    choose(notes[2].id, L("Bỏ ghim"));
+    EXPECT_EQ(rowTitles(), QStringList({"old pinned", "fresh unpinned", "new pinned",
+                                        "mid unpinned", "old unpinned"}));
+    // The same note keeps its editor.
+    EXPECT_EQ(tab->editor()->noteID(), notes[2].id);
+
+    const QList<Note> equal = NotesTab::listOrder({notes[3], notes[3], notes[4]});
+    EXPECT_EQ(equal[0].id, notes[4].id);
+    EXPECT_EQ(equal[1].id, notes[3].id);
+}
+
+TEST_F(NotesTabTest, ASelectionOfAMissingNoteAsksForAChoice)
+{
+    store({{"one", 1}});
+    const QUuid gone = QUuid::createUuid();
+    model->setSelectedNoteID(gone);
+    open();
+    EXPECT_EQ(model->selectedNoteID(), gone);
+    EXPECT_EQ(tab->editor(), nullptr);
+    EXPECT_TRUE(tab->emptyState()->isVisibleTo(tab));
+    EXPECT_EQ(tab->emptyState()->text(), L("Chọn một ghi chú"));
+
+    QTest::mouseClick(tab->rows().first(), Qt::LeftButton);
+    ASSERT_NE(tab->editor(), nullptr);
+    EXPECT_EQ(tab->editor()->text(), "one");
+}
+
+TEST_F(NotesTabTest, RowsShowThePreviewOrElseHowLongAgo)
+{
+    const QList<Note> notes
+        = store({{"  Title  \n\nsecond line\n  third  ", 1}, {"only one line", 90}, {"", 3}});
+    open();
+    const QList<NoteRow*> rows = tab->rows();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0]->note().title(), "Title");
+    EXPECT_EQ(rows[0]->secondLine(), "second line   third");
+    EXPECT_EQ(rows[1]->note().title(), L("Ghi chú mới"));
+    EXPECT_EQ(rows[1]->secondLine(), L("%@ phút trước", 3));
+    EXPECT_EQ(rows[2]->secondLine(), L("%@ giờ trước", 1));
+}
+
+TEST_F(NotesTabTest, TypingMovesTheNoteUpAndUpdatesTheStatusLine)
+{
+    const QList<Note> notes = store({{"newer", 1}, {"older", 120}});
+    model->setSelectedNoteID(notes[1].id);
+    open();
+    ASSERT_NE(tab->editor(), nullptr);
+    EXPECT_EQ(tab->editor()->statusText(),
+              L("Sửa lúc %@ · %@ ký tự", L("%@ giờ trước", 2).toLower(), 5));
+    EXPECT_EQ(rowTitles(), QStringList({"newer", "older"}));
+
+    QPlainTextEdit* edit = tab->editor()->textEdit();
+    edit->moveCursor(QTextCursor::End);
+    // One user-perceived character each, though more code units.
+    edit->insertPlainText(QString::fromUtf8(" 👍🏽e\u0301"));
+    EXPECT_EQ(stored(notes[1].id)->body, QString::fromUtf8("older 👍🏽e\u0301"));
+    EXPECT_EQ(rowTitles(), QStringList({QString::fromUtf8("older 👍🏽e\u0301"), "newer"}));
+    EXPECT_EQ(tab->editor()->statusText(), L("Sửa lúc %@ · %@ ký tự", L("Vừa xong").toLower(), 8));
+    EXPECT_EQ(tab->editor()->noteID(), notes[1].id);
+    EXPECT_TRUE(waitUntil(
+        [&] { return savedBodies().value(1) == QString::fromUtf8("older 👍🏽e\u0301"); }));
+}
+
+TEST_F(NotesTabTest, PastingAppendsTheClipboardOnANewLine)
+{
+    struct Case {
+        const char* before;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"", "pasted"},
+        {"line", "line\npasted"},
+        {"line\n", "line\npasted"},
+    };
+    for (const Case& c : cases) {
+        const Note note = store({{c.before, 1}}).first();
+        model->setSelectedNoteID(note.id);
+        if (!tab)
+            open();
+        putOnClipboard("pasted");
+        QTest::mouseClick(tab->editor()->pasteButton(), Qt::LeftButton);
+        EXPECT_EQ(tab->editor()->text(), c.after) << c.before;
+        EXPECT_EQ(stored(note.id)->body, c.after) << c.before;
+    }
+
+    // An image is no text: nothing is appended.
+    auto* image = new QMimeData;
+    image->setImageData(QImage(4, 4, QImage::Format_RGB32));
+    QGuiApplication::clipboard()->setMimeData(image);
+    QTest::mouseClick(tab->editor()->pasteButton(), Qt::LeftButton);
+    EXPECT_EQ(tab->editor()->text(), "line\npasted");
+}
+
+TEST_F(NotesTabTest, TheRowMenuPinsCopiesAndTranslatesTheStoredNote)
+{
+    const QList<Note> notes = store({{"first", 1}, {"second\nbody", 2}});
+    open();
+    EXPECT_EQ(menuTexts(notes[1].id),
+              QStringList({L("Ghim lên đầu"), L("Sao chép nội dung"), L("Dịch"), "—", L("Xóa")}));
+    choose(notes[1].id, L("Ghim lên đầu"));
+    EXPECT_TRUE(stored(notes[1].id)->pinned);
+    EXPECT_EQ(rowTitles(), QStringList({"second", "first"}));
+    EXPECT_EQ(menuTexts(notes[1].id).first(), L("Bỏ ghim"));
+
+    // The menu's copy is silent and takes the stored body.
+    choose(notes[1].id, L("Sao chép nội dung"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "second\nbody");
+    EXPECT_FALSE(model->flash());
+
+    choose(notes[0].id, L("Dịch"));
+    EXPECT_EQ(model->tab(), NotchTab::translate);
+    EXPECT_EQ(model->translateVM()->text(), "first");
+    EXPECT_TRUE(model->translateVM()->loading());
+}
+
+TEST_F(NotesTabTest, TheEditorCopiesAndTranslatesWhatItShows)
+{
+    const Note note = store({{"body", 1}}).first();
+    open();
+    QTest::keyClicks(tab->editor()->textEdit(), "edited ");
+    QTest::mouseClick(tab->editor()->copyButton(), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "edited body");
+    EXPECT_EQ(model->flash(), L("Đã sao chép ghi chú"));
+
+    QTest::mouseClick(tab->editor()->translateButton(), Qt::LeftButton);
+    EXPECT_EQ(model->tab(), NotchTab::translate);
+    EXPECT_EQ(model->translateVM()->text(), "edited body");
+    EXPECT_EQ(stored(note.id)->body, "edited body");
+}
+
+TEST_F(NotesTabTest, DeletingMovesTheSelectionOnlyWhenTheSelectedNoteGoes)
+{
+    const QList<Note> notes = store({{"a", 3}, {"b", 1, true}, {"c", 2}});
+    open();
+    // List order: b (pinned), c, a.
+    EXPECT_EQ(model->selectedNoteID(), notes[1].id);
+
+    // Another note: the selection stays.
+    choose(notes[0].id, L("Xóa"));
+    EXPECT_EQ(model->selectedNoteID(), notes[1].id);
+    EXPECT_EQ(tab->editor()->noteID(), notes[1].id);
+    EXPECT_EQ(rowTitles(), QStringList({"b", "c"}));
+
+    // The selected note: the first remaining one in list order.
+    choose(notes[1].id, L("Xóa"));
+    EXPECT_EQ(model->selectedNoteID(), notes[2].id);
+    ASSERT_NE(tab->editor(), nullptr);
+    EXPECT_EQ(tab->editor()->text(), "c");
+
+    // The last note: nothing left to select.
+    choose(notes[2].id, L("Xóa"));
+    EXPECT_EQ(model->selectedNoteID(), std::nullopt);
+    EXPECT_EQ(tab->editor(), nullptr);
+    EXPECT_EQ(tab->emptyState()->text(), L("Chưa có ghi chú. Tạo ghi chú đầu tiên!"));
+    EXPECT_TRUE(
+        waitUntil([&] { return QFile::exists(f.notes.filePath()) && savedBodies().isEmpty(); }));
+}

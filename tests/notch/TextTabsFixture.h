@@ -1,0 +1,36 @@
+#pragma once
+
+#include "AppSettings.h"
+#include "NotchModel.h"
+#include "NotesStore.h"
+#include "Pasteboard.h"
+#include "Speech.h"
+#include "TranslateViewModel.h"
+#include "Translator.h"
+#include "fake/FakeSpeechSynthesizer.h"
+
+#include <QGuiApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <memory>
+
+// What the notes and translate tabs talk to, private to one test: a data folder with
+// the notes file, settings, the clipboard and a translator at `serviceBase`.
+struct TextTabsFixture {
+    explicit TextTabsFixture(const QUrl& serviceBase = QUrl(QStringLiteral("http://127.0.0.1:9")))
+        : translator(serviceBase, AppLanguage::en)
+    {
+    }
+
+    QTemporaryDir dir;
+    AppSettings settings{
+        std::make_unique<QSettings>(dir.filePath("settings.conf"), QSettings::IniFormat), {}};
+    Pasteboard pasteboard{QGuiApplication::clipboard()};
+    // Port 9 on loopback by default: no answer ever comes, and nothing leaves the machine.
+    Translator translator;
+    FakeSpeechSynthesizer synth;
+    Speech speech{synth};
+    NotesStore notes{dir.filePath("notes.json")};
+    std::unique_ptr<NotchModel> model{
+        new NotchModel(new TranslateViewModel(translator, speech, settings, notes, pasteboard))};
+};

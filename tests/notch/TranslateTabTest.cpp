@@ -1,0 +1,162 @@
+#include "TranslateTab.h"
+
+#include "IconButton.h"
+#include "LoopbackHttpServer.h"
+#include "MainQueue.h"
+#include "PillButton.h"
+#include "SymbolHint.h"
+#include "TestSupport.h"
+#include "TextTabsFixture.h"
+#include "fake/FakeAccessibility.h"
+
+#include <QClipboard>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The translate tab against a translation service on loopback that answers every text
+// with "<target>:<text>" after a short while.
+class TranslateTabTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server.respond = [](const LoopbackHttpServer::Request& r) {
+            const QString text = r.formFields().value(0).second;
+            const QJsonObject answer{
+                {"sentences",
+                 QJsonArray{QJsonObject{{"trans", r.queryValues("tl").value(0) + u':' + text}}}},
+                {"src", "en"}};
+            return LoopbackHttpServer::Response{200, QJsonDocument(answer).toJson(), false, 100};
+        };
+        f.settings.setTargetLang("vi");
+        window.resize(696, 270);
+        new QVBoxLayout(&window);
+    }
+
+    TranslateTab& open()
+    {
+        tab = new TranslateTab(vm, {f.speech, f.pasteboard, accessibility, MainQueue::shared()});
+        window.layout()->addWidget(tab);
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        return *tab;
+    }
+    bool hintShown() const { return tab->hint()->isVisibleTo(tab); }
+    bool resultShown() const { return tab->resultView()->isVisibleTo(tab); }
+    QStringList requestedTexts() const
+    {
+        QStringList texts;
+        for (const auto& r : server.requests)
+            texts.append(r.formFields().value(0).second);
+        return texts;
+    }
+    bool translated()
+    {
+        return waitUntil([&] { return vm.result().has_value() && !vm.loading(); });
+    }
+
+    LoopbackHttpServer server;
+    TextTabsFixture f{server.baseUrl()};
+    TranslateViewModel& vm = *f.model->translateVM();
+    FakeAccessibility accessibility;
+    QWidget window;
+    TranslateTab* tab = nullptr;
+};
+
+} // namespace
+
+TEST_F(TranslateTabTest, CtrlReturnTranslatesWhileReturnAloneBreaksTheLine)
+{
+    open();
+    QPlainTextEdit* edit = tab->textEdit();
+    EXPECT_TRUE(edit->hasFocus());
+    EXPECT_TRUE(hintShown());
+    EXPECT_FALSE(resultShown());
+
+    QTest::keyClicks(edit, "good");
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClicks(edit, "morning");
+    EXPECT_EQ(vm.text(), "good\nmorning");
+    // Typing alone asks nothing of the service.
+    QTest::qWait(50);
+    EXPECT_TRUE(server.requests.isEmpty());
+
+    QTest::keyClick(edit, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(edit->toPlainText(), "good\nmorning");
+    // While the request runs, the result view shows its placeholder instead of the hint.
+    EXPECT_TRUE(vm.loading());
+    EXPECT_TRUE(resultShown());
+    EXPECT_FALSE(hintShown());
+    EXPECT_EQ(tab->resultView()->shown(), TranslateResultView::Shown::placeholder);
+    ASSERT_TRUE(translated());
+    EXPECT_EQ(tab->resultView()->shown(), TranslateResultView::Shown::result);
+    EXPECT_EQ(tab->resultView()->translationLabel()->text(), "vi:good\nmorning");
+    EXPECT_EQ(requestedTexts(), QStringList({"good\nmorning"}));
+}
+
+TEST_F(TranslateTabTest, PasteFillsTheBoxAndTranslatesButIgnoresImages)
+{
+    open();
+    auto* image = new QMimeData;
+    image->setImageData(QImage(4, 4, QImage::Format_RGB32));
+    QGuiApplication::clipboard()->setMimeData(image);
+    QTest::mouseClick(tab->pasteButton(), Qt::LeftButton);
+    EXPECT_TRUE(vm.text().isEmpty());
+    EXPECT_FALSE(vm.loading());
+
+    QGuiApplication::clipboard()->setText("from the clipboard");
+    QTest::mouseClick(tab->pasteButton(), Qt::LeftButton);
+    EXPECT_EQ(tab->textEdit()->toPlainText(), "from the clipboard");
+    ASSERT_TRUE(translated());
+    EXPECT_EQ(vm.result()->translated, "vi:from the clipboard");
+    EXPECT_TRUE(resultShown());
+}
+
+TEST_F(TranslateTabTest, ClearEmptiesTheBoxAndBringsTheHintBack)
+{
+    open();
+    EXPECT_FALSE(tab->clearButton()->isVisibleTo(tab));
+    QTest::keyClicks(tab->textEdit(), "h");
+    EXPECT_TRUE(tab->clearButton()->isVisibleTo(tab));
+    QTest::mouseClick(tab->translateButton(), Qt::LeftButton);
+    ASSERT_TRUE(translated());
+    EXPECT_TRUE(resultShown());
+
+    QTest::mouseClick(tab->clearButton(), Qt::LeftButton);
+    EXPECT_TRUE(vm.text().isEmpty());
+    EXPECT_TRUE(tab->textEdit()->toPlainText().isEmpty());
+    EXPECT_FALSE(vm.result());
+    EXPECT_FALSE(tab->clearButton()->isVisibleTo(tab));
+    EXPECT_TRUE(hintShown());
+    EXPECT_FALSE(resultShown());
+}
+
+TEST_F(TranslateTabTest, ATextHandedInShowsWithItsTranslationAndLeavesTheFocus)
+{
+    // First in the window's focus chain: where the keyboard goes unless the tab takes it.
+    QLineEdit elsewhere(&window);
+    window.layout()->addWidget(&elsewhere);
+    vm.setText("handed in");
+    open();
+    ASSERT_TRUE(translated());
+    EXPECT_TRUE(elsewhere.hasFocus());
+    tab->hide();
+    tab->show();
+    EXPECT_TRUE(elsewhere.hasFocus());
+    EXPECT_EQ(tab->textEdit()->toPlainText(), "handed in");
+    EXPECT_TRUE(resultShown());
+
+    // A later hand-over replaces the text in the box.
+    vm.setText("another");
+    EXPECT_EQ(tab->textEdit()->toPlainText(), "another");
+}

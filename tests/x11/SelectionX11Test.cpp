@@ -1,0 +1,118 @@
+#include "Accessibility.h"
+#include "AccessibleTree.h"
+#include "AppSettings.h"
+#include "ClipboardMonitor.h"
+#include "DebugLog.h"
+#include "FrontApplication.h"
+#include "GlobalInputMonitor.h"
+#include "KeySynth.h"
+#include "MainQueue.h"
+#include "Pasteboard.h"
+#include "PrimarySelection.h"
+#include "SelectionFixtureProcess.h"
+#include "SelectionMonitor.h"
+#include "SelectionReader.h"
+#include "ShiftTapMonitor.h"
+#include "TestSupport.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+// The real selection pieces of this process, watching the real desktop, with the
+// fixture program in front.
+class SelectionOnTheDesktop : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        monitor.onSelection = [this](const QString& text, QPoint) { selections.append(text); };
+        monitor.start();
+        shiftTap.onTap = [this] {
+            ++taps;
+            reader.readSelectedText(
+                true, true, QPoint(), [this](const std::optional<QString>& text) {
+                    tapReads.append(text.value_or(QStringLiteral("<nil>")));
+                });
+        };
+        shiftTap.start();
+        QObject::connect(&GlobalInputMonitor::shared(), &GlobalInputMonitor::event, &context,
+            [this](const GlobalInputEvent& e) {
+                events.append(QStringLiteral("%1/%2/%3/%4")
+                                  .arg(int(e.type))
+                                  .arg(e.button)
+                                  .arg(e.keysym, 0, 16)
+                                  .arg(e.clickCount));
+            });
+    }
+    // What happened, for the failure message.
+    std::string story() const
+    {
+        return ("events: " + events.join(' ') + "\nlog:\n" + debugLogLines().join('\n'))
+            .toStdString();
+    }
+
+    SessionAccessibility accessibility;
+    QTemporaryDir dir;
+    AppSettings settings{
+        std::make_unique<QSettings>(dir.filePath("settings.conf"), QSettings::IniFormat), {}};
+    Pasteboard pasteboard{QGuiApplication::clipboard()};
+    ClipboardMonitor history{pasteboard};
+    SelectionReader reader{{AccessibleTree::shared(), Accessibility::shared(),
+        FrontApplication::shared(), PrimarySelection::shared(), KeySynth::shared(), pasteboard,
+        history, MainQueue::shared(), QCoreApplication::applicationPid()}};
+    SelectionMonitor monitor{{GlobalInputMonitor::shared(), reader, settings,
+        Accessibility::shared(), FrontApplication::shared(), MainQueue::shared()}};
+    ShiftTapMonitor shiftTap{GlobalInputMonitor::shared(), MainQueue::shared()};
+    SelectionFixtureProcess fixture;
+    QStringList selections;
+    QStringList tapReads;
+    QStringList events;
+    QObject context;
+    int taps = 0;
+};
+
+TEST_F(SelectionOnTheDesktop, ADragInAnAccessibleProgramDeliversItsTextAndAShiftTapReadsIt)
+{
+    ASSERT_TRUE(fixture.start());
+    ASSERT_TRUE(waitUntil([&] {
+        return bool(AccessibleTree::shared().application(fixture.pid()));
+    })) << "the fixture never appeared on the accessibility bus";
+    ASSERT_TRUE(fixture.dragAcross(1, 2));
+    ASSERT_TRUE(waitUntil([&] { return !selections.isEmpty(); })) << "no selection delivered\n"
+                                                                  << story();
+    EXPECT_EQ(selections, QStringList{"quick brown"});
+    // Read from the accessibility tree: the clipboard was never touched.
+    EXPECT_EQ(history.pauseDepth(), 0);
+
+    ASSERT_TRUE(SelectionFixtureProcess::xdotool({"key", "shift"}));
+    ASSERT_TRUE(waitUntil([&] { return !tapReads.isEmpty(); })) << "taps seen: " << taps;
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(tapReads, QStringList{"quick brown"});
+
+    // Typing a capital letter is no tap.
+    ASSERT_TRUE(SelectionFixtureProcess::xdotool({"key", "shift+a", "key", "BackSpace"}));
+    QTest::qWait(600);
+    EXPECT_EQ(taps, 1);
+}
+
+TEST_F(SelectionOnTheDesktop, AProgramWithoutAccessibilityStillWorksThroughPrimary)
+{
+    ASSERT_TRUE(fixture.start({"--no-accessibility"}));
+    QTest::qWait(300);
+    EXPECT_FALSE(AccessibleTree::shared().application(fixture.pid()));
+    ASSERT_TRUE(fixture.doubleClick(3));
+    ASSERT_TRUE(waitUntil([&] { return !selections.isEmpty(); })) << "no selection delivered\n"
+                                                                  << story();
+    EXPECT_EQ(selections, QStringList{"fox"});
+    EXPECT_TRUE(debugLogLines().contains("read: PRIMARY ok (3 chars)")) << story();
+    EXPECT_EQ(history.pauseDepth(), 0);
+}
+
+} // namespace

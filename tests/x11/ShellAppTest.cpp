@@ -1,0 +1,299 @@
+#include "AccessibleTree.h"
+#include "AppProcess.h"
+#include "SelectionFixtureProcess.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QThread>
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+// What a command prints, once it has ended.
+QString output(const QString& program, const QStringList& arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+struct WindowInfo {
+    QString id;
+    QRect frame;
+};
+
+// The viewable windows of a process, with their frames in screen coordinates (the tray
+// icon's inside the tray too).
+QList<WindowInfo> visibleWindows(qint64 pid)
+{
+    QList<WindowInfo> windows;
+    const QString ids
+        = output("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)});
+    for (const QString& id : ids.split('\n', Qt::SkipEmptyParts)) {
+        QHash<QString, int> v;
+        for (const QString& line :
+            output("xdotool", {"getwindowgeometry", "--shell", id}).split('\n'))
+            v.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
+        windows.append({id, QRect(v["X"], v["Y"], v["WIDTH"], v["HEIGHT"])});
+    }
+    return windows;
+}
+
+// The program with its command channel, as a returning user unless a test says otherwise.
+class ShellApp : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(app.isValid());
+        app.enableCommands();
+        app.setSetting("onboarded", true);
+    }
+    void TearDown() override
+    {
+        if (relaunched > 0 && ::kill(pid_t(relaunched), SIGTERM) == 0)
+            waitUntil(
+                [&] { return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(relaunched)); });
+    }
+
+    // The window dump's lines, taken through the channel.
+    QStringList dump()
+    {
+        const QString folder = app.path(QStringLiteral("dump-%1").arg(++dumps));
+        app.send("snapshot:" + folder.toUtf8() + "\n");
+        if (!waitUntil([&] { return QFile::exists(folder + "/windows.txt"); }, 5000))
+            return {QStringLiteral("<no dump>")};
+        QFile f(folder + "/windows.txt");
+        f.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(f.readAll()).split('\n');
+    }
+    static bool shows(const QStringList& lines, const QString& className)
+    {
+        for (const QString& line : lines) {
+            if (line.contains("-" + className + ".png"))
+                return true;
+        }
+        return false;
+    }
+    // The program's accessible element with this role and name, searched depth first.
+    static AxElement findElement(AccessibleTree& tree, const AxElement& root, const QString& role,
+        const QString& name, int depth = 0)
+    {
+        if (!root || depth > 25)
+            return {};
+        if (tree.role(root) == role && tree.name(root) == name)
+            return root;
+        for (const AxElement& child : tree.children(root)) {
+            if (AxElement found = findElement(tree, child, role, name, depth + 1))
+                return found;
+        }
+        return {};
+    }
+    AxElement element(const QString& role, const QString& name)
+    {
+        AccessibleTree& tree = AccessibleTree::shared();
+        AxElement found;
+        waitUntil(
+            [&] {
+                found = findElement(tree, tree.application(app.process().processId()), role, name);
+                return bool(found);
+            },
+            10000);
+        return found;
+    }
+
+    AppProcess app;
+    int dumps = 0;
+    qint64 relaunched = 0;
+};
+
+} // namespace
+
+TEST_F(ShellApp, FirstStartOpensTheOnboardingWindow)
+{
+    app.setSetting("onboarded", false);
+    ASSERT_TRUE(app.start());
+    QStringList lines;
+    EXPECT_TRUE(waitUntil([&] { return shows(lines = dump(), "OnboardingView"); }, 10000))
+        << lines.join('\n').toStdString();
+    EXPECT_FALSE(shows(lines, "SettingsView"));
+}
+
+TEST_F(ShellApp, AReturningUserWithAccessibilityOnSeesNoWindow)
+{
+    SessionAccessibility accessibility;
+    ASSERT_TRUE(app.start());
+    QStringList lines;
+    ASSERT_TRUE(waitUntil([&] { return shows(lines = dump(), "FloatingPanel"); }, 10000))
+        << lines.join('\n').toStdString();
+    QThread::msleep(500);
+    lines = dump();
+    EXPECT_FALSE(shows(lines, "OnboardingView")) << lines.join('\n').toStdString();
+    EXPECT_FALSE(shows(lines, "SettingsView"));
+    EXPECT_TRUE(lines.contains("ax=true capture=true")) << lines.join('\n').toStdString();
+}
+
+TEST_F(ShellApp, TrayIconIsDockedAndItsMenuOpens)
+{
+    ASSERT_TRUE(app.start());
+    const qint64 pid = app.process().processId();
+    // trayer docks the icon in its bar at the top right of the screen.
+    WindowInfo icon;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const WindowInfo& w : visibleWindows(pid)) {
+                if (w.frame.width() <= 48 && w.frame.height() <= 48 && w.frame.top() < 40
+                    && w.frame.left() > 1600)
+                    icon = w;
+            }
+            return !icon.id.isEmpty();
+        },
+        10000))
+        << "no tray icon";
+
+    const QPoint centre = icon.frame.center();
+    ASSERT_TRUE(SelectionFixtureProcess::xdotool(
+        {"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "1"}));
+    WindowInfo menu;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const WindowInfo& w : visibleWindows(pid)) {
+                if (w.frame.width() > 150 && w.frame.height() > 300 && w.frame.top() < 100)
+                    menu = w;
+            }
+            return !menu.id.isEmpty();
+        },
+        5000))
+        << "the menu did not open";
+    EXPECT_GT(menu.frame.right(), 1500);
+
+    SelectionFixtureProcess::xdotool({"key", "Escape"});
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            for (const WindowInfo& w : visibleWindows(pid)) {
+                if (w.id == menu.id)
+                    return false;
+            }
+            return true;
+        },
+        5000));
+}
+
+TEST_F(ShellApp, AltDWithTextSelectedShowsThePopup)
+{
+    SessionAccessibility accessibility;
+    ASSERT_TRUE(app.start());
+    QStringList lines;
+    ASSERT_TRUE(waitUntil([&] { return shows(lines = dump(), "FloatingPanel"); }, 10000));
+    SelectionFixtureProcess fixture;
+    ASSERT_TRUE(fixture.start());
+    ASSERT_TRUE(fixture.doubleClick(1));
+    QThread::msleep(300);
+    ASSERT_TRUE(SelectionFixtureProcess::xdotool({"key", "alt+d"}));
+
+    // Beside the notch panel at the top, a second panel near the selection: the popup.
+    static const QRegularExpression panel(R"(FloatingPanel\.png frame=\{\{(-?\d+), (-?\d+)\})");
+    const auto popupShown = [&] {
+        lines = dump();
+        for (const QString& line : lines) {
+            const auto m = panel.match(line);
+            if (m.hasMatch() && m.captured(2).toInt() > 60)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitUntil(popupShown, 10000)) << lines.join('\n').toStdString();
+}
+
+TEST_F(ShellApp, LaunchAtLoginCreatesAndRemovesTheAutostartEntry)
+{
+    SessionAccessibility accessibility;
+    ASSERT_TRUE(app.start());
+    app.send("settings\n");
+    const AxElement toggle = element("check box", "Open at login");
+    ASSERT_TRUE(toggle) << "no launch-at-login switch";
+
+    const QString entry = app.path("config/autostart/velmoratix.desktop");
+    ASSERT_EQ(AccessibleTree::shared().press(toggle), AxResult::success);
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(entry); }, 5000));
+    QFile f(entry);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    // The build folder's path holds no character that would need quoting.
+    EXPECT_TRUE(text.contains("\nExec=" VX_EXECUTABLE "\n")) << text.toStdString();
+    EXPECT_TRUE(text.startsWith("[Desktop Entry]\n")) << text.toStdString();
+
+    ASSERT_EQ(AccessibleTree::shared().press(toggle), AxResult::success);
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(entry); }, 5000));
+}
+
+TEST_F(ShellApp, LanguageChangeRestartsTheProgramInThatLanguage)
+{
+    SessionAccessibility accessibility;
+    ASSERT_TRUE(app.start());
+    app.send("settings\n");
+    QString window;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            window
+                = output("xdotool", {"search", "--onlyvisible", "--name", "^Velmoratix Settings$"});
+            return !window.isEmpty();
+        },
+        10000));
+    SelectionFixtureProcess::xdotool({"windowactivate", "--sync", window.section('\n', 0, 0)});
+    // The language picker has the keyboard; the next entry after English is Vietnamese.
+    ASSERT_TRUE(SelectionFixtureProcess::xdotool({"key", "Down"}));
+    const QString conf = app.path("config/Velmoratix/Velmoratix.conf");
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return QSettings(conf, QSettings::IniFormat).value("appLanguage").toString() == "vi";
+        },
+        5000));
+
+    const AxElement restart = element("push button", "Restart now");
+    ASSERT_TRUE(restart);
+    ASSERT_EQ(AccessibleTree::shared().press(restart), AxResult::success);
+    ASSERT_TRUE(app.process().waitForFinished(10000));
+    EXPECT_EQ(app.process().exitCode(), 0);
+
+    // The new process reads the same settings, so it answers the same channel.
+    app.send("settings\n");
+    QString vietnamese;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            vietnamese
+                = output("xdotool", {"search", "--onlyvisible", "--name", "^Cài đặt Velmoratix$"});
+            return !vietnamese.isEmpty();
+        },
+        15000));
+    relaunched = output("xdotool", {"getwindowpid", vietnamese.section('\n', 0, 0)}).toLongLong();
+    ASSERT_GT(relaunched, 0);
+    EXPECT_NE(relaunched, app.process().processId());
+    EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/exe").arg(relaunched)).canonicalFilePath(),
+        QFileInfo(VX_EXECUTABLE).canonicalFilePath());
+}
+
+TEST(ShellProcess, WaylandWithoutXWaylandSaysSoAndExits)
+{
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    env.insert("WAYLAND_DISPLAY", "wayland-0");
+    env.insert("XDG_SESSION_TYPE", "wayland");
+    program.setProcessEnvironment(env);
+    program.start(VX_EXECUTABLE, {});
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 1);
+    const QByteArray message = program.readAllStandardError();
+    EXPECT_EQ(message.count('\n'), 1) << message.constData();
+    EXPECT_TRUE(message.contains("XWayland")) << message.constData();
+}

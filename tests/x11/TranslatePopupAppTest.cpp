@@ -1,0 +1,197 @@
+#include "AccessibleTree.h"
+#include "AppProcess.h"
+#include "LoopbackHttpServer.h"
+#include "SelectionFixtureProcess.h"
+#include "TestSupport.h"
+#include "TextLookup.h"
+#include "Translator.h"
+#include "linux/AtSpiAccessibility.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+// The program in the test session, translating through a fake service on loopback, with
+// the selection fixture to select text in. Its panels are found in its window dumps.
+class TranslatePopupApp : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(app.isValid());
+        server.respond = [](const LoopbackHttpServer::Request& r) {
+            const QString text = r.formFields().value(0).second;
+            const QJsonObject answer{
+                {"sentences", QJsonArray{QJsonObject{{"trans", "FAKE " + text.toUpper()}}}},
+                {"src", "en"}};
+            return LoopbackHttpServer::Response{200, QJsonDocument(answer).toJson()};
+        };
+        // Read once by the program at start-up.
+        qputenv(Translator::kServiceOverrideVariable, server.baseUrl().toString().toUtf8());
+        app.setSetting("onboarded", true);
+        app.setSetting("triggerMode", "icon");
+        app.enableCommands();
+        ASSERT_TRUE(app.start());
+        qunsetenv(Translator::kServiceOverrideVariable);
+    }
+
+    // The frames of the program's windows as its dump lists them.
+    QList<QRect> frames()
+    {
+        const QString dump = app.path(QStringLiteral("dump%1").arg(++dumps));
+        app.send("snapshot:" + dump.toUtf8() + "\n");
+        if (!waitUntil([&] { return QFile::exists(dump + "/windows.txt"); }, 5000))
+            return {};
+        QFile f(dump + "/windows.txt");
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        static const QRegularExpression frame(
+            QStringLiteral(R"(frame=\{\{(-?\d+), (-?\d+)\}, \{(\d+), (\d+)\}\})"));
+        QList<QRect> found;
+        for (const QString& line : QString::fromUtf8(f.readAll()).split(u'\n')) {
+            const auto m = frame.match(line);
+            if (m.hasMatch())
+                found.append(QRect(m.captured(1).toInt(), m.captured(2).toInt(),
+                    m.captured(3).toInt(), m.captured(4).toInt()));
+        }
+        return found;
+    }
+    // The popup is the one window 436 wide, the bubble the one 34 × 34.
+    std::optional<QRect> popup()
+    {
+        for (const QRect& r : frames()) {
+            if (r.width() == 436)
+                return r;
+        }
+        return std::nullopt;
+    }
+    std::optional<QRect> bubble()
+    {
+        for (const QRect& r : frames()) {
+            if (r.size() == QSize(34, 34))
+                return r;
+        }
+        return std::nullopt;
+    }
+    bool requested(const QString& text) const
+    {
+        for (const auto& r : server.requests) {
+            if (r.formFields().value(0).second == text)
+                return true;
+        }
+        return false;
+    }
+    // Whether an element of the program's accessibility tree reads `text`.
+    bool showsText(const QString& text)
+    {
+        AccessibleTree& tree = AccessibleTree::shared();
+        QList<AxElement> pending{tree.application(app.process().processId())};
+        for (int visited = 0; !pending.isEmpty() && visited < 3000; ++visited) {
+            const AxElement e = pending.takeFirst();
+            if (!e)
+                continue;
+            if (tree.name(e) == text || tree.text(e) == text)
+                return true;
+            pending.append(tree.children(e));
+        }
+        return false;
+    }
+    static bool click(QPoint at)
+    {
+        return SelectionFixtureProcess::xdotool({"mousemove", QString::number(at.x()),
+            QString::number(at.y()), "sleep", "0.1", "click", "1"});
+    }
+    // The whole screen, for the developer to look at; kept in the build folder.
+    static void screenshot(const QString& name)
+    {
+        QDir().mkpath(VX_ARTIFACT_DIR);
+        QProcess::execute("import", {"-window", "root", QString(VX_ARTIFACT_DIR "/") + name});
+    }
+
+    SessionAccessibility accessibility;
+    LoopbackHttpServer server;
+    AppProcess app;
+    SelectionFixtureProcess fixture;
+    int dumps = 0;
+};
+
+} // namespace
+
+TEST_F(TranslatePopupApp, PopupCommandShowsTheTranslationBesideTheScreenCentre)
+{
+    app.send("popup:Hello\n");
+    ASSERT_TRUE(waitUntil([&] { return requested("Hello"); }, 10000)) << app.errors().constData();
+
+    // 150 left of and 200 above the centre; the card 24 left of and 12 below that point.
+    const QPoint centre = QRectF(QGuiApplication::primaryScreen()->geometry()).center().toPoint();
+    const QPoint anchor = centre - QPoint(150, 200);
+    std::optional<QRect> card;
+    ASSERT_TRUE(waitUntil([&] { return (card = popup()).has_value(); }, 5000));
+    EXPECT_EQ(card->topLeft(), anchor + QPoint(-24, 12));
+    EXPECT_TRUE(waitUntil([&] { return showsText("FAKE HELLO"); }, 8000));
+    screenshot("popup-command.png");
+
+    // The accessibility card, beside the mouse.
+    ASSERT_TRUE(SelectionFixtureProcess::xdotool({"mousemove", "300", "300"}));
+    app.send("hint:\n");
+    EXPECT_TRUE(
+        waitUntil([&] { return showsText(L("Cần quyền Trợ năng để dịch chữ bôi đen")); }, 8000));
+    card = popup();
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->topLeft(), QPoint(300 - 24, 300 + 12));
+}
+
+TEST_F(TranslatePopupApp, SelectionShowsTheBubbleWhichOpensThePopupUntilAClickElsewhere)
+{
+    ASSERT_TRUE(fixture.start());
+    ASSERT_TRUE(fixture.dragAcross(0, 2));
+    std::optional<QRect> round;
+    ASSERT_TRUE(waitUntil([&] { return (round = bubble()).has_value(); }, 5000));
+    // 8 right of where the mouse came up, its top edge 6 below it.
+    EXPECT_EQ(round->topLeft(), fixture.wordEnd(2) + QPoint(8, 6));
+    EXPECT_FALSE(popup());
+    screenshot("bubble.png");
+
+    ASSERT_TRUE(click(round->center()));
+    ASSERT_TRUE(waitUntil([&] { return requested("The quick brown"); }, 8000));
+    std::optional<QRect> card;
+    ASSERT_TRUE(waitUntil([&] { return (card = popup()).has_value(); }, 5000));
+    EXPECT_EQ(card->topLeft(), round->topLeft() + QPoint(-24, 12));
+    EXPECT_FALSE(bubble());
+    EXPECT_TRUE(waitUntil([&] { return showsText("FAKE THE QUICK BROWN"); }, 8000));
+    screenshot("bubble-popup.png");
+
+    // A click in the fixture, away from the card, closes it.
+    ASSERT_TRUE(click(fixture.wordStart(8)));
+    EXPECT_TRUE(waitUntil([&] { return !popup().has_value(); }, 5000));
+}
+
+// The permission card's switch, against the session's own launcher.
+TEST(AtSpiAccessibilitySwitch, TurnsAccessibilityOnForTheSession)
+{
+    SessionAccessibility restoreAfterwards;
+    QDBusMessage off = QDBusMessage::createMethodCall(
+        "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set");
+    off << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
+        << QVariant::fromValue(QDBusVariant(false));
+    ASSERT_EQ(QDBusConnection::sessionBus().call(off).type(), QDBusMessage::ReplyMessage);
+
+    AtSpiAccessibility accessibility(QDBusConnection::sessionBus());
+    ASSERT_FALSE(accessibility.isTrusted());
+    EXPECT_TRUE(accessibility.enable());
+    EXPECT_TRUE(accessibility.isTrusted());
+    EXPECT_FALSE(AtSpiAccessibility(QDBusConnection(QStringLiteral("none"))).enable());
+}
