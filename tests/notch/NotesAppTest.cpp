@@ -1,3 +1,4 @@
+#include "AppProcess.h"
 #include "SavedNotes.h"
 #include "TestSupport.h"
 
@@ -6,13 +7,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
-#include <QRegularExpression>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QThread>
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -22,62 +18,16 @@ class NotesApp : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(home.isValid());
-        ::chmod(QFile::encodeName(home.path()).constData(), 0700);
-        commands = home.filePath("commands");
-        QFile f(commands);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        QSettings settings(home.filePath("config/Velmoratix/Velmoratix.conf"),
-                           QSettings::IniFormat);
-        settings.setValue("debugCommandFile", commands);
+        ASSERT_TRUE(app.isValid());
+        app.enableCommands();
         // The notch opens only when asked, and no welcome window comes in between.
-        settings.setValue("hoverToOpenNotch", false);
-        settings.setValue("onboarded", true);
+        app.setSetting("hoverToOpenNotch", false);
+        app.setSetting("onboarded", true);
     }
-    void TearDown() override { stop(); }
-
-    void start()
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-        env.insert("XDG_DATA_HOME", home.filePath("data"));
-        app.setProcessEnvironment(env);
-        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        app.start(VX_EXECUTABLE, {});
-        ASSERT_TRUE(app.waitForStarted(5000));
-    }
-    // An orderly quit, as the desktop's log-out asks for one.
-    void stop()
-    {
-        if (app.state() == QProcess::NotRunning)
-            return;
-        ::kill(pid_t(app.processId()), SIGTERM);
-        app.waitForFinished(10000);
-    }
-    void send(const QByteArray& lines)
-    {
-        QFile f(commands);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Append));
-        f.write(lines);
-    }
+    void start() { ASSERT_TRUE(app.start()); }
+    void send(const QByteArray& lines) { ASSERT_TRUE(app.send(lines)); }
     // The notch panel's frame in a window dump taken now.
-    QRect panelFrame()
-    {
-        const QString dump = home.filePath(QStringLiteral("dump-%1").arg(++dumps));
-        send("snapshot:" + dump.toUtf8() + "\n");
-        if (!waitUntil([&] { return QFile::exists(dump + "/windows.txt"); }))
-            return {};
-        QFile f(dump + "/windows.txt");
-        f.open(QIODevice::ReadOnly);
-        static const QRegularExpression line(
-            R"(FloatingPanel\.png frame=\{\{(-?\d+), (-?\d+)\}, \{(\d+), (\d+)\}\})");
-        const auto m = line.match(QString::fromUtf8(f.readAll()));
-        if (!m.hasMatch())
-            return {};
-        return {m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
-                m.captured(4).toInt()};
-    }
+    QRect panelFrame() { return app.windowFrame("FloatingPanel").value_or(QRect()); }
     // Opens the notch on its notes tab and waits until it has settled.
     QRect openNotes()
     {
@@ -122,17 +72,14 @@ protected:
     // The notes file's bodies, in stored order.
     QStringList savedBodies() const
     {
-        return savedNoteBodies(home.filePath("data/Velmoratix/notes.json"));
+        return savedNoteBodies(app.path("data/Velmoratix/notes.json"));
     }
 
     // The new-note bar: the accent blue at 0.85 on the panel's black.
     static inline const QColor kNewNoteBlue{9, 112, 217};
     // The editor's field: white at 0.06 on black.
     static inline const QColor kEditorField{15, 15, 15};
-    QTemporaryDir home;
-    QString commands;
-    QProcess app;
-    int dumps = 0;
+    AppProcess app;
 };
 
 } // namespace
@@ -159,9 +106,8 @@ TEST_F(NotesApp, NotesTypedInTheTabSurviveARestart)
         << savedBodies().join('|').toStdString();
     screenshot("notes-typed.png");
 
-    stop();
-    ASSERT_EQ(app.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(app.exitCode(), 0);
+    // An orderly quit, as the desktop's log-out asks for one.
+    ASSERT_TRUE(app.stop(10000));
     EXPECT_EQ(savedBodies(), typed);
 
     start();

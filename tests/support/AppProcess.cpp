@@ -1,6 +1,9 @@
 #include "AppProcess.h"
 
+#include "TestSupport.h"
+
 #include <QFile>
+#include <QRegularExpression>
 #include <QSettings>
 #include <csignal>
 #include <sys/stat.h>
@@ -14,7 +17,7 @@ AppProcess::AppProcess()
     if (commands.open(QIODevice::WriteOnly))
         commands.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QObject::connect(&process_, &QProcess::readyReadStandardError,
-                     [this] { errors_ += process_.readAllStandardError(); });
+        [this] { errors_ += process_.readAllStandardError(); });
 }
 
 AppProcess::~AppProcess()
@@ -25,8 +28,8 @@ AppProcess::~AppProcess()
 
 void AppProcess::setSetting(const QString& key, const QVariant& value)
 {
-    QSettings settings(path(QStringLiteral("config/Velmoratix/Velmoratix.conf")),
-                       QSettings::IniFormat);
+    QSettings settings(
+        path(QStringLiteral("config/Velmoratix/Velmoratix.conf")), QSettings::IniFormat);
     settings.setValue(key, value);
 }
 
@@ -65,6 +68,24 @@ bool AppProcess::stop(int timeoutMs)
         return false;
     }
     return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+}
+
+std::optional<QRect> AppProcess::windowFrame(const QString& windowClass)
+{
+    const QString dump = path(QStringLiteral("dump-%1").arg(++dumps_));
+    if (!send("snapshot:" + dump.toUtf8() + "\n")
+        || !waitUntil([&] { return QFile::exists(dump + QStringLiteral("/windows.txt")); }))
+        return std::nullopt;
+    QFile f(dump + QStringLiteral("/windows.txt"));
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QRegularExpression line(QRegularExpression::escape(windowClass)
+        + QStringLiteral(R"(\.png frame=\{\{(-?\d+), (-?\d+)\}, \{(\d+), (\d+)\}\})"));
+    const auto m = line.match(QString::fromUtf8(f.readAll()));
+    if (!m.hasMatch())
+        return std::nullopt;
+    return QRect(
+        m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
 }
 
 QByteArray AppProcess::errors()

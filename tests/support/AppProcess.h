@@ -2,13 +2,16 @@
 
 #include <QByteArray>
 #include <QProcess>
+#include <QRect>
 #include <QString>
 #include <QTemporaryDir>
 #include <QVariant>
+#include <optional>
 
 // The real program in a private home of its own (settings and data folders), driven
 // through its debug command channel. Ends the program with SIGTERM when destroyed.
-class AppProcess {
+class AppProcess
+{
 public:
     AppProcess();
     ~AppProcess();
@@ -29,6 +32,10 @@ public:
     // SIGTERM, then waits; true when the program ended normally with status 0.
     bool stop(int timeoutMs = 5000);
 
+    // The frame of the program's window whose class name is `windowClass`, from a window
+    // dump taken now; nothing when the dump fails or has no such window.
+    std::optional<QRect> windowFrame(const QString& windowClass);
+
     QProcess& process() { return process_; }
     // What the program wrote to standard error so far.
     QByteArray errors();
@@ -37,4 +44,5 @@ private:
     QTemporaryDir home_;
     QProcess process_;
     QByteArray errors_;
+    int dumps_ = 0;
 };
