@@ -3,12 +3,12 @@
 // bare part of the same work on the same bytes (parsing the JSON, writing the file), so
 // the ratio shows what the strict reading, the encoding and the atomic write add.
 // Runs on Qt's offscreen platform; no display needed.
-#include "AppSettings.h"
-#include "ClipboardMonitor.h"
-#include "ClipboardStore.h"
-#include "JsonFields.h"
-#include "Pasteboard.h"
-#include "StoreFile.h"
+#include "clipboard/ClipboardMonitor.h"
+#include "clipboard/ClipboardStore.h"
+#include "clipboard/JsonFields.h"
+#include "clipboard/Pasteboard.h"
+#include "clipboard/StoreFile.h"
+#include "core/AppSettings.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -17,7 +17,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-namespace {
+namespace
+{
 
 constexpr int kClips = 10000;
 

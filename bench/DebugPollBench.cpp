@@ -1,8 +1,8 @@
 // Idle cost of the debug command channel. A poll of the (normally empty) command file
 // should cost what one lstat costs, and a running program that polls every 0.3 s should
 // use no more CPU time than one that does not poll at all.
-#include "AppSettings.h"
-#include "DebugCommands.h"
+#include "app/DebugCommands.h"
+#include "core/AppSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,7 +16,8 @@
 #include <csignal>
 #include <sys/stat.h>
 
-namespace {
+namespace
+{
 
 struct CommandFolder {
     CommandFolder()
@@ -75,9 +76,9 @@ void BM_IdleProgram(benchmark::State& state)
     env.insert("XDG_DATA_HOME", folder.dir.filePath("data"));
     if (channel) {
         // The program's settings file, moved under our config folder.
-        const QString relative =
-            QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
-                .relativeFilePath(AppSettings::openDatabase()->fileName());
+        const QString relative
+            = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+                  .relativeFilePath(AppSettings::openDatabase()->fileName());
         QSettings settings(folder.dir.filePath("config/" + relative), QSettings::IniFormat);
         settings.setValue("debugCommandFile", folder.path);
     }

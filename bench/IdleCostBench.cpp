@@ -5,7 +5,7 @@
 // Needs CopyQ (apt-get install copyq) and a desktop session; run it inside one:
 //   scripts/x11-session.sh build/bench/idle_cost_bench
 // VX_IDLE_SECONDS shortens or lengthens the measured span (default 60).
-#include "ProcessStats.h"
+#include "bench/ProcessStats.h"
 
 #include <QDir>
 #include <QProcess>

@@ -2,7 +2,7 @@
 // "Idle" is the first moment the process has used no CPU time for 100 ms in a row,
 // which a freshly started Qt program reaches only once it waits in its event loop.
 // Compared against nothing at all, so the figures are absolute.
-#include "ProcessStats.h"
+#include "bench/ProcessStats.h"
 
 #include <QFile>
 #include <QProcess>
@@ -13,7 +13,8 @@
 #include <csignal>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 void BM_StartToIdle(benchmark::State& state)
 {

@@ -6,6 +6,7 @@ set -euo pipefail
 PACKAGES=(
   # build
   cmake ninja-build g++ ccache pkg-config git
+  clang-format python3 # the format and layer checks of the test run
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-speech-dev qt6-svg-dev
   qt6-declarative-dev # the TextToSpeech CMake package asks for QmlIntegration
   libqt6svg6 qt6-qpa-plugins qt6-speech-flite-plugin qt6-image-formats-plugins

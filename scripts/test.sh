@@ -4,6 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
+# The tree is formatted and its folders include only the layers below them.
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+scripts/check-layers.py
 scripts/build.sh
 ctest --test-dir build -L 'unit|widget' --output-on-failure -j "$(nproc)"
 # A failing x11 test is run once more: these drive a real X session and Qt's flite

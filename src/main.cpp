@@ -1,6 +1,6 @@
-#include "Application.h"
-#include "OCR.h"
-#include "TextRecognizer.h"
+#include "app/Application.h"
+#include "clipboard/OCR.h"
+#include "platform/TextRecognizer.h"
 
 #include <QFile>
 #include <QStringList>

@@ -1,12 +1,12 @@
-#include "AccessibilityProbes.h"
+#include "app/AccessibilityProbes.h"
 
-#include "DebugLog.h"
-#include "FrontApplication.h"
-#include "MainQueue.h"
-#include "PointerSynth.h"
-#include "SelectionLists.h"
-#include "SelectionReader.h"
-#include "TextCharacters.h"
+#include "core/DebugLog.h"
+#include "core/MainQueue.h"
+#include "core/TextCharacters.h"
+#include "platform/FrontApplication.h"
+#include "platform/PointerSynth.h"
+#include "translate/SelectionLists.h"
+#include "translate/SelectionReader.h"
 
 #include <QQueue>
 
@@ -21,14 +21,14 @@ const QString kText = QStringLiteral("text");
 const QString kEntry = QStringLiteral("entry");
 const QString kWebArea = QStringLiteral("document web");
 
-// The programs each probe accepts, beside the macOS ones they stand for. The selection
-// fixture of the tests stands beside the text editors.
+// The programs each probe accepts. The selection fixture of the tests stands beside the
+// text editors.
 const QList<SelectionLists::Entry>& webChatPrograms()
 {
     static const QList<SelectionLists::Entry> entries{
-        {"com.tinyspeck.slackmacgap", {"slack"}},
-        {"com.anthropic.claudefordesktop", {"claude"}},
-        {"com.google.Chrome", {"google-chrome", "chromium", "chromium-browser"}},
+        {{"slack"}},
+        {{"claude"}},
+        {{"google-chrome", "chromium", "chromium-browser"}},
     };
     return entries;
 }
@@ -36,9 +36,8 @@ const QList<SelectionLists::Entry>& webChatPrograms()
 const QList<SelectionLists::Entry>& textEditors()
 {
     static const QList<SelectionLists::Entry> entries{
-        {"com.apple.TextEdit",
-            {"gedit", "org.gnome.gedit", "gnome-text-editor", "org.gnome.texteditor", "kate",
-                "kwrite", "mousepad", "pluma", "xed", "featherpad", "velmoratix-fixture"}},
+        {{"gedit", "org.gnome.gedit", "gnome-text-editor", "org.gnome.texteditor", "kate", "kwrite",
+            "mousepad", "pluma", "xed", "featherpad", "velmoratix-fixture"}},
     };
     return entries;
 }
@@ -47,19 +46,17 @@ const QList<SelectionLists::Entry>& dragSelectPrograms()
 {
     static const QList<SelectionLists::Entry> entries = [] {
         QList<SelectionLists::Entry> all = webChatPrograms();
-        all.append(SelectionLists::Entry{"com.openai.codex", {"codex"}});
-        all.append(
-            SelectionLists::Entry{"com.apple.Safari", {"firefox", "firefox-esr", "epiphany"}});
-        all.append(SelectionLists::Entry{
-            "com.apple.Preview", {"evince", "org.gnome.evince", "okular", "atril"}});
-        all.append(SelectionLists::Entry{"com.microsoft.VSCode", {"code", "code-oss", "vscodium"}});
+        all.append(SelectionLists::Entry{{"codex"}});
+        all.append(SelectionLists::Entry{{"firefox", "firefox-esr", "epiphany"}});
+        all.append(SelectionLists::Entry{{"evince", "org.gnome.evince", "okular", "atril"}});
+        all.append(SelectionLists::Entry{{"code", "code-oss", "vscodium"}});
         all.append(textEditors());
         return all;
     }();
     return entries;
 }
 
-// "com.openai." on macOS; on Linux the ChatGPT desktop wrappers, and the test fixture.
+// The ChatGPT desktop wrappers, and the test fixture.
 bool acceptsCompose(const QString& appId)
 {
     return appId.startsWith(QLatin1String("chatgpt"), Qt::CaseInsensitive)
@@ -68,8 +65,7 @@ bool acceptsCompose(const QString& appId)
 
 bool isVSCode(const QString& appId)
 {
-    return SelectionLists::matches(
-        {{"com.microsoft.VSCode", {"code", "code-oss", "vscodium"}}}, appId);
+    return SelectionLists::matches({{{"code", "code-oss", "vscodium"}}}, appId);
 }
 
 bool isStaticText(const QString& role)

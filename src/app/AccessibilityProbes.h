@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AccessibleTree.h"
+#include "platform/AccessibleTree.h"
 
 #include <QObject>
 #include <QPoint>

@@ -1,38 +1,38 @@
-#include "AppDelegate.h"
+#include "app/AppDelegate.h"
 
-#include "Accessibility.h"
-#include "AccessibilityProbes.h"
-#include "AppSettings.h"
-#include "Autostart.h"
-#include "ClipboardMonitor.h"
-#include "ClipboardStore.h"
-#include "DebugCommands.h"
-#include "DebugLog.h"
-#include "DesktopEntries.h"
-#include "FrontApplication.h"
-#include "GlobalHotKeys.h"
-#include "GlobalInputMonitor.h"
-#include "HotKeyRegistry.h"
-#include "MainQueue.h"
-#include "MeetingRecorder.h"
-#include "NotchController.h"
-#include "OCR.h"
-#include "OnboardingView.h"
-#include "PointerSynth.h"
-#include "ScreenRecorder.h"
-#include "SelectionActions.h"
-#include "SelectionMonitor.h"
-#include "SelectionReader.h"
-#include "SettingsView.h"
-#include "ShiftTapMonitor.h"
-#include "ShortcutRecorder.h"
-#include "Shortcuts.h"
-#include "StatusItem.h"
-#include "TextCharacters.h"
-#include "TextLookup.h"
-#include "TextResultView.h"
-#include "TranslateController.h"
-#include "TrustWatch.h"
+#include "app/AccessibilityProbes.h"
+#include "app/DebugCommands.h"
+#include "app/HotKeyRegistry.h"
+#include "app/OnboardingView.h"
+#include "app/SelectionActions.h"
+#include "app/SettingsView.h"
+#include "app/ShortcutRecorder.h"
+#include "app/StatusItem.h"
+#include "app/TrustWatch.h"
+#include "clipboard/ClipboardMonitor.h"
+#include "clipboard/ClipboardStore.h"
+#include "clipboard/OCR.h"
+#include "core/AppSettings.h"
+#include "core/DebugLog.h"
+#include "core/MainQueue.h"
+#include "core/MeetingStatus.h"
+#include "core/RecordingStatus.h"
+#include "core/Shortcuts.h"
+#include "core/TextCharacters.h"
+#include "core/TextLookup.h"
+#include "notch/NotchController.h"
+#include "platform/Accessibility.h"
+#include "platform/Autostart.h"
+#include "platform/DesktopEntries.h"
+#include "platform/FrontApplication.h"
+#include "platform/GlobalHotKeys.h"
+#include "platform/GlobalInputMonitor.h"
+#include "platform/PointerSynth.h"
+#include "translate/SelectionMonitor.h"
+#include "translate/SelectionReader.h"
+#include "translate/ShiftTapMonitor.h"
+#include "translate/TextResultView.h"
+#include "translate/TranslateController.h"
 
 #include <QCursor>
 #include <QGroupBox>
@@ -42,7 +42,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-namespace {
+namespace
+{
 
 // Windows made on demand are centred when made, and brought forward at every showing.
 void centreOnScreen(QWidget* window)
@@ -66,12 +67,17 @@ void bringForward(QWidget* window)
 AppDelegate::Services AppDelegate::Services::shared()
 {
     return {Accessibility::shared(), AppSettings::shared(), Shortcuts::shared(),
-            GlobalHotKeys::shared(), Autostart::shared()};
+        GlobalHotKeys::shared(), Autostart::shared()};
 }
 
-AppDelegate::AppDelegate(QObject* parent) : AppDelegate(Services::shared(), parent) {}
+AppDelegate::AppDelegate(QObject* parent)
+    : AppDelegate(Services::shared(), parent)
+{
+}
 
-AppDelegate::AppDelegate(Services services, QObject* parent) : QObject(parent), shell_(services)
+AppDelegate::AppDelegate(Services services, QObject* parent)
+    : QObject(parent)
+    , shell_(services)
 {
     SelectionReader& reader = SelectionReader::shared();
     selection_ = new SelectionMonitor(
@@ -127,11 +133,20 @@ void AppDelegate::applicationDidFinishLaunching()
         showOnboardingWindow();
 }
 
-void AppDelegate::handleDebugCommand(const QString& line) { debugCommands_.handle(line); }
+void AppDelegate::handleDebugCommand(const QString& line)
+{
+    debugCommands_.handle(line);
+}
 
-void AppDelegate::translateSelection() { selectionActions_->translateSelection(); }
+void AppDelegate::translateSelection()
+{
+    selectionActions_->translateSelection();
+}
 
-void AppDelegate::handleShiftTap() { selectionActions_->handleShiftTap(); }
+void AppDelegate::handleShiftTap()
+{
+    selectionActions_->handleShiftTap();
+}
 
 AppDelegate::~AppDelegate()
 {
@@ -158,12 +173,12 @@ void AppDelegate::registerHotKeys()
     if (!hotKeyRegistry_) {
         hotKeyRegistry_ = new HotKeyRegistry(shell_.shortcuts, shell_.hotKeys, this);
         // Actions without a handler here (capture, recording, meetings) keep no hot key.
-        hotKeyRegistry_->setHandler(ShortcutAction::translateSelection,
-                                    [this] { translateSelection(); });
-        hotKeyRegistry_->setHandler(ShortcutAction::clipboard,
-                                    [this] { notch_->toggle(NotchTab::clipboard); });
+        hotKeyRegistry_->setHandler(
+            ShortcutAction::translateSelection, [this] { translateSelection(); });
+        hotKeyRegistry_->setHandler(
+            ShortcutAction::clipboard, [this] { notch_->toggle(NotchTab::clipboard); });
         hotKeyRegistry_->setHandler(ShortcutAction::quickTranslate,
-                                    [this] { notch_->expand(NotchTab::translate, true, true); });
+            [this] { notch_->expand(NotchTab::translate, true, true); });
     }
     hotKeyRegistry_->registerHotKeys();
 }
@@ -171,8 +186,8 @@ void AppDelegate::registerHotKeys()
 void AppDelegate::setupStatusItem()
 {
     statusItem_ = new StatusItem({shell_.settings, shell_.shortcuts, shell_.accessibility,
-                                  ScreenRecorder::shared(), MeetingRecorder::shared()},
-                                 this);
+                                     RecordingStatus::shared(), MeetingStatus::shared()},
+        this);
     // The capture, recording and meeting items stay disabled until those exist.
     StatusItem::Actions& actions = statusItem_->actions;
     actions.translateSelection = [this] { translateSelection(); };
@@ -189,16 +204,11 @@ void AppDelegate::showSettingsWindow()
 {
     if (!settingsWindow_) {
         settingsWindow_ = new SettingsView({shell_.settings, shell_.shortcuts, shell_.hotKeys,
-                                            shell_.accessibility, shell_.autostart,
-                                            ClipboardStore::shared(), DesktopEntries::shared(),
-                                            AppLanguage::current(),
-                                            // Any X11 client may read the screen.
-                                            [] {
-                                                return QGuiApplication::platformName()
-                                                    == QLatin1String("xcb");
-                                            },
-                                            [] { relaunchApp(); },
-                                            [] { QCoreApplication::quit(); }});
+            shell_.accessibility, shell_.autostart, ClipboardStore::shared(),
+            DesktopEntries::shared(), AppLanguage::current(),
+            // Any X11 client may read the screen.
+            [] { return QGuiApplication::platformName() == QLatin1String("xcb"); },
+            [] { relaunchApp(); }, [] { QCoreApplication::quit(); }});
         centreOnScreen(settingsWindow_);
     }
     bringForward(settingsWindow_);
@@ -217,9 +227,15 @@ void AppDelegate::showOnboardingWindow()
     bringForward(onboardingWindow_);
 }
 
-SettingsView* AppDelegate::settingsWindow() const { return settingsWindow_; }
+SettingsView* AppDelegate::settingsWindow() const
+{
+    return settingsWindow_;
+}
 
-OnboardingView* AppDelegate::onboardingWindow() const { return onboardingWindow_; }
+OnboardingView* AppDelegate::onboardingWindow() const
+{
+    return onboardingWindow_;
+}
 
 void AppDelegate::finishOnboarding()
 {
@@ -259,11 +275,12 @@ void AppDelegate::addDebugCommands()
     debugCommands_.add(QStringLiteral("strategy"), [](const QString& method) {
         setForcedCopyMethod(method.isEmpty() ? std::nullopt : std::optional<QString>(method));
     });
-    debugCommands_.add(QStringLiteral("shortcutspreview"),
-                       [this](const QString&) { showShortcutsPreview(); });
-    debugCommands_.add(QStringLiteral("settings"), [this](const QString&) { showSettingsWindow(); });
-    debugCommands_.add(QStringLiteral("onboarding"),
-                       [this](const QString&) { showOnboardingWindow(); });
+    debugCommands_.add(
+        QStringLiteral("shortcutspreview"), [this](const QString&) { showShortcutsPreview(); });
+    debugCommands_.add(
+        QStringLiteral("settings"), [this](const QString&) { showSettingsWindow(); });
+    debugCommands_.add(
+        QStringLiteral("onboarding"), [this](const QString&) { showOnboardingWindow(); });
     // The notch is made before the channel starts; only a delegate that never launched
     // lacks it.
     debugCommands_.add(QStringLiteral("notch"), [this](const QString& tab) {

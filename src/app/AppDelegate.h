@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DebugInterpreter.h"
+#include "core/DebugInterpreter.h"
 
 #include <QObject>
 #include <QPointer>
@@ -25,7 +25,8 @@ class ShiftTapMonitor;
 
 // Builds and wires the program's long-lived pieces once the event loop runs, and answers
 // the debug command channel. One instance lives as long as the process.
-class AppDelegate : public QObject {
+class AppDelegate : public QObject
+{
     Q_OBJECT
 
 public:

@@ -1,8 +1,8 @@
-#include "AppPickerDialog.h"
+#include "app/AppPickerDialog.h"
 
-#include "DesktopEntries.h"
-#include "DisplayTexts.h"
-#include "TextLookup.h"
+#include "core/DisplayTexts.h"
+#include "core/TextLookup.h"
+#include "platform/DesktopEntries.h"
 
 #include <QDialogButtonBox>
 #include <QListWidget>

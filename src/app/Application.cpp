@@ -1,8 +1,8 @@
-#include "Application.h"
+#include "app/Application.h"
 
-#include "AppDelegate.h"
-#include "DisplayCheck.h"
-#include "TextLookup.h"
+#include "app/AppDelegate.h"
+#include "app/DisplayCheck.h"
+#include "core/TextLookup.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -14,7 +14,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 int gSignalPipe[2] = {-1, -1};
 

@@ -1,8 +1,8 @@
-#include "DebugCommands.h"
+#include "app/DebugCommands.h"
 
-#include "Accessibility.h"
-#include "AppSettings.h"
-#include "DebugLog.h"
+#include "core/AppSettings.h"
+#include "core/DebugLog.h"
+#include "platform/Accessibility.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -11,8 +11,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QPixmap>
-#include <QScopeGuard>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QWidget>
@@ -22,7 +22,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 constexpr int kPollIntervalMs = 300;
 
@@ -49,8 +50,8 @@ bool ownedPrivately(const struct stat& st)
 bool folderOnlyUserWrites(const QByteArray& folder)
 {
     struct stat st;
-    return ::stat(folder.constData(), &st) == 0 && S_ISDIR(st.st_mode)
-        && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    return ::stat(folder.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
+        && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 // Hidden, in the same folder so the rename stays atomic, and distinct per process.
@@ -127,7 +128,10 @@ bool drainClaimed(ClaimedFile& claimed)
 }
 
 // Screen Recording has no permission of its own on X11: any client may read the screen.
-bool screenCaptureAllowed() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+bool screenCaptureAllowed()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
 
 // The rectangle as the dump has always written it: {{x, y}, {width, height}}, in Qt's
 // global coordinates (origin top left).
@@ -140,7 +144,10 @@ QString rectText(const QRect& r)
         .arg(r.height());
 }
 
-QString flagText(bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); }
+QString flagText(bool on)
+{
+    return on ? QStringLiteral("true") : QStringLiteral("false");
+}
 
 QString bareClassName(const QWidget* widget)
 {
@@ -161,7 +168,7 @@ bool isMenuOrTrayIcon(const QString& className)
 void writePrivateFile(const QString& path, const QByteArray& data)
 {
     const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+        O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
     ::fchmod(fd, 0600);
@@ -179,7 +186,10 @@ void writePrivateFile(const QString& path, const QByteArray& data)
 
 } // namespace
 
-void setDebugCommandHandler(DebugCommandHandler handler) { gHandler = std::move(handler); }
+void setDebugCommandHandler(DebugCommandHandler handler)
+{
+    gHandler = std::move(handler);
+}
 
 void startDebugCommandPolling()
 {
@@ -195,7 +205,10 @@ void startDebugCommandPolling()
     gTimer->start();
 }
 
-QTimer* debugCommandTimer() { return gTimer; }
+QTimer* debugCommandTimer()
+{
+    return gTimer;
+}
 
 void pollDebugCommandFile(const QString& path)
 {
@@ -226,8 +239,8 @@ void pollDebugCommandFile(const QString& path)
         return;
     // Put an empty file back, private like the old one, so the writer's next lines keep
     // their permissions; one it created meanwhile is left alone.
-    const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          0600);
+    const int fd
+        = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0)
         ::close(fd);
 
@@ -235,7 +248,10 @@ void pollDebugCommandFile(const QString& path)
         gClaimed = claimed;
 }
 
-void dumpWindows(const QString& folder) { dumpWindows(folder, Accessibility::shared()); }
+void dumpWindows(const QString& folder)
+{
+    dumpWindows(folder, Accessibility::shared());
+}
 
 void dumpWindows(const QString& folder, Accessibility& accessibility)
 {
@@ -263,15 +279,15 @@ void dumpWindows(const QString& folder, Accessibility& accessibility)
         const QByteArray png = captureWindowImage(widget);
         if (png.isEmpty())
             continue;
-        const QString path =
-            dir.absoluteFilePath(QStringLiteral("window-%1-%2.png").arg(index).arg(className));
+        const QString path
+            = dir.absoluteFilePath(QStringLiteral("window-%1-%2.png").arg(index).arg(className));
         writePrivateFile(path, png);
         lines.append(path + QStringLiteral(" frame=") + rectText(frame) + QStringLiteral(" key=")
-                     + flagText(widget->isActiveWindow()));
+            + flagText(widget->isActiveWindow()));
     }
 
     lines.append(QStringLiteral("ax=") + flagText(accessibility.isTrusted())
-                 + QStringLiteral(" capture=") + flagText(screenCaptureAllowed()));
+        + QStringLiteral(" capture=") + flagText(screenCaptureAllowed()));
     lines.append(debugLogLines());
 
     QSaveFile out(dir.filePath(QStringLiteral("windows.txt")));

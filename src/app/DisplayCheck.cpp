@@ -1,4 +1,4 @@
-#include "DisplayCheck.h"
+#include "app/DisplayCheck.h"
 
 std::optional<QString> displayProblem(const QProcessEnvironment& environment)
 {

@@ -1,12 +1,12 @@
-#include "ExcludedAppsSection.h"
+#include "app/ExcludedAppsSection.h"
 
-#include "AppPickerDialog.h"
-#include "AppSettings.h"
-#include "DesktopEntries.h"
-#include "DisplayTexts.h"
-#include "FormLabels.h"
-#include "SymbolLabel.h"
-#include "TextLookup.h"
+#include "app/AppPickerDialog.h"
+#include "app/FormLabels.h"
+#include "app/SymbolLabel.h"
+#include "core/AppSettings.h"
+#include "core/DisplayTexts.h"
+#include "core/TextLookup.h"
+#include "platform/DesktopEntries.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "FormLabels.h"
+#include "app/FormLabels.h"
 
 #include <QLabel>
 

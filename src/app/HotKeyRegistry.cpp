@@ -1,7 +1,7 @@
-#include "HotKeyRegistry.h"
+#include "app/HotKeyRegistry.h"
 
-#include "GlobalHotKeys.h"
-#include "Shortcuts.h"
+#include "core/Shortcuts.h"
+#include "platform/GlobalHotKeys.h"
 
 #include <QDebug>
 

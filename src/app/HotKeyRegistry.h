@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KeyCombo.h"
-#include "ShortcutAction.h"
+#include "core/KeyCombo.h"
+#include "core/ShortcutAction.h"
 
 #include <QHash>
 #include <QObject>

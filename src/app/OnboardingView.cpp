@@ -1,11 +1,11 @@
-#include "OnboardingView.h"
+#include "app/OnboardingView.h"
 
-#include "Accessibility.h"
-#include "FormLabels.h"
-#include "KeyGlyphs.h"
-#include "SettingsView.h"
-#include "SymbolLabel.h"
-#include "TextLookup.h"
+#include "app/FormLabels.h"
+#include "app/SettingsView.h"
+#include "app/SymbolLabel.h"
+#include "core/KeyGlyphs.h"
+#include "core/TextLookup.h"
+#include "platform/Accessibility.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>

@@ -1,13 +1,13 @@
-#include "SelectionActions.h"
+#include "app/SelectionActions.h"
 
-#include "AppSettings.h"
-#include "DebugLog.h"
-#include "FrontApplication.h"
-#include "MainQueue.h"
-#include "SelectionLists.h"
-#include "SelectionMonitor.h"
-#include "SelectionReader.h"
-#include "TextCharacters.h"
+#include "core/AppSettings.h"
+#include "core/DebugLog.h"
+#include "core/MainQueue.h"
+#include "core/TextCharacters.h"
+#include "platform/FrontApplication.h"
+#include "translate/SelectionLists.h"
+#include "translate/SelectionMonitor.h"
+#include "translate/SelectionReader.h"
 
 #include <QPointer>
 

@@ -1,10 +1,10 @@
-#include "ShortcutRecorder.h"
+#include "app/ShortcutRecorder.h"
 
-#include "GlobalHotKeys.h"
-#include "KeyGlyphs.h"
-#include "KeySymbols.h"
-#include "Shortcuts.h"
-#include "TextLookup.h"
+#include "core/KeyGlyphs.h"
+#include "core/Shortcuts.h"
+#include "core/TextLookup.h"
+#include "platform/GlobalHotKeys.h"
+#include "platform/KeySymbols.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -32,11 +32,11 @@ quint32 comboModifiers(Qt::KeyboardModifiers modifiers)
     if (modifiers & Qt::ControlModifier)
         bits |= KeyModifier::control;
     if (modifiers & Qt::AltModifier)
-        bits |= KeyModifier::option;
+        bits |= KeyModifier::alt;
     if (modifiers & Qt::ShiftModifier)
         bits |= KeyModifier::shift;
     if (modifiers & Qt::MetaModifier) // Super on X11
-        bits |= KeyModifier::command;
+        bits |= KeyModifier::super;
     return bits;
 }
 
@@ -154,7 +154,7 @@ void ShortcutRecorder::handleKey(const QKeyEvent* event)
         return;
     const quint32 modifiers = comboModifiers(event->modifiers());
     const bool hasStrongModifier
-        = modifiers & (KeyModifier::command | KeyModifier::option | KeyModifier::control);
+        = modifiers & (KeyModifier::super | KeyModifier::alt | KeyModifier::control);
 
     if ((key == Keysym::backspace || key == Keysym::deleteKey) && !hasStrongModifier) {
         store_.switchOff(action_);

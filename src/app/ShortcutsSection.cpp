@@ -1,10 +1,10 @@
-#include "ShortcutsSection.h"
+#include "app/ShortcutsSection.h"
 
-#include "FormLabels.h"
-#include "KeyGlyphs.h"
-#include "ShortcutRecorder.h"
-#include "Shortcuts.h"
-#include "TextLookup.h"
+#include "app/FormLabels.h"
+#include "app/ShortcutRecorder.h"
+#include "core/KeyGlyphs.h"
+#include "core/Shortcuts.h"
+#include "core/TextLookup.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,12 +1,12 @@
-#include "StatusItem.h"
+#include "app/StatusItem.h"
 
-#include "Accessibility.h"
-#include "AppSettings.h"
-#include "MeetingRecorder.h"
-#include "ScreenRecorder.h"
-#include "Shortcuts.h"
-#include "SymbolLabel.h"
-#include "TextLookup.h"
+#include "app/SymbolLabel.h"
+#include "core/AppSettings.h"
+#include "core/MeetingStatus.h"
+#include "core/RecordingStatus.h"
+#include "core/Shortcuts.h"
+#include "core/TextLookup.h"
+#include "platform/Accessibility.h"
 
 #include <QCursor>
 #include <QIcon>
@@ -110,7 +110,7 @@ void StatusItem::buildStatusMenu(QMenu* menu)
     menuItem(menu, L("Chụp toàn màn hình"), a.capFull, shortcutText(ShortcutAction::captureFull));
     menuItem(
         menu, L("Lấy chữ trên màn hình"), a.capText, shortcutText(ShortcutAction::captureText));
-    if (s_.screenRecorder.isRecording()) {
+    if (s_.recordingStatus.isRecording()) {
         menuItem(
             menu, L("⏹ Dừng quay màn hình"), a.recArea, shortcutText(ShortcutAction::record));
     } else {
@@ -120,7 +120,7 @@ void StatusItem::buildStatusMenu(QMenu* menu)
     menuItem(menu, L("Mở ảnh để chỉnh sửa…"), a.openImageForEditing);
     menu->addSeparator();
 
-    if (s_.meetingRecorder.phase() != MeetingRecorder::Phase::idle) {
+    if (s_.meetingStatus.phase() != MeetingStatus::Phase::idle) {
         menuItem(menu, L("⏹ Kết thúc ghi cuộc họp"), a.meetingStartStop,
             shortcutText(ShortcutAction::meeting));
         menuItem(menu, L("Hiện biên bản đang ghi"), a.meetingPanel);

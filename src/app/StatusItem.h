@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ShortcutAction.h"
+#include "core/ShortcutAction.h"
 
 #include <QObject>
 #include <functional>
@@ -8,11 +8,11 @@
 
 class Accessibility;
 class AppSettings;
-class MeetingRecorder;
+class MeetingStatus;
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
-class ScreenRecorder;
+class RecordingStatus;
 class Shortcuts;
 
 // The program's icon in the system tray and its menu, which is made afresh each time it
@@ -27,8 +27,8 @@ public:
         AppSettings& settings;
         Shortcuts& shortcuts;
         Accessibility& accessibility;
-        ScreenRecorder& screenRecorder;
-        MeetingRecorder& meetingRecorder;
+        RecordingStatus& recordingStatus;
+        MeetingStatus& meetingStatus;
     };
 
     // What the items do. An item whose action is not set is shown, but disabled: the

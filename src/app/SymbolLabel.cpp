@@ -1,6 +1,6 @@
-#include "SymbolLabel.h"
+#include "app/SymbolLabel.h"
 
-#include "Symbols.h"
+#include "ui/Symbols.h"
 
 #include <QPainter>
 

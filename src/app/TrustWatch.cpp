@@ -1,6 +1,6 @@
-#include "TrustWatch.h"
+#include "app/TrustWatch.h"
 
-#include "Accessibility.h"
+#include "platform/Accessibility.h"
 
 TrustWatch::TrustWatch(
     Accessibility& accessibility, std::function<void()> onGranted, QObject* parent)

@@ -1,14 +1,15 @@
-#include "ClipItem.h"
+#include "clipboard/ClipItem.h"
 
-#include "JsonFields.h"
-#include "TextLookup.h"
+#include "clipboard/JsonFields.h"
+#include "core/TextLookup.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QLocale>
 #include <QTextBoundaryFinder>
 
-namespace {
+namespace
+{
 
 int characterCount(const QString& text)
 {

@@ -1,6 +1,6 @@
-#include "ClipKind.h"
+#include "clipboard/ClipKind.h"
 
-#include "TextLookup.h"
+#include "core/TextLookup.h"
 
 const QList<ClipKind>& ClipKinds::allCases()
 {

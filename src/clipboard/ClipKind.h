@@ -8,7 +8,8 @@
 // filter compares with.
 enum class ClipKind { text, link, color, image, file };
 
-namespace ClipKinds {
+namespace ClipKinds
+{
 const QList<ClipKind>& allCases();
 QString rawValue(ClipKind kind);
 // Only the five raw texts exactly.

@@ -1,10 +1,10 @@
-#include "ClipboardMonitor.h"
+#include "clipboard/ClipboardMonitor.h"
 
-#include "AppSettings.h"
-#include "ClipboardStore.h"
-#include "FrontApplication.h"
-#include "OCR.h"
-#include "Pasteboard.h"
+#include "clipboard/ClipboardStore.h"
+#include "clipboard/OCR.h"
+#include "clipboard/Pasteboard.h"
+#include "core/AppSettings.h"
+#include "platform/FrontApplication.h"
 
 #include <QBuffer>
 #include <QClipboard>

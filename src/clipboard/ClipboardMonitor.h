@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ClipKind.h"
+#include "clipboard/ClipKind.h"
 
 #include <QObject>
 #include <QStringList>

@@ -1,9 +1,9 @@
-#include "ClipboardStore.h"
+#include "clipboard/ClipboardStore.h"
 
-#include "AppSettings.h"
-#include "ClipboardMonitor.h"
-#include "Pasteboard.h"
-#include "StoreFile.h"
+#include "clipboard/ClipboardMonitor.h"
+#include "clipboard/Pasteboard.h"
+#include "clipboard/StoreFile.h"
+#include "core/AppSettings.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -14,7 +14,8 @@
 #include <QMimeData>
 #include <QUrl>
 
-namespace {
+namespace
+{
 
 constexpr int kSaveDelayMs = 600;
 // However low the setting, this many unpinned clips are kept.

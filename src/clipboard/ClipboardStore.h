@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ClipItem.h"
+#include "clipboard/ClipItem.h"
 
 #include <QList>
 #include <QObject>
@@ -16,7 +16,8 @@ class StoreFile;
 // clips in the images folder beside it. Repeated content is merged into its earlier
 // entry, unpinned clips beyond the history limit are dropped, and saves are debounced.
 // Main thread only; only the file write runs in the background.
-class ClipboardStore : public QObject {
+class ClipboardStore : public QObject
+{
     Q_OBJECT
 
 public:

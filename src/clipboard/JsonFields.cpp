@@ -1,9 +1,10 @@
-#include "JsonFields.h"
+#include "clipboard/JsonFields.h"
 
 #include <QJsonArray>
 #include <cmath>
 
-namespace JsonFields {
+namespace JsonFields
+{
 
 QString uuidText(const QUuid& id)
 {

@@ -14,7 +14,8 @@
 
 // How the stores write and strictly read the fields of their JSON files. Every reader
 // returns nothing for a value of the wrong type, so one bad element rejects the file.
-namespace JsonFields {
+namespace JsonFields
+{
 
 // Upper-case hexadecimal in the 8-4-4-4-12 grouping.
 QString uuidText(const QUuid& id);

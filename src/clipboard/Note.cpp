@@ -1,11 +1,12 @@
-#include "Note.h"
+#include "clipboard/Note.h"
 
-#include "JsonFields.h"
-#include "TextLookup.h"
+#include "clipboard/JsonFields.h"
+#include "core/TextLookup.h"
 
 #include <QTextBoundaryFinder>
 
-namespace {
+namespace
+{
 
 bool isLineBreak(QChar c)
 {

@@ -1,9 +1,10 @@
-#include "NotesStore.h"
+#include "clipboard/NotesStore.h"
 
-#include "AppSettings.h"
-#include "StoreFile.h"
+#include "clipboard/StoreFile.h"
+#include "core/AppSettings.h"
 
-namespace {
+namespace
+{
 constexpr int kSaveDelayMs = 500;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Note.h"
+#include "clipboard/Note.h"
 
 #include <QList>
 #include <QObject>
@@ -10,7 +10,8 @@ class StoreFile;
 
 // The user's notes, kept in notes.json and saved shortly after every change.
 // Main thread only; only the file write runs in the background.
-class NotesStore : public QObject {
+class NotesStore : public QObject
+{
     Q_OBJECT
 
 public:

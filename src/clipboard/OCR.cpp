@@ -1,7 +1,7 @@
-#include "OCR.h"
+#include "clipboard/OCR.h"
 
-#include "AppSettings.h"
-#include "TextRecognizer.h"
+#include "core/AppSettings.h"
+#include "platform/TextRecognizer.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

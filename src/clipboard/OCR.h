@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OcrHelperProcess.h"
+#include "clipboard/OcrHelperProcess.h"
 
 #include <QObject>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "OcrHelperProcess.h"
+#include "clipboard/OcrHelperProcess.h"
 
 #include <QStringDecoder>
 #include <QtDebug>

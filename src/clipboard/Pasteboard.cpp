@@ -1,4 +1,4 @@
-#include "Pasteboard.h"
+#include "clipboard/Pasteboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -7,7 +7,8 @@ class QMimeData;
 
 // The desktop's clipboard as the history sees it. Qt has no change count, so one is
 // kept here: every change Qt reports, ours included, raises it by one.
-class Pasteboard : public QObject {
+class Pasteboard : public QObject
+{
     Q_OBJECT
 
 public:

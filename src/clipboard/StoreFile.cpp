@@ -1,6 +1,6 @@
-#include "StoreFile.h"
+#include "clipboard/StoreFile.h"
 
-#include "DebugLog.h"
+#include "core/DebugLog.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JsonFields.h"
+#include "clipboard/JsonFields.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -14,7 +14,8 @@
 // main thread and written by one serial background writer, each one atomically, so the
 // file on disk is always a whole snapshot and never an older one after a newer one.
 // A save still waiting is written when the application quits.
-class StoreFile : public QObject {
+class StoreFile : public QObject
+{
     Q_OBJECT
 
 public:

@@ -1,11 +1,11 @@
-#include "ClipCard.h"
+#include "notch/ClipCard.h"
 
-#include "DisplayTexts.h"
-#include "KeyGlyphs.h"
-#include "Symbols.h"
-#include "TextLines.h"
-#include "TextLookup.h"
-#include "UiStyle.h"
+#include "core/DisplayTexts.h"
+#include "core/KeyGlyphs.h"
+#include "core/TextLookup.h"
+#include "notch/TextLines.h"
+#include "ui/Symbols.h"
+#include "ui/UiStyle.h"
 
 #include <QFile>
 #include <QFileIconProvider>
@@ -17,7 +17,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-namespace {
+namespace
+{
 
 constexpr qreal kPad = 10;
 constexpr qreal kTopPad = 14;
@@ -70,14 +71,14 @@ void paintText(QPainter& painter, const QRectF& area, const ClipCard::Content& c
     if (!c.title.isEmpty()) {
         const QFont titleFont = font(11.5, QFont::Bold);
         y += TextLines::draw(painter, QRectF(column.left(), y, column.width(), 0),
-                             {{titleFont, Qt::white}},
-                             TextLines::wrapped(c.title, titleFont, column.width(), 1), 0)
-             + 4;
+                 {{titleFont, Qt::white}},
+                 TextLines::wrapped(c.title, titleFont, column.width(), 1), 0)
+            + 4;
     }
     const QFont bodyFont = font(12);
     TextLines::draw(painter, QRectF(column.left(), y, column.width(), 0),
-                    {{bodyFont, UiStyle::white(0.9)}},
-                    TextLines::wrapped(c.body, bodyFont, column.width(), c.bodyLines), 0);
+        {{bodyFont, UiStyle::white(0.9)}},
+        TextLines::wrapped(c.body, bodyFont, column.width(), c.bodyLines), 0);
 }
 
 void paintLink(QPainter& painter, const QRectF& area, const ClipCard::Content& c)
@@ -91,16 +92,16 @@ void paintLink(QPainter& painter, const QRectF& area, const ClipCard::Content& c
     painter.drawEllipse(badge);
     Symbols::draw(painter, badge, QStringLiteral("link"), 11, Qt::white);
     const QFont hostFont = font(12, QFont::Bold);
-    const QRectF host(badge.right() + 6, badge.top(), column.right() - badge.right() - 6,
-                      kLinkBadge);
+    const QRectF host(
+        badge.right() + 6, badge.top(), column.right() - badge.right() - 6, kLinkBadge);
     painter.setFont(hostFont);
     painter.setPen(Qt::white);
     painter.drawText(host, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     QFontMetricsF(hostFont).elidedText(c.header, Qt::ElideRight, host.width()));
+        QFontMetricsF(hostFont).elidedText(c.header, Qt::ElideRight, host.width()));
     const QFont bodyFont = font(11);
     TextLines::draw(painter, QRectF(column.left(), badge.bottom() + 6, column.width(), 0),
-                    {{bodyFont, UiStyle::white(0.6)}},
-                    TextLines::wrapped(c.body, bodyFont, column.width(), c.bodyLines), 0);
+        {{bodyFont, UiStyle::white(0.6)}},
+        TextLines::wrapped(c.body, bodyFont, column.width(), c.bodyLines), 0);
 }
 
 void paintColor(QPainter& painter, const QRectF& area, const ClipCard::Content& c)
@@ -111,7 +112,7 @@ void paintColor(QPainter& painter, const QRectF& area, const ClipCard::Content& 
     painter.setFont(textFont);
     painter.setPen(c.darkText ? Qt::black : Qt::white);
     painter.drawText(text, Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine,
-                     QFontMetricsF(textFont).elidedText(c.body, Qt::ElideRight, text.width()));
+        QFontMetricsF(textFont).elidedText(c.body, Qt::ElideRight, text.width()));
 }
 
 void paintImage(QPainter& painter, const QRectF& area, const ClipCard::Content& c)
@@ -125,7 +126,7 @@ void paintImage(QPainter& painter, const QRectF& area, const ClipCard::Content& 
     const QSizeF size = QSizeF(c.picture.size()) / c.picture.devicePixelRatio();
     const QSizeF filled = size.scaled(frame.size(), Qt::KeepAspectRatioByExpanding);
     const QRectF target(frame.center().x() - filled.width() / 2,
-                        frame.center().y() - filled.height() / 2, filled.width(), filled.height());
+        frame.center().y() - filled.height() / 2, filled.width(), filled.height());
     painter.save();
     painter.setClipRect(frame, Qt::IntersectClip);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -144,12 +145,12 @@ void paintFile(QPainter& painter, const QRectF& area, const ClipCard::Content& c
     }
     const QFont nameFont = font(11.5, QFont::Medium);
     y += TextLines::draw(painter, QRectF(column.left(), y, column.width(), 0),
-                         {{nameFont, Qt::white}},
-                         TextLines::wrapped(c.body, nameFont, column.width(), c.bodyLines), 0);
+        {{nameFont, Qt::white}}, TextLines::wrapped(c.body, nameFont, column.width(), c.bodyLines),
+        0);
     if (!c.countLine.isEmpty()) {
         const QFont countFont = font(10);
         TextLines::draw(painter, QRectF(column.left(), y + 6, column.width(), 0),
-                        {{countFont, UiStyle::white(0.5)}}, {c.countLine}, 0);
+            {{countFont, UiStyle::white(0.5)}}, {c.countLine}, 0);
     }
 }
 
@@ -173,11 +174,11 @@ void paintFooter(QPainter& painter, const QRectF& footer, const ClipCard::Conten
     const qreal sizeWidth = qMin(metrics.horizontalAdvance(c.size), row.width() / 2);
     const QRectF size(row.right() - sizeWidth, row.top(), sizeWidth, row.height());
     painter.drawText(size, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
-                     metrics.elidedText(c.size, Qt::ElideRight, size.width()));
+        metrics.elidedText(c.size, Qt::ElideRight, size.width()));
     const qreal timeLeft = icon.right() + kFooterSpacing;
     const QRectF time(timeLeft, row.top(), size.left() - 2 - timeLeft, row.height());
     painter.drawText(time, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     metrics.elidedText(c.time, Qt::ElideRight, time.width()));
+        metrics.elidedText(c.time, Qt::ElideRight, time.width()));
 }
 
 void paintBadges(QPainter& painter, const QRectF& card, const ClipCard::Content& c, qreal opacity)
@@ -195,8 +196,8 @@ void paintBadges(QPainter& painter, const QRectF& card, const ClipCard::Content&
     const qreal rowHeight = qMax(badgeHeight, pinSize);
     if (c.badge) {
         const QRectF badge(right - metrics.horizontalAdvance(*c.badge) - 10,
-                           top + (rowHeight - badgeHeight) / 2,
-                           metrics.horizontalAdvance(*c.badge) + 10, badgeHeight);
+            top + (rowHeight - badgeHeight) / 2, metrics.horizontalAdvance(*c.badge) + 10,
+            badgeHeight);
         QPainterPath capsule;
         capsule.addRoundedRect(badge, badge.height() / 2, badge.height() / 2);
         painter.fillPath(capsule, QColor::fromRgbF(0, 0, 0, 0.55f));
@@ -215,8 +216,8 @@ void paintBadges(QPainter& painter, const QRectF& card, const ClipCard::Content&
     painter.restore();
 }
 
-void paintActionBar(QPainter& painter, const QRectF& card, const ClipCard::Content& c,
-                    qreal opacity)
+void paintActionBar(
+    QPainter& painter, const QRectF& card, const ClipCard::Content& c, qreal opacity)
 {
     const qsizetype n = c.actions.size();
     if (opacity <= 0 || n == 0)
@@ -232,7 +233,7 @@ void paintActionBar(QPainter& painter, const QRectF& card, const ClipCard::Conte
     painter.fillPath(capsule, QColor::fromRgbF(0, 0, 0, 0.7f));
     for (qsizetype i = 0; i < n; ++i) {
         Symbols::draw(painter, ClipCard::actionRect(i, n, card),
-                      ClipCard::actionSymbol(c.actions[i], c.pinned), 9.5, Qt::white);
+            ClipCard::actionSymbol(c.actions[i], c.pinned), 9.5, Qt::white);
     }
     painter.restore();
 }
@@ -345,9 +346,8 @@ bool ClipCard::isLight(const QColor& color)
 
 QList<ClipCard::Action> ClipCard::actions(const ClipItem& item)
 {
-    const bool translatable
-        = item.kind == ClipKind::text || item.kind == ClipKind::link
-          || (item.kind == ClipKind::image && item.ocrText && !item.ocrText->isEmpty());
+    const bool translatable = item.kind == ClipKind::text || item.kind == ClipKind::link
+        || (item.kind == ClipKind::image && item.ocrText && !item.ocrText->isEmpty());
     QList<Action> list;
     if (translatable)
         list.append(Action::translate);
@@ -382,19 +382,22 @@ QString ClipCard::actionTooltip(Action action, bool pinned)
     return {};
 }
 
-QString ClipCard::tooltip() { return displayText(L("Bấm để dán · ⌘-bấm để chỉ sao chép")); }
+QString ClipCard::tooltip()
+{
+    return displayText(L("Bấm để dán · ⌘-bấm để chỉ sao chép"));
+}
 
 QRectF ClipCard::actionRect(qsizetype position, qsizetype count, const QRectF& card)
 {
     const qreal barRight = card.right() - kActionBarMargin - kActionBarPad;
     const qreal left = barRight - qreal(count) * kActionWidth
-                       - qreal(qMax<qsizetype>(0, count - 1)) * kActionSpacing
-                       + qreal(position) * (kActionWidth + kActionSpacing);
+        - qreal(qMax<qsizetype>(0, count - 1)) * kActionSpacing
+        + qreal(position) * (kActionWidth + kActionSpacing);
     return {left, card.top() + kActionBarMargin + kActionBarPad, kActionWidth, kActionHeight};
 }
 
-std::optional<ClipCard::Action> ClipCard::actionAt(const ClipItem& item, const QRectF& card,
-                                                   QPointF point)
+std::optional<ClipCard::Action> ClipCard::actionAt(
+    const ClipItem& item, const QRectF& card, QPointF point)
 {
     const QList<Action> list = actions(item);
     for (qsizetype i = 0; i < list.size(); ++i) {
@@ -436,8 +439,8 @@ QMimeData* ClipCard::dragData(const ClipItem& item, const QString& imagesDirecto
     return data;
 }
 
-void ClipCard::paint(QPainter& painter, const QRectF& rect, const Content& c, bool selected,
-                     qreal hover)
+void ClipCard::paint(
+    QPainter& painter, const QRectF& rect, const Content& c, bool selected, qreal hover)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -480,7 +483,7 @@ void ClipCard::paint(QPainter& painter, const QRectF& rect, const Content& c, bo
     const qreal line = selected ? 2 : 1;
     QPainterPath border;
     border.addRoundedRect(rect.adjusted(line / 2, line / 2, -line / 2, -line / 2),
-                          kRadius - line / 2, kRadius - line / 2);
+        kRadius - line / 2, kRadius - line / 2);
     painter.setPen(QPen(selected ? UiStyle::accentColor() : UiStyle::white(0.06), line));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(border);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ClipItem.h"
+#include "clipboard/ClipItem.h"
 
 #include <QColor>
 #include <QImage>
@@ -19,7 +19,8 @@ class QPainter;
 // program, the age and the size, a pin mark and the Ctrl+1–9 badge of the first nine,
 // and, under the mouse, buttons to translate, pin or delete. The strip draws cards and
 // asks them what lies where; the card itself keeps nothing.
-class ClipCard {
+class ClipCard
+{
 public:
     static constexpr QSizeF kSize{168, 170};
     static constexpr qreal kFooterHeight = 30;
@@ -90,6 +91,6 @@ public:
     static QMimeData* dragData(const ClipItem& item, const QString& imagesDirectory);
 
     // Draws a card into `rect`; `hover` from 0 to 1 is how far the hover look has come.
-    static void paint(QPainter& painter, const QRectF& rect, const Content& content, bool selected,
-                      qreal hover);
+    static void paint(
+        QPainter& painter, const QRectF& rect, const Content& content, bool selected, qreal hover);
 };

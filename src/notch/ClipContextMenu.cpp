@@ -1,17 +1,17 @@
-#include "ClipContextMenu.h"
+#include "notch/ClipContextMenu.h"
 
-#include "ClipCard.h"
-#include "ClipboardStore.h"
-#include "NotchModel.h"
-#include "NotesStore.h"
-#include "Pasteboard.h"
-#include "TextCharacters.h"
-#include "TextLines.h"
-#include "TextLookup.h"
-#include "TextTransform.h"
-#include "ToastContent.h"
-#include "TranslateViewModel.h"
-#include "Workspace.h"
+#include "clipboard/ClipboardStore.h"
+#include "clipboard/NotesStore.h"
+#include "clipboard/Pasteboard.h"
+#include "core/TextCharacters.h"
+#include "core/TextLookup.h"
+#include "notch/ClipCard.h"
+#include "notch/NotchModel.h"
+#include "notch/TextLines.h"
+#include "notch/ToastContent.h"
+#include "platform/Workspace.h"
+#include "translate/TextTransform.h"
+#include "translate/TranslateViewModel.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -23,7 +23,8 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 
 // The search page the web search item names.
 const QString kSearchPage = QStringLiteral("https://www.google.com/search");
@@ -39,15 +40,18 @@ QString menuTitle(QString title)
 } // namespace
 
 ClipContextMenu::ClipContextMenu(ClipItem item, NotchModel& model, Services services)
-    : item_(std::move(item)), model_(model), services_(std::move(services))
-{ }
+    : item_(std::move(item))
+    , model_(model)
+    , services_(std::move(services))
+{
+}
 
 std::optional<QString> ClipContextMenu::oneTimeCode(const QString& text)
 {
     if (TextCharacters::count(text) > kMaxCodeTextLength)
         return std::nullopt;
-    static const QRegularExpression digits(QStringLiteral("(?<!\\d)\\d{4,8}(?!\\d)"),
-                                           QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression digits(
+        QStringLiteral("(?<!\\d)\\d{4,8}(?!\\d)"), QRegularExpression::UseUnicodePropertiesOption);
     static const QRegularExpression keyword(
         QStringLiteral("(code|mã|otp|verification|xác (nhận|minh))"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
@@ -63,7 +67,7 @@ QUrl ClipContextMenu::webSearchUrl(const QString& text)
     // read as a space, so "C++" would be searched as "C".
     QUrl url(kSearchPage);
     url.setQuery(QStringLiteral("q=") + QString::fromLatin1(QUrl::toPercentEncoding(text)),
-                 QUrl::StrictMode);
+        QUrl::StrictMode);
     return url;
 }
 
@@ -130,12 +134,12 @@ QMenu* ClipContextMenu::makeMenu(QWidget* parent) const
             const QList<TextTransform>& transforms = TextTransform::all();
             for (qsizetype i = 0; i < transforms.size(); ++i) {
                 tools->addAction(menuTitle(transforms[i].title), menu,
-                                 [self = *this, i] { self.convert(TextTransform::all().at(i)); });
+                    [self = *this, i] { self.convert(TextTransform::all().at(i)); });
             }
             continue;
         }
         menu->addAction(menuTitle(entry.title), menu,
-                        [self = *this, item = entry.item] { self.trigger(item); });
+            [self = *this, item = entry.item] { self.trigger(item); });
     }
     return menu;
 }
@@ -237,8 +241,8 @@ void ClipContextMenu::rename() const
     const QString name = TextLines::trimmedHorizontally(*answer);
     // Acted on by id: the entry may have moved, or be gone, while the dialog was open.
     QList<ClipItem> items = services_.clips.items();
-    const auto entry = std::find_if(items.begin(), items.end(),
-                                    [&](const ClipItem& clip) { return clip.id == item_.id; });
+    const auto entry = std::find_if(
+        items.begin(), items.end(), [&](const ClipItem& clip) { return clip.id == item_.id; });
     if (entry == items.end())
         return;
     entry->title = name.isEmpty() ? std::nullopt : std::optional<QString>(name);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ClipItem.h"
+#include "clipboard/ClipItem.h"
 
 #include <QList>
 #include <QString>
@@ -22,7 +22,8 @@ struct TextTransform;
 // the web for it, open its link, copy a one-time code in it, show its file, open its
 // image, go to the program it came from, pin, name, save to notes and delete. Which
 // items show depends on the clip. Confirmations appear as the panel's flash line.
-class ClipContextMenu {
+class ClipContextMenu
+{
 public:
     struct Services {
         ClipboardStore& clips;

@@ -1,11 +1,10 @@
-#include "ClipListModel.h"
+#include "notch/ClipListModel.h"
 
 void ClipListModel::setItems(const QList<ClipItem>& items)
 {
-    const bool sameRows
-        = items.size() == items_.size()
-          && std::equal(items.cbegin(), items.cend(), items_.cbegin(),
-                        [](const ClipItem& a, const ClipItem& b) { return a.id == b.id; });
+    const bool sameRows = items.size() == items_.size()
+        && std::equal(items.cbegin(), items.cend(), items_.cbegin(),
+            [](const ClipItem& a, const ClipItem& b) { return a.id == b.id; });
     if (!sameRows) {
         beginResetModel();
         items_ = items;

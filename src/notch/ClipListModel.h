@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ClipItem.h"
+#include "clipboard/ClipItem.h"
 
 #include <QAbstractListModel>
 #include <QList>
@@ -9,7 +9,8 @@
 // The clips of the card strip, one row each, in the order the tab lists them. A change
 // that keeps the same clips in the same order only refreshes them, so the strip keeps
 // its place; any other change starts the rows over.
-class ClipListModel : public QAbstractListModel {
+class ClipListModel : public QAbstractListModel
+{
     Q_OBJECT
 
 public:

@@ -1,11 +1,11 @@
-#include "ClipStrip.h"
+#include "notch/ClipStrip.h"
 
-#include "ClipListModel.h"
-#include "ClipboardStore.h"
-#include "NotchModel.h"
-#include "ToastContent.h"
-#include "TranslateViewModel.h"
-#include "VerticalToHorizontalScroll.h"
+#include "clipboard/ClipboardStore.h"
+#include "notch/ClipListModel.h"
+#include "notch/NotchModel.h"
+#include "notch/ToastContent.h"
+#include "notch/VerticalToHorizontalScroll.h"
+#include "translate/TranslateViewModel.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -21,7 +21,8 @@
 #include <QToolTip>
 #include <memory>
 
-namespace {
+namespace
+{
 
 constexpr int kStepMs = 16;
 
@@ -34,8 +35,11 @@ qreal eased(qreal progress)
 } // namespace
 
 ClipStrip::ClipStrip(NotchModel& model, ClipContextMenu::Services services, QWidget* parent)
-    : QListView(parent), model_(model), services_(std::move(services)),
-      list_(new ClipListModel(this)), scroll_(new QPropertyAnimation(this))
+    : QListView(parent)
+    , model_(model)
+    , services_(std::move(services))
+    , list_(new ClipListModel(this))
+    , scroll_(new QPropertyAnimation(this))
 {
     setModel(list_);
     setFlow(QListView::LeftToRight);
@@ -86,9 +90,15 @@ void ClipStrip::setItems(const QList<ClipItem>& items)
     viewport()->update();
 }
 
-const QList<ClipItem>& ClipStrip::items() const { return list_->items(); }
+const QList<ClipItem>& ClipStrip::items() const
+{
+    return list_->items();
+}
 
-int ClipStrip::rowOf(const QUuid& id) const { return list_->rowOf(id); }
+int ClipStrip::rowOf(const QUuid& id) const
+{
+    return list_->rowOf(id);
+}
 
 QRect ClipStrip::cardRect(int row) const
 {
@@ -97,7 +107,7 @@ QRect ClipStrip::cardRect(int row) const
         return {};
     const QSize card = ClipCard::kSize.toSize();
     return {cell.left() + kPadding, cell.top() + (kHeight - card.height()) / 2, card.width(),
-            card.height()};
+        card.height()};
 }
 
 int ClipStrip::cardAt(QPoint pos) const
@@ -139,7 +149,7 @@ void ClipStrip::paintEvent(QPaintEvent* event)
             continue;
         const ClipItem& item = items[row];
         ClipCard::paint(painter, card, ClipCard::content(item, row, images), selected == item.id,
-                        eased(hoverProgress(item.id)));
+            eased(hoverProgress(item.id)));
     }
 }
 
@@ -292,8 +302,8 @@ bool ClipStrip::viewportEvent(QEvent* event)
         const ClipItem& item = list_->items()[row];
         const QRect card = cardRect(row);
         if (const auto action = ClipCard::actionAt(item, card, help->pos()))
-            QToolTip::showText(help->globalPos(), ClipCard::actionTooltip(*action, item.pinned),
-                               viewport());
+            QToolTip::showText(
+                help->globalPos(), ClipCard::actionTooltip(*action, item.pinned), viewport());
         else
             QToolTip::showText(help->globalPos(), ClipCard::tooltip(), viewport(), card);
         return true;
@@ -318,7 +328,7 @@ void ClipStrip::startCardDrag(int row)
         QPainter painter(&picture);
         painter.scale(0.5, 0.5);
         ClipCard::paint(painter, QRectF(QPointF(0, 0), ClipCard::kSize),
-                        ClipCard::content(item, row, images), false, 0);
+            ClipCard::content(item, row, images), false, 0);
     }
     drag->setPixmap(picture);
     drag->setHotSpot(QPoint(half.width() / 2, half.height() / 2));

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ClipCard.h"
-#include "ClipContextMenu.h"
+#include "notch/ClipCard.h"
+#include "notch/ClipContextMenu.h"
 
 #include <QHash>
 #include <QListView>
@@ -19,7 +19,8 @@ class QPropertyAnimation;
 // and shows its buttons; a click pastes it (Ctrl+click only copies), a right click
 // opens its menu, and a card can be dragged out into another program. A vertical wheel
 // scrolls the strip sideways. It never takes the keyboard.
-class ClipStrip : public QListView {
+class ClipStrip : public QListView
+{
     Q_OBJECT
 
 public:

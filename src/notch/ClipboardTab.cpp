@@ -1,16 +1,16 @@
-#include "ClipboardTab.h"
+#include "notch/ClipboardTab.h"
 
-#include "ClipStrip.h"
-#include "ClipboardStore.h"
-#include "EmptyState.h"
-#include "FilterChips.h"
-#include "IconButton.h"
-#include "KeyGlyphs.h"
-#include "NotchModel.h"
-#include "Shortcuts.h"
-#include "Symbols.h"
-#include "TextLookup.h"
-#include "UiStyle.h"
+#include "clipboard/ClipboardStore.h"
+#include "core/KeyGlyphs.h"
+#include "core/Shortcuts.h"
+#include "core/TextLookup.h"
+#include "notch/ClipStrip.h"
+#include "notch/EmptyState.h"
+#include "notch/FilterChips.h"
+#include "notch/NotchModel.h"
+#include "ui/IconButton.h"
+#include "ui/Symbols.h"
+#include "ui/UiStyle.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -20,7 +20,8 @@
 #include <QPainterPath>
 #include <QStackedWidget>
 
-namespace {
+namespace
+{
 
 constexpr int kSpacing = 10;
 constexpr int kSearchHeight = 28;
@@ -55,7 +56,9 @@ QLabel* footerLabel(const QString& text, qreal opacity)
 } // namespace
 
 ClipboardTab::ClipboardTab(NotchModel& model, ClipContextMenu::Services services, QWidget* parent)
-    : QWidget(parent), model_(model), services_(services)
+    : QWidget(parent)
+    , model_(model)
+    , services_(services)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -72,8 +75,8 @@ ClipboardTab::ClipboardTab(NotchModel& model, ClipContextMenu::Services services
     column->addWidget(makeFooter());
     column->addStretch();
 
-    connect(&services_.clips, &ClipboardStore::itemsChanged, this,
-            [this] { refresh(Change::store); });
+    connect(
+        &services_.clips, &ClipboardStore::itemsChanged, this, [this] { refresh(Change::store); });
     connect(&model_, &NotchModel::tabChanged, this, [this] { refresh(Change::tab); });
     connect(&model_, &NotchModel::queryChanged, this, [this](const QString& query) {
         if (search_->text() != query)
@@ -83,9 +86,9 @@ ClipboardTab::ClipboardTab(NotchModel& model, ClipContextMenu::Services services
     });
     connect(&model_, &NotchModel::selectedIDChanged, this, &ClipboardTab::selectionChanged);
     connect(&model_, &NotchModel::focusSearchChanged, this,
-            [this] { search_->setFocus(Qt::OtherFocusReason); });
-    connect(&Shortcuts::shared(), &Shortcuts::revisionChanged, this,
-            &ClipboardTab::updateFooterText);
+        [this] { search_->setFocus(Qt::OtherFocusReason); });
+    connect(
+        &Shortcuts::shared(), &Shortcuts::revisionChanged, this, &ClipboardTab::updateFooterText);
     refresh(Change::store);
 }
 
@@ -191,7 +194,10 @@ QList<ClipItem> ClipboardTab::shownItems() const
     return model_.filteredItems(services_.clips.items());
 }
 
-bool ClipboardTab::showsStrip() const { return body_->currentWidget() == strip_; }
+bool ClipboardTab::showsStrip() const
+{
+    return body_->currentWidget() == strip_;
+}
 
 void ClipboardTab::refresh(Change change)
 {
@@ -255,5 +261,5 @@ void ClipboardTab::paintEvent(QPaintEvent*)
     painter.fillPath(shape, UiStyle::white(0.09));
     const qreal symbol = kSearchSymbol * 1.25;
     Symbols::draw(painter, QRectF(box.left() + kSearchPad, box.top(), symbol, box.height()),
-                  QStringLiteral("magnifyingglass"), kSearchSymbol, UiStyle::white(0.5));
+        QStringLiteral("magnifyingglass"), kSearchSymbol, UiStyle::white(0.5));
 }

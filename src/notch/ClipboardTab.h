@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ClipContextMenu.h"
+#include "notch/ClipContextMenu.h"
 
 #include <QList>
 #include <QWidget>
@@ -18,7 +18,8 @@ class QStackedWidget;
 // the strip of clip cards (or a placeholder when nothing matches), and a footer of key
 // hints. Which clips show is the model's filter; the panel's keys act on the model's
 // selection, which this tab keeps pointing at a shown clip and keeps in view.
-class ClipboardTab : public QWidget {
+class ClipboardTab : public QWidget
+{
     Q_OBJECT
 
 public:

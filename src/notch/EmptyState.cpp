@@ -1,12 +1,13 @@
-#include "EmptyState.h"
+#include "notch/EmptyState.h"
 
-#include "SymbolHint.h"
-#include "TabButton.h"
-#include "TextLookup.h"
+#include "core/TextLookup.h"
+#include "notch/SymbolHint.h"
+#include "notch/TabButton.h"
 
 #include <QBoxLayout>
 
-EmptyState::EmptyState(QWidget* parent) : QWidget(parent)
+EmptyState::EmptyState(QWidget* parent)
+    : QWidget(parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -27,7 +28,7 @@ EmptyState::Content EmptyState::forMissingTool(NotchTab tab)
 {
     // No interface text says this yet; it stays in English until the tool arrives.
     return {TabButton::symbolOf(tab),
-            NotchTabs::title(tab) + QStringLiteral(": this tool is not available yet.")};
+        NotchTabs::title(tab) + QStringLiteral(": this tool is not available yet.")};
 }
 
 void EmptyState::setContent(const Content& content)

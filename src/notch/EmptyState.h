@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NotchTab.h"
+#include "notch/NotchTab.h"
 
 #include <QWidget>
 
@@ -9,7 +9,8 @@ class SymbolHint;
 // A quiet placeholder in the open panel: the notch's symbol hint, centred in whatever
 // room it is given. Shown instead of the card strip when no clip matches, and for tools
 // that are not there yet.
-class EmptyState : public QWidget {
+class EmptyState : public QWidget
+{
     Q_OBJECT
 
 public:

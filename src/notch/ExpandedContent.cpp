@@ -1,17 +1,18 @@
-#include "ExpandedContent.h"
+#include "notch/ExpandedContent.h"
 
-#include "ClipboardTab.h"
-#include "EmptyState.h"
-#include "NotchModel.h"
-#include "TopBar.h"
-#include "UiStyle.h"
+#include "notch/ClipboardTab.h"
+#include "notch/EmptyState.h"
+#include "notch/NotchModel.h"
+#include "notch/TopBar.h"
+#include "ui/UiStyle.h"
 
 #include <QBoxLayout>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QStackedWidget>
 
-namespace {
+namespace
+{
 
 constexpr int kSpacing = 8;
 constexpr int kSidePad = 10;
@@ -20,9 +21,10 @@ constexpr int kFlashBelow = 14;
 
 } // namespace
 
-ExpandedContent::ExpandedContent(NotchModel& model, ClipContextMenu::Services services,
-                                 QWidget* parent)
-    : QWidget(parent), model_(model)
+ExpandedContent::ExpandedContent(
+    NotchModel& model, ClipContextMenu::Services services, QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kSidePad, 0, kSidePad, kBottomPad);
@@ -36,7 +38,7 @@ ExpandedContent::ExpandedContent(NotchModel& model, ClipContextMenu::Services se
     setTabView(NotchTab::clipboard, clipboard_);
     views_.insert(NotchTab::pinned, clipboard_);
     for (NotchTab tab :
-         {NotchTab::notes, NotchTab::translate, NotchTab::capture, NotchTab::meeting}) {
+        {NotchTab::notes, NotchTab::translate, NotchTab::capture, NotchTab::meeting}) {
         auto* missing = new EmptyState;
         missing->setContent(EmptyState::forMissingTool(tab));
         setTabView(tab, missing);
@@ -79,9 +81,15 @@ void ExpandedContent::setTabView(NotchTab tab, QWidget* view)
     showTab();
 }
 
-QWidget* ExpandedContent::tabView(NotchTab tab) const { return views_.value(tab); }
+QWidget* ExpandedContent::tabView(NotchTab tab) const
+{
+    return views_.value(tab);
+}
 
-QWidget* ExpandedContent::currentTabView() const { return tabs_->currentWidget(); }
+QWidget* ExpandedContent::currentTabView() const
+{
+    return tabs_->currentWidget();
+}
 
 void ExpandedContent::showTab()
 {

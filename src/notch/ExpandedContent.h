@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ClipContextMenu.h"
-#include "NotchTab.h"
+#include "notch/ClipContextMenu.h"
+#include "notch/NotchTab.h"
 
 #include <QHash>
 #include <QPointer>
@@ -18,14 +18,15 @@ class TopBar;
 // the model's flash message in a capsule that slides up from the bottom edge. The
 // clipboard and pinned tabs share one view; other tabs' views are handed in, and a tab
 // without one shows that its tool is not there yet.
-class ExpandedContent : public QWidget {
+class ExpandedContent : public QWidget
+{
     Q_OBJECT
 
 public:
     static constexpr int kFlashMs = 200;
 
-    ExpandedContent(NotchModel& model, ClipContextMenu::Services services,
-                    QWidget* parent = nullptr);
+    ExpandedContent(
+        NotchModel& model, ClipContextMenu::Services services, QWidget* parent = nullptr);
 
     // Shows `view` (which the panel then owns) for `tab`, replacing what was there.
     void setTabView(NotchTab tab, QWidget* view);

@@ -1,11 +1,11 @@
-#include "FilterChips.h"
+#include "notch/FilterChips.h"
 
-#include "ClipCard.h"
-#include "HoverCursor.h"
-#include "NotchModel.h"
-#include "Symbols.h"
-#include "TextLines.h"
-#include "UiStyle.h"
+#include "notch/ClipCard.h"
+#include "notch/NotchModel.h"
+#include "notch/TextLines.h"
+#include "ui/HoverCursor.h"
+#include "ui/Symbols.h"
+#include "ui/UiStyle.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -13,7 +13,8 @@
 #include <QPainterPath>
 #include <QToolTip>
 
-namespace {
+namespace
+{
 
 constexpr qreal kRadius = 7;
 constexpr qreal kSymbolSize = 10.5;
@@ -21,14 +22,19 @@ constexpr qreal kSymbolSize = 10.5;
 } // namespace
 
 FilterChips::FilterChips(NotchModel& model, QList<ClipKind> kinds, QWidget* parent)
-    : QWidget(parent), model_(model), kinds_(std::move(kinds))
+    : QWidget(parent)
+    , model_(model)
+    , kinds_(std::move(kinds))
 {
     pointingHandOnHover(this);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(&model_, &NotchModel::queryChanged, this, qOverload<>(&QWidget::update));
 }
 
-QString FilterChips::filterWord(ClipKind kind) { return u'@' + ClipKinds::rawValue(kind); }
+QString FilterChips::filterWord(ClipKind kind)
+{
+    return u'@' + ClipKinds::rawValue(kind);
+}
 
 bool FilterChips::isActive(const QString& query, ClipKind kind)
 {
@@ -52,7 +58,10 @@ QRect FilterChips::chipRect(qsizetype index) const
     return {int(index) * (kChipSize + kSpacing), (height() - kChipSize) / 2, kChipSize, kChipSize};
 }
 
-void FilterChips::click(ClipKind kind) { model_.setQuery(toggled(model_.query(), kind, kinds_)); }
+void FilterChips::click(ClipKind kind)
+{
+    model_.setQuery(toggled(model_.query(), kind, kinds_));
+}
 
 QSize FilterChips::sizeHint() const
 {
@@ -95,7 +104,7 @@ void FilterChips::paintEvent(QPaintEvent*)
         shape.addRoundedRect(chip, kRadius, kRadius);
         painter.fillPath(shape, UiStyle::white(active ? 0.22 : 0.07));
         Symbols::draw(painter, chip, ClipCard::kindSymbol(kinds_[i]), kSymbolSize,
-                      UiStyle::white(active ? 1.0 : 0.6));
+            UiStyle::white(active ? 1.0 : 0.6));
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ClipKind.h"
+#include "clipboard/ClipKind.h"
 
 #include <QList>
 #include <QWidget>
@@ -11,7 +11,8 @@ class NotchModel;
 // to one kind of clip by writing its "@" word ("@link") at the front of the search; a
 // lit chip switches its word off again. Only the search text changes: what the words
 // keep is the model's filter.
-class FilterChips : public QWidget {
+class FilterChips : public QWidget
+{
     Q_OBJECT
 
 public:

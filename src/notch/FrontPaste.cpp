@@ -1,10 +1,12 @@
-#include "FrontPaste.h"
+#include "notch/FrontPaste.h"
 
-#include "KeySymbols.h"
-#include "KeySynth.h"
+#include "platform/KeySymbols.h"
+#include "platform/KeySynth.h"
 
 FrontPaste::FrontPaste(KeySynth& keys, WindowFocus& focus, QObject* parent)
-    : QObject(parent), keys_(keys), focus_(focus)
+    : QObject(parent)
+    , keys_(keys)
+    , focus_(focus)
 {
     check_.setSingleShot(true);
     connect(&check_, &QTimer::timeout, this, &FrontPaste::check);

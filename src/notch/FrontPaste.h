@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WindowFocus.h"
+#include "platform/WindowFocus.h"
 
 #include <QDeadlineTimer>
 #include <QObject>
@@ -14,7 +14,8 @@ class KeySynth;
 // Ctrl+V once the window has the focus and the user has let go of every modifier (a
 // Ctrl still held from Ctrl+1 must not turn the paste into something else). After
 // kWaitMs it posts anyway. Main thread only.
-class FrontPaste : public QObject {
+class FrontPaste : public QObject
+{
     Q_OBJECT
 
 public:

@@ -1,15 +1,16 @@
-#include "NewNoteButton.h"
+#include "notch/NewNoteButton.h"
 
-#include "HoverCursor.h"
-#include "Symbols.h"
-#include "TextLookup.h"
-#include "UiStyle.h"
+#include "core/TextLookup.h"
+#include "ui/HoverCursor.h"
+#include "ui/Symbols.h"
+#include "ui/UiStyle.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
-namespace {
+namespace
+{
 constexpr int kHeight = 28;
 constexpr qreal kPadX = 10;
 constexpr qreal kTextSize = 11.5;
@@ -17,10 +18,14 @@ constexpr qreal kSpacing = 6;
 constexpr qreal kCornerRadius = 8;
 constexpr qreal kFillOpacity = 0.85;
 
-QFont titleFont() { return UiStyle::systemFont(kTextSize, QFont::DemiBold); }
+QFont titleFont()
+{
+    return UiStyle::systemFont(kTextSize, QFont::DemiBold);
+}
 } // namespace
 
-NewNoteButton::NewNoteButton(QWidget* parent) : QAbstractButton(parent)
+NewNoteButton::NewNoteButton(QWidget* parent)
+    : QAbstractButton(parent)
 {
     setText(L("Ghi chú mới"));
     // A click that starts a note is a click that is about to type: the notch panel gives
@@ -49,10 +54,10 @@ void NewNoteButton::paintEvent(QPaintEvent*)
 
     const QRectF content = QRectF(rect()).adjusted(kPadX, 0, -kPadX, 0);
     Symbols::draw(painter, QRectF(content.left(), content.top(), kTextSize, content.height()),
-                  QStringLiteral("square.and.pencil"), kTextSize, Qt::white);
+        QStringLiteral("square.and.pencil"), kTextSize, Qt::white);
     painter.setFont(titleFont());
     painter.setPen(Qt::white);
     const QRectF title = content.adjusted(kTextSize + kSpacing, 0, 0, 0);
     painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     QFontMetricsF(titleFont()).elidedText(text(), Qt::ElideRight, title.width()));
+        QFontMetricsF(titleFont()).elidedText(text(), Qt::ElideRight, title.width()));
 }

@@ -4,7 +4,8 @@
 
 // The notes tab's button that starts a new note: a symbol and a title on the left of a
 // full-width bar in the accent colour. It has no hover highlight.
-class NewNoteButton : public QAbstractButton {
+class NewNoteButton : public QAbstractButton
+{
     Q_OBJECT
 
 public:

@@ -1,30 +1,30 @@
-#include "NotchController.h"
+#include "notch/NotchController.h"
 
-#include "Accessibility.h"
-#include "AppSettings.h"
-#include "CaptureCoordinator.h"
-#include "ClipContextMenu.h"
-#include "ClipboardStore.h"
-#include "ExpandedContent.h"
-#include "FloatingPanel.h"
-#include "FrontPaste.h"
-#include "GlobalInputMonitor.h"
-#include "KeyGlyphs.h"
-#include "KeySynth.h"
-#include "MeetingRecorder.h"
-#include "NotchGeometry.h"
-#include "NotchModel.h"
-#include "NotchRootView.h"
-#include "NotesStore.h"
-#include "NotesTab.h"
-#include "PanelWindowHints.h"
-#include "Pasteboard.h"
-#include "ScreenRecorder.h"
-#include "TextLookup.h"
-#include "ToastContent.h"
-#include "TranslateTab.h"
-#include "TranslateViewModel.h"
-#include "Workspace.h"
+#include "clipboard/ClipboardStore.h"
+#include "clipboard/NotesStore.h"
+#include "clipboard/Pasteboard.h"
+#include "core/AppSettings.h"
+#include "core/KeyGlyphs.h"
+#include "core/MeetingStatus.h"
+#include "core/Notifier.h"
+#include "core/RecordingStatus.h"
+#include "core/TextLookup.h"
+#include "notch/ClipContextMenu.h"
+#include "notch/ExpandedContent.h"
+#include "notch/FrontPaste.h"
+#include "notch/NotchGeometry.h"
+#include "notch/NotchModel.h"
+#include "notch/NotchRootView.h"
+#include "notch/NotesTab.h"
+#include "notch/ToastContent.h"
+#include "notch/TranslateTab.h"
+#include "platform/Accessibility.h"
+#include "platform/GlobalInputMonitor.h"
+#include "platform/KeySynth.h"
+#include "platform/PanelWindowHints.h"
+#include "platform/Workspace.h"
+#include "translate/TranslateViewModel.h"
+#include "ui/FloatingPanel.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -33,12 +33,19 @@
 #include <algorithm>
 #include <chrono>
 
-namespace {
+namespace
+{
 
 // A mouse position names a pixel; its centre is what lies inside a zone or not.
-QPointF pixelCentre(QPoint p) { return QPointF(p) + QPointF(0.5, 0.5); }
+QPointF pixelCentre(QPoint p)
+{
+    return QPointF(p) + QPointF(0.5, 0.5);
+}
 
-bool isClipboardTab(NotchTab tab) { return tab == NotchTab::clipboard || tab == NotchTab::pinned; }
+bool isClipboardTab(NotchTab tab)
+{
+    return tab == NotchTab::clipboard || tab == NotchTab::pinned;
+}
 
 } // namespace
 
@@ -46,50 +53,44 @@ const QString NotchController::kOwnAppName = QStringLiteral("Velmoratix");
 
 NotchController::Services NotchController::Services::shared()
 {
-    return {AppSettings::shared(),
-            ClipboardStore::shared(),
-            NotesStore::shared(),
-            Pasteboard::shared(),
-            ScreenRecorder::shared(),
-            MeetingRecorder::shared(),
-            CaptureCoordinator::shared(),
-            PanelWindowHints::shared(),
-            GlobalInputMonitor::shared(),
-            KeySynth::shared(),
-            WindowFocus::shared(),
-            Accessibility::shared(),
-            Workspace::shared(),
-            [] {
-                using namespace std::chrono;
-                return qint64(
-                    duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-            }};
+    return {AppSettings::shared(), ClipboardStore::shared(), NotesStore::shared(),
+        Pasteboard::shared(), RecordingStatus::shared(), MeetingStatus::shared(),
+        Notifier::shared(), PanelWindowHints::shared(), GlobalInputMonitor::shared(),
+        KeySynth::shared(), WindowFocus::shared(), Accessibility::shared(), Workspace::shared(),
+        [] {
+            using namespace std::chrono;
+            return qint64(
+                duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+        }};
 }
 
 NotchController::NotchController(QObject* parent)
     : NotchController(Services::shared(), new NotchModel, parent)
-{ }
+{
+}
 
 NotchController::NotchController(Services services, NotchModel* model, QObject* parent)
-    : QObject(parent), services_(std::move(services)), model_(model)
+    : QObject(parent)
+    , services_(std::move(services))
+    , model_(model)
 {
     model_->setParent(this);
 
-    panel_ = std::make_unique<FloatingPanel>(QRect(), FloatingPanel::kStatusLevel,
-                                             services_.windowHints);
+    panel_ = std::make_unique<FloatingPanel>(
+        QRect(), FloatingPanel::kStatusLevel, services_.windowHints);
     panel_->setObjectName(QStringLiteral("NotchPanel"));
     root_ = new NotchRootView(*model_, services_.clips, services_.windowHints);
     panel_->setContentView(root_);
-    expanded_
-        = new ExpandedContent(*model_, {services_.clips, services_.notes, services_.pasteboard,
-                                        services_.workspace, ClipContextMenu::askNameInDialog});
-    expanded_->setTabView(NotchTab::notes,
-                          new NotesTab(*model_, services_.notes, services_.pasteboard));
-    expanded_->setTabView(NotchTab::translate,
-                          new TranslateTab(*model_->translateVM(), services_.pasteboard));
+    expanded_ = new ExpandedContent(*model_,
+        {services_.clips, services_.notes, services_.pasteboard, services_.workspace,
+            ClipContextMenu::askNameInDialog});
+    expanded_->setTabView(
+        NotchTab::notes, new NotesTab(*model_, services_.notes, services_.pasteboard));
+    expanded_->setTabView(
+        NotchTab::translate, new TranslateTab(*model_->translateVM(), services_.pasteboard));
     root_->setExpandedContent(expanded_);
     connect(root_, &NotchRootView::silhouetteChanged, panel_.get(),
-            [this] { panel_->setShape(root_->silhouette()); });
+        [this] { panel_->setShape(root_->silhouette()); });
     panel_->setShape(root_->silhouette());
     panel_->setIgnoresMouseEvents(true);
     // The panel's keys reach the window before the focused control.
@@ -115,12 +116,12 @@ NotchController::NotchController(Services services, NotchModel* model, QObject* 
         screensChanged();
     });
     connect(qGuiApp, &QGuiApplication::screenRemoved, this, &NotchController::screensChanged,
-            Qt::QueuedConnection);
-    connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this,
-            &NotchController::screensChanged);
+        Qt::QueuedConnection);
+    connect(
+        qGuiApp, &QGuiApplication::primaryScreenChanged, this, &NotchController::screensChanged);
     for (QScreen* screen : QGuiApplication::screens())
         watchScreen(screen);
-    connect(panel_.get(), &FloatingPanel::didBecomeKey, this, &NotchController::panelDidBecomeKey);
+    connect(panel_.get(), &FloatingPanel::activated, this, &NotchController::panelDidBecomeKey);
 
     moveTo(preferredScreen());
     startHoverTimer();
@@ -166,27 +167,23 @@ void NotchController::installModelActions()
 void NotchController::subscribe()
 {
     // Delivered from the event loop, after the sender has finished its own change.
-    connect(&services_.screenRecorder, &ScreenRecorder::isRecordingChanged, this,
-            &NotchController::recordingChanged, Qt::QueuedConnection);
-    connect(&services_.meetingRecorder, &MeetingRecorder::phaseChanged, this,
-            [this](MeetingRecorder::Phase phase) {
-                const bool active = phase != MeetingRecorder::Phase::idle;
-                QMetaObject::invokeMethod(
-                    this, [this, active] { meetingChanged(active); }, Qt::QueuedConnection);
-            });
+    connect(&services_.recordingStatus, &RecordingStatus::isRecordingChanged, this,
+        &NotchController::recordingChanged, Qt::QueuedConnection);
+    connect(&services_.meetingStatus, &MeetingStatus::phaseChanged, this,
+        [this](MeetingStatus::Phase phase) {
+            const bool active = phase != MeetingStatus::Phase::idle;
+            QMetaObject::invokeMethod(
+                this, [this, active] { meetingChanged(active); }, Qt::QueuedConnection);
+        });
     connect(&services_.clips, &ClipboardStore::didCapture, this, [this](const ClipItem& clip) {
         QMetaObject::invokeMethod(
             this, [this, clip] { showClipToast(clip); }, Qt::QueuedConnection);
     });
-    QPointer<NotchController> self(this);
-    services_.capture.setFlash([self](const QString& message) {
-        if (self)
-            self->showToast(message);
-    });
+    connect(&services_.notifier, &Notifier::flashed, this, &NotchController::showToast);
 
     // The recorders' current state counts as their first news.
-    const bool recording = services_.screenRecorder.isRecording();
-    const bool meeting = services_.meetingRecorder.phase() != MeetingRecorder::Phase::idle;
+    const bool recording = services_.recordingStatus.isRecording();
+    const bool meeting = services_.meetingStatus.phase() != MeetingStatus::Phase::idle;
     QMetaObject::invokeMethod(
         this,
         [this, recording, meeting] {
@@ -210,7 +207,10 @@ QScreen* NotchController::preferredScreen() const
     return screens.isEmpty() ? nullptr : screens.first();
 }
 
-void NotchController::screensChanged() { moveTo(preferredScreen()); }
+void NotchController::screensChanged()
+{
+    moveTo(preferredScreen());
+}
 
 void NotchController::moveTo(QScreen* screen)
 {
@@ -222,10 +222,13 @@ void NotchController::moveTo(QScreen* screen)
         NotchGeometry::assumedNotchSize(screen->geometry(), screen->availableGeometry()));
     model_->setHasNotch(false);
     setPanelFrame(contentSize());
-    panel_->orderFront();
+    panel_->showWithoutActivating();
 }
 
-QSizeF NotchController::contentSize() const { return NotchRootView::frameSize(*model_); }
+QSizeF NotchController::contentSize() const
+{
+    return NotchRootView::frameSize(*model_);
+}
 
 void NotchController::setPanelFrame(const QSizeF& content)
 {
@@ -265,21 +268,21 @@ void NotchController::expand(std::optional<NotchTab> tab, bool sticky, bool acti
     const auto selected = model_->selectedID();
     const bool selectionExists = selected
         && std::any_of(items.cbegin(), items.cend(),
-                       [&](const ClipItem& clip) { return clip.id == *selected; });
+            [&](const ClipItem& clip) { return clip.id == *selected; });
     if (!selectionExists) {
         const QList<ClipItem> visible = model_->filteredItems(items);
-        model_->setSelectedID(visible.isEmpty() ? std::nullopt
-                                                : std::optional<QUuid>(visible.first().id));
+        model_->setSelectedID(
+            visible.isEmpty() ? std::nullopt : std::optional<QUuid>(visible.first().id));
     }
 
     model_->setState(NotchState::expanded);
 
     if (activate) {
-        panel_->makeKeyAndOrderFront();
+        panel_->showActivated();
         if (isClipboardTab(model_->tab()))
             model_->setFocusSearch(model_->focusSearch() + 1);
     } else {
-        panel_->orderFront();
+        panel_->showWithoutActivating();
     }
 }
 
@@ -288,7 +291,7 @@ void NotchController::collapse()
     if (model_->state() == NotchState::collapsed)
         return;
     toastWork_.stop();
-    const bool wasKey = panel_->isKeyWindow();
+    const bool wasKey = panel_->isActiveWindow();
 
     model_->setState(NotchState::collapsed);
     model_->setQuery(QString());
@@ -298,8 +301,8 @@ void NotchController::collapse()
     panel_->setIgnoresMouseEvents(!(model_->recording() || model_->meeting()));
     if (wasKey) {
         // Hands the keyboard back to the program that had it, keeping the panel shown.
-        panel_->orderOut();
-        panel_->orderFront();
+        panel_->hide();
+        panel_->showWithoutActivating();
     }
     // The shape shrinks inside the large window first; the window follows once the
     // spring has nearly settled.
@@ -328,7 +331,10 @@ void NotchController::showTranslate(const QString& text)
     expand(NotchTab::translate, true, true);
 }
 
-void NotchController::panelDidBecomeKey() { sticky_ = true; }
+void NotchController::panelDidBecomeKey()
+{
+    sticky_ = true;
+}
 
 void NotchController::showToast(const QString& message)
 {
@@ -359,17 +365,20 @@ void NotchController::showToastItem(int lifetimeMs)
     setPanelFrame(NotchGeometry::toastSize(model_->notchSize()));
     panel_->setIgnoresMouseEvents(false);
     model_->setState(NotchState::toast);
-    panel_->orderFront();
+    panel_->showWithoutActivating();
     scheduleCollapse(lifetimeMs);
 }
 
-void NotchController::scheduleCollapse(int delayMs) { toastWork_.start(delayMs); }
+void NotchController::scheduleCollapse(int delayMs)
+{
+    toastWork_.start(delayMs);
+}
 
 void NotchController::recordingChanged(bool isRecording)
 {
     model_->setRecording(isRecording);
-    model_->setRecordStart(isRecording ? std::optional<QDateTime>(QDateTime::currentDateTime())
-                                       : std::nullopt);
+    model_->setRecordStart(
+        isRecording ? std::optional<QDateTime>(QDateTime::currentDateTime()) : std::nullopt);
     updateCollapsedPanel();
 }
 
@@ -483,7 +492,7 @@ bool NotchController::eventFilter(QObject* watched, QEvent* event)
 
 bool NotchController::handleKeyDown(const QKeyEvent& event)
 {
-    if (!panel_->isKeyWindow() || model_->state() != NotchState::expanded)
+    if (!panel_->isActiveWindow() || model_->state() != NotchState::expanded)
         return false;
     const int key = event.key();
     if (key == Qt::Key_Escape) {
@@ -499,7 +508,7 @@ bool NotchController::handleKeyDown(const QKeyEvent& event)
     qsizetype index = 0;
     if (const auto selected = model_->selectedID()) {
         const auto it = std::find_if(items.cbegin(), items.cend(),
-                                     [&](const ClipItem& clip) { return clip.id == *selected; });
+            [&](const ClipItem& clip) { return clip.id == *selected; });
         if (it != items.cend())
             index = it - items.cbegin();
     }
@@ -590,5 +599,5 @@ bool NotchController::isOwnWindow(WindowFocus::WindowId window) const
 {
     const auto windows = QGuiApplication::allWindows();
     return std::any_of(windows.cbegin(), windows.cend(),
-                       [window](QWindow* w) { return w->handle() && w->winId() == WId(window); });
+        [window](QWindow* w) { return w->handle() && w->winId() == WId(window); });
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ClipItem.h"
-#include "NotchTab.h"
-#include "WindowFocus.h"
+#include "clipboard/ClipItem.h"
+#include "notch/NotchTab.h"
+#include "platform/WindowFocus.h"
 
 #include <QObject>
 #include <QPoint>
@@ -16,21 +16,21 @@
 
 class Accessibility;
 class AppSettings;
-class CaptureCoordinator;
+class Notifier;
 class ClipboardStore;
 class ExpandedContent;
 class FloatingPanel;
 class FrontPaste;
 class GlobalInputMonitor;
 class KeySynth;
-class MeetingRecorder;
+class MeetingStatus;
 class NotchModel;
 class NotchRootView;
 class NotesStore;
 class PanelWindowHints;
 class Pasteboard;
 class QKeyEvent;
-class ScreenRecorder;
+class RecordingStatus;
 class Workspace;
 struct GlobalInputEvent;
 
@@ -41,7 +41,8 @@ struct GlobalInputEvent;
 // pill. Opens on hover, closes when the mouse leaves or a click lands elsewhere, gives
 // the clipboard tabs their keys and pastes a chosen clip into the window the user was
 // working in. One instance lives as long as the process. Main thread only.
-class NotchController : public QObject {
+class NotchController : public QObject
+{
     Q_OBJECT
 
 public:
@@ -51,9 +52,9 @@ public:
         ClipboardStore& clips;
         NotesStore& notes;
         Pasteboard& pasteboard;
-        ScreenRecorder& screenRecorder;
-        MeetingRecorder& meetingRecorder;
-        CaptureCoordinator& capture;
+        RecordingStatus& recordingStatus;
+        MeetingStatus& meetingStatus;
+        Notifier& notifier;
         PanelWindowHints& windowHints;
         // The mouse's position and buttons, and clicks anywhere on the desktop.
         GlobalInputMonitor& input;

@@ -1,8 +1,9 @@
-#include "NotchGeometry.h"
+#include "notch/NotchGeometry.h"
 
 #include <QtMath>
 
-namespace {
+namespace
+{
 constexpr qreal kToastMinWidth = 460;
 constexpr qreal kToastExtraWidth = 260;
 constexpr qreal kToastExtraHeight = 50;
@@ -20,13 +21,13 @@ QSizeF NotchGeometry::assumedNotchSize(const QRect& screenGeometry, const QRect&
 QSizeF NotchGeometry::collapsedSize(const QSizeF& notchSize, bool pillShown)
 {
     return {notchSize.width() + kCollapsedExtraWidth + (pillShown ? kPillWidth : 0),
-            notchSize.height()};
+        notchSize.height()};
 }
 
 QSizeF NotchGeometry::toastSize(const QSizeF& notchSize)
 {
     return {qMax(kToastMinWidth, notchSize.width() + kToastExtraWidth),
-            notchSize.height() + kToastExtraHeight};
+        notchSize.height() + kToastExtraHeight};
 }
 
 QSizeF NotchGeometry::contentSize(NotchState state, const QSizeF& notchSize, bool pillShown)
@@ -47,21 +48,21 @@ QRect NotchGeometry::panelFrame(const QSizeF& content, const QRect& screenGeomet
     const int width = qCeil(content.width() + 2 * kShadowPad);
     const int height = qCeil(content.height() + kShadowPad);
     return {screenGeometry.x() + (screenGeometry.width() - width) / 2, screenGeometry.y(), width,
-            height};
+        height};
 }
 
 QRectF NotchGeometry::contentRect(const QSizeF& content, const QRect& screenGeometry)
 {
     const qreal midX = screenGeometry.x() + screenGeometry.width() / 2.0;
-    return {midX - content.width() / 2, qreal(screenGeometry.y()), content.width(),
-            content.height()};
+    return {
+        midX - content.width() / 2, qreal(screenGeometry.y()), content.width(), content.height()};
 }
 
 QRectF NotchGeometry::toastKeepAliveZone(const QSizeF& notchSize, const QRect& screenGeometry)
 {
     return contentRect(toastSize(notchSize), screenGeometry)
         .adjusted(-kToastKeepAliveMargin, -kToastKeepAliveMargin, kToastKeepAliveMargin,
-                  kToastKeepAliveMargin);
+            kToastKeepAliveMargin);
 }
 
 QRectF NotchGeometry::hotZone(const QRect& screenGeometry, const QRect& availableGeometry)
@@ -80,6 +81,6 @@ QRectF NotchGeometry::expandedContentRect(const QRect& screenGeometry)
 QRectF NotchGeometry::expandedZone(const QRect& screenGeometry)
 {
     return expandedContentRect(screenGeometry)
-        .adjusted(-kExpandedZoneMargin, -kExpandedZoneMargin, kExpandedZoneMargin,
-                  kExpandedZoneMargin);
+        .adjusted(
+            -kExpandedZoneMargin, -kExpandedZoneMargin, kExpandedZoneMargin, kExpandedZoneMargin);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NotchState.h"
+#include "notch/NotchState.h"
 
 #include <QRect>
 #include <QRectF>
@@ -10,7 +10,8 @@
 // The panel's window is its content (the black silhouette) plus a margin for the shadow
 // on the left, the right and below; its top edge lies on the screen's top edge and it
 // is centred on the screen.
-class NotchGeometry {
+class NotchGeometry
+{
 public:
     // The margin the window adds around its content, left, right and below.
     static constexpr qreal kShadowPad = 30;

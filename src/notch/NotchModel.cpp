@@ -1,12 +1,13 @@
-#include "NotchModel.h"
+#include "notch/NotchModel.h"
 
-#include "ClipKind.h"
-#include "NotchGeometry.h"
-#include "TranslateViewModel.h"
+#include "clipboard/ClipKind.h"
+#include "notch/NotchGeometry.h"
+#include "translate/TranslateViewModel.h"
 
 #include <QTimer>
 
-namespace {
+namespace
+{
 
 // The form in which searches compare texts: compatibility forms (full-width letters,
 // ligatures) decomposed, accents dropped, case folded.
@@ -38,10 +39,14 @@ template <typename T> bool assign(T& field, const T& value)
 
 } // namespace
 
-NotchModel::NotchModel(QObject* parent) : NotchModel(new TranslateViewModel, parent) { }
+NotchModel::NotchModel(QObject* parent)
+    : NotchModel(new TranslateViewModel, parent)
+{
+}
 
 NotchModel::NotchModel(TranslateViewModel* translateVM, QObject* parent)
-    : QObject(parent), translateVM_(translateVM)
+    : QObject(parent)
+    , translateVM_(translateVM)
 {
     translateVM_->setParent(this);
 }

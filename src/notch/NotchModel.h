@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ClipItem.h"
-#include "NotchState.h"
-#include "NotchTab.h"
+#include "clipboard/ClipItem.h"
+#include "notch/NotchState.h"
+#include "notch/NotchTab.h"
 
 #include <QDateTime>
 #include <QList>
@@ -18,7 +18,8 @@ class TranslateViewModel;
 // the panel's state, size and toast; the views write the tab, the search and the
 // selections, and reach the controller through the actions it installs.
 // Main thread only.
-class NotchModel : public QObject {
+class NotchModel : public QObject
+{
     Q_OBJECT
 
 public:

@@ -1,16 +1,17 @@
-#include "NotchRootView.h"
+#include "notch/NotchRootView.h"
 
-#include "NotchGeometry.h"
-#include "NotchModel.h"
-#include "PanelWindowHints.h"
-#include "Spring.h"
-#include "ToastContent.h"
+#include "notch/NotchGeometry.h"
+#include "notch/NotchModel.h"
+#include "notch/ToastContent.h"
+#include "platform/PanelWindowHints.h"
+#include "ui/Spring.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QtMath>
 
-namespace {
+namespace
+{
 
 constexpr Spring kStateSpring(0.38, 0.78);
 
@@ -19,7 +20,10 @@ constexpr qreal kShadowBlur = 18;
 constexpr qreal kShadowOffsetY = 8;
 constexpr int kShadowLayers = 6;
 
-qreal lerp(qreal a, qreal b, qreal t) { return a + (b - a) * t; }
+qreal lerp(qreal a, qreal b, qreal t)
+{
+    return a + (b - a) * t;
+}
 
 // The notch is always dark, whatever the desktop's colours.
 QPalette darkPalette()
@@ -37,22 +41,30 @@ QPalette darkPalette()
 
 } // namespace
 
-NotchRootView::Appearance NotchRootView::Appearance::interpolated(const Appearance& from,
-                                                                  const Appearance& to, qreal t)
+NotchRootView::Appearance NotchRootView::Appearance::interpolated(
+    const Appearance& from, const Appearance& to, qreal t)
 {
     return {QSizeF(lerp(from.size.width(), to.size.width(), t),
-                   lerp(from.size.height(), to.size.height(), t)),
-            lerp(from.topRadius, to.topRadius, t), lerp(from.bottomRadius, to.bottomRadius, t),
-            qBound(0.0, lerp(from.shadowOpacity, to.shadowOpacity, t), 1.0)};
+                lerp(from.size.height(), to.size.height(), t)),
+        lerp(from.topRadius, to.topRadius, t), lerp(from.bottomRadius, to.bottomRadius, t),
+        qBound(0.0, lerp(from.shadowOpacity, to.shadowOpacity, t), 1.0)};
 }
 
-qreal NotchRootView::springEasing(qreal progress) { return kStateSpring.eased(progress); }
+qreal NotchRootView::springEasing(qreal progress)
+{
+    return kStateSpring.eased(progress);
+}
 
-int NotchRootView::springDurationMs() { return qCeil(kStateSpring.settleSeconds() * 1000); }
+int NotchRootView::springDurationMs()
+{
+    return qCeil(kStateSpring.settleSeconds() * 1000);
+}
 
-NotchRootView::NotchRootView(NotchModel& model, ClipboardStore& store, PanelWindowHints& hints,
-                             QWidget* parent)
-    : QWidget(parent), model_(model), hints_(hints)
+NotchRootView::NotchRootView(
+    NotchModel& model, ClipboardStore& store, PanelWindowHints& hints, QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+    , hints_(hints)
 {
     setPalette(darkPalette());
     setAutoFillBackground(false);
@@ -93,15 +105,15 @@ NotchRootView::NotchRootView(NotchModel& model, ClipboardStore& store, PanelWind
 
 QSizeF NotchRootView::frameSize(const NotchModel& model)
 {
-    return NotchGeometry::contentSize(model.state(), model.notchSize(),
-                                      model.recording() || model.meeting());
+    return NotchGeometry::contentSize(
+        model.state(), model.notchSize(), model.recording() || model.meeting());
 }
 
 NotchRootView::Appearance NotchRootView::appearance(const NotchModel& model)
 {
     const bool collapsed = model.state() == NotchState::collapsed;
     return {frameSize(model), collapsed ? 6.0 : 12.0, collapsed ? 10.0 : 22.0,
-            collapsed ? 0.0 : kShadowOpacity};
+        collapsed ? 0.0 : kShadowOpacity};
 }
 
 QRectF NotchRootView::silhouetteRect() const
@@ -115,11 +127,20 @@ QPainterPath NotchRootView::silhouette() const
     return NotchShape(current_.topRadius, current_.bottomRadius).path(silhouetteRect());
 }
 
-void NotchRootView::setRecordingPill(QWidget* pill) { adopt(recordingPill_, pill); }
+void NotchRootView::setRecordingPill(QWidget* pill)
+{
+    adopt(recordingPill_, pill);
+}
 
-void NotchRootView::setMeetingPill(QWidget* pill) { adopt(meetingPill_, pill); }
+void NotchRootView::setMeetingPill(QWidget* pill)
+{
+    adopt(meetingPill_, pill);
+}
 
-void NotchRootView::setExpandedContent(QWidget* content) { adopt(expanded_, content); }
+void NotchRootView::setExpandedContent(QWidget* content)
+{
+    adopt(expanded_, content);
+}
 
 QWidget* NotchRootView::shownContent() const
 {
@@ -190,7 +211,7 @@ void NotchRootView::placeContent()
 {
     QWidget* next = shownContent();
     for (QWidget* view : {static_cast<QWidget*>(toast_), recordingPill_.data(), meetingPill_.data(),
-                          expanded_.data()}) {
+             expanded_.data()}) {
         if (view && view != next)
             view->hide();
     }
@@ -201,7 +222,7 @@ void NotchRootView::placeContent()
     // while the shape moves.
     const QSizeF size = frameSize(model_);
     next->setGeometry(QRectF((width() - size.width()) / 2 + kContentPadding, 0,
-                             size.width() - 2 * kContentPadding, size.height())
+        size.width() - 2 * kContentPadding, size.height())
                           .toRect());
     next->show();
 }
@@ -229,7 +250,7 @@ void NotchRootView::paintShadow(QPainter& painter, const QPainterPath& path) con
     for (int i = kShadowLayers; i >= 1; --i) {
         const qreal width = 2 * kShadowBlur * i / kShadowLayers;
         painter.setPen(QPen(QColor::fromRgbF(0, 0, 0, float(alpha)), width, Qt::SolidLine,
-                            Qt::RoundCap, Qt::RoundJoin));
+            Qt::RoundCap, Qt::RoundJoin));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(shadow);
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NotchShape.h"
+#include "notch/NotchShape.h"
 
 #include <QPainterPath>
 #include <QPointer>
@@ -16,7 +16,8 @@ class ToastContent;
 // drop shadow, and on it what the state shows: a recording or meeting pill while
 // collapsed, the toast, or the expanded panel. A change of state moves size, corners,
 // shadow and content together with one spring; other changes apply at once.
-class NotchRootView : public QWidget {
+class NotchRootView : public QWidget
+{
     Q_OBJECT
 
 public:
@@ -38,7 +39,7 @@ public:
     static constexpr qreal kContentPadding = 12;
 
     NotchRootView(NotchModel& model, ClipboardStore& store, PanelWindowHints& hints,
-                  QWidget* parent = nullptr);
+        QWidget* parent = nullptr);
 
     // The silhouette's size for the model's state; the panel is sized from the same.
     static QSizeF frameSize(const NotchModel& model);

@@ -1,4 +1,4 @@
-#include "NotchShape.h"
+#include "notch/NotchShape.h"
 
 QPainterPath NotchShape::path(const QRectF& r) const
 {

@@ -7,11 +7,14 @@
 // flare at each top corner where it meets the top panel, and rounded bottom corners.
 // The body is `topRadius` narrower than the rectangle on each side; only the top edge
 // spans the full width. All corners are quadratic curves.
-class NotchShape {
+class NotchShape
+{
 public:
     constexpr NotchShape(qreal topRadius, qreal bottomRadius)
-        : topRadius(topRadius), bottomRadius(bottomRadius)
-    { }
+        : topRadius(topRadius)
+        , bottomRadius(bottomRadius)
+    {
+    }
 
     QPainterPath path(const QRectF& rect) const;
 

@@ -1,13 +1,14 @@
-#include "NotchTab.h"
+#include "notch/NotchTab.h"
 
-#include "TextLookup.h"
+#include "core/TextLookup.h"
 
-namespace NotchTabs {
+namespace NotchTabs
+{
 
 const QList<NotchTab>& allCases()
 {
-    static const QList<NotchTab> tabs = {NotchTab::clipboard, NotchTab::pinned,  NotchTab::notes,
-                                         NotchTab::translate, NotchTab::capture, NotchTab::meeting};
+    static const QList<NotchTab> tabs = {NotchTab::clipboard, NotchTab::pinned, NotchTab::notes,
+        NotchTab::translate, NotchTab::capture, NotchTab::meeting};
     return tabs;
 }
 

@@ -8,7 +8,8 @@
 // texts are the case names; debug commands name tabs with them.
 enum class NotchTab { clipboard, pinned, notes, translate, capture, meeting };
 
-namespace NotchTabs {
+namespace NotchTabs
+{
 const QList<NotchTab>& allCases();
 QString rawValue(NotchTab tab);
 // Only the six raw texts exactly.

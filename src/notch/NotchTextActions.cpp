@@ -1,13 +1,14 @@
-#include "NotchTextActions.h"
+#include "notch/NotchTextActions.h"
 
-#include "NotchModel.h"
-#include "Pasteboard.h"
-#include "TranslateViewModel.h"
+#include "clipboard/Pasteboard.h"
+#include "notch/NotchModel.h"
+#include "translate/TranslateViewModel.h"
 
 #include <QClipboard>
 #include <QMimeData>
 
-namespace NotchTextActions {
+namespace NotchTextActions
+{
 
 std::optional<QString> pasteboardText(const Pasteboard& pasteboard)
 {

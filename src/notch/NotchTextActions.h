@@ -8,7 +8,8 @@ class Pasteboard;
 
 // What the notes and translate tabs do with texts: read and write the clipboard as plain
 // text, and hand a text to the translate tab.
-namespace NotchTextActions {
+namespace NotchTextActions
+{
 
 // The clipboard's plain text; nothing when it holds no text (an image, files) or an
 // empty one.

@@ -1,13 +1,14 @@
-#include "NotchTextBox.h"
+#include "notch/NotchTextBox.h"
 
-#include "UiStyle.h"
+#include "ui/UiStyle.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 constexpr qreal kCornerRadius = 10;
 constexpr int kPadding = 6;
 constexpr qreal kFontSize = 13;
@@ -15,7 +16,9 @@ constexpr qreal kPlaceholderOpacity = 0.35;
 } // namespace
 
 NotchTextBox::NotchTextBox(qreal fillOpacity, QWidget* parent)
-    : QWidget(parent), fillOpacity_(fillOpacity), editor_(new QPlainTextEdit(this))
+    : QWidget(parent)
+    , fillOpacity_(fillOpacity)
+    , editor_(new QPlainTextEdit(this))
 {
     editor_->setFrameShape(QFrame::NoFrame);
     editor_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -39,7 +42,10 @@ NotchTextBox::NotchTextBox(qreal fillOpacity, QWidget* parent)
     setFocusProxy(editor_);
 }
 
-void NotchTextBox::setPlaceholder(const QString& text) { editor_->setPlaceholderText(text); }
+void NotchTextBox::setPlaceholder(const QString& text)
+{
+    editor_->setPlaceholderText(text);
+}
 
 void NotchTextBox::paintEvent(QPaintEvent*)
 {

@@ -7,7 +7,8 @@ class QPlainTextEdit;
 // A multi-line plain-text box on the notch's black: white text in the system font at 13,
 // no scroll bars, on a rounded translucent white field. Pasted rich text arrives as plain
 // text.
-class NotchTextBox : public QWidget {
+class NotchTextBox : public QWidget
+{
     Q_OBJECT
 
 public:

@@ -1,34 +1,40 @@
-#include "NoteEditor.h"
+#include "notch/NoteEditor.h"
 
-#include "DisplayTexts.h"
-#include "NotchModel.h"
-#include "NotchTextActions.h"
-#include "NotchTextBox.h"
-#include "NotesStore.h"
-#include "PillButton.h"
-#include "TextCharacters.h"
-#include "TextLookup.h"
-#include "UiStyle.h"
+#include "clipboard/NotesStore.h"
+#include "core/DisplayTexts.h"
+#include "core/TextCharacters.h"
+#include "core/TextLookup.h"
+#include "notch/NotchModel.h"
+#include "notch/NotchTextActions.h"
+#include "notch/NotchTextBox.h"
+#include "ui/PillButton.h"
+#include "ui/UiStyle.h"
 
 #include <QBoxLayout>
 #include <QEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 
-namespace {
+namespace
+{
 constexpr int kSpacing = 6;
 constexpr qreal kFieldOpacity = 0.06;
 constexpr qreal kStatusSize = 10;
 constexpr qreal kStatusOpacity = 0.4;
 } // namespace
 
-NoteEditor::NoteEditor(const Note& note, NotchModel& model, NotesStore& store,
-                       Pasteboard& pasteboard, QWidget* parent)
-    : QWidget(parent), note_(note), model_(model), store_(store), pasteboard_(pasteboard),
-      box_(new NotchTextBox(kFieldOpacity, this)), status_(new QLabel(this)),
-      copy_(new PillButton(L("Sao chép"), QStringLiteral("doc.on.doc"), this)),
-      translate_(new PillButton(L("Dịch"), QStringLiteral("character.bubble"), this)),
-      paste_(new PillButton(L("Dán từ clipboard"), QStringLiteral("doc.on.clipboard"), this))
+NoteEditor::NoteEditor(
+    const Note& note, NotchModel& model, NotesStore& store, Pasteboard& pasteboard, QWidget* parent)
+    : QWidget(parent)
+    , note_(note)
+    , model_(model)
+    , store_(store)
+    , pasteboard_(pasteboard)
+    , box_(new NotchTextBox(kFieldOpacity, this))
+    , status_(new QLabel(this))
+    , copy_(new PillButton(L("Sao chép"), QStringLiteral("doc.on.doc"), this))
+    , translate_(new PillButton(L("Dịch"), QStringLiteral("character.bubble"), this))
+    , paste_(new PillButton(L("Dán từ clipboard"), QStringLiteral("doc.on.clipboard"), this))
 {
     status_->setTextFormat(Qt::PlainText);
     status_->setFont(UiStyle::systemFont(kStatusSize));
@@ -57,7 +63,7 @@ NoteEditor::NoteEditor(const Note& note, NotchModel& model, NotesStore& store,
     connect(textEdit(), &QPlainTextEdit::textChanged, this, &NoteEditor::textChanged);
     connect(copy_, &QAbstractButton::clicked, this, &NoteEditor::copyText);
     connect(translate_, &QAbstractButton::clicked, this,
-            [this] { NotchTextActions::openInTranslateTab(model_, text()); });
+        [this] { NotchTextActions::openInTranslateTab(model_, text()); });
     connect(paste_, &QAbstractButton::clicked, this, &NoteEditor::pasteFromClipboard);
     updateStatus();
 }
@@ -68,9 +74,15 @@ void NoteEditor::setNote(const Note& note)
     updateStatus();
 }
 
-QString NoteEditor::text() const { return textEdit()->toPlainText(); }
+QString NoteEditor::text() const
+{
+    return textEdit()->toPlainText();
+}
 
-QPlainTextEdit* NoteEditor::textEdit() const { return box_->editor(); }
+QPlainTextEdit* NoteEditor::textEdit() const
+{
+    return box_->editor();
+}
 
 void NoteEditor::showEvent(QShowEvent* event)
 {
@@ -98,7 +110,7 @@ void NoteEditor::textChanged()
 void NoteEditor::updateStatus()
 {
     statusText_ = L("Sửa lúc %@ · %@ ký tự", relativeTimeText(note_.updated).toLower(),
-                    TextCharacters::count(text()));
+        TextCharacters::count(text()));
     fitStatus();
 }
 

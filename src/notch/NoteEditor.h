@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Note.h"
+#include "clipboard/Note.h"
 
 #include <QWidget>
 
@@ -16,12 +16,13 @@ class QPlainTextEdit;
 // edit and the number of characters, and buttons to copy, translate and append the
 // clipboard. Every change of the text goes to the store at once, which saves it shortly
 // after. One editor lives for one note: another note gets a new editor.
-class NoteEditor : public QWidget {
+class NoteEditor : public QWidget
+{
     Q_OBJECT
 
 public:
     NoteEditor(const Note& note, NotchModel& model, NotesStore& store, Pasteboard& pasteboard,
-               QWidget* parent = nullptr);
+        QWidget* parent = nullptr);
 
     QUuid noteID() const { return note_.id; }
     // The note as the store holds it now; the text being edited stays as it is.

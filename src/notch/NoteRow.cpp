@@ -1,9 +1,9 @@
-#include "NoteRow.h"
+#include "notch/NoteRow.h"
 
-#include "DisplayTexts.h"
-#include "HoverCursor.h"
-#include "Symbols.h"
-#include "UiStyle.h"
+#include "core/DisplayTexts.h"
+#include "ui/HoverCursor.h"
+#include "ui/Symbols.h"
+#include "ui/UiStyle.h"
 
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
@@ -11,7 +11,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-namespace {
+namespace
+{
 constexpr qreal kPadX = 9;
 constexpr qreal kPadY = 6;
 constexpr qreal kLineSpacing = 2;
@@ -20,12 +21,19 @@ constexpr qreal kPinSpacing = 4;
 constexpr qreal kCornerRadius = 8;
 const QColor kOrange(255, 159, 10);
 
-QFont titleFont() { return UiStyle::systemFont(11.5, QFont::DemiBold); }
-QFont detailFont() { return UiStyle::systemFont(10.5); }
+QFont titleFont()
+{
+    return UiStyle::systemFont(11.5, QFont::DemiBold);
+}
+QFont detailFont()
+{
+    return UiStyle::systemFont(10.5);
+}
 } // namespace
 
 NoteRow::NoteRow(const Note& note, bool selected, QWidget* parent)
-    : QWidget(parent), selected_(selected)
+    : QWidget(parent)
+    , selected_(selected)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     pointingHandOnHover(this);
@@ -50,7 +58,10 @@ void NoteRow::setSelected(bool selected)
     update();
 }
 
-QString NoteRow::secondLine() const { return secondLine_; }
+QString NoteRow::secondLine() const
+{
+    return secondLine_;
+}
 
 QColor NoteRow::fillColor() const
 {
@@ -64,11 +75,14 @@ QColor NoteRow::fillColor() const
 QSize NoteRow::sizeHint() const
 {
     const qreal height = QFontMetricsF(titleFont()).height() + kLineSpacing
-                         + QFontMetricsF(detailFont()).height() + 2 * kPadY;
+        + QFontMetricsF(detailFont()).height() + 2 * kPadY;
     return {200, qCeil(height)};
 }
 
-QSize NoteRow::minimumSizeHint() const { return {0, sizeHint().height()}; }
+QSize NoteRow::minimumSizeHint() const
+{
+    return {0, sizeHint().height()};
+}
 
 void NoteRow::paintEvent(QPaintEvent*)
 {
@@ -84,27 +98,33 @@ void NoteRow::paintEvent(QPaintEvent*)
     QRectF titleLine(content.left(), content.top(), content.width(), title.height());
     if (note_.pinned) {
         Symbols::draw(painter,
-                      QRectF(titleLine.left(), titleLine.top(), kPinSize + 2, titleLine.height()),
-                      QStringLiteral("pin.fill"), kPinSize, kOrange);
+            QRectF(titleLine.left(), titleLine.top(), kPinSize + 2, titleLine.height()),
+            QStringLiteral("pin.fill"), kPinSize, kOrange);
         titleLine.setLeft(titleLine.left() + kPinSize + 2 + kPinSpacing);
     }
     painter.setFont(titleFont());
     painter.setPen(Qt::white);
     painter.drawText(titleLine, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     title.elidedText(note_.title(), Qt::ElideRight, titleLine.width()));
+        title.elidedText(note_.title(), Qt::ElideRight, titleLine.width()));
 
     const QFontMetricsF detail(detailFont());
-    const QRectF detailLine(content.left(), titleLine.bottom() + kLineSpacing, content.width(),
-                            detail.height());
+    const QRectF detailLine(
+        content.left(), titleLine.bottom() + kLineSpacing, content.width(), detail.height());
     painter.setFont(detailFont());
     painter.setPen(UiStyle::white(0.5));
     painter.drawText(detailLine, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     detail.elidedText(secondLine_, Qt::ElideRight, detailLine.width()));
+        detail.elidedText(secondLine_, Qt::ElideRight, detailLine.width()));
 }
 
-void NoteRow::enterEvent(QEnterEvent*) { setHover(true); }
+void NoteRow::enterEvent(QEnterEvent*)
+{
+    setHover(true);
+}
 
-void NoteRow::leaveEvent(QEvent*) { setHover(false); }
+void NoteRow::leaveEvent(QEvent*)
+{
+    setHover(false);
+}
 
 void NoteRow::setHover(bool hover)
 {

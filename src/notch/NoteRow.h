@@ -1,13 +1,14 @@
 #pragma once
 
-#include "Note.h"
+#include "clipboard/Note.h"
 
 #include <QWidget>
 
 // One note in the notes list: a pin for pinned notes, the title, and below it the
 // preview, or how long ago the note was edited when it has a single line. A click
 // selects it; the notes tab builds its context menu.
-class NoteRow : public QWidget {
+class NoteRow : public QWidget
+{
     Q_OBJECT
 
 public:

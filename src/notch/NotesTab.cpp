@@ -1,27 +1,31 @@
-#include "NotesTab.h"
+#include "notch/NotesTab.h"
 
-#include "NewNoteButton.h"
-#include "NotchModel.h"
-#include "NotchTextActions.h"
-#include "NoteEditor.h"
-#include "NoteRow.h"
-#include "NotesStore.h"
-#include "SymbolHint.h"
-#include "TextLookup.h"
-#include "VerticalScrollArea.h"
+#include "clipboard/NotesStore.h"
+#include "core/TextLookup.h"
+#include "notch/NewNoteButton.h"
+#include "notch/NotchModel.h"
+#include "notch/NotchTextActions.h"
+#include "notch/NoteEditor.h"
+#include "notch/NoteRow.h"
+#include "notch/SymbolHint.h"
+#include "notch/VerticalScrollArea.h"
 
 #include <QBoxLayout>
 #include <QMenu>
 #include <algorithm>
 
-namespace {
+namespace
+{
 constexpr int kSpacing = 10;
 constexpr int kListSpacing = 6;
 constexpr int kRowSpacing = 4;
 } // namespace
 
 NotesTab::NotesTab(NotchModel& model, NotesStore& store, Pasteboard& pasteboard, QWidget* parent)
-    : QWidget(parent), model_(model), store_(store), pasteboard_(pasteboard)
+    : QWidget(parent)
+    , model_(model)
+    , store_(store)
+    , pasteboard_(pasteboard)
 {
     newNote_ = new NewNoteButton(this);
     connect(newNote_, &QAbstractButton::clicked, this, &NotesTab::newNote);
@@ -71,7 +75,7 @@ QList<Note> NotesTab::listOrder(const QList<Note>& notes)
 {
     QList<Note> order = notes;
     std::stable_sort(order.begin(), order.end(),
-                     [](const Note& a, const Note& b) { return a.isOrderedBefore(b); });
+        [](const Note& a, const Note& b) { return a.isOrderedBefore(b); });
     return order;
 }
 
@@ -90,8 +94,8 @@ std::unique_ptr<QMenu> NotesTab::contextMenu(QUuid id)
     auto menu = std::make_unique<QMenu>();
     const Note* note = storedNote(id);
     const bool pinned = note && note->pinned;
-    menu->addAction(pinned ? L("Bỏ ghim") : L("Ghim lên đầu"), this,
-                    [this, id] { store_.togglePin(id); });
+    menu->addAction(
+        pinned ? L("Bỏ ghim") : L("Ghim lên đầu"), this, [this, id] { store_.togglePin(id); });
     menu->addAction(L("Sao chép nội dung"), this, [this, id] { copyNote(id); });
     menu->addAction(L("Dịch"), this, [this, id] { translateNote(id); });
     menu->addSeparator();
@@ -109,7 +113,10 @@ QList<NoteRow*> NotesTab::rows() const
     return ordered;
 }
 
-NoteEditor* NotesTab::editor() const { return editor_; }
+NoteEditor* NotesTab::editor() const
+{
+    return editor_;
+}
 
 void NotesTab::showEvent(QShowEvent* event)
 {
@@ -143,8 +150,8 @@ void NotesTab::refreshRows(const QList<Note>& order)
         } else {
             row = new NoteRow(note, selected == note.id, rowsLayout_->parentWidget());
             row->show();
-            connect(row, &NoteRow::clicked, this,
-                    [this](QUuid id) { model_.setSelectedNoteID(id); });
+            connect(
+                row, &NoteRow::clicked, this, [this](QUuid id) { model_.setSelectedNoteID(id); });
             connect(row, &NoteRow::contextMenuRequested, this, &NotesTab::showContextMenu);
         }
         if (rowsLayout_->indexOf(row) != index) {
@@ -165,8 +172,8 @@ void NotesTab::refreshRows(const QList<Note>& order)
 void NotesTab::refreshSide(const QList<Note>& order)
 {
     const auto selected = model_.selectedNoteID();
-    const auto note = std::find_if(order.cbegin(), order.cend(),
-                                   [&selected](const Note& n) { return n.id == selected; });
+    const auto note = std::find_if(
+        order.cbegin(), order.cend(), [&selected](const Note& n) { return n.id == selected; });
     if (note == order.cend()) {
         if (editor_) {
             editor_->hide();

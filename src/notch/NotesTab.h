@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Note.h"
+#include "clipboard/Note.h"
 
 #include <QHash>
 #include <QPointer>
@@ -21,14 +21,15 @@ class SymbolHint;
 // recently edited next, with a button for a new note above it; the editor of the selected
 // note on the right. The notes are the store's and the selection is the model's, so both
 // outlive the tab. Main thread only.
-class NotesTab : public QWidget {
+class NotesTab : public QWidget
+{
     Q_OBJECT
 
 public:
     static constexpr int kListWidth = 210;
 
-    NotesTab(NotchModel& model, NotesStore& store, Pasteboard& pasteboard,
-             QWidget* parent = nullptr);
+    NotesTab(
+        NotchModel& model, NotesStore& store, Pasteboard& pasteboard, QWidget* parent = nullptr);
 
     // The notes in the order the list shows them; the store keeps its own order.
     static QList<Note> listOrder(const QList<Note>& notes);

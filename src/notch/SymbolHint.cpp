@@ -1,25 +1,34 @@
-#include "SymbolHint.h"
+#include "notch/SymbolHint.h"
 
-#include "Symbols.h"
-#include "UiStyle.h"
+#include "ui/Symbols.h"
+#include "ui/UiStyle.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 
-namespace {
+namespace
+{
 constexpr qreal kSymbolSize = 26;
 constexpr qreal kTextSize = 12;
 constexpr qreal kSpacing = 6;
 constexpr qreal kOpacity = 0.45;
 
-QFont textFont() { return UiStyle::systemFont(kTextSize); }
+QFont textFont()
+{
+    return UiStyle::systemFont(kTextSize);
+}
 
 // The symbol's line: the icon font draws a little larger than its nominal size.
-qreal symbolHeight() { return QFontMetricsF(Symbols::font(kSymbolSize)).height(); }
+qreal symbolHeight()
+{
+    return QFontMetricsF(Symbols::font(kSymbolSize)).height();
+}
 } // namespace
 
 SymbolHint::SymbolHint(const QString& symbol, const QString& text, QWidget* parent)
-    : QWidget(parent), symbol_(symbol), text_(text)
+    : QWidget(parent)
+    , symbol_(symbol)
+    , text_(text)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -40,7 +49,7 @@ QSize SymbolHint::sizeHint() const
               .boundingRect(QRectF(0, 0, 10000, 10000), Qt::AlignHCenter | Qt::AlignTop, text_);
     const QMargins m = contentsMargins();
     return QSizeF(qMax(textBounds.width(), symbolHeight()) + m.left() + m.right(),
-                  symbolHeight() + kSpacing + textBounds.height() + m.top() + m.bottom())
+        symbolHeight() + kSpacing + textBounds.height() + m.top() + m.bottom())
         .toSize();
 }
 
@@ -52,9 +61,9 @@ void SymbolHint::paintEvent(QPaintEvent*)
     const QRectF content(contentsRect());
     const qreal symbolLine = symbolHeight();
     Symbols::draw(painter, QRectF(content.left(), content.top(), content.width(), symbolLine),
-                  symbol_, kSymbolSize, color);
+        symbol_, kSymbolSize, color);
     painter.setFont(textFont());
     painter.setPen(color);
-    painter.drawText(content.adjusted(0, symbolLine + kSpacing, 0, 0),
-                     Qt::AlignHCenter | Qt::AlignTop, text_);
+    painter.drawText(
+        content.adjusted(0, symbolLine + kSpacing, 0, 0), Qt::AlignHCenter | Qt::AlignTop, text_);
 }

@@ -5,7 +5,8 @@
 // A quiet hint in an empty place of the notch: a large symbol over a line or two of
 // centred text, in white at hint opacity. It takes the full width it is given and is as
 // tall as its content.
-class SymbolHint : public QWidget {
+class SymbolHint : public QWidget
+{
     Q_OBJECT
 
 public:

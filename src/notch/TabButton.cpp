@@ -1,15 +1,16 @@
-#include "TabButton.h"
+#include "notch/TabButton.h"
 
-#include "HoverCursor.h"
-#include "Symbols.h"
-#include "UiStyle.h"
+#include "ui/HoverCursor.h"
+#include "ui/Symbols.h"
+#include "ui/UiStyle.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QtMath>
 
-namespace {
+namespace
+{
 
 constexpr qreal kSymbolSize = 10.5;
 constexpr qreal kTitleSize = 11;
@@ -17,7 +18,10 @@ constexpr int kPadX = 8;
 constexpr int kPadY = 5;
 constexpr int kSpacing = 4;
 
-QFont titleFont() { return UiStyle::systemFont(kTitleSize, QFont::DemiBold); }
+QFont titleFont()
+{
+    return UiStyle::systemFont(kTitleSize, QFont::DemiBold);
+}
 
 } // namespace
 
@@ -40,7 +44,9 @@ QString TabButton::symbolOf(NotchTab tab)
     return {};
 }
 
-TabButton::TabButton(NotchTab tab, QWidget* parent) : QAbstractButton(parent), tab_(tab)
+TabButton::TabButton(NotchTab tab, QWidget* parent)
+    : QAbstractButton(parent)
+    , tab_(tab)
 {
     setAccessibleName(NotchTabs::title(tab));
     setFocusPolicy(Qt::NoFocus);
@@ -110,9 +116,8 @@ void TabButton::paintEvent(QPaintEvent*)
         painter.setFont(titleFont());
         painter.setPen(color);
         painter.drawText(QRectF(symbolRect.right() + kSpacing, 0,
-                                width() - symbolRect.right() - kSpacing - kPadX, height()),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         NotchTabs::title(tab_));
+                             width() - symbolRect.right() - kSpacing - kPadX, height()),
+            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, NotchTabs::title(tab_));
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NotchTab.h"
+#include "notch/NotchTab.h"
 
 #include <QAbstractButton>
 #include <QVariantAnimation>
@@ -8,7 +8,8 @@
 // One tab of the open panel's top bar: the tab's symbol (filled when selected) on a
 // capsule that lights up when selected or under the mouse. The title shows beside the
 // symbol when selected, under the mouse, and always for the capture and meeting tabs.
-class TabButton : public QAbstractButton {
+class TabButton : public QAbstractButton
+{
     Q_OBJECT
 
 public:

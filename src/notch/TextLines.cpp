@@ -1,10 +1,11 @@
-#include "TextLines.h"
+#include "notch/TextLines.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
 
-namespace TextLines {
+namespace TextLines
+{
 
 QStringList wrapped(const QString& text, const QFont& font, qreal width, int maxLines)
 {
@@ -49,7 +50,7 @@ qreal height(const QList<QPair<QFont, QColor>>& styles, const QStringList& lines
 }
 
 qreal draw(QPainter& painter, const QRectF& column, const QList<QPair<QFont, QColor>>& styles,
-           const QStringList& lines, qreal spacing)
+    const QStringList& lines, qreal spacing)
 {
     if (styles.isEmpty())
         return 0;
@@ -60,7 +61,7 @@ qreal draw(QPainter& painter, const QRectF& column, const QList<QPair<QFont, QCo
         painter.setFont(font);
         painter.setPen(color);
         painter.drawText(QRectF(column.left(), y, column.width(), lineHeight),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, lines[i]);
+            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, lines[i]);
         y += lineHeight + spacing;
     }
     return y - column.top() - (lines.isEmpty() ? 0 : spacing);

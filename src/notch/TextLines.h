@@ -13,14 +13,15 @@ class QPainter;
 // Text set in lines the way the notch's small views show it: wrapped at word
 // boundaries (anywhere when a word is too long), line breaks kept, at most a number of
 // lines with an ellipsis ending the last one when the text goes on. Always plain text.
-namespace TextLines {
+namespace TextLines
+{
 
 QStringList wrapped(const QString& text, const QFont& font, qreal width, int maxLines);
 
 // Draws `lines` from the top of `column`, each in the style of its position (the last
 // style for the rest), `spacing` apart. Returns the height used.
 qreal draw(QPainter& painter, const QRectF& column, const QList<QPair<QFont, QColor>>& styles,
-           const QStringList& lines, qreal spacing);
+    const QStringList& lines, qreal spacing);
 
 // The height draw() needs for `lines`.
 qreal height(const QList<QPair<QFont, QColor>>& styles, const QStringList& lines, qreal spacing);

@@ -1,19 +1,20 @@
-#include "ToastContent.h"
+#include "notch/ToastContent.h"
 
-#include "ClipboardStore.h"
-#include "NotchModel.h"
-#include "PillButton.h"
-#include "Symbols.h"
-#include "TextLines.h"
-#include "TextLookup.h"
-#include "TranslateViewModel.h"
-#include "UiStyle.h"
+#include "clipboard/ClipboardStore.h"
+#include "core/TextLookup.h"
+#include "notch/NotchModel.h"
+#include "notch/TextLines.h"
+#include "translate/TranslateViewModel.h"
+#include "ui/PillButton.h"
+#include "ui/Symbols.h"
+#include "ui/UiStyle.h"
 
 #include <QBoxLayout>
 #include <QFontMetricsF>
 #include <QPainter>
 
-namespace {
+namespace
+{
 
 constexpr qreal kMessagePad = 10;
 constexpr qreal kClipPad = 8;
@@ -27,13 +28,22 @@ constexpr int kBelowRow = 6;
 const QColor kGreen(48, 209, 88);
 const QColor kYellow(255, 214, 10);
 
-QFont messageFont() { return UiStyle::systemFont(11.5, QFont::DemiBold); }
-QFont clipTitleFont() { return UiStyle::systemFont(11, QFont::Bold); }
-QFont clipDetailFont() { return UiStyle::systemFont(11); }
+QFont messageFont()
+{
+    return UiStyle::systemFont(11.5, QFont::DemiBold);
+}
+QFont clipTitleFont()
+{
+    return UiStyle::systemFont(11, QFont::Bold);
+}
+QFont clipDetailFont()
+{
+    return UiStyle::systemFont(11);
+}
 
 // Draws the lines as one block centred vertically in `column`.
 void drawCentred(QPainter& painter, const QRectF& column, const QList<QPair<QFont, QColor>>& styles,
-                 const QStringList& lines, qreal spacing)
+    const QStringList& lines, qreal spacing)
 {
     const qreal height = TextLines::height(styles, lines, spacing);
     const QRectF block(column.left(), column.center().y() - height / 2, column.width(), height);
@@ -45,7 +55,9 @@ void drawCentred(QPainter& painter, const QRectF& column, const QList<QPair<QFon
 const QString ToastContent::kMessageMarker = QStringLiteral("__message__");
 
 ToastContent::ToastContent(NotchModel& model, ClipboardStore& store, QWidget* parent)
-    : QWidget(parent), model_(model), store_(store)
+    : QWidget(parent)
+    , model_(model)
+    , store_(store)
 {
     row_ = new QHBoxLayout(this);
     row_->setSpacing(int(kSpacing));
@@ -82,7 +94,10 @@ ClipItem ToastContent::messageItem(const QString& message)
     return item;
 }
 
-bool ToastContent::isMessage(const ClipItem& item) { return item.sourceAppName == kMessageMarker; }
+bool ToastContent::isMessage(const ClipItem& item)
+{
+    return item.sourceAppName == kMessageMarker;
+}
 
 bool ToastContent::offersTranslation(const ClipItem& item)
 {
@@ -115,13 +130,13 @@ QStringList ToastContent::shownLines() const
         const QRectF row = rowRect();
         const qreal left = row.left() + kMessageSymbolSize + 3 + kSpacing;
         return TextLines::wrapped(item->text.value_or(QString()), messageFont(),
-                                  qMax(1.0, row.right() - kSpacing - left), kMessageMaxLines);
+            qMax(1.0, row.right() - kSpacing - left), kMessageMaxLines);
     }
     const qreal width = qMax(1, textSlot_->geometry().width());
     const QString detail = item->displayText().replace(u'\n', u' ');
     return {QFontMetricsF(clipTitleFont())
                 .elidedText(L("Đã sao chép · %@", item->subtitle()), Qt::ElideRight, width),
-            QFontMetricsF(clipDetailFont()).elidedText(detail, Qt::ElideRight, width)};
+        QFontMetricsF(clipDetailFont()).elidedText(detail, Qt::ElideRight, width)};
 }
 
 void ToastContent::paintEvent(QPaintEvent*)
@@ -138,7 +153,7 @@ void ToastContent::paintEvent(QPaintEvent*)
         const QRectF symbol(row.left(), row.top(), kMessageSymbolSize + 3, row.height());
         Symbols::draw(painter, symbol, QStringLiteral("sparkles"), kMessageSymbolSize, kYellow);
         const QRectF text(symbol.right() + kSpacing, row.top(),
-                          row.right() - kSpacing - symbol.right() - kSpacing, row.height());
+            row.right() - kSpacing - symbol.right() - kSpacing, row.height());
         drawCentred(painter, text, {{messageFont(), Qt::white}}, shownLines(), 0);
         return;
     }
@@ -154,8 +169,7 @@ void ToastContent::paintEvent(QPaintEvent*)
     const QRect slot = textSlot_->geometry();
     const QRectF column(slot.x(), row.top(), slot.width(), row.height());
     drawCentred(painter, column,
-                {{clipTitleFont(), Qt::white}, {clipDetailFont(), UiStyle::white(0.6)}},
-                shownLines(), 1);
+        {{clipTitleFont(), Qt::white}, {clipDetailFont(), UiStyle::white(0.6)}}, shownLines(), 1);
 }
 
 void ToastContent::refresh()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ClipItem.h"
+#include "clipboard/ClipItem.h"
 
 #include <QWidget>
 
@@ -13,7 +13,8 @@ class QSpacerItem;
 // The row a toast shows below the notch. A message (a clip whose source is the message
 // marker) is a line or two of text; a newly copied clip is confirmed with its size and
 // text, and offers to translate, pin or delete it.
-class ToastContent : public QWidget {
+class ToastContent : public QWidget
+{
     Q_OBJECT
 
 public:

@@ -1,18 +1,20 @@
-#include "TopBar.h"
+#include "notch/TopBar.h"
 
-#include "ClipboardStore.h"
-#include "IconButton.h"
-#include "NotchModel.h"
-#include "TabButton.h"
-#include "TextLookup.h"
-#include "UiStyle.h"
+#include "clipboard/ClipboardStore.h"
+#include "core/TextLookup.h"
+#include "notch/NotchModel.h"
+#include "notch/TabButton.h"
+#include "ui/IconButton.h"
+#include "ui/UiStyle.h"
 
 #include <QBoxLayout>
 #include <QLabel>
 #include <QtMath>
 
 TopBar::TopBar(NotchModel& model, ClipboardStore& store, QWidget* parent)
-    : QWidget(parent), model_(model), store_(store)
+    : QWidget(parent)
+    , model_(model)
+    , store_(store)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -75,8 +77,8 @@ void TopBar::updateCount()
 void TopBar::updateNotch()
 {
     const QSizeF notch = model_.notchSize();
-    gap_->changeSize(qMax(0, qRound(notch.width()) - 10), 0, QSizePolicy::Fixed,
-                     QSizePolicy::Minimum);
+    gap_->changeSize(
+        qMax(0, qRound(notch.width()) - 10), 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
     setFixedHeight(qMax(kMinHeight, qCeil(notch.height())));
     if (layout())
         layout()->invalidate();

@@ -12,7 +12,8 @@ class TabButton;
 
 // The open panel's top row, flanking the notch: the six tab buttons on the left, and
 // on the right the number of clips, the settings button and the close button.
-class TopBar : public QWidget {
+class TopBar : public QWidget
+{
     Q_OBJECT
 
 public:

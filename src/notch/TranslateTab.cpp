@@ -1,24 +1,25 @@
-#include "TranslateTab.h"
+#include "notch/TranslateTab.h"
 
-#include "Accessibility.h"
-#include "IconButton.h"
-#include "KeyGlyphs.h"
-#include "MainQueue.h"
-#include "NotchTextActions.h"
-#include "NotchTextBox.h"
-#include "PillButton.h"
-#include "Speech.h"
-#include "SymbolHint.h"
-#include "TextLookup.h"
-#include "TranslateViewModel.h"
-#include "UiStyle.h"
-#include "VerticalScrollArea.h"
+#include "core/KeyGlyphs.h"
+#include "core/MainQueue.h"
+#include "core/TextLookup.h"
+#include "notch/NotchTextActions.h"
+#include "notch/NotchTextBox.h"
+#include "notch/SymbolHint.h"
+#include "notch/VerticalScrollArea.h"
+#include "platform/Accessibility.h"
+#include "translate/Speech.h"
+#include "translate/TranslateViewModel.h"
+#include "ui/IconButton.h"
+#include "ui/PillButton.h"
+#include "ui/UiStyle.h"
 
 #include <QBoxLayout>
 #include <QPlainTextEdit>
 #include <QShortcut>
 
-namespace {
+namespace
+{
 constexpr int kSpacing = 12;
 constexpr int kColumnSpacing = 6;
 constexpr qreal kFieldOpacity = 0.07;
@@ -26,17 +27,19 @@ constexpr int kResultTrailingPad = 6;
 constexpr int kHintTop = 50;
 } // namespace
 
-TranslateTab::TranslateTab(TranslateViewModel& vm, TranslateResultView::Services services,
-                           QWidget* parent)
-    : QWidget(parent), vm_(vm), pasteboard_(services.pasteboard)
+TranslateTab::TranslateTab(
+    TranslateViewModel& vm, TranslateResultView::Services services, QWidget* parent)
+    : QWidget(parent)
+    , vm_(vm)
+    , pasteboard_(services.pasteboard)
 {
     box_ = new NotchTextBox(kFieldOpacity, this);
     box_->setPlaceholder(L("Nhập hoặc dán văn bản cần dịch…"));
     translate_
         = new PillButton(displayText(L("Dịch  ⌘↩")), QStringLiteral("character.bubble"), this);
     paste_ = new PillButton(L("Dán"), QStringLiteral("doc.on.clipboard"), this);
-    clear_ = new IconButton(QStringLiteral("xmark.circle.fill"), L("Xóa"), 11, UiStyle::white(0.5),
-                            false, this);
+    clear_ = new IconButton(
+        QStringLiteral("xmark.circle.fill"), L("Xóa"), 11, UiStyle::white(0.5), false, this);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(kColumnSpacing);
@@ -59,8 +62,7 @@ TranslateTab::TranslateTab(TranslateViewModel& vm, TranslateResultView::Services
     column->setSpacing(0);
     resultView_ = new TranslateResultView(vm_, false, false, services, content);
     resultView_->setContentsMargins(0, 0, kResultTrailingPad, 0);
-    hint_ = new SymbolHint(
-        QStringLiteral("character.bubble"),
+    hint_ = new SymbolHint(QStringLiteral("character.bubble"),
         L("Bôi đen chữ ở bất kỳ ứng dụng nào để dịch,\nhoặc nhập vào ô bên trái."), content);
     hint_->setContentsMargins(0, kHintTop, 0, 0);
     column->addWidget(resultView_);
@@ -85,7 +87,7 @@ TranslateTab::TranslateTab(TranslateViewModel& vm, TranslateResultView::Services
     connect(textEdit(), &QPlainTextEdit::textChanged, this, &TranslateTab::textFromEditor);
     connect(&vm_, &TranslateViewModel::textChanged, this, &TranslateTab::textFromModel);
     for (auto signal : {&TranslateViewModel::resultChanged, &TranslateViewModel::loadingChanged,
-                        &TranslateViewModel::errorChanged}) {
+             &TranslateViewModel::errorChanged}) {
         connect(&vm_, signal, this, &TranslateTab::refresh);
     }
     textFromModel();
@@ -93,14 +95,20 @@ TranslateTab::TranslateTab(TranslateViewModel& vm, TranslateResultView::Services
 }
 
 TranslateTab::TranslateTab(TranslateViewModel& vm, Pasteboard& pasteboard, QWidget* parent)
-    : TranslateTab(vm, {Speech::shared(), pasteboard, Accessibility::shared(), MainQueue::shared()},
-                   parent)
+    : TranslateTab(
+        vm, {Speech::shared(), pasteboard, Accessibility::shared(), MainQueue::shared()}, parent)
 {
 }
 
-bool TranslateTab::hasResultToShow() const { return vm_.result() || vm_.loading() || vm_.error(); }
+bool TranslateTab::hasResultToShow() const
+{
+    return vm_.result() || vm_.loading() || vm_.error();
+}
 
-QPlainTextEdit* TranslateTab::textEdit() const { return box_->editor(); }
+QPlainTextEdit* TranslateTab::textEdit() const
+{
+    return box_->editor();
+}
 
 void TranslateTab::pasteAndTranslate()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TranslateResultView.h"
+#include "translate/TranslateResultView.h"
 
 #include <QWidget>
 
@@ -17,7 +17,8 @@ class TranslateViewModel;
 // text and its translation live in the view model, so they survive closing the notch.
 // Typing only edits the text; translating starts with the button, Ctrl+Return, pasting,
 // or from outside through the view model. Main thread only.
-class TranslateTab : public QWidget {
+class TranslateTab : public QWidget
+{
     Q_OBJECT
 
 public:
@@ -25,8 +26,8 @@ public:
 
     // The result view speaks, copies and asks for accessibility through `services`; the
     // tab reads and writes the clipboard through the same.
-    TranslateTab(TranslateViewModel& vm, TranslateResultView::Services services,
-                 QWidget* parent = nullptr);
+    TranslateTab(
+        TranslateViewModel& vm, TranslateResultView::Services services, QWidget* parent = nullptr);
     // With `pasteboard` and otherwise the process's services.
     TranslateTab(TranslateViewModel& vm, Pasteboard& pasteboard, QWidget* parent = nullptr);
 

@@ -1,6 +1,7 @@
-#include "VerticalScrollArea.h"
+#include "notch/VerticalScrollArea.h"
 
-VerticalScrollArea::VerticalScrollArea(QWidget* content, QWidget* parent) : QScrollArea(parent)
+VerticalScrollArea::VerticalScrollArea(QWidget* content, QWidget* parent)
+    : QScrollArea(parent)
 {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);

@@ -1,4 +1,4 @@
-#include "VerticalToHorizontalScroll.h"
+#include "notch/VerticalToHorizontalScroll.h"
 
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
@@ -10,7 +10,8 @@ VerticalToHorizontalScroll* VerticalToHorizontalScroll::install(QAbstractScrollA
 }
 
 VerticalToHorizontalScroll::VerticalToHorizontalScroll(QAbstractScrollArea* area)
-    : QObject(area), area_(area)
+    : QObject(area)
+    , area_(area)
 {
     area_->viewport()->installEventFilter(this);
 }
@@ -22,12 +23,12 @@ std::unique_ptr<QWheelEvent> VerticalToHorizontalScroll::converted(const QWheelE
     const QPoint angle = event.angleDelta();
     const QPoint pixels = event.pixelDelta();
     const bool vertical = qAbs(angle.y()) > qAbs(angle.x())
-                          || (angle.isNull() && qAbs(pixels.y()) > qAbs(pixels.x()));
+        || (angle.isNull() && qAbs(pixels.y()) > qAbs(pixels.x()));
     if (!vertical)
         return nullptr;
-    return std::make_unique<QWheelEvent>(
-        event.position(), event.globalPosition(), QPoint(pixels.y(), 0), QPoint(angle.y(), 0),
-        event.buttons(), event.modifiers(), event.phase(), event.inverted(), event.source());
+    return std::make_unique<QWheelEvent>(event.position(), event.globalPosition(),
+        QPoint(pixels.y(), 0), QPoint(angle.y(), 0), event.buttons(), event.modifiers(),
+        event.phase(), event.inverted(), event.source());
 }
 
 bool VerticalToHorizontalScroll::eventFilter(QObject* watched, QEvent* event)

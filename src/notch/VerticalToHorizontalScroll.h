@@ -10,7 +10,8 @@ class QAbstractScrollArea;
 // vertical over the strip becomes a horizontal scroll of the same size. Mostly
 // horizontal movements (and diagonal ones) pass unchanged, and nothing outside the
 // strip is touched. Watches the strip's viewport and lives as long as the strip.
-class VerticalToHorizontalScroll : public QObject {
+class VerticalToHorizontalScroll : public QObject
+{
     Q_OBJECT
 
 public:

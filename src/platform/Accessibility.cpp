@@ -1,6 +1,6 @@
-#include "Accessibility.h"
+#include "platform/Accessibility.h"
 
-#include "linux/AtSpiAccessibility.h"
+#include "platform/linux/AtSpiAccessibility.h"
 
 #include <QDBusConnection>
 

@@ -2,7 +2,8 @@
 
 // Whether assistive technologies may read other programs: on Linux, whether the
 // AT-SPI bus runs and accessibility is switched on for the session.
-class Accessibility {
+class Accessibility
+{
 public:
     virtual ~Accessibility() = default;
 

@@ -1,7 +1,7 @@
-#include "AccessibleTree.h"
+#include "platform/AccessibleTree.h"
 
-#include "KeySymbols.h"
-#include "linux/AtSpiAccessibleTree.h"
+#include "platform/KeySymbols.h"
+#include "platform/linux/AtSpiAccessibleTree.h"
 
 namespace
 {
@@ -15,9 +15,9 @@ quint32 modifierNamed(const QString& name)
     if (n == QLatin1String("shift"))
         return KeyModifier::shift;
     if (n == QLatin1String("alt") || n == QLatin1String("mod1") || n == QLatin1String("meta"))
-        return KeyModifier::option;
+        return KeyModifier::alt;
     if (n == QLatin1String("super") || n == QLatin1String("hyper"))
-        return KeyModifier::command;
+        return KeyModifier::super;
     return 0;
 }
 

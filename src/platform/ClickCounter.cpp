@@ -1,4 +1,4 @@
-#include "ClickCounter.h"
+#include "platform/ClickCounter.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "DesktopEntries.h"
+#include "platform/DesktopEntries.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -7,7 +7,8 @@
 #include <QSet>
 #include <QStandardPaths>
 
-namespace {
+namespace
+{
 
 QString unescapeValue(const QString& raw)
 {
@@ -21,12 +22,25 @@ QString unescapeValue(const QString& raw)
         }
         const QChar n = raw[++i];
         switch (n.unicode()) {
-        case 's': out += u' '; break;
-        case 'n': out += u'\n'; break;
-        case 't': out += u'\t'; break;
-        case 'r': out += u'\r'; break;
-        case '\\': out += u'\\'; break;
-        default: out += u'\\'; out += n; break;
+        case 's':
+            out += u' ';
+            break;
+        case 'n':
+            out += u'\n';
+            break;
+        case 't':
+            out += u'\t';
+            break;
+        case 'r':
+            out += u'\r';
+            break;
+        case '\\':
+            out += u'\\';
+            break;
+        default:
+            out += u'\\';
+            out += n;
+            break;
         }
     }
     return out;
@@ -45,7 +59,10 @@ QList<QDateTime> stampsOf(const QStringList& dirs)
 
 } // namespace
 
-DesktopEntries::DesktopEntries(QStringList applicationDirs) : dirs_(std::move(applicationDirs)) {}
+DesktopEntries::DesktopEntries(QStringList applicationDirs)
+    : dirs_(std::move(applicationDirs))
+{
+}
 
 DesktopEntries& DesktopEntries::shared()
 {
@@ -54,8 +71,8 @@ DesktopEntries& DesktopEntries::shared()
     return entries;
 }
 
-std::optional<DesktopEntry> DesktopEntries::parse(const QString& path, const QString& id,
-                                                  const QString& localeName)
+std::optional<DesktopEntry> DesktopEntries::parse(
+    const QString& path, const QString& id, const QString& localeName)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -130,8 +147,8 @@ void DesktopEntries::refreshIfChanged()
     const QString locale = QLocale().name();
     QSet<QString> seen;
     for (const QString& dir : dirs_) {
-        QDirIterator it(dir, {QStringLiteral("*.desktop")}, QDir::Files,
-                        QDirIterator::Subdirectories);
+        QDirIterator it(
+            dir, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
             QString id = QDir(dir).relativeFilePath(path);

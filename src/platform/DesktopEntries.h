@@ -8,12 +8,12 @@
 
 // One installed application as its .desktop file describes it.
 struct DesktopEntry {
-    QString id;        // desktop file id, without ".desktop"
+    QString id; // desktop file id, without ".desktop"
     QString path;
-    QString name;      // localised Name
-    QString icon;      // theme icon name or absolute path
+    QString name; // localised Name
+    QString icon; // theme icon name or absolute path
     QString exec;
-    QString wmClass;   // StartupWMClass, may be empty
+    QString wmClass; // StartupWMClass, may be empty
     bool noDisplay = false;
 
     // The WM_CLASS the application's windows are expected to carry.
@@ -22,7 +22,8 @@ struct DesktopEntry {
 
 // The .desktop entries of the XDG application folders. Folders earlier in the list
 // shadow entries of the same id in later ones, as the XDG menu rules say.
-class DesktopEntries {
+class DesktopEntries
+{
 public:
     explicit DesktopEntries(QStringList applicationDirs);
     static DesktopEntries& shared();
@@ -32,8 +33,8 @@ public:
     QList<DesktopEntry> all();
 
     // Reads one file; nothing when it is not an application entry that should be shown.
-    static std::optional<DesktopEntry> parse(const QString& path, const QString& id,
-                                             const QString& localeName);
+    static std::optional<DesktopEntry> parse(
+        const QString& path, const QString& id, const QString& localeName);
 
 private:
     void refreshIfChanged();

@@ -1,7 +1,7 @@
-#include "FrontApplication.h"
+#include "platform/FrontApplication.h"
 
-#include "DesktopEntries.h"
-#include "linux/X11FrontApplication.h"
+#include "platform/DesktopEntries.h"
+#include "platform/linux/X11FrontApplication.h"
 
 FrontApplication& FrontApplication::shared()
 {

@@ -13,7 +13,8 @@ struct FrontApp {
     bool operator==(const FrontApp&) const = default;
 };
 
-class FrontApplication {
+class FrontApplication
+{
 public:
     virtual ~FrontApplication() = default;
 

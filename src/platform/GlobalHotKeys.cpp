@@ -1,6 +1,6 @@
-#include "GlobalHotKeys.h"
+#include "platform/GlobalHotKeys.h"
 
-#include "linux/X11GlobalHotKeys.h"
+#include "platform/linux/X11GlobalHotKeys.h"
 
 GlobalHotKeys& GlobalHotKeys::shared()
 {

@@ -1,6 +1,6 @@
-#include "GlobalInputMonitor.h"
+#include "platform/GlobalInputMonitor.h"
 
-#include "linux/XInputGlobalMonitor.h"
+#include "platform/linux/XInputGlobalMonitor.h"
 
 GlobalInputMonitor& GlobalInputMonitor::shared()
 {

@@ -39,12 +39,12 @@ bool isModifier(quint32 keysym);
 } // namespace Keysym
 
 // The modifier bits of a key combination. They keep the values that stored shortcuts
-// use; command means Super in global hot keys and Ctrl inside our own windows.
+// use.
 namespace KeyModifier
 {
-constexpr quint32 command = 0x100;
+constexpr quint32 super = 0x100;
 constexpr quint32 shift = 0x200;
-constexpr quint32 option = 0x800;
+constexpr quint32 alt = 0x800;
 constexpr quint32 control = 0x1000;
-constexpr quint32 all = command | shift | option | control;
+constexpr quint32 all = super | shift | alt | control;
 } // namespace KeyModifier

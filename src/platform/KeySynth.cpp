@@ -1,7 +1,7 @@
-#include "KeySynth.h"
+#include "platform/KeySynth.h"
 
-#include "KeySymbols.h"
-#include "linux/X11KeySynth.h"
+#include "platform/KeySymbols.h"
+#include "platform/linux/X11KeySynth.h"
 
 #include <QTimer>
 

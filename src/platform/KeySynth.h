@@ -18,8 +18,8 @@ public:
     // Num Lock and the rest do not count.
     virtual quint32 heldModifiers() = 0;
 
-    // Presses the modifiers (KeyModifier bits; command is Super here, so another
-    // program's paste is control with 'v'), presses and releases the key, then releases
+    // Presses the modifiers (KeyModifier bits; another program's paste is
+    // control with 'v'), presses and releases the key, then releases
     // the modifiers in reverse order. A key the keyboard cannot type is left out; the
     // modifiers are still pressed and released.
     virtual void postCommandKeystroke(quint32 keysym, quint32 modifiers) = 0;

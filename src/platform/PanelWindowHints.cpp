@@ -1,6 +1,6 @@
-#include "PanelWindowHints.h"
+#include "platform/PanelWindowHints.h"
 
-#include "linux/X11PanelWindowHints.h"
+#include "platform/linux/X11PanelWindowHints.h"
 
 PanelWindowHints& PanelWindowHints::shared()
 {

@@ -8,7 +8,8 @@ class QWindow;
 // What borderless panels need of the window system beyond Qt: window shapes, so that
 // the transparent margin of a panel neither paints nor takes clicks, and whether a
 // compositor blends translucent pixels. Main thread only.
-class PanelWindowHints {
+class PanelWindowHints
+{
 public:
     virtual ~PanelWindowHints() = default;
     static PanelWindowHints& shared();
@@ -16,8 +17,8 @@ public:
     // `painted`: where the window's pixels show, nothing for all of it. `clickable`:
     // where it takes the mouse; an empty region lets every click through to what is
     // below. Both in the window's own logical coordinates.
-    virtual void setShape(QWindow* window, const std::optional<QRegion>& painted,
-                          const QRegion& clickable)
+    virtual void setShape(
+        QWindow* window, const std::optional<QRegion>& painted, const QRegion& clickable)
         = 0;
 
     // Whether a compositing manager blends translucent pixels with what lies below;

@@ -1,6 +1,6 @@
-#include "PointerSynth.h"
+#include "platform/PointerSynth.h"
 
-#include "linux/X11PointerSynth.h"
+#include "platform/linux/X11PointerSynth.h"
 
 PointerSynth& PointerSynth::shared()
 {

@@ -1,6 +1,6 @@
-#include "PrimarySelection.h"
+#include "platform/PrimarySelection.h"
 
-#include "linux/X11PrimarySelection.h"
+#include "platform/linux/X11PrimarySelection.h"
 
 PrimarySelection& PrimarySelection::shared()
 {

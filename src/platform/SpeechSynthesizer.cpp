@@ -1,6 +1,6 @@
-#include "SpeechSynthesizer.h"
+#include "platform/SpeechSynthesizer.h"
 
-#include "linux/QtSpeechSynthesizer.h"
+#include "platform/linux/QtSpeechSynthesizer.h"
 
 SpeechSynthesizer& SpeechSynthesizer::shared()
 {

@@ -1,6 +1,6 @@
-#include "TextRecognizer.h"
+#include "platform/TextRecognizer.h"
 
-#include "linux/TesseractTextRecognizer.h"
+#include "platform/linux/TesseractTextRecognizer.h"
 
 TextRecognizer& TextRecognizer::shared()
 {

@@ -1,6 +1,6 @@
-#include "WindowFocus.h"
+#include "platform/WindowFocus.h"
 
-#include "linux/X11WindowFocus.h"
+#include "platform/linux/X11WindowFocus.h"
 
 WindowFocus& WindowFocus::shared()
 {

@@ -6,7 +6,8 @@
 // The desktop's active window as the window manager sees it, and where the keyboard
 // focus is. Lets the program hand the keyboard back to the window the user worked in
 // before one of our panels took it. Main thread only.
-class WindowFocus {
+class WindowFocus
+{
 public:
     // An X11 window id.
     using WindowId = quint32;

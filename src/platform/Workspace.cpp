@@ -1,7 +1,7 @@
-#include "Workspace.h"
+#include "platform/Workspace.h"
 
-#include "DesktopEntries.h"
-#include "linux/DesktopWorkspace.h"
+#include "platform/DesktopEntries.h"
+#include "platform/linux/DesktopWorkspace.h"
 
 Workspace& Workspace::shared()
 {

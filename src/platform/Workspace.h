@@ -10,7 +10,8 @@ struct DesktopEntry;
 // What the desktop does for us with addresses, files and installed applications: open
 // an address in its handler, open a file in its default application, show a file in the
 // file manager and start an application. Main thread only.
-class Workspace {
+class Workspace
+{
 public:
     virtual ~Workspace() = default;
     static Workspace& shared();

@@ -1,6 +1,6 @@
-#include "BusySpinner.h"
+#include "translate/BusySpinner.h"
 
-#include "TranslateViewKit.h"
+#include "translate/TranslateViewKit.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
-#include "FlashButton.h"
+#include "translate/FlashButton.h"
 
-#include "HoverCursor.h"
-#include "MainQueue.h"
+#include "core/MainQueue.h"
+#include "ui/HoverCursor.h"
 
 #include <QEvent>
 

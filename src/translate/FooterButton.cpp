@@ -1,8 +1,8 @@
-#include "FooterButton.h"
+#include "translate/FooterButton.h"
 
-#include "Symbols.h"
-#include "TranslateViewKit.h"
-#include "UiStyle.h"
+#include "translate/TranslateViewKit.h"
+#include "ui/Symbols.h"
+#include "ui/UiStyle.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FlashButton.h"
+#include "translate/FlashButton.h"
 
 class MainQueue;
 

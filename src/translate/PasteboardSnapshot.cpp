@@ -1,6 +1,6 @@
-#include "PasteboardSnapshot.h"
+#include "translate/PasteboardSnapshot.h"
 
-#include "Pasteboard.h"
+#include "clipboard/Pasteboard.h"
 
 #include <QClipboard>
 #include <QMimeData>

@@ -1,4 +1,4 @@
-#include "PopupState.h"
+#include "translate/PopupState.h"
 
 void PopupState::setPinned(bool pinned)
 {

@@ -1,6 +1,6 @@
-#include "RunsLabel.h"
+#include "translate/RunsLabel.h"
 
-#include "UiStyle.h"
+#include "ui/UiStyle.h"
 
 #include <QPainter>
 #include <QTextLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TranslateViewKit.h"
+#include "translate/TranslateViewKit.h"
 
 #include <QList>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "SelectionLists.h"
+#include "translate/SelectionLists.h"
 
 namespace SelectionLists
 {
@@ -22,20 +22,16 @@ bool listed(const QList<Entry>& entries, const QString& value, Qt::CaseSensitivi
 const QList<Entry>& secureApplications()
 {
     static const QList<Entry> entries{
-        {"com.apple.loginwindow",
-            {"lightdm-gtk-greeter", "slick-greeter", "gdm", "sddm-greeter", "kscreenlocker_greet",
-                "i3lock", "xsecurelock", "light-locker", "gnome-screensaver",
-                "cinnamon-screensaver", "mate-screensaver", "xfce4-screensaver", "xlock"}},
-        {"com.apple.SecurityAgent",
-            {"polkit-gnome-authentication-agent-1", "polkit-kde-authentication-agent-1",
-                "polkit-mate-authentication-agent-1", "lxpolkit", "xfce-polkit", "gcr-prompter",
-                "pinentry", "pinentry-gtk-2", "pinentry-gnome3", "pinentry-qt", "ssh-askpass",
-                "gnome-ssh-askpass", "ksshaskpass", "x11-ssh-askpass"}},
-        {"com.apple.ScreenSaver.Engine", {"xscreensaver"}},
-        {"com.apple.Passwords",
-            {"keepassxc", "keepass2", "bitwarden", "1password", "enpass", "qtpass", "gopass"}},
-        {"com.apple.keychainaccess",
-            {"seahorse", "org.gnome.seahorse.application", "kwalletmanager5", "kwalletmanager"}},
+        {{"lightdm-gtk-greeter", "slick-greeter", "gdm", "sddm-greeter", "kscreenlocker_greet",
+            "i3lock", "xsecurelock", "light-locker", "gnome-screensaver", "cinnamon-screensaver",
+            "mate-screensaver", "xfce4-screensaver", "xlock"}},
+        {{"polkit-gnome-authentication-agent-1", "polkit-kde-authentication-agent-1",
+            "polkit-mate-authentication-agent-1", "lxpolkit", "xfce-polkit", "gcr-prompter",
+            "pinentry", "pinentry-gtk-2", "pinentry-gnome3", "pinentry-qt", "ssh-askpass",
+            "gnome-ssh-askpass", "ksshaskpass", "x11-ssh-askpass"}},
+        {{"xscreensaver"}},
+        {{"keepassxc", "keepass2", "bitwarden", "1password", "enpass", "qtpass", "gopass"}},
+        {{"seahorse", "org.gnome.seahorse.application", "kwalletmanager5", "kwalletmanager"}},
     };
     return entries;
 }
@@ -43,20 +39,17 @@ const QList<Entry>& secureApplications()
 const QList<Entry>& noCopyApplications()
 {
     static const QList<Entry> entries{
-        {"com.apple.finder",
-            {"nautilus", "org.gnome.nautilus", "thunar", "nemo", "caja", "dolphin", "pcmanfm",
-                "pcmanfm-qt", "spacefm", "krusader"}},
-        {"com.apple.dock",
-            {"plank", "docky", "cairo-dock", "xfce4-panel", "lxpanel", "mate-panel", "plasmashell",
-                "tint2", "polybar", "gnome-shell", "trayer", "lxqt-panel"}},
-        {"com.apple.systemuiserver", {"xfdesktop", "nemo-desktop", "desktop_window"}},
-        // No macOS counterpart: a terminal takes Ctrl+C as an interrupt.
-        {"",
-            {"xterm", "uxterm", "urxvt", "rxvt", "gnome-terminal", "gnome-terminal-server",
-                "org.gnome.terminal", "org.gnome.console", "kgx", "konsole", "xfce4-terminal",
-                "lxterminal", "mate-terminal", "terminator", "tilix", "alacritty", "kitty",
-                "st-256color", "foot", "org.wezfurlong.wezterm", "qterminal", "sakura", "guake",
-                "yakuake", "tilda", "terminology", "eterm", "termite", "cool-retro-term"}},
+        {{"nautilus", "org.gnome.nautilus", "thunar", "nemo", "caja", "dolphin", "pcmanfm",
+            "pcmanfm-qt", "spacefm", "krusader"}},
+        {{"plank", "docky", "cairo-dock", "xfce4-panel", "lxpanel", "mate-panel", "plasmashell",
+            "tint2", "polybar", "gnome-shell", "trayer", "lxqt-panel"}},
+        {{"xfdesktop", "nemo-desktop", "desktop_window"}},
+        // A terminal takes Ctrl+C as an interrupt.
+        {{"xterm", "uxterm", "urxvt", "rxvt", "gnome-terminal", "gnome-terminal-server",
+            "org.gnome.terminal", "org.gnome.console", "kgx", "konsole", "xfce4-terminal",
+            "lxterminal", "mate-terminal", "terminator", "tilix", "alacritty", "kitty",
+            "st-256color", "foot", "org.wezfurlong.wezterm", "qterminal", "sakura", "guake",
+            "yakuake", "tilda", "terminology", "eterm", "termite", "cool-retro-term"}},
     };
     return entries;
 }
@@ -64,22 +57,22 @@ const QList<Entry>& noCopyApplications()
 const QList<Entry>& nonTextRoles()
 {
     static const QList<Entry> entries{
-        {"AXButton", {"push button"}},
-        {"AXImage", {"image", "icon"}},
-        {"AXToolbar", {"tool bar"}},
-        {"AXScrollBar", {"scroll bar"}},
-        {"AXMenuBar", {"menu bar"}},
-        {"AXMenuBarItem", {"menu", "menu item"}},
-        {"AXTabGroup", {"page tab list", "page tab"}},
-        {"AXRadioButton", {"radio button"}},
-        {"AXCheckBox", {"check box"}},
-        {"AXSlider", {"slider"}},
-        {"AXSplitter", {"split pane", "separator"}},
-        {"AXDockItem", {}},
-        {"AXPopUpButton", {"combo box", "push button menu"}},
-        {"AXDisclosureTriangle", {"toggle button"}},
-        {"AXIncrementor", {"spin button"}},
-        {"AXColorWell", {"color chooser"}},
+        {{"push button"}},
+        {{"image", "icon"}},
+        {{"tool bar"}},
+        {{"scroll bar"}},
+        {{"menu bar"}},
+        {{"menu", "menu item"}},
+        {{"page tab list", "page tab"}},
+        {{"radio button"}},
+        {{"check box"}},
+        {{"slider"}},
+        {{"split pane", "separator"}},
+        {{}},
+        {{"combo box", "push button menu"}},
+        {{"toggle button"}},
+        {{"spin button"}},
+        {{"color chooser"}},
     };
     return entries;
 }

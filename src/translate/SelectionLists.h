@@ -5,14 +5,11 @@
 #include <QStringList>
 
 // The fixed lists of programs and element roles that the selection code treats apart.
-// Each Linux entry stands beside the macOS one it takes the place of, so that a reader
-// can see why it is there. Programs are named by their WM_CLASS class; roles by AT-SPI's
-// role names.
+// Programs are named by their WM_CLASS class; roles by AT-SPI's role names.
 namespace SelectionLists
 {
 
 struct Entry {
-    const char* macOS;
     QStringList linuxIds;
 };
 

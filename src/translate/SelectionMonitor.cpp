@@ -1,14 +1,14 @@
-#include "SelectionMonitor.h"
+#include "translate/SelectionMonitor.h"
 
-#include "Accessibility.h"
-#include "AppSettings.h"
-#include "DebugLog.h"
-#include "FrontApplication.h"
-#include "GlobalInputMonitor.h"
-#include "KeySymbols.h"
-#include "SelectionLists.h"
-#include "SelectionReader.h"
-#include "TextCharacters.h"
+#include "core/AppSettings.h"
+#include "core/DebugLog.h"
+#include "core/TextCharacters.h"
+#include "platform/Accessibility.h"
+#include "platform/FrontApplication.h"
+#include "platform/GlobalInputMonitor.h"
+#include "platform/KeySymbols.h"
+#include "translate/SelectionLists.h"
+#include "translate/SelectionReader.h"
 
 #include <QPointer>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AccessibleTree.h"
-#include "MainQueue.h"
+#include "core/MainQueue.h"
+#include "platform/AccessibleTree.h"
 
 #include <QHash>
 #include <QObject>

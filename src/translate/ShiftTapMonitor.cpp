@@ -1,8 +1,8 @@
-#include "ShiftTapMonitor.h"
+#include "translate/ShiftTapMonitor.h"
 
-#include "GlobalInputMonitor.h"
-#include "KeySymbols.h"
-#include "MainQueue.h"
+#include "core/MainQueue.h"
+#include "platform/GlobalInputMonitor.h"
+#include "platform/KeySymbols.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "Speech.h"
+#include "translate/Speech.h"
 
 Speech::Speech(SpeechSynthesizer& synth)
     : synth_(synth)

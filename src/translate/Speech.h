@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SpeechSynthesizer.h"
+#include "platform/SpeechSynthesizer.h"
 
 // Speaks texts aloud with the best installed voice for their language. One shared
 // instance serves the process; callers silence it through synth().stopSpeaking().

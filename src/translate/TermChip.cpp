@@ -1,9 +1,9 @@
-#include "TermChip.h"
+#include "translate/TermChip.h"
 
-#include "Pasteboard.h"
-#include "TextLookup.h"
-#include "TranslateViewKit.h"
-#include "UiStyle.h"
+#include "clipboard/Pasteboard.h"
+#include "core/TextLookup.h"
+#include "translate/TranslateViewKit.h"
+#include "ui/UiStyle.h"
 
 #include <QFontMetricsF>
 #include <QMimeData>

@@ -1,6 +1,6 @@
-#include "TextButton.h"
+#include "translate/TextButton.h"
 
-#include "UiStyle.h"
+#include "ui/UiStyle.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FlashButton.h"
+#include "translate/FlashButton.h"
 
 // A rounded text button of the dark windows: filled with the accent colour when it is
 // the prominent one, otherwise a faint white that brightens under the mouse.

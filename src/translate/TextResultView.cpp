@@ -1,11 +1,11 @@
-#include "TextResultView.h"
+#include "translate/TextResultView.h"
 
-#include "Pasteboard.h"
-#include "TextButton.h"
-#include "TextCharacters.h"
-#include "TextLookup.h"
-#include "TranslateViewKit.h"
-#include "UiStyle.h"
+#include "clipboard/Pasteboard.h"
+#include "core/TextCharacters.h"
+#include "core/TextLookup.h"
+#include "translate/TextButton.h"
+#include "translate/TranslateViewKit.h"
+#include "ui/UiStyle.h"
 
 #include <QBoxLayout>
 #include <QCursor>

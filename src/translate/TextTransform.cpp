@@ -1,7 +1,7 @@
-#include "TextTransform.h"
+#include "translate/TextTransform.h"
 
-#include "DisplayTexts.h"
-#include "TextLookup.h"
+#include "core/DisplayTexts.h"
+#include "core/TextLookup.h"
 
 #include <QCollator>
 #include <QCryptographicHash>

@@ -1,10 +1,10 @@
-#include "TranslateBubbleIcon.h"
+#include "translate/TranslateBubbleIcon.h"
 
-#include "HoverCursor.h"
-#include "PanelWindowHints.h"
-#include "Spring.h"
-#include "Symbols.h"
-#include "TextLookup.h"
+#include "core/TextLookup.h"
+#include "platform/PanelWindowHints.h"
+#include "ui/HoverCursor.h"
+#include "ui/Spring.h"
+#include "ui/Symbols.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,12 +1,12 @@
-#include "TranslateController.h"
+#include "translate/TranslateController.h"
 
-#include "AppSettings.h"
-#include "FloatingPanel.h"
-#include "PanelWindowHints.h"
-#include "PopupState.h"
-#include "Speech.h"
-#include "TranslateBubbleIcon.h"
-#include "TranslateViewModel.h"
+#include "core/AppSettings.h"
+#include "platform/PanelWindowHints.h"
+#include "translate/PopupState.h"
+#include "translate/Speech.h"
+#include "translate/TranslateBubbleIcon.h"
+#include "translate/TranslateViewModel.h"
+#include "ui/FloatingPanel.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -151,7 +151,7 @@ void TranslateController::show(const QString& text, QPoint at)
     if (!popup_->isVisible()) {
         stopAnimation(popupAnimation_);
         popup_->setWindowOpacity(0);
-        popup_->orderFront();
+        popup_->showWithoutActivating();
         popupAnimation_ = fade(popup_.get(), 1, kPopupFadeMs, QEasingCurve::InOutQuad);
     }
     installKeyMonitor();
@@ -170,7 +170,7 @@ void TranslateController::showPermissionHint(QPoint at)
     placePopup();
     stopAnimation(popupAnimation_);
     popup_->setWindowOpacity(1);
-    popup_->orderFront();
+    popup_->showWithoutActivating();
 }
 
 bool TranslateController::openPendingBubble()
@@ -204,7 +204,7 @@ void TranslateController::close()
 {
     s_.speech.synth().stopSpeaking();
     stopAnimation(popupAnimation_);
-    popup_->orderOut();
+    popup_->hide();
     removeKeyMonitor();
 }
 
@@ -241,7 +241,7 @@ void TranslateController::showBubble(const QString& text, QPoint at)
     } else {
         panel->move(target);
         panel->setWindowOpacity(0);
-        panel->orderFront();
+        panel->showWithoutActivating();
         bubbleAnimation_ = fade(panel, 1, kBubbleFadeMs, QEasingCurve::OutQuad);
     }
     scheduleBubbleHide(kBubbleLifetimeMs);
@@ -270,14 +270,14 @@ void TranslateController::hideBubble(bool animated)
     const int generation = ++iconGeneration_;
     stopAnimation(bubbleAnimation_);
     if (!animated) {
-        iconPanel_->orderOut();
+        iconPanel_->hide();
         return;
     }
     QPropertyAnimation* fadeOut = fade(iconPanel_.get(), 0, kBubbleFadeMs, QEasingCurve::InOutQuad);
     // A bubble shown again while it fades stays.
     connect(fadeOut, &QAbstractAnimation::finished, this, [this, generation] {
         if (iconGeneration_ == generation)
-            iconPanel_->orderOut();
+            iconPanel_->hide();
     });
     bubbleAnimation_ = fadeOut;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "MainQueue.h"
-#include "TranslatePlacement.h"
-#include "TranslatePopupView.h"
+#include "core/MainQueue.h"
+#include "translate/TranslatePlacement.h"
+#include "translate/TranslatePopupView.h"
 
 #include <QObject>
 #include <QPoint>

@@ -1,16 +1,16 @@
-#include "TranslatePopupView.h"
+#include "translate/TranslatePopupView.h"
 
-#include "FooterButton.h"
-#include "IconButton.h"
-#include "PanelWindowHints.h"
-#include "PopupState.h"
-#include "Symbols.h"
-#include "TextLookup.h"
-#include "TranslateViewKit.h"
-#include "TranslateViewModel.h"
-#include "Translator.h"
-#include "UiStyle.h"
-#include "VisualEffect.h"
+#include "core/TextLookup.h"
+#include "platform/PanelWindowHints.h"
+#include "translate/FooterButton.h"
+#include "translate/PopupState.h"
+#include "translate/TranslateViewKit.h"
+#include "translate/TranslateViewModel.h"
+#include "translate/Translator.h"
+#include "ui/IconButton.h"
+#include "ui/Symbols.h"
+#include "ui/UiStyle.h"
+#include "ui/VisualEffect.h"
 
 #include <QApplication>
 #include <QBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TranslateResultView.h"
+#include "translate/TranslateResultView.h"
 
 #include <QPainterPath>
 #include <QPoint>

@@ -1,7 +1,7 @@
-#include "TranslateViewKit.h"
+#include "translate/TranslateViewKit.h"
 
-#include "Symbols.h"
-#include "UiStyle.h"
+#include "ui/Symbols.h"
+#include "ui/UiStyle.h"
 
 #include <QLabel>
 #include <QPalette>

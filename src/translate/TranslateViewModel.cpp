@@ -1,9 +1,9 @@
-#include "TranslateViewModel.h"
+#include "translate/TranslateViewModel.h"
 
-#include "AppSettings.h"
-#include "NotesStore.h"
-#include "Pasteboard.h"
-#include "Speech.h"
+#include "clipboard/NotesStore.h"
+#include "clipboard/Pasteboard.h"
+#include "core/AppSettings.h"
+#include "translate/Speech.h"
 
 #include <QMimeData>
 #include <QTimer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TranslationResult.h"
-#include "Translator.h"
+#include "translate/TranslationResult.h"
+#include "translate/Translator.h"
 
 #include <QObject>
 #include <optional>

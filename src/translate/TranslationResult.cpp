@@ -1,4 +1,4 @@
-#include "TranslationResult.h"
+#include "translate/TranslationResult.h"
 
 bool TranslationResult::isShortPhrase() const
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AppLanguage.h"
-#include "TranslationResult.h"
-#include "TranslatorError.h"
+#include "core/AppLanguage.h"
+#include "translate/TranslationResult.h"
+#include "translate/TranslatorError.h"
 
 #include <QHash>
 #include <QObject>

@@ -1,6 +1,6 @@
-#include "TranslatorError.h"
+#include "translate/TranslatorError.h"
 
-#include "TextLookup.h"
+#include "core/TextLookup.h"
 
 QString TranslatorError::localizedDescription() const
 {

@@ -1,6 +1,6 @@
-#include "FloatingPanel.h"
+#include "ui/FloatingPanel.h"
 
-#include "PanelWindowHints.h"
+#include "platform/PanelWindowHints.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -9,14 +9,16 @@
 
 FloatingPanel::FloatingPanel(const QRect& contentRect, int level, QWidget* parent)
     : FloatingPanel(contentRect, level, PanelWindowHints::shared(), parent)
-{ }
+{
+}
 
-FloatingPanel::FloatingPanel(const QRect& contentRect, int level, PanelWindowHints& hints,
-                             QWidget* parent)
+FloatingPanel::FloatingPanel(
+    const QRect& contentRect, int level, PanelWindowHints& hints, QWidget* parent)
     : QWidget(parent,
-              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-                  | Qt::NoDropShadowWindowHint | Qt::BypassWindowManagerHint),
-      hints_(hints), level_(level)
+        Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint
+            | Qt::BypassWindowManagerHint)
+    , hints_(hints)
+    , level_(level)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -63,20 +65,18 @@ void FloatingPanel::setIgnoresMouseEvents(bool ignores)
     applyShape();
 }
 
-void FloatingPanel::orderFront()
+void FloatingPanel::showWithoutActivating()
 {
     show();
     raise();
     raiseHigherLevels();
 }
 
-void FloatingPanel::makeKeyAndOrderFront()
+void FloatingPanel::showActivated()
 {
-    orderFront();
+    showWithoutActivating();
     activateWindow();
 }
-
-void FloatingPanel::orderOut() { hide(); }
 
 std::optional<QRegion> FloatingPanel::paintedRegion(bool compositor) const
 {
@@ -97,7 +97,7 @@ QRegion FloatingPanel::clickableRegion() const
 bool FloatingPanel::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate)
-        emit didBecomeKey();
+        emit activated();
     return QWidget::event(event);
 }
 

@@ -16,7 +16,8 @@ class PanelWindowHints;
 // Only its shape paints and takes clicks: without a compositor the window is cut to
 // the shape, so the transparent margin never shows as black; with one the margin
 // stays painted (for shadows) but lets clicks through.
-class FloatingPanel : public QWidget {
+class FloatingPanel : public QWidget
+{
     Q_OBJECT
 
 public:
@@ -27,8 +28,8 @@ public:
 
     // Not shown yet: callers set the content view and order the panel front themselves.
     FloatingPanel(const QRect& contentRect, int level, QWidget* parent = nullptr);
-    FloatingPanel(const QRect& contentRect, int level, PanelWindowHints& hints,
-                  QWidget* parent = nullptr);
+    FloatingPanel(
+        const QRect& contentRect, int level, PanelWindowHints& hints, QWidget* parent = nullptr);
 
     int level() const { return level_; }
 
@@ -44,11 +45,9 @@ public:
     bool ignoresMouseEvents() const { return ignoresMouseEvents_; }
 
     // Shows the panel above others without taking the keyboard focus.
-    void orderFront();
+    void showWithoutActivating();
     // Shows the panel and gives it the keyboard focus.
-    void makeKeyAndOrderFront();
-    void orderOut();
-    bool isKeyWindow() const { return isActiveWindow(); }
+    void showActivated();
 
     // The shape as the window system gets it: the region that shows (nothing for the
     // whole window) and the region that takes clicks.
@@ -57,7 +56,7 @@ public:
 
 signals:
     // The panel became the window with the keyboard focus.
-    void didBecomeKey();
+    void activated();
 
 protected:
     bool event(QEvent* event) override;

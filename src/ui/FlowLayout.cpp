@@ -1,8 +1,10 @@
-#include "FlowLayout.h"
+#include "ui/FlowLayout.h"
 
 #include <QWidget>
 
-FlowLayout::FlowLayout(qreal spacing, QWidget* parent) : QLayout(parent), spacing_(spacing)
+FlowLayout::FlowLayout(qreal spacing, QWidget* parent)
+    : QLayout(parent)
+    , spacing_(spacing)
 {
     setContentsMargins(0, 0, 0, 0);
 }
@@ -51,7 +53,10 @@ QList<QPointF> FlowLayout::place(const QList<QSizeF>& sizes, const QRectF& bound
     return origins;
 }
 
-void FlowLayout::addItem(QLayoutItem* item) { items_.append(item); }
+void FlowLayout::addItem(QLayoutItem* item)
+{
+    items_.append(item);
+}
 
 QLayoutItem* FlowLayout::takeAt(int index)
 {
@@ -65,7 +70,10 @@ int FlowLayout::heightForWidth(int width) const
     return qCeil(measure(itemSizes(), width, spacing_).height());
 }
 
-QSize FlowLayout::sizeHint() const { return measure(itemSizes(), std::nullopt, spacing_).toSize(); }
+QSize FlowLayout::sizeHint() const
+{
+    return measure(itemSizes(), std::nullopt, spacing_).toSize();
+}
 
 QSize FlowLayout::minimumSize() const
 {

@@ -10,7 +10,8 @@
 // Places its items left to right at their preferred sizes and wraps them into lines,
 // top-aligned. `spacing` is used both between neighbours and between lines. An item
 // that is the first on its line stays there however wide it is.
-class FlowLayout : public QLayout {
+class FlowLayout : public QLayout
+{
     Q_OBJECT
 
 public:

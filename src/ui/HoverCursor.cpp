@@ -1,8 +1,11 @@
-#include "HoverCursor.h"
+#include "ui/HoverCursor.h"
 
 #include <QWidget>
 
-void HoverCursor::apply(QWidget* widget, const QCursor& cursor) { widget->setCursor(cursor); }
+void HoverCursor::apply(QWidget* widget, const QCursor& cursor)
+{
+    widget->setCursor(cursor);
+}
 
 void pointingHandOnHover(QWidget* widget)
 {

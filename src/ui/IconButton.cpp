@@ -1,13 +1,14 @@
-#include "IconButton.h"
+#include "ui/IconButton.h"
 
-#include "HoverCursor.h"
-#include "Symbols.h"
-#include "UiStyle.h"
+#include "ui/HoverCursor.h"
+#include "ui/Symbols.h"
+#include "ui/UiStyle.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
-namespace {
+namespace
+{
 constexpr qreal kInset = 15;
 constexpr qreal kCornerRadius = 7;
 constexpr qreal kHoverOpacity = 0.1;
@@ -15,8 +16,12 @@ constexpr qreal kSecondaryOpacity = 0.55;
 } // namespace
 
 IconButton::IconButton(const QString& symbol, const QString& help, qreal size,
-                       std::optional<QColor> tint, bool active, QWidget* parent)
-    : QAbstractButton(parent), symbol_(symbol), size_(size), tint_(tint), active_(active)
+    std::optional<QColor> tint, bool active, QWidget* parent)
+    : QAbstractButton(parent)
+    , symbol_(symbol)
+    , size_(size)
+    , tint_(tint)
+    , active_(active)
 {
     setToolTip(help);
     setAttribute(Qt::WA_Hover);

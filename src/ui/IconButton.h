@@ -6,15 +6,15 @@
 
 // A square symbol button with a hover highlight and a tooltip. The whole square takes
 // the click, not only the drawn symbol.
-class IconButton : public QAbstractButton {
+class IconButton : public QAbstractButton
+{
     Q_OBJECT
 
 public:
     // `help` is already localised. Without a tint the symbol is drawn in the secondary
     // colour; `active` (a toggled-on state) draws it in the accent colour.
     IconButton(const QString& symbol, const QString& help, qreal size,
-               std::optional<QColor> tint = std::nullopt, bool active = false,
-               QWidget* parent = nullptr);
+        std::optional<QColor> tint = std::nullopt, bool active = false, QWidget* parent = nullptr);
 
     QString symbol() const { return symbol_; }
     void setSymbol(const QString& symbol);

@@ -1,21 +1,25 @@
-#include "PillButton.h"
+#include "ui/PillButton.h"
 
-#include "HoverCursor.h"
-#include "Symbols.h"
-#include "UiStyle.h"
+#include "ui/HoverCursor.h"
+#include "ui/Symbols.h"
+#include "ui/UiStyle.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
-namespace {
+namespace
+{
 constexpr qreal kSymbolSize = 10;
 constexpr qreal kTitleSize = 11;
 constexpr qreal kSpacing = 4;
 constexpr qreal kPadX = 9;
 constexpr qreal kPadY = 5;
 
-QFont titleFont() { return UiStyle::systemFont(kTitleSize, QFont::DemiBold); }
+QFont titleFont()
+{
+    return UiStyle::systemFont(kTitleSize, QFont::DemiBold);
+}
 
 // The symbol takes a square as tall as the title's line.
 qreal symbolWidth(const QFontMetricsF& title)
@@ -25,7 +29,8 @@ qreal symbolWidth(const QFontMetricsF& title)
 } // namespace
 
 PillButton::PillButton(const QString& title, std::optional<QString> symbol, QWidget* parent)
-    : QAbstractButton(parent), symbol_(std::move(symbol))
+    : QAbstractButton(parent)
+    , symbol_(std::move(symbol))
 {
     setText(title);
     setAttribute(Qt::WA_Hover);
@@ -48,7 +53,10 @@ void PillButton::setSymbol(std::optional<QString> symbol)
     update();
 }
 
-QColor PillButton::fillColor() const { return UiStyle::white(underMouse() ? 0.22 : 0.12); }
+QColor PillButton::fillColor() const
+{
+    return UiStyle::white(underMouse() ? 0.22 : 0.12);
+}
 
 QSize PillButton::sizeHint() const
 {
@@ -73,7 +81,7 @@ void PillButton::paintEvent(QPaintEvent*)
     if (symbol_) {
         const qreal side = symbolWidth(metrics);
         Symbols::draw(painter, QRectF(content.left(), content.top(), side, content.height()),
-                      *symbol_, kSymbolSize, Qt::white);
+            *symbol_, kSymbolSize, Qt::white);
         content.setLeft(content.left() + side + kSpacing);
     }
     painter.setFont(titleFont());

@@ -5,13 +5,14 @@
 
 // A capsule-shaped text button with an optional symbol before its title, white on a
 // light translucent capsule that brightens under the mouse.
-class PillButton : public QAbstractButton {
+class PillButton : public QAbstractButton
+{
     Q_OBJECT
 
 public:
     // `title` is already localised.
     PillButton(const QString& title, std::optional<QString> symbol = std::nullopt,
-               QWidget* parent = nullptr);
+        QWidget* parent = nullptr);
 
     std::optional<QString> symbol() const { return symbol_; }
     void setTitle(const QString& title);

@@ -1,10 +1,11 @@
-#include "Spring.h"
+#include "ui/Spring.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-namespace {
+namespace
+{
 constexpr double kSettledWithin = 0.001;
 }
 
@@ -31,4 +32,7 @@ double Spring::settleSeconds() const
     return std::log(1 / kSettledWithin) / (zeta * omega);
 }
 
-double Spring::eased(double progress) const { return value(progress * settleSeconds()); }
+double Spring::eased(double progress) const
+{
+    return value(progress * settleSeconds());
+}

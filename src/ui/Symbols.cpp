@@ -1,11 +1,12 @@
-#include "Symbols.h"
+#include "ui/Symbols.h"
 
 #include <QFontDatabase>
 #include <QHash>
 #include <QPainter>
 #include <QPen>
 
-namespace {
+namespace
+{
 
 const QString kFamily = QStringLiteral("Material Icons");
 
@@ -172,8 +173,8 @@ QStringList Symbols::names()
     return all;
 }
 
-void Symbols::draw(QPainter& painter, const QRectF& rect, const QString& name, qreal size,
-                   const QColor& color)
+void Symbols::draw(
+    QPainter& painter, const QRectF& rect, const QString& name, qreal size, const QColor& color)
 {
     const auto g = glyph(name);
     if (!g || !fontAvailable())

@@ -13,7 +13,8 @@ class QPainter;
 // "character.bubble"), drawn with glyphs of the Material Design icon font that Debian
 // installs (fonts-material-design-icons-iconfont). One table maps every name the
 // program uses; the font is loaded from its Debian path on first use.
-class Symbols {
+class Symbols
+{
 public:
     struct Glyph {
         char32_t codePoint = 0;
@@ -34,5 +35,5 @@ public:
 
     // Draws the symbol centred in `rect`; nothing for an unknown name.
     static void draw(QPainter& painter, const QRectF& rect, const QString& name, qreal size,
-                     const QColor& color);
+        const QColor& color);
 };

@@ -1,8 +1,9 @@
-#include "UiStyle.h"
+#include "ui/UiStyle.h"
 
 #include <QGuiApplication>
 
-namespace UiStyle {
+namespace UiStyle
+{
 
 QFont systemFont(qreal size, QFont::Weight weight)
 {
@@ -13,9 +14,15 @@ QFont systemFont(qreal size, QFont::Weight weight)
     return font;
 }
 
-QColor accentColor() { return QColor(10, 132, 255); }
+QColor accentColor()
+{
+    return QColor(10, 132, 255);
+}
 
-QColor secondaryColor() { return white(0.55); }
+QColor secondaryColor()
+{
+    return white(0.55);
+}
 
 QColor white(qreal opacity)
 {

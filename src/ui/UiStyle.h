@@ -5,7 +5,8 @@
 
 // The shared look of the program's own panels: font sizes are given in logical pixels
 // (the design's points), and the colours are those of a dark interface.
-namespace UiStyle {
+namespace UiStyle
+{
 
 // The desktop's interface font at `size` logical pixels.
 QFont systemFont(qreal size, QFont::Weight weight = QFont::Normal);

@@ -1,17 +1,22 @@
-#include "VisualEffect.h"
+#include "ui/VisualEffect.h"
 
-#include "PanelWindowHints.h"
+#include "platform/PanelWindowHints.h"
 
 #include <QPainter>
 
 VisualEffect::VisualEffect(Material material, Blending blending, QWidget* parent)
     : VisualEffect(material, blending, PanelWindowHints::shared(), parent)
-{ }
+{
+}
 
-VisualEffect::VisualEffect(Material material, Blending blending, PanelWindowHints& hints,
-                           QWidget* parent)
-    : QWidget(parent), hints_(hints), material_(material), blending_(blending)
-{ }
+VisualEffect::VisualEffect(
+    Material material, Blending blending, PanelWindowHints& hints, QWidget* parent)
+    : QWidget(parent)
+    , hints_(hints)
+    , material_(material)
+    , blending_(blending)
+{
+}
 
 void VisualEffect::setMaterial(Material material)
 {

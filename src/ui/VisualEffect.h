@@ -7,7 +7,8 @@ class PanelWindowHints;
 // The translucent background of a panel. X11 offers no blur of what lies behind a
 // window, so the material is a translucent fill where a compositor blends it, and an
 // opaque one where none does. It fills whatever geometry it is given.
-class VisualEffect : public QWidget {
+class VisualEffect : public QWidget
+{
     Q_OBJECT
 
 public:
@@ -15,8 +16,8 @@ public:
     enum class Blending { behindWindow, withinWindow };
 
     VisualEffect(Material material, Blending blending, QWidget* parent = nullptr);
-    VisualEffect(Material material, Blending blending, PanelWindowHints& hints,
-                 QWidget* parent = nullptr);
+    VisualEffect(
+        Material material, Blending blending, PanelWindowHints& hints, QWidget* parent = nullptr);
 
     Material material() const { return material_; }
     Blending blending() const { return blending_; }

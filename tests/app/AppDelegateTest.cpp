@@ -1,7 +1,8 @@
-#include "AppDelegate.h"
-#include "ClipboardStore.h"
-#include "DebugCommands.h"
-#include "ShortcutRecorder.h"
+#include "app/AppDelegate.h"
+
+#include "app/DebugCommands.h"
+#include "app/ShortcutRecorder.h"
+#include "clipboard/ClipboardStore.h"
 
 #include <QApplication>
 #include <QDir>
@@ -53,9 +54,11 @@ TEST(AppDelegate, AnswersTheDebugChannelWhileItLives)
     // an empty argument removes nothing.
     ClipboardStore& store = ClipboardStore::shared();
     for (const char* text : {"alpha one", "Alpha two", "beta"}) {
-        store.add(ClipItem{.id = QUuid::createUuid(), .kind = ClipKind::text,
-                           .text = QString(text), .date = QDateTime::currentDateTimeUtc(),
-                           .byteSize = int(qstrlen(text))});
+        store.add(ClipItem{.id = QUuid::createUuid(),
+            .kind = ClipKind::text,
+            .text = QString(text),
+            .date = QDateTime::currentDateTimeUtc(),
+            .byteSize = int(qstrlen(text))});
     }
     const auto texts = [&] {
         QStringList out;
@@ -100,8 +103,7 @@ TEST(AppDelegate, ShortcutsPreviewOpensANewWindowEachTime)
 
     // 520 by 520, 200 in from the left and from the bottom of the primary screen.
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_EQ(window->geometry(),
-              QRect(screen.left() + 200, screen.bottom() + 1 - 720, 520, 520));
+    EXPECT_EQ(window->geometry(), QRect(screen.left() + 200, screen.bottom() + 1 - 720, 520, 520));
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
     EXPECT_FALSE(window->windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(window->windowFlags() & Qt::WindowMinimizeButtonHint);

@@ -1,7 +1,7 @@
-#include "Autostart.h"
+#include "platform/Autostart.h"
 
-#include "DesktopEntries.h"
-#include "linux/XdgAutostart.h"
+#include "platform/DesktopEntries.h"
+#include "platform/linux/XdgAutostart.h"
 
 #include <QDir>
 #include <QFile>

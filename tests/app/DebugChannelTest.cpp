@@ -1,6 +1,6 @@
-#include "AppSettings.h"
-#include "DebugCommands.h"
-#include "TestSupport.h"
+#include "app/DebugCommands.h"
+#include "core/AppSettings.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,15 +15,20 @@
 #include <thread>
 #include <unistd.h>
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
-namespace {
+namespace
+{
 
 const QFileDevice::Permissions kPrivate = QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                        | QFileDevice::ReadUser | QFileDevice::WriteUser;
+    | QFileDevice::ReadUser | QFileDevice::WriteUser;
 
 // A private folder with a command file in it, and a handler that records every line.
-class DebugChannel : public ::testing::Test {
+class DebugChannel : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -51,8 +56,9 @@ protected:
     // Everything in the folder except the command file: claimed copies must not linger.
     QStringList leftovers() const
     {
-        QStringList names = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden
-                                                       | QDir::NoDotAndDotDot | QDir::System);
+        QStringList names
+            = QDir(dir.path())
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
         names.removeAll("commands");
         return names;
     }
@@ -81,8 +87,7 @@ TEST_F(DebugChannel, DeliversEachNonEmptyLineOnceAndLeavesAnEmptyPrivateFile)
     };
     const Case cases[] = {
         {"notch:clipboard\n\nsnapshot:/tmp/a b\n", {"notch:clipboard", "snapshot:/tmp/a b"}},
-        {"no final line feed", {"no final line feed"}},
-        {"\n\n", {}},
+        {"no final line feed", {"no final line feed"}}, {"\n\n", {}},
         {"  spaced \r\n", {"  spaced \r"}}, // lines are handed on untrimmed
         {"caf\xc3\xa9:\xe2\x9c\x93\n", {QString::fromUtf8("caf\xc3\xa9:\xe2\x9c\x93")}},
         {"bad \xff\xfe utf-8\n", {}}, // not text: nothing runs
@@ -144,25 +149,25 @@ TEST_F(DebugChannel, IgnoresFilesOthersCouldHaveWritten)
         {"group-readable file", [&] { write(command, 0640); }},
         {"world-readable file", [&] { write(command, 0604); }},
         {"symbolic link to a private file",
-         [&] {
-             QFile::remove(path);
-             QFile t(target);
-             ASSERT_TRUE(t.open(QIODevice::WriteOnly));
-             t.write(command);
-             t.close();
-             ::chmod(QFile::encodeName(target).constData(), 0600);
-             ASSERT_TRUE(QFile::link(target, path));
-         }},
+            [&] {
+                QFile::remove(path);
+                QFile t(target);
+                ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+                t.write(command);
+                t.close();
+                ::chmod(QFile::encodeName(target).constData(), 0600);
+                ASSERT_TRUE(QFile::link(target, path));
+            }},
         {"private file in a group-writable folder",
-         [&] {
-             write(command);
-             ::chmod(QFile::encodeName(dir.path()).constData(), 0770);
-         }},
+            [&] {
+                write(command);
+                ::chmod(QFile::encodeName(dir.path()).constData(), 0770);
+            }},
         {"private file in a world-writable folder",
-         [&] {
-             write(command);
-             ::chmod(QFile::encodeName(dir.path()).constData(), 01777);
-         }},
+            [&] {
+                write(command);
+                ::chmod(QFile::encodeName(dir.path()).constData(), 01777);
+            }},
     };
     for (const Case& c : cases) {
         c.arrange();

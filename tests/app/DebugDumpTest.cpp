@@ -1,7 +1,7 @@
-#include "DebugCommands.h"
-#include "DebugLog.h"
-#include "TestSupport.h"
-#include "fake/FakeAccessibility.h"
+#include "app/DebugCommands.h"
+#include "core/DebugLog.h"
+#include "support/TestSupport.h"
+#include "support/fake/FakeAccessibility.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,21 +15,28 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
-namespace probe {
-class ProbeWindow : public QWidget {
+namespace probe
+{
+class ProbeWindow : public QWidget
+{
     Q_OBJECT
 };
-class TrayIconProbe : public QWidget {
+class TrayIconProbe : public QWidget
+{
     Q_OBJECT
 };
 } // namespace probe
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
-namespace {
+namespace
+{
 
 const QFileDevice::Permissions kPrivate = QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                        | QFileDevice::ReadUser | QFileDevice::WriteUser;
+    | QFileDevice::ReadUser | QFileDevice::WriteUser;
 
 QStringList readLines(const QString& path)
 {
@@ -45,8 +52,8 @@ QRect frameOf(const QString& line)
     static const QRegularExpression pattern(
         QStringLiteral(R"( frame=\{\{(-?\d+), (-?\d+)\}, \{(\d+), (\d+)\}\} )"));
     const QRegularExpressionMatch m = pattern.match(line);
-    return m.hasMatch() ? QRect(m.captured(1).toInt(), m.captured(2).toInt(),
-                                m.captured(3).toInt(), m.captured(4).toInt())
+    return m.hasMatch() ? QRect(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
+               m.captured(4).toInt())
                         : QRect();
 }
 
@@ -70,10 +77,10 @@ TEST(DebugDump, WithoutWindowsWritesThePermissionLineAndTheLog)
         QFile f(folder + "/windows.txt");
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         // Offscreen is not X11, so screen capture is not available here.
-        const QString expected = (QStringList{trusted ? "ax=true capture=false"
-                                                      : "ax=false capture=false"}
-                                  + debugLogLines())
-                                     .join(u'\n');
+        const QString expected
+            = (QStringList{trusted ? "ax=true capture=false" : "ax=false capture=false"}
+                + debugLogLines())
+                  .join(u'\n');
         EXPECT_EQ(QString::fromUtf8(f.readAll()), expected); // no final line feed
         EXPECT_TRUE(expected.endsWith("first line\nsecond: with a colon"));
         EXPECT_EQ(f.permissions(), kPrivate);
@@ -109,8 +116,8 @@ TEST(DebugDump, CapturesVisibleWindowsButNotMenusTrayIconsOrSlivers)
 
     QTemporaryDir dir;
     // A link planted where a screenshot goes is not written through.
-    const QString probePng =
-        dir.filePath(QStringLiteral("window-%1-ProbeWindow.png").arg(windowIndex(&probe)));
+    const QString probePng
+        = dir.filePath(QStringLiteral("window-%1-ProbeWindow.png").arg(windowIndex(&probe)));
     QFile victim(dir.filePath("victim"));
     ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
     victim.write("keep");
@@ -120,8 +127,8 @@ TEST(DebugDump, CapturesVisibleWindowsButNotMenusTrayIconsOrSlivers)
     FakeAccessibility accessibility;
     dumpWindows(dir.path(), accessibility);
 
-    const QString otherPng =
-        dir.filePath(QStringLiteral("window-%1-QWidget.png").arg(windowIndex(&other)));
+    const QString otherPng
+        = dir.filePath(QStringLiteral("window-%1-QWidget.png").arg(windowIndex(&other)));
     EXPECT_EQ(windowIndex(&probe), windowIndex(&sliver) + 3); // skipped windows still count
     const QStringList lines = readLines(dir.filePath("windows.txt"));
     ASSERT_GE(lines.size(), 3);
@@ -134,7 +141,7 @@ TEST(DebugDump, CapturesVisibleWindowsButNotMenusTrayIconsOrSlivers)
     EXPECT_EQ(lines[2], "ax=false capture=false");
 
     EXPECT_EQ(QDir(dir.path()).entryList({"window-*"}, QDir::Files | QDir::System),
-              QStringList({QFileInfo(probePng).fileName(), QFileInfo(otherPng).fileName()}));
+        QStringList({QFileInfo(probePng).fileName(), QFileInfo(otherPng).fileName()}));
     QFile kept(victim.fileName());
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "keep");

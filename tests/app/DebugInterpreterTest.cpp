@@ -1,20 +1,25 @@
-#include "DebugInterpreter.h"
+#include "core/DebugInterpreter.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
-namespace {
+namespace
+{
 
 // Collects what goes to standard error through Qt's message handler.
-class StderrCapture {
+class StderrCapture
+{
 public:
     StderrCapture()
     {
         lines().clear();
         previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&,
-                                              const QString& text) { lines().append(text); });
+                                               const QString& text) { lines().append(text); });
     }
     ~StderrCapture() { qInstallMessageHandler(previous_); }
     static QStringList& lines()
@@ -40,7 +45,7 @@ TEST(DebugInterpreter, SplitsNameAndArgumentAtTheFirstColon)
         {"snapshot", "snapshot", ""},
         {"snapshot:", "snapshot", ""},
         {"snapshot:/tmp/a", "snapshot", "/tmp/a"},
-        {"popup:a:b", "popup", "a:b"},       // later colons belong to the argument
+        {"popup:a:b", "popup", "a:b"}, // later colons belong to the argument
         {"::notch:clipboard", "notch", "clipboard"}, // leading colons are skipped
         {"translate: two words ", "translate", " two words "}, // nothing is trimmed
         {" notch :x", " notch ", "x"},
@@ -70,8 +75,8 @@ TEST(DebugInterpreter, RunsOnlyTheCommandWhoseWholeNameMatches)
     // Case, spaces and prefixes all count: none of these names exists.
     StderrCapture err;
     ran.clear();
-    for (const char* line : {"Snapshot:/x", " snapshot:/x", "snapshot :/x", "snapshots", "sna",
-                             "::", "snapshot\r"})
+    for (const char* line :
+        {"Snapshot:/x", " snapshot:/x", "snapshot :/x", "snapshots", "sna", "::", "snapshot\r"})
         EXPECT_FALSE(interpreter.handle(QString::fromUtf8(line))) << line;
     EXPECT_TRUE(ran.isEmpty());
     ASSERT_EQ(StderrCapture::lines().size(), 7);
@@ -86,5 +91,5 @@ TEST(DebugInterpreter, ReportsAnUnknownLineVerbatim)
     EXPECT_FALSE(interpreter.handle("%s%n%1 \"quoted\" : ü"));
     ASSERT_EQ(StderrCapture::lines().size(), 1);
     EXPECT_EQ(StderrCapture::lines()[0],
-              QString::fromUtf8("Velmoratix debug: unknown command %s%n%1 \"quoted\" : ü"));
+        QString::fromUtf8("Velmoratix debug: unknown command %s%n%1 \"quoted\" : ü"));
 }

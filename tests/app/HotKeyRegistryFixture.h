@@ -1,7 +1,7 @@
 #pragma once
 
-#include "HotKeyRegistry.h"
-#include "Shortcuts.h"
+#include "app/HotKeyRegistry.h"
+#include "core/Shortcuts.h"
 
 #include <QSettings>
 #include <QStringList>

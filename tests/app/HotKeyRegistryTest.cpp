@@ -1,12 +1,12 @@
-#include "HotKeyRegistryFixture.h"
-#include "TestSupport.h"
-#include "fake/FakeGlobalHotKeys.h"
+#include "app/HotKeyRegistryFixture.h"
+#include "support/TestSupport.h"
+#include "support/fake/FakeGlobalHotKeys.h"
 
 namespace
 {
 
-constexpr quint32 kAlt = KeyModifier::option;
-constexpr quint32 kAltShift = KeyModifier::option | KeyModifier::shift;
+constexpr quint32 kAlt = KeyModifier::alt;
+constexpr quint32 kAltShift = KeyModifier::alt | KeyModifier::shift;
 
 class HotKeyRegistryTest : public HotKeyRegistryFixture<FakeGlobalHotKeys>
 {
@@ -33,7 +33,7 @@ TEST_F(HotKeyRegistryTest, DefaultsRunTheirActionsUnderIdentifiersOneToNine)
         ShortcutAction action;
     };
     for (const Press& p : {Press{'d', kAlt, ShortcutAction::translateSelection},
-             Press{'v', KeyModifier::shift | KeyModifier::command, ShortcutAction::clipboard},
+             Press{'v', KeyModifier::shift | KeyModifier::super, ShortcutAction::clipboard},
              Press{'a', kAlt, ShortcutAction::quickTranslate},
              Press{'1', kAltShift, ShortcutAction::captureArea},
              Press{'2', kAltShift, ShortcutAction::captureFull},
@@ -79,7 +79,7 @@ TEST_F(HotKeyRegistryTest, SavedComboReplacesTheDefaultAndOffOrUnreadableLeavesN
 
     EXPECT_EQ(keys.grabs.size(), 7);
     EXPECT_FALSE(press('a', kAlt));
-    EXPECT_FALSE(press('v', KeyModifier::shift | KeyModifier::command));
+    EXPECT_FALSE(press('v', KeyModifier::shift | KeyModifier::super));
     EXPECT_FALSE(press('2', kAltShift));
     EXPECT_TRUE(press('k', kAlt));
     EXPECT_EQ(fired.last(), ShortcutAction::quickTranslate);

@@ -1,7 +1,7 @@
-#include "OnboardingView.h"
+#include "app/OnboardingView.h"
 
-#include "Shortcuts.h"
-#include "fake/FakeAccessibility.h"
+#include "core/Shortcuts.h"
+#include "support/fake/FakeAccessibility.h"
 
 #include <QLabel>
 #include <QPushButton>

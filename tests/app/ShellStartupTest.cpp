@@ -1,19 +1,19 @@
-#include "AppDelegate.h"
-#include "AppSettings.h"
-#include "FloatingPanel.h"
-#include "HotKeyRegistry.h"
-#include "NotchController.h"
-#include "NotchModel.h"
-#include "OnboardingView.h"
-#include "SelectionMonitor.h"
-#include "SettingsView.h"
-#include "ShiftTapMonitor.h"
-#include "Shortcuts.h"
-#include "StatusItem.h"
-#include "TrustWatch.h"
-#include "fake/FakeAccessibility.h"
-#include "fake/FakeAutostart.h"
-#include "fake/FakeGlobalHotKeys.h"
+#include "app/AppDelegate.h"
+#include "app/HotKeyRegistry.h"
+#include "app/OnboardingView.h"
+#include "app/SettingsView.h"
+#include "app/StatusItem.h"
+#include "app/TrustWatch.h"
+#include "core/AppSettings.h"
+#include "core/Shortcuts.h"
+#include "notch/NotchController.h"
+#include "notch/NotchModel.h"
+#include "support/fake/FakeAccessibility.h"
+#include "support/fake/FakeAutostart.h"
+#include "support/fake/FakeGlobalHotKeys.h"
+#include "translate/SelectionMonitor.h"
+#include "translate/ShiftTapMonitor.h"
+#include "ui/FloatingPanel.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -120,8 +120,8 @@ TEST_F(ShellStartup, FirstStartWiresEverythingThenOpensTheOnboardingLast)
     QList<std::pair<quint32, quint32>> grabbed;
     for (const auto& g : hotKeys.grabs)
         grabbed.append({g.keysym, g.modifiers});
-    const QList<std::pair<quint32, quint32>> expected = {{'d', KeyModifier::option},
-        {'v', KeyModifier::shift | KeyModifier::command}, {'a', KeyModifier::option}};
+    const QList<std::pair<quint32, quint32>> expected = {{'d', KeyModifier::alt},
+        {'v', KeyModifier::shift | KeyModifier::super}, {'a', KeyModifier::alt}};
     EXPECT_EQ(grabbed, expected);
 
     // The notch's settings button opens the one settings window.
@@ -230,23 +230,23 @@ TEST_F(ShellStartup, HotKeysRunTheirActions)
     launch();
     NotchModel& model = delegate->notch()->model();
     // The clipboard key opens the notch on its tab, and a second press closes it.
-    ASSERT_TRUE(hotKeys.press('v', KeyModifier::shift | KeyModifier::command));
+    ASSERT_TRUE(hotKeys.press('v', KeyModifier::shift | KeyModifier::super));
     QCoreApplication::processEvents();
     EXPECT_EQ(model.state(), NotchState::expanded);
     EXPECT_EQ(model.tab(), NotchTab::clipboard);
     EXPECT_TRUE(delegate->notch()->sticky());
-    ASSERT_TRUE(hotKeys.press('v', KeyModifier::shift | KeyModifier::command));
+    ASSERT_TRUE(hotKeys.press('v', KeyModifier::shift | KeyModifier::super));
     QCoreApplication::processEvents();
     EXPECT_NE(model.state(), NotchState::expanded);
 
-    ASSERT_TRUE(hotKeys.press('a', KeyModifier::option));
+    ASSERT_TRUE(hotKeys.press('a', KeyModifier::alt));
     QCoreApplication::processEvents();
     EXPECT_EQ(model.state(), NotchState::expanded);
     EXPECT_EQ(model.tab(), NotchTab::translate);
 
     // A recorded combo replaces the default at once.
     shortcuts.save(ShortcutAction::quickTranslate, KeyCombo{'q', KeyModifier::control});
-    EXPECT_FALSE(hotKeys.press('a', KeyModifier::option));
+    EXPECT_FALSE(hotKeys.press('a', KeyModifier::alt));
     EXPECT_TRUE(hotKeys.press('q', KeyModifier::control));
 }
 

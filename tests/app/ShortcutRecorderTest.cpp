@@ -1,7 +1,7 @@
-#include "ShortcutRecorder.h"
+#include "app/ShortcutRecorder.h"
 
-#include "Shortcuts.h"
-#include "fake/FakeGlobalHotKeys.h"
+#include "core/Shortcuts.h"
+#include "support/fake/FakeGlobalHotKeys.h"
 
 #include <QLabel>
 #include <QPushButton>

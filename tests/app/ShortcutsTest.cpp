@@ -1,9 +1,9 @@
-#include "Shortcuts.h"
+#include "core/Shortcuts.h"
 
-#include "AppSettings.h"
-#include "KeyCombo.h"
-#include "KeyGlyphs.h"
-#include "ShortcutAction.h"
+#include "core/AppSettings.h"
+#include "core/KeyCombo.h"
+#include "core/KeyGlyphs.h"
+#include "core/ShortcutAction.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -12,10 +12,10 @@
 namespace
 {
 
-constexpr quint32 kAlt = KeyModifier::option;
+constexpr quint32 kAlt = KeyModifier::alt;
 constexpr quint32 kShift = KeyModifier::shift;
 constexpr quint32 kCtrl = KeyModifier::control;
-constexpr quint32 kSuper = KeyModifier::command;
+constexpr quint32 kSuper = KeyModifier::super;
 
 class ShortcutsTest : public ::testing::Test
 {

@@ -1,10 +1,10 @@
-#include "StatusItem.h"
+#include "app/StatusItem.h"
 
-#include "AppSettings.h"
-#include "MeetingRecorder.h"
-#include "ScreenRecorder.h"
-#include "Shortcuts.h"
-#include "fake/FakeAccessibility.h"
+#include "core/AppSettings.h"
+#include "core/MeetingStatus.h"
+#include "core/RecordingStatus.h"
+#include "core/Shortcuts.h"
+#include "support/fake/FakeAccessibility.h"
 
 #include <QMenu>
 #include <QSettings>
@@ -82,9 +82,9 @@ protected:
     QSettings shortcutsDb{dir.filePath("shortcuts.conf"), QSettings::IniFormat};
     Shortcuts shortcuts{shortcutsDb};
     FakeAccessibility accessibility;
-    ScreenRecorder screenRecorder;
-    MeetingRecorder meetingRecorder;
-    StatusItem item{{settings, shortcuts, accessibility, screenRecorder, meetingRecorder}};
+    RecordingStatus recordingStatus;
+    MeetingStatus meetingStatus;
+    StatusItem item{{settings, shortcuts, accessibility, recordingStatus, meetingStatus}};
     QList<std::function<void()>*> ran;
 };
 
@@ -129,8 +129,8 @@ TEST_F(StatusItemTest, FollowsRecordingMeetingPermissionAndShortcutsAtEachOpenin
 {
     item.actions.recArea = [] {};
     item.actions.meetingStartStop = [] {};
-    screenRecorder.setRecording(true);
-    meetingRecorder.setPhase(MeetingRecorder::Phase::paused);
+    recordingStatus.setRecording(true);
+    meetingStatus.setPhase(MeetingStatus::Phase::paused);
     accessibility.trusted = true;
     // A changed combo, one switched off and one whose stored text does not parse.
     shortcuts.save(ShortcutAction::translateSelection, KeyCombo{'t', KeyModifier::control});
@@ -155,8 +155,8 @@ TEST_F(StatusItemTest, FollowsRecordingMeetingPermissionAndShortcutsAtEachOpenin
     EXPECT_FALSE(menu.join('\n').contains("Grant Accessibility"));
 
     // The next opening shows what changed meanwhile.
-    screenRecorder.setRecording(false);
-    meetingRecorder.setPhase(MeetingRecorder::Phase::idle);
+    recordingStatus.setRecording(false);
+    meetingStatus.setPhase(MeetingStatus::Phase::idle);
     accessibility.trusted = false;
     const QStringList later = lines();
     EXPECT_TRUE(later.contains("Record screen area    Alt+Shift+3 (Alt+Shift+3)"));

@@ -1,12 +1,13 @@
-#include "ClipItem.h"
+#include "clipboard/ClipItem.h"
 
-#include "QtPrinters.h"
+#include "clipboard/QtPrinters.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 ClipItem textClip(const QString& text, ClipKind kind = ClipKind::text)
 {

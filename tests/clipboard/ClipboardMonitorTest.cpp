@@ -1,10 +1,10 @@
-#include "ClipboardMonitor.h"
+#include "clipboard/ClipboardMonitor.h"
 
-#include "AppSettings.h"
-#include "ClipboardStore.h"
-#include "Pasteboard.h"
-#include "TestSupport.h"
-#include "fake/FakeFrontApplication.h"
+#include "clipboard/ClipboardStore.h"
+#include "clipboard/Pasteboard.h"
+#include "core/AppSettings.h"
+#include "support/TestSupport.h"
+#include "support/fake/FakeFrontApplication.h"
 
 #include <QBuffer>
 #include <QClipboard>

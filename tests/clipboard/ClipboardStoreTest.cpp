@@ -1,7 +1,7 @@
-#include "JsonFields.h"
-#include "QtPrinters.h"
-#include "StoreFixture.h"
-#include "TestSupport.h"
+#include "clipboard/JsonFields.h"
+#include "clipboard/QtPrinters.h"
+#include "clipboard/StoreFixture.h"
+#include "support/TestSupport.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -13,7 +13,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 ClipItem clip(ClipKind kind, const QString& content, const QString& source = "Kate")
 {

@@ -1,12 +1,13 @@
-#include "Note.h"
+#include "clipboard/Note.h"
 
-#include "QtPrinters.h"
+#include "clipboard/QtPrinters.h"
 
 #include <QJsonDocument>
 #include <algorithm>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 Note noteAt(const QString& body, int minute, bool pinned = false)
 {

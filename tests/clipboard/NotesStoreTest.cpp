@@ -1,13 +1,14 @@
-#include "JsonFields.h"
-#include "QtPrinters.h"
-#include "StoreFixture.h"
-#include "TestSupport.h"
+#include "clipboard/JsonFields.h"
+#include "clipboard/QtPrinters.h"
+#include "clipboard/StoreFixture.h"
+#include "support/TestSupport.h"
 
 #include <QFileInfo>
 #include <QThread>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 QList<Note> storedNotes(const StoreFixture& f)
 {

@@ -1,7 +1,7 @@
-#include "OCR.h"
-#include "TestSupport.h"
-#include "TextPicture.h"
-#include "linux/TesseractTextRecognizer.h"
+#include "clipboard/OCR.h"
+#include "clipboard/TextPicture.h"
+#include "platform/linux/TesseractTextRecognizer.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>

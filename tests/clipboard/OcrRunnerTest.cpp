@@ -1,6 +1,6 @@
-#include "OCR.h"
-#include "TestSupport.h"
-#include "linux/TesseractTextRecognizer.h"
+#include "clipboard/OCR.h"
+#include "platform/linux/TesseractTextRecognizer.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>

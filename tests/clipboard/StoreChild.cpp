@@ -2,11 +2,11 @@
 // argument it either adds large text clips forever, at uneven pace so that some saves
 // fire and some are pushed back ("loop"), or adds one clip and one note and quits at
 // once, before any debounced save is due ("quit").
-#include "AppSettings.h"
-#include "ClipboardMonitor.h"
-#include "ClipboardStore.h"
-#include "NotesStore.h"
-#include "Pasteboard.h"
+#include "clipboard/ClipboardMonitor.h"
+#include "clipboard/ClipboardStore.h"
+#include "clipboard/NotesStore.h"
+#include "clipboard/Pasteboard.h"
+#include "core/AppSettings.h"
 
 #include <QGuiApplication>
 #include <QRandomGenerator>

@@ -1,6 +1,6 @@
-#include "ClipItem.h"
-#include "JsonFields.h"
-#include "Note.h"
+#include "clipboard/ClipItem.h"
+#include "clipboard/JsonFields.h"
+#include "clipboard/Note.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +10,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 QByteArray contentOf(const QString& path)
 {

@@ -1,6 +1,6 @@
-#include "StoreFile.h"
+#include "clipboard/StoreFile.h"
 
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -9,7 +9,8 @@
 #include <atomic>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 QByteArray contentOf(const QString& path)
 {

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "AppSettings.h"
-#include "ClipboardMonitor.h"
-#include "ClipboardStore.h"
-#include "NotesStore.h"
-#include "Pasteboard.h"
+#include "clipboard/ClipboardMonitor.h"
+#include "clipboard/ClipboardStore.h"
+#include "clipboard/NotesStore.h"
+#include "clipboard/Pasteboard.h"
+#include "core/AppSettings.h"
 
 #include <QDir>
 #include <QFile>

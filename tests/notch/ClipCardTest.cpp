@@ -1,8 +1,8 @@
-#include "ClipCard.h"
+#include "notch/ClipCard.h"
 
-#include "NotchFixture.h"
-#include "TextLookup.h"
-#include "UiStyle.h"
+#include "core/TextLookup.h"
+#include "notch/NotchFixture.h"
+#include "ui/UiStyle.h"
 
 #include <QFile>
 #include <QImage>
@@ -10,9 +10,11 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-class ClipCardTest : public ::testing::Test {
+class ClipCardTest : public ::testing::Test
+{
 protected:
     // A PNG in the history's images folder, as the store keeps copied images.
     QString storedImage(const QString& name, QColor color)
@@ -62,12 +64,12 @@ TEST_F(ClipCardTest, PreviewsEachKind)
         {"text", NotchFixture::clip(ClipKind::text, "just text"), "", "", "just text", 7, ""},
         {"titled text", titled, "My title", "", "body text", 6, ""},
         {"link", NotchFixture::clip(ClipKind::link, "https://www.example.com/a?b=1"), "",
-         "www.example.com", "https://www.example.com/a?b=1", 4, ""},
+            "www.example.com", "https://www.example.com/a?b=1", 4, ""},
         {"named link", namedLink, "", "www.example.com", "Example page", 4, ""},
         {"no address", NotchFixture::clip(ClipKind::link, "not an address"), "", L("Liên kết"),
-         "not an address", 4, ""},
+            "not an address", 4, ""},
         {"no host", NotchFixture::clip(ClipKind::link, "mailto:me@example.com"), "", L("Liên kết"),
-         "mailto:me@example.com", 4, ""},
+            "mailto:me@example.com", 4, ""},
         {"one file", NotchFixture::clip(ClipKind::file, "/tmp/a.txt"), "", "", "a.txt", 3, ""},
         {"three files", threeFiles, "", "", "a.txt, b.png, c", 3, L("%@ tệp", 3)},
     };
@@ -174,12 +176,10 @@ TEST_F(ClipCardTest, ButtonsPerKind)
     };
     const Case cases[] = {
         {"text", NotchFixture::clip(ClipKind::text, "t"), {A::translate, A::pin, A::remove}},
-        {"link",
-         NotchFixture::clip(ClipKind::link, "https://a.b"),
-         {A::translate, A::pin, A::remove}},
-        {"read image",
-         NotchFixture::clip(ClipKind::image, "words"),
-         {A::translate, A::pin, A::remove}},
+        {"link", NotchFixture::clip(ClipKind::link, "https://a.b"),
+            {A::translate, A::pin, A::remove}},
+        {"read image", NotchFixture::clip(ClipKind::image, "words"),
+            {A::translate, A::pin, A::remove}},
         // Unlike the toast, an image whose text came out empty has nothing to translate.
         {"blank image", NotchFixture::clip(ClipKind::image, ""), {A::pin, A::remove}},
         {"unread image", unread, {A::pin, A::remove}},
@@ -194,8 +194,8 @@ TEST_F(ClipCardTest, ButtonsPerKind)
     EXPECT_EQ(ClipCard::actionTooltip(A::pin, true), L("Bỏ ghim"));
     // The buttons sit in the top right corner, the last one 8 points from the edge.
     const QRectF card(100, 0, 168, 170);
-    EXPECT_EQ(ClipCard::actionAt(pinned, card, ClipCard::actionRect(2, 3, card).center()),
-              A::remove);
+    EXPECT_EQ(
+        ClipCard::actionAt(pinned, card, ClipCard::actionRect(2, 3, card).center()), A::remove);
     EXPECT_EQ(ClipCard::actionRect(2, 3, card).right(), card.right() - 8);
     EXPECT_FALSE(ClipCard::actionAt(pinned, card, card.center()));
 }
@@ -225,11 +225,8 @@ TEST_F(ClipCardTest, DraggingOutCarriesWhatTheKindNeeds)
         {"text", NotchFixture::clip(ClipKind::text, "drag me"), {}, false, QString("drag me")},
         {"colour", NotchFixture::clip(ClipKind::color, "#123456"), {}, false, QString("#123456")},
         {"file", files, {QUrl::fromLocalFile(existing.fileName())}, false, std::nullopt},
-        {"missing file",
-         NotchFixture::clip(ClipKind::file, "/nonexistent/x"),
-         {},
-         false,
-         std::nullopt},
+        {"missing file", NotchFixture::clip(ClipKind::file, "/nonexistent/x"), {}, false,
+            std::nullopt},
         {"file without paths", pathless, {}, false, QString()},
         {"image", image, {QUrl::fromLocalFile(png)}, true, std::nullopt},
         {"image without a file", nameless, {}, false, QString()},

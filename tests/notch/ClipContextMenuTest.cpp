@@ -1,8 +1,8 @@
-#include "ClipContextMenu.h"
+#include "notch/ClipContextMenu.h"
 
-#include "NotchFixture.h"
-#include "TextLookup.h"
-#include "TextTransform.h"
+#include "core/TextLookup.h"
+#include "notch/NotchFixture.h"
+#include "translate/TextTransform.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -11,11 +11,13 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 using Item = ClipContextMenu::Item;
 
-class ClipContextMenuTest : public ::testing::Test {
+class ClipContextMenuTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -83,45 +85,48 @@ TEST_F(ClipContextMenuTest, ItemsPerKindOfClip)
     };
     const Case cases[] = {
         {"text", NotchFixture::clip(ClipKind::text, "hello"),
-         QList<I>{I::paste, I::copy, I::copyPlainText, sep, I::translate, I::convert, I::webSearch}
-             + tail},
+            QList<I>{
+                I::paste, I::copy, I::copyPlainText, sep, I::translate, I::convert, I::webSearch}
+                + tail},
         {"colour", NotchFixture::clip(ClipKind::color, "#ff0000"),
-         QList<I>{I::paste, I::copy, sep, I::translate} + tail},
+            QList<I>{I::paste, I::copy, sep, I::translate} + tail},
         {"web link", NotchFixture::clip(ClipKind::link, "https://example.com/x"),
-         QList<I>{I::paste, I::copy, I::copyPlainText, sep, I::translate, I::openLink} + tail},
+            QList<I>{I::paste, I::copy, I::copyPlainText, sep, I::translate, I::openLink} + tail},
         {"mail link", NotchFixture::clip(ClipKind::link, "mailto:me@example.com"),
-         QList<I>{I::paste, I::copy, I::copyPlainText, sep, I::translate, I::openLink} + tail},
+            QList<I>{I::paste, I::copy, I::copyPlainText, sep, I::translate, I::openLink} + tail},
         // Only web and mail addresses open.
         {"script link", NotchFixture::clip(ClipKind::link, "javascript:alert(1)"),
-         QList<I>{I::paste, I::copy, I::copyPlainText, sep, I::translate} + tail},
+            QList<I>{I::paste, I::copy, I::copyPlainText, sep, I::translate} + tail},
         {"file link", NotchFixture::clip(ClipKind::link, "file:///etc/passwd"),
-         QList<I>{I::paste, I::copy, I::copyPlainText, sep, I::translate} + tail},
+            QList<I>{I::paste, I::copy, I::copyPlainText, sep, I::translate} + tail},
         {"no address", NotchFixture::clip(ClipKind::link, "two words"),
-         QList<I>{I::paste, I::copy, I::copyPlainText, sep, I::translate} + tail},
+            QList<I>{I::paste, I::copy, I::copyPlainText, sep, I::translate} + tail},
         {"image with a code", image,
-         QList<I>{I::paste, I::copy, sep, I::translate, I::copyImageText, I::copyCode, I::openImage}
-             + tail},
+            QList<I>{
+                I::paste, I::copy, sep, I::translate, I::copyImageText, I::copyCode, I::openImage}
+                + tail},
         {"unread image", unread, QList<I>{I::paste, I::copy, sep, I::openImage} + tailNoText},
         {"files", files, QList<I>{I::paste, I::copy, sep, I::reveal} + tailNoText},
         {"known source", fromFirefox,
-         QList<I>{I::paste, I::copy, I::copyPlainText, sep, I::translate, I::convert, I::webSearch,
-                  I::goToSource}
-             + tail},
+            QList<I>{I::paste, I::copy, I::copyPlainText, sep, I::translate, I::convert,
+                I::webSearch, I::goToSource}
+                + tail},
         {"unknown source", fromUnknown,
-         QList<I>{I::paste, I::copy, I::copyPlainText, sep, I::translate, I::convert, I::webSearch}
-             + tail},
+            QList<I>{
+                I::paste, I::copy, I::copyPlainText, sep, I::translate, I::convert, I::webSearch}
+                + tail},
     };
     for (const Case& c : cases)
         EXPECT_EQ(items(c.item), c.expected) << c.what;
 
     EXPECT_EQ(titleOf(fromFirefox, I::goToSource), L("Đi tới nguồn: %@", "Firefox"));
     EXPECT_EQ(titleOf(NotchFixture::clip(ClipKind::link, "https://example.com/x"), I::openLink),
-              L("Mở liên kết: %@", "example.com"));
+        L("Mở liên kết: %@", "example.com"));
     EXPECT_EQ(titleOf(NotchFixture::clip(ClipKind::link, "mailto:me@example.com"), I::openLink),
-              L("Mở liên kết: %@", ""));
+        L("Mở liên kết: %@", ""));
     EXPECT_EQ(titleOf(image, I::copyCode), L("Sao chép mã: %@", "4821"));
-    EXPECT_EQ(titleOf(NotchFixture::clip(ClipKind::text, "x", std::nullopt, true), I::pin),
-              L("Bỏ ghim"));
+    EXPECT_EQ(
+        titleOf(NotchFixture::clip(ClipKind::text, "x", std::nullopt, true), I::pin), L("Bỏ ghim"));
     EXPECT_EQ(titleOf(NotchFixture::clip(ClipKind::text, "x"), I::pin), L("Ghim"));
 }
 
@@ -150,15 +155,15 @@ TEST_F(ClipContextMenuTest, OneTimeCodes)
 TEST_F(ClipContextMenuTest, WebSearchSendsTheWholeTextAsOneValue)
 {
     EXPECT_EQ(ClipContextMenu::webSearchUrl("C++").toEncoded(),
-              "https://www.google.com/search?q=C%2B%2B");
+        "https://www.google.com/search?q=C%2B%2B");
     EXPECT_EQ(ClipContextMenu::webSearchUrl("a&b=c d#e").toEncoded(),
-              "https://www.google.com/search?q=a%26b%3Dc%20d%23e");
+        "https://www.google.com/search?q=a%26b%3Dc%20d%23e");
     EXPECT_EQ(ClipContextMenu::webSearchUrl("phở").query(QUrl::FullyDecoded), "q=phở");
 
     const QString longText = "first line\nsecond line that goes on and on";
     const ClipItem clip = NotchFixture::clip(ClipKind::text, longText);
     EXPECT_EQ(titleOf(clip, Item::webSearch),
-              L("Tìm “%@” trên Google", "first line second line that go"));
+        L("Tìm “%@” trên Google", "first line second line that go"));
     menu(clip).trigger(Item::webSearch);
     ASSERT_EQ(f.workspace.openedAddresses.size(), 1);
     EXPECT_EQ(f.workspace.openedAddresses.first().query(QUrl::FullyDecoded), "q=" + longText);

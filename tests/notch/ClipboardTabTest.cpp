@@ -1,15 +1,15 @@
-#include "ClipboardTab.h"
+#include "notch/ClipboardTab.h"
 
-#include "ClipStrip.h"
-#include "EmptyState.h"
-#include "FilterChips.h"
-#include "IconButton.h"
-#include "KeyGlyphs.h"
-#include "NotchFixture.h"
-#include "Shortcuts.h"
-#include "TestSupport.h"
-#include "TextLookup.h"
-#include "VerticalToHorizontalScroll.h"
+#include "core/KeyGlyphs.h"
+#include "core/Shortcuts.h"
+#include "core/TextLookup.h"
+#include "notch/ClipStrip.h"
+#include "notch/EmptyState.h"
+#include "notch/FilterChips.h"
+#include "notch/NotchFixture.h"
+#include "notch/VerticalToHorizontalScroll.h"
+#include "support/TestSupport.h"
+#include "ui/IconButton.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -17,9 +17,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-class ClipboardTabTest : public ::testing::Test {
+class ClipboardTabTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -60,8 +62,8 @@ protected:
     }
     void moveMouse(QWidget* w, QPoint at)
     {
-        QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
-                         Qt::NoModifier);
+        QMouseEvent move(
+            QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(w, &move);
     }
 
@@ -124,15 +126,15 @@ TEST_F(ClipboardTabTest, EmptyStates)
     };
     const Case cases[] = {
         {NotchTab::clipboard, false, "doc.on.clipboard",
-         L("Copy bất kỳ thứ gì, nó sẽ xuất hiện ở đây")},
+            L("Copy bất kỳ thứ gì, nó sẽ xuất hiện ở đây")},
         {NotchTab::pinned, false, "pin", L("Chưa ghim mục nào — chuột phải một mục để ghim")},
         {NotchTab::clipboard, true, "magnifyingglass", L("Không tìm thấy mục nào")},
         // A search that finds nothing says so, on the pinned tab too.
         {NotchTab::pinned, true, "magnifyingglass", L("Không tìm thấy mục nào")},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(EmptyState::forClips(c.tab, c.searching),
-                  (EmptyState::Content{c.symbol, c.text}));
+        EXPECT_EQ(
+            EmptyState::forClips(c.tab, c.searching), (EmptyState::Content{c.symbol, c.text}));
     }
 
     EXPECT_FALSE(tab().showsStrip());
@@ -141,8 +143,8 @@ TEST_F(ClipboardTabTest, EmptyStates)
     EXPECT_TRUE(tab().showsStrip());
     model->setTab(NotchTab::pinned);
     EXPECT_FALSE(tab().showsStrip());
-    EXPECT_EQ(tab().emptyState()->content().text,
-              L("Chưa ghim mục nào — chuột phải một mục để ghim"));
+    EXPECT_EQ(
+        tab().emptyState()->content().text, L("Chưa ghim mục nào — chuột phải một mục để ghim"));
     model->setTab(NotchTab::clipboard);
     model->setQuery("nothing like it");
     EXPECT_FALSE(tab().showsStrip());
@@ -251,24 +253,24 @@ TEST_F(ClipboardTabTest, ClicksPasteCopyOrRunACardsButton)
     EXPECT_EQ(pasted, QList<QUuid>{clips[2].id});
     // Ctrl copies only; Shift, Alt and the like do not matter.
     QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, strip->cardRect(1).center());
-    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier | Qt::AltModifier,
-                      strip->cardRect(2).center());
+    QTest::mouseClick(
+        viewport, Qt::LeftButton, Qt::ShiftModifier | Qt::AltModifier, strip->cardRect(2).center());
     EXPECT_EQ(copied, QList<QUuid>{clips[1].id});
     EXPECT_EQ(pasted, (QList<QUuid>{clips[2].id, clips[0].id}));
 
     // The card's own buttons run only themselves.
     moveMouse(viewport, first.center());
     const QRectF card(first);
-    QTest::mouseClick(viewport, Qt::LeftButton, {},
-                      ClipCard::actionRect(1, 3, card).center().toPoint());
+    QTest::mouseClick(
+        viewport, Qt::LeftButton, {}, ClipCard::actionRect(1, 3, card).center().toPoint());
     EXPECT_TRUE(f.clips.items().at(0).pinned);
-    QTest::mouseClick(viewport, Qt::LeftButton, {},
-                      ClipCard::actionRect(0, 3, card).center().toPoint());
+    QTest::mouseClick(
+        viewport, Qt::LeftButton, {}, ClipCard::actionRect(0, 3, card).center().toPoint());
     EXPECT_EQ(model->tab(), NotchTab::translate);
     EXPECT_EQ(model->translateVM()->text(), "c2");
     model->setTab(NotchTab::clipboard);
-    QTest::mouseClick(viewport, Qt::LeftButton, {},
-                      ClipCard::actionRect(2, 3, card).center().toPoint());
+    QTest::mouseClick(
+        viewport, Qt::LeftButton, {}, ClipCard::actionRect(2, 3, card).center().toPoint());
     EXPECT_EQ(f.clips.items().size(), 2);
     EXPECT_EQ(pasted.size(), 2);
 }
@@ -281,7 +283,7 @@ TEST_F(ClipboardTabTest, AVerticalWheelScrollsTheStripSideways)
     const auto wheel = [&](QWidget* w, QPoint angle, QPoint pixels = {}) {
         const QPointF at(w->rect().center());
         QWheelEvent e(at, w->mapToGlobal(at), pixels, angle, Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
+            Qt::NoScrollPhase, false);
         QApplication::sendEvent(w, &e);
     };
     // Turning the wheel towards the user moves on to later cards, and back again.
@@ -302,12 +304,15 @@ TEST_F(ClipboardTabTest, AVerticalWheelScrollsTheStripSideways)
         bool converts;
     };
     const Case cases[] = {
-        {{0, -120}, {}, true},    {{-120, 10}, {}, false},   {{60, 60}, {}, false},
-        {{0, 0}, {0, -30}, true}, {{0, 0}, {-30, 5}, false},
+        {{0, -120}, {}, true},
+        {{-120, 10}, {}, false},
+        {{60, 60}, {}, false},
+        {{0, 0}, {0, -30}, true},
+        {{0, 0}, {-30, 5}, false},
     };
     for (const Case& c : cases) {
         QWheelEvent e(QPointF(), QPointF(), c.pixels, c.angle, Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
+            Qt::NoScrollPhase, false);
         const auto converted = VerticalToHorizontalScroll::converted(e);
         EXPECT_EQ(bool(converted), c.converts) << c.angle.x() << ',' << c.angle.y();
         if (converted) {

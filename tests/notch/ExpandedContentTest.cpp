@@ -1,23 +1,25 @@
-#include "ExpandedContent.h"
+#include "notch/ExpandedContent.h"
 
-#include "ClipboardTab.h"
-#include "EmptyState.h"
-#include "IconButton.h"
-#include "NotchFixture.h"
-#include "NotesTab.h"
-#include "TabButton.h"
-#include "TestSupport.h"
-#include "TextLookup.h"
-#include "TopBar.h"
-#include "TranslateTab.h"
+#include "core/TextLookup.h"
+#include "notch/ClipboardTab.h"
+#include "notch/EmptyState.h"
+#include "notch/NotchFixture.h"
+#include "notch/NotesTab.h"
+#include "notch/TabButton.h"
+#include "notch/TopBar.h"
+#include "notch/TranslateTab.h"
+#include "support/TestSupport.h"
+#include "ui/IconButton.h"
 
 #include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-class ExpandedContentTest : public ::testing::Test {
+class ExpandedContentTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -53,7 +55,7 @@ TEST_F(ExpandedContentTest, TheTopBarFollowsTheTabAndCountsEveryClip)
     for (TabButton* b : content.topBar()->tabButtons()) {
         EXPECT_EQ(b->selected(), b->tab() == NotchTab::notes);
         const bool titled = b->tab() == NotchTab::notes || b->tab() == NotchTab::capture
-                            || b->tab() == NotchTab::meeting;
+            || b->tab() == NotchTab::meeting;
         EXPECT_EQ(b->showsTitle(), titled) << NotchTabs::rawValue(b->tab()).toStdString();
     }
     EXPECT_EQ(button(NotchTab::clipboard)->symbolName(), "doc.on.clipboard");

@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,11 +16,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-namespace {
+namespace
+{
 
 // The program in the test session, driven through its debug channel and looked at through
 // its window dumps and screenshots of the whole screen.
-class NotchApp : public ::testing::Test {
+class NotchApp : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -30,8 +32,8 @@ protected:
         QFile f(commands);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        QSettings settings(home.filePath("config/Velmoratix/Velmoratix.conf"),
-                           QSettings::IniFormat);
+        QSettings settings(
+            home.filePath("config/Velmoratix/Velmoratix.conf"), QSettings::IniFormat);
         settings.setValue("debugCommandFile", commands);
         // A returning user: no first-run window over the panel.
         settings.setValue("onboarded", true);
@@ -108,7 +110,7 @@ protected:
         if (key)
             *key = m.captured(5) == u"true";
         return {m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
-                m.captured(4).toInt()};
+            m.captured(4).toInt()};
     }
     QRect topCentre(int w, int h) const
     {

@@ -1,14 +1,14 @@
-#include "FloatingPanel.h"
-#include "FrontPaste.h"
-#include "KeyGlyphs.h"
-#include "KeySymbols.h"
-#include "NotchFixture.h"
-#include "NotchGeometry.h"
-#include "NotchRootView.h"
-#include "NotchShape.h"
-#include "TestSupport.h"
-#include "TextLookup.h"
-#include "ToastContent.h"
+#include "core/KeyGlyphs.h"
+#include "core/TextLookup.h"
+#include "notch/FrontPaste.h"
+#include "notch/NotchFixture.h"
+#include "notch/NotchGeometry.h"
+#include "notch/NotchRootView.h"
+#include "notch/NotchShape.h"
+#include "notch/ToastContent.h"
+#include "platform/KeySymbols.h"
+#include "support/TestSupport.h"
+#include "ui/FloatingPanel.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -18,9 +18,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-class NotchControllerTest : public ::testing::Test {
+class NotchControllerTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -43,8 +45,8 @@ protected:
     // The silhouette as the window is cut to it: centred in a window w + 60 wide.
     static QRegion silhouette(NotchShape shape, qreal w, qreal h)
     {
-        return QRegion(shape.path(QRectF(30, 0, w, h)).toFillPolygon().toPolygon(),
-                       Qt::WindingFill);
+        return QRegion(
+            shape.path(QRectF(30, 0, w, h)).toFillPolygon().toPolygon(), Qt::WindingFill);
     }
 
     NotchFixture f;
@@ -169,8 +171,8 @@ TEST_F(NotchControllerTest, ShowTranslateOpensTheTabAndSetsOnlyARealText)
 
 TEST_F(NotchControllerTest, MessagesToastWhileCollapsedAndFlashWhileExpanded)
 {
-    // Through the capture service's hook, as every subsystem sends them.
-    f.capture.flash("one");
+    // Through the program-wide notifier, as every subsystem sends them.
+    f.notifier.flash("one");
     EXPECT_EQ(model().state(), NotchState::toast);
     EXPECT_EQ(frame(), topCentre(520, 104));
     EXPECT_FALSE(notch->panel()->ignoresMouseEvents());
@@ -183,7 +185,7 @@ TEST_F(NotchControllerTest, MessagesToastWhileCollapsedAndFlashWhileExpanded)
     QTest::qWait(1000);
     QElapsedTimer clock;
     clock.start();
-    f.capture.flash("two");
+    f.notifier.flash("two");
     EXPECT_EQ(model().toastItem()->text, "two");
     ASSERT_TRUE(waitUntil([&] { return clock.elapsed() >= 2800; }, 4000));
     EXPECT_EQ(model().state(), NotchState::toast);
@@ -192,7 +194,7 @@ TEST_F(NotchControllerTest, MessagesToastWhileCollapsedAndFlashWhileExpanded)
 
     notch->expand(NotchTab::clipboard, true, false);
     const auto lastToast = model().toastItem();
-    f.capture.flash("while open");
+    f.notifier.flash("while open");
     EXPECT_EQ(model().state(), NotchState::expanded);
     EXPECT_EQ(model().flash(), "while open");
     EXPECT_EQ(model().toastItem(), lastToast);
@@ -245,7 +247,7 @@ TEST_F(NotchControllerTest, AClipToastStaysWhileHoveredAndLeavesAfterTheMouse)
     // The mouse within 6 points of the toast keeps it past its lifetime.
     f.input.pointer
         = NotchGeometry::toastKeepAliveZone(model().notchSize(), screen).bottomLeft().toPoint()
-          + QPoint(1, -1);
+        + QPoint(1, -1);
     f.clips.add(NotchFixture::clip(ClipKind::text, "second", QStringLiteral("Kate")));
     ASSERT_TRUE(waitUntil([&] { return model().state() == NotchState::toast; }, 500));
     QTest::qWait(NotchController::kClipToastMs + 500);
@@ -273,7 +275,7 @@ TEST_F(NotchControllerTest, AnExpandedToastIsNotCollapsedByItsTimer)
 
 TEST_F(NotchControllerTest, PillsWidenTheCollapsedNotchAndTakeClicks)
 {
-    f.screenRecorder.setRecording(true);
+    f.recordingStatus.setRecording(true);
     ASSERT_TRUE(waitUntil([&] { return model().recording(); }, 500));
     EXPECT_TRUE(model().recordStart());
     EXPECT_EQ(frame(), topCentre(412, 54));
@@ -282,17 +284,17 @@ TEST_F(NotchControllerTest, PillsWidenTheCollapsedNotchAndTakeClicks)
     EXPECT_EQ(f.hints.clickable, silhouette(NotchShape(6, 10), 352, 24));
 
     // Stopping the recording while a meeting runs keeps the pill's room.
-    f.meetingRecorder.setPhase(MeetingRecorder::Phase::starting);
+    f.meetingStatus.setPhase(MeetingStatus::Phase::starting);
     ASSERT_TRUE(waitUntil([&] { return model().meeting(); }, 500));
-    f.meetingRecorder.setPhase(MeetingRecorder::Phase::recording);
-    f.screenRecorder.setRecording(false);
+    f.meetingStatus.setPhase(MeetingStatus::Phase::recording);
+    f.recordingStatus.setRecording(false);
     ASSERT_TRUE(waitUntil([&] { return !model().recording(); }, 500));
     EXPECT_FALSE(model().recordStart());
     EXPECT_TRUE(model().meeting());
     EXPECT_EQ(frame(), topCentre(412, 54));
     EXPECT_FALSE(notch->panel()->ignoresMouseEvents());
 
-    f.meetingRecorder.setPhase(MeetingRecorder::Phase::idle);
+    f.meetingStatus.setPhase(MeetingStatus::Phase::idle);
     ASSERT_TRUE(waitUntil([&] { return !model().meeting(); }, 500));
     EXPECT_EQ(frame(), topCentre(222, 54));
     EXPECT_TRUE(notch->panel()->ignoresMouseEvents());
@@ -301,7 +303,7 @@ TEST_F(NotchControllerTest, PillsWidenTheCollapsedNotchAndTakeClicks)
 TEST_F(NotchControllerTest, ARecordingStartedWhileOpenShowsOnCollapse)
 {
     notch->expand(NotchTab::clipboard, true, false);
-    f.screenRecorder.setRecording(true);
+    f.recordingStatus.setRecording(true);
     ASSERT_TRUE(waitUntil([&] { return model().recording(); }, 500));
     EXPECT_EQ(frame(), topCentre(780, 348));
     notch->collapse();
@@ -309,10 +311,14 @@ TEST_F(NotchControllerTest, ARecordingStartedWhileOpenShowsOnCollapse)
     ASSERT_TRUE(waitUntil([&] { return frame() == topCentre(412, 54); }, 1000));
 }
 
-namespace {
+namespace
+{
 
 // The pixel rows and columns the hover tick reads the mouse at.
-QPoint topCentreOf(const QRect& screen, int y) { return {screen.center().x(), screen.top() + y}; }
+QPoint topCentreOf(const QRect& screen, int y)
+{
+    return {screen.center().x(), screen.top() + y};
+}
 
 } // namespace
 
@@ -417,7 +423,7 @@ TEST_F(NotchControllerTest, AClickElsewhereClosesEvenAStickyPanel)
         {"middle button", {screen.left() + 5, screen.bottom() - 5}, 2, false},
         {"right button elsewhere", {screen.left() + 5, screen.bottom() - 5}, 3, true},
         {"left button in the shadow margin", content.bottomLeft().toPoint() + QPoint(-5, 5), 1,
-         true},
+            true},
     };
     for (const Click& c : clicks) {
         notch->expand(NotchTab::clipboard, true, false);
@@ -431,7 +437,8 @@ TEST_F(NotchControllerTest, AClickElsewhereClosesEvenAStickyPanel)
     EXPECT_GE(f.input.starts, 1);
 }
 
-namespace {
+namespace
+{
 
 // The texts of clips, in list order.
 QString texts(const QList<ClipItem>& clips)
@@ -479,209 +486,53 @@ TEST_F(NotchControllerTest, KeysOfTheOpenClipboardTabs)
     const QString all = "delta charlie bravo alpha";
     const NotchTab clip = NotchTab::clipboard;
     const Case cases[] = {
-        {"right",
-         clip,
-         "",
-         "delta",
-         K::Key_Right,
-         {},
-         true,
-         "charlie",
-         all,
-         "bravo",
-         "",
-         true,
-         clip,
-         ""},
-        {"down",
-         clip,
-         "",
-         "charlie",
-         K::Key_Down,
-         {},
-         true,
-         "bravo",
-         all,
-         "bravo",
-         "",
-         true,
-         clip,
-         ""},
-        {"left at the first",
-         clip,
-         "",
-         "delta",
-         K::Key_Left,
-         {},
-         true,
-         "delta",
-         all,
-         "bravo",
-         "",
-         true,
-         clip,
-         ""},
+        {"right", clip, "", "delta", K::Key_Right, {}, true, "charlie", all, "bravo", "", true,
+            clip, ""},
+        {"down", clip, "", "charlie", K::Key_Down, {}, true, "bravo", all, "bravo", "", true, clip,
+            ""},
+        {"left at the first", clip, "", "delta", K::Key_Left, {}, true, "delta", all, "bravo", "",
+            true, clip, ""},
         {"up", clip, "", "bravo", K::Key_Up, {}, true, "charlie", all, "bravo", "", true, clip, ""},
-        {"right at the last",
-         clip,
-         "",
-         "alpha",
-         K::Key_Right,
-         {},
-         true,
-         "alpha",
-         all,
-         "bravo",
-         "",
-         true,
-         clip,
-         ""},
-        {"right in a search",
-         clip,
-         "ha",
-         "charlie",
-         K::Key_Right,
-         {},
-         true,
-         "alpha",
-         all,
-         "bravo",
-         "",
-         true,
-         clip,
-         ""},
-        {"right without selection",
-         clip,
-         "",
-         "",
-         K::Key_Right,
-         {},
-         true,
-         "charlie",
-         all,
-         "bravo",
-         "",
-         true,
-         clip,
-         ""},
-        {"return pastes",
-         clip,
-         "",
-         "charlie",
-         K::Key_Return,
-         {},
-         true,
-         "charlie",
-         "charlie delta bravo alpha",
-         "bravo",
-         "charlie",
-         false,
-         clip,
-         ""},
+        {"right at the last", clip, "", "alpha", K::Key_Right, {}, true, "alpha", all, "bravo", "",
+            true, clip, ""},
+        {"right in a search", clip, "ha", "charlie", K::Key_Right, {}, true, "alpha", all, "bravo",
+            "", true, clip, ""},
+        {"right without selection", clip, "", "", K::Key_Right, {}, true, "charlie", all, "bravo",
+            "", true, clip, ""},
+        {"return pastes", clip, "", "charlie", K::Key_Return, {}, true, "charlie",
+            "charlie delta bravo alpha", "bravo", "charlie", false, clip, ""},
         {"keypad enter pastes", clip, "", "bravo", K::Key_Enter, Qt::KeypadModifier, true, "bravo",
-         "bravo delta charlie alpha", "bravo", "bravo", false, clip, ""},
-        {"return in an empty list",
-         clip,
-         "zzz",
-         "",
-         K::Key_Return,
-         {},
-         true,
-         "",
-         all,
-         "bravo",
-         "",
-         true,
-         clip,
-         ""},
+            "bravo delta charlie alpha", "bravo", "bravo", false, clip, ""},
+        {"return in an empty list", clip, "zzz", "", K::Key_Return, {}, true, "", all, "bravo", "",
+            true, clip, ""},
         {"ctrl+2", clip, "", "delta", K::Key_2, ctrl, true, "delta", "charlie delta bravo alpha",
-         "bravo", "charlie", false, clip, ""},
+            "bravo", "charlie", false, clip, ""},
         {"ctrl+3 of two", clip, "ha", "charlie", K::Key_3, ctrl, true, "charlie", all, "bravo", "",
-         true, clip, ""},
+            true, clip, ""},
         {"ctrl+1 on the pinned tab", NotchTab::pinned, "", "bravo", K::Key_1, ctrl, true, "bravo",
-         "bravo delta charlie alpha", "bravo", "bravo", false, NotchTab::pinned, ""},
+            "bravo delta charlie alpha", "bravo", "bravo", false, NotchTab::pinned, ""},
         {"ctrl+backspace on the last", clip, "", "alpha", K::Key_Backspace, ctrl, true, "bravo",
-         "delta charlie bravo", "bravo", "", true, clip, ""},
+            "delta charlie bravo", "bravo", "", true, clip, ""},
         {"ctrl+backspace in the middle", clip, "", "charlie", K::Key_Backspace, ctrl, true, "bravo",
-         "delta bravo alpha", "bravo", "", true, clip, ""},
+            "delta bravo alpha", "bravo", "", true, clip, ""},
         {"ctrl+backspace on the only one", NotchTab::pinned, "", "bravo", K::Key_Backspace, ctrl,
-         true, "", "delta charlie alpha", "", "", true, NotchTab::pinned, ""},
-        {"backspace alone",
-         clip,
-         "",
-         "delta",
-         K::Key_Backspace,
-         {},
-         false,
-         "delta",
-         all,
-         "bravo",
-         "",
-         true,
-         clip,
-         ""},
+            true, "", "delta charlie alpha", "", "", true, NotchTab::pinned, ""},
+        {"backspace alone", clip, "", "delta", K::Key_Backspace, {}, false, "delta", all, "bravo",
+            "", true, clip, ""},
         {"ctrl+p", clip, "", "delta", K::Key_P, ctrl, true, "delta", all, "delta bravo", "", true,
-         clip, ""},
+            clip, ""},
         {"ctrl+p with nothing shown", clip, "zzz", "", K::Key_P, ctrl, false, "", all, "bravo", "",
-         true, clip, ""},
+            true, clip, ""},
         {"ctrl+t", clip, "", "charlie", K::Key_T, ctrl, true, "charlie", all, "bravo", "", true,
-         NotchTab::translate, "charlie"},
-        {"escape",
-         clip,
-         "",
-         "delta",
-         K::Key_Escape,
-         {},
-         true,
-         "delta",
-         all,
-         "bravo",
-         "",
-         false,
-         clip,
-         ""},
-        {"escape on the notes tab",
-         NotchTab::notes,
-         "",
-         "delta",
-         K::Key_Escape,
-         {},
-         true,
-         "delta",
-         all,
-         "bravo",
-         "",
-         false,
-         NotchTab::notes,
-         ""},
-        {"arrows on the notes tab",
-         NotchTab::notes,
-         "",
-         "delta",
-         K::Key_Right,
-         {},
-         false,
-         "delta",
-         all,
-         "bravo",
-         "",
-         true,
-         NotchTab::notes,
-         ""},
-        {"a letter",
-         clip,
-         "",
-         "delta",
-         K::Key_X,
-         {},
-         false,
-         "delta",
-         all,
-         "bravo",
-         "",
-         true,
-         clip,
-         ""},
+            NotchTab::translate, "charlie"},
+        {"escape", clip, "", "delta", K::Key_Escape, {}, true, "delta", all, "bravo", "", false,
+            clip, ""},
+        {"escape on the notes tab", NotchTab::notes, "", "delta", K::Key_Escape, {}, true, "delta",
+            all, "bravo", "", false, NotchTab::notes, ""},
+        {"arrows on the notes tab", NotchTab::notes, "", "delta", K::Key_Right, {}, false, "delta",
+            all, "bravo", "", true, NotchTab::notes, ""},
+        {"a letter", clip, "", "delta", K::Key_X, {}, false, "delta", all, "bravo", "", true, clip,
+            ""},
     };
     for (const Case& c : cases) {
         NotchFixture g;
@@ -697,16 +548,16 @@ TEST_F(NotchControllerTest, KeysOfTheOpenClipboardTabs)
         }
         QGuiApplication::clipboard()->clear();
         controller->expand(c.tab, true, true);
-        ASSERT_TRUE(waitUntil([&] { return controller->panel()->isKeyWindow(); }, 2000)) << c.what;
+        ASSERT_TRUE(waitUntil([&] { return controller->panel()->isActiveWindow(); }, 2000))
+            << c.what;
         m.setQuery(c.query);
-        m.setSelectedID(c.selected.isEmpty() ? std::nullopt
-                                             : std::optional<QUuid>(ids[c.selected]));
+        m.setSelectedID(
+            c.selected.isEmpty() ? std::nullopt : std::optional<QUuid>(ids[c.selected]));
 
         QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
         EXPECT_EQ(controller->handleKeyDown(press), c.swallowed) << c.what;
-        EXPECT_EQ(m.selectedID(), c.selectedAfter.isEmpty()
-                                      ? std::nullopt
-                                      : std::optional<QUuid>(ids[c.selectedAfter]))
+        EXPECT_EQ(m.selectedID(),
+            c.selectedAfter.isEmpty() ? std::nullopt : std::optional<QUuid>(ids[c.selectedAfter]))
             << c.what;
         EXPECT_EQ(texts(g.clips.items()), c.history) << c.what;
         EXPECT_EQ(pinnedTexts(g.clips.items()), c.pinned) << c.what;
@@ -728,7 +579,7 @@ TEST_F(NotchControllerTest, KeysReachThePanelOnlyWhileItHasTheKeyboard)
     front.activateWindow();
     ASSERT_TRUE(waitUntil([&] { return front.isActiveWindow(); }, 2000));
     notch->expand(NotchTab::clipboard, false, false);
-    ASSERT_FALSE(notch->panel()->isKeyWindow());
+    ASSERT_FALSE(notch->panel()->isActiveWindow());
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     EXPECT_FALSE(notch->handleKeyDown(escape));
     EXPECT_EQ(model().state(), NotchState::expanded);
@@ -736,7 +587,7 @@ TEST_F(NotchControllerTest, KeysReachThePanelOnlyWhileItHasTheKeyboard)
     // Opened by a hot key: keys arrive through the panel's window, and what the table
     // leaves alone types into the search field, which the opening focused.
     notch->expand(NotchTab::clipboard, true, true);
-    ASSERT_TRUE(waitUntil([&] { return notch->panel()->isKeyWindow(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return notch->panel()->isActiveWindow(); }, 2000));
     QWindow* window = notch->panel()->windowHandle();
     QTest::keyClick(window, 't');
     QTest::keyClick(window, 'w');

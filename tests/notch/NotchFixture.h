@@ -1,26 +1,26 @@
 #pragma once
 
-#include "AppSettings.h"
-#include "CaptureCoordinator.h"
-#include "ClipContextMenu.h"
-#include "ClipboardMonitor.h"
-#include "ClipboardStore.h"
-#include "MeetingRecorder.h"
-#include "NotchController.h"
-#include "NotchModel.h"
-#include "NotesStore.h"
-#include "Pasteboard.h"
-#include "ScreenRecorder.h"
-#include "Speech.h"
-#include "TranslateViewModel.h"
-#include "Translator.h"
-#include "fake/FakeAccessibility.h"
-#include "fake/FakeGlobalInputMonitor.h"
-#include "fake/FakeKeySynth.h"
-#include "fake/FakePanelWindowHints.h"
-#include "fake/FakeSpeechSynthesizer.h"
-#include "fake/FakeWindowFocus.h"
-#include "fake/FakeWorkspace.h"
+#include "clipboard/ClipboardMonitor.h"
+#include "clipboard/ClipboardStore.h"
+#include "clipboard/NotesStore.h"
+#include "clipboard/Pasteboard.h"
+#include "core/AppSettings.h"
+#include "core/MeetingStatus.h"
+#include "core/Notifier.h"
+#include "core/RecordingStatus.h"
+#include "notch/ClipContextMenu.h"
+#include "notch/NotchController.h"
+#include "notch/NotchModel.h"
+#include "support/fake/FakeAccessibility.h"
+#include "support/fake/FakeGlobalInputMonitor.h"
+#include "support/fake/FakeKeySynth.h"
+#include "support/fake/FakePanelWindowHints.h"
+#include "support/fake/FakeSpeechSynthesizer.h"
+#include "support/fake/FakeWindowFocus.h"
+#include "support/fake/FakeWorkspace.h"
+#include "translate/Speech.h"
+#include "translate/TranslateViewModel.h"
+#include "translate/Translator.h"
 
 #include <QGuiApplication>
 #include <QSettings>
@@ -42,9 +42,9 @@ struct NotchFixture {
     FakeSpeechSynthesizer synth;
     Speech speech{synth};
     NotesStore notes{dir.filePath("notes.json")};
-    ScreenRecorder screenRecorder;
-    MeetingRecorder meetingRecorder;
-    CaptureCoordinator capture;
+    RecordingStatus recordingStatus;
+    MeetingStatus meetingStatus;
+    Notifier notifier;
     FakePanelWindowHints hints;
     FakeGlobalInputMonitor input;
     FakeKeySynth keys;
@@ -70,13 +70,9 @@ struct NotchFixture {
 
     std::unique_ptr<NotchController> newController()
     {
-        NotchController::Services services{settings,       clips,
-                                           notes,          pasteboard,
-                                           screenRecorder, meetingRecorder,
-                                           capture,        hints,
-                                           input,          keys,
-                                           focus,          accessibility,
-                                           workspace,      [this] { return now; }};
+        NotchController::Services services{settings, clips, notes, pasteboard, recordingStatus,
+            meetingStatus, notifier, hints, input, keys, focus, accessibility, workspace,
+            [this] { return now; }};
         return std::make_unique<NotchController>(services, newModel());
     }
     ClipContextMenu::Services menuServices()
@@ -88,7 +84,7 @@ struct NotchFixture {
     }
 
     static ClipItem clip(ClipKind kind, const QString& text,
-                         std::optional<QString> app = std::nullopt, bool pinned = false)
+        std::optional<QString> app = std::nullopt, bool pinned = false)
     {
         ClipItem item;
         item.id = QUuid::createUuid();

@@ -1,8 +1,9 @@
-#include "NotchGeometry.h"
+#include "notch/NotchGeometry.h"
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 const QRect kFullHd(0, 0, 1920, 1080);
 const QSizeF kNotch(150, 24);
@@ -74,7 +75,7 @@ TEST(NotchGeometry, AssumedNotchIsAsTallAsTheTopPanel)
     }
     // Screens that do not start at the origin measure from their own top.
     EXPECT_EQ(NotchGeometry::assumedNotchSize({1920, 100, 1280, 1024}, {1920, 125, 1280, 999}),
-              QSizeF(150, 25));
+        QSizeF(150, 25));
 }
 
 TEST(NotchGeometry, ToastKeepAliveZoneIsTheToastGrownBySix)
@@ -91,7 +92,7 @@ TEST(NotchGeometry, ZonesOfHoverAndClicks)
     // Without a top panel the assumed notch is 24 high all the same.
     EXPECT_EQ(NotchGeometry::hotZone(kFullHd, kFullHd).height(), 25);
     EXPECT_EQ(NotchGeometry::hotZone({1920, 0, 1280, 1024}, {1920, 26, 1280, 998}),
-              QRectF(2479, -1, 162, 27));
+        QRectF(2479, -1, 162, 27));
     EXPECT_EQ(NotchGeometry::expandedContentRect(kFullHd), QRectF(600, 0, 720, 318));
     EXPECT_EQ(NotchGeometry::expandedZone(kFullHd), QRectF(586, -14, 748, 346));
 }

@@ -1,12 +1,14 @@
-#include "NotchFixture.h"
-#include "TestSupport.h"
+#include "notch/NotchFixture.h"
+#include "support/TestSupport.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-class NotchModelTest : public ::testing::Test {
+class NotchModelTest : public ::testing::Test
+{
 protected:
     QStringList shown(NotchTab tab, const QString& query)
     {

@@ -1,15 +1,15 @@
-#include "Accessibility.h"
-#include "ClipStrip.h"
-#include "ClipboardTab.h"
-#include "ExpandedContent.h"
-#include "FloatingPanel.h"
-#include "GlobalInputMonitor.h"
-#include "KeySynth.h"
-#include "NotchFixture.h"
-#include "NotchGeometry.h"
-#include "PanelWindowHints.h"
-#include "TestSupport.h"
-#include "WindowFocus.h"
+#include "notch/ClipStrip.h"
+#include "notch/ClipboardTab.h"
+#include "notch/ExpandedContent.h"
+#include "notch/NotchFixture.h"
+#include "notch/NotchGeometry.h"
+#include "platform/Accessibility.h"
+#include "platform/GlobalInputMonitor.h"
+#include "platform/KeySynth.h"
+#include "platform/PanelWindowHints.h"
+#include "platform/WindowFocus.h"
+#include "support/TestSupport.h"
+#include "ui/FloatingPanel.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -17,10 +17,12 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 // The paste fixture (tests/x11/fixtures/PasteFixture.cpp) in front, with its text field.
-class PasteFixture {
+class PasteFixture
+{
 public:
     ~PasteFixture()
     {
@@ -34,7 +36,7 @@ public:
         QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] { read(); });
         process_.start(VX_PASTE_FIXTURE, {});
         return process_.waitForStarted(5000)
-               && waitUntil([this] { return focused_ && !field_.isNull(); }, 10000);
+            && waitUntil([this] { return focused_ && !field_.isNull(); }, 10000);
     }
     QPoint field() const { return field_; }
     QString text() const { return text_; }
@@ -81,27 +83,18 @@ QString clipboardSeenFromOutside()
 }
 
 // The notch with the desktop's real mouse, keyboard, window manager and clipboard.
-class NotchPasteX11Test : public ::testing::Test {
+class NotchPasteX11Test : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(f.dir.isValid());
         f.settings.setShowCopyToast(false);
         f.settings.setHoverToOpenNotch(false);
-        NotchController::Services services{f.settings,
-                                           f.clips,
-                                           f.notes,
-                                           f.pasteboard,
-                                           f.screenRecorder,
-                                           f.meetingRecorder,
-                                           f.capture,
-                                           PanelWindowHints::shared(),
-                                           GlobalInputMonitor::shared(),
-                                           KeySynth::shared(),
-                                           WindowFocus::shared(),
-                                           Accessibility::shared(),
-                                           f.workspace,
-                                           [] { return clock().elapsed(); }};
+        NotchController::Services services{f.settings, f.clips, f.notes, f.pasteboard,
+            f.recordingStatus, f.meetingStatus, f.notifier, PanelWindowHints::shared(),
+            GlobalInputMonitor::shared(), KeySynth::shared(), WindowFocus::shared(),
+            Accessibility::shared(), f.workspace, [] { return clock().elapsed(); }};
         notch = std::make_unique<NotchController>(services, f.newModel());
         screen = QGuiApplication::primaryScreen()->geometry();
         // The mouse well away from the notch.
@@ -122,7 +115,7 @@ protected:
     void openByHotKey()
     {
         notch->expand(NotchTab::clipboard, true, true);
-        ASSERT_TRUE(waitUntil([&] { return notch->panel()->isKeyWindow(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return notch->panel()->isActiveWindow(); }, 5000));
     }
     bool fixtureHasKeyboard()
     {
@@ -178,7 +171,7 @@ TEST_F(NotchPasteX11Test, AClickOutsideCollapsesTheOpenPanel)
     EXPECT_EQ(model().state(), NotchState::expanded);
 
     ASSERT_TRUE(xdotool({"mousemove", QString::number(fixture.field().x()),
-                         QString::number(fixture.field().y()), "click", "1"}));
+        QString::number(fixture.field().y()), "click", "1"}));
     EXPECT_TRUE(waitUntil([&] { return model().state() == NotchState::collapsed; }, 3000));
 }
 
@@ -196,7 +189,7 @@ TEST_F(NotchPasteX11Test, HoveringTheNotchOpensItOnlyWhenAllowed)
     // Opened by hover, the panel leaves the keyboard with the program in front.
     QTest::qWait(200);
     EXPECT_TRUE(fixtureHasKeyboard());
-    EXPECT_FALSE(notch->panel()->isKeyWindow());
+    EXPECT_FALSE(notch->panel()->isActiveWindow());
 
     // Away from the panel it closes again by itself.
     xdotool({"mousemove", top, "900"});
@@ -215,13 +208,8 @@ TEST_F(NotchPasteX11Test, DraggingATextCardDropsItsText)
     const QPoint to = fixture.field();
     // One xdotool run for the whole gesture: the drag runs its own event loop here
     // until the button goes up, so the test cannot send the moves one by one.
-    QStringList gesture = {"mousemove",
-                           QString::number(card.x()),
-                           QString::number(card.y()),
-                           "sleep",
-                           "0.2",
-                           "mousedown",
-                           "1"};
+    QStringList gesture = {"mousemove", QString::number(card.x()), QString::number(card.y()),
+        "sleep", "0.2", "mousedown", "1"};
     // Through several points, as a hand moves, so that the drag starts and follows.
     for (int step = 1; step <= 12; ++step) {
         const QPoint p = card + (to - card) * step / 12;

@@ -1,15 +1,17 @@
-#include "NotchRootView.h"
+#include "notch/NotchRootView.h"
 
-#include "NotchFixture.h"
-#include "TestSupport.h"
-#include "ToastContent.h"
+#include "notch/NotchFixture.h"
+#include "notch/ToastContent.h"
+#include "support/TestSupport.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-class NotchRootViewTest : public ::testing::Test {
+class NotchRootViewTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {

@@ -1,9 +1,10 @@
-#include "NotchShape.h"
+#include "notch/NotchShape.h"
 
 #include <QRegion>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 QRegion regionOf(const QPainterPath& path)
 {

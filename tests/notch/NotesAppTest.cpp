@@ -1,6 +1,6 @@
-#include "AppProcess.h"
-#include "SavedNotes.h"
-#include "TestSupport.h"
+#include "notch/SavedNotes.h"
+#include "support/AppProcess.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,11 +10,13 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 // The program in the test session, driven through its debug channel, real clicks and
 // typing, and looked at through its notes file and screenshots.
-class NotesApp : public ::testing::Test {
+class NotesApp : public ::testing::Test
+{
 protected:
     void SetUp() override
     {

@@ -1,14 +1,14 @@
-#include "NotesTab.h"
+#include "notch/NotesTab.h"
 
-#include "NewNoteButton.h"
-#include "NoteEditor.h"
-#include "NoteRow.h"
-#include "PillButton.h"
-#include "SavedNotes.h"
-#include "SymbolHint.h"
-#include "TestSupport.h"
-#include "TextLookup.h"
-#include "TextTabsFixture.h"
+#include "core/TextLookup.h"
+#include "notch/NewNoteButton.h"
+#include "notch/NoteEditor.h"
+#include "notch/NoteRow.h"
+#include "notch/SavedNotes.h"
+#include "notch/SymbolHint.h"
+#include "notch/TextTabsFixture.h"
+#include "support/TestSupport.h"
+#include "ui/PillButton.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -20,9 +20,11 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-class NotesTabTest : public ::testing::Test {
+class NotesTabTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -137,14 +139,12 @@ TEST_F(NotesTabTest, ANewNoteGoesOnTopIsSelectedTakesTheKeyboardAndIsSaved)
 TEST_F(NotesTabTest, PinnedNotesComeFirstThenTheMostRecentlyEdited)
 {
     // Stored order is not list order; equal notes keep their stored order.
-    const QList<Note> notes = store({{"fresh unpinned", 1},
-                                     {"old pinned", 50, true},
-                                     {"new pinned", 10, true},
-                                     {"old unpinned", 30},
-                                     {"mid unpinned", 20}});
+    const QList<Note> notes = store({{"fresh unpinned", 1}, {"old pinned", 50, true},
+        {"new pinned", 10, true}, {"old unpinned", 30}, {"mid unpinned", 20}});
     open();
-    EXPECT_EQ(rowTitles(), QStringList({"new pinned", "old pinned", "fresh unpinned",
-                                        "mid unpinned", "old unpinned"}));
+    EXPECT_EQ(rowTitles(),
+        QStringList(
+            {"new pinned", "old pinned", "fresh unpinned", "mid unpinned", "old unpinned"}));
     // Opening with nothing selected selects the first in list order: a pinned note.
     EXPECT_EQ(model->selectedNoteID(), notes[2].id);
     ASSERT_NE(tab->editor(), nullptr);
@@ -153,8 +153,9 @@ TEST_F(NotesTabTest, PinnedNotesComeFirstThenTheMostRecentlyEdited)
 
     // Unpinning drops a note among the unpinned ones by its date.
     choose(notes[2].id, L("Bỏ ghim"));
-    EXPECT_EQ(rowTitles(), QStringList({"old pinned", "fresh unpinned", "new pinned",
-                                        "mid unpinned", "old unpinned"}));
+    EXPECT_EQ(rowTitles(),
+        QStringList(
+            {"old pinned", "fresh unpinned", "new pinned", "mid unpinned", "old unpinned"}));
     // The same note keeps its editor.
     EXPECT_EQ(tab->editor()->noteID(), notes[2].id);
 
@@ -199,8 +200,8 @@ TEST_F(NotesTabTest, TypingMovesTheNoteUpAndUpdatesTheStatusLine)
     model->setSelectedNoteID(notes[1].id);
     open();
     ASSERT_NE(tab->editor(), nullptr);
-    EXPECT_EQ(tab->editor()->statusText(),
-              L("Sửa lúc %@ · %@ ký tự", L("%@ giờ trước", 2).toLower(), 5));
+    EXPECT_EQ(
+        tab->editor()->statusText(), L("Sửa lúc %@ · %@ ký tự", L("%@ giờ trước", 2).toLower(), 5));
     EXPECT_EQ(rowTitles(), QStringList({"newer", "older"}));
 
     QPlainTextEdit* edit = tab->editor()->textEdit();
@@ -250,7 +251,7 @@ TEST_F(NotesTabTest, TheRowMenuPinsCopiesAndTranslatesTheStoredNote)
     const QList<Note> notes = store({{"first", 1}, {"second\nbody", 2}});
     open();
     EXPECT_EQ(menuTexts(notes[1].id),
-              QStringList({L("Ghim lên đầu"), L("Sao chép nội dung"), L("Dịch"), "—", L("Xóa")}));
+        QStringList({L("Ghim lên đầu"), L("Sao chép nội dung"), L("Dịch"), "—", L("Xóa")}));
     choose(notes[1].id, L("Ghim lên đầu"));
     EXPECT_TRUE(stored(notes[1].id)->pinned);
     EXPECT_EQ(rowTitles(), QStringList({"second", "first"}));

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "AppSettings.h"
-#include "NotchModel.h"
-#include "NotesStore.h"
-#include "Pasteboard.h"
-#include "Speech.h"
-#include "TranslateViewModel.h"
-#include "Translator.h"
-#include "fake/FakeSpeechSynthesizer.h"
+#include "clipboard/NotesStore.h"
+#include "clipboard/Pasteboard.h"
+#include "core/AppSettings.h"
+#include "notch/NotchModel.h"
+#include "support/fake/FakeSpeechSynthesizer.h"
+#include "translate/Speech.h"
+#include "translate/TranslateViewModel.h"
+#include "translate/Translator.h"
 
 #include <QGuiApplication>
 #include <QSettings>

@@ -1,14 +1,16 @@
-#include "ToastContent.h"
+#include "notch/ToastContent.h"
 
-#include "NotchFixture.h"
-#include "PillButton.h"
-#include "TextLookup.h"
+#include "core/TextLookup.h"
+#include "notch/NotchFixture.h"
+#include "ui/PillButton.h"
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-class ToastContentTest : public ::testing::Test {
+class ToastContentTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {

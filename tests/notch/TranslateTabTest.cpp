@@ -1,13 +1,13 @@
-#include "TranslateTab.h"
+#include "notch/TranslateTab.h"
 
-#include "IconButton.h"
-#include "LoopbackHttpServer.h"
-#include "MainQueue.h"
-#include "PillButton.h"
-#include "SymbolHint.h"
-#include "TestSupport.h"
-#include "TextTabsFixture.h"
-#include "fake/FakeAccessibility.h"
+#include "core/MainQueue.h"
+#include "notch/SymbolHint.h"
+#include "notch/TextTabsFixture.h"
+#include "support/TestSupport.h"
+#include "support/fake/FakeAccessibility.h"
+#include "translate/LoopbackHttpServer.h"
+#include "ui/IconButton.h"
+#include "ui/PillButton.h"
 
 #include <QClipboard>
 #include <QJsonArray>
@@ -21,11 +21,13 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 // The translate tab against a translation service on loopback that answers every text
 // with "<target>:<text>" after a short while.
-class TranslateTabTest : public ::testing::Test {
+class TranslateTabTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -33,7 +35,7 @@ protected:
             const QString text = r.formFields().value(0).second;
             const QJsonObject answer{
                 {"sentences",
-                 QJsonArray{QJsonObject{{"trans", r.queryValues("tl").value(0) + u':' + text}}}},
+                    QJsonArray{QJsonObject{{"trans", r.queryValues("tl").value(0) + u':' + text}}}},
                 {"src", "en"}};
             return LoopbackHttpServer::Response{200, QJsonDocument(answer).toJson(), false, 100};
         };

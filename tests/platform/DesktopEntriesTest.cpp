@@ -1,11 +1,12 @@
-#include "DesktopEntries.h"
+#include "platform/DesktopEntries.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 void writeFile(const QString& path, const QByteArray& text)
 {
@@ -21,9 +22,9 @@ TEST(DesktopEntries, ParsesLocalisedNamesAndSkipsWhatIsNotAnApplication)
 {
     QTemporaryDir dir;
     writeFile(dir.filePath("a.desktop"),
-              "# comment\n[Desktop Entry]\nType=Application\nName=Files\nName[vi]=Tệp\n"
-              "Name[vi_VN]=Tệp tin\nIcon=folder\nExec=nautilus %U\nStartupWMClass=Nautilus\n"
-              "[Desktop Action new]\nName=Ignored\n");
+        "# comment\n[Desktop Entry]\nType=Application\nName=Files\nName[vi]=Tệp\n"
+        "Name[vi_VN]=Tệp tin\nIcon=folder\nExec=nautilus %U\nStartupWMClass=Nautilus\n"
+        "[Desktop Action new]\nName=Ignored\n");
     auto e = DesktopEntries::parse(dir.filePath("a.desktop"), "a", "vi_VN");
     ASSERT_TRUE(e);
     EXPECT_EQ(e->name, "Tệp tin");
@@ -32,8 +33,10 @@ TEST(DesktopEntries, ParsesLocalisedNamesAndSkipsWhatIsNotAnApplication)
     EXPECT_EQ(DesktopEntries::parse(dir.filePath("a.desktop"), "a", "de_DE")->name, "Files");
 
     writeFile(dir.filePath("b.desktop"), "[Desktop Entry]\nType=Link\nName=Web\n");
-    writeFile(dir.filePath("c.desktop"), "[Desktop Entry]\nType=Application\nName=Gone\nHidden=true\n");
-    writeFile(dir.filePath("d.desktop"), "[Desktop Entry]\nType=Application\nName=Tab\\sStop\\\\x\n");
+    writeFile(
+        dir.filePath("c.desktop"), "[Desktop Entry]\nType=Application\nName=Gone\nHidden=true\n");
+    writeFile(
+        dir.filePath("d.desktop"), "[Desktop Entry]\nType=Application\nName=Tab\\sStop\\\\x\n");
     EXPECT_FALSE(DesktopEntries::parse(dir.filePath("b.desktop"), "b", "C"));
     EXPECT_FALSE(DesktopEntries::parse(dir.filePath("c.desktop"), "c", "C"));
     EXPECT_FALSE(DesktopEntries::parse(dir.filePath("missing.desktop"), "m", "C"));
@@ -44,11 +47,11 @@ TEST(DesktopEntries, FindsByWmClassThenIdAndEarlierFoldersShadowLaterOnes)
 {
     QTemporaryDir user, system;
     writeFile(system.filePath("org.gnome.gedit.desktop"),
-              "[Desktop Entry]\nType=Application\nName=System Gedit\n");
+        "[Desktop Entry]\nType=Application\nName=System Gedit\n");
     writeFile(user.filePath("org.gnome.gedit.desktop"),
-              "[Desktop Entry]\nType=Application\nName=My Gedit\n");
+        "[Desktop Entry]\nType=Application\nName=My Gedit\n");
     writeFile(system.filePath("vendor/term.desktop"),
-              "[Desktop Entry]\nType=Application\nName=Terminal\nStartupWMClass=XTerm\n");
+        "[Desktop Entry]\nType=Application\nName=Terminal\nStartupWMClass=XTerm\n");
 
     DesktopEntries entries({user.path(), system.path()});
     EXPECT_EQ(entries.findByAppId("xterm")->name, "Terminal");

@@ -1,6 +1,6 @@
-#include "KeySymbols.h"
-#include "TestSupport.h"
-#include "fake/FakeKeySynth.h"
+#include "platform/KeySymbols.h"
+#include "support/TestSupport.h"
+#include "support/fake/FakeKeySynth.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -24,7 +24,7 @@ TEST(KeySynth, RunsOnceAtTheReleaseOrAtTheDeadline)
         int earliestMs;
         int latestMs; // generous: timers run late on a busy machine
     };
-    for (const Case& c : {Case{"Alt let go in time", KeyModifier::option, 300, 800, 300, 700},
+    for (const Case& c : {Case{"Alt let go in time", KeyModifier::alt, 300, 800, 300, 700},
              Case{"Shift held past the deadline", KeyModifier::shift, -1, 200, 200, 500}}) {
         SCOPED_TRACE(c.what);
         FakeKeySynth synth;

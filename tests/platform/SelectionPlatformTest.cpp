@@ -1,13 +1,13 @@
-#include "AccessibleTree.h"
-#include "ClickCounter.h"
-#include "KeySymbols.h"
+#include "platform/AccessibleTree.h"
+#include "platform/ClickCounter.h"
+#include "platform/KeySymbols.h"
 
 #include <gtest/gtest.h>
 
 TEST(AxShortcut, ReadsTheBindingsToolkitsAnnounce)
 {
+    using KeyModifier::alt;
     using KeyModifier::control;
-    using KeyModifier::option;
     using KeyModifier::shift;
     const struct {
         const char* binding;
@@ -15,7 +15,7 @@ TEST(AxShortcut, ReadsTheBindingsToolkitsAnnounce)
     } cases[] = {
         {"Ctrl+C", AxShortcut{control, "C"}},
         {"Ctrl+Shift+c", AxShortcut{control | shift, "C"}},
-        {"Alt+F4", AxShortcut{option, "F4"}},
+        {"Alt+F4", AxShortcut{alt, "F4"}},
         {"Ctrl++", AxShortcut{control, "+"}},
         {"<Control>c", AxShortcut{control, "C"}},
         {"<Primary><Shift>z", AxShortcut{control | shift, "Z"}},

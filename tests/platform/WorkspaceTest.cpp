@@ -1,6 +1,6 @@
-#include "Workspace.h"
+#include "platform/Workspace.h"
 
-#include "DesktopEntries.h"
+#include "platform/DesktopEntries.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,14 @@ TEST(Workspace, OnlyWebAndMailAddressesOpen)
         bool opens;
     };
     const Case cases[] = {
-        {"https://example.com/a", true},       {"http://example.com", true},
-        {"HTTPS://EXAMPLE.COM", true},         {"mailto:me@example.com", true},
-        {"file:///etc/passwd", false},         {"javascript:alert(1)", false},
-        {"smb://server/share", false},         {"example.com", false},
+        {"https://example.com/a", true},
+        {"http://example.com", true},
+        {"HTTPS://EXAMPLE.COM", true},
+        {"mailto:me@example.com", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"smb://server/share", false},
+        {"example.com", false},
         {"x-apple.systempreferences:", false},
     };
     for (const Case& c : cases)
@@ -36,10 +40,10 @@ TEST(Workspace, ExecLinesBecomeArgumentLists)
         {"/usr/bin/app --new-window %f", QStringList{"/usr/bin/app", "--new-window"}},
         // Quoted arguments keep their blanks, and escapes inside quotes are undone.
         {R"("/opt/My App/run" --title "a \"b\" \\ c")",
-         QStringList{"/opt/My App/run", "--title", R"(a "b" \ c)"}},
+            QStringList{"/opt/My App/run", "--title", R"(a "b" \ c)"}},
         {"app %i --caption %c", QStringList{"app", "--icon", "editor", "--caption", "Text Editor"}},
         {"app --file=%k 100%%",
-         QStringList{"app", "--file=/usr/share/applications/editor.desktop", "100%"}},
+            QStringList{"app", "--file=/usr/share/applications/editor.desktop", "100%"}},
         // A shell's characters are nothing special: no shell ever runs the line.
         {"app ;rm -rf $HOME", QStringList{"app", ";rm", "-rf", "$HOME"}},
         {R"(app "unclosed)", std::nullopt},

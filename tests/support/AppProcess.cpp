@@ -1,6 +1,6 @@
-#include "AppProcess.h"
+#include "support/AppProcess.h"
 
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include <QFile>
 #include <QRegularExpression>

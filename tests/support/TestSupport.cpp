@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -16,4 +16,7 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs)
     return true;
 }
 
-QString testHome() { return qEnvironmentVariable("HOME"); }
+QString testHome()
+{
+    return qEnvironmentVariable("HOME");
+}

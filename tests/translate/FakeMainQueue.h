@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MainQueue.h"
+#include "core/MainQueue.h"
 
 #include <QPointer>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "LoopbackHttpServer.h"
+#include "translate/LoopbackHttpServer.h"
 
 #include <QTcpSocket>
 #include <QTimer>

@@ -1,6 +1,6 @@
-#include "linux/QtSpeechSynthesizer.h"
+#include "platform/linux/QtSpeechSynthesizer.h"
 
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>

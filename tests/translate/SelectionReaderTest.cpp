@@ -1,16 +1,16 @@
-#include "SelectionReader.h"
+#include "translate/SelectionReader.h"
 
-#include "ClipboardMonitor.h"
-#include "DebugInterpreter.h"
-#include "FakeMainQueue.h"
-#include "KeySymbols.h"
-#include "Pasteboard.h"
-#include "SelectionTestSupport.h"
-#include "TestSupport.h"
-#include "fake/FakeAccessibility.h"
-#include "fake/FakeAccessibleTree.h"
-#include "fake/FakeFrontApplication.h"
-#include "fake/FakePrimarySelection.h"
+#include "clipboard/ClipboardMonitor.h"
+#include "clipboard/Pasteboard.h"
+#include "core/DebugInterpreter.h"
+#include "platform/KeySymbols.h"
+#include "support/TestSupport.h"
+#include "support/fake/FakeAccessibility.h"
+#include "support/fake/FakeAccessibleTree.h"
+#include "support/fake/FakeFrontApplication.h"
+#include "support/fake/FakePrimarySelection.h"
+#include "translate/FakeMainQueue.h"
+#include "translate/SelectionTestSupport.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

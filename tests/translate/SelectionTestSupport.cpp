@@ -1,6 +1,6 @@
-#include "SelectionTestSupport.h"
+#include "translate/SelectionTestSupport.h"
 
-#include "DebugLog.h"
+#include "core/DebugLog.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "AppSettings.h"
-#include "ClipboardMonitor.h"
-#include "FakeMainQueue.h"
-#include "KeySynth.h"
-#include "Pasteboard.h"
-#include "SelectionReader.h"
-#include "fake/FakeAccessibility.h"
-#include "fake/FakeAccessibleTree.h"
-#include "fake/FakeFrontApplication.h"
-#include "fake/FakeGlobalInputMonitor.h"
-#include "fake/FakePrimarySelection.h"
+#include "clipboard/ClipboardMonitor.h"
+#include "clipboard/Pasteboard.h"
+#include "core/AppSettings.h"
+#include "platform/KeySynth.h"
+#include "support/fake/FakeAccessibility.h"
+#include "support/fake/FakeAccessibleTree.h"
+#include "support/fake/FakeFrontApplication.h"
+#include "support/fake/FakeGlobalInputMonitor.h"
+#include "support/fake/FakePrimarySelection.h"
+#include "translate/FakeMainQueue.h"
+#include "translate/SelectionReader.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "Translator.h"
+#include "translate/Translator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "ShiftTapMonitor.h"
+#include "translate/ShiftTapMonitor.h"
 
-#include "FakeMainQueue.h"
-#include "KeySymbols.h"
-#include "fake/FakeGlobalInputMonitor.h"
+#include "platform/KeySymbols.h"
+#include "support/fake/FakeGlobalInputMonitor.h"
+#include "translate/FakeMainQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -101,7 +101,7 @@ TEST_P(ShiftTap, TapsOnlyOnALoneQuickShift)
 }
 
 constexpr quint32 kShift = KeyModifier::shift;
-constexpr quint32 kCommand = KeyModifier::command;
+constexpr quint32 kCommand = KeyModifier::super;
 
 const TapCase kTapCases[] = {
     {"tap", {press(kShiftL, kShift), waitMs(300), release(kShiftL, 0)}, 1},

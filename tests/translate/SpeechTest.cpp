@@ -1,6 +1,6 @@
-#include "Speech.h"
+#include "translate/Speech.h"
 
-#include "fake/FakeSpeechSynthesizer.h"
+#include "support/fake/FakeSpeechSynthesizer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "TextResultView.h"
+#include "translate/TextResultView.h"
 
-#include "Pasteboard.h"
-#include "TestSupport.h"
-#include "TextButton.h"
-#include "TextLookup.h"
+#include "clipboard/Pasteboard.h"
+#include "core/TextLookup.h"
+#include "support/TestSupport.h"
+#include "translate/TextButton.h"
 
 #include <QApplication>
 #include <QClipboard>

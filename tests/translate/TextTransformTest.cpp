@@ -1,4 +1,4 @@
-#include "TextTransform.h"
+#include "translate/TextTransform.h"
 
 #include <QCryptographicHash>
 #include <gtest/gtest.h>

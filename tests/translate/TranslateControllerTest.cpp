@@ -1,8 +1,8 @@
-#include "FloatingPanel.h"
-#include "FooterButton.h"
-#include "PopupFixture.h"
-#include "PopupState.h"
-#include "TranslateBubbleIcon.h"
+#include "translate/FooterButton.h"
+#include "translate/PopupFixture.h"
+#include "translate/PopupState.h"
+#include "translate/TranslateBubbleIcon.h"
+#include "ui/FloatingPanel.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,4 +1,4 @@
-#include "TranslatePlacement.h"
+#include "translate/TranslatePlacement.h"
 
 #include <gtest/gtest.h>
 

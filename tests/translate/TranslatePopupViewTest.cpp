@@ -1,8 +1,8 @@
-#include "FooterButton.h"
-#include "IconButton.h"
-#include "PopupFixture.h"
-#include "PopupState.h"
-#include "TextLookup.h"
+#include "core/TextLookup.h"
+#include "translate/FooterButton.h"
+#include "translate/PopupFixture.h"
+#include "translate/PopupState.h"
+#include "ui/IconButton.h"
 
 #include <QTest>
 #include <QUrlQuery>

@@ -1,10 +1,10 @@
-#include "BusySpinner.h"
-#include "IconButton.h"
-#include "PopupFixture.h"
-#include "TermChip.h"
-#include "TextButton.h"
-#include "TextLookup.h"
-#include "TranslateViewKit.h"
+#include "core/TextLookup.h"
+#include "translate/BusySpinner.h"
+#include "translate/PopupFixture.h"
+#include "translate/TermChip.h"
+#include "translate/TextButton.h"
+#include "translate/TranslateViewKit.h"
+#include "ui/IconButton.h"
 
 #include <QClipboard>
 #include <QLabel>

@@ -1,13 +1,13 @@
-#include "TranslateViewModel.h"
+#include "translate/TranslateViewModel.h"
 
-#include "AppSettings.h"
-#include "LoopbackHttpServer.h"
-#include "NotesStore.h"
-#include "Pasteboard.h"
-#include "Speech.h"
-#include "TestSupport.h"
-#include "TextLookup.h"
-#include "fake/FakeSpeechSynthesizer.h"
+#include "clipboard/NotesStore.h"
+#include "clipboard/Pasteboard.h"
+#include "core/AppSettings.h"
+#include "core/TextLookup.h"
+#include "support/TestSupport.h"
+#include "support/fake/FakeSpeechSynthesizer.h"
+#include "translate/LoopbackHttpServer.h"
+#include "translate/Speech.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>

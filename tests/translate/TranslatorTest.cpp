@@ -1,8 +1,8 @@
-#include "Translator.h"
+#include "translate/Translator.h"
 
-#include "LoopbackHttpServer.h"
-#include "TestSupport.h"
-#include "TextLookup.h"
+#include "core/TextLookup.h"
+#include "support/TestSupport.h"
+#include "translate/LoopbackHttpServer.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
-#include "IconButton.h"
-#include "PillButton.h"
-#include "UiStyle.h"
+#include "ui/IconButton.h"
+#include "ui/PillButton.h"
+#include "ui/UiStyle.h"
 
 #include <QSignalSpy>
 #include <QTest>

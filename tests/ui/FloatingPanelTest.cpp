@@ -1,8 +1,8 @@
-#include "FloatingPanel.h"
+#include "ui/FloatingPanel.h"
 
-#include "TestSupport.h"
-#include "VisualEffect.h"
-#include "fake/FakePanelWindowHints.h"
+#include "support/TestSupport.h"
+#include "support/fake/FakePanelWindowHints.h"
+#include "ui/VisualEffect.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,7 +11,8 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 QPainterPath ellipse()
 {
@@ -48,24 +49,24 @@ TEST(FloatingPanel, TakesTheKeyboardOnlyForAControlThatTypes)
     auto* field = new QLineEdit(content);
     field->setGeometry(100, 10, 150, 30);
     panel.setContentView(content);
-    panel.orderFront();
+    panel.showWithoutActivating();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
     // Another window has the keyboard, as another program would.
     QWidget other;
     other.show();
     other.activateWindow();
     ASSERT_TRUE(waitUntil([&] { return other.isActiveWindow(); }, 1000));
-    EXPECT_FALSE(panel.isKeyWindow());
+    EXPECT_FALSE(panel.isActiveWindow());
 
-    QSignalSpy becameKey(&panel, &FloatingPanel::didBecomeKey);
+    QSignalSpy becameKey(&panel, &FloatingPanel::activated);
     QSignalSpy pressed(button, &QPushButton::clicked);
     QTest::mouseClick(panel.windowHandle(), Qt::LeftButton, {}, QPoint(50, 25));
     EXPECT_EQ(pressed.count(), 1);
     QTest::qWait(50);
-    EXPECT_FALSE(panel.isKeyWindow());
+    EXPECT_FALSE(panel.isActiveWindow());
 
     QTest::mouseClick(panel.windowHandle(), Qt::LeftButton, {}, QPoint(150, 25));
-    ASSERT_TRUE(waitUntil([&] { return panel.isKeyWindow(); }, 1000));
+    ASSERT_TRUE(waitUntil([&] { return panel.isActiveWindow(); }, 1000));
     EXPECT_EQ(becameKey.count(), 1);
     EXPECT_TRUE(field->hasFocus());
 }
@@ -108,7 +109,7 @@ TEST(FloatingPanel, ContentViewFillsThePanel)
     panel.setContentView(view);
     EXPECT_EQ(view->parentWidget(), &panel);
     EXPECT_EQ(view->geometry(), QRect(0, 0, 100, 60));
-    panel.orderFront();
+    panel.showWithoutActivating();
     panel.resize(200, 90);
     EXPECT_EQ(view->geometry(), QRect(0, 0, 200, 90));
     EXPECT_EQ(panel.level(), 101);
@@ -117,16 +118,16 @@ TEST(FloatingPanel, ContentViewFillsThePanel)
 TEST(VisualEffect, IsTranslucentOnlyWhereSomethingBlendsIt)
 {
     FakePanelWindowHints hints;
-    VisualEffect behind(VisualEffect::Material::popover, VisualEffect::Blending::behindWindow,
-                        hints);
+    VisualEffect behind(
+        VisualEffect::Material::popover, VisualEffect::Blending::behindWindow, hints);
     // Without a compositor the desktop cannot show through: the fill is opaque.
     EXPECT_EQ(behind.fillColor().alpha(), 255);
     hints.compositor = true;
     EXPECT_LT(behind.fillColor().alpha(), 255);
     // Within the window the program's own content is below, blended without help.
     hints.compositor = false;
-    VisualEffect within(VisualEffect::Material::popover, VisualEffect::Blending::withinWindow,
-                        hints);
+    VisualEffect within(
+        VisualEffect::Material::popover, VisualEffect::Blending::withinWindow, hints);
     EXPECT_LT(within.fillColor().alpha(), 255);
 
     // The heads-up material is dark whatever the desktop's colours.

@@ -1,11 +1,15 @@
-#include "FlowLayout.h"
+#include "ui/FlowLayout.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-QList<QSizeF> sizes(std::initializer_list<QSizeF> list) { return QList<QSizeF>(list); }
+QList<QSizeF> sizes(std::initializer_list<QSizeF> list)
+{
+    return QList<QSizeF>(list);
+}
 
 // A child of a fixed preferred size.
 QWidget* child(QWidget* parent, QSize size)
@@ -27,10 +31,8 @@ TEST(FlowLayout, MeasuresLinesInTheProposedWidth)
     };
     const Case cases[] = {
         {"no children", {}, 300, {300, 0}},
-        {"no proposal wraps at 400",
-         sizes({{150, 20}, {150, 20}, {150, 20}}),
-         std::nullopt,
-         {400, 45}},
+        {"no proposal wraps at 400", sizes({{150, 20}, {150, 20}, {150, 20}}), std::nullopt,
+            {400, 45}},
         {"one line", sizes({{100, 20}, {100, 20}}), 300, {300, 20}},
         // 100 + 5 + 100 + 5 + 90 = 300 still fits; one more point does not.
         {"exactly full", sizes({{100, 20}, {100, 20}, {90, 20}}), 300, {300, 20}},
@@ -47,14 +49,13 @@ TEST(FlowLayout, PlacesChildrenWhereMeasuringBrokeTheLines)
 {
     const QList<QSizeF> children = sizes({{100, 10}, {100, 30}, {100, 20}, {500, 12}, {40, 8}});
     const QList<QPointF> origins = FlowLayout::place(children, QRectF(10, 20, 250, 999), 5);
-    const QList<QPointF> expected = {{10, 20},
-                                     {115, 20},
-                                     // Top-aligned lines, each below the tallest before it.
-                                     {10, 55},
-                                     // A child wider than the bounds starts a line of its own,
-                                     {10, 80},
-                                     // and the next one starts the line after it.
-                                     {10, 97}};
+    const QList<QPointF> expected = {{10, 20}, {115, 20},
+        // Top-aligned lines, each below the tallest before it.
+        {10, 55},
+        // A child wider than the bounds starts a line of its own,
+        {10, 80},
+        // and the next one starts the line after it.
+        {10, 97}};
     EXPECT_EQ(origins, expected);
     EXPECT_EQ(FlowLayout::measure(children, 250, 5).height(), 97 + 8 - 20);
 }

@@ -1,4 +1,4 @@
-#include "Spring.h"
+#include "ui/Spring.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Symbols.h"
+#include "ui/Symbols.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -23,7 +23,7 @@ TEST(Symbols, EveryNameHasAGlyphInTheInstalledFont)
 TEST(Symbols, KnowsTheNamesTheInterfaceUses)
 {
     for (const char* name : {"sparkles", "checkmark", "character.bubble", "pin", "pin.slash",
-                             "trash", "text.alignleft", "link", "paintpalette", "photo", "doc"}) {
+             "trash", "text.alignleft", "link", "paintpalette", "photo", "doc"}) {
         EXPECT_TRUE(Symbols::glyph(name)) << name;
     }
     EXPECT_FALSE(Symbols::glyph("no.such.symbol"));

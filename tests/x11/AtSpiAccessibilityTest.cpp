@@ -1,5 +1,6 @@
-#include "TestSupport.h"
-#include "linux/AtSpiAccessibility.h"
+#include "platform/linux/AtSpiAccessibility.h"
+
+#include "support/TestSupport.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -9,7 +10,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 const QString kA11yBus = QStringLiteral("org.a11y.Bus");
 

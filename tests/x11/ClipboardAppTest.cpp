@@ -1,7 +1,7 @@
-#include "../clipboard/TextPicture.h"
-#include "FrontApplication.h"
-#include "TestSupport.h"
-#include "linux/X11Connection.h"
+#include "clipboard/TextPicture.h"
+#include "platform/FrontApplication.h"
+#include "platform/linux/X11Connection.h"
+#include "support/TestSupport.h"
 
 #include <QClipboard>
 #include <QDir>

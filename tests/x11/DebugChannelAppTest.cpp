@@ -1,5 +1,5 @@
-#include "AppProcess.h"
-#include "TestSupport.h"
+#include "support/AppProcess.h"
+#include "support/TestSupport.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -14,10 +14,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-namespace {
+namespace
+{
 
 // The program with a home of its own, holding the command file and the dumps.
-class DebugChannelApp : public ::testing::Test {
+class DebugChannelApp : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -62,11 +64,12 @@ TEST_F(DebugChannelApp, RunsSnapshotsAndReportsUnknownCommands)
     ASSERT_EQ(lines.size(), 2) << read(dump + "/windows.txt").constData();
     EXPECT_EQ(lines[1], "ax=" + ax + " capture=true");
     const QByteArray png = lines[0].left(lines[0].indexOf(" frame="));
-    EXPECT_TRUE(png.endsWith(".png") && QFile::exists(QString::fromUtf8(png))) << lines[0].constData();
+    EXPECT_TRUE(png.endsWith(".png") && QFile::exists(QString::fromUtf8(png)))
+        << lines[0].constData();
     EXPECT_TRUE(lines[0].contains(" frame={{")) << lines[0].constData();
     EXPECT_EQ(QFile::permissions(dump + "/windows.txt"),
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
-                  | QFileDevice::WriteUser);
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+            | QFileDevice::WriteUser);
 
     EXPECT_TRUE(waitUntil([&] {
         return app.errors().contains("Velmoratix debug: unknown command bogus:x y\n");

@@ -1,5 +1,6 @@
-#include "FrontApplication.h"
-#include "TestSupport.h"
+#include "platform/FrontApplication.h"
+
+#include "support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QWidget>

@@ -1,8 +1,8 @@
-#include "../app/HotKeyRegistryFixture.h"
-#include "KeySynth.h"
-#include "ShortcutRecorder.h"
-#include "TestSupport.h"
-#include "linux/X11GlobalHotKeys.h"
+#include "app/HotKeyRegistryFixture.h"
+#include "app/ShortcutRecorder.h"
+#include "platform/KeySynth.h"
+#include "platform/linux/X11GlobalHotKeys.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -78,7 +78,7 @@ TEST_F(HotKeysX11Test, SuspendReleasesTheKeysAndAChangeBringsThemBack)
     shortcuts.postChanged();
     EXPECT_TRUE(pressFires("alt+shift+1", ShortcutAction::captureArea));
 
-    shortcuts.save(ShortcutAction::captureArea, {'k', KeyModifier::control | KeyModifier::option});
+    shortcuts.save(ShortcutAction::captureArea, {'k', KeyModifier::control | KeyModifier::alt});
     EXPECT_TRUE(pressFiresNothing("alt+shift+1"));
     EXPECT_TRUE(pressFires("ctrl+alt+k", ShortcutAction::captureArea));
 }
@@ -159,7 +159,7 @@ TEST(KeySynthX11, WaitsUntilAltIsReleasedAndIgnoresCapsLock)
     xdotool({"key", "Caps_Lock"});
 
     xdotool({"keydown", "alt"});
-    EXPECT_EQ(synth.heldModifiers(), KeyModifier::option);
+    EXPECT_EQ(synth.heldModifiers(), KeyModifier::alt);
     QProcess::startDetached(QStringLiteral("sh"), {"-c", "sleep 0.3; xdotool keyup alt"});
     bool ran = false;
     synth.afterModifiersReleased(QDeadlineTimer(5000), [&] { ran = true; });

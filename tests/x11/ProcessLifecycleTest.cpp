@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include <QProcess>
 #include <QSettings>
@@ -7,7 +7,8 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
-namespace {
+namespace
+{
 
 // Windows of this process that the window manager manages (mapped and not
 // override-redirect): what would show as a main window or in a taskbar.
@@ -34,8 +35,8 @@ int managedWindowsOf(qint64 pid)
             free(tree);
         }
         auto* attrs = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
-        const bool viewable = attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE
-            && !attrs->override_redirect;
+        const bool viewable
+            = attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE && !attrs->override_redirect;
         free(attrs);
         if (!viewable)
             continue;
@@ -56,7 +57,7 @@ TEST(ProcessLifecycle, RunsWithoutAMainWindowAndQuitsCleanlyOnSigterm)
 {
     // A returning user, so that no first-run window opens either.
     QSettings(qEnvironmentVariable("XDG_CONFIG_HOME") + "/Velmoratix/Velmoratix.conf",
-              QSettings::IniFormat)
+        QSettings::IniFormat)
         .setValue("onboarded", true);
     QProcess app;
     app.setProcessChannelMode(QProcess::ForwardedChannels);

@@ -1,6 +1,6 @@
-#include "AppSettings.h"
-#include "SelectionFixtureProcess.h"
-#include "TestSupport.h"
+#include "core/AppSettings.h"
+#include "support/TestSupport.h"
+#include "x11/SelectionFixtureProcess.h"
 
 #include <QClipboard>
 #include <QDir>

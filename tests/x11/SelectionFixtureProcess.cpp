@@ -1,7 +1,7 @@
-#include "SelectionFixtureProcess.h"
+#include "x11/SelectionFixtureProcess.h"
 
-#include "FrontApplication.h"
-#include "TestSupport.h"
+#include "platform/FrontApplication.h"
+#include "support/TestSupport.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

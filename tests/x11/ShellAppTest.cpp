@@ -1,7 +1,7 @@
-#include "AccessibleTree.h"
-#include "AppProcess.h"
-#include "SelectionFixtureProcess.h"
-#include "TestSupport.h"
+#include "platform/AccessibleTree.h"
+#include "support/AppProcess.h"
+#include "support/TestSupport.h"
+#include "x11/SelectionFixtureProcess.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
-#include "AccessibleTree.h"
-#include "AppProcess.h"
-#include "LoopbackHttpServer.h"
-#include "SelectionFixtureProcess.h"
-#include "TestSupport.h"
-#include "TextLookup.h"
-#include "Translator.h"
-#include "linux/AtSpiAccessibility.h"
+#include "core/TextLookup.h"
+#include "platform/AccessibleTree.h"
+#include "platform/linux/AtSpiAccessibility.h"
+#include "support/AppProcess.h"
+#include "support/TestSupport.h"
+#include "translate/LoopbackHttpServer.h"
+#include "translate/Translator.h"
+#include "x11/SelectionFixtureProcess.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

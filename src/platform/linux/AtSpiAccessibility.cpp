@@ -1,10 +1,11 @@
-#include "AtSpiAccessibility.h"
+#include "platform/linux/AtSpiAccessibility.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
 
-namespace {
+namespace
+{
 const QString kService = QStringLiteral("org.a11y.Bus");
 const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 // The check runs on the main thread every few seconds; a hung launcher must not stall it.
@@ -13,7 +14,10 @@ constexpr int kTimeoutMs = 1000;
 constexpr int kEnableTimeoutMs = 3000;
 } // namespace
 
-AtSpiAccessibility::AtSpiAccessibility(QDBusConnection bus) : bus_(std::move(bus)) {}
+AtSpiAccessibility::AtSpiAccessibility(QDBusConnection bus)
+    : bus_(std::move(bus))
+{
+}
 
 bool AtSpiAccessibility::isTrusted()
 {
@@ -25,8 +29,8 @@ bool AtSpiAccessibility::isTrusted()
     if (!names || !names->isServiceRegistered(kService).value())
         return false;
 
-    QDBusMessage get = QDBusMessage::createMethodCall(kService, QStringLiteral("/org/a11y/bus"),
-                                                      kPropertiesInterface, QStringLiteral("Get"));
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        kService, QStringLiteral("/org/a11y/bus"), kPropertiesInterface, QStringLiteral("Get"));
     get << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled");
     const QDBusMessage reply = bus_.call(get, QDBus::Block, kTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
@@ -40,8 +44,8 @@ bool AtSpiAccessibility::enable()
     if (!bus_.isConnected())
         return false;
     // Unlike the check, this may start the launcher: the user asked for it.
-    QDBusMessage set = QDBusMessage::createMethodCall(kService, QStringLiteral("/org/a11y/bus"),
-                                                      kPropertiesInterface, QStringLiteral("Set"));
+    QDBusMessage set = QDBusMessage::createMethodCall(
+        kService, QStringLiteral("/org/a11y/bus"), kPropertiesInterface, QStringLiteral("Set"));
     set << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
         << QVariant::fromValue(QDBusVariant(true));
     const QDBusMessage reply = bus_.call(set, QDBus::Block, kEnableTimeoutMs);

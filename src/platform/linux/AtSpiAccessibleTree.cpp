@@ -1,5 +1,5 @@
 // libatspi first: GLib's headers must not meet Qt's keyword macros.
-#include "AtSpiAccessibleTree.h"
+#include "platform/linux/AtSpiAccessibleTree.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

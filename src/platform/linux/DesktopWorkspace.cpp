@@ -1,6 +1,6 @@
-#include "DesktopWorkspace.h"
+#include "platform/linux/DesktopWorkspace.h"
 
-#include "DesktopEntries.h"
+#include "platform/DesktopEntries.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -9,13 +9,17 @@
 #include <QFileInfo>
 #include <QProcess>
 
-namespace {
+namespace
+{
 
 constexpr int kFileManagerTimeoutMs = 3000;
 
 } // namespace
 
-DesktopWorkspace::DesktopWorkspace(DesktopEntries& entries) : entries_(entries) { }
+DesktopWorkspace::DesktopWorkspace(DesktopEntries& entries)
+    : entries_(entries)
+{
+}
 
 bool DesktopWorkspace::openAddress(const QUrl& url)
 {
@@ -35,10 +39,10 @@ void DesktopWorkspace::revealFile(const QString& path)
 {
     if (path.isEmpty())
         return;
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"),
-        QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    QDBusMessage call
+        = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+            QStringLiteral("/org/freedesktop/FileManager1"),
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
     auto* watcher = new QDBusPendingCallWatcher(
         QDBusConnection::sessionBus().asyncCall(call, kFileManagerTimeoutMs));

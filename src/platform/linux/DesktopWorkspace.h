@@ -1,13 +1,14 @@
 #pragma once
 
-#include "Workspace.h"
+#include "platform/Workspace.h"
 
 class DesktopEntries;
 
 // Addresses and files through Qt's desktop services, the file manager through its
 // org.freedesktop.FileManager1 D-Bus service, applications from their desktop entries,
 // started with an argument list and never through a shell.
-class DesktopWorkspace final : public Workspace {
+class DesktopWorkspace final : public Workspace
+{
 public:
     explicit DesktopWorkspace(DesktopEntries& entries);
 

@@ -1,4 +1,4 @@
-#include "QtSpeechSynthesizer.h"
+#include "platform/linux/QtSpeechSynthesizer.h"
 
 #include <QTextToSpeech>
 #include <QtDebug>

@@ -1,4 +1,4 @@
-#include "TesseractTextRecognizer.h"
+#include "platform/linux/TesseractTextRecognizer.h"
 
 #include <QDir>
 #include <QFile>

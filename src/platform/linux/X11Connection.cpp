@@ -1,11 +1,13 @@
-#include "X11Connection.h"
+#include "platform/linux/X11Connection.h"
 
 #include <QGuiApplication>
 #include <cstdlib>
 #include <memory>
 
 X11Connection::X11Connection(xcb_connection_t* conn, xcb_window_t root, bool owned)
-    : conn_(conn), root_(root), owned_(owned)
+    : conn_(conn)
+    , root_(root)
+    , owned_(owned)
 {
 }
 
@@ -21,8 +23,8 @@ X11Connection* X11Connection::shared()
         xcb_connection_t* conn = nullptr;
         bool owned = false;
         int screenNumber = 0;
-        if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                                : nullptr) {
+        if (auto* x11
+            = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
             conn = x11->connection();
         }
         if (!conn) {
@@ -60,8 +62,8 @@ xcb_atom_t X11Connection::atom(const char* name)
     return value;
 }
 
-QByteArray X11Connection::rawProperty(xcb_window_t w, xcb_atom_t prop, xcb_atom_t type,
-                                      quint32 maxLongs)
+QByteArray X11Connection::rawProperty(
+    xcb_window_t w, xcb_atom_t prop, xcb_atom_t type, quint32 maxLongs)
 {
     auto cookie = xcb_get_property(conn_, 0, w, prop, type, 0, maxLongs);
     xcb_get_property_reply_t* reply = xcb_get_property_reply(conn_, cookie, nullptr);

@@ -9,7 +9,8 @@
 // The X connection the platform layer talks through: Qt's own when Qt runs on xcb
 // (so that events reach Qt's native event filters), otherwise one opened on $DISPLAY
 // for queries only. Main thread only.
-class X11Connection {
+class X11Connection
+{
 public:
     static X11Connection* shared(); // nullptr when there is no X server
     ~X11Connection();
@@ -20,8 +21,8 @@ public:
 
     std::optional<xcb_window_t> windowProperty(xcb_window_t w, xcb_atom_t prop);
     std::optional<quint32> cardinalProperty(xcb_window_t w, xcb_atom_t prop);
-    QByteArray rawProperty(xcb_window_t w, xcb_atom_t prop, xcb_atom_t type,
-                           quint32 maxLongs = 1024);
+    QByteArray rawProperty(
+        xcb_window_t w, xcb_atom_t prop, xcb_atom_t type, quint32 maxLongs = 1024);
 
 private:
     X11Connection(xcb_connection_t* conn, xcb_window_t root, bool owned);

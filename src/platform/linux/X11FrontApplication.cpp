@@ -1,9 +1,12 @@
-#include "X11FrontApplication.h"
+#include "platform/linux/X11FrontApplication.h"
 
-#include "DesktopEntries.h"
-#include "X11Connection.h"
+#include "platform/DesktopEntries.h"
+#include "platform/linux/X11Connection.h"
 
-X11FrontApplication::X11FrontApplication(DesktopEntries& entries) : entries_(entries) {}
+X11FrontApplication::X11FrontApplication(DesktopEntries& entries)
+    : entries_(entries)
+{
+}
 
 std::optional<FrontApp> X11FrontApplication::current()
 {

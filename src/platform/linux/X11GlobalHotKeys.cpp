@@ -1,7 +1,7 @@
-#include "X11GlobalHotKeys.h"
+#include "platform/linux/X11GlobalHotKeys.h"
 
-#include "KeySymbols.h"
-#include "X11Keymap.h"
+#include "platform/KeySymbols.h"
+#include "platform/linux/X11Keymap.h"
 
 #include <QGuiApplication>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GlobalHotKeys.h"
+#include "platform/GlobalHotKeys.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QList>

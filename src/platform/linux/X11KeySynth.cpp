@@ -1,8 +1,8 @@
-#include "X11KeySynth.h"
+#include "platform/linux/X11KeySynth.h"
 
-#include "KeySymbols.h"
-#include "X11Connection.h"
-#include "X11Keymap.h"
+#include "platform/KeySymbols.h"
+#include "platform/linux/X11Connection.h"
+#include "platform/linux/X11Keymap.h"
 
 #include <QList>
 #include <cstdlib>
@@ -46,8 +46,8 @@ void X11KeySynth::postCommandKeystroke(quint32 keysym, quint32 modifiers)
         quint32 bit;
         quint32 keysym;
     } modifierKeys[]
-        = {{KeyModifier::control, XKB_KEY_Control_L}, {KeyModifier::option, XKB_KEY_Alt_L},
-            {KeyModifier::shift, XKB_KEY_Shift_L}, {KeyModifier::command, XKB_KEY_Super_L}};
+        = {{KeyModifier::control, XKB_KEY_Control_L}, {KeyModifier::alt, XKB_KEY_Alt_L},
+            {KeyModifier::shift, XKB_KEY_Shift_L}, {KeyModifier::super, XKB_KEY_Super_L}};
     QList<xcb_keycode_t> held;
     for (const auto& m : modifierKeys) {
         if (!(modifiers & m.bit))

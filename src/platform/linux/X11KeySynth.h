@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KeySynth.h"
+#include "platform/KeySynth.h"
 
 // XTest key events and the core modifier state of the X server.
 class X11KeySynth final : public KeySynth

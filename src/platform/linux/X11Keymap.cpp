@@ -1,6 +1,6 @@
-#include "X11Keymap.h"
+#include "platform/linux/X11Keymap.h"
 
-#include "KeySymbols.h"
+#include "platform/KeySymbols.h"
 
 #include <cstdlib>
 #include <xkbcommon/xkbcommon-keysyms.h>
@@ -93,9 +93,9 @@ uint16_t X11Keymap::xModifiers(quint32 comboModifiers) const
         state |= XCB_MOD_MASK_SHIFT;
     if (comboModifiers & KeyModifier::control)
         state |= XCB_MOD_MASK_CONTROL;
-    if (comboModifiers & KeyModifier::option)
+    if (comboModifiers & KeyModifier::alt)
         state |= altMask_;
-    if (comboModifiers & KeyModifier::command)
+    if (comboModifiers & KeyModifier::super)
         state |= superMask_;
     return state;
 }
@@ -108,8 +108,8 @@ quint32 X11Keymap::comboModifiers(uint16_t xState) const
     if (xState & XCB_MOD_MASK_CONTROL)
         bits |= KeyModifier::control;
     if (xState & altMask_)
-        bits |= KeyModifier::option;
+        bits |= KeyModifier::alt;
     if (xState & superMask_)
-        bits |= KeyModifier::command;
+        bits |= KeyModifier::super;
     return bits;
 }

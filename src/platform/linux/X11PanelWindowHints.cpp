@@ -1,6 +1,6 @@
-#include "X11PanelWindowHints.h"
+#include "platform/linux/X11PanelWindowHints.h"
 
-#include "X11Connection.h"
+#include "platform/linux/X11Connection.h"
 
 #include <QGuiApplication>
 #include <QVarLengthArray>
@@ -8,7 +8,8 @@
 #include <cmath>
 #include <xcb/shape.h>
 
-namespace {
+namespace
+{
 
 // Only a window of Qt's own xcb connection is an X window we may talk about.
 X11Connection* connectionFor(QWindow* window)
@@ -32,17 +33,17 @@ QVarLengthArray<xcb_rectangle_t, 64> xRectangles(const QRegion& region, qreal sc
 }
 
 void setShapeKind(X11Connection& x, xcb_window_t window, xcb_shape_kind_t kind,
-                  const QRegion& region, qreal scale)
+    const QRegion& region, qreal scale)
 {
     const auto rects = xRectangles(region, scale);
     xcb_shape_rectangles(x.connection(), XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_UNSORTED, window,
-                         0, 0, quint32(rects.size()), rects.constData());
+        0, 0, quint32(rects.size()), rects.constData());
 }
 
 } // namespace
 
-void X11PanelWindowHints::setShape(QWindow* window, const std::optional<QRegion>& painted,
-                                   const QRegion& clickable)
+void X11PanelWindowHints::setShape(
+    QWindow* window, const std::optional<QRegion>& painted, const QRegion& clickable)
 {
     X11Connection* x = connectionFor(window);
     if (!x)
@@ -52,8 +53,8 @@ void X11PanelWindowHints::setShape(QWindow* window, const std::optional<QRegion>
     if (painted)
         setShapeKind(*x, w, XCB_SHAPE_SK_BOUNDING, *painted, scale);
     else
-        xcb_shape_mask(x->connection(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, w, 0, 0,
-                       XCB_PIXMAP_NONE);
+        xcb_shape_mask(
+            x->connection(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, w, 0, 0, XCB_PIXMAP_NONE);
     setShapeKind(*x, w, XCB_SHAPE_SK_INPUT, clickable, scale);
     xcb_flush(x->connection());
 }

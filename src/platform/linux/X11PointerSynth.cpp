@@ -1,6 +1,6 @@
-#include "X11PointerSynth.h"
+#include "platform/linux/X11PointerSynth.h"
 
-#include "X11Connection.h"
+#include "platform/linux/X11Connection.h"
 
 #include <QGuiApplication>
 #include <xcb/xtest.h>

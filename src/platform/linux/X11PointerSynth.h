@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PointerSynth.h"
+#include "platform/PointerSynth.h"
 
 // XTest pointer motion and button events; the warp is a plain WarpPointer request.
 class X11PointerSynth final : public PointerSynth

@@ -1,6 +1,6 @@
-#include "X11PrimarySelection.h"
+#include "platform/linux/X11PrimarySelection.h"
 
-#include "X11Connection.h"
+#include "platform/linux/X11Connection.h"
 
 #include <QDeadlineTimer>
 #include <QSocketNotifier>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PrimarySelection.h"
+#include "platform/PrimarySelection.h"
 
 #include <QByteArray>
 #include <QObject>

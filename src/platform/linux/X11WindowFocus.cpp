@@ -1,10 +1,11 @@
-#include "X11WindowFocus.h"
+#include "platform/linux/X11WindowFocus.h"
 
-#include "X11Connection.h"
+#include "platform/linux/X11Connection.h"
 
 #include <cstdlib>
 
-namespace {
+namespace
+{
 
 // The source indication of a request from a pager or similar tool, which window
 // managers obey even when they guard against windows stealing the focus.
@@ -39,8 +40,8 @@ void X11WindowFocus::requestActivation(WindowId window)
     message.data.data32[1] = XCB_CURRENT_TIME;
     message.data.data32[2] = XCB_WINDOW_NONE;
     xcb_send_event(x->connection(), 0, x->root(),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
+        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        reinterpret_cast<const char*>(&message));
     xcb_flush(x->connection());
 }
 

@@ -1,8 +1,8 @@
-#include "XInputGlobalMonitor.h"
+#include "platform/linux/XInputGlobalMonitor.h"
 
-#include "KeySymbols.h"
-#include "X11Connection.h"
-#include "X11Keymap.h"
+#include "platform/KeySymbols.h"
+#include "platform/linux/X11Connection.h"
+#include "platform/linux/X11Keymap.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -20,7 +20,7 @@ constexpr int kFirstScrollButton = 4;
 constexpr int kLastScrollButton = 7;
 
 // The KeyModifier bit a modifier key holds down; 0 for every other key. AltGr counts as
-// Alt, as Option does on a Mac keyboard.
+// Alt.
 quint32 modifierBit(quint32 keysym)
 {
     switch (keysym) {
@@ -35,12 +35,12 @@ quint32 modifierBit(quint32 keysym)
     case XKB_KEY_Meta_L:
     case XKB_KEY_Meta_R:
     case XKB_KEY_ISO_Level3_Shift:
-        return KeyModifier::option;
+        return KeyModifier::alt;
     case XKB_KEY_Super_L:
     case XKB_KEY_Super_R:
     case XKB_KEY_Hyper_L:
     case XKB_KEY_Hyper_R:
-        return KeyModifier::command;
+        return KeyModifier::super;
     default:
         return 0;
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Autostart.h"
+#include "platform/Autostart.h"
 
 // The entry velmoratix.desktop in the XDG autostart folder, which starts the executable
 // by its absolute path.

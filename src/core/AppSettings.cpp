@@ -1,0 +1,279 @@
+#include "core/AppSettings.h"
+
+#include "core/AppLanguage.h"
+#include "core/DisplayTexts.h"
+#include "core/KeyGlyphs.h"
+#include "core/TextLookup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+namespace
+{
+
+constexpr bool kSelectionTranslateEnabled = true;
+constexpr bool kShiftTapTranslate = true;
+constexpr int kHistoryLimit = 300;
+constexpr bool kIgnoreConcealed = true;
+constexpr bool kShowCopyToast = true;
+constexpr bool kAutoSpeak = false;
+constexpr bool kHoverToOpenNotch = true;
+constexpr bool kOcrImages = true;
+constexpr bool kOnboarded = false;
+
+QString vietnameseNameOf(const QString& code)
+{
+    // ICU knows language names in Vietnamese; Qt only knows each language's own name.
+    const QByteArray id = code.toUtf8();
+    icu::Locale locale(id.constData());
+    icu::UnicodeString name;
+    locale.getDisplayName(icu::Locale("vi"), name);
+    std::string utf8;
+    name.toUTF8String(utf8);
+    const QString result = QString::fromStdString(utf8);
+    // ICU echoes the identifier back when it has no name for it.
+    if (result.isEmpty() || result.compare(code, Qt::CaseInsensitive) == 0
+        || result.compare(QString(code).replace(u'-', u'_'), Qt::CaseInsensitive) == 0)
+        return {};
+    return result;
+}
+
+} // namespace
+
+// ---- TriggerMode ----
+
+const QList<TriggerMode>& TriggerModes::allCases()
+{
+    static const QList<TriggerMode> cases
+        = {TriggerMode::icon, TriggerMode::instant, TriggerMode::hotkey};
+    return cases;
+}
+
+QString TriggerModes::rawValue(TriggerMode mode)
+{
+    switch (mode) {
+    case TriggerMode::icon:
+        return QStringLiteral("icon");
+    case TriggerMode::instant:
+        return QStringLiteral("instant");
+    case TriggerMode::hotkey:
+        return QStringLiteral("hotkey");
+    }
+    return {};
+}
+
+std::optional<TriggerMode> TriggerModes::fromRawValue(const QString& raw)
+{
+    for (TriggerMode m : allCases()) {
+        if (rawValue(m) == raw)
+            return m;
+    }
+    return std::nullopt;
+}
+
+QString TriggerModes::title(TriggerMode mode)
+{
+    switch (mode) {
+    case TriggerMode::icon:
+        return L("Hiện nút dịch cạnh vùng bôi đen");
+    case TriggerMode::instant:
+        return L("Dịch ngay khi bôi đen");
+    case TriggerMode::hotkey:
+        return displayText(L("Chỉ dịch khi bấm Shift hoặc ⌥D"));
+    }
+    return {};
+}
+
+// ---- Language ----
+
+const QList<Language>& Language::all()
+{
+    static const QList<Language> list = {
+        {"vi", "Tiếng Việt", "🇻🇳"},
+        {"en", "English", "🇬🇧"},
+        {"ja", "日本語", "🇯🇵"},
+        {"ko", "한국어", "🇰🇷"},
+        {"zh-CN", "中文 (简体)", "🇨🇳"},
+        {"zh-TW", "中文 (繁體)", "🇹🇼"},
+        {"fr", "Français", "🇫🇷"},
+        {"de", "Deutsch", "🇩🇪"},
+        {"es", "Español", "🇪🇸"},
+        {"ru", "Русский", "🇷🇺"},
+        {"th", "ไทย", "🇹🇭"},
+        {"id", "Bahasa Indonesia", "🇮🇩"},
+        {"pt", "Português", "🇵🇹"},
+        {"it", "Italiano", "🇮🇹"},
+        {"nl", "Nederlands", "🇳🇱"},
+        {"pl", "Polski", "🇵🇱"},
+        {"tr", "Türkçe", "🇹🇷"},
+        {"uk", "Українська", "🇺🇦"},
+        {"sv", "Svenska", "🇸🇪"},
+        {"ms", "Bahasa Melayu", "🇲🇾"},
+        {"hi", "हिन्दी", "🇮🇳"},
+        {"ar", "العربية", "🇸🇦"},
+    };
+    return list;
+}
+
+QString Language::nameFor(const QString& code)
+{
+    const QString lower = code.toLower();
+    for (const Language& l : all()) {
+        if (l.code.toLower() == lower)
+            return l.name;
+    }
+    for (const Language& l : all()) {
+        if (lower.startsWith(l.code.toLower()))
+            return l.name;
+    }
+    const QString vietnamese = vietnameseNameOf(code);
+    if (!vietnamese.isEmpty())
+        return capitalizedWords(vietnamese);
+    return code.toUpper();
+}
+
+QString Language::flagFor(const QString& code)
+{
+    const QString lower = code.toLower();
+    for (const Language& l : all()) {
+        if (l.code.toLower() == lower)
+            return l.flag;
+    }
+    const QString firstTwo = lower.left(2);
+    for (const Language& l : all()) {
+        if (l.code.toLower() == firstTwo)
+            return l.flag;
+    }
+    return QStringLiteral("🌐");
+}
+
+QString defaultTargetLanguage(const QStringList& preferredLanguages)
+{
+    for (const QString& identifier : preferredLanguages) {
+        const auto parts = parseLocaleIdentifier(identifier);
+        if (!parts)
+            continue;
+        if (parts->language == u"en")
+            continue;
+        if (parts->language == u"zh") {
+            if (parts->script == u"Hant")
+                return QStringLiteral("zh-TW");
+            const QString& r = parts->region;
+            return (r == u"TW" || r == u"HK" || r == u"MO") ? QStringLiteral("zh-TW")
+                                                            : QStringLiteral("zh-CN");
+        }
+        for (const Language& l : Language::all()) {
+            if (l.code == parts->language)
+                return l.code;
+        }
+    }
+    return QStringLiteral("vi");
+}
+
+// ---- AppSettings ----
+
+std::unique_ptr<QSettings> AppSettings::openDatabase()
+{
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+        QStringLiteral("Velmoratix"), QStringLiteral("Velmoratix"));
+}
+
+QString AppSettings::appSupportDirectory()
+{
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/Velmoratix");
+    QDir().mkpath(dir);
+    // Clips, notes and meetings are private: the folder is the user's alone.
+    QFile::setPermissions(
+        dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return dir;
+}
+
+AppSettings& AppSettings::shared()
+{
+    static AppSettings* instance = new AppSettings(openDatabase(), systemPreferredLanguages());
+    return *instance;
+}
+
+AppSettings::AppSettings(
+    std::unique_ptr<QSettings> database, const QStringList& preferredLanguages, QObject* parent)
+    : QObject(parent)
+    , d_(std::move(database))
+{
+    selectionTranslateEnabled_ = readBool("selectionTranslateEnabled", kSelectionTranslateEnabled);
+    shiftTapTranslate_ = readBool("shiftTapTranslate", kShiftTapTranslate);
+
+    const QVariant target = d_->value("targetLang");
+    targetLang_ = target.typeId() == QMetaType::QString ? target.toString()
+                                                        : defaultTargetLanguage(preferredLanguages);
+    const QVariant secondary = d_->value("secondaryLang");
+    secondaryLang_
+        = secondary.typeId() == QMetaType::QString ? secondary.toString() : QStringLiteral("en");
+    triggerMode_ = TriggerModes::fromRawValue(d_->value("triggerMode").toString())
+                       .value_or(TriggerMode::icon);
+
+    const QVariant limit = d_->value("historyLimit");
+    historyLimit_ = limit.isValid() ? limit.toInt() : kHistoryLimit;
+
+    ignoreConcealed_ = readBool("ignoreConcealed", kIgnoreConcealed);
+    showCopyToast_ = readBool("showCopyToast", kShowCopyToast);
+    autoSpeak_ = readBool("autoSpeak", kAutoSpeak);
+    hoverToOpenNotch_ = readBool("hoverToOpenNotch", kHoverToOpenNotch);
+    ocrImages_ = readBool("ocrImages", kOcrImages);
+
+    // INI keeps a one-element list as plain text and an empty list as an empty text.
+    const QVariant excluded = d_->value("excludedBundleIDs");
+    if (excluded.typeId() == QMetaType::QStringList)
+        excludedBundleIDs_ = excluded.toStringList();
+    else if (excluded.typeId() == QMetaType::QString && !excluded.toString().isEmpty())
+        excludedBundleIDs_ = {excluded.toString()};
+
+    onboarded_ = readBool("onboarded", kOnboarded);
+}
+
+bool AppSettings::readBool(const char* key, bool fallback) const
+{
+    const QVariant v = d_->value(key);
+    return v.isValid() ? v.toBool() : fallback;
+}
+
+void AppSettings::write(const char* key, const QVariant& value)
+{
+    d_->setValue(key, value);
+    d_->sync();
+    emit changed();
+}
+
+#define VX_SETTER(Setter, field, Type, key)                                                        \
+    void AppSettings::Setter(Type v)                                                               \
+    {                                                                                              \
+        field##_ = v;                                                                              \
+        emit field##Changed(field##_);                                                             \
+        write(key, QVariant::fromValue(field##_));                                                 \
+    }
+
+VX_SETTER(
+    setSelectionTranslateEnabled, selectionTranslateEnabled, bool, "selectionTranslateEnabled")
+VX_SETTER(setShiftTapTranslate, shiftTapTranslate, bool, "shiftTapTranslate")
+VX_SETTER(setTargetLang, targetLang, const QString&, "targetLang")
+VX_SETTER(setSecondaryLang, secondaryLang, const QString&, "secondaryLang")
+VX_SETTER(setHistoryLimit, historyLimit, int, "historyLimit")
+VX_SETTER(setIgnoreConcealed, ignoreConcealed, bool, "ignoreConcealed")
+VX_SETTER(setShowCopyToast, showCopyToast, bool, "showCopyToast")
+VX_SETTER(setAutoSpeak, autoSpeak, bool, "autoSpeak")
+VX_SETTER(setHoverToOpenNotch, hoverToOpenNotch, bool, "hoverToOpenNotch")
+VX_SETTER(setOcrImages, ocrImages, bool, "ocrImages")
+VX_SETTER(setExcludedBundleIDs, excludedBundleIDs, const QStringList&, "excludedBundleIDs")
+VX_SETTER(setOnboarded, onboarded, bool, "onboarded")
+
+#undef VX_SETTER
+
+void AppSettings::setTriggerMode(TriggerMode v)
+{
+    triggerMode_ = v;
+    emit triggerModeChanged(v);
+    write("triggerMode", TriggerModes::rawValue(v));
+}

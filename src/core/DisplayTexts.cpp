@@ -1,0 +1,138 @@
+#include "core/DisplayTexts.h"
+
+#include "core/TextLookup.h"
+#include "platform/DesktopEntries.h"
+
+#include <QCache>
+#include <QFileInfo>
+#include <QHash>
+#include <QIcon>
+#include <QImageReader>
+
+namespace
+{
+
+// Linux has no memory-pressure eviction to lean on, so the cache is bounded by the
+// bytes of its images instead: 64 MiB holds a few hundred card-sized previews.
+constexpr qsizetype kThumbnailCacheBytes = 64 * 1024 * 1024;
+
+QCache<QString, QImage>& thumbnailCache()
+{
+    static QCache<QString, QImage> cache(kThumbnailCacheBytes);
+    return cache;
+}
+
+} // namespace
+
+QImage thumbnail(const QString& path, int maxPixelSize)
+{
+    if (QImage* cached = thumbnailCache().object(path))
+        return *cached;
+
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize full = reader.size();
+    if (!reader.canRead() || !full.isValid() || full.isEmpty())
+        return {};
+
+    const int longest = 2 * maxPixelSize;
+    QSize target = full;
+    if (full.width() > longest || full.height() > longest)
+        target = full.scaled(longest, longest, Qt::KeepAspectRatio);
+    // Orientation is applied after scaling, so scale in the stored orientation.
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+        target.transpose();
+    reader.setScaledSize(target);
+
+    QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    image.setDevicePixelRatio(2.0);
+    const qsizetype cost = std::max<qsizetype>(1, image.sizeInBytes());
+    thumbnailCache().insert(path, new QImage(image), cost);
+    return image;
+}
+
+QPixmap appIcon(const QString& bundleID)
+{
+    if (bundleID.isEmpty())
+        return {};
+    static QHash<QString, QPixmap> cache;
+    if (auto it = cache.constFind(bundleID); it != cache.cend())
+        return *it;
+
+    const auto entry = DesktopEntries::shared().findByAppId(bundleID);
+    if (!entry)
+        return {};
+    QIcon icon;
+    if (QFileInfo(entry->icon).isAbsolute())
+        icon = QIcon(entry->icon);
+    else if (!entry->icon.isEmpty())
+        icon = QIcon::fromTheme(entry->icon);
+    if (icon.isNull())
+        icon = QIcon::fromTheme(QStringLiteral("application-x-executable"));
+    QPixmap pixmap = icon.pixmap(32, 32);
+    if (pixmap.isNull()) {
+        // No icon theme at all: a neutral square keeps rows aligned.
+        pixmap = QPixmap(32, 32);
+        pixmap.fill(Qt::transparent);
+    }
+    cache.insert(bundleID, pixmap);
+    return pixmap;
+}
+
+QString relativeTimeText(const QDateTime& date, const QDateTime& now)
+{
+    const qint64 s = date.msecsTo(now) / 1000; // truncates toward zero
+    if (s <= 9)
+        return L("Vừa xong");
+    if (s < 60)
+        return L("%@ giây trước", s);
+    if (s < 3600)
+        return L("%@ phút trước", s / 60);
+    if (s < 86400)
+        return L("%@ giờ trước", s / 3600);
+    if (s < 604800)
+        return L("%@ ngày trước", s / 86400);
+    return date.toLocalTime().date().toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+QString partOfSpeechLabel(const QString& tag)
+{
+    static const QHash<QString, const char*> labels = {
+        {QStringLiteral("noun"), "Danh từ"},
+        {QStringLiteral("verb"), "Động từ"},
+        {QStringLiteral("adjective"), "Tính từ"},
+        {QStringLiteral("adverb"), "Trạng từ"},
+        {QStringLiteral("preposition"), "Giới từ"},
+        {QStringLiteral("pronoun"), "Đại từ"},
+        {QStringLiteral("conjunction"), "Liên từ"},
+        {QStringLiteral("interjection"), "Thán từ"},
+        {QStringLiteral("abbreviation"), "Viết tắt"},
+        {QStringLiteral("phrase"), "Cụm từ"},
+        {QStringLiteral("article"), "Mạo từ"},
+        {QStringLiteral("prefix"), "Tiền tố"},
+        {QStringLiteral("suffix"), "Hậu tố"},
+        {QString(), "Khác"},
+    };
+    if (auto it = labels.constFind(tag.toLower()); it != labels.cend())
+        return L(*it);
+
+    // Unknown tags are shown as given, each word capitalised.
+    return capitalizedWords(tag);
+}
+
+QString capitalizedWords(const QString& text)
+{
+    QString out = text;
+    bool atWordStart = true;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (out[i].isSpace()) {
+            atWordStart = true;
+            continue;
+        }
+        out[i] = atWordStart ? out[i].toUpper() : out[i].toLower();
+        atWordStart = false;
+    }
+    return out;
+}

@@ -1,0 +1,36 @@
+#include "core/MainQueue.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+namespace
+{
+
+class EventLoopQueue final : public MainQueue
+{
+public:
+    EventLoopQueue() { clock_.start(); }
+
+    qint64 now() override { return clock_.elapsed(); }
+
+    WorkItem after(int ms, QObject* context, std::function<void()> work) override
+    {
+        auto cancelled = std::make_shared<bool>(false);
+        QTimer::singleShot(ms, context, [cancelled, work = std::move(work)] {
+            if (!*cancelled)
+                work();
+        });
+        return WorkItem(cancelled);
+    }
+
+private:
+    QElapsedTimer clock_;
+};
+
+} // namespace
+
+MainQueue& MainQueue::shared()
+{
+    static EventLoopQueue instance;
+    return instance;
+}

@@ -1,0 +1,7 @@
+#include "core/Notifier.h"
+
+Notifier& Notifier::shared()
+{
+    static Notifier* instance = new Notifier;
+    return *instance;
+}

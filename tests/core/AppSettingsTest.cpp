@@ -1,0 +1,162 @@
+#include "core/AppSettings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace
+{
+
+struct SettingsFile {
+    QTemporaryDir dir;
+    QString path() const { return dir.filePath(QStringLiteral("Velmoratix.conf")); }
+    std::unique_ptr<QSettings> open() const
+    {
+        return std::make_unique<QSettings>(path(), QSettings::IniFormat);
+    }
+    QStringList storedKeys() const { return QSettings(path(), QSettings::IniFormat).allKeys(); }
+};
+
+} // namespace
+
+TEST(AppSettings, FreshStoreReadsDefaultsAndWritesNothing)
+{
+    SettingsFile file;
+    AppSettings s(file.open(), {QStringLiteral("en-US")});
+
+    EXPECT_TRUE(s.selectionTranslateEnabled());
+    EXPECT_TRUE(s.shiftTapTranslate());
+    EXPECT_EQ(s.targetLang(), "vi");
+    EXPECT_EQ(s.secondaryLang(), "en");
+    EXPECT_EQ(s.triggerMode(), TriggerMode::icon);
+    EXPECT_EQ(s.historyLimit(), 300);
+    EXPECT_TRUE(s.ignoreConcealed());
+    EXPECT_TRUE(s.showCopyToast());
+    EXPECT_FALSE(s.autoSpeak());
+    EXPECT_TRUE(s.hoverToOpenNotch());
+    EXPECT_TRUE(s.ocrImages());
+    EXPECT_TRUE(s.excludedBundleIDs().isEmpty());
+    EXPECT_FALSE(s.onboarded());
+
+    s.database().sync();
+    EXPECT_FALSE(QFileInfo::exists(file.path()));
+}
+
+TEST(AppSettings, EachSetterWritesOnlyItsOwnKeyAndSurvivesReload)
+{
+    SettingsFile file;
+    {
+        AppSettings s(file.open(), {});
+        QSignalSpy limitSpy(&s, &AppSettings::historyLimitChanged);
+        QSignalSpy anySpy(&s, &AppSettings::changed);
+
+        s.setHistoryLimit(-5);
+        EXPECT_EQ(file.storedKeys(), QStringList{"historyLimit"});
+        ASSERT_EQ(limitSpy.count(), 1);
+        EXPECT_EQ(limitSpy.at(0).at(0).toInt(), -5);
+        EXPECT_EQ(anySpy.count(), 1);
+
+        s.setTriggerMode(TriggerMode::hotkey);
+        s.setExcludedBundleIDs({QStringLiteral("KeePassXC")});
+        s.setOnboarded(true);
+        QStringList keys = file.storedKeys();
+        keys.sort();
+        EXPECT_EQ(
+            keys, (QStringList{"excludedBundleIDs", "historyLimit", "onboarded", "triggerMode"}));
+    }
+    AppSettings reloaded(file.open(), {});
+    EXPECT_EQ(reloaded.historyLimit(), -5);
+    EXPECT_EQ(reloaded.triggerMode(), TriggerMode::hotkey);
+    EXPECT_EQ(reloaded.excludedBundleIDs(), QStringList{"KeePassXC"});
+    EXPECT_TRUE(reloaded.onboarded());
+}
+
+TEST(AppSettings, ListsOfAnyLengthRoundTrip)
+{
+    for (const QStringList& list :
+        {QStringList{}, QStringList{"a"}, QStringList{"org.keepassxc.KeePassXC", "Bitwarden"}}) {
+        SettingsFile file;
+        AppSettings(file.open(), {}).setExcludedBundleIDs(list);
+        EXPECT_EQ(AppSettings(file.open(), {}).excludedBundleIDs(), list);
+    }
+}
+
+TEST(AppSettings, StoredValuesOfTheWrongShapeFallBack)
+{
+    struct Case {
+        const char* triggerMode;
+        TriggerMode expected;
+    };
+    for (const Case& c : {Case{"instant", TriggerMode::instant},
+             Case{"hotkey", TriggerMode::hotkey}, Case{"Icon", TriggerMode::icon},
+             Case{"INSTANT", TriggerMode::icon}, Case{"banana", TriggerMode::icon}}) {
+        SettingsFile file;
+        file.open()->setValue("triggerMode", c.triggerMode);
+        EXPECT_EQ(AppSettings(file.open(), {}).triggerMode(), c.expected) << c.triggerMode;
+    }
+
+    SettingsFile file;
+    {
+        auto d = file.open();
+        d->setValue("historyLimit", "lots");
+        d->setValue("autoSpeak", "yes please");
+    }
+    AppSettings s(file.open(), {QStringLiteral("fr-FR")});
+    EXPECT_EQ(s.historyLimit(), 0);
+    EXPECT_TRUE(s.autoSpeak());
+    EXPECT_EQ(s.targetLang(), "fr"); // not stored: derived from the preferred languages
+}
+
+TEST(AppSettings, DefaultTargetLanguageFromPreferredLanguages)
+{
+    struct Case {
+        QStringList preferred;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{"en-US", "fr-FR"}, "fr"},
+        {{"en"}, "vi"},
+        {{"zh-Hant-HK"}, "zh-TW"},
+        {{"zh-Hans-HK"}, "zh-TW"},
+        {{"zh-Hans-CN"}, "zh-CN"},
+        {{"sv-SE"}, "sv"},
+        {{"zh"}, "zh-CN"},
+        {{"xx", "de_DE"}, "de"},
+        {{}, "vi"},
+        {{"pt-BR"}, "pt"},
+        {{"uk-UA"}, "uk"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(defaultTargetLanguage(c.preferred), c.expected)
+            << c.preferred.join(',').toStdString();
+}
+
+TEST(Language, NamesAndFlags)
+{
+    EXPECT_EQ(Language::all().size(), 22);
+    EXPECT_EQ(Language::nameFor("EN"), "English");
+    EXPECT_EQ(Language::nameFor("zh-tw"), "中文 (繁體)");
+    EXPECT_EQ(Language::nameFor("pt-BR"), "Português");
+    EXPECT_EQ(Language::nameFor("fi"), "Tiếng Phần Lan"); // ICU's Vietnamese name, capitalised
+    EXPECT_EQ(Language::nameFor("qqq"), "QQQ");
+
+    EXPECT_EQ(Language::flagFor("pt-BR"), "🇵🇹");
+    EXPECT_EQ(Language::flagFor("en-US"), "🇬🇧");
+    EXPECT_EQ(Language::flagFor("zh-HK"), "🌐");
+    EXPECT_EQ(Language::flagFor(""), "🌐");
+}
+
+TEST(AppSettings, SupportFolderIsPrivate)
+{
+    const QString dir = AppSettings::appSupportDirectory();
+    EXPECT_TRUE(dir.endsWith("/Velmoratix"));
+    EXPECT_TRUE(dir.startsWith(qEnvironmentVariable("XDG_DATA_HOME")));
+    struct stat st {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(dir).constData(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/GlobalHotKeys.h"
+
+#include <QList>
+#include <QSet>
+
+// Test double: remembers what is grabbed; refuses the keysyms in `taken`; press() acts
+// as the X server would for a grabbed combination.
+class FakeGlobalHotKeys final : public GlobalHotKeys
+{
+public:
+    struct Held {
+        quint32 id;
+        quint32 keysym;
+        quint32 modifiers;
+    };
+    QList<Held> grabs;
+    QSet<quint32> taken;
+    int ungrabCalls = 0;
+
+    Grab grab(quint32 id, quint32 keysym, quint32 modifiers) override
+    {
+        if (taken.contains(keysym))
+            return Grab::refused;
+        grabs.append({id, keysym, modifiers});
+        return Grab::grabbed;
+    }
+    void ungrabAll() override
+    {
+        grabs.clear();
+        ++ungrabCalls;
+    }
+    std::optional<quint32> plainKeysym(quint32) override { return std::nullopt; }
+
+    // Presses the combination; false when nothing holds it. Delivery is queued, as for real.
+    bool press(quint32 keysym, quint32 modifiers)
+    {
+        for (const Held& g : std::as_const(grabs)) {
+            if (g.keysym == keysym && g.modifiers == modifiers) {
+                const quint32 id = g.id;
+                QMetaObject::invokeMethod(
+                    this, [this, id] { emit pressed(id); }, Qt::QueuedConnection);
+                return true;
+            }
+        }
+        return false;
+    }
+};

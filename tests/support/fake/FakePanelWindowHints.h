@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/PanelWindowHints.h"
+
+// Test double: remembers what was asked of it.
+class FakePanelWindowHints final : public PanelWindowHints
+{
+public:
+    std::optional<QRegion> painted;
+    QRegion clickable;
+    int shapeCalls = 0;
+    bool compositor = false;
+
+    void setShape(QWindow*, const std::optional<QRegion>& p, const QRegion& c) override
+    {
+        painted = p;
+        clickable = c;
+        ++shapeCalls;
+    }
+    bool hasCompositor() override { return compositor; }
+};
