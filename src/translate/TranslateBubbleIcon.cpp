@@ -4,8 +4,8 @@
 #include "platform/PanelWindowHints.h"
 #include "ui/Spring.h"
 #include "ui/Symbols.h"
+#include "ui/UiStyle.h"
 
-#include <QLinearGradient>
 #include <QPainter>
 #include <QtMath>
 
@@ -73,17 +73,14 @@ void TranslateBubbleIcon::paintButton(QPainter& painter)
         painter.setPen(Qt::NoPen);
         for (int i = 3; i >= 1; --i) {
             const qreal spread = kShadowRadius * i / 3;
-            painter.setBrush(QColor::fromRgbF(0, 0, 0, float(kShadowOpacity / 3)));
+            painter.setBrush(UiStyle::black(kShadowOpacity / 3));
             painter.drawEllipse(
                 circle.translated(0, kShadowOffsetY).adjusted(-spread, -spread, spread, spread));
         }
     }
 
-    QLinearGradient fill(circle.topLeft(), circle.bottomRight());
-    fill.setColorAt(0, QColor::fromRgbF(1.0f, 0.38f, 0.45f));
-    fill.setColorAt(1, QColor::fromRgbF(1.0f, 0.62f, 0.2f));
     painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
+    painter.setBrush(UiStyle::markGradient(circle.topLeft(), circle.bottomRight()));
     painter.drawEllipse(circle);
 
     Symbols::draw(

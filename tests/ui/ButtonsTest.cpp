@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -106,4 +107,18 @@ TEST(PaintedButton, TheHoverLookComesWithTheMouseAndGoesWithIt)
     }
     sendEnter(pill);
     EXPECT_EQ(pill.fillColor(), UiStyle::white(0.22));
+}
+
+TEST(UiStyle, StyleSheetColoursReadBackAsTheSameColour)
+{
+    // Opacities near the ends are where a style sheet misreads 0..255 against 0..1.
+    for (int alpha : {255, 20, 38, 1, 0}) {
+        QColor color(10, 132, 255);
+        color.setAlpha(alpha);
+        QLabel label;
+        label.setStyleSheet(QStringLiteral("color: %1;").arg(UiStyle::cssColor(color)));
+        label.ensurePolished();
+        EXPECT_EQ(label.palette().color(QPalette::WindowText).rgba(), color.rgba())
+            << UiStyle::cssColor(color).toStdString();
+    }
 }
