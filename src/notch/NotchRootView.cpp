@@ -36,7 +36,7 @@ QPalette darkPalette()
     p.setColor(QPalette::Text, Qt::white);
     p.setColor(QPalette::Button, QColor(44, 44, 46));
     p.setColor(QPalette::ButtonText, Qt::white);
-    p.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 115));
+    p.setColor(QPalette::PlaceholderText, UiStyle::white(0.45));
     return p;
 }
 
