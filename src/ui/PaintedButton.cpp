@@ -8,7 +8,8 @@
 PaintedButton::PaintedButton(QWidget* parent)
     : QAbstractButton(parent)
 {
-    setAttribute(Qt::WA_Hover);
+    // No Qt::WA_Hover: hoverStateChanged() repaints, and only the buttons whose look
+    // follows the mouse.
     setFocusPolicy(Qt::NoFocus);
     pointingHandOnHover(this);
 }
