@@ -6,11 +6,11 @@
 #include "core/KeyGlyphs.h"
 #include "core/TextLookup.h"
 #include "platform/Accessibility.h"
+#include "ui/UiStyle.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -21,8 +21,6 @@
 namespace
 {
 
-const QColor kGranted(0x34, 0xc7, 0x59);
-const QColor kMissing(0xff, 0x95, 0x00);
 constexpr int kLogoSide = 84;
 
 // The program's mark: the translate symbol in white on a rounded square that runs from
@@ -34,12 +32,9 @@ QPixmap logo(qreal devicePixelRatio)
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient gradient(0, 0, kLogoSide, kLogoSide);
-    gradient.setColorAt(0, QColor::fromRgbF(1.0, 0.38, 0.45));
-    gradient.setColorAt(1, QColor::fromRgbF(1.0, 0.62, 0.20));
     QPainterPath square;
     square.addRoundedRect(QRectF(0, 0, kLogoSide, kLogoSide), 22, 22);
-    painter.fillPath(square, gradient);
+    painter.fillPath(square, UiStyle::markGradient(QPointF(0, 0), QPointF(kLogoSide, kLogoSide)));
     painter.drawPixmap(QRect(17, 17, 50, 50),
         SymbolLabel::pixmap(
             QStringLiteral("character.bubble.fill"), 50, Qt::white, devicePixelRatio));
@@ -79,7 +74,9 @@ OnboardingView::OnboardingView(
     auto* mark = new QLabel;
     mark->setPixmap(logo(devicePixelRatioF()));
     auto* shadow = new QGraphicsDropShadowEffect(mark);
-    shadow->setColor(QColor(255, 149, 0, 102));
+    QColor glow = UiStyle::orangeColor();
+    glow.setAlpha(102);
+    shadow->setColor(glow);
     shadow->setBlurRadius(24);
     shadow->setOffset(0, 6);
     mark->setGraphicsEffect(shadow);
@@ -123,7 +120,7 @@ OnboardingView::OnboardingView(
 
     auto* step = new QHBoxLayout;
     step->setSpacing(12);
-    stepMark_ = new SymbolLabel(QStringLiteral("hand.raised.fill"), 22, kMissing);
+    stepMark_ = new SymbolLabel(QStringLiteral("hand.raised.fill"), 22, UiStyle::orangeColor());
     step->addWidget(stepMark_);
     auto* stepTexts = new QVBoxLayout;
     stepTexts->setSpacing(2);
@@ -164,7 +161,7 @@ void OnboardingView::refresh()
     trusted_ = accessibility_.isTrusted();
     stepMark_->setSymbol(
         trusted_ ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("hand.raised.fill"),
-        trusted_ ? kGranted : kMissing);
+        trusted_ ? UiStyle::greenColor() : UiStyle::orangeColor());
     stepTitle_->setText(trusted_ ? L("Đã cấp quyền Trợ năng") : L("Bước 1: Cấp quyền Trợ năng"));
     stepLine_->setText(trusted_
             ? L("Sẵn sàng! Thử bôi đen một đoạn chữ bất kỳ.")

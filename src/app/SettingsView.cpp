@@ -13,6 +13,7 @@
 #include "platform/Autostart.h"
 #include "platform/DesktopEntries.h"
 #include "platform/GlobalHotKeys.h"
+#include "ui/UiStyle.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,9 +31,6 @@
 
 namespace
 {
-
-const QColor kGranted(0x34, 0xc7, 0x59);
-const QColor kMissing(0xff, 0x95, 0x00);
 
 QGroupBox* section(const QString& header = {})
 {
@@ -164,7 +162,8 @@ QGroupBox* SettingsView::permissionSection(
 {
     QGroupBox* box = section();
     auto* line = new QHBoxLayout;
-    row.mark = new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), 18, kMissing);
+    row.mark = new SymbolLabel(
+        QStringLiteral("exclamationmark.triangle.fill"), 18, UiStyle::orangeColor());
     line->addWidget(row.mark);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -193,7 +192,7 @@ void SettingsView::showPermission(
 {
     row.mark->setSymbol(granted ? QStringLiteral("checkmark.seal.fill")
                                 : QStringLiteral("exclamationmark.triangle.fill"),
-        granted ? kGranted : kMissing);
+        granted ? UiStyle::greenColor() : UiStyle::orangeColor());
     row.title->setText(L(granted ? grantedTitle : missingTitle));
     row.grant->setVisible(!granted);
 }

@@ -5,6 +5,7 @@
 #include "core/TextLookup.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/KeySymbols.h"
+#include "ui/UiStyle.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -17,13 +18,10 @@
 namespace
 {
 
-QString rgba(QColor color, double alpha)
+QString faint(QColor color, qreal opacity)
 {
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(int(alpha * 255));
+    color.setAlphaF(float(opacity));
+    return UiStyle::cssColor(color);
 }
 
 quint32 comboModifiers(Qt::KeyboardModifiers modifiers)
@@ -61,7 +59,7 @@ ShortcutRecorder::ShortcutRecorder(
     QFont caption = note_->font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     note_->setFont(caption);
-    note_->setStyleSheet(QStringLiteral("color: #ff9500;"));
+    note_->setStyleSheet(QStringLiteral("color: %1;").arg(UiStyle::orangeColor().name()));
     note_->hide();
 
     auto* texts = new QVBoxLayout;
@@ -208,11 +206,11 @@ void ShortcutRecorder::refresh()
     const std::optional<KeyCombo> combo = store_.combo(action_);
     const QPalette& p = palette();
     QColor text = p.color(QPalette::WindowText);
-    QString background = rgba(p.color(QPalette::WindowText), 0.08);
+    QString background = faint(p.color(QPalette::WindowText), 0.08);
     if (recording_) {
         keyCap_->setText(L("Nhấn phím…"));
         text = p.color(QPalette::Highlight);
-        background = rgba(p.color(QPalette::Highlight), 0.15);
+        background = faint(p.color(QPalette::Highlight), 0.15);
     } else if (combo) {
         keyCap_->setText(combo->display());
     } else {

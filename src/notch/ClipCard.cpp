@@ -36,9 +36,6 @@ constexpr qreal kActionBarPad = 3;
 constexpr qreal kActionBarMargin = 5;
 constexpr qreal kHoverScale = 0.02;
 
-const QColor kLinkBlue(10, 132, 255);
-const QColor kOrange(255, 149, 0);
-
 QFont font(qreal size, QFont::Weight weight = QFont::Normal)
 {
     return UiStyle::systemFont(size, weight);
@@ -85,7 +82,7 @@ void paintLink(QPainter& painter, const QRectF& area, const ClipCard::Content& c
 {
     const QRectF column = area.adjusted(kPad, kPad, -kPad, -kPad);
     const QRectF badge(column.left(), column.top(), kLinkBadge, kLinkBadge);
-    QColor blue = kLinkBlue;
+    QColor blue = UiStyle::accentColor();
     blue.setAlphaF(0.35f);
     painter.setPen(Qt::NoPen);
     painter.setBrush(blue);
@@ -157,7 +154,7 @@ void paintFile(QPainter& painter, const QRectF& area, const ClipCard::Content& c
 void paintFooter(QPainter& painter, const QRectF& footer, const ClipCard::Content& c)
 {
     if (c.kind == ClipKind::color || c.kind == ClipKind::image)
-        painter.fillRect(footer, QColor::fromRgbF(0, 0, 0, 0.55f));
+        painter.fillRect(footer, UiStyle::black(0.55));
     const QRectF row = footer.adjusted(kFooterPad, 0, -kFooterPad, 0);
     const QColor color = UiStyle::white(0.5);
     const QRectF icon(row.left(), row.center().y() - kFooterIcon / 2, kFooterIcon, kFooterIcon);
@@ -200,7 +197,7 @@ void paintBadges(QPainter& painter, const QRectF& card, const ClipCard::Content&
             badgeHeight);
         QPainterPath capsule;
         capsule.addRoundedRect(badge, badge.height() / 2, badge.height() / 2);
-        painter.fillPath(capsule, QColor::fromRgbF(0, 0, 0, 0.55f));
+        painter.fillPath(capsule, UiStyle::black(0.55));
         painter.setFont(badgeFont);
         painter.setPen(UiStyle::white(0.75));
         painter.drawText(badge, Qt::AlignCenter, *c.badge);
@@ -209,7 +206,7 @@ void paintBadges(QPainter& painter, const QRectF& card, const ClipCard::Content&
     if (c.pinned) {
         const QRectF pin(right - pinSize, top + (rowHeight - pinSize) / 2, pinSize, pinSize);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(kOrange);
+        painter.setBrush(UiStyle::orangeColor());
         painter.drawEllipse(pin);
         Symbols::draw(painter, pin, QStringLiteral("pin.fill"), 8.5, Qt::white);
     }
@@ -230,7 +227,7 @@ void paintActionBar(
         = first.united(last).adjusted(-kActionBarPad, -kActionBarPad, kActionBarPad, kActionBarPad);
     QPainterPath capsule;
     capsule.addRoundedRect(bar, bar.height() / 2, bar.height() / 2);
-    painter.fillPath(capsule, QColor::fromRgbF(0, 0, 0, 0.7f));
+    painter.fillPath(capsule, UiStyle::black(0.7));
     for (qsizetype i = 0; i < n; ++i) {
         Symbols::draw(painter, ClipCard::actionRect(i, n, card),
             ClipCard::actionSymbol(c.actions[i], c.pinned), 9.5, Qt::white);

@@ -36,9 +36,10 @@ QLabel* keyLabel(const QString& key)
     auto* label = new QLabel(key);
     label->setTextFormat(Qt::PlainText);
     label->setFont(UiStyle::systemFont(9.5, QFont::Bold));
-    label->setStyleSheet(QStringLiteral("QLabel { background-color: rgba(255, 255, 255, 31);"
-                                        " border-radius: 3px; padding: 1px 4px;"
-                                        " color: rgba(255, 255, 255, 115); }"));
+    label->setStyleSheet(
+        QStringLiteral("QLabel { background-color: %1; border-radius: 3px;"
+                       " padding: 1px 4px; color: %2; }")
+            .arg(UiStyle::cssColor(UiStyle::white(0.12)), UiStyle::cssColor(UiStyle::white(0.45))));
     return label;
 }
 

@@ -1,13 +1,12 @@
 #include "notch/NewNoteButton.h"
 
 #include "core/TextLookup.h"
-#include "ui/HoverCursor.h"
 #include "ui/Symbols.h"
 #include "ui/UiStyle.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPainterPath>
+#include <QtMath>
 
 namespace
 {
@@ -25,14 +24,13 @@ QFont titleFont()
 } // namespace
 
 NewNoteButton::NewNoteButton(QWidget* parent)
-    : QAbstractButton(parent)
+    : PaintedButton(parent)
 {
     setText(L("Ghi chú mới"));
     // A click that starts a note is a click that is about to type: the notch panel gives
     // itself the keyboard for clicks on controls that take focus.
     setFocusPolicy(Qt::ClickFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    pointingHandOnHover(this);
 }
 
 QSize NewNoteButton::sizeHint() const
@@ -42,15 +40,11 @@ QSize NewNoteButton::sizeHint() const
     return {qCeil(width), kHeight};
 }
 
-void NewNoteButton::paintEvent(QPaintEvent*)
+void NewNoteButton::paintButton(QPainter& painter)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath bar;
-    bar.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
     QColor fill = UiStyle::accentColor();
     fill.setAlphaF(float(kFillOpacity));
-    painter.fillPath(bar, fill);
+    fillRounded(painter, kCornerRadius, fill);
 
     const QRectF content = QRectF(rect()).adjusted(kPadX, 0, -kPadX, 0);
     Symbols::draw(painter, QRectF(content.left(), content.top(), kTextSize, content.height()),

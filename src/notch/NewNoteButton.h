@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "ui/PaintedButton.h"
 
 // The notes tab's button that starts a new note: a symbol and a title on the left of a
 // full-width bar in the accent colour. It has no hover highlight.
-class NewNoteButton : public QAbstractButton
+class NewNoteButton : public PaintedButton
 {
     Q_OBJECT
 
@@ -14,5 +14,7 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void paintButton(QPainter& painter) override;
+    // No hover highlight: nothing to repaint.
+    void hoverStateChanged() override { }
 };

@@ -5,6 +5,7 @@
 #include "notch/ToastContent.h"
 #include "platform/PanelWindowHints.h"
 #include "ui/Spring.h"
+#include "ui/UiStyle.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
@@ -35,7 +36,7 @@ QPalette darkPalette()
     p.setColor(QPalette::Text, Qt::white);
     p.setColor(QPalette::Button, QColor(44, 44, 46));
     p.setColor(QPalette::ButtonText, Qt::white);
-    p.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 115));
+    p.setColor(QPalette::PlaceholderText, UiStyle::white(0.45));
     return p;
 }
 
@@ -249,11 +250,11 @@ void NotchRootView::paintShadow(QPainter& painter, const QPainterPath& path) con
     painter.save();
     for (int i = kShadowLayers; i >= 1; --i) {
         const qreal width = 2 * kShadowBlur * i / kShadowLayers;
-        painter.setPen(QPen(QColor::fromRgbF(0, 0, 0, float(alpha)), width, Qt::SolidLine,
-            Qt::RoundCap, Qt::RoundJoin));
+        painter.setPen(
+            QPen(UiStyle::black(alpha), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(shadow);
     }
-    painter.fillPath(shadow, QColor::fromRgbF(0, 0, 0, float(current_.shadowOpacity)));
+    painter.fillPath(shadow, UiStyle::black(current_.shadowOpacity));
     painter.restore();
 }

@@ -1,12 +1,10 @@
 #include "notch/TabButton.h"
 
-#include "ui/HoverCursor.h"
 #include "ui/Symbols.h"
 #include "ui/UiStyle.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPainterPath>
 #include <QtMath>
 
 namespace
@@ -45,13 +43,11 @@ QString TabButton::symbolOf(NotchTab tab)
 }
 
 TabButton::TabButton(NotchTab tab, QWidget* parent)
-    : QAbstractButton(parent)
+    : PaintedButton(parent)
     , tab_(tab)
 {
     setAccessibleName(NotchTabs::title(tab));
-    setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    pointingHandOnHover(this);
     hoverAnimation_.setDuration(kHoverMs);
     hoverAnimation_.setEasingCurve(QEasingCurve::OutQuad);
     connect(&hoverAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
@@ -80,7 +76,7 @@ QString TabButton::symbolName() const
 
 bool TabButton::showsTitle() const
 {
-    return selected_ || hover_ || tab_ == NotchTab::capture || tab_ == NotchTab::meeting;
+    return selected_ || hovered() || tab_ == NotchTab::capture || tab_ == NotchTab::meeting;
 }
 
 QSize TabButton::sizeHint() const
@@ -96,18 +92,12 @@ QSize TabButton::sizeHint() const
     return {qCeil(width) + 2 * kPadX, qCeil(height) + 2 * kPadY};
 }
 
-void TabButton::paintEvent(QPaintEvent*)
+void TabButton::paintButton(QPainter& painter)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const QRectF capsule = QRectF(rect());
     const qreal fill = selected_ ? 0.16 : 0.08 * hoverLight_;
-    if (fill > 0) {
-        QPainterPath path;
-        path.addRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
-        painter.fillPath(path, UiStyle::white(fill));
-    }
+    if (fill > 0)
+        fillCapsule(painter, UiStyle::white(fill));
     const QColor color = UiStyle::white(selected_ ? 1.0 : 0.6);
     const qreal symbol = kSymbolSize * 1.25;
     const QRectF symbolRect(kPadX, 0, symbol, height());
@@ -121,26 +111,11 @@ void TabButton::paintEvent(QPaintEvent*)
     }
 }
 
-void TabButton::enterEvent(QEnterEvent* event)
+void TabButton::hoverStateChanged()
 {
-    setHover(true);
-    QAbstractButton::enterEvent(event);
-}
-
-void TabButton::leaveEvent(QEvent* event)
-{
-    setHover(false);
-    QAbstractButton::leaveEvent(event);
-}
-
-void TabButton::setHover(bool hover)
-{
-    if (hover_ == hover)
-        return;
-    hover_ = hover;
     hoverAnimation_.stop();
     hoverAnimation_.setStartValue(hoverLight_);
-    hoverAnimation_.setEndValue(hover ? 1.0 : 0.0);
+    hoverAnimation_.setEndValue(hovered() ? 1.0 : 0.0);
     hoverAnimation_.start();
     updateGeometry();
     update();

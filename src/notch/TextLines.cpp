@@ -1,5 +1,7 @@
 #include "notch/TextLines.h"
 
+#include "ui/TextLayout.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
@@ -15,27 +17,20 @@ QStringList wrapped(const QString& text, const QFont& font, qreal width, int max
     QString paragraph = text;
     paragraph.replace(u'\n', QChar::LineSeparator);
     QTextLayout layout(paragraph, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
+    layout.setTextOption(TextLayout::wrapOption());
+    TextLayout::layOut(layout, width, [&](QTextLine& line) {
         if (lines.size() == maxLines - 1) {
             // The rest of the text goes on this last line, cut with an ellipsis.
             const QString rest
                 = paragraph.mid(line.textStart()).replace(QChar::LineSeparator, u' ');
             lines.append(QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width));
-            break;
+            return false;
         }
         QString shown = paragraph.mid(line.textStart(), line.textLength());
         shown.remove(QChar::LineSeparator);
         lines.append(shown.trimmed());
-    }
-    layout.endLayout();
+        return true;
+    });
     return lines;
 }
 

@@ -1,16 +1,10 @@
 #include "translate/FlashButton.h"
 
 #include "core/MainQueue.h"
-#include "ui/HoverCursor.h"
-
-#include <QEvent>
 
 FlashButton::FlashButton(QWidget* parent)
-    : QAbstractButton(parent)
+    : PaintedButton(parent)
 {
-    setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::NoFocus);
-    pointingHandOnHover(this);
 }
 
 void FlashButton::flash(MainQueue& queue, int ms)
@@ -22,14 +16,6 @@ void FlashButton::flash(MainQueue& queue, int ms)
 void FlashButton::flashChanged()
 {
     update();
-}
-
-bool FlashButton::event(QEvent* event)
-{
-    // Hover highlights follow the mouse at once.
-    if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave)
-        update();
-    return QAbstractButton::event(event);
 }
 
 void FlashButton::setFlashing(bool flashing)

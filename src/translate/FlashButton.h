@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "ui/PaintedButton.h"
 
 class MainQueue;
 
-// The small painted buttons of the translation views: they repaint as the mouse comes
-// and goes, show the pointing hand, never take the keyboard focus, and can mark
-// themselves for a moment after a click (a check mark, "Copied").
-class FlashButton : public QAbstractButton
+// The small painted buttons of the translation views, which can mark themselves for a
+// moment after a click (a check mark, "Copied").
+class FlashButton : public PaintedButton
 {
     Q_OBJECT
 
@@ -25,7 +24,6 @@ protected:
     void flash(MainQueue& queue, int ms);
     // The mark came or went; the default repaints.
     virtual void flashChanged();
-    bool event(QEvent* event) override;
 
 private:
     void setFlashing(bool flashing);

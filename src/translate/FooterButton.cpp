@@ -6,7 +6,6 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPainterPath>
 #include <QtMath>
 
 namespace
@@ -37,7 +36,7 @@ QString FooterButton::shownSymbol() const
 
 QColor FooterButton::fillColor() const
 {
-    return TranslateViewKit::primary(palette(), underMouse() ? kHoverOpacity : 0.0);
+    return TranslateViewKit::primary(palette(), hovered() ? kHoverOpacity : 0.0);
 }
 
 QSize FooterButton::sizeHint() const
@@ -48,13 +47,9 @@ QSize FooterButton::sizeHint() const
         qCeil(kPadY + qMax(symbol, metrics.height()) + kPadY)};
 }
 
-void FooterButton::paintEvent(QPaintEvent*)
+void FooterButton::paintButton(QPainter& painter)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath background;
-    background.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
-    painter.fillPath(background, fillColor());
+    fillRounded(painter, kCornerRadius, fillColor());
 
     const QColor ink = TranslateViewKit::color(TranslateViewKit::Tone::secondary, palette());
     const qreal symbol = kSymbolSize + 2;

@@ -1,5 +1,6 @@
 #include "translate/RunsLabel.h"
 
+#include "ui/TextLayout.h"
 #include "ui/UiStyle.h"
 
 #include <QPainter>
@@ -47,32 +48,14 @@ std::unique_ptr<QTextLayout> RunsLabel::makeLayout() const
         start += range.length;
     }
     layout->setFormats(formats);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout->setTextOption(option);
+    layout->setTextOption(TextLayout::wrapOption());
     return layout;
-}
-
-qreal RunsLabel::layOut(QTextLayout& layout, qreal width) const
-{
-    qreal height = 0;
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        line.setPosition(QPointF(0, height));
-        height += line.height();
-    }
-    layout.endLayout();
-    return height;
 }
 
 int RunsLabel::heightForWidth(int width) const
 {
     auto layout = makeLayout();
-    return qCeil(layOut(*layout, qMax(1, width)));
+    return qCeil(TextLayout::layOut(*layout, qMax(1, width)));
 }
 
 QSize RunsLabel::sizeHint() const
@@ -89,6 +72,6 @@ void RunsLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     auto layout = makeLayout();
-    layOut(*layout, width());
+    TextLayout::layOut(*layout, width());
     layout->draw(&painter, QPointF(0, 0));
 }

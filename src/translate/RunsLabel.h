@@ -36,8 +36,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // Lays the text out in `width`; returns its height.
-    qreal layOut(QTextLayout& layout, qreal width) const;
     std::unique_ptr<QTextLayout> makeLayout() const;
 
     QList<Run> runs_;

@@ -8,7 +8,6 @@
 #include <QFontMetricsF>
 #include <QMimeData>
 #include <QPainter>
-#include <QPainterPath>
 #include <QtMath>
 
 namespace
@@ -33,7 +32,7 @@ TermChip::TermChip(const QString& term, Pasteboard& pasteboard, MainQueue& queue
 QColor TermChip::fillColor() const
 {
     QColor fill = UiStyle::accentColor();
-    fill.setAlphaF(float(underMouse() ? kHoverOpacity : kRestOpacity));
+    fill.setAlphaF(float(hovered() ? kHoverOpacity : kRestOpacity));
     return fill;
 }
 
@@ -49,16 +48,11 @@ QSize TermChip::sizeHint() const
         qCeil(metrics.height() + 2 * kPadY)};
 }
 
-void TermChip::paintEvent(QPaintEvent*)
+void TermChip::paintButton(QPainter& painter)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box(rect());
-    QPainterPath capsule;
-    capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
-    painter.fillPath(capsule, fillColor());
+    fillCapsule(painter, fillColor());
     painter.setPen(TranslateViewKit::color(TranslateViewKit::Tone::primary, palette()));
-    painter.drawText(box, Qt::AlignCenter, shownText());
+    painter.drawText(QRectF(rect()), Qt::AlignCenter, shownText());
 }
 
 void TermChip::flashChanged()

@@ -27,7 +27,7 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void paintButton(QPainter& painter) override;
     void flashChanged() override;
 
 private:

@@ -4,7 +4,6 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPainterPath>
 #include <QtMath>
 
 namespace
@@ -28,7 +27,7 @@ QColor TextButton::fillColor() const
 {
     if (prominent_)
         return UiStyle::accentColor();
-    return UiStyle::white(underMouse() ? 0.14 : 0.07);
+    return UiStyle::white(hovered() ? 0.14 : 0.07);
 }
 
 QSize TextButton::sizeHint() const
@@ -37,13 +36,9 @@ QSize TextButton::sizeHint() const
     return {qCeil(metrics.horizontalAdvance(text()) + 2 * kPadX), kHeight};
 }
 
-void TextButton::paintEvent(QPaintEvent*)
+void TextButton::paintButton(QPainter& painter)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath background;
-    background.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
-    painter.fillPath(background, fillColor());
+    fillRounded(painter, kCornerRadius, fillColor());
     // White on the accent; the window's text colour on the faint fill.
     painter.setPen(prominent_ ? QColor(Qt::white) : palette().color(QPalette::WindowText));
     painter.drawText(QRectF(rect()), Qt::AlignCenter, text());

@@ -20,7 +20,7 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void paintButton(QPainter& painter) override;
 
 private:
     bool prominent_;

@@ -2,11 +2,10 @@
 
 #include "core/TextLookup.h"
 #include "platform/PanelWindowHints.h"
-#include "ui/HoverCursor.h"
 #include "ui/Spring.h"
 #include "ui/Symbols.h"
+#include "ui/UiStyle.h"
 
-#include <QLinearGradient>
 #include <QPainter>
 #include <QtMath>
 
@@ -27,13 +26,11 @@ qreal hoverEasing(qreal progress)
 } // namespace
 
 TranslateBubbleIcon::TranslateBubbleIcon(PanelWindowHints& hints, QWidget* parent)
-    : QAbstractButton(parent)
+    : PaintedButton(parent)
     , hints_(hints)
 {
     setFixedSize(sizeHint());
     setToolTip(L("Dịch đoạn đã chọn"));
-    setFocusPolicy(Qt::NoFocus);
-    pointingHandOnHover(this);
 
     grow_.setDuration(qCeil(kHoverSpring.settleSeconds() * 1000));
     QEasingCurve spring;
@@ -51,28 +48,12 @@ QSize TranslateBubbleIcon::sizeHint() const
     return {qCeil(kSide), qCeil(kSide)};
 }
 
-void TranslateBubbleIcon::enterEvent(QEnterEvent* event)
+void TranslateBubbleIcon::hoverStateChanged()
 {
-    QAbstractButton::enterEvent(event);
-    setHover(true);
-}
-
-void TranslateBubbleIcon::leaveEvent(QEvent* event)
-{
-    QAbstractButton::leaveEvent(event);
-    setHover(false);
-}
-
-void TranslateBubbleIcon::setHover(bool hover)
-{
-    if (hover_ == hover)
-        return;
-    hover_ = hover;
     grow_.stop();
     grow_.setStartValue(scale_);
-    grow_.setEndValue(hover ? kHoverScale : 1.0);
+    grow_.setEndValue(hovered() ? kHoverScale : 1.0);
     grow_.start();
-    emit hoverChanged(hover);
 }
 
 bool TranslateBubbleIcon::hitButton(const QPoint& pos) const
@@ -81,10 +62,8 @@ bool TranslateBubbleIcon::hitButton(const QPoint& pos) const
     return QPointF::dotProduct(d, d) <= (kSide / 2) * (kSide / 2);
 }
 
-void TranslateBubbleIcon::paintEvent(QPaintEvent*)
+void TranslateBubbleIcon::paintButton(QPainter& painter)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const QPointF centre = QRectF(rect()).center();
     const qreal d = circleDiameter();
     const QRectF circle(centre.x() - d / 2, centre.y() - d / 2, d, d);
@@ -94,17 +73,14 @@ void TranslateBubbleIcon::paintEvent(QPaintEvent*)
         painter.setPen(Qt::NoPen);
         for (int i = 3; i >= 1; --i) {
             const qreal spread = kShadowRadius * i / 3;
-            painter.setBrush(QColor::fromRgbF(0, 0, 0, float(kShadowOpacity / 3)));
+            painter.setBrush(UiStyle::black(kShadowOpacity / 3));
             painter.drawEllipse(
                 circle.translated(0, kShadowOffsetY).adjusted(-spread, -spread, spread, spread));
         }
     }
 
-    QLinearGradient fill(circle.topLeft(), circle.bottomRight());
-    fill.setColorAt(0, QColor::fromRgbF(1.0f, 0.38f, 0.45f));
-    fill.setColorAt(1, QColor::fromRgbF(1.0f, 0.62f, 0.2f));
     painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
+    painter.setBrush(UiStyle::markGradient(circle.topLeft(), circle.bottomRight()));
     painter.drawEllipse(circle);
 
     Symbols::draw(

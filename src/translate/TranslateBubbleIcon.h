@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "ui/PaintedButton.h"
+
 #include <QVariantAnimation>
 
 class PanelWindowHints;
@@ -8,7 +9,7 @@ class PanelWindowHints;
 // The round button offered beside a fresh selection: a pink-to-orange circle with the
 // translate symbol, which grows a little under the mouse. A click anywhere in its
 // square's circle opens the translation.
-class TranslateBubbleIcon : public QAbstractButton
+class TranslateBubbleIcon : public PaintedButton
 {
     Q_OBJECT
 
@@ -19,7 +20,6 @@ public:
 
     explicit TranslateBubbleIcon(PanelWindowHints& hints, QWidget* parent = nullptr);
 
-    bool hovered() const { return hover_; }
     // The circle's scale right now, part way through the spring or at rest.
     qreal scale() const { return scale_; }
     // The painted circle's diameter right now.
@@ -28,22 +28,16 @@ public:
     QSize sizeHint() const override;
 
 signals:
-    // The mouse entered (true) or left (false).
-    void hoverChanged(bool hovering);
     // The painted circle changed size.
     void circleChanged();
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
+    void paintButton(QPainter& painter) override;
+    void hoverStateChanged() override;
     bool hitButton(const QPoint& pos) const override;
 
 private:
-    void setHover(bool hover);
-
     PanelWindowHints& hints_;
-    bool hover_ = false;
     qreal scale_ = 1.0;
     QVariantAnimation grow_;
 };

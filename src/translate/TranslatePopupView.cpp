@@ -269,7 +269,7 @@ void TranslatePopupView::paintLogo(QWidget* logo)
     const QRectF box(logo->rect());
     QLinearGradient ink(box.topLeft(), box.bottomRight());
     ink.setColorAt(0, QColor(255, 45, 85)); // the system pink
-    ink.setColorAt(1, QColor(255, 149, 0)); // the system orange
+    ink.setColorAt(1, UiStyle::orangeColor());
     painter.setFont(Symbols::font(kLogoSize));
     painter.setPen(QPen(QBrush(ink), 1));
     painter.drawText(box, Qt::AlignCenter, QString::fromUcs4(&glyph->codePoint, 1));
@@ -298,7 +298,7 @@ void TranslatePopupView::paintEvent(QPaintEvent*)
     const QRectF card = cardRect().translated(0, kShadowOffsetY);
     for (int i = kShadowSteps; i >= 1; --i) {
         const qreal spread = kShadowRadius * i / kShadowSteps;
-        painter.setBrush(QColor::fromRgbF(0, 0, 0, float(kShadowOpacity / kShadowSteps)));
+        painter.setBrush(UiStyle::black(kShadowOpacity / kShadowSteps));
         painter.drawRoundedRect(card.adjusted(-spread, -spread, spread, spread),
             kCornerRadius + spread, kCornerRadius + spread);
     }

@@ -59,15 +59,6 @@ QWidget* placeholderBar(int width, QWidget* parent)
     return bar;
 }
 
-QString rgba(const QColor& c)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(c.red())
-        .arg(c.green())
-        .arg(c.blue())
-        .arg(c.alphaF(), 0, 'f', 3);
-}
-
 } // namespace
 
 TranslateResultView::Services TranslateResultView::Services::shared()
@@ -559,9 +550,10 @@ void TranslateResultView::applyColors()
     TranslateViewKit::applyTones(this);
     // A divider at half the strength of a separator line.
     divider_->setStyleSheet(
-        QStringLiteral("background: %1;").arg(rgba(TranslateViewKit::primary(palette(), 0.08))));
+        QStringLiteral("background: %1;")
+            .arg(UiStyle::cssColor(TranslateViewKit::primary(palette(), 0.08))));
     const QString bar = QStringLiteral("background: %1; border-radius: 4px;")
-                            .arg(rgba(TranslateViewKit::primary(palette(), 0.08)));
+                            .arg(UiStyle::cssColor(TranslateViewKit::primary(palette(), 0.08)));
     for (QWidget* b : placeholderBars_)
         b->setStyleSheet(bar);
 }

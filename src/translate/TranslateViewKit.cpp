@@ -37,9 +37,9 @@ QColor color(Tone tone, const QPalette& palette)
     case Tone::accent:
         return UiStyle::accentColor();
     case Tone::orange:
-        return QColor(255, 149, 0);
+        return UiStyle::orangeColor();
     case Tone::green:
-        return QColor(52, 199, 89);
+        return UiStyle::greenColor();
     }
     return primary(palette, 1.0);
 }

@@ -1,11 +1,10 @@
 #include "ui/IconButton.h"
 
-#include "ui/HoverCursor.h"
 #include "ui/Symbols.h"
 #include "ui/UiStyle.h"
 
 #include <QPainter>
-#include <QPainterPath>
+#include <QtMath>
 
 namespace
 {
@@ -17,16 +16,13 @@ constexpr qreal kSecondaryOpacity = 0.55;
 
 IconButton::IconButton(const QString& symbol, const QString& help, qreal size,
     std::optional<QColor> tint, bool active, QWidget* parent)
-    : QAbstractButton(parent)
+    : PaintedButton(parent)
     , symbol_(symbol)
     , size_(size)
     , tint_(tint)
     , active_(active)
 {
     setToolTip(help);
-    setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::NoFocus);
-    pointingHandOnHover(this);
     setFixedSize(sizeHint());
 }
 
@@ -65,16 +61,12 @@ QSize IconButton::sizeHint() const
     return {side, side};
 }
 
-void IconButton::paintEvent(QPaintEvent*)
+void IconButton::paintButton(QPainter& painter)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (underMouse()) {
+    if (hovered()) {
         QColor fill = palette().color(QPalette::WindowText);
         fill.setAlphaF(float(kHoverOpacity));
-        QPainterPath background;
-        background.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
-        painter.fillPath(background, fill);
+        fillRounded(painter, kCornerRadius, fill);
     }
     Symbols::draw(painter, QRectF(rect()), symbol_, size_, foregroundColor());
 }

@@ -1,12 +1,13 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "ui/PaintedButton.h"
+
 #include <QColor>
 #include <optional>
 
 // A square symbol button with a hover highlight and a tooltip. The whole square takes
 // the click, not only the drawn symbol.
-class IconButton : public QAbstractButton
+class IconButton : public PaintedButton
 {
     Q_OBJECT
 
@@ -29,7 +30,7 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void paintButton(QPainter& painter) override;
 
 private:
     QString symbol_;

@@ -1,12 +1,10 @@
 #include "ui/PillButton.h"
 
-#include "ui/HoverCursor.h"
 #include "ui/Symbols.h"
 #include "ui/UiStyle.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace
 {
@@ -29,14 +27,11 @@ qreal symbolWidth(const QFontMetricsF& title)
 } // namespace
 
 PillButton::PillButton(const QString& title, std::optional<QString> symbol, QWidget* parent)
-    : QAbstractButton(parent)
+    : PaintedButton(parent)
     , symbol_(std::move(symbol))
 {
     setText(title);
-    setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    pointingHandOnHover(this);
 }
 
 void PillButton::setTitle(const QString& title)
@@ -55,7 +50,7 @@ void PillButton::setSymbol(std::optional<QString> symbol)
 
 QColor PillButton::fillColor() const
 {
-    return UiStyle::white(underMouse() ? 0.22 : 0.12);
+    return UiStyle::white(hovered() ? 0.22 : 0.12);
 }
 
 QSize PillButton::sizeHint() const
@@ -67,15 +62,11 @@ QSize PillButton::sizeHint() const
     return QSizeF(width + 2 * kPadX, metrics.height() + 2 * kPadY).toSize();
 }
 
-void PillButton::paintEvent(QPaintEvent*)
+void PillButton::paintButton(QPainter& painter)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds(rect());
-    QPainterPath capsule;
-    capsule.addRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
-    painter.fillPath(capsule, fillColor());
+    fillCapsule(painter, fillColor());
 
+    const QRectF bounds(rect());
     const QFontMetricsF metrics(titleFont());
     QRectF content = bounds.adjusted(kPadX, kPadY, -kPadX, -kPadY);
     if (symbol_) {

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "ui/PaintedButton.h"
+
 #include <optional>
 
 // A capsule-shaped text button with an optional symbol before its title, white on a
 // light translucent capsule that brightens under the mouse.
-class PillButton : public QAbstractButton
+class PillButton : public PaintedButton
 {
     Q_OBJECT
 
@@ -25,7 +26,7 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void paintButton(QPainter& painter) override;
 
 private:
     std::optional<QString> symbol_;

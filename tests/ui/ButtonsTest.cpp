@@ -2,6 +2,9 @@
 #include "ui/PillButton.h"
 #include "ui/UiStyle.h"
 
+#include <QApplication>
+#include <QEnterEvent>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -50,4 +53,72 @@ TEST(PillButton, SymbolAddsWidthButNotPadding)
     EXPECT_EQ(clicks.count(), 1);
     // Not under the mouse: the resting capsule.
     EXPECT_EQ(withSymbol.fillColor(), UiStyle::white(0.12));
+}
+
+namespace
+{
+
+QImage rendered(QWidget& widget)
+{
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget.render(&image, {}, {}, QWidget::DrawChildren);
+    return image;
+}
+
+void sendEnter(QWidget& widget)
+{
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(&widget, &enter);
+}
+
+void sendLeave(QWidget& widget)
+{
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&widget, &leave);
+}
+
+} // namespace
+
+TEST(PaintedButton, TheHoverLookComesWithTheMouseAndGoesWithIt)
+{
+    IconButton icon("trash", "Delete", 12);
+    PillButton pill("Ghim", QStringLiteral("pin"));
+    for (PaintedButton* button : std::initializer_list<PaintedButton*>{&icon, &pill}) {
+        SCOPED_TRACE(button->metaObject()->className());
+        button->resize(button->sizeHint());
+        EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
+        EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
+        QSignalSpy changes(button, &PaintedButton::hoverChanged);
+        const QImage resting = rendered(*button);
+
+        sendEnter(*button);
+        sendEnter(*button);
+        EXPECT_TRUE(button->hovered());
+        EXPECT_NE(rendered(*button), resting);
+
+        sendLeave(*button);
+        EXPECT_FALSE(button->hovered());
+        EXPECT_EQ(rendered(*button), resting);
+        // One change each way, however often the mouse is reported inside.
+        ASSERT_EQ(changes.count(), 2);
+        EXPECT_TRUE(changes[0][0].toBool());
+        EXPECT_FALSE(changes[1][0].toBool());
+    }
+    sendEnter(pill);
+    EXPECT_EQ(pill.fillColor(), UiStyle::white(0.22));
+}
+
+TEST(UiStyle, StyleSheetColoursReadBackAsTheSameColour)
+{
+    // Opacities near the ends are where a style sheet misreads 0..255 against 0..1.
+    for (int alpha : {255, 20, 38, 1, 0}) {
+        QColor color(10, 132, 255);
+        color.setAlpha(alpha);
+        QLabel label;
+        label.setStyleSheet(QStringLiteral("color: %1;").arg(UiStyle::cssColor(color)));
+        label.ensurePolished();
+        EXPECT_EQ(label.palette().color(QPalette::WindowText).rgba(), color.rgba())
+            << UiStyle::cssColor(color).toStdString();
+    }
 }

@@ -77,22 +77,30 @@ QByteArray X11Connection::rawProperty(
     return data;
 }
 
-std::optional<xcb_window_t> X11Connection::windowProperty(xcb_window_t w, xcb_atom_t prop)
+std::optional<quint32> X11Connection::value32(xcb_window_t w, xcb_atom_t prop, xcb_atom_t type)
 {
-    const QByteArray data = rawProperty(w, prop, XCB_ATOM_WINDOW, 1);
-    if (data.size() < int(sizeof(xcb_window_t)))
-        return std::nullopt;
-    xcb_window_t value;
-    memcpy(&value, data.constData(), sizeof value);
-    return value;
-}
-
-std::optional<quint32> X11Connection::cardinalProperty(xcb_window_t w, xcb_atom_t prop)
-{
-    const QByteArray data = rawProperty(w, prop, XCB_ATOM_CARDINAL, 1);
+    const QByteArray data = rawProperty(w, prop, type, 1);
     if (data.size() < int(sizeof(quint32)))
         return std::nullopt;
     quint32 value;
     memcpy(&value, data.constData(), sizeof value);
     return value;
+}
+
+std::optional<xcb_window_t> X11Connection::windowProperty(xcb_window_t w, xcb_atom_t prop)
+{
+    return value32(w, prop, XCB_ATOM_WINDOW);
+}
+
+std::optional<quint32> X11Connection::cardinalProperty(xcb_window_t w, xcb_atom_t prop)
+{
+    return value32(w, prop, XCB_ATOM_CARDINAL);
+}
+
+std::optional<xcb_window_t> X11Connection::activeWindow()
+{
+    const auto active = windowProperty(root_, atom("_NET_ACTIVE_WINDOW"));
+    if (!active || *active == XCB_WINDOW_NONE)
+        return std::nullopt;
+    return active;
 }

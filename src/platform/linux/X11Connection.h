@@ -24,8 +24,14 @@ public:
     QByteArray rawProperty(
         xcb_window_t w, xcb_atom_t prop, xcb_atom_t type, quint32 maxLongs = 1024);
 
+    // The window manager's active window (EWMH _NET_ACTIVE_WINDOW); nullopt when none is
+    // active or the window manager does not say.
+    std::optional<xcb_window_t> activeWindow();
+
 private:
     X11Connection(xcb_connection_t* conn, xcb_window_t root, bool owned);
+    // The first 32-bit value of a property of `type`.
+    std::optional<quint32> value32(xcb_window_t w, xcb_atom_t prop, xcb_atom_t type);
 
     xcb_connection_t* conn_;
     xcb_window_t root_;

@@ -13,8 +13,8 @@ std::optional<FrontApp> X11FrontApplication::current()
     X11Connection* x = X11Connection::shared();
     if (!x)
         return std::nullopt;
-    const auto active = x->windowProperty(x->root(), x->atom("_NET_ACTIVE_WINDOW"));
-    if (!active || *active == XCB_WINDOW_NONE)
+    const auto active = x->activeWindow();
+    if (!active)
         return std::nullopt;
 
     // WM_CLASS holds two NUL-terminated strings: instance, then class.

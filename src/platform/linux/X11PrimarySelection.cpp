@@ -106,18 +106,8 @@ PrimaryOwner X11PrimarySelection::owner()
         return result;
     // The reply comes after every event the server sent before it, so the owner changes
     // up to now are all read once it is here.
-    auto ownerCookie = xcb_get_selection_owner(conn_, primary_);
-    const QByteArray active = [&] {
-        auto cookie
-            = xcb_get_property(conn_, 0, root_, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1);
-        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(conn_, cookie, nullptr));
-        if (!reply || xcb_get_property_value_length(reply.get()) < int(sizeof(xcb_window_t)))
-            return QByteArray();
-        return QByteArray(
-            static_cast<const char*>(xcb_get_property_value(reply.get())), sizeof(xcb_window_t));
-    }();
     Reply<xcb_get_selection_owner_reply_t> reply(
-        xcb_get_selection_owner_reply(conn_, ownerCookie, nullptr));
+        xcb_get_selection_owner_reply(conn_, xcb_get_selection_owner(conn_, primary_), nullptr));
     drain();
     if (!reply || reply->owner == XCB_WINDOW_NONE)
         return result;
@@ -126,11 +116,8 @@ PrimaryOwner X11PrimarySelection::owner()
     X11Connection* qt = X11Connection::shared();
     const uint32_t qtBase = qt ? xcb_get_setup(qt->connection())->resource_id_base : 0;
     result.ours = (reply->owner & ~idMask_) == qtBase || sameClient(reply->owner, window_);
-    if (active.size() == sizeof(xcb_window_t)) {
-        xcb_window_t activeWindow;
-        memcpy(&activeWindow, active.constData(), sizeof activeWindow);
-        result.ofActiveWindow = sameClient(reply->owner, activeWindow);
-    }
+    if (const auto active = qt ? qt->activeWindow() : std::nullopt)
+        result.ofActiveWindow = sameClient(reply->owner, *active);
     result.changedAt = changedAt_;
     return result;
 }

@@ -20,10 +20,7 @@ std::optional<WindowFocus::WindowId> X11WindowFocus::activeWindow()
     X11Connection* x = X11Connection::shared();
     if (!x)
         return std::nullopt;
-    const auto active = x->windowProperty(x->root(), x->atom("_NET_ACTIVE_WINDOW"));
-    if (!active || *active == XCB_WINDOW_NONE)
-        return std::nullopt;
-    return *active;
+    return x->activeWindow();
 }
 
 void X11WindowFocus::requestActivation(WindowId window)
