@@ -273,7 +273,8 @@ QWidget* AppDelegate::showShortcutsPreview()
 void AppDelegate::addDebugCommands()
 {
     debugCommands_.add(QStringLiteral("strategy"), [](const QString& method) {
-        setForcedCopyMethod(method.isEmpty() ? std::nullopt : std::optional<QString>(method));
+        SelectionReader::shared().setForcedCopyMethod(
+            method.isEmpty() ? std::nullopt : std::optional<QString>(method));
     });
     debugCommands_.add(
         QStringLiteral("shortcutspreview"), [this](const QString&) { showShortcutsPreview(); });
