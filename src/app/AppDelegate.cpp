@@ -185,11 +185,8 @@ void AppDelegate::registerHotKeys()
 
 void AppDelegate::setupStatusItem()
 {
-    statusItem_ = new StatusItem({shell_.settings, shell_.shortcuts, shell_.accessibility,
-                                     RecordingStatus::shared(), MeetingStatus::shared()},
-        this);
     // The capture, recording and meeting items stay disabled until those exist.
-    StatusItem::Actions& actions = statusItem_->actions;
+    StatusItem::Actions actions;
     actions.translateSelection = [this] { translateSelection(); };
     actions.openClipboard = [this] { notch_->expand(NotchTab::clipboard, true, true); };
     actions.openTranslateTab = [this] { notch_->expand(NotchTab::translate, true, true); };
@@ -197,6 +194,9 @@ void AppDelegate::setupStatusItem()
     actions.showOnboarding = [this] { showOnboardingWindow(); };
     actions.showSettings = [this] { showSettingsWindow(); };
     actions.quit = [] { QCoreApplication::quit(); };
+    statusItem_ = new StatusItem({shell_.settings, shell_.shortcuts, shell_.accessibility,
+                                     RecordingStatus::shared(), MeetingStatus::shared()},
+        std::move(actions), this);
     statusItem_->setupStatusItem();
 }
 
