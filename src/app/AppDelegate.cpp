@@ -31,7 +31,6 @@
 #include "translate/SelectionMonitor.h"
 #include "translate/SelectionReader.h"
 #include "translate/ShiftTapMonitor.h"
-#include "translate/TextResultView.h"
 #include "translate/TranslateController.h"
 
 #include <QCursor>
@@ -86,7 +85,7 @@ AppDelegate::AppDelegate(Services services, QObject* parent)
         this);
     shiftTap_ = new ShiftTapMonitor(GlobalInputMonitor::shared(), MainQueue::shared(), this);
     selectionActions_ = new SelectionActions(
-        {reader, *selection_, AppSettings::shared(), FrontApplication::shared(),
+        {*this, reader, *selection_, AppSettings::shared(), FrontApplication::shared(),
             MainQueue::shared(), QCoreApplication::applicationPid(), [] { return QCursor::pos(); }},
         this);
     probes_ = new AccessibilityProbes(
@@ -105,14 +104,7 @@ void AppDelegate::applicationDidFinishLaunching()
     notch_ = new NotchController(this);
     notch_->onOpenSettings = [this] { showSettingsWindow(); };
     connectTranslateController();
-    // An empty translate-selection opens the notch on its translate tab.
-    selectionActions_->openTranslateTab
-        = [this] { notch_->expand(NotchTab::translate, true, true); };
-    QPointer<AppDelegate> weakSelf(this);
-    shiftTap_->onTap = [weakSelf] {
-        if (weakSelf)
-            weakSelf->handleShiftTap();
-    };
+    connect(shiftTap_, &ShiftTapMonitor::tapped, this, &AppDelegate::handleShiftTap);
     // Started whatever the permission: the trust watch restarts them once it arrives.
     selection_->start();
     shiftTap_->start();
@@ -136,6 +128,24 @@ void AppDelegate::applicationDidFinishLaunching()
 void AppDelegate::handleDebugCommand(const QString& line)
 {
     debugCommands_.handle(line);
+}
+
+void AppDelegate::showPopup(const QString& text, QPoint at)
+{
+    if (translate_)
+        translate_->show(text, at);
+}
+
+bool AppDelegate::openPendingBubble()
+{
+    return translate_ && translate_->openPendingBubble();
+}
+
+void AppDelegate::openTranslateTab()
+{
+    // An empty translate-selection opens the notch on its translate tab.
+    if (notch_)
+        notch_->expand(NotchTab::translate, true, true);
 }
 
 void AppDelegate::translateSelection()
@@ -332,18 +342,18 @@ void AppDelegate::addSelectionCommands()
                     weak->finishDebugReadSelection(text);
             });
     });
-    debugCommands_.add(QStringLiteral("copyonly"), [actions](const QString&) {
-        QPointer<SelectionActions> weak(actions);
+    debugCommands_.add(QStringLiteral("copyonly"), [this](const QString&) {
+        QPointer<AppDelegate> weak(this);
         SelectionReader::shared().copyAndReadSelection([weak](const std::optional<QString>& text) {
             debugLog(QStringLiteral("copyonly -> '%1'")
                          .arg(text ? TextCharacters::first(*text, 40) : QStringLiteral("<nil>")));
-            if (weak && text && weak->showPopup)
+            if (weak && text)
                 weak->showPopup(*text, QCursor::pos());
         });
     });
-    debugCommands_.add(QStringLiteral("hint"), [actions](const QString&) {
-        if (actions->showPermissionHint)
-            actions->showPermissionHint(QCursor::pos());
+    debugCommands_.add(QStringLiteral("hint"), [this](const QString&) {
+        if (translate_)
+            translate_->showPermissionHint(QCursor::pos());
     });
     AccessibilityProbes* probes = probes_;
     debugCommands_.add(
@@ -362,36 +372,14 @@ void AppDelegate::addSelectionCommands()
 
 void AppDelegate::connectTranslateController()
 {
-    translate_->onOpenInNotch = [this](const QString& text) { notch_->showTranslate(text); };
-    QPointer<TranslateController> translate(translate_);
-    selection_->onSelection = [translate](const QString& text, QPoint at) {
-        if (translate)
-            translate->handleSelection(text, at);
-    };
-    selection_->onMouseDown = [translate](QPoint at) {
-        if (translate)
-            translate->mouseDown(at);
-    };
-    selection_->onNeedsPermission = [translate](QPoint at) {
-        if (translate)
-            translate->showPermissionHint(at);
-    };
-    selectionActions_->showPopup = [translate](const QString& text, QPoint at) {
-        if (translate)
-            translate->show(text, at);
-    };
-    selectionActions_->openPendingBubble
-        = [translate] { return translate && translate->openPendingBubble(); };
-    selectionActions_->showPermissionHint = [translate](QPoint at) {
-        if (translate)
-            translate->showPermissionHint(at);
-    };
-    // The text result window's translate button continues in the notch.
-    QPointer<NotchController> notch(notch_);
-    textResultTranslateHook() = [notch](const QString& text) {
-        if (notch)
-            notch->showTranslate(text);
-    };
+    connect(translate_, &TranslateController::openInNotchRequested, notch_,
+        &NotchController::showTranslate);
+    connect(
+        selection_, &SelectionMonitor::selected, translate_, &TranslateController::handleSelection);
+    connect(
+        selection_, &SelectionMonitor::mouseWentDown, translate_, &TranslateController::mouseDown);
+    connect(selection_, &SelectionMonitor::permissionNeeded, translate_,
+        &TranslateController::showPermissionHint);
 }
 
 void AppDelegate::addTranslateCommands()
