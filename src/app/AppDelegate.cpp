@@ -102,7 +102,7 @@ void AppDelegate::applicationDidFinishLaunching()
     OCR::shared().warmUpIfNeeded();
     translate_ = new TranslateController(this);
     notch_ = new NotchController(this);
-    notch_->onOpenSettings = [this] { showSettingsWindow(); };
+    connect(notch_, &NotchController::settingsRequested, this, &AppDelegate::showSettingsWindow);
     connectTranslateController();
     connect(shiftTap_, &ShiftTapMonitor::tapped, this, &AppDelegate::handleShiftTap);
     // Started whatever the permission: the trust watch restarts them once it arrives.

@@ -97,7 +97,7 @@ NotchController::NotchController(Services services, NotchModel* model, QObject* 
     panel_->windowHandle()->installEventFilter(this);
     frontPaste_ = new FrontPaste(services_.keys, services_.focus, this);
 
-    installModelActions();
+    connectModelRequests();
 
     toastWork_.setSingleShot(true);
     connect(&toastWork_, &QTimer::timeout, this, [this] {
@@ -134,34 +134,17 @@ NotchController::NotchController(Services services, NotchModel* model, QObject* 
 
 NotchController::~NotchController() = default;
 
-void NotchController::installModelActions()
+void NotchController::connectModelRequests()
 {
-    // The actions live in the model, which this controller owns; the context object
-    // keeps them from reaching a controller that is gone.
-    QPointer<NotchController> self(this);
-    model_->paste = [self](const ClipItem& clip) {
-        if (self)
-            self->paste(clip);
-    };
-    model_->copyOnly = [self](const ClipItem& clip) {
-        if (self)
-            self->copyOnly(clip);
-    };
-    model_->collapse = [self] {
-        if (self)
-            self->collapse();
-    };
-    model_->expand = [self](std::optional<NotchTab> tab) {
-        if (self)
-            self->expand(tab, true, true);
-    };
-    model_->openSettings = [self] {
-        if (!self)
-            return;
-        self->collapse();
-        if (self->onOpenSettings)
-            self->onOpenSettings();
-    };
+    connect(model_, &NotchModel::pasteRequested, this, &NotchController::paste);
+    connect(model_, &NotchModel::copyOnlyRequested, this, &NotchController::copyOnly);
+    connect(model_, &NotchModel::collapseRequested, this, &NotchController::collapse);
+    connect(model_, &NotchModel::expandRequested, this,
+        [this](std::optional<NotchTab> tab) { expand(tab, true, true); });
+    connect(model_, &NotchModel::settingsRequested, this, [this] {
+        collapse();
+        emit settingsRequested();
+    });
 }
 
 void NotchController::subscribe()

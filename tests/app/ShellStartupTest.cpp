@@ -125,8 +125,7 @@ TEST_F(ShellStartup, FirstStartWiresEverythingThenOpensTheOnboardingLast)
     EXPECT_EQ(grabbed, expected);
 
     // The notch's settings button opens the one settings window.
-    ASSERT_TRUE(delegate->notch()->onOpenSettings);
-    delegate->notch()->onOpenSettings();
+    delegate->notch()->model().openSettings();
     SettingsView* window = delegate->settingsWindow();
     ASSERT_TRUE(window);
     EXPECT_TRUE(window->isVisible());

@@ -24,8 +24,8 @@ protected:
     void SetUp() override
     {
         f.settings.setShowCopyToast(false);
-        model->collapse = [this] { ++collapses; };
-        model->openSettings = [this] { ++settingsOpened; };
+        QObject::connect(model.get(), &NotchModel::collapseRequested, [this] { ++collapses; });
+        QObject::connect(model.get(), &NotchModel::settingsRequested, [this] { ++settingsOpened; });
         content.resize(676, 306);
         content.show();
     }
