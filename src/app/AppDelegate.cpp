@@ -12,6 +12,7 @@
 #include "clipboard/ClipboardMonitor.h"
 #include "clipboard/ClipboardStore.h"
 #include "clipboard/OCR.h"
+#include "clipboard/Pasteboard.h"
 #include "core/AppSettings.h"
 #include "core/DebugLog.h"
 #include "core/MainQueue.h"
@@ -21,6 +22,8 @@
 #include "core/TextCharacters.h"
 #include "core/TextLookup.h"
 #include "notch/NotchController.h"
+#include "notch/NotchModel.h"
+#include "notch/TranslateTab.h"
 #include "platform/Accessibility.h"
 #include "platform/Autostart.h"
 #include "platform/DesktopEntries.h"
@@ -102,6 +105,10 @@ void AppDelegate::applicationDidFinishLaunching()
     OCR::shared().warmUpIfNeeded();
     translate_ = new TranslateController(this);
     notch_ = new NotchController(this);
+    // The notch's own tabs are the clipboard, pinned and notes; the others come from
+    // their tools, and a tool that is not there yet keeps the notch's placeholder.
+    notch_->registerTab(NotchTab::translate,
+        new TranslateTab(*notch_->model().translateVM(), Pasteboard::shared()));
     connect(notch_, &NotchController::settingsRequested, this, &AppDelegate::showSettingsWindow);
     connectTranslateController();
     connect(shiftTap_, &ShiftTapMonitor::tapped, this, &AppDelegate::handleShiftTap);

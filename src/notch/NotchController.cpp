@@ -17,7 +17,6 @@
 #include "notch/NotchRootView.h"
 #include "notch/NotesTab.h"
 #include "notch/ToastContent.h"
-#include "notch/TranslateTab.h"
 #include "platform/Accessibility.h"
 #include "platform/GlobalInputMonitor.h"
 #include "platform/KeySynth.h"
@@ -86,8 +85,6 @@ NotchController::NotchController(Services services, NotchModel* model, QObject* 
             ClipContextMenu::askNameInDialog});
     expanded_->setTabView(
         NotchTab::notes, new NotesTab(*model_, services_.notes, services_.pasteboard));
-    expanded_->setTabView(
-        NotchTab::translate, new TranslateTab(*model_->translateVM(), services_.pasteboard));
     root_->setExpandedContent(expanded_);
     connect(root_, &NotchRootView::silhouetteChanged, panel_.get(),
         [this] { panel_->setShape(root_->silhouette()); });
@@ -145,6 +142,11 @@ void NotchController::connectModelRequests()
         collapse();
         emit settingsRequested();
     });
+}
+
+void NotchController::registerTab(NotchTab tab, QWidget* view)
+{
+    expanded_->setTabView(tab, view);
 }
 
 void NotchController::subscribe()

@@ -135,6 +135,10 @@ public:
     // Writes the clip to the clipboard and confirms it in the open panel.
     void copyOnly(const ClipItem& clip);
 
+    // Shows `view` (which the panel then owns) on `tab`: the tabs of other tools are
+    // handed in; a tab nobody registers shows that its tool is not there yet.
+    void registerTab(NotchTab tab, QWidget* view);
+
 signals:
     // The top bar's settings button; the panel has collapsed already.
     void settingsRequested();

@@ -6,8 +6,12 @@
 #include "app/TrustWatch.h"
 #include "core/AppSettings.h"
 #include "core/Shortcuts.h"
+#include "notch/EmptyState.h"
+#include "notch/ExpandedContent.h"
 #include "notch/NotchController.h"
 #include "notch/NotchModel.h"
+#include "notch/NotesTab.h"
+#include "notch/TranslateTab.h"
 #include "support/fake/FakeAccessibility.h"
 #include "support/fake/FakeAutostart.h"
 #include "support/fake/FakeGlobalHotKeys.h"
@@ -123,6 +127,14 @@ TEST_F(ShellStartup, FirstStartWiresEverythingThenOpensTheOnboardingLast)
     const QList<std::pair<quint32, quint32>> expected = {{'d', KeyModifier::alt},
         {'v', KeyModifier::shift | KeyModifier::super}, {'a', KeyModifier::alt}};
     EXPECT_EQ(grabbed, expected);
+
+    // The translate tab is the translator's, handed to the notch; tools not built yet
+    // keep the notch's placeholder.
+    ExpandedContent* tabs = delegate->notch()->expandedContent();
+    EXPECT_TRUE(qobject_cast<TranslateTab*>(tabs->tabView(NotchTab::translate)));
+    EXPECT_TRUE(qobject_cast<NotesTab*>(tabs->tabView(NotchTab::notes)));
+    for (NotchTab tab : {NotchTab::capture, NotchTab::meeting})
+        EXPECT_TRUE(qobject_cast<EmptyState*>(tabs->tabView(tab)));
 
     // The notch's settings button opens the one settings window.
     delegate->notch()->model().openSettings();
