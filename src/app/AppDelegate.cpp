@@ -234,11 +234,8 @@ void AppDelegate::showSettingsWindow()
 void AppDelegate::showOnboardingWindow()
 {
     if (!onboardingWindow_) {
-        QPointer<AppDelegate> weak(this);
-        onboardingWindow_ = new OnboardingView(shell_.accessibility, [weak] {
-            if (weak)
-                weak->finishOnboarding();
-        });
+        onboardingWindow_ = new OnboardingView(shell_.accessibility);
+        connect(onboardingWindow_, &OnboardingView::finished, this, &AppDelegate::finishOnboarding);
         centreOnScreen(onboardingWindow_);
     }
     bringForward(onboardingWindow_);
