@@ -175,13 +175,11 @@ AppDelegate::~AppDelegate()
 void AppDelegate::startAccessibilityWatch()
 {
     // Monitors started without the permission see nothing until they start again.
-    trustWatch_ = new TrustWatch(
-        shell_.accessibility,
-        [this] {
-            selection_->start();
-            shiftTap_->start();
-        },
-        this);
+    trustWatch_ = new TrustWatch(shell_.accessibility, this);
+    connect(trustWatch_, &TrustWatch::granted, this, [this] {
+        selection_->start();
+        shiftTap_->start();
+    });
     trustWatch_->start();
 }
 

@@ -30,7 +30,8 @@ TEST(TrustWatch, RunsOncePerGrantAndNeverOnLoss)
 {
     FakeAccessibility accessibility;
     int grants = 0;
-    TrustWatch watch(accessibility, [&] { ++grants; });
+    TrustWatch watch(accessibility);
+    QObject::connect(&watch, &TrustWatch::granted, [&] { ++grants; });
     watch.start();
     EXPECT_TRUE(watch.isRunning());
 
@@ -51,7 +52,8 @@ TEST(TrustWatch, RunsOncePerGrantAndNeverOnLoss)
     }
 
     // Trust already there at the start is not a grant.
-    TrustWatch already(accessibility, [&] { ++grants; });
+    TrustWatch already(accessibility);
+    QObject::connect(&already, &TrustWatch::granted, [&] { ++grants; });
     already.start();
     already.accessibilityTrustChanged();
     EXPECT_EQ(grants, 2);
