@@ -12,6 +12,7 @@
 #include "clipboard/ClipboardMonitor.h"
 #include "clipboard/ClipboardStore.h"
 #include "clipboard/OCR.h"
+#include "clipboard/Pasteboard.h"
 #include "core/AppSettings.h"
 #include "core/DebugLog.h"
 #include "core/MainQueue.h"
@@ -21,6 +22,8 @@
 #include "core/TextCharacters.h"
 #include "core/TextLookup.h"
 #include "notch/NotchController.h"
+#include "notch/NotchModel.h"
+#include "notch/TranslateTab.h"
 #include "platform/Accessibility.h"
 #include "platform/Autostart.h"
 #include "platform/DesktopEntries.h"
@@ -31,7 +34,6 @@
 #include "translate/SelectionMonitor.h"
 #include "translate/SelectionReader.h"
 #include "translate/ShiftTapMonitor.h"
-#include "translate/TextResultView.h"
 #include "translate/TranslateController.h"
 
 #include <QCursor>
@@ -86,7 +88,7 @@ AppDelegate::AppDelegate(Services services, QObject* parent)
         this);
     shiftTap_ = new ShiftTapMonitor(GlobalInputMonitor::shared(), MainQueue::shared(), this);
     selectionActions_ = new SelectionActions(
-        {reader, *selection_, AppSettings::shared(), FrontApplication::shared(),
+        {*this, reader, *selection_, AppSettings::shared(), FrontApplication::shared(),
             MainQueue::shared(), QCoreApplication::applicationPid(), [] { return QCursor::pos(); }},
         this);
     probes_ = new AccessibilityProbes(
@@ -103,16 +105,13 @@ void AppDelegate::applicationDidFinishLaunching()
     OCR::shared().warmUpIfNeeded();
     translate_ = new TranslateController(this);
     notch_ = new NotchController(this);
-    notch_->onOpenSettings = [this] { showSettingsWindow(); };
+    // The notch's own tabs are the clipboard, pinned and notes; the others come from
+    // their tools, and a tool that is not there yet keeps the notch's placeholder.
+    notch_->registerTab(NotchTab::translate,
+        new TranslateTab(*notch_->model().translateVM(), Pasteboard::shared()));
+    connect(notch_, &NotchController::settingsRequested, this, &AppDelegate::showSettingsWindow);
     connectTranslateController();
-    // An empty translate-selection opens the notch on its translate tab.
-    selectionActions_->openTranslateTab
-        = [this] { notch_->expand(NotchTab::translate, true, true); };
-    QPointer<AppDelegate> weakSelf(this);
-    shiftTap_->onTap = [weakSelf] {
-        if (weakSelf)
-            weakSelf->handleShiftTap();
-    };
+    connect(shiftTap_, &ShiftTapMonitor::tapped, this, &AppDelegate::handleShiftTap);
     // Started whatever the permission: the trust watch restarts them once it arrives.
     selection_->start();
     shiftTap_->start();
@@ -138,6 +137,24 @@ void AppDelegate::handleDebugCommand(const QString& line)
     debugCommands_.handle(line);
 }
 
+void AppDelegate::showPopup(const QString& text, QPoint at)
+{
+    if (translate_)
+        translate_->show(text, at);
+}
+
+bool AppDelegate::openPendingBubble()
+{
+    return translate_ && translate_->openPendingBubble();
+}
+
+void AppDelegate::openTranslateTab()
+{
+    // An empty translate-selection opens the notch on its translate tab.
+    if (notch_)
+        notch_->expand(NotchTab::translate, true, true);
+}
+
 void AppDelegate::translateSelection()
 {
     selectionActions_->translateSelection();
@@ -158,13 +175,11 @@ AppDelegate::~AppDelegate()
 void AppDelegate::startAccessibilityWatch()
 {
     // Monitors started without the permission see nothing until they start again.
-    trustWatch_ = new TrustWatch(
-        shell_.accessibility,
-        [this] {
-            selection_->start();
-            shiftTap_->start();
-        },
-        this);
+    trustWatch_ = new TrustWatch(shell_.accessibility, this);
+    connect(trustWatch_, &TrustWatch::granted, this, [this] {
+        selection_->start();
+        shiftTap_->start();
+    });
     trustWatch_->start();
 }
 
@@ -185,11 +200,8 @@ void AppDelegate::registerHotKeys()
 
 void AppDelegate::setupStatusItem()
 {
-    statusItem_ = new StatusItem({shell_.settings, shell_.shortcuts, shell_.accessibility,
-                                     RecordingStatus::shared(), MeetingStatus::shared()},
-        this);
     // The capture, recording and meeting items stay disabled until those exist.
-    StatusItem::Actions& actions = statusItem_->actions;
+    StatusItem::Actions actions;
     actions.translateSelection = [this] { translateSelection(); };
     actions.openClipboard = [this] { notch_->expand(NotchTab::clipboard, true, true); };
     actions.openTranslateTab = [this] { notch_->expand(NotchTab::translate, true, true); };
@@ -197,6 +209,9 @@ void AppDelegate::setupStatusItem()
     actions.showOnboarding = [this] { showOnboardingWindow(); };
     actions.showSettings = [this] { showSettingsWindow(); };
     actions.quit = [] { QCoreApplication::quit(); };
+    statusItem_ = new StatusItem({shell_.settings, shell_.shortcuts, shell_.accessibility,
+                                     RecordingStatus::shared(), MeetingStatus::shared()},
+        std::move(actions), this);
     statusItem_->setupStatusItem();
 }
 
@@ -217,11 +232,8 @@ void AppDelegate::showSettingsWindow()
 void AppDelegate::showOnboardingWindow()
 {
     if (!onboardingWindow_) {
-        QPointer<AppDelegate> weak(this);
-        onboardingWindow_ = new OnboardingView(shell_.accessibility, [weak] {
-            if (weak)
-                weak->finishOnboarding();
-        });
+        onboardingWindow_ = new OnboardingView(shell_.accessibility);
+        connect(onboardingWindow_, &OnboardingView::finished, this, &AppDelegate::finishOnboarding);
         centreOnScreen(onboardingWindow_);
     }
     bringForward(onboardingWindow_);
@@ -273,7 +285,8 @@ QWidget* AppDelegate::showShortcutsPreview()
 void AppDelegate::addDebugCommands()
 {
     debugCommands_.add(QStringLiteral("strategy"), [](const QString& method) {
-        setForcedCopyMethod(method.isEmpty() ? std::nullopt : std::optional<QString>(method));
+        SelectionReader::shared().setForcedCopyMethod(
+            method.isEmpty() ? std::nullopt : std::optional<QString>(method));
     });
     debugCommands_.add(
         QStringLiteral("shortcutspreview"), [this](const QString&) { showShortcutsPreview(); });
@@ -331,18 +344,18 @@ void AppDelegate::addSelectionCommands()
                     weak->finishDebugReadSelection(text);
             });
     });
-    debugCommands_.add(QStringLiteral("copyonly"), [actions](const QString&) {
-        QPointer<SelectionActions> weak(actions);
+    debugCommands_.add(QStringLiteral("copyonly"), [this](const QString&) {
+        QPointer<AppDelegate> weak(this);
         SelectionReader::shared().copyAndReadSelection([weak](const std::optional<QString>& text) {
             debugLog(QStringLiteral("copyonly -> '%1'")
                          .arg(text ? TextCharacters::first(*text, 40) : QStringLiteral("<nil>")));
-            if (weak && text && weak->showPopup)
+            if (weak && text)
                 weak->showPopup(*text, QCursor::pos());
         });
     });
-    debugCommands_.add(QStringLiteral("hint"), [actions](const QString&) {
-        if (actions->showPermissionHint)
-            actions->showPermissionHint(QCursor::pos());
+    debugCommands_.add(QStringLiteral("hint"), [this](const QString&) {
+        if (translate_)
+            translate_->showPermissionHint(QCursor::pos());
     });
     AccessibilityProbes* probes = probes_;
     debugCommands_.add(
@@ -361,36 +374,14 @@ void AppDelegate::addSelectionCommands()
 
 void AppDelegate::connectTranslateController()
 {
-    translate_->onOpenInNotch = [this](const QString& text) { notch_->showTranslate(text); };
-    QPointer<TranslateController> translate(translate_);
-    selection_->onSelection = [translate](const QString& text, QPoint at) {
-        if (translate)
-            translate->handleSelection(text, at);
-    };
-    selection_->onMouseDown = [translate](QPoint at) {
-        if (translate)
-            translate->mouseDown(at);
-    };
-    selection_->onNeedsPermission = [translate](QPoint at) {
-        if (translate)
-            translate->showPermissionHint(at);
-    };
-    selectionActions_->showPopup = [translate](const QString& text, QPoint at) {
-        if (translate)
-            translate->show(text, at);
-    };
-    selectionActions_->openPendingBubble
-        = [translate] { return translate && translate->openPendingBubble(); };
-    selectionActions_->showPermissionHint = [translate](QPoint at) {
-        if (translate)
-            translate->showPermissionHint(at);
-    };
-    // The text result window's translate button continues in the notch.
-    QPointer<NotchController> notch(notch_);
-    textResultTranslateHook() = [notch](const QString& text) {
-        if (notch)
-            notch->showTranslate(text);
-    };
+    connect(translate_, &TranslateController::openInNotchRequested, notch_,
+        &NotchController::showTranslate);
+    connect(
+        selection_, &SelectionMonitor::selected, translate_, &TranslateController::handleSelection);
+    connect(
+        selection_, &SelectionMonitor::mouseWentDown, translate_, &TranslateController::mouseDown);
+    connect(selection_, &SelectionMonitor::permissionNeeded, translate_,
+        &TranslateController::showPermissionHint);
 }
 
 void AppDelegate::addTranslateCommands()

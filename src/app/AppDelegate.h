@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/SelectionActions.h"
 #include "core/DebugInterpreter.h"
 
 #include <QObject>
@@ -19,13 +20,13 @@ class TrustWatch;
 class TranslateController;
 class NotchController;
 class QWidget;
-class SelectionActions;
 class SelectionMonitor;
 class ShiftTapMonitor;
 
 // Builds and wires the program's long-lived pieces once the event loop runs, and answers
-// the debug command channel. One instance lives as long as the process.
-class AppDelegate : public QObject
+// the debug command channel. One instance lives as long as the process. It is where the
+// selection actions send their text: the popup and the notch, once start-up made them.
+class AppDelegate : public QObject, private SelectionActions::Target
 {
     Q_OBJECT
 
@@ -59,8 +60,7 @@ public:
     // started.
     SelectionMonitor* selection() const { return selection_; }
     ShiftTapMonitor* shiftTap() const { return shiftTap_; }
-    // The translate-selection command and the Shift-tap action, with the hooks through
-    // which they show their text.
+    // The translate-selection command and the Shift-tap action.
     SelectionActions* selectionActions() const { return selectionActions_; }
     void translateSelection();
     void handleShiftTap();
@@ -82,11 +82,15 @@ public:
     TrustWatch* trustWatch() const { return trustWatch_; }
 
 private:
+    void showPopup(const QString& text, QPoint at) override;
+    bool openPendingBubble() override;
+    void openTranslateTab() override;
+
     void addDebugCommands();
     void addSelectionCommands();
     void addTranslateCommands();
-    // Routes selections, mouse-downs, the selection actions and the text result window
-    // to the translation popup and the notch.
+    // Routes selections and mouse-downs to the translation popup, and the popup's text
+    // to the notch.
     void connectTranslateController();
 
     DebugInterpreter debugCommands_;

@@ -56,11 +56,9 @@ QWidget* featureRow(const QString& symbol, const QString& text)
 
 } // namespace
 
-OnboardingView::OnboardingView(
-    Accessibility& accessibility, std::function<void()> onDone, QWidget* parent)
+OnboardingView::OnboardingView(Accessibility& accessibility, QWidget* parent)
     : QWidget(parent)
     , accessibility_(accessibility)
-    , onDone_(std::move(onDone))
 {
     if (!parent) {
         setWindowFlags(
@@ -142,10 +140,7 @@ OnboardingView::OnboardingView(
     finish_->setMinimumHeight(36);
     finish_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // Never disabled: the user may leave before granting anything.
-    connect(finish_, &QPushButton::clicked, this, [this] {
-        if (onDone_)
-            onDone_();
-    });
+    connect(finish_, &QPushButton::clicked, this, &OnboardingView::finished);
     layout->addWidget(finish_);
     layout->addStretch();
 

@@ -2,7 +2,6 @@
 
 #include <QTimer>
 #include <QWidget>
-#include <functional>
 
 class Accessibility;
 class QLabel;
@@ -22,12 +21,15 @@ public:
     static constexpr int kRefreshMs = 700;
 
     // Without a parent the view is a window of its own, closable, with no title text.
-    OnboardingView(
-        Accessibility& accessibility, std::function<void()> onDone, QWidget* parent = nullptr);
+    explicit OnboardingView(Accessibility& accessibility, QWidget* parent = nullptr);
 
     bool trusted() const { return trusted_; }
     // Re-reads the permission; the timer calls it.
     void refresh();
+
+signals:
+    // The finish button, whatever the permission.
+    void finished();
 
 protected:
     // The window moves by dragging anywhere on its background.
@@ -35,7 +37,6 @@ protected:
 
 private:
     Accessibility& accessibility_;
-    std::function<void()> onDone_;
     bool trusted_ = false;
     QTimer timer_;
     SymbolLabel* stepMark_ = nullptr;

@@ -39,8 +39,7 @@ QString SelectionActions::frontId()
 
 void SelectionActions::show(const QString& text, QPoint at)
 {
-    if (showPopup)
-        showPopup(text, at);
+    s_.target.showPopup(text, at);
 }
 
 void SelectionActions::translateSelection()
@@ -61,8 +60,7 @@ void SelectionActions::translateSelection(const std::optional<QString>& text, QP
         show(trimmed, at);
         return;
     }
-    if (openTranslateTab)
-        openTranslateTab();
+    s_.target.openTranslateTab();
 }
 
 void SelectionActions::handleShiftTap()
@@ -79,7 +77,7 @@ void SelectionActions::handleShiftTap()
         return;
     if (front && s_.settings.excludedBundleIDs().contains(front->id))
         return;
-    if (openPendingBubble && openPendingBubble())
+    if (s_.target.openPendingBubble())
         return;
 
     const QPoint at = s_.mouseLocation();

@@ -19,7 +19,19 @@ class SelectionActions : public QObject
     Q_OBJECT
 
 public:
+    // Where a text goes: the translation popup at a point, the popup opened from a
+    // bubble still showing (true when one was), and the notch's translate tab.
+    class Target
+    {
+    public:
+        virtual ~Target() = default;
+        virtual void showPopup(const QString& text, QPoint at) = 0;
+        virtual bool openPendingBubble() = 0;
+        virtual void openTranslateTab() = 0;
+    };
+
     struct Services {
+        Target& target;
         SelectionReader& reader;
         SelectionMonitor& monitor;
         AppSettings& settings;
@@ -31,15 +43,6 @@ public:
     };
 
     explicit SelectionActions(Services services, QObject* parent = nullptr);
-
-    // Where a text goes, set by start-up: the translation popup at a point, the popup
-    // opened from a bubble still showing (true when it was), and the notch's translate
-    // tab. Until they are set, nothing is shown.
-    std::function<void(const QString& text, QPoint at)> showPopup;
-    std::function<bool()> openPendingBubble;
-    std::function<void()> openTranslateTab;
-    // The accessibility hint of the popup at a point.
-    std::function<void(QPoint at)> showPermissionHint;
 
     void translateSelection();
     void translateSelection(const std::optional<QString>& text, QPoint at);

@@ -30,9 +30,10 @@ QIcon statusIcon()
 
 } // namespace
 
-StatusItem::StatusItem(Services services, QObject* parent)
+StatusItem::StatusItem(Services services, Actions actions, QObject* parent)
     : QObject(parent)
     , s_(services)
+    , actions_(std::move(actions))
     , menu_(std::make_unique<QMenu>())
 {
     menu_->setToolTipsVisible(true);
@@ -94,7 +95,7 @@ void StatusItem::buildStatusMenu(QMenu* menu)
     header->setEnabled(false);
     menu->addSeparator();
 
-    const Actions& a = actions;
+    const Actions& a = actions_;
     menuItem(menu, L("Dịch đoạn đang bôi đen"), a.translateSelection,
         shortcutText(ShortcutAction::translateSelection));
     menuItem(

@@ -52,10 +52,8 @@ public:
         std::function<void()> quit;
     };
 
-    StatusItem(Services services, QObject* parent = nullptr);
+    StatusItem(Services services, Actions actions, QObject* parent = nullptr);
     ~StatusItem() override;
-
-    Actions actions;
 
     // Puts the icon into the tray with its (still empty) menu. Once only.
     void setupStatusItem();
@@ -78,6 +76,7 @@ private:
     void addTargetLanguageMenu(QMenu* menu);
 
     Services s_;
+    Actions actions_;
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QSystemTrayIcon> tray_;
 };

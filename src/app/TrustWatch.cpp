@@ -2,11 +2,9 @@
 
 #include "platform/Accessibility.h"
 
-TrustWatch::TrustWatch(
-    Accessibility& accessibility, std::function<void()> onGranted, QObject* parent)
+TrustWatch::TrustWatch(Accessibility& accessibility, QObject* parent)
     : QObject(parent)
     , accessibility_(accessibility)
-    , onGranted_(std::move(onGranted))
 {
     timer_.setInterval(kIntervalMs);
     connect(&timer_, &QTimer::timeout, this, &TrustWatch::accessibilityTrustChanged);
@@ -21,8 +19,8 @@ void TrustWatch::start()
 void TrustWatch::accessibilityTrustChanged()
 {
     const bool now = accessibility_.isTrusted();
-    const bool granted = now && !trusted_;
+    const bool becameTrusted = now && !trusted_;
     trusted_ = now;
-    if (granted && onGranted_)
-        onGranted_();
+    if (becameTrusted)
+        emit granted();
 }

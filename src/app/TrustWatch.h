@@ -2,12 +2,11 @@
 
 #include <QObject>
 #include <QTimer>
-#include <functional>
 
 class Accessibility;
 
 // Polls the accessibility switch every 2 s while the program runs. When it goes from
-// off to on, `onGranted` runs once, so that the watchers that need it start working
+// off to on, `granted` is emitted once, so that the watchers that need it start working
 // without a restart; losing it changes nothing. Main thread only.
 class TrustWatch : public QObject
 {
@@ -16,8 +15,7 @@ class TrustWatch : public QObject
 public:
     static constexpr int kIntervalMs = 2000;
 
-    TrustWatch(
-        Accessibility& accessibility, std::function<void()> onGranted, QObject* parent = nullptr);
+    explicit TrustWatch(Accessibility& accessibility, QObject* parent = nullptr);
 
     // Takes the switch as it is now as the starting point and starts polling.
     void start();
@@ -27,9 +25,11 @@ public:
     bool isRunning() const { return timer_.isActive(); }
     bool lastTrusted() const { return trusted_; }
 
+signals:
+    void granted();
+
 private:
     Accessibility& accessibility_;
-    std::function<void()> onGranted_;
     QTimer timer_;
     bool trusted_ = false;
 };

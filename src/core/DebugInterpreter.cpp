@@ -2,11 +2,6 @@
 
 #include <QDebug>
 
-namespace
-{
-std::optional<QString> gForcedCopyMethod;
-} // namespace
-
 std::optional<DebugCommandLine> DebugInterpreter::parse(const QString& line)
 {
     qsizetype start = 0;
@@ -48,14 +43,4 @@ bool DebugInterpreter::handle(const QString& line) const
     // The line is data: it goes out as it came, never as a format.
     qWarning().noquote() << QStringLiteral("Velmoratix debug: unknown command ") + line;
     return false;
-}
-
-std::optional<QString> forcedCopyMethod()
-{
-    return gForcedCopyMethod;
-}
-
-void setForcedCopyMethod(std::optional<QString> method)
-{
-    gForcedCopyMethod = std::move(method);
 }

@@ -37,8 +37,3 @@ public:
 private:
     std::vector<std::pair<QString, Action>> commands_;
 };
-
-// The one copy method the selection reader's copy fallback is limited to, when a debug
-// command forced one ("hid", "key" or "menu"); nothing means all of them in turn.
-std::optional<QString> forcedCopyMethod();
-void setForcedCopyMethod(std::optional<QString> method);

@@ -17,7 +17,6 @@
 #include "notch/NotchRootView.h"
 #include "notch/NotesTab.h"
 #include "notch/ToastContent.h"
-#include "notch/TranslateTab.h"
 #include "platform/Accessibility.h"
 #include "platform/GlobalInputMonitor.h"
 #include "platform/KeySynth.h"
@@ -86,8 +85,6 @@ NotchController::NotchController(Services services, NotchModel* model, QObject* 
             ClipContextMenu::askNameInDialog});
     expanded_->setTabView(
         NotchTab::notes, new NotesTab(*model_, services_.notes, services_.pasteboard));
-    expanded_->setTabView(
-        NotchTab::translate, new TranslateTab(*model_->translateVM(), services_.pasteboard));
     root_->setExpandedContent(expanded_);
     connect(root_, &NotchRootView::silhouetteChanged, panel_.get(),
         [this] { panel_->setShape(root_->silhouette()); });
@@ -97,7 +94,7 @@ NotchController::NotchController(Services services, NotchModel* model, QObject* 
     panel_->windowHandle()->installEventFilter(this);
     frontPaste_ = new FrontPaste(services_.keys, services_.focus, this);
 
-    installModelActions();
+    connectModelRequests();
 
     toastWork_.setSingleShot(true);
     connect(&toastWork_, &QTimer::timeout, this, [this] {
@@ -134,34 +131,22 @@ NotchController::NotchController(Services services, NotchModel* model, QObject* 
 
 NotchController::~NotchController() = default;
 
-void NotchController::installModelActions()
+void NotchController::connectModelRequests()
 {
-    // The actions live in the model, which this controller owns; the context object
-    // keeps them from reaching a controller that is gone.
-    QPointer<NotchController> self(this);
-    model_->paste = [self](const ClipItem& clip) {
-        if (self)
-            self->paste(clip);
-    };
-    model_->copyOnly = [self](const ClipItem& clip) {
-        if (self)
-            self->copyOnly(clip);
-    };
-    model_->collapse = [self] {
-        if (self)
-            self->collapse();
-    };
-    model_->expand = [self](std::optional<NotchTab> tab) {
-        if (self)
-            self->expand(tab, true, true);
-    };
-    model_->openSettings = [self] {
-        if (!self)
-            return;
-        self->collapse();
-        if (self->onOpenSettings)
-            self->onOpenSettings();
-    };
+    connect(model_, &NotchModel::pasteRequested, this, &NotchController::paste);
+    connect(model_, &NotchModel::copyOnlyRequested, this, &NotchController::copyOnly);
+    connect(model_, &NotchModel::collapseRequested, this, &NotchController::collapse);
+    connect(model_, &NotchModel::expandRequested, this,
+        [this](std::optional<NotchTab> tab) { expand(tab, true, true); });
+    connect(model_, &NotchModel::settingsRequested, this, [this] {
+        collapse();
+        emit settingsRequested();
+    });
+}
+
+void NotchController::registerTab(NotchTab tab, QWidget* view)
+{
+    expanded_->setTabView(tab, view);
 }
 
 void NotchController::subscribe()

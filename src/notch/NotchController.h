@@ -135,14 +135,19 @@ public:
     // Writes the clip to the clipboard and confirms it in the open panel.
     void copyOnly(const ClipItem& clip);
 
-    // Opens the settings window; installed at start-up.
-    std::function<void()> onOpenSettings;
+    // Shows `view` (which the panel then owns) on `tab`: the tabs of other tools are
+    // handed in; a tab nobody registers shows that its tool is not there yet.
+    void registerTab(NotchTab tab, QWidget* view);
+
+signals:
+    // The top bar's settings button; the panel has collapsed already.
+    void settingsRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void installModelActions();
+    void connectModelRequests();
     void subscribe();
     void moveTo(QScreen* screen);
     QSizeF contentSize() const;

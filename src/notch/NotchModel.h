@@ -9,14 +9,13 @@
 #include <QObject>
 #include <QSizeF>
 #include <QUuid>
-#include <functional>
 #include <optional>
 
 class TranslateViewModel;
 
 // The state of the notch panel that its views show and change. The controller writes
 // the panel's state, size and toast; the views write the tab, the search and the
-// selections, and reach the controller through the actions it installs.
+// selections, and ask the controller for the rest through the model's requests.
 // Main thread only.
 class NotchModel : public QObject
 {
@@ -82,14 +81,13 @@ public:
     // one phrase. Case, accents and character width are ignored.
     QList<ClipItem> filteredItems(const QList<ClipItem>& items) const;
 
-    // The actions the views call; the controller installs them. Until then they do
-    // nothing.
-    std::function<void()> stopRecording = [] {};
-    std::function<void(const ClipItem&)> paste = [](const ClipItem&) {};
-    std::function<void(const ClipItem&)> copyOnly = [](const ClipItem&) {};
-    std::function<void()> collapse = [] {};
-    std::function<void(std::optional<NotchTab>)> expand = [](std::optional<NotchTab>) {};
-    std::function<void()> openSettings = [] {};
+    // What the views ask of the panel; each emits its request for the controller.
+    void stopRecording() { emit stopRecordingRequested(); }
+    void paste(const ClipItem& clip) { emit pasteRequested(clip); }
+    void copyOnly(const ClipItem& clip) { emit copyOnlyRequested(clip); }
+    void collapse() { emit collapseRequested(); }
+    void expand(std::optional<NotchTab> tab) { emit expandRequested(tab); }
+    void openSettings() { emit settingsRequested(); }
 
 signals:
     void stateChanged(NotchState state);
@@ -105,6 +103,13 @@ signals:
     void recordingChanged(bool recording);
     void recordStartChanged();
     void meetingChanged(bool meeting);
+
+    void stopRecordingRequested();
+    void pasteRequested(const ClipItem& clip);
+    void copyOnlyRequested(const ClipItem& clip);
+    void collapseRequested();
+    void expandRequested(std::optional<NotchTab> tab);
+    void settingsRequested();
 
 private:
     void setFlash(const std::optional<QString>& message);

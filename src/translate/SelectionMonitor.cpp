@@ -62,8 +62,7 @@ void SelectionMonitor::mouseDown(const GlobalInputEvent& event)
     downTime_ = event.time;
     ++gesture_;
     pending_.cancel();
-    if (onMouseDown)
-        onMouseDown(downPoint_);
+    emit mouseWentDown(downPoint_);
 }
 
 void SelectionMonitor::mouseUp(const GlobalInputEvent& event)
@@ -84,8 +83,7 @@ void SelectionMonitor::mouseUp(const GlobalInputEvent& event)
         const qint64 now = s_.queue.now();
         if (now - lastPermissionHint_ > kPermissionHintIntervalMs) {
             lastPermissionHint_ = now;
-            if (onNeedsPermission)
-                onNeedsPermission(mouse);
+            emit permissionNeeded(mouse);
         }
         return;
     }
@@ -141,6 +139,5 @@ void SelectionMonitor::deliver(const std::optional<QString>& text, QPoint at, qi
         return;
     lastText_ = trimmed;
     lastTextTime_ = now;
-    if (onSelection)
-        onSelection(trimmed, at);
+    emit selected(trimmed, at);
 }

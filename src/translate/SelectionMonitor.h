@@ -6,7 +6,6 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPoint>
-#include <functional>
 #include <optional>
 
 class Accessibility;
@@ -37,13 +36,6 @@ public:
 
     explicit SelectionMonitor(Services services, QObject* parent = nullptr);
 
-    // A finished selection (trimmed) and where the mouse came up.
-    std::function<void(const QString& text, QPoint at)> onSelection;
-    // Every left mouse-down.
-    std::function<void(QPoint at)> onMouseDown;
-    // A selection gesture while accessibility is off; at most every 45 s.
-    std::function<void(QPoint at)> onNeedsPermission;
-
     // (Re)starts watching; idle until then.
     void start();
     void stop();
@@ -56,6 +48,14 @@ public:
     void mouseUp(const GlobalInputEvent& event);
     void readSelection(QPoint at, qint64 gesture, std::optional<quint32> since);
     void deliver(const std::optional<QString>& text, QPoint at, qint64 gesture);
+
+signals:
+    // A finished selection (trimmed) and where the mouse came up.
+    void selected(const QString& text, QPoint at);
+    // Every left mouse-down.
+    void mouseWentDown(QPoint at);
+    // A selection gesture while accessibility is off; at most every 45 s.
+    void permissionNeeded(QPoint at);
 
 private:
     Services s_;

@@ -261,8 +261,7 @@ void SelectionReader::copyAndReadSelection(Completion completion)
     run->baseline = s_.pasteboard.changeCount();
     run->completion = std::move(completion);
     s_.clipboard.pause();
-    const std::optional<QString> forced = forcedCopyMethod();
-    run->remaining = forced ? QStringList{*forced} : copyMethods();
+    run->remaining = forcedCopyMethod_ ? QStringList{*forcedCopyMethod_} : copyMethods();
     // A modifier still held from the gesture or the hot key would turn Ctrl+C into
     // something else.
     QPointer<SelectionReader> self(this);

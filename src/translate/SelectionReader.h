@@ -71,6 +71,13 @@ public:
         std::optional<quint32> gestureTime = std::nullopt);
     // The synthetic copy itself, without any gate.
     void copyAndReadSelection(Completion completion);
+    // Limits the copy to one method ("hid", "key" or "menu"), for the developer channel;
+    // nothing means all of them in turn.
+    void setForcedCopyMethod(std::optional<QString> method)
+    {
+        forcedCopyMethod_ = std::move(method);
+    }
+    const std::optional<QString>& forcedCopyMethod() const { return forcedCopyMethod_; }
 
     // Presses the front program's menu item bound to Ctrl+`cmdChar`; true when pressed.
     bool pressCopyMenuItem(const QString& cmdChar);
@@ -99,4 +106,5 @@ private:
     Services s_;
     // The menu item found for each process and key, tried first next time.
     QHash<qint64, QHash<QString, AxElement>> menuItemCache_;
+    std::optional<QString> forcedCopyMethod_;
 };

@@ -76,8 +76,8 @@ void ShiftTapMonitor::flagsChanged(const GlobalInputEvent& event)
     if (isShift(event.keysym) && !(event.modifiers & KeyModifier::shift) && shiftDownAt_) {
         const qint64 downAt = *shiftDownAt_;
         shiftDownAt_.reset();
-        if (!spoiled_ && queue_.now() - downAt < kTapMs && onTap)
-            onTap();
+        if (!spoiled_ && queue_.now() - downAt < kTapMs)
+            emit tapped();
         return;
     }
     spoiled_ = true;

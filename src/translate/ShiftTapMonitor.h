@@ -3,7 +3,6 @@
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
-#include <functional>
 #include <optional>
 
 class GlobalInputMonitor;
@@ -20,9 +19,6 @@ class ShiftTapMonitor : public QObject
 public:
     ShiftTapMonitor(GlobalInputMonitor& input, MainQueue& queue, QObject* parent = nullptr);
 
-    // Called once per tap.
-    std::function<void()> onTap;
-
     // (Re)starts watching; idle until then.
     void start();
     void stop();
@@ -33,6 +29,10 @@ public:
 
     std::optional<qint64> shiftDownAt() const { return shiftDownAt_; }
     bool spoiled() const { return spoiled_; }
+
+signals:
+    // Once per tap.
+    void tapped();
 
 private:
     void handle(const GlobalInputEvent& event);

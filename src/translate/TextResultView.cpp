@@ -50,12 +50,9 @@ QPalette darkWindowPalette()
 
 } // namespace
 
-TextResultView::TextResultView(const QString& text, Pasteboard& pasteboard,
-    std::function<void(const QString&)> translate, std::function<void()> close, QWidget* parent)
+TextResultView::TextResultView(const QString& text, Pasteboard& pasteboard, QWidget* parent)
     : QWidget(parent)
     , pasteboard_(pasteboard)
-    , translateText_(std::move(translate))
-    , closeWindow_(std::move(close))
 {
     setPalette(darkWindowPalette());
     setAutoFillBackground(true);
@@ -113,16 +110,11 @@ TextResultView::TextResultView(const QString& text, Pasteboard& pasteboard,
     column->addLayout(footer);
 
     connect(translate_, &QAbstractButton::clicked, this, [this] {
-        if (translateText_)
-            translateText_(this->text());
-        if (closeWindow_)
-            closeWindow_();
+        emit translateRequested(this->text());
+        emit closeRequested();
     });
     connect(copy_, &QAbstractButton::clicked, this, &TextResultView::copy);
-    connect(close_, &QAbstractButton::clicked, this, [this] {
-        if (closeWindow_)
-            closeWindow_();
-    });
+    connect(close_, &QAbstractButton::clicked, this, &TextResultView::closeRequested);
     // Escape is the close button's key.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, close_, &QAbstractButton::click);
@@ -174,18 +166,12 @@ void TextResultView::setCopied(bool copied)
     hint_->setVisible(!copied);
 }
 
-std::function<void(const QString&)>& textResultTranslateHook()
-{
-    static std::function<void(const QString&)> hook = [](const QString&) {};
-    return hook;
-}
-
-QWidget* showTextResult(const QString& text)
+TextResultView* showTextResult(const QString& text)
 {
     return showTextResult(text, Pasteboard::shared());
 }
 
-QWidget* showTextResult(const QString& text, Pasteboard& pasteboard)
+TextResultView* showTextResult(const QString& text, Pasteboard& pasteboard)
 {
     if (QWidget* previous = currentWindow()) {
         previous->close();
@@ -195,14 +181,8 @@ QWidget* showTextResult(const QString& text, Pasteboard& pasteboard)
     auto* window = new QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint);
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     window->setAttribute(Qt::WA_QuitOnClose, false);
-    QPointer<QWidget> weak(window);
-    auto* view = new TextResultView(
-        text, pasteboard, [](const QString& t) { textResultTranslateHook()(t); },
-        [weak] {
-            if (weak)
-                weak->close();
-        },
-        window);
+    auto* view = new TextResultView(text, pasteboard, window);
+    QObject::connect(view, &TextResultView::closeRequested, window, &QWidget::close);
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view);
@@ -222,7 +202,7 @@ QWidget* showTextResult(const QString& text, Pasteboard& pasteboard)
     window->show();
     window->raise();
     window->activateWindow();
-    return window;
+    return view;
 }
 
 QWidget* currentTextWindow()

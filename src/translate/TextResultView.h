@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QWidget>
-#include <functional>
 
 class Pasteboard;
 class QLabel;
@@ -16,10 +15,7 @@ class TextResultView : public QWidget
     Q_OBJECT
 
 public:
-    // `translate` continues the text elsewhere; `close` closes the hosting window.
-    TextResultView(const QString& text, Pasteboard& pasteboard,
-        std::function<void(const QString&)> translate, std::function<void()> close,
-        QWidget* parent = nullptr);
+    TextResultView(const QString& text, Pasteboard& pasteboard, QWidget* parent = nullptr);
 
     QString text() const;
     // Whether the text as it stands has been copied from here.
@@ -37,14 +33,19 @@ public:
     TextButton* copyButton() const { return copy_; }
     TextButton* closeButton() const { return close_; }
 
+signals:
+    // The translate button: the text as it stands is to continue in the translator;
+    // closing follows.
+    void translateRequested(const QString& text);
+    // The close button, Escape, or the end of a translate click.
+    void closeRequested();
+
 private:
     void textEdited();
     void copy();
     void setCopied(bool copied);
 
     Pasteboard& pasteboard_;
-    std::function<void(const QString&)> translateText_;
-    std::function<void()> closeWindow_;
     bool copied_ = false;
     QPlainTextEdit* editor_ = nullptr;
     QLabel* counts_ = nullptr;
@@ -55,12 +56,10 @@ private:
     TextButton* close_ = nullptr;
 };
 
-// Continues a text in the notch's translate tab; does nothing until start-up sets it.
-std::function<void(const QString&)>& textResultTranslateHook();
-
 // Opens the text window for `text`, closing the one opened before. The text is on the
-// clipboard already; this does not copy it. Returns the window.
-QWidget* showTextResult(const QString& text);
-QWidget* showTextResult(const QString& text, Pasteboard& pasteboard);
+// clipboard already; this does not copy it. Returns the view, whose window() is the
+// window; whoever opens it connects translateRequested to where the text continues.
+TextResultView* showTextResult(const QString& text);
+TextResultView* showTextResult(const QString& text, Pasteboard& pasteboard);
 // The window opened last, while it exists.
 QWidget* currentTextWindow();

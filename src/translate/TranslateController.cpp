@@ -118,10 +118,10 @@ void TranslateController::makePopupPanel()
     popupView_ = new TranslatePopupView(*vm_, *popupState_, s_.popup);
     popup_->setContentView(popupView_);
     // The views live inside the panels this controller owns, so they never outlive it.
-    popupView_->onClose = [this] { close(); };
-    popupView_->onOpenNotch = [this] { openInNotch(); };
-    popupView_->onSize = [this](const QSizeF& size) { resizePopup(size); };
-    popupView_->onDragged = [this] { popupDragged(); };
+    connect(popupView_, &TranslatePopupView::closeClicked, this, &TranslateController::close);
+    connect(popupView_, &TranslatePopupView::notchClicked, this, &TranslateController::openInNotch);
+    connect(popupView_, &TranslatePopupView::sizeNeeded, this, &TranslateController::resizePopup);
+    connect(popupView_, &TranslatePopupView::dragged, this, &TranslateController::popupDragged);
     popupView_->measure();
 }
 
@@ -212,8 +212,7 @@ void TranslateController::openInNotch()
 {
     const QString text = vm_->text();
     close();
-    if (onOpenInNotch)
-        onOpenInNotch(text);
+    emit openInNotchRequested(text);
 }
 
 void TranslateController::showBubble(const QString& text, QPoint at)

@@ -87,14 +87,16 @@ public:
     // Hides the popup and silences speech.
     void close();
 
-    // Continues a text in the notch's translate tab; set at start-up.
-    std::function<void(const QString&)> onOpenInNotch;
-
     // What the bubble and popup views call.
     void bubbleTapped();
     void bubbleHoverChanged(bool hovering);
     void resizePopup(const QSizeF& size);
     void popupDragged();
+
+signals:
+    // The popup's "Notch" button: the popup has closed and its text continues in the
+    // notch's translate tab.
+    void openInNotchRequested(const QString& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

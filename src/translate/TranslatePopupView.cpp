@@ -121,10 +121,7 @@ QWidget* TranslatePopupView::buildHeader()
     connect(pin_, &QAbstractButton::clicked, this, [this] { state_.setPinned(!state_.pinned()); });
     row->addWidget(pin_);
     close_ = new IconButton(QStringLiteral("xmark"), L("Đóng (Esc)"), 11);
-    connect(close_, &QAbstractButton::clicked, this, [this] {
-        if (onClose)
-            onClose();
-    });
+    connect(close_, &QAbstractButton::clicked, this, &TranslatePopupView::closeClicked);
     row->addWidget(close_);
     TranslateViewKit::applyTones(header);
     return header;
@@ -143,10 +140,7 @@ QWidget* TranslatePopupView::buildFooter()
     connect(notes_, &QAbstractButton::clicked, &vm_, &TranslateViewModel::saveToNotes);
     notch_ = new FooterButton(
         QStringLiteral("rectangle.topthird.inset.filled"), L("Notch"), queue, footer);
-    connect(notch_, &QAbstractButton::clicked, this, [this] {
-        if (onOpenNotch)
-            onOpenNotch();
-    });
+    connect(notch_, &QAbstractButton::clicked, this, &TranslatePopupView::notchClicked);
     web_ = new FooterButton(QStringLiteral("globe"), L("Google"), queue, footer);
     connect(web_, &QAbstractButton::clicked, this, &TranslatePopupView::openWebPage);
     row->addWidget(notes_);
@@ -211,8 +205,7 @@ void TranslatePopupView::measure()
     if (size == reported_)
         return;
     reported_ = size;
-    if (onSize)
-        onSize(size);
+    emit sizeNeeded(size);
 }
 
 int TranslatePopupView::scrollHeight() const
@@ -328,8 +321,7 @@ void TranslatePopupView::mouseMoveEvent(QMouseEvent* event)
         return;
     dragging_ = true;
     window()->move(panelAtPress_ + moved);
-    if (onDragged)
-        onDragged();
+    emit dragged();
 }
 
 void TranslatePopupView::mouseReleaseEvent(QMouseEvent* event)

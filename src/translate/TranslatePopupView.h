@@ -49,13 +49,6 @@ public:
     TranslatePopupView(
         TranslateViewModel& vm, PopupState& state, Services services, QWidget* parent = nullptr);
 
-    // The close button; the "Notch" button; every new size the card needs; a drag of the
-    // panel by the card's background.
-    std::function<void()> onClose;
-    std::function<void()> onOpenNotch;
-    std::function<void(const QSizeF&)> onSize;
-    std::function<void()> onDragged;
-
     // Measures the card now and reports its size when it changed. Runs by itself after
     // every change of the content.
     void measure();
@@ -76,6 +69,14 @@ public:
     FooterButton* notesButton() const { return notes_; }
     FooterButton* notchButton() const { return notch_; }
     FooterButton* webButton() const { return web_; }
+
+signals:
+    // The close button; the "Notch" button; every new size the card needs; a drag of the
+    // panel by the card's background.
+    void closeClicked();
+    void notchClicked();
+    void sizeNeeded(const QSizeF& size);
+    void dragged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

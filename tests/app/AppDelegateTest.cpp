@@ -3,6 +3,7 @@
 #include "app/DebugCommands.h"
 #include "app/ShortcutRecorder.h"
 #include "clipboard/ClipboardStore.h"
+#include "translate/SelectionReader.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,21 +28,22 @@ TEST(AppDelegate, AnswersTheDebugChannelWhileItLives)
         pollDebugCommandFile(commands);
     };
 
-    setForcedCopyMethod(std::nullopt);
+    SelectionReader& reader = SelectionReader::shared();
+    reader.setForcedCopyMethod(std::nullopt);
     auto delegate = std::make_unique<AppDelegate>();
     delegate->applicationDidFinishLaunching();
 
     const QString dump = dir.filePath("dump");
     send("strategy:menu\nsnapshot:" + dump.toUtf8() + "\n");
-    EXPECT_EQ(forcedCopyMethod(), std::optional<QString>("menu"));
+    EXPECT_EQ(reader.forcedCopyMethod(), std::optional<QString>("menu"));
     EXPECT_TRUE(QFile::exists(dump + "/windows.txt"));
 
     send("strategy:\n");
-    EXPECT_EQ(forcedCopyMethod(), std::nullopt);
+    EXPECT_EQ(reader.forcedCopyMethod(), std::nullopt);
 
     // Names are whole and case-sensitive.
     send("Strategy:key\nstrategy :key\nstrategykey\n");
-    EXPECT_EQ(forcedCopyMethod(), std::nullopt);
+    EXPECT_EQ(reader.forcedCopyMethod(), std::nullopt);
 
     // An empty folder never means "wherever the process is".
     const QString cwd = QDir::currentPath();
@@ -74,7 +76,7 @@ TEST(AppDelegate, AnswersTheDebugChannelWhileItLives)
     // Lines that arrive after the delegate is gone are ignored.
     delegate.reset();
     send("strategy:hid\n");
-    EXPECT_EQ(forcedCopyMethod(), std::nullopt);
+    EXPECT_EQ(reader.forcedCopyMethod(), std::nullopt);
 }
 
 TEST(AppDelegate, ShortcutsPreviewOpensANewWindowEachTime)

@@ -26,7 +26,8 @@ TEST(OnboardingView, FollowsThePermissionAndAlwaysLetsTheUserFinish)
 {
     FakeAccessibility accessibility;
     int done = 0;
-    OnboardingView view(accessibility, [&] { ++done; });
+    OnboardingView view(accessibility);
+    QObject::connect(&view, &OnboardingView::finished, [&] { ++done; });
     EXPECT_TRUE(view.isWindow());
     EXPECT_EQ(view.size(), QSize(500, 560));
     auto* open = view.findChild<QPushButton*>("openSettings");
@@ -64,7 +65,7 @@ TEST(OnboardingView, FeatureTextsShowTheUsersOwnCombos)
     Shortcuts& shortcuts = Shortcuts::shared();
     shortcuts.save(ShortcutAction::translateSelection, KeyCombo{'t', KeyModifier::control});
     FakeAccessibility accessibility;
-    OnboardingView view(accessibility, [] {});
+    OnboardingView view(accessibility);
     const QString all = texts(view).join('\n');
     shortcuts.resetAll();
     EXPECT_TRUE(all.contains("or press Ctrl+T")) << all.toStdString();

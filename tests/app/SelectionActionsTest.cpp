@@ -27,9 +27,13 @@ const QPoint kMouse(640, 360);
 
 // The translate-selection and Shift-tap actions over a fake desktop: a text editor in
 // front whose selection the test sets, its own clock, and the popup and notch recorded.
-class SelectionActionsTest : public ::testing::Test
+class SelectionActionsTest : public ::testing::Test, public SelectionActions::Target
 {
 protected:
+    void showPopup(const QString& text, QPoint at) override { popups.append({text, at}); }
+    bool openPendingBubble() override { return bubbleShowing; }
+    void openTranslateTab() override { ++translateTabs; }
+
     void SetUp() override
     {
         accessibility.trusted = true;
@@ -38,9 +42,6 @@ protected:
         tree.windows.insert(
             kEditorPid, FakeAccessibleTree::make("frame", QRect(0, 0, 800, 600), {field}));
         tree.focused.insert(kEditorPid, field);
-        actions.showPopup = [this](const QString& text, QPoint at) { popups.append({text, at}); };
-        actions.openTranslateTab = [this] { ++translateTabs; };
-        actions.openPendingBubble = [this] { return bubbleShowing; };
         monitor.start();
     }
     void select(const std::optional<QString>& text)
@@ -83,7 +84,7 @@ protected:
         {tree, accessibility, front, primary, keys, pasteboard, history, queue, kOwnPid}};
     SelectionMonitor monitor{{input, reader, settings, accessibility, front, queue}};
     SelectionActions actions{
-        {reader, monitor, settings, front, queue, kOwnPid, [this] { return mouse; }}};
+        {*this, reader, monitor, settings, front, queue, kOwnPid, [this] { return mouse; }}};
     AxElement field;
     QPoint mouse = kMouse;
     bool bubbleShowing = false;

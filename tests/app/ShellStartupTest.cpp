@@ -6,8 +6,12 @@
 #include "app/TrustWatch.h"
 #include "core/AppSettings.h"
 #include "core/Shortcuts.h"
+#include "notch/EmptyState.h"
+#include "notch/ExpandedContent.h"
 #include "notch/NotchController.h"
 #include "notch/NotchModel.h"
+#include "notch/NotesTab.h"
+#include "notch/TranslateTab.h"
 #include "support/fake/FakeAccessibility.h"
 #include "support/fake/FakeAutostart.h"
 #include "support/fake/FakeGlobalHotKeys.h"
@@ -26,7 +30,8 @@ TEST(TrustWatch, RunsOncePerGrantAndNeverOnLoss)
 {
     FakeAccessibility accessibility;
     int grants = 0;
-    TrustWatch watch(accessibility, [&] { ++grants; });
+    TrustWatch watch(accessibility);
+    QObject::connect(&watch, &TrustWatch::granted, [&] { ++grants; });
     watch.start();
     EXPECT_TRUE(watch.isRunning());
 
@@ -47,7 +52,8 @@ TEST(TrustWatch, RunsOncePerGrantAndNeverOnLoss)
     }
 
     // Trust already there at the start is not a grant.
-    TrustWatch already(accessibility, [&] { ++grants; });
+    TrustWatch already(accessibility);
+    QObject::connect(&already, &TrustWatch::granted, [&] { ++grants; });
     already.start();
     already.accessibilityTrustChanged();
     EXPECT_EQ(grants, 2);
@@ -124,9 +130,16 @@ TEST_F(ShellStartup, FirstStartWiresEverythingThenOpensTheOnboardingLast)
         {'v', KeyModifier::shift | KeyModifier::super}, {'a', KeyModifier::alt}};
     EXPECT_EQ(grabbed, expected);
 
+    // The translate tab is the translator's, handed to the notch; tools not built yet
+    // keep the notch's placeholder.
+    ExpandedContent* tabs = delegate->notch()->expandedContent();
+    EXPECT_TRUE(qobject_cast<TranslateTab*>(tabs->tabView(NotchTab::translate)));
+    EXPECT_TRUE(qobject_cast<NotesTab*>(tabs->tabView(NotchTab::notes)));
+    for (NotchTab tab : {NotchTab::capture, NotchTab::meeting})
+        EXPECT_TRUE(qobject_cast<EmptyState*>(tabs->tabView(tab)));
+
     // The notch's settings button opens the one settings window.
-    ASSERT_TRUE(delegate->notch()->onOpenSettings);
-    delegate->notch()->onOpenSettings();
+    delegate->notch()->model().openSettings();
     SettingsView* window = delegate->settingsWindow();
     ASSERT_TRUE(window);
     EXPECT_TRUE(window->isVisible());

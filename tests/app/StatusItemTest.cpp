@@ -19,23 +19,28 @@ namespace
 class StatusItemTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    // Every feature of this build, so that only the missing ones show disabled; each
+    // records its name when it runs.
+    StatusItem::Actions actionsOfThisBuild()
     {
-        // Every feature of this build, so that only the missing ones show disabled.
-        StatusItem::Actions& a = item.actions;
-        for (auto* action : {&a.translateSelection, &a.openClipboard, &a.openTranslateTab,
-                 &a.openNotes, &a.showOnboarding, &a.showSettings, &a.quit})
-            *action = [this, action] { ran.append(action); };
+        const auto record = [this](const char* name) { return [this, name] { ran.append(name); }; };
+        StatusItem::Actions a;
+        a.translateSelection = record("translateSelection");
+        a.openClipboard = record("openClipboard");
+        a.openTranslateTab = record("openTranslateTab");
+        a.openNotes = record("openNotes");
+        a.showOnboarding = record("showOnboarding");
+        a.showSettings = record("showSettings");
+        a.quit = record("quit");
+        return a;
     }
 
     // The menu as a list of lines: "—" for a separator, "title [shortcut] (tooltip)",
     // "✓" before a checked entry, "✗" before a disabled one, "▸" before a submenu.
     QStringList lines(QMenu* menu = nullptr)
     {
-        if (!menu) {
-            menu = item.menu();
-            emit menu->aboutToShow();
-        }
+        if (!menu)
+            menu = opened(item);
         QStringList out;
         for (QAction* action : menu->actions()) {
             if (action->isSeparator()) {
@@ -57,6 +62,11 @@ protected:
             out << line;
         }
         return out;
+    }
+    static QMenu* opened(StatusItem& of)
+    {
+        emit of.menu()->aboutToShow();
+        return of.menu();
     }
     QMenu* submenu(const QString& prefix)
     {
@@ -84,8 +94,9 @@ protected:
     FakeAccessibility accessibility;
     RecordingStatus recordingStatus;
     MeetingStatus meetingStatus;
-    StatusItem item{{settings, shortcuts, accessibility, recordingStatus, meetingStatus}};
-    QList<std::function<void()>*> ran;
+    QStringList ran;
+    StatusItem item{
+        {settings, shortcuts, accessibility, recordingStatus, meetingStatus}, actionsOfThisBuild()};
 };
 
 } // namespace
@@ -127,8 +138,12 @@ TEST_F(StatusItemTest, ShowsEveryFeatureWithItsKeysAndGreysOutThoseNotBuilt)
 
 TEST_F(StatusItemTest, FollowsRecordingMeetingPermissionAndShortcutsAtEachOpening)
 {
-    item.actions.recArea = [] {};
-    item.actions.meetingStartStop = [] {};
+    // With a screen recorder and a meeting recorder as well.
+    StatusItem::Actions actions = actionsOfThisBuild();
+    actions.recArea = [] {};
+    actions.meetingStartStop = [] {};
+    StatusItem withRecorders{
+        {settings, shortcuts, accessibility, recordingStatus, meetingStatus}, actions};
     recordingStatus.setRecording(true);
     meetingStatus.setPhase(MeetingStatus::Phase::paused);
     accessibility.trusted = true;
@@ -138,7 +153,7 @@ TEST_F(StatusItemTest, FollowsRecordingMeetingPermissionAndShortcutsAtEachOpenin
     shortcutsDb.setValue("shortcut.quickTranslate", "abc");
     settings.setSelectionTranslateEnabled(false);
 
-    const QStringList menu = lines();
+    const QStringList menu = lines(opened(withRecorders));
     EXPECT_EQ(menu.mid(2, 3),
         (QStringList{"Translate highlighted text    Ctrl+T (Ctrl+T)", "Clipboard history",
             "Quick translate…"}));
@@ -158,7 +173,7 @@ TEST_F(StatusItemTest, FollowsRecordingMeetingPermissionAndShortcutsAtEachOpenin
     recordingStatus.setRecording(false);
     meetingStatus.setPhase(MeetingStatus::Phase::idle);
     accessibility.trusted = false;
-    const QStringList later = lines();
+    const QStringList later = lines(opened(withRecorders));
     EXPECT_TRUE(later.contains("Record screen area    Alt+Shift+3 (Alt+Shift+3)"));
     EXPECT_TRUE(later.contains("Meeting notes    Alt+Shift+6 (Alt+Shift+6)"));
     EXPECT_TRUE(later.contains("⚠️ Grant Accessibility access…"));
@@ -229,9 +244,7 @@ TEST_F(StatusItemTest, EntriesRunTheirActionsAndTheToggleFlipsTheSetting)
     ASSERT_TRUE(trigger("Notes"));
     ASSERT_TRUE(trigger("Settings…"));
     ASSERT_TRUE(trigger("Quit Velmoratix"));
-    EXPECT_EQ(ran,
-        (QList<std::function<void()>*>{&item.actions.translateSelection, &item.actions.openNotes,
-            &item.actions.showSettings, &item.actions.quit}));
+    EXPECT_EQ(ran, (QStringList{"translateSelection", "openNotes", "showSettings", "quit"}));
     ASSERT_TRUE(trigger("Translate on highlight"));
     EXPECT_FALSE(settings.selectionTranslateEnabled());
     EXPECT_FALSE(settings.database().value("selectionTranslateEnabled").toBool());

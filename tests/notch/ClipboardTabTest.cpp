@@ -26,8 +26,10 @@ protected:
     void SetUp() override
     {
         f.settings.setShowCopyToast(false);
-        model->paste = [this](const ClipItem& clip) { pasted.append(clip.id); };
-        model->copyOnly = [this](const ClipItem& clip) { copied.append(clip.id); };
+        QObject::connect(model.get(), &NotchModel::pasteRequested,
+            [this](const ClipItem& clip) { pasted.append(clip.id); });
+        QObject::connect(model.get(), &NotchModel::copyOnlyRequested,
+            [this](const ClipItem& clip) { copied.append(clip.id); });
     }
     // The tab as the open panel holds it.
     ClipboardTab& tab()

@@ -24,8 +24,8 @@ protected:
     void SetUp() override
     {
         f.settings.setShowCopyToast(false);
-        model->collapse = [this] { ++collapses; };
-        model->openSettings = [this] { ++settingsOpened; };
+        QObject::connect(model.get(), &NotchModel::collapseRequested, [this] { ++collapses; });
+        QObject::connect(model.get(), &NotchModel::settingsRequested, [this] { ++settingsOpened; });
         content.resize(676, 306);
         content.show();
     }
@@ -109,11 +109,16 @@ TEST_F(ExpandedContentTest, EveryTabHasAView)
     model->setTab(NotchTab::notes);
     EXPECT_EQ(content.currentTabView(), notes);
 
-    // The panel hosts the notes and translate tabs.
+    // The panel builds its own notes tab; the translate tab is the translator's, handed in.
     auto controller = f.newController();
-    EXPECT_TRUE(qobject_cast<NotesTab*>(controller->expandedContent()->tabView(NotchTab::notes)));
-    EXPECT_TRUE(
-        qobject_cast<TranslateTab*>(controller->expandedContent()->tabView(NotchTab::translate)));
+    ExpandedContent* panel = controller->expandedContent();
+    EXPECT_TRUE(qobject_cast<NotesTab*>(panel->tabView(NotchTab::notes)));
+    EXPECT_TRUE(qobject_cast<EmptyState*>(panel->tabView(NotchTab::translate)));
+    auto* translate = new TranslateTab(*controller->model().translateVM(), f.pasteboard);
+    controller->registerTab(NotchTab::translate, translate);
+    EXPECT_EQ(panel->tabView(NotchTab::translate), translate);
+    controller->expand(NotchTab::translate, true, false);
+    EXPECT_EQ(panel->currentTabView(), translate);
 }
 
 TEST_F(ExpandedContentTest, TheFlashSlidesInAndOut)

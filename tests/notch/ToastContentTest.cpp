@@ -15,8 +15,9 @@ protected:
     void SetUp() override
     {
         model->setNotchSize({150, 24});
-        model->collapse = [this] { ++collapses; };
-        model->expand = [this](std::optional<NotchTab> tab) { expanded.append(tab); };
+        QObject::connect(model.get(), &NotchModel::collapseRequested, [this] { ++collapses; });
+        QObject::connect(model.get(), &NotchModel::expandRequested,
+            [this](std::optional<NotchTab> tab) { expanded.append(tab); });
         toast.resize(460 - 24, 74);
         toast.show();
     }

@@ -44,11 +44,14 @@ class SelectionMonitorTest : public ::testing::Test, public FakeDesktop
 protected:
     void SetUp() override
     {
-        monitor.onSelection = [this](const QString& text, QPoint at) {
-            selections.append({text, at});
-        };
-        monitor.onMouseDown = [this](QPoint at) { downs.append(at); };
-        monitor.onNeedsPermission = [this](QPoint) { ++permissionRequests; };
+        QObject::connect(
+            &monitor, &SelectionMonitor::selected, [this](const QString& text, QPoint at) {
+                selections.append({text, at});
+            });
+        QObject::connect(
+            &monitor, &SelectionMonitor::mouseWentDown, [this](QPoint at) { downs.append(at); });
+        QObject::connect(&monitor, &SelectionMonitor::permissionNeeded,
+            [this](QPoint) { ++permissionRequests; });
         monitor.start();
     }
 

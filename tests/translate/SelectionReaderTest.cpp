@@ -38,9 +38,6 @@ PrimaryOwner owner(bool ofActiveWindow, std::optional<quint32> changedAt = std::
 class SelectionReaderTest : public ::testing::Test, public FakeDesktop
 {
 public:
-    void SetUp() override { setForcedCopyMethod(std::nullopt); }
-    void TearDown() override { setForcedCopyMethod(std::nullopt); }
-
     SelectionReader::Completion capture()
     {
         return [this](const std::optional<QString>& text) {
@@ -211,8 +208,8 @@ const GateCase kGateCases[] = {
         },
         true, true, QString("ls -l"), false, nullptr},
     {"forced menu method with no menu item",
-        [](SelectionReaderTest&) { setForcedCopyMethod(QStringLiteral("menu")); }, true, true,
-        std::nullopt, false, "copy: clipboard unchanged"},
+        [](SelectionReaderTest& t) { t.reader.setForcedCopyMethod(QStringLiteral("menu")); }, true,
+        true, std::nullopt, false, "copy: clipboard unchanged"},
 };
 
 INSTANTIATE_TEST_SUITE_P(
@@ -272,7 +269,7 @@ TEST_F(SelectionReaderTest, TheLastMethodPollsForLongerAndAForcedMethodRunsAlone
     const AxElement edit = FakeAccessibleTree::make("menu item", std::nullopt, {menu});
     FakeAccessibleTree::node(window).children.prepend(
         FakeAccessibleTree::make("menu bar", std::nullopt, {edit}));
-    setForcedCopyMethod(QStringLiteral("menu"));
+    reader.setForcedCopyMethod(QStringLiteral("menu"));
     ignoresKeystrokes();
     LogWatch log;
     const qint64 start = queue.now();

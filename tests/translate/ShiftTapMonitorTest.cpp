@@ -62,7 +62,7 @@ struct TapCase {
 struct TapCounter {
     TapCounter()
     {
-        monitor.onTap = [this] { ++taps; };
+        QObject::connect(&monitor, &ShiftTapMonitor::tapped, [this] { ++taps; });
     }
 
     FakeGlobalInputMonitor input;

@@ -21,11 +21,6 @@ QString clipboardText()
     return QGuiApplication::clipboard()->text();
 }
 
-TextResultView* viewOf(QWidget* window)
-{
-    return window->findChild<TextResultView*>();
-}
-
 } // namespace
 
 TEST(TextResultView, CountsNonEmptyLinesAndCharactersAsTheTextChanges)
@@ -43,7 +38,7 @@ TEST(TextResultView, CountsNonEmptyLinesAndCharactersAsTheTextChanges)
         {"🇻🇳 e\u0301", 1, 3},
     };
     Pasteboard pasteboard(QGuiApplication::clipboard());
-    TextResultView view("", pasteboard, {}, {});
+    TextResultView view("", pasteboard);
     for (const auto& c : cases) {
         view.editor()->setPlainText(c.text);
         EXPECT_EQ(view.countsLabel()->text(), L("%@ dòng · %@ ký tự", c.lines, c.characters))
@@ -54,7 +49,7 @@ TEST(TextResultView, CountsNonEmptyLinesAndCharactersAsTheTextChanges)
 TEST(TextResultView, CopyWritesTheEditedTextUntilTheNextEdit)
 {
     Pasteboard pasteboard(QGuiApplication::clipboard());
-    TextResultView view("recognised", pasteboard, {}, {});
+    TextResultView view("recognised", pasteboard);
     EXPECT_EQ(view.statusText(), L("Bạn có thể sửa chữ trước khi sao chép"));
     view.editor()->setPlainText("corrected");
     QApplication::clipboard()->setText("other");
@@ -77,32 +72,38 @@ TEST(TextResultView, CopyWritesTheEditedTextUntilTheNextEdit)
 TEST(TextResultView, WindowTranslatesClosesAndIsReplacedByTheNext)
 {
     Pasteboard pasteboard(QGuiApplication::clipboard());
-    QStringList translated;
-    textResultTranslateHook() = [&](const QString& text) { translated.append(text); };
-
-    QPointer<QWidget> first = showTextResult("first", pasteboard);
+    TextResultView* firstView = showTextResult("first", pasteboard);
+    QPointer<QWidget> first = firstView->window();
+    EXPECT_NE(first.data(), firstView);
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(first->size(), QSize(520, 380));
     EXPECT_EQ(first->minimumSize(), QSize(380, 240));
     EXPECT_TRUE(first->windowFlags() & Qt::WindowStaysOnTopHint);
-    viewOf(first)->editor()->setPlainText("edited");
+    firstView->editor()->setPlainText("edited");
 
     // A second result closes the first; its edits are gone with it.
-    QPointer<QWidget> second = showTextResult("second", pasteboard);
+    TextResultView* secondView = showTextResult("second", pasteboard);
+    QPointer<QWidget> second = secondView->window();
     EXPECT_EQ(currentTextWindow(), second.data());
-    EXPECT_EQ(viewOf(second)->text(), "second");
+    EXPECT_EQ(secondView->text(), "second");
     EXPECT_TRUE(waitUntil([&] { return !first || !first->isVisible(); }));
 
-    viewOf(second)->editor()->setPlainText("second, edited");
-    viewOf(second)->translateButton()->click();
+    // The translate button hands the text on as it stands, then the window closes.
+    QStringList translated;
+    QObject::connect(secondView, &TextResultView::translateRequested, [&](const QString& text) {
+        translated.append(text);
+        EXPECT_TRUE(second->isVisible());
+    });
+    secondView->editor()->setPlainText("second, edited");
+    secondView->translateButton()->click();
     EXPECT_EQ(translated, QStringList{"second, edited"});
     EXPECT_FALSE(second->isVisible());
 
     // Escape is the close button.
-    QWidget* third = showTextResult("third", pasteboard);
+    TextResultView* thirdView = showTextResult("third", pasteboard);
+    QWidget* third = thirdView->window();
     third->activateWindow();
     ASSERT_TRUE(waitUntil([&] { return third->isActiveWindow(); }));
-    QTest::keyClick(viewOf(third)->editor(), Qt::Key_Escape);
+    QTest::keyClick(thirdView->editor(), Qt::Key_Escape);
     EXPECT_FALSE(third->isVisible());
-    textResultTranslateHook() = [](const QString&) {};
 }

@@ -279,7 +279,8 @@ TEST_F(TranslateControllerTest, ClosingStopsSpeechAndTheNotchTakesTheText)
     EXPECT_FALSE(f.synth.isSpeaking());
 
     QStringList inNotch;
-    controller->onOpenInNotch = [&](const QString& text) { inNotch.append(text); };
+    QObject::connect(controller.get(), &TranslateController::openInNotchRequested,
+        [&](const QString& text) { inNotch.append(text); });
     openPopup();
     controller->popupView()->notchButton()->click();
     EXPECT_FALSE(popup()->isVisible());

@@ -19,7 +19,8 @@ protected:
         ASSERT_TRUE(f.dir.isValid());
         vm.reset(f.newViewModel());
         view = std::make_unique<TranslatePopupView>(*vm, state, f.popupServices());
-        view->onSize = [this](const QSizeF& size) { sizes.append(size); };
+        QObject::connect(view.get(), &TranslatePopupView::sizeNeeded,
+            [this](const QSizeF& size) { sizes.append(size); });
         view->measure();
         view->resize(view->reportedSize().toSize());
         view->show();
@@ -118,8 +119,8 @@ TEST_F(TranslatePopupViewTest, FooterButtonsActAndShowTheirCheckMarkForASecond)
 
     int notch = 0;
     int closes = 0;
-    view->onOpenNotch = [&] { ++notch; };
-    view->onClose = [&] { ++closes; };
+    QObject::connect(view.get(), &TranslatePopupView::notchClicked, [&] { ++notch; });
+    QObject::connect(view.get(), &TranslatePopupView::closeClicked, [&] { ++closes; });
     view->notchButton()->click();
     view->closeButton()->click();
     EXPECT_EQ(notch, 1);

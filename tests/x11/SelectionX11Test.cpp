@@ -32,15 +32,16 @@ class SelectionOnTheDesktop : public ::testing::Test
 protected:
     void SetUp() override
     {
-        monitor.onSelection = [this](const QString& text, QPoint) { selections.append(text); };
+        QObject::connect(&monitor, &SelectionMonitor::selected, &context,
+            [this](const QString& text, QPoint) { selections.append(text); });
         monitor.start();
-        shiftTap.onTap = [this] {
+        QObject::connect(&shiftTap, &ShiftTapMonitor::tapped, &context, [this] {
             ++taps;
             reader.readSelectedText(
                 true, true, QPoint(), [this](const std::optional<QString>& text) {
                     tapReads.append(text.value_or(QStringLiteral("<nil>")));
                 });
-        };
+        });
         shiftTap.start();
         QObject::connect(&GlobalInputMonitor::shared(), &GlobalInputMonitor::event, &context,
             [this](const GlobalInputEvent& e) {
