@@ -8,6 +8,7 @@
 #include "core/Shortcuts.h"
 #include "notch/NotchController.h"
 #include "notch/NotchModel.h"
+#include "support/AppServicesEnvironment.h"
 #include "support/fake/FakeAccessibility.h"
 #include "support/fake/FakeAutostart.h"
 #include "support/fake/FakeGlobalHotKeys.h"
@@ -64,7 +65,7 @@ protected:
     void launch()
     {
         delegate.reset();
-        delegate = std::make_unique<AppDelegate>(
+        delegate = std::make_unique<AppDelegate>(testServices(),
             AppDelegate::Services{accessibility, settings, shortcuts, hotKeys, autostart});
         // What was already up when the onboarding window first showed.
         qApp->installEventFilter(&onShow);
