@@ -14,7 +14,7 @@ int main(int argc, char** argv)
             QStringList arguments;
             for (int j = i + 1; j < argc; ++j)
                 arguments.append(QFile::decodeName(argv[j]));
-            return OCR::helperMain(arguments, TextRecognizer::shared());
+            return OCR::helperMain(arguments, *TextRecognizer::create());
         }
     }
     OCR::useOwnExecutable();

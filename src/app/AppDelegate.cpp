@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/AccessibilityProbes.h"
+#include "app/AppServices.h"
 #include "app/DebugCommands.h"
 #include "app/HotKeyRegistry.h"
 #include "app/OnboardingView.h"
@@ -66,34 +67,32 @@ void bringForward(QWidget* window)
 
 } // namespace
 
-AppDelegate::Services AppDelegate::Services::shared()
-{
-    return {Accessibility::shared(), AppSettings::shared(), Shortcuts::shared(),
-        GlobalHotKeys::shared(), Autostart::shared()};
-}
-
-AppDelegate::AppDelegate(QObject* parent)
-    : AppDelegate(Services::shared(), parent)
+AppDelegate::AppDelegate(AppServices& services, QObject* parent)
+    : AppDelegate(services,
+        {services.accessibility, services.settings, services.shortcuts, services.globalHotKeys,
+            services.autostart},
+        parent)
 {
 }
 
-AppDelegate::AppDelegate(Services services, QObject* parent)
+AppDelegate::AppDelegate(AppServices& services, Services shell, QObject* parent)
     : QObject(parent)
-    , shell_(services)
+    , services_(services)
+    , shell_(shell)
 {
-    SelectionReader& reader = SelectionReader::shared();
+    SelectionReader& reader = services_.selectionReader;
     selection_ = new SelectionMonitor(
-        {GlobalInputMonitor::shared(), reader, AppSettings::shared(), Accessibility::shared(),
-            FrontApplication::shared(), MainQueue::shared()},
+        {services_.globalInputMonitor, reader, services_.settings, services_.accessibility,
+            services_.frontApplication, services_.mainQueue},
         this);
-    shiftTap_ = new ShiftTapMonitor(GlobalInputMonitor::shared(), MainQueue::shared(), this);
+    shiftTap_ = new ShiftTapMonitor(services_.globalInputMonitor, services_.mainQueue, this);
     selectionActions_ = new SelectionActions(
-        {*this, reader, *selection_, AppSettings::shared(), FrontApplication::shared(),
-            MainQueue::shared(), QCoreApplication::applicationPid(), [] { return QCursor::pos(); }},
+        {*this, reader, *selection_, services_.settings, services_.frontApplication,
+            services_.mainQueue, QCoreApplication::applicationPid(), [] { return QCursor::pos(); }},
         this);
     probes_ = new AccessibilityProbes(
-        {AccessibleTree::shared(), FrontApplication::shared(), PointerSynth::shared(),
-            MainQueue::shared(), [] { return QCursor::pos(); }, [this] { handleShiftTap(); }},
+        {services_.accessibleTree, services_.frontApplication, services_.pointerSynth,
+            services_.mainQueue, [] { return QCursor::pos(); }, [this] { handleShiftTap(); }},
         this);
     addDebugCommands();
 }
@@ -101,14 +100,14 @@ AppDelegate::AppDelegate(Services services, QObject* parent)
 void AppDelegate::applicationDidFinishLaunching()
 {
     // Before anything else can write the clipboard; what is on it now is never recorded.
-    ClipboardMonitor::shared().start();
-    OCR::shared().warmUpIfNeeded();
+    services_.clipboardMonitor.start();
+    services_.ocr.warmUpIfNeeded();
     translate_ = new TranslateController(this);
     notch_ = new NotchController(this);
     // The notch's own tabs are the clipboard, pinned and notes; the others come from
     // their tools, and a tool that is not there yet keeps the notch's placeholder.
     notch_->registerTab(NotchTab::translate,
-        new TranslateTab(*notch_->model().translateVM(), Pasteboard::shared()));
+        new TranslateTab(*notch_->model().translateVM(), services_.pasteboard));
     connect(notch_, &NotchController::settingsRequested, this, &AppDelegate::showSettingsWindow);
     connectTranslateController();
     connect(shiftTap_, &ShiftTapMonitor::tapped, this, &AppDelegate::handleShiftTap);
@@ -210,7 +209,7 @@ void AppDelegate::setupStatusItem()
     actions.showSettings = [this] { showSettingsWindow(); };
     actions.quit = [] { QCoreApplication::quit(); };
     statusItem_ = new StatusItem({shell_.settings, shell_.shortcuts, shell_.accessibility,
-                                     RecordingStatus::shared(), MeetingStatus::shared()},
+                                     services_.recordingStatus, services_.meetingStatus},
         std::move(actions), this);
     statusItem_->setupStatusItem();
 }
@@ -219,8 +218,8 @@ void AppDelegate::showSettingsWindow()
 {
     if (!settingsWindow_) {
         settingsWindow_ = new SettingsView({shell_.settings, shell_.shortcuts, shell_.hotKeys,
-            shell_.accessibility, shell_.autostart, ClipboardStore::shared(),
-            DesktopEntries::shared(), AppLanguage::current(),
+            shell_.accessibility, shell_.autostart, services_.clipboardStore,
+            services_.desktopEntries, AppLanguage::current(),
             // Any X11 client may read the screen.
             [] { return QGuiApplication::platformName() == QLatin1String("xcb"); },
             [] { relaunchApp(); }, [] { QCoreApplication::quit(); }});
@@ -284,8 +283,8 @@ QWidget* AppDelegate::showShortcutsPreview()
 
 void AppDelegate::addDebugCommands()
 {
-    debugCommands_.add(QStringLiteral("strategy"), [](const QString& method) {
-        SelectionReader::shared().setForcedCopyMethod(
+    debugCommands_.add(QStringLiteral("strategy"), [this](const QString& method) {
+        services_.selectionReader.setForcedCopyMethod(
             method.isEmpty() ? std::nullopt : std::optional<QString>(method));
     });
     debugCommands_.add(
@@ -308,11 +307,11 @@ void AppDelegate::addDebugCommands()
         if (notch_)
             notch_->collapse();
     });
-    debugCommands_.add(QStringLiteral("remove"), [](const QString& text) {
+    debugCommands_.add(QStringLiteral("remove"), [this](const QString& text) {
         // Every text contains the empty text: an empty argument would wipe the history.
         if (text.isEmpty())
             return;
-        ClipboardStore& store = ClipboardStore::shared();
+        ClipboardStore& store = services_.clipboardStore;
         QList<ClipItem> matching;
         for (const ClipItem& clip : store.items()) {
             if (clip.searchText().contains(text, Qt::CaseSensitive))
@@ -336,17 +335,18 @@ void AppDelegate::addSelectionCommands()
     debugCommands_.add(
         QStringLiteral("selection"), [this](const QString&) { translateSelection(); });
     debugCommands_.add(QStringLiteral("shift"), [this](const QString&) { handleShiftTap(); });
-    debugCommands_.add(QStringLiteral("readsel"), [actions](const QString&) {
+    SelectionReader& reader = services_.selectionReader;
+    debugCommands_.add(QStringLiteral("readsel"), [actions, &reader](const QString&) {
         QPointer<SelectionActions> weak(actions);
-        SelectionReader::shared().readSelectedText(
+        reader.readSelectedText(
             true, false, QCursor::pos(), [weak](const std::optional<QString>& text) {
                 if (weak)
                     weak->finishDebugReadSelection(text);
             });
     });
-    debugCommands_.add(QStringLiteral("copyonly"), [this](const QString&) {
+    debugCommands_.add(QStringLiteral("copyonly"), [this, &reader](const QString&) {
         QPointer<AppDelegate> weak(this);
-        SelectionReader::shared().copyAndReadSelection([weak](const std::optional<QString>& text) {
+        reader.copyAndReadSelection([weak](const std::optional<QString>& text) {
             debugLog(QStringLiteral("copyonly -> '%1'")
                          .arg(text ? TextCharacters::first(*text, 40) : QStringLiteral("<nil>")));
             if (weak && text)

@@ -8,6 +8,7 @@
 
 class Accessibility;
 class AccessibilityProbes;
+class AppServices;
 class AppSettings;
 class Autostart;
 class GlobalHotKeys;
@@ -39,12 +40,12 @@ public:
         Shortcuts& shortcuts;
         GlobalHotKeys& hotKeys;
         Autostart& autostart;
-
-        static Services shared();
     };
 
-    explicit AppDelegate(QObject* parent = nullptr);
-    explicit AppDelegate(Services services, QObject* parent = nullptr);
+    // Everything comes from `services`, which outlives the delegate.
+    explicit AppDelegate(AppServices& services, QObject* parent = nullptr);
+    // The shell's own parts talk to `shell` instead.
+    AppDelegate(AppServices& services, Services shell, QObject* parent = nullptr);
     ~AppDelegate() override;
 
     // The start-up sequence; runApplication() calls it once the event loop is running.
@@ -106,6 +107,7 @@ private:
     void registerHotKeys();
     void setupStatusItem();
 
+    AppServices& services_;
     Services shell_;
     TrustWatch* trustWatch_ = nullptr;
     HotKeyRegistry* hotKeyRegistry_ = nullptr;

@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "app/AppDelegate.h"
+#include "app/AppServices.h"
 #include "app/DisplayCheck.h"
 #include "core/TextLookup.h"
 
@@ -67,13 +68,16 @@ int runApplication(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     quitOnSignals(&app);
 
-    auto delegate = std::make_unique<AppDelegate>();
+    // Made after the application object and destroyed before it, last made first.
+    auto services = std::make_unique<AppServices>();
+    auto delegate = std::make_unique<AppDelegate>(*services);
     // Launching is finished once the event loop runs.
     QTimer::singleShot(0, delegate.get(), &AppDelegate::applicationDidFinishLaunching);
 
     const int status = QApplication::exec();
     // Its hot keys and tray icon are given back before a new process may ask for them.
     delegate.reset();
+    services.reset();
 
     if (relaunchRequested()) {
         // Everything is saved by now; start the same executable afresh, without a shell.

@@ -1,10 +1,10 @@
 #include "clipboard/ClipboardMonitor.h"
 
 #include "clipboard/ClipboardStore.h"
-#include "clipboard/OCR.h"
 #include "clipboard/Pasteboard.h"
 #include "core/AppSettings.h"
 #include "platform/FrontApplication.h"
+#include "platform/ServiceSlot.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -111,13 +111,7 @@ ClipboardMonitor::ClipboardMonitor(Pasteboard& pasteboard, AppSettings& settings
 
 ClipboardMonitor& ClipboardMonitor::shared()
 {
-    static ClipboardMonitor* instance = new ClipboardMonitor(
-        Pasteboard::shared(), AppSettings::shared(), FrontApplication::shared(),
-        []() -> ClipboardStore& { return ClipboardStore::shared(); },
-        [](const QString& imagePath, RecognitionDone done) {
-            OCR::shared().recognize(imagePath, std::move(done));
-        });
-    return *instance;
+    return ServiceSlot<ClipboardMonitor>::get("ClipboardMonitor");
 }
 
 const QStringList& ClipboardMonitor::ignoredTypes()

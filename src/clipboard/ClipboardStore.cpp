@@ -4,6 +4,7 @@
 #include "clipboard/Pasteboard.h"
 #include "clipboard/StoreFile.h"
 #include "core/AppSettings.h"
+#include "platform/ServiceSlot.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -60,9 +61,7 @@ ClipboardStore::~ClipboardStore()
 
 ClipboardStore& ClipboardStore::shared()
 {
-    static ClipboardStore* instance = new ClipboardStore(AppSettings::appSupportDirectory(),
-        AppSettings::shared(), ClipboardMonitor::shared(), Pasteboard::shared());
-    return *instance;
+    return ServiceSlot<ClipboardStore>::get("ClipboardStore");
 }
 
 QString ClipboardStore::filePath() const

@@ -33,7 +33,7 @@ public:
         Pasteboard& pasteboard, QObject* parent = nullptr);
     // Writes a save still waiting.
     ~ClipboardStore() override;
-    // The history of the data folder; created on first use, kept for the process's life.
+    // The history of the data folder, made by the services object.
     static ClipboardStore& shared();
 
     QString filePath() const;

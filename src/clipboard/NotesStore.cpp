@@ -1,7 +1,7 @@
 #include "clipboard/NotesStore.h"
 
 #include "clipboard/StoreFile.h"
-#include "core/AppSettings.h"
+#include "platform/ServiceSlot.h"
 
 namespace
 {
@@ -23,9 +23,7 @@ NotesStore::~NotesStore()
 
 NotesStore& NotesStore::shared()
 {
-    static NotesStore* instance
-        = new NotesStore(AppSettings::appSupportDirectory() + QStringLiteral("/notes.json"));
-    return *instance;
+    return ServiceSlot<NotesStore>::get("NotesStore");
 }
 
 QString NotesStore::filePath() const

@@ -20,7 +20,7 @@ public:
     explicit NotesStore(const QString& filePath, QObject* parent = nullptr);
     // Writes a save still waiting.
     ~NotesStore() override;
-    // notes.json in the data folder; created on first use, kept for the process's life.
+    // The notes of the data folder, made by the services object.
     static NotesStore& shared();
 
     QString filePath() const;

@@ -1,6 +1,6 @@
 #include "clipboard/OCR.h"
 
-#include "core/AppSettings.h"
+#include "platform/ServiceSlot.h"
 #include "platform/TextRecognizer.h"
 
 #include <QCoreApplication>
@@ -58,14 +58,14 @@ void OCR::useOwnExecutable()
     ownExecutableRunsHelper = true;
 }
 
+QString OCR::helperExecutable()
+{
+    return ownExecutableRunsHelper ? QCoreApplication::applicationFilePath() : QString();
+}
+
 OCR& OCR::shared()
 {
-    // A child of the application, so that children still running when it ends are
-    // killed with their process handles rather than left behind.
-    static OCR* instance = new OCR(AppSettings::shared().database(),
-        ownExecutableRunsHelper ? QCoreApplication::applicationFilePath() : QString(),
-        systemVersionText(TextRecognizer::shared()), {}, QCoreApplication::instance());
-    return *instance;
+    return ServiceSlot<OCR>::get("OCR");
 }
 
 int OCR::helperMain(const QStringList& arguments, TextRecognizer& recognizer)

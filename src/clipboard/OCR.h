@@ -50,9 +50,11 @@ public:
         QObject* parent = nullptr);
     static OCR& shared();
     // Only the program's own entry point knows its executable answers --ocr-helper; it
-    // says so before it starts the application. Until then shared() has no helper to
-    // start, so a test program can never launch copies of itself.
+    // says so before it starts the application. Until then helperExecutable() is empty,
+    // so a test program can never launch copies of itself.
     static void useOwnExecutable();
+    // The executable to run in helper mode, for the OCR the services object makes.
+    static QString helperExecutable();
 
     // The child's side: `arguments` are those after --ocr-helper, a mode ("fast"; anything
     // else is accurate) and an image path. Writes the text to standard output as UTF-8 and

@@ -1,7 +1,8 @@
 #include "clipboard/Pasteboard.h"
 
+#include "platform/ServiceSlot.h"
+
 #include <QClipboard>
-#include <QGuiApplication>
 #include <QMimeData>
 
 Pasteboard::Pasteboard(QClipboard* clipboard, QObject* parent)
@@ -14,8 +15,7 @@ Pasteboard::Pasteboard(QClipboard* clipboard, QObject* parent)
 
 Pasteboard& Pasteboard::shared()
 {
-    static Pasteboard* instance = new Pasteboard(QGuiApplication::clipboard());
-    return *instance;
+    return ServiceSlot<Pasteboard>::get("Pasteboard");
 }
 
 void Pasteboard::write(QMimeData* data)

@@ -4,6 +4,7 @@
 #include "core/DisplayTexts.h"
 #include "core/KeyGlyphs.h"
 #include "core/TextLookup.h"
+#include "platform/ServiceSlot.h"
 
 #include <QDir>
 #include <QFile>
@@ -194,8 +195,7 @@ QString AppSettings::appSupportDirectory()
 
 AppSettings& AppSettings::shared()
 {
-    static AppSettings* instance = new AppSettings(openDatabase(), systemPreferredLanguages());
-    return *instance;
+    return ServiceSlot<AppSettings>::get("AppSettings");
 }
 
 AppSettings::AppSettings(

@@ -1,5 +1,7 @@
 #include "core/MainQueue.h"
 
+#include "platform/ServiceSlot.h"
+
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -29,8 +31,12 @@ private:
 
 } // namespace
 
+std::unique_ptr<MainQueue> MainQueue::create()
+{
+    return std::make_unique<EventLoopQueue>();
+}
+
 MainQueue& MainQueue::shared()
 {
-    static EventLoopQueue instance;
-    return instance;
+    return ServiceSlot<MainQueue>::get("MainQueue");
 }

@@ -33,6 +33,8 @@ class MainQueue
 public:
     virtual ~MainQueue() = default;
     static MainQueue& shared();
+    // The queue of the running event loop, for the services object to own.
+    static std::unique_ptr<MainQueue> create();
 
     // Milliseconds of a steady clock.
     virtual qint64 now() = 0;

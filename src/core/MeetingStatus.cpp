@@ -1,9 +1,10 @@
 #include "core/MeetingStatus.h"
 
+#include "platform/ServiceSlot.h"
+
 MeetingStatus& MeetingStatus::shared()
 {
-    static MeetingStatus* instance = new MeetingStatus;
-    return *instance;
+    return ServiceSlot<MeetingStatus>::get("MeetingStatus");
 }
 
 void MeetingStatus::setPhase(Phase phase)

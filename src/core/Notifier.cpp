@@ -1,7 +1,8 @@
 #include "core/Notifier.h"
 
+#include "platform/ServiceSlot.h"
+
 Notifier& Notifier::shared()
 {
-    static Notifier* instance = new Notifier;
-    return *instance;
+    return ServiceSlot<Notifier>::get("Notifier");
 }

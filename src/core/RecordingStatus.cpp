@@ -1,9 +1,10 @@
 #include "core/RecordingStatus.h"
 
+#include "platform/ServiceSlot.h"
+
 RecordingStatus& RecordingStatus::shared()
 {
-    static RecordingStatus* instance = new RecordingStatus;
-    return *instance;
+    return ServiceSlot<RecordingStatus>::get("RecordingStatus");
 }
 
 void RecordingStatus::setRecording(bool recording)

@@ -1,6 +1,6 @@
 #include "core/Shortcuts.h"
 
-#include "core/AppSettings.h"
+#include "platform/ServiceSlot.h"
 
 Shortcuts::Shortcuts(QSettings& database, QObject* parent)
     : QObject(parent)
@@ -10,8 +10,7 @@ Shortcuts::Shortcuts(QSettings& database, QObject* parent)
 
 Shortcuts& Shortcuts::shared()
 {
-    static Shortcuts* instance = new Shortcuts(AppSettings::shared().database());
-    return *instance;
+    return ServiceSlot<Shortcuts>::get("Shortcuts");
 }
 
 std::optional<KeyCombo> Shortcuts::combo(ShortcutAction action) const

@@ -18,6 +18,9 @@ TextTables::TextTables(AppLanguage language, PieceLoader loader)
     active_ = merge(pieces);
 }
 
+// Process-wide rather than owned by the services object: the tables are plain data of the
+// language chosen once per process, read by L() everywhere (helper modes and tests too),
+// with no Qt object, thread or file handle that could outlive the application.
 TextTables& TextTables::shared()
 {
     static TextTables tables(AppLanguage::current());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 // Whether assistive technologies may read other programs: on Linux, whether the
 // AT-SPI bus runs and accessibility is switched on for the session.
 class Accessibility
@@ -14,4 +16,8 @@ public:
     virtual bool enable() = 0;
 
     static Accessibility& shared();
+
+    // The implementation for this system. The services object makes the one instance
+    // and owns it; shared() finds it.
+    static std::unique_ptr<Accessibility> create();
 };

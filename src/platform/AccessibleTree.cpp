@@ -1,6 +1,7 @@
 #include "platform/AccessibleTree.h"
 
 #include "platform/KeySymbols.h"
+#include "platform/ServiceSlot.h"
 #include "platform/linux/AtSpiAccessibleTree.h"
 
 namespace
@@ -60,8 +61,12 @@ std::optional<AxShortcut> AxShortcut::parse(const QString& binding)
     return shortcut;
 }
 
+std::unique_ptr<AccessibleTree> AccessibleTree::create()
+{
+    return std::make_unique<AtSpiAccessibleTree>();
+}
+
 AccessibleTree& AccessibleTree::shared()
 {
-    static AtSpiAccessibleTree* instance = new AtSpiAccessibleTree;
-    return *instance;
+    return ServiceSlot<AccessibleTree>::get("AccessibleTree");
 }

@@ -60,6 +60,9 @@ public:
 
     virtual ~AccessibleTree() = default;
     static AccessibleTree& shared();
+    // The implementation for this system. The services object makes the one instance
+    // and owns it; shared() finds it.
+    static std::unique_ptr<AccessibleTree> create();
 
     // The time-out of every call that follows, in milliseconds.
     virtual void setTimeout(int ms) = 0;

@@ -1,5 +1,6 @@
 #include "platform/Autostart.h"
 
+#include "platform/ServiceSlot.h"
 #include "platform/linux/XdgAutostart.h"
 
 #include <QCoreApplication>
@@ -74,11 +75,15 @@ QString Autostart::execValue(const QStringList& arguments)
     return escapedValue(parts.join(u' '));
 }
 
-Autostart& Autostart::shared()
+std::unique_ptr<Autostart> Autostart::create()
 {
-    static XdgAutostart instance(
+    return std::make_unique<XdgAutostart>(
         QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
             + QStringLiteral("/autostart"),
         QCoreApplication::applicationFilePath());
-    return instance;
+}
+
+Autostart& Autostart::shared()
+{
+    return ServiceSlot<Autostart>::get("Autostart");
 }

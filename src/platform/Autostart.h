@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 // Whether the program starts by itself when the user logs in. On Linux desktops that is
 // an entry in the XDG autostart folder.
@@ -10,6 +11,9 @@ class Autostart
 public:
     virtual ~Autostart() = default;
     static Autostart& shared();
+    // The implementation for this system. The services object makes the one instance
+    // and owns it; shared() finds it.
+    static std::unique_ptr<Autostart> create();
 
     // Only a registered entry that is not switched off counts as on.
     virtual bool isEnabled() = 0;

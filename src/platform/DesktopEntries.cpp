@@ -1,5 +1,7 @@
 #include "platform/DesktopEntries.h"
 
+#include "platform/ServiceSlot.h"
+
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -64,11 +66,15 @@ DesktopEntries::DesktopEntries(QStringList applicationDirs)
 {
 }
 
+std::unique_ptr<DesktopEntries> DesktopEntries::create()
+{
+    return std::make_unique<DesktopEntries>(
+        QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation));
+}
+
 DesktopEntries& DesktopEntries::shared()
 {
-    static DesktopEntries entries(
-        QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation));
-    return entries;
+    return ServiceSlot<DesktopEntries>::get("DesktopEntries");
 }
 
 std::optional<DesktopEntry> DesktopEntries::parse(

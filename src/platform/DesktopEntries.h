@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 // One installed application as its .desktop file describes it.
@@ -27,6 +28,9 @@ class DesktopEntries
 public:
     explicit DesktopEntries(QStringList applicationDirs);
     static DesktopEntries& shared();
+    // The implementation for this system. The services object makes the one instance
+    // and owns it; shared() finds it.
+    static std::unique_ptr<DesktopEntries> create();
 
     // Entry whose StartupWMClass, or else whose id, matches `appId` (case-insensitive).
     std::optional<DesktopEntry> findByAppId(const QString& appId);

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 #include <optional>
+
+class DesktopEntries;
 
 // The application that owns the active window. `id` is the WM_CLASS class, which is
 // how the rest of the program identifies other programs.
@@ -23,4 +26,8 @@ public:
     virtual std::optional<FrontApp> current() = 0;
 
     static FrontApplication& shared();
+
+    // The implementation for this system. The services object makes the one instance
+    // and owns it; shared() finds it.
+    static std::unique_ptr<FrontApplication> create(DesktopEntries& entries);
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <memory>
 #include <optional>
 
 // System-wide key combinations: while one is grabbed, pressing it anywhere reaches us
@@ -19,6 +20,9 @@ public:
 
     using QObject::QObject;
     static GlobalHotKeys& shared();
+    // The implementation for this system. The services object makes the one instance
+    // and owns it; shared() finds it.
+    static std::unique_ptr<GlobalHotKeys> create();
 
     // Grabs `keysym` with exactly the modifier bits of KeyModifier (Caps Lock and Num Lock
     // do not matter); presses then arrive as pressed(id). Grabbing what we already hold is

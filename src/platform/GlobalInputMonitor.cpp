@@ -1,9 +1,14 @@
 #include "platform/GlobalInputMonitor.h"
 
+#include "platform/ServiceSlot.h"
 #include "platform/linux/XInputGlobalMonitor.h"
+
+std::unique_ptr<GlobalInputMonitor> GlobalInputMonitor::create()
+{
+    return std::make_unique<XInputGlobalMonitor>();
+}
 
 GlobalInputMonitor& GlobalInputMonitor::shared()
 {
-    static XInputGlobalMonitor* instance = new XInputGlobalMonitor;
-    return *instance;
+    return ServiceSlot<GlobalInputMonitor>::get("GlobalInputMonitor");
 }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPoint>
+#include <memory>
 
 // One key or mouse event anywhere on the desktop, as the global monitors see it.
 struct GlobalInputEvent {
@@ -33,6 +34,9 @@ class GlobalInputMonitor : public QObject
 public:
     using QObject::QObject;
     static GlobalInputMonitor& shared();
+    // The implementation for this system. The services object makes the one instance
+    // and owns it; shared() finds it.
+    static std::unique_ptr<GlobalInputMonitor> create();
 
     // Starts listening (a second call does nothing); false when the display offers no
     // such events.

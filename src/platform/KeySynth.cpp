@@ -1,6 +1,7 @@
 #include "platform/KeySynth.h"
 
 #include "platform/KeySymbols.h"
+#include "platform/ServiceSlot.h"
 #include "platform/linux/X11KeySynth.h"
 
 #include <QTimer>
@@ -10,10 +11,14 @@ namespace
 constexpr int kModifierPollMs = 20;
 }
 
+std::unique_ptr<KeySynth> KeySynth::create()
+{
+    return std::make_unique<X11KeySynth>();
+}
+
 KeySynth& KeySynth::shared()
 {
-    static X11KeySynth* instance = new X11KeySynth;
-    return *instance;
+    return ServiceSlot<KeySynth>::get("KeySynth");
 }
 
 void KeySynth::postCopyKeystroke()

@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QObject>
 #include <functional>
+#include <memory>
 
 // Key presses made as if the user typed them, into whichever window has the focus.
 // Main thread only.
@@ -13,6 +14,9 @@ class KeySynth : public QObject
 public:
     using QObject::QObject;
     static KeySynth& shared();
+    // The implementation for this system. The services object makes the one instance
+    // and owns it; shared() finds it.
+    static std::unique_ptr<KeySynth> create();
 
     // The KeyModifier bits of Shift, Ctrl, Alt and Super held down right now; Caps Lock,
     // Num Lock and the rest do not count.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRegion>
+#include <memory>
 #include <optional>
 
 class QWindow;
@@ -13,6 +14,9 @@ class PanelWindowHints
 public:
     virtual ~PanelWindowHints() = default;
     static PanelWindowHints& shared();
+    // The implementation for this system. The services object makes the one instance
+    // and owns it; shared() finds it.
+    static std::unique_ptr<PanelWindowHints> create();
 
     // `painted`: where the window's pixels show, nothing for all of it. `clickable`:
     // where it takes the mouse; an empty region lets every click through to what is

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <memory>
 
 // Mouse input made as if the user moved and clicked: the program under the pointer and
 // every global monitor see it like real input. Points are global logical pixels.
@@ -10,6 +11,9 @@ class PointerSynth
 public:
     virtual ~PointerSynth() = default;
     static PointerSynth& shared();
+    // The implementation for this system. The services object makes the one instance
+    // and owns it; shared() finds it.
+    static std::unique_ptr<PointerSynth> create();
 
     // The left button goes down, or comes up, at the point (the pointer moves there first).
     virtual void pressLeft(QPoint at) = 0;

@@ -1,9 +1,14 @@
 #include "platform/PrimarySelection.h"
 
+#include "platform/ServiceSlot.h"
 #include "platform/linux/X11PrimarySelection.h"
+
+std::unique_ptr<PrimarySelection> PrimarySelection::create()
+{
+    return std::make_unique<X11PrimarySelection>();
+}
 
 PrimarySelection& PrimarySelection::shared()
 {
-    static X11PrimarySelection* instance = new X11PrimarySelection;
-    return *instance;
+    return ServiceSlot<PrimarySelection>::get("PrimarySelection");
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 #include <optional>
 
 // Who holds the PRIMARY selection (the text last selected with the mouse in any program,
@@ -22,6 +23,9 @@ class PrimarySelection
 public:
     virtual ~PrimarySelection() = default;
     static PrimarySelection& shared();
+    // The implementation for this system. The services object makes the one instance
+    // and owns it; shared() finds it.
+    static std::unique_ptr<PrimarySelection> create();
 
     virtual PrimaryOwner owner() = 0;
     // The selected text, or nothing when there is none, it is no text, or the owner does

@@ -1,9 +1,14 @@
 #include "platform/SpeechSynthesizer.h"
 
+#include "platform/ServiceSlot.h"
 #include "platform/linux/QtSpeechSynthesizer.h"
+
+std::unique_ptr<SpeechSynthesizer> SpeechSynthesizer::create()
+{
+    return std::make_unique<QtSpeechSynthesizer>();
+}
 
 SpeechSynthesizer& SpeechSynthesizer::shared()
 {
-    static QtSpeechSynthesizer instance;
-    return instance;
+    return ServiceSlot<SpeechSynthesizer>::get("SpeechSynthesizer");
 }

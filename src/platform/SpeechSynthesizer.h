@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
 
 // One installed voice. `language` is a BCP 47 tag with its region ("en-US", "zh-TW").
@@ -31,4 +32,8 @@ public:
     virtual bool isSpeaking() const = 0;
 
     static SpeechSynthesizer& shared();
+
+    // The implementation for this system. The services object makes the one instance
+    // and owns it; shared() finds it.
+    static std::unique_ptr<SpeechSynthesizer> create();
 };

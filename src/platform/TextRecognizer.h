@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QString>
+#include <memory>
 #include <optional>
 
 // The two ways the engine is asked to read: `fast` reads the Latin-script languages only;
@@ -24,4 +25,8 @@ public:
     virtual QString versionText() = 0;
 
     static TextRecognizer& shared();
+
+    // The implementation for this system. The services object makes the one instance
+    // and owns it; shared() finds it.
+    static std::unique_ptr<TextRecognizer> create();
 };

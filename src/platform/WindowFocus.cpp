@@ -1,9 +1,14 @@
 #include "platform/WindowFocus.h"
 
+#include "platform/ServiceSlot.h"
 #include "platform/linux/X11WindowFocus.h"
+
+std::unique_ptr<WindowFocus> WindowFocus::create()
+{
+    return std::make_unique<X11WindowFocus>();
+}
 
 WindowFocus& WindowFocus::shared()
 {
-    static X11WindowFocus instance;
-    return instance;
+    return ServiceSlot<WindowFocus>::get("WindowFocus");
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtGlobal>
+#include <memory>
 #include <optional>
 
 // The desktop's active window as the window manager sees it, and where the keyboard
@@ -14,6 +15,9 @@ public:
 
     virtual ~WindowFocus() = default;
     static WindowFocus& shared();
+    // The implementation for this system. The services object makes the one instance
+    // and owns it; shared() finds it.
+    static std::unique_ptr<WindowFocus> create();
 
     // The window manager's active window, or nothing when none is active.
     virtual std::optional<WindowId> activeWindow() = 0;

@@ -1,12 +1,17 @@
 #include "platform/Workspace.h"
 
 #include "platform/DesktopEntries.h"
+#include "platform/ServiceSlot.h"
 #include "platform/linux/DesktopWorkspace.h"
+
+std::unique_ptr<Workspace> Workspace::create(DesktopEntries& entries)
+{
+    return std::make_unique<DesktopWorkspace>(entries);
+}
 
 Workspace& Workspace::shared()
 {
-    static DesktopWorkspace instance(DesktopEntries::shared());
-    return instance;
+    return ServiceSlot<Workspace>::get("Workspace");
 }
 
 bool Workspace::isOpenableAddress(const QUrl& url)

@@ -3,7 +3,10 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <memory>
 #include <optional>
+
+class DesktopEntries;
 
 struct DesktopEntry;
 
@@ -15,6 +18,9 @@ class Workspace
 public:
     virtual ~Workspace() = default;
     static Workspace& shared();
+    // The implementation for this system. The services object makes the one instance
+    // and owns it; shared() finds it.
+    static std::unique_ptr<Workspace> create(DesktopEntries& entries);
 
     // Only web and mail addresses come from content: http, https and mailto.
     static bool isOpenableAddress(const QUrl& url);

@@ -10,6 +10,7 @@
 #include "platform/KeySymbols.h"
 #include "platform/KeySynth.h"
 #include "platform/PrimarySelection.h"
+#include "platform/ServiceSlot.h"
 #include "translate/PasteboardSnapshot.h"
 #include "translate/SelectionLists.h"
 
@@ -68,11 +69,7 @@ SelectionReader::SelectionReader(Services services, QObject* parent)
 
 SelectionReader& SelectionReader::shared()
 {
-    static SelectionReader* instance = new SelectionReader(
-        {AccessibleTree::shared(), Accessibility::shared(), FrontApplication::shared(),
-            PrimarySelection::shared(), KeySynth::shared(), Pasteboard::shared(),
-            ClipboardMonitor::shared(), MainQueue::shared(), QCoreApplication::applicationPid()});
-    return *instance;
+    return ServiceSlot<SelectionReader>::get("SelectionReader");
 }
 
 const QStringList& SelectionReader::copyMethods()

@@ -1,5 +1,7 @@
 #include "translate/Speech.h"
 
+#include "platform/ServiceSlot.h"
+
 Speech::Speech(SpeechSynthesizer& synth)
     : synth_(synth)
 {
@@ -7,8 +9,7 @@ Speech::Speech(SpeechSynthesizer& synth)
 
 Speech& Speech::shared()
 {
-    static Speech instance(SpeechSynthesizer::shared());
-    return instance;
+    return ServiceSlot<Speech>::get("Speech");
 }
 
 void Speech::speak(const QString& text, const QString& language)

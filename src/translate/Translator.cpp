@@ -1,5 +1,7 @@
 #include "translate/Translator.h"
 
+#include "platform/ServiceSlot.h"
+
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QJsonArray>
@@ -116,9 +118,7 @@ Translator::~Translator() = default;
 
 Translator& Translator::shared()
 {
-    static Translator* instance = new Translator(
-        serviceBase(qEnvironmentVariable(kServiceOverrideVariable)), AppLanguage::current());
-    return *instance;
+    return ServiceSlot<Translator>::get("Translator");
 }
 
 QUrl Translator::requestURL(const QString& from, const QString& to) const

@@ -3,6 +3,7 @@
 #include "app/DebugCommands.h"
 #include "app/ShortcutRecorder.h"
 #include "clipboard/ClipboardStore.h"
+#include "support/AppServicesEnvironment.h"
 #include "translate/SelectionReader.h"
 
 #include <QApplication>
@@ -30,7 +31,7 @@ TEST(AppDelegate, AnswersTheDebugChannelWhileItLives)
 
     SelectionReader& reader = SelectionReader::shared();
     reader.setForcedCopyMethod(std::nullopt);
-    auto delegate = std::make_unique<AppDelegate>();
+    auto delegate = std::make_unique<AppDelegate>(testServices());
     delegate->applicationDidFinishLaunching();
 
     const QString dump = dir.filePath("dump");
@@ -81,7 +82,7 @@ TEST(AppDelegate, AnswersTheDebugChannelWhileItLives)
 
 TEST(AppDelegate, ShortcutsPreviewOpensANewWindowEachTime)
 {
-    AppDelegate delegate;
+    AppDelegate delegate(testServices());
     const auto previews = [] {
         QList<QWidget*> found;
         for (QWidget* w : QApplication::topLevelWidgets()) {

@@ -12,6 +12,7 @@
 #include "notch/NotchModel.h"
 #include "notch/NotesTab.h"
 #include "notch/TranslateTab.h"
+#include "support/AppServicesEnvironment.h"
 #include "support/fake/FakeAccessibility.h"
 #include "support/fake/FakeAutostart.h"
 #include "support/fake/FakeGlobalHotKeys.h"
@@ -70,7 +71,7 @@ protected:
     void launch()
     {
         delegate.reset();
-        delegate = std::make_unique<AppDelegate>(
+        delegate = std::make_unique<AppDelegate>(testServices(),
             AppDelegate::Services{accessibility, settings, shortcuts, hotKeys, autostart});
         // What was already up when the onboarding window first showed.
         qApp->installEventFilter(&onShow);

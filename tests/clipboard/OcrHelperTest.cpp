@@ -71,7 +71,7 @@ TEST(OcrHelper, TheWarmUpPictureIsReadAndLeavesNoFileBehind)
 {
     QTemporaryDir dir;
     QSettings defaults(dir.filePath("settings.conf"), QSettings::IniFormat);
-    OCR ocr(defaults, VX_EXECUTABLE, OCR::systemVersionText(TextRecognizer::shared()));
+    OCR ocr(defaults, VX_EXECUTABLE, OCR::systemVersionText(*TextRecognizer::create()));
     ocr.warmUpIfNeeded();
     EXPECT_TRUE(waitUntil([&] { return ocr.isAccurateWarm(); }, 60000));
 

@@ -1,6 +1,8 @@
 #include "core/DisplayTexts.h"
 
 #include "core/TextLookup.h"
+#include "platform/DesktopEntries.h"
+#include "platform/ServiceSlot.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,6 +88,8 @@ TEST(DisplayTexts, ThumbnailOfANonImageIsNullAndNotCached)
 
 TEST(DisplayTexts, AppIconFindsApplicationsInstalledLater)
 {
+    const auto entries = DesktopEntries::create();
+    const ServiceSlot<DesktopEntries>::Registration registration(*entries, "DesktopEntries");
     EXPECT_TRUE(appIcon(QString()).isNull());
     EXPECT_TRUE(appIcon("VxIconProbe").isNull());
 

@@ -1,4 +1,5 @@
 #include "clipboard/TextPicture.h"
+#include "platform/DesktopEntries.h"
 #include "platform/FrontApplication.h"
 #include "platform/linux/X11Connection.h"
 #include "support/TestSupport.h"
@@ -19,6 +20,7 @@
 #include <QWidget>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace
 {
@@ -64,11 +66,11 @@ protected:
             XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, quint32(wmClass.size()), wmClass.constData());
         xcb_flush(x->connection());
         ASSERT_TRUE(waitUntil([&] {
-            const auto front = FrontApplication::shared().current();
-            return front && front->id == QString::fromLatin1(id);
+            const auto app = front->current();
+            return app && app->id == QString::fromLatin1(id);
         })) << "the probe window never came to the front as "
-            << id.constData() << "; front: "
-            << FrontApplication::shared().current().value_or(FrontApp{}).id.toStdString();
+            << id.constData()
+            << "; front: " << front->current().value_or(FrontApp{}).id.toStdString();
     }
 
     // Copies with xclip, which keeps serving the clipboard in the background.
@@ -134,6 +136,8 @@ protected:
     QTemporaryDir home;
     QProcess app;
     QWidget window;
+    std::unique_ptr<DesktopEntries> entries = DesktopEntries::create();
+    std::unique_ptr<FrontApplication> front = FrontApplication::create(*entries);
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/FrontApplication.h"
 
+#include "platform/DesktopEntries.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -14,9 +15,11 @@ TEST(FrontApplication, NamesTheActiveWindowsApplication)
     window.show();
     window.activateWindow();
 
+    const auto entries = DesktopEntries::create();
+    const auto front = FrontApplication::create(*entries);
     std::optional<FrontApp> app;
     ASSERT_TRUE(waitUntil([&] {
-        app = FrontApplication::shared().current();
+        app = front->current();
         return app && app->pid == QCoreApplication::applicationPid();
     })) << "active window never became ours";
     EXPECT_FALSE(app->id.isEmpty());

@@ -1,6 +1,7 @@
 #include "app/HotKeyRegistryFixture.h"
 #include "app/ShortcutRecorder.h"
 #include "platform/KeySynth.h"
+#include "platform/ServiceSlot.h"
 #include "platform/linux/X11GlobalHotKeys.h"
 #include "support/TestSupport.h"
 
@@ -121,7 +122,7 @@ TEST(KeySynthX11, CtrlCCopiesTheSelectionOfTheFocusedLineEdit)
     showFocused(edit);
     edit.selectAll();
 
-    KeySynth::shared().postCopyKeystroke();
+    KeySynth::create()->postCopyKeystroke();
     EXPECT_TRUE(waitUntil([] {
         return QApplication::clipboard()->text() == QStringLiteral("selected words");
     })) << QApplication::clipboard()->text().toStdString();
@@ -144,7 +145,7 @@ TEST(KeySynthX11, CommandKeystrokeIsModifierDownKeyDownKeyUpModifierUp)
     showFocused(w);
     w.setFocus();
 
-    KeySynth::shared().postCommandKeystroke('v', KeyModifier::control);
+    KeySynth::create()->postCommandKeystroke('v', KeyModifier::control);
     ASSERT_TRUE(waitUntil([&] { return w.events.size() >= 4; }));
     // The key goes down and up inside Ctrl; Ctrl's own release leaves no modifier held.
     EXPECT_EQ(w.events.join(", ").toStdString(),
@@ -153,7 +154,8 @@ TEST(KeySynthX11, CommandKeystrokeIsModifierDownKeyDownKeyUpModifierUp)
 
 TEST(KeySynthX11, WaitsUntilAltIsReleasedAndIgnoresCapsLock)
 {
-    KeySynth& synth = KeySynth::shared();
+    const auto keys = KeySynth::create();
+    KeySynth& synth = *keys;
     xdotool({"key", "Caps_Lock"});
     EXPECT_EQ(synth.heldModifiers(), 0u);
     xdotool({"key", "Caps_Lock"});
@@ -170,6 +172,8 @@ TEST(KeySynthX11, WaitsUntilAltIsReleasedAndIgnoresCapsLock)
 
 TEST_F(HotKeysX11Test, RecorderKeepsTheUnshiftedKeyOfAShiftedDigit)
 {
+    // The recorder's texts name the keys of the shortcuts in use.
+    const ServiceSlot<Shortcuts>::Registration registration(shortcuts, "Shortcuts");
     registry.registerHotKeys();
     QWidget window;
     auto* recorder = new ShortcutRecorder(ShortcutAction::meeting, shortcuts, keys, &window);

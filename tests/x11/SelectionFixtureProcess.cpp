@@ -1,5 +1,6 @@
 #include "x11/SelectionFixtureProcess.h"
 
+#include "platform/DesktopEntries.h"
 #include "platform/FrontApplication.h"
 #include "support/TestSupport.h"
 
@@ -41,9 +42,11 @@ bool SelectionFixtureProcess::start(const QStringList& arguments)
     process_.start(QStringLiteral(VX_SELECTION_FIXTURE), arguments);
     if (!process_.waitForStarted(5000))
         return false;
+    const auto entries = DesktopEntries::create();
+    const auto frontApplication = FrontApplication::create(*entries);
     return waitUntil(
-        [this] {
-            const auto front = FrontApplication::shared().current();
+        [&] {
+            const auto front = frontApplication->current();
             return front && front->id == kFixtureId && front->pid == process_.processId()
                 && !words_.isEmpty();
         },

@@ -11,6 +11,7 @@
 #include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace
 {
@@ -98,7 +99,7 @@ protected:
     }
     AxElement element(const QString& role, const QString& name)
     {
-        AccessibleTree& tree = AccessibleTree::shared();
+        AccessibleTree& tree = *axTree;
         AxElement found;
         waitUntil(
             [&] {
@@ -109,6 +110,8 @@ protected:
         return found;
     }
 
+    // The test's own reader of the program's accessibility tree.
+    std::unique_ptr<AccessibleTree> axTree = AccessibleTree::create();
     AppProcess app;
     int dumps = 0;
     qint64 relaunched = 0;
@@ -221,7 +224,7 @@ TEST_F(ShellApp, LaunchAtLoginCreatesAndRemovesTheAutostartEntry)
     ASSERT_TRUE(toggle) << "no launch-at-login switch";
 
     const QString entry = app.path("config/autostart/velmoratix.desktop");
-    ASSERT_EQ(AccessibleTree::shared().press(toggle), AxResult::success);
+    ASSERT_EQ(axTree->press(toggle), AxResult::success);
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(entry); }, 5000));
     QFile f(entry);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -230,7 +233,7 @@ TEST_F(ShellApp, LaunchAtLoginCreatesAndRemovesTheAutostartEntry)
     EXPECT_TRUE(text.contains("\nExec=" VX_EXECUTABLE "\n")) << text.toStdString();
     EXPECT_TRUE(text.startsWith("[Desktop Entry]\n")) << text.toStdString();
 
-    ASSERT_EQ(AccessibleTree::shared().press(toggle), AxResult::success);
+    ASSERT_EQ(axTree->press(toggle), AxResult::success);
     EXPECT_TRUE(waitUntil([&] { return !QFile::exists(entry); }, 5000));
 }
 
@@ -259,7 +262,7 @@ TEST_F(ShellApp, LanguageChangeRestartsTheProgramInThatLanguage)
 
     const AxElement restart = element("push button", "Restart now");
     ASSERT_TRUE(restart);
-    ASSERT_EQ(AccessibleTree::shared().press(restart), AxResult::success);
+    ASSERT_EQ(axTree->press(restart), AxResult::success);
     ASSERT_TRUE(app.process().waitForFinished(10000));
     EXPECT_EQ(app.process().exitCode(), 0);
 

@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace
 {
@@ -97,7 +98,7 @@ protected:
     // Whether an element of the program's accessibility tree reads `text`.
     bool showsText(const QString& text)
     {
-        AccessibleTree& tree = AccessibleTree::shared();
+        AccessibleTree& tree = *axTree;
         QList<AxElement> pending{tree.application(app.process().processId())};
         for (int visited = 0; !pending.isEmpty() && visited < 3000; ++visited) {
             const AxElement e = pending.takeFirst();
@@ -122,6 +123,8 @@ protected:
     }
 
     SessionAccessibility accessibility;
+    // The test's own reader of the program's accessibility tree.
+    std::unique_ptr<AccessibleTree> axTree = AccessibleTree::create();
     LoopbackHttpServer server;
     AppProcess app;
     SelectionFixtureProcess fixture;

@@ -100,7 +100,16 @@ int result(bool ok)
 
 AtSpiAccessibleTree::AtSpiAccessibleTree() = default;
 
-AtSpiAccessibleTree::~AtSpiAccessibleTree() = default;
+AtSpiAccessibleTree::~AtSpiAccessibleTree()
+{
+    // libatspi keeps calling back with `this` until the listeners are taken off.
+    if (connection_ != Connection::up)
+        return;
+    for (const char* type : kEvents) {
+        Error error;
+        atspi_event_listener_deregister_from_callback(onEvent, this, type, &error);
+    }
+}
 
 bool AtSpiAccessibleTree::ready()
 {

@@ -17,6 +17,10 @@ X11Connection::~X11Connection()
         xcb_disconnect(conn_);
 }
 
+// Process-wide rather than owned by the services object: it wraps the connection that
+// QGuiApplication owns (and closes), so it holds no resource of its own except in a
+// process without Qt on xcb, where it opens one for queries; the platform's X11 services
+// and test programs alike use it, and it starts no thread.
 X11Connection* X11Connection::shared()
 {
     static std::unique_ptr<X11Connection> instance = []() -> std::unique_ptr<X11Connection> {

@@ -1,0 +1,104 @@
+#include "app/AppServices.h"
+
+#include "clipboard/ClipboardMonitor.h"
+#include "clipboard/ClipboardStore.h"
+#include "clipboard/NotesStore.h"
+#include "clipboard/OCR.h"
+#include "clipboard/Pasteboard.h"
+#include "core/AppLanguage.h"
+#include "core/AppSettings.h"
+#include "core/MainQueue.h"
+#include "core/MeetingStatus.h"
+#include "core/Notifier.h"
+#include "core/RecordingStatus.h"
+#include "core/Shortcuts.h"
+#include "platform/Accessibility.h"
+#include "platform/AccessibleTree.h"
+#include "platform/Autostart.h"
+#include "platform/DesktopEntries.h"
+#include "platform/FrontApplication.h"
+#include "platform/GlobalHotKeys.h"
+#include "platform/GlobalInputMonitor.h"
+#include "platform/KeySynth.h"
+#include "platform/PanelWindowHints.h"
+#include "platform/PointerSynth.h"
+#include "platform/PrimarySelection.h"
+#include "platform/SpeechSynthesizer.h"
+#include "platform/TextRecognizer.h"
+#include "platform/WindowFocus.h"
+#include "platform/Workspace.h"
+#include "translate/SelectionReader.h"
+#include "translate/Speech.h"
+#include "translate/Translator.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+AppServices::AppServices()
+    : desktopEntries(own<DesktopEntries>(DesktopEntries::create(), "DesktopEntries"))
+    , accessibility(own<Accessibility>(Accessibility::create(), "Accessibility"))
+    , accessibleTree(own<AccessibleTree>(AccessibleTree::create(), "AccessibleTree"))
+    , frontApplication(
+          own<FrontApplication>(FrontApplication::create(desktopEntries), "FrontApplication"))
+    , workspace(own<Workspace>(Workspace::create(desktopEntries), "Workspace"))
+    , primarySelection(own<PrimarySelection>(PrimarySelection::create(), "PrimarySelection"))
+    , keySynth(own<KeySynth>(KeySynth::create(), "KeySynth"))
+    , pointerSynth(own<PointerSynth>(PointerSynth::create(), "PointerSynth"))
+    , windowFocus(own<WindowFocus>(WindowFocus::create(), "WindowFocus"))
+    , globalHotKeys(own<GlobalHotKeys>(GlobalHotKeys::create(), "GlobalHotKeys"))
+    , globalInputMonitor(
+          own<GlobalInputMonitor>(GlobalInputMonitor::create(), "GlobalInputMonitor"))
+    , panelWindowHints(own<PanelWindowHints>(PanelWindowHints::create(), "PanelWindowHints"))
+    , autostart(own<Autostart>(Autostart::create(), "Autostart"))
+    , speechSynthesizer(own<SpeechSynthesizer>(SpeechSynthesizer::create(), "SpeechSynthesizer"))
+    , textRecognizer(own<TextRecognizer>(TextRecognizer::create(), "TextRecognizer"))
+    , settings(own<AppSettings>(
+          std::make_unique<AppSettings>(AppSettings::openDatabase(), systemPreferredLanguages()),
+          "AppSettings"))
+    , shortcuts(own<Shortcuts>(std::make_unique<Shortcuts>(settings.database()), "Shortcuts"))
+    , mainQueue(own<MainQueue>(MainQueue::create(), "MainQueue"))
+    , notifier(own<Notifier>(std::make_unique<Notifier>(), "Notifier"))
+    , recordingStatus(own<RecordingStatus>(std::make_unique<RecordingStatus>(), "RecordingStatus"))
+    , meetingStatus(own<MeetingStatus>(std::make_unique<MeetingStatus>(), "MeetingStatus"))
+    , pasteboard(
+          own<Pasteboard>(std::make_unique<Pasteboard>(QGuiApplication::clipboard()), "Pasteboard"))
+    , ocr(own<OCR>(std::make_unique<OCR>(settings.database(), OCR::helperExecutable(),
+                       OCR::systemVersionText(textRecognizer)),
+          "OCR"))
+    // The store is built on the monitor, and the monitor reaches the store only when it
+    // records a clip, which start() allows once everything here is made.
+    , clipboardMonitor(own<ClipboardMonitor>(
+          std::make_unique<ClipboardMonitor>(
+              pasteboard, settings, frontApplication,
+              [this]() -> ClipboardStore& { return clipboardStore; },
+              [this](const QString& imagePath, ClipboardMonitor::RecognitionDone done) {
+                  ocr.recognize(imagePath, std::move(done));
+              }),
+          "ClipboardMonitor"))
+    , clipboardStore(
+          own<ClipboardStore>(std::make_unique<ClipboardStore>(AppSettings::appSupportDirectory(),
+                                  settings, clipboardMonitor, pasteboard),
+              "ClipboardStore"))
+    , notesStore(own<NotesStore>(std::make_unique<NotesStore>(AppSettings::appSupportDirectory()
+                                     + QStringLiteral("/notes.json")),
+          "NotesStore"))
+    , translator(own<Translator>(
+          std::make_unique<Translator>(
+              Translator::serviceBase(qEnvironmentVariable(Translator::kServiceOverrideVariable)),
+              AppLanguage::current()),
+          "Translator"))
+    , speech(own<Speech>(std::make_unique<Speech>(speechSynthesizer), "Speech"))
+    , selectionReader(own<SelectionReader>(
+          std::make_unique<SelectionReader>(SelectionReader::Services{accessibleTree, accessibility,
+              frontApplication, primarySelection, keySynth, pasteboard, clipboardMonitor, mainQueue,
+              QCoreApplication::applicationPid()}),
+          "SelectionReader"))
+{
+}
+
+AppServices::~AppServices()
+{
+    // Later services are built on earlier ones: the last made goes first.
+    while (!entries_.empty())
+        entries_.pop_back();
+}

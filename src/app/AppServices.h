@@ -1,0 +1,113 @@
+#pragma once
+
+#include "platform/ServiceSlot.h"
+
+#include <memory>
+#include <vector>
+
+class Accessibility;
+class AccessibleTree;
+class AppSettings;
+class Autostart;
+class ClipboardMonitor;
+class ClipboardStore;
+class DesktopEntries;
+class FrontApplication;
+class GlobalHotKeys;
+class GlobalInputMonitor;
+class KeySynth;
+class MainQueue;
+class MeetingStatus;
+class NotesStore;
+class Notifier;
+class OCR;
+class PanelWindowHints;
+class Pasteboard;
+class PointerSynth;
+class PrimarySelection;
+class RecordingStatus;
+class SelectionReader;
+class Shortcuts;
+class Speech;
+class SpeechSynthesizer;
+class TextRecognizer;
+class Translator;
+class WindowFocus;
+class Workspace;
+
+// The owner of the program's long-lived services. It makes them in dependency order,
+// each with what it depends on passed to its constructor, registers each one for its
+// shared() look-up, and destroys them in reverse order when it is destroyed, which
+// runApplication() does before the application object ends. Nothing makes a service on
+// first use, so nothing outlives this object. Main thread only; one at a time.
+class AppServices
+{
+public:
+    AppServices();
+    ~AppServices();
+    AppServices(const AppServices&) = delete;
+    AppServices& operator=(const AppServices&) = delete;
+
+private:
+    struct Entry {
+        virtual ~Entry() = default;
+    };
+    // One service: its registration goes before the object does.
+    template <class Service, class Object> struct Owned : Entry {
+        Owned(std::unique_ptr<Object> made, const char* name)
+            : object(std::move(made))
+            , registration(*object, name)
+        {
+        }
+        std::unique_ptr<Object> object;
+        typename ServiceSlot<Service>::Registration registration;
+    };
+
+    // Takes `object` into the list and registers it as the program's `Service`.
+    template <class Service, class Object>
+    Object& own(std::unique_ptr<Object> object, const char* name)
+    {
+        auto entry = std::make_unique<Owned<Service, Object>>(std::move(object), name);
+        Object& made = *entry->object;
+        entries_.push_back(std::move(entry));
+        return made;
+    }
+
+    // In the order of making; emptied from the back.
+    std::vector<std::unique_ptr<Entry>> entries_;
+
+public:
+    // Declared, and so made, in dependency order.
+    DesktopEntries& desktopEntries;
+    Accessibility& accessibility;
+    AccessibleTree& accessibleTree;
+    FrontApplication& frontApplication;
+    Workspace& workspace;
+    PrimarySelection& primarySelection;
+    KeySynth& keySynth;
+    PointerSynth& pointerSynth;
+    WindowFocus& windowFocus;
+    GlobalHotKeys& globalHotKeys;
+    GlobalInputMonitor& globalInputMonitor;
+    PanelWindowHints& panelWindowHints;
+    Autostart& autostart;
+    SpeechSynthesizer& speechSynthesizer;
+    TextRecognizer& textRecognizer;
+
+    AppSettings& settings;
+    Shortcuts& shortcuts;
+    MainQueue& mainQueue;
+    Notifier& notifier;
+    RecordingStatus& recordingStatus;
+    MeetingStatus& meetingStatus;
+
+    Pasteboard& pasteboard;
+    OCR& ocr;
+    ClipboardMonitor& clipboardMonitor;
+    ClipboardStore& clipboardStore;
+    NotesStore& notesStore;
+
+    Translator& translator;
+    Speech& speech;
+    SelectionReader& selectionReader;
+};

@@ -1,0 +1,130 @@
+#include "app/AppServices.h"
+
+#include "clipboard/ClipItem.h"
+#include "clipboard/ClipboardMonitor.h"
+#include "clipboard/ClipboardStore.h"
+#include "clipboard/Note.h"
+#include "clipboard/NotesStore.h"
+#include "clipboard/OCR.h"
+#include "clipboard/Pasteboard.h"
+#include "core/AppSettings.h"
+#include "core/MainQueue.h"
+#include "core/MeetingStatus.h"
+#include "core/Notifier.h"
+#include "core/RecordingStatus.h"
+#include "core/Shortcuts.h"
+#include "platform/Accessibility.h"
+#include "platform/GlobalHotKeys.h"
+#include "platform/GlobalInputMonitor.h"
+#include "platform/KeySynth.h"
+#include "platform/TextRecognizer.h"
+#include "support/TestSupport.h"
+#include "translate/SelectionReader.h"
+#include "translate/Speech.h"
+#include "translate/Translator.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QSet>
+#include <QThreadPool>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+// The threads this process runs right now, as "id name".
+QSet<QString> liveThreads()
+{
+    QSet<QString> threads;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& id : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(id + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly))
+            threads.insert(id + u' ' + QString::fromUtf8(comm.readAll().trimmed()));
+    }
+    return threads;
+}
+
+} // namespace
+
+TEST(AppServices, SharedFindsTheServicesWhileTheyLive)
+{
+    AppServices services;
+    EXPECT_EQ(&AppSettings::shared(), &services.settings);
+    EXPECT_EQ(&Shortcuts::shared(), &services.shortcuts);
+    EXPECT_EQ(&MainQueue::shared(), &services.mainQueue);
+    EXPECT_EQ(&ClipboardStore::shared(), &services.clipboardStore);
+    EXPECT_EQ(&ClipboardMonitor::shared(), &services.clipboardMonitor);
+    EXPECT_EQ(&Speech::shared(), &services.speech);
+    EXPECT_EQ(&KeySynth::shared(), &services.keySynth);
+    EXPECT_EQ(&Accessibility::shared(), &services.accessibility);
+    // Services are built on each other, not on copies of their own.
+    EXPECT_EQ(&services.speech.synth(), &services.speechSynthesizer);
+    EXPECT_EQ(&services.shortcuts.database(), &services.settings.database());
+}
+
+TEST(AppServices, SharedNeverMakesAService)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(AppSettings::shared(), "AppSettings::shared\\(\\) was asked while no AppSettings");
+    {
+        AppServices services;
+    }
+    EXPECT_DEATH(ClipboardStore::shared(), "ClipboardStore::shared\\(\\) was asked");
+    EXPECT_DEATH(TextRecognizer::shared(), "TextRecognizer::shared\\(\\) was asked");
+    EXPECT_DEATH(
+        {
+            AppServices services;
+            AppServices another;
+        },
+        "A second DesktopEntries");
+}
+
+TEST(AppServices, EverythingEndsBeforeTheApplicationObject)
+{
+    // Threads that Qt starts once per process (the session bus connection's) belong to
+    // the process, not to the services: one round first, so that they are counted before.
+    {
+        AppServices warmUp;
+    }
+    const QSet<QString> before = liveThreads();
+
+    auto services = std::make_unique<AppServices>();
+    EXPECT_GT(registeredServiceCount(), 0);
+    QList<QPointer<QObject>> watched;
+    for (QObject* service : std::initializer_list<QObject*>{&services->settings,
+             &services->shortcuts, &services->notifier, &services->recordingStatus,
+             &services->meetingStatus, &services->pasteboard, &services->ocr,
+             &services->clipboardMonitor, &services->clipboardStore, &services->notesStore,
+             &services->translator, &services->selectionReader, &services->keySynth,
+             &services->globalHotKeys, &services->globalInputMonitor})
+        watched.append(service);
+
+    // Both stores write on threads of their own, which stay up, idle, after a write.
+    int saves = 0;
+    QObject::connect(&services->clipboardStore, &ClipboardStore::saved, [&] { ++saves; });
+    QObject::connect(&services->notesStore, &NotesStore::saved, [&] { ++saves; });
+    services->clipboardStore.add(ClipItem{.id = QUuid::createUuid(),
+        .kind = ClipKind::text,
+        .text = QStringLiteral("kept"),
+        .date = QDateTime::currentDateTimeUtc(),
+        .byteSize = 4});
+    services->notesStore.setNotes({Note::make(QStringLiteral("a note"))});
+    services->notesStore.scheduleSave();
+    ASSERT_TRUE(waitUntil([&] { return saves == 2; }));
+    EXPECT_GE(liveThreads().size(), before.size() + 2);
+
+    services.reset();
+
+    ASSERT_NE(QCoreApplication::instance(), nullptr);
+    EXPECT_EQ(registeredServiceCount(), 0);
+    for (const QPointer<QObject>& service : watched)
+        EXPECT_TRUE(service.isNull());
+    EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
+    // A joined thread's system thread is gone a moment after the join returns.
+    QSet<QString> after;
+    EXPECT_TRUE(waitUntil([&] { return (after = liveThreads()) == before; }, 2000))
+        << "left running: " << QStringList((after - before).values()).join(u',').toStdString();
+}
