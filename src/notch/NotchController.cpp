@@ -5,6 +5,7 @@
 #include "clipboard/Pasteboard.h"
 #include "core/AppSettings.h"
 #include "core/KeyGlyphs.h"
+#include "core/MainQueue.h"
 #include "core/MeetingStatus.h"
 #include "core/Notifier.h"
 #include "core/RecordingStatus.h"
@@ -31,7 +32,6 @@
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
-#include <chrono>
 
 namespace
 {
@@ -57,11 +57,7 @@ NotchController::Services NotchController::Services::shared()
         Pasteboard::shared(), RecordingStatus::shared(), MeetingStatus::shared(),
         Notifier::shared(), PanelWindowHints::shared(), GlobalInputMonitor::shared(),
         KeySynth::shared(), WindowFocus::shared(), Accessibility::shared(), Workspace::shared(),
-        [] {
-            using namespace std::chrono;
-            return qint64(
-                duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-        }};
+        MainQueue::shared()};
 }
 
 NotchController::NotchController(QObject* parent)
@@ -73,6 +69,9 @@ NotchController::NotchController(Services services, NotchModel* model, QObject* 
     : QObject(parent)
     , services_(std::move(services))
     , model_(model)
+    , hoverWork_(services_.queue, this)
+    , toastWork_(services_.queue, this)
+    , resizeWork_(services_.queue, this)
 {
     model_->setParent(this);
 
@@ -95,19 +94,9 @@ NotchController::NotchController(Services services, NotchModel* model, QObject* 
     panel_->setIgnoresMouseEvents(true);
     // The panel's keys reach the window before the focused control.
     panel_->windowHandle()->installEventFilter(this);
-    frontPaste_ = new FrontPaste(services_.keys, services_.focus, this);
+    frontPaste_ = new FrontPaste(services_.keys, services_.focus, services_.queue, this);
 
     installModelActions();
-
-    toastWork_.setSingleShot(true);
-    connect(&toastWork_, &QTimer::timeout, this, [this] {
-        // A toast that was opened in the meantime stays open.
-        if (model_->state() == NotchState::toast)
-            collapse();
-    });
-    resizeWork_.setSingleShot(true);
-    resizeWork_.setInterval(kCollapseResizeMs);
-    connect(&resizeWork_, &QTimer::timeout, this, &NotchController::resizeIfCollapsed);
 
     subscribe();
 
@@ -124,7 +113,7 @@ NotchController::NotchController(Services services, NotchModel* model, QObject* 
     connect(panel_.get(), &FloatingPanel::activated, this, &NotchController::panelDidBecomeKey);
 
     moveTo(preferredScreen());
-    startHoverTimer();
+    scheduleHoverTick();
     connect(&services_.input, &GlobalInputMonitor::event, this, [this](const GlobalInputEvent& e) {
         if (e.type == GlobalInputEvent::Type::buttonDown && (e.button == 1 || e.button == 3))
             handleGlobalClick();
@@ -261,7 +250,7 @@ void NotchController::expand(std::optional<NotchTab> tab, bool sticky, bool acti
             panel_->setGeometry(expanded);
     }
     panel_->setIgnoresMouseEvents(false);
-    openedAt_ = services_.now();
+    openedAt_ = services_.queue.now();
     leaveSince_.reset();
 
     const QList<ClipItem>& items = services_.clips.items();
@@ -306,7 +295,7 @@ void NotchController::collapse()
     }
     // The shape shrinks inside the large window first; the window follows once the
     // spring has nearly settled.
-    resizeWork_.start();
+    resizeWork_.start(kCollapseResizeMs, [this] { resizeIfCollapsed(); });
 }
 
 void NotchController::resizeIfCollapsed()
@@ -371,7 +360,11 @@ void NotchController::showToastItem(int lifetimeMs)
 
 void NotchController::scheduleCollapse(int delayMs)
 {
-    toastWork_.start(delayMs);
+    toastWork_.start(delayMs, [this] {
+        // A toast that was opened in the meantime stays open.
+        if (model_->state() == NotchState::toast)
+            collapse();
+    });
 }
 
 void NotchController::recordingChanged(bool isRecording)
@@ -401,11 +394,13 @@ void NotchController::updateCollapsedPanel()
     panel_->setIgnoresMouseEvents(!(model_->recording() || model_->meeting()));
 }
 
-void NotchController::startHoverTimer()
+void NotchController::scheduleHoverTick()
 {
-    hoverTimer_.setInterval(kHoverIntervalMs);
-    connect(&hoverTimer_, &QTimer::timeout, this, &NotchController::hoverTick);
-    hoverTimer_.start();
+    hoverWork_.start(kHoverIntervalMs, [this] {
+        // The next beat is due whatever this one does.
+        scheduleHoverTick();
+        hoverTick();
+    });
 }
 
 void NotchController::hoverTick()
@@ -464,7 +459,7 @@ void NotchController::hoverTickExpanded(QPoint mouse)
         leaveSince_.reset();
         return;
     }
-    const qint64 now = services_.now();
+    const qint64 now = services_.queue.now();
     if (now - openedAt_ <= kOpenGraceMs)
         return;
     if (!leaveSince_)
