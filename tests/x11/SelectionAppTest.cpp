@@ -9,7 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QTest>
 #include <gtest/gtest.h>
 
 namespace
@@ -92,8 +91,10 @@ TEST_F(SelectionApp, ASyntheticCopyLeavesTheClipboardAndTheHistoryAsTheyWere)
     send("strategy:");
 
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString("the user's clip"));
-    // Past the history's poll and its save.
-    QTest::qWait(1500);
+    // A later copy of the user's in the history: the copies before it were polled and
+    // saved by then.
+    copyElsewhere("a later copy");
+    ASSERT_TRUE(waitUntil([&] { return clip("a later copy").has_value(); }, 8000));
     EXPECT_FALSE(clip("brown").has_value());
     ASSERT_TRUE(clip("the user's clip").has_value());
     EXPECT_EQ((*clip("the user's clip"))["copyCount"].toInt(), 1);
