@@ -69,7 +69,6 @@ NotchController::NotchController(Services services, NotchModel* model, QObject* 
     : QObject(parent)
     , services_(std::move(services))
     , model_(model)
-    , hoverWork_(services_.queue, this)
     , toastWork_(services_.queue, this)
     , resizeWork_(services_.queue, this)
 {
@@ -113,7 +112,8 @@ NotchController::NotchController(Services services, NotchModel* model, QObject* 
     connect(panel_.get(), &FloatingPanel::activated, this, &NotchController::panelDidBecomeKey);
 
     moveTo(preferredScreen());
-    scheduleHoverTick();
+    // Beats as long as the controller lives.
+    services_.queue.every(kHoverIntervalMs, this, [this] { hoverTick(); });
     connect(&services_.input, &GlobalInputMonitor::event, this, [this](const GlobalInputEvent& e) {
         if (e.type == GlobalInputEvent::Type::buttonDown && (e.button == 1 || e.button == 3))
             handleGlobalClick();
@@ -392,15 +392,6 @@ void NotchController::updateCollapsedPanel()
         return;
     setPanelFrame(model_->collapsedSize());
     panel_->setIgnoresMouseEvents(!(model_->recording() || model_->meeting()));
-}
-
-void NotchController::scheduleHoverTick()
-{
-    hoverWork_.start(kHoverIntervalMs, [this] {
-        // The next beat is due whatever this one does.
-        scheduleHoverTick();
-        hoverTick();
-    });
 }
 
 void NotchController::hoverTick()

@@ -150,7 +150,6 @@ private:
     void setPanelFrame(const QSizeF& content);
     void resizeIfCollapsed();
     void panelDidBecomeKey();
-    void scheduleHoverTick();
     void showToastItem(int lifetimeMs);
     void updateCollapsedPanel();
     void watchScreen(QScreen* screen);
@@ -166,7 +165,6 @@ private:
     ExpandedContent* expanded_ = nullptr;
     FrontPaste* frontPaste_ = nullptr;
     QPointer<QScreen> screen_;
-    DelayedWork hoverWork_;
     bool sticky_ = false;
     qint64 openedAt_ = 0;
     std::optional<qint64> leaveSince_;

@@ -1,5 +1,6 @@
 #include "core/DelayedWork.h"
 
+#include "support/TestSupport.h"
 #include "support/fake/FakeMainQueue.h"
 
 #include <QObject>
@@ -67,4 +68,25 @@ TEST(DelayedWork, NothingRunsAfterStopDestructionOrTheContextIsGone)
     EXPECT_FALSE(orphaned.isActive());
     queue.advance(100);
     EXPECT_EQ(runs, 0);
+}
+
+TEST(MainQueue, RepeatingWorkBeatsUntilCancelledOrItsContextIsGone)
+{
+    // The event loop's own queue, on the real clock: a few beats of 10 ms.
+    MainQueue& queue = MainQueue::shared();
+    QObject context;
+    int cancelledBeats = 0;
+    WorkItem cancelled = queue.every(10, &context, [&] { ++cancelledBeats; });
+    auto owner = std::make_unique<QObject>();
+    int orphanedBeats = 0;
+    queue.every(10, owner.get(), [&] { ++orphanedBeats; });
+    ASSERT_TRUE(waitUntil([&] { return cancelledBeats >= 3 && orphanedBeats >= 3; }, 5000));
+
+    cancelled.cancel();
+    owner.reset();
+    const int before = cancelledBeats + orphanedBeats;
+    int witness = 0;
+    queue.every(10, &context, [&] { ++witness; });
+    ASSERT_TRUE(waitUntil([&] { return witness >= 5; }, 5000));
+    EXPECT_EQ(cancelledBeats + orphanedBeats, before);
 }
