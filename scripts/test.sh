@@ -9,6 +9,4 @@ git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 scripts/check-layers.py
 scripts/build.sh
 ctest --test-dir build -L 'unit|widget' --output-on-failure -j "$(nproc)"
-# A failing x11 test is run once more: these drive a real X session and Qt's flite
-# speech backend, which now and then crashes while starting.
-scripts/x11-session.sh ctest --test-dir build -L x11 --output-on-failure --repeat until-pass:2
+scripts/x11-session.sh ctest --test-dir build -L x11 --output-on-failure

@@ -4,21 +4,31 @@
 #include "core/DebugLog.h"
 #include "platform/Accessibility.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QStringDecoder>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -163,6 +173,49 @@ bool isMenuOrTrayIcon(const QString& className)
         || className.contains(QLatin1String("TrayIcon"));
 }
 
+QJsonObject rectJson(const QRect& r)
+{
+    return {{QStringLiteral("x"), r.x()}, {QStringLiteral("y"), r.y()},
+        {QStringLiteral("width"), r.width()}, {QStringLiteral("height"), r.height()}};
+}
+
+// The text a control shows, or nothing for one that shows none.
+std::optional<QString> shownText(const QWidget* widget)
+{
+    if (const auto* label = qobject_cast<const QLabel*>(widget))
+        return label->text();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+        return button->text();
+    if (const auto* line = qobject_cast<const QLineEdit*>(widget))
+        return line->text();
+    if (const auto* edit = qobject_cast<const QPlainTextEdit*>(widget))
+        return edit->toPlainText();
+    if (const auto* edit = qobject_cast<const QTextEdit*>(widget))
+        return edit->toPlainText();
+    if (const auto* combo = qobject_cast<const QComboBox*>(widget))
+        return combo->currentText();
+    // Painted controls name what they show for accessibility.
+    if (!widget->accessibleName().isEmpty())
+        return widget->accessibleName();
+    return std::nullopt;
+}
+
+// The window's controls that show text, in creation order, with whether they are shown.
+QJsonArray widgetsJson(const QWidget* window)
+{
+    QJsonArray widgets;
+    const auto children = window->findChildren<QWidget*>();
+    for (const QWidget* child : children) {
+        const auto text = shownText(child);
+        if (!text || text->isEmpty())
+            continue;
+        widgets.append(QJsonObject{{QStringLiteral("class"), bareClassName(child)},
+            {QStringLiteral("objectName"), child->objectName()}, {QStringLiteral("text"), *text},
+            {QStringLiteral("visible"), child->isVisibleTo(window) && window->isVisible()}});
+    }
+    return widgets;
+}
+
 // A screenshot of our windows is as private as the windows: 0600, and never written
 // through a link someone left in the folder.
 void writePrivateFile(const QString& path, const QByteArray& data)
@@ -182,6 +235,17 @@ void writePrivateFile(const QString& path, const QByteArray& data)
         written += n;
     }
     ::close(fd);
+}
+
+// Replaced whole, never seen half written.
+void writePrivateText(const QString& path, const QByteArray& data)
+{
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return;
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    out.write(data);
+    out.commit();
 }
 
 } // namespace
@@ -265,37 +329,55 @@ void dumpWindows(const QString& folder, Accessibility& accessibility)
     }
 
     QStringList lines;
+    // The same windows for scripts that read fields, with the hidden ones and the texts
+    // of their controls as well.
+    QJsonArray windowsJson;
     // The index is the window's place among all of the program's windows, skipped ones
     // included, so file names stay stable while other windows come and go.
     const QWindowList windows = QGuiApplication::topLevelWindows();
     for (qsizetype index = 0; index < windows.size(); ++index) {
         QWidget* widget = widgetOf.value(windows[index]);
-        if (!widget || !widget->isVisible())
+        if (!widget)
             continue;
         const QString className = bareClassName(widget);
+        if (isMenuOrTrayIcon(className))
+            continue;
         const QRect frame = widget->frameGeometry();
-        if (isMenuOrTrayIcon(className) || frame.width() <= 4 || frame.height() <= 4)
-            continue;
-        const QByteArray png = captureWindowImage(widget);
-        if (png.isEmpty())
-            continue;
-        const QString path
-            = dir.absoluteFilePath(QStringLiteral("window-%1-%2.png").arg(index).arg(className));
-        writePrivateFile(path, png);
-        lines.append(path + QStringLiteral(" frame=") + rectText(frame) + QStringLiteral(" key=")
-            + flagText(widget->isActiveWindow()));
+        QJsonObject entry{{QStringLiteral("index"), int(index)},
+            {QStringLiteral("class"), className},
+            {QStringLiteral("objectName"), widget->objectName()},
+            {QStringLiteral("title"), widget->windowTitle()},
+            {QStringLiteral("frame"), rectJson(frame)},
+            {QStringLiteral("visible"), widget->isVisible()},
+            {QStringLiteral("key"), widget->isActiveWindow()},
+            {QStringLiteral("widgets"), widgetsJson(widget)}};
+        const QByteArray png = widget->isVisible() && frame.width() > 4 && frame.height() > 4
+            ? captureWindowImage(widget)
+            : QByteArray();
+        if (!png.isEmpty()) {
+            const QString path = dir.absoluteFilePath(
+                QStringLiteral("window-%1-%2.png").arg(index).arg(className));
+            writePrivateFile(path, png);
+            lines.append(path + QStringLiteral(" frame=") + rectText(frame)
+                + QStringLiteral(" key=") + flagText(widget->isActiveWindow()));
+            entry.insert(QStringLiteral("image"), path);
+        }
+        windowsJson.append(entry);
     }
 
-    lines.append(QStringLiteral("ax=") + flagText(accessibility.isTrusted())
-        + QStringLiteral(" capture=") + flagText(screenCaptureAllowed()));
-    lines.append(debugLogLines());
+    const bool trusted = accessibility.isTrusted();
+    const QStringList log = debugLogLines();
+    lines.append(QStringLiteral("ax=") + flagText(trusted) + QStringLiteral(" capture=")
+        + flagText(screenCaptureAllowed()));
+    lines.append(log);
 
-    QSaveFile out(dir.filePath(QStringLiteral("windows.txt")));
-    if (!out.open(QIODevice::WriteOnly))
-        return;
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    out.write(lines.join(u'\n').toUtf8());
-    out.commit();
+    const QJsonObject json{{QStringLiteral("windows"), windowsJson},
+        {QStringLiteral("ax"), trusted}, {QStringLiteral("capture"), screenCaptureAllowed()},
+        {QStringLiteral("log"), QJsonArray::fromStringList(log)}};
+    // The JSON file first: a reader that waits for the text file finds both.
+    writePrivateText(dir.filePath(QStringLiteral("windows.json")),
+        QJsonDocument(json).toJson(QJsonDocument::Indented));
+    writePrivateText(dir.filePath(QStringLiteral("windows.txt")), lines.join(u'\n').toUtf8());
 }
 
 QByteArray captureWindowImage(QWidget* window)

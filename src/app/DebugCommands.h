@@ -32,7 +32,10 @@ QTimer* debugCommandTimer();
 void pollDebugCommandFile(const QString& path);
 
 // PNG images of the visible windows and `windows.txt` with their frames, the permission
-// flags and the debug log, in `folder` (created when missing). Files are private (0600).
+// flags and the debug log, in `folder` (created when missing). `windows.json` beside it
+// holds the same for scripts that read fields: every window (hidden ones too) with its
+// class, object name, title, frame, visibility, keyboard focus, image and the texts its
+// controls show, then `ax`, `capture` and `log`. Files are private (0600).
 void dumpWindows(const QString& folder);
 void dumpWindows(const QString& folder, Accessibility& accessibility);
 

@@ -3,6 +3,7 @@
 #include "clipboard/ClipboardStore.h"
 #include "clipboard/Pasteboard.h"
 #include "core/AppSettings.h"
+#include "core/DebugLog.h"
 #include "platform/FrontApplication.h"
 #include "platform/ServiceSlot.h"
 
@@ -160,11 +161,16 @@ void ClipboardMonitor::capture(const QMimeData& data)
 {
     if (!settings_)
         return;
-    if (settings_->ignoreConcealed() && isConcealed(data))
+    // Logged, so that scripts can tell a skipped copy from one not yet seen.
+    if (settings_->ignoreConcealed() && isConcealed(data)) {
+        debugLog(QStringLiteral("clipboard: concealed copy skipped"));
         return;
+    }
     const std::optional<FrontApp> front = front_->current();
-    if (front && !front->id.isEmpty() && settings_->excludedBundleIDs().contains(front->id))
+    if (front && !front->id.isEmpty() && settings_->excludedBundleIDs().contains(front->id)) {
+        debugLog(QStringLiteral("clipboard: copy in excluded %1 skipped").arg(front->id));
         return;
+    }
 
     ClipboardStore& store = store_();
     ClipItem clip{.id = QUuid::createUuid(), .date = QDateTime::currentDateTimeUtc()};

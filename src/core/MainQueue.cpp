@@ -25,6 +25,27 @@ public:
         return WorkItem(cancelled);
     }
 
+    WorkItem every(int ms, QObject* context, std::function<void()> work) override
+    {
+        auto cancelled = std::make_shared<bool>(false);
+        if (!context)
+            return WorkItem(cancelled);
+        // A child of the context, so it goes with it; a cancelled one ends at its next beat.
+        auto* timer = new QTimer(context);
+        timer->setInterval(ms);
+        QObject::connect(
+            timer, &QTimer::timeout, timer, [timer, cancelled, work = std::move(work)] {
+                if (*cancelled) {
+                    timer->deleteLater();
+                    timer->stop();
+                    return;
+                }
+                work();
+            });
+        timer->start();
+        return WorkItem(cancelled);
+    }
+
 private:
     QElapsedTimer clock_;
 };

@@ -41,6 +41,9 @@ public:
     // Runs `work` on the main thread after `ms`, unless `context` is gone or the item was
     // cancelled by then.
     virtual WorkItem after(int ms, QObject* context, std::function<void()> work) = 0;
+    // Runs `work` on the main thread every `ms` until the item is cancelled or `context`
+    // is gone: one timer for the whole run, not one per beat.
+    virtual WorkItem every(int ms, QObject* context, std::function<void()> work) = 0;
 };
 
 // Far enough back that "the time since" never counts as recent, and far enough from

@@ -1,15 +1,16 @@
 #include "notch/FrontPaste.h"
 
+#include "core/MainQueue.h"
 #include "platform/KeySymbols.h"
 #include "platform/KeySynth.h"
 
-FrontPaste::FrontPaste(KeySynth& keys, WindowFocus& focus, QObject* parent)
+FrontPaste::FrontPaste(KeySynth& keys, WindowFocus& focus, MainQueue& queue, QObject* parent)
     : QObject(parent)
     , keys_(keys)
     , focus_(focus)
+    , queue_(queue)
+    , check_(queue, this)
 {
-    check_.setSingleShot(true);
-    connect(&check_, &QTimer::timeout, this, &FrontPaste::check);
 }
 
 void FrontPaste::start(std::optional<WindowFocus::WindowId> target)
@@ -18,7 +19,7 @@ void FrontPaste::start(std::optional<WindowFocus::WindowId> target)
     deadline_.reset();
     if (target_)
         focus_.requestActivation(*target_);
-    check_.start(kFirstCheckMs);
+    check_.start(kFirstCheckMs, [this] { check(); });
 }
 
 bool FrontPaste::ready()
@@ -32,9 +33,9 @@ void FrontPaste::check()
 {
     // The deadline counts from the first check.
     if (!deadline_)
-        deadline_ = QDeadlineTimer(kWaitMs);
-    if (!ready() && !deadline_->hasExpired()) {
-        check_.start(kCheckIntervalMs);
+        deadline_ = queue_.now() + kWaitMs;
+    if (!ready() && queue_.now() < *deadline_) {
+        check_.start(kCheckIntervalMs, [this] { check(); });
         return;
     }
     deadline_.reset();

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "core/DelayedWork.h"
 #include "platform/WindowFocus.h"
 
-#include <QDeadlineTimer>
 #include <QObject>
-#include <QTimer>
 #include <optional>
 
 class KeySynth;
+class MainQueue;
 
 // Pastes into the window the user worked in before the notch took the keyboard: asks
 // the window manager to give that window the keyboard back, waits a moment, then posts
@@ -25,7 +25,7 @@ public:
     static constexpr int kWaitMs = 800;
     static constexpr int kCheckIntervalMs = 20;
 
-    FrontPaste(KeySynth& keys, WindowFocus& focus, QObject* parent = nullptr);
+    FrontPaste(KeySynth& keys, WindowFocus& focus, MainQueue& queue, QObject* parent = nullptr);
 
     // Starts a paste into `target`, or into whatever has the keyboard when there is no
     // target. A paste still waiting is replaced.
@@ -42,7 +42,9 @@ private:
 
     KeySynth& keys_;
     WindowFocus& focus_;
-    QTimer check_;
+    MainQueue& queue_;
+    DelayedWork check_;
     std::optional<WindowFocus::WindowId> target_;
-    std::optional<QDeadlineTimer> deadline_;
+    // When the paste goes out at the latest, on the queue's clock.
+    std::optional<qint64> deadline_;
 };

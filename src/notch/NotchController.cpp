@@ -5,6 +5,7 @@
 #include "clipboard/Pasteboard.h"
 #include "core/AppSettings.h"
 #include "core/KeyGlyphs.h"
+#include "core/MainQueue.h"
 #include "core/MeetingStatus.h"
 #include "core/Notifier.h"
 #include "core/RecordingStatus.h"
@@ -30,7 +31,6 @@
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
-#include <chrono>
 
 namespace
 {
@@ -56,11 +56,7 @@ NotchController::Services NotchController::Services::shared()
         Pasteboard::shared(), RecordingStatus::shared(), MeetingStatus::shared(),
         Notifier::shared(), PanelWindowHints::shared(), GlobalInputMonitor::shared(),
         KeySynth::shared(), WindowFocus::shared(), Accessibility::shared(), Workspace::shared(),
-        [] {
-            using namespace std::chrono;
-            return qint64(
-                duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-        }};
+        MainQueue::shared()};
 }
 
 NotchController::NotchController(QObject* parent)
@@ -72,6 +68,8 @@ NotchController::NotchController(Services services, NotchModel* model, QObject* 
     : QObject(parent)
     , services_(std::move(services))
     , model_(model)
+    , toastWork_(services_.queue, this)
+    , resizeWork_(services_.queue, this)
 {
     model_->setParent(this);
 
@@ -92,19 +90,9 @@ NotchController::NotchController(Services services, NotchModel* model, QObject* 
     panel_->setIgnoresMouseEvents(true);
     // The panel's keys reach the window before the focused control.
     panel_->windowHandle()->installEventFilter(this);
-    frontPaste_ = new FrontPaste(services_.keys, services_.focus, this);
+    frontPaste_ = new FrontPaste(services_.keys, services_.focus, services_.queue, this);
 
     connectModelRequests();
-
-    toastWork_.setSingleShot(true);
-    connect(&toastWork_, &QTimer::timeout, this, [this] {
-        // A toast that was opened in the meantime stays open.
-        if (model_->state() == NotchState::toast)
-            collapse();
-    });
-    resizeWork_.setSingleShot(true);
-    resizeWork_.setInterval(kCollapseResizeMs);
-    connect(&resizeWork_, &QTimer::timeout, this, &NotchController::resizeIfCollapsed);
 
     subscribe();
 
@@ -121,7 +109,8 @@ NotchController::NotchController(Services services, NotchModel* model, QObject* 
     connect(panel_.get(), &FloatingPanel::activated, this, &NotchController::panelDidBecomeKey);
 
     moveTo(preferredScreen());
-    startHoverTimer();
+    // Beats as long as the controller lives.
+    services_.queue.every(kHoverIntervalMs, this, [this] { hoverTick(); });
     connect(&services_.input, &GlobalInputMonitor::event, this, [this](const GlobalInputEvent& e) {
         if (e.type == GlobalInputEvent::Type::buttonDown && (e.button == 1 || e.button == 3))
             handleGlobalClick();
@@ -246,7 +235,7 @@ void NotchController::expand(std::optional<NotchTab> tab, bool sticky, bool acti
             panel_->setGeometry(expanded);
     }
     panel_->setIgnoresMouseEvents(false);
-    openedAt_ = services_.now();
+    openedAt_ = services_.queue.now();
     leaveSince_.reset();
 
     const QList<ClipItem>& items = services_.clips.items();
@@ -291,7 +280,7 @@ void NotchController::collapse()
     }
     // The shape shrinks inside the large window first; the window follows once the
     // spring has nearly settled.
-    resizeWork_.start();
+    resizeWork_.start(kCollapseResizeMs, [this] { resizeIfCollapsed(); });
 }
 
 void NotchController::resizeIfCollapsed()
@@ -356,7 +345,11 @@ void NotchController::showToastItem(int lifetimeMs)
 
 void NotchController::scheduleCollapse(int delayMs)
 {
-    toastWork_.start(delayMs);
+    toastWork_.start(delayMs, [this] {
+        // A toast that was opened in the meantime stays open.
+        if (model_->state() == NotchState::toast)
+            collapse();
+    });
 }
 
 void NotchController::recordingChanged(bool isRecording)
@@ -384,13 +377,6 @@ void NotchController::updateCollapsedPanel()
         return;
     setPanelFrame(model_->collapsedSize());
     panel_->setIgnoresMouseEvents(!(model_->recording() || model_->meeting()));
-}
-
-void NotchController::startHoverTimer()
-{
-    hoverTimer_.setInterval(kHoverIntervalMs);
-    connect(&hoverTimer_, &QTimer::timeout, this, &NotchController::hoverTick);
-    hoverTimer_.start();
 }
 
 void NotchController::hoverTick()
@@ -449,7 +435,7 @@ void NotchController::hoverTickExpanded(QPoint mouse)
         leaveSince_.reset();
         return;
     }
-    const qint64 now = services_.now();
+    const qint64 now = services_.queue.now();
     if (now - openedAt_ <= kOpenGraceMs)
         return;
     if (!leaveSince_)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clipboard/ClipItem.h"
+#include "core/DelayedWork.h"
 #include "notch/NotchTab.h"
 #include "platform/WindowFocus.h"
 
@@ -9,7 +10,6 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSizeF>
-#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,6 +23,7 @@ class FloatingPanel;
 class FrontPaste;
 class GlobalInputMonitor;
 class KeySynth;
+class MainQueue;
 class MeetingStatus;
 class NotchModel;
 class NotchRootView;
@@ -62,8 +63,8 @@ public:
         WindowFocus& focus;
         Accessibility& accessibility;
         Workspace& workspace;
-        // A monotonic clock in milliseconds, for the hover timing.
-        std::function<qint64()> now;
+        // The clock and the delays of the hover beat, the toasts and the collapse.
+        MainQueue& queue;
 
         static Services shared();
     };
@@ -122,7 +123,7 @@ public:
     void scheduleCollapse(int delayMs);
     void recordingChanged(bool isRecording);
     void meetingChanged(bool isActive);
-    // One beat of the hover timer.
+    // One beat of the hover timer, which runs every kHoverIntervalMs.
     void hoverTick();
     // A mouse button went down somewhere else on the desktop.
     void handleGlobalClick();
@@ -154,7 +155,6 @@ private:
     void setPanelFrame(const QSizeF& content);
     void resizeIfCollapsed();
     void panelDidBecomeKey();
-    void startHoverTimer();
     void showToastItem(int lifetimeMs);
     void updateCollapsedPanel();
     void watchScreen(QScreen* screen);
@@ -170,12 +170,11 @@ private:
     ExpandedContent* expanded_ = nullptr;
     FrontPaste* frontPaste_ = nullptr;
     QPointer<QScreen> screen_;
-    QTimer hoverTimer_;
     bool sticky_ = false;
     qint64 openedAt_ = 0;
     std::optional<qint64> leaveSince_;
-    QTimer toastWork_;
-    QTimer resizeWork_;
+    DelayedWork toastWork_;
+    DelayedWork resizeWork_;
     std::optional<bool> lastMeeting_;
     std::optional<WindowFocus::WindowId> frontWindow_;
 };

@@ -1,10 +1,9 @@
 #include "notch/NotchModel.h"
 
 #include "clipboard/ClipKind.h"
+#include "core/MainQueue.h"
 #include "notch/NotchGeometry.h"
 #include "translate/TranslateViewModel.h"
-
-#include <QTimer>
 
 namespace
 {
@@ -40,13 +39,14 @@ template <typename T> bool assign(T& field, const T& value)
 } // namespace
 
 NotchModel::NotchModel(QObject* parent)
-    : NotchModel(new TranslateViewModel, parent)
+    : NotchModel(new TranslateViewModel, MainQueue::shared(), parent)
 {
 }
 
-NotchModel::NotchModel(TranslateViewModel* translateVM, QObject* parent)
+NotchModel::NotchModel(TranslateViewModel* translateVM, MainQueue& queue, QObject* parent)
     : QObject(parent)
     , translateVM_(translateVM)
+    , queue_(queue)
 {
     translateVM_->setParent(this);
 }
@@ -108,7 +108,7 @@ void NotchModel::setFocusSearch(int count)
 void NotchModel::flash(const QString& message)
 {
     setFlash(message);
-    QTimer::singleShot(kFlashMs, this, [this, message] {
+    queue_.after(kFlashMs, this, [this, message] {
         if (flash_ == message)
             setFlash(std::nullopt);
     });

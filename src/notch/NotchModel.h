@@ -11,6 +11,7 @@
 #include <QUuid>
 #include <optional>
 
+class MainQueue;
 class TranslateViewModel;
 
 // The state of the notch panel that its views show and change. The controller writes
@@ -25,10 +26,10 @@ public:
     // How long a message stays in the expanded panel's flash line.
     static constexpr int kFlashMs = 1300;
 
-    // With a translation view model of the process's shared services.
+    // With a translation view model and the main queue of the process's shared services.
     explicit NotchModel(QObject* parent = nullptr);
-    // Takes `translateVM` over.
-    explicit NotchModel(TranslateViewModel* translateVM, QObject* parent = nullptr);
+    // Takes `translateVM` over; the flash line's time runs on `queue`.
+    NotchModel(TranslateViewModel* translateVM, MainQueue& queue, QObject* parent = nullptr);
 
     NotchState state() const { return state_; }
     void setState(NotchState state);
@@ -129,4 +130,5 @@ private:
     std::optional<QDateTime> recordStart_;
     bool meeting_ = false;
     TranslateViewModel* translateVM_;
+    MainQueue& queue_;
 };

@@ -7,7 +7,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -84,16 +90,19 @@ TEST(DebugDump, WithoutWindowsWritesThePermissionLineAndTheLog)
         EXPECT_EQ(QString::fromUtf8(f.readAll()), expected); // no final line feed
         EXPECT_TRUE(expected.endsWith("first line\nsecond: with a colon"));
         EXPECT_EQ(f.permissions(), kPrivate);
-        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({"windows.txt"}));
+        EXPECT_EQ(
+            QDir(folder).entryList(QDir::Files), QStringList({"windows.json", "windows.txt"}));
     }
 }
 
-TEST(DebugDump, CapturesVisibleWindowsButNotMenusTrayIconsOrSlivers)
+TEST(DebugDump, CapturesVisibleWindowsButNotMenusTrayIconsOrSliversAndListsThemAsJson)
 {
     QWidget sliver(nullptr, Qt::FramelessWindowHint); // too thin to show anything
+    sliver.setWindowTitle("Sliver");
     sliver.setGeometry(10, 10, 200, 4);
     sliver.show();
     QWidget closed;
+    closed.setWindowTitle("Closed");
     closed.resize(100, 100);
     closed.show();
     closed.hide();
@@ -101,10 +110,19 @@ TEST(DebugDump, CapturesVisibleWindowsButNotMenusTrayIconsOrSlivers)
     tray.resize(24, 24);
     tray.show();
     probe::ProbeWindow probe;
+    probe.setObjectName("probe");
+    probe.setWindowTitle("Probe title");
     probe.setWindowFlags(Qt::FramelessWindowHint);
     probe.setGeometry(100, 120, 300, 200);
+    auto* label = new QLabel("Shown label", &probe);
+    label->setObjectName("caption");
+    (new QLabel("Hidden label", &probe))->hide();
+    (new QLineEdit("typed", &probe))->move(0, 40);
+    (new QWidget(&probe))->setAccessibleName("Painted button");
+    new QWidget(&probe); // shows no text: not listed
     probe.show();
     QWidget other;
+    other.setWindowTitle("Other");
     other.setGeometry(500, 40, 64, 48);
     other.show();
     probe.windowHandle()->requestActivate();
@@ -149,6 +167,48 @@ TEST(DebugDump, CapturesVisibleWindowsButNotMenusTrayIconsOrSlivers)
     const QImage image(otherPng);
     EXPECT_EQ(image.size(), QSize(64, 48));
     EXPECT_EQ(QFileInfo(otherPng).permissions(), kPrivate);
+
+    // The same scene as JSON, hidden windows and the texts of the controls included.
+    QFile f(dir.filePath("windows.json"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.permissions(), kPrivate);
+    const QJsonObject root = QJsonDocument::fromJson(f.readAll()).object();
+    QHash<QString, QJsonObject> byClass;
+    for (const QJsonValue& w : root["windows"].toArray())
+        byClass.insert(w["class"].toString() + ":" + w["title"].toString(), w.toObject());
+    EXPECT_FALSE(byClass.contains("TrayIconProbe:"));
+    EXPECT_FALSE(byClass.contains("QMenu:"));
+    const QJsonObject shown = byClass.value("ProbeWindow:Probe title");
+    EXPECT_EQ(shown["objectName"].toString(), "probe");
+    EXPECT_EQ(shown["index"].toInt(), windowIndex(&probe));
+    EXPECT_EQ(shown["frame"].toObject(),
+        (QJsonObject{{"x", 100}, {"y", 120}, {"width", 300}, {"height", 200}}));
+    EXPECT_TRUE(shown["visible"].toBool());
+    EXPECT_TRUE(shown["key"].toBool());
+    EXPECT_EQ(shown["image"].toString(), probePng);
+    EXPECT_EQ(shown["widgets"].toArray(),
+        (QJsonArray{QJsonObject{{"class", "QLabel"}, {"objectName", "caption"},
+                        {"text", "Shown label"}, {"visible", true}},
+            QJsonObject{{"class", "QLabel"}, {"objectName", ""}, {"text", "Hidden label"},
+                {"visible", false}},
+            QJsonObject{
+                {"class", "QLineEdit"}, {"objectName", ""}, {"text", "typed"}, {"visible", true}},
+            QJsonObject{{"class", "QWidget"}, {"objectName", ""}, {"text", "Painted button"},
+                {"visible", true}}}));
+    const QJsonObject drawn = byClass.value("QWidget:Other");
+    EXPECT_EQ(drawn["image"].toString(), otherPng);
+    EXPECT_FALSE(drawn["key"].toBool());
+    const QJsonObject hidden = byClass.value("QWidget:Closed");
+    EXPECT_FALSE(hidden.isEmpty());
+    EXPECT_FALSE(hidden["visible"].toBool());
+    EXPECT_FALSE(hidden.contains("image"));
+    // The sliver is listed, shown but not drawn.
+    const QJsonObject thin = byClass.value("QWidget:Sliver");
+    EXPECT_TRUE(thin["visible"].toBool());
+    EXPECT_FALSE(thin.contains("image"));
+    EXPECT_FALSE(root["ax"].toBool());
+    EXPECT_FALSE(root["capture"].toBool());
+    EXPECT_EQ(root["log"].toArray(), QJsonArray::fromStringList(debugLogLines()));
 }
 
 TEST(DebugDump, CaptureNeedsAWindowAtLeastTwoPixelsWide)

@@ -134,5 +134,7 @@ TEST_F(ExpandedContentTest, TheFlashSlidesInAndOut)
     // At rest 14 points above the bottom edge, centred.
     EXPECT_EQ(capsule->geometry().bottom() + 1, content.height() - 14);
     EXPECT_LE(qAbs(capsule->geometry().center().x() - content.width() / 2), 1);
-    ASSERT_TRUE(waitUntil([&] { return !capsule->isVisible(); }, NotchModel::kFlashMs + 1000));
+    // The slide out starts when the message's time is up.
+    f.queue.advance(NotchModel::kFlashMs);
+    ASSERT_TRUE(waitUntil([&] { return !capsule->isVisible(); }, ExpandedContent::kFlashMs + 1000));
 }

@@ -1,20 +1,14 @@
+#include "support/AppProcess.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QScreen>
-#include <QSettings>
-#include <QTemporaryDir>
-#include <QThread>
 #include <QWidget>
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 namespace
 {
@@ -26,22 +20,15 @@ class NotchApp : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(home.isValid());
-        ::chmod(QFile::encodeName(home.path()).constData(), 0700);
-        commands = home.filePath("commands");
-        QFile f(commands);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        QSettings settings(
-            home.filePath("config/Velmoratix/Velmoratix.conf"), QSettings::IniFormat);
-        settings.setValue("debugCommandFile", commands);
+        ASSERT_TRUE(app.isValid());
+        app.enableCommands();
         // A returning user: no first-run window over the panel.
-        settings.setValue("onboarded", true);
+        app.setSetting("onboarded", true);
 
         // Xvfb's root is black, like the panel: a grey desktop shows the panel's outline.
         const QImage grey = solid(kDesktop);
-        ASSERT_TRUE(grey.save(home.filePath("desktop.png")));
-        QProcess::execute("display", {"-window", "root", home.filePath("desktop.png")});
+        ASSERT_TRUE(grey.save(app.path("desktop.png")));
+        QProcess::execute("display", {"-window", "root", app.path("desktop.png")});
 
         screen = QGuiApplication::primaryScreen()->geometry();
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
@@ -62,12 +49,11 @@ protected:
     }
     void TearDown() override
     {
-        for (QProcess* p : {&xclip, &app}) {
-            if (p->state() == QProcess::NotRunning)
-                continue;
-            ::kill(pid_t(p->processId()), SIGTERM);
-            p->waitForFinished(5000);
+        if (xclip.state() != QProcess::NotRunning) {
+            xclip.terminate();
+            xclip.waitForFinished(5000);
         }
+        EXPECT_TRUE(app.stop()) << app.report().constData();
     }
 
     static QImage solid(QColor color)
@@ -76,53 +62,30 @@ protected:
         image.fill(color);
         return image;
     }
-    void start()
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-        env.insert("XDG_DATA_HOME", home.filePath("data"));
-        app.setProcessEnvironment(env);
-        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        app.start(VX_EXECUTABLE, {});
-        ASSERT_TRUE(app.waitForStarted(5000));
-    }
-    void send(const QByteArray& lines)
-    {
-        QFile f(commands);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Append));
-        f.write(lines);
-    }
+    void send(const QByteArray& lines) { ASSERT_TRUE(app.send(lines)); }
     // The notch panel's frame in a window dump taken now, and whether it had the
     // keyboard.
     QRect panelFrame(bool* key = nullptr)
     {
-        const QString dump = home.filePath(QStringLiteral("dump-%1").arg(++dumps));
-        send("snapshot:" + dump.toUtf8() + "\n");
-        if (!waitUntil([&] { return QFile::exists(dump + "/windows.txt"); }))
-            return {};
-        QFile f(dump + "/windows.txt");
-        f.open(QIODevice::ReadOnly);
-        static const QRegularExpression line(
-            R"(FloatingPanel\.png frame=\{\{(-?\d+), (-?\d+)\}, \{(\d+), (\d+)\}\} key=(\w+))");
-        const auto m = line.match(QString::fromUtf8(f.readAll()));
-        if (!m.hasMatch())
+        const auto dump = app.dump();
+        const QList<DumpedWindow> panels
+            = dump ? dump->shown("FloatingPanel") : QList<DumpedWindow>();
+        if (panels.isEmpty())
             return {};
         if (key)
-            *key = m.captured(5) == u"true";
-        return {m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
-            m.captured(4).toInt()};
+            *key = panels.first().key;
+        return panels.first().frame;
     }
     QRect topCentre(int w, int h) const
     {
         return {screen.x() + (screen.width() - w) / 2, screen.y(), w, h};
     }
-    // The whole screen as it shows now, kept beside the test's build as `name`.
-    QImage screenshot(const QString& name)
+    // The whole screen once its animations have settled, kept beside the test's build as
+    // `name`.
+    static QImage screenshot(const QString& name)
     {
         QDir().mkpath(VX_ARTIFACT_DIR);
-        const QString path = QDir(VX_ARTIFACT_DIR).filePath(name);
-        QProcess::execute("import", {"-window", "root", path});
-        return QImage(path);
+        return stillScreenshot(QDir(VX_ARTIFACT_DIR).filePath(name));
     }
     bool looksLikeDesktop(QRgb pixel) const { return QColor(pixel) == kDesktop; }
     // A real click of the first button at a point of the screen.
@@ -136,7 +99,7 @@ protected:
     {
         const int before = clicks.count;
         clickAt(p);
-        return waitUntil([&] { return clicks.count > before; }, 1000);
+        return waitUntil([&] { return clicks.count > before; }, 2000);
     }
 
     struct ClickCounter : QObject {
@@ -149,22 +112,19 @@ protected:
     };
 
     static inline const QColor kDesktop{0x7f, 0x8f, 0xa6};
-    QTemporaryDir home;
-    QString commands;
-    QProcess app;
+    AppProcess app;
     QProcess xclip;
     QWidget probe;
     ClickCounter clicks;
     QRect screen;
     int notchHeight = 24;
-    int dumps = 0;
 };
 
 } // namespace
 
 TEST_F(NotchApp, OpensCollapsesAndToastsAtTheTopCentre)
 {
-    start();
+    ASSERT_TRUE(app.start());
     const QRect collapsed = topCentre(150 + 12 + 60, notchHeight + 30);
     ASSERT_TRUE(waitUntil([&] { return panelFrame() == collapsed; }, 10000)) << "never started";
     // The bare notch lets clicks through to what lies below.
@@ -176,8 +136,6 @@ TEST_F(NotchApp, OpensCollapsesAndToastsAtTheTopCentre)
     ASSERT_TRUE(waitUntil([&] { return panelFrame(&key) == expanded; }));
     // Opened from a script, it leaves the keyboard where it was.
     EXPECT_FALSE(key);
-    // Let the spring settle before looking.
-    QThread::msleep(800);
     const QImage open = screenshot("notch-expanded.png");
     ASSERT_FALSE(open.isNull());
     // Black inside the silhouette; the desktop shows through the shadow margin, which
@@ -195,10 +153,12 @@ TEST_F(NotchApp, OpensCollapsesAndToastsAtTheTopCentre)
     // The window keeps its size while the shape shrinks, then follows.
     send("notch:clipboard\n");
     ASSERT_TRUE(waitUntil([&] { return panelFrame() == expanded; }));
-    send("collapse\n");
-    EXPECT_EQ(panelFrame(), expanded);
-    QThread::msleep(600);
-    EXPECT_EQ(panelFrame(), collapsed);
+    // The dump is asked for with the collapse, so that both run in the same turn.
+    const auto justCollapsed = app.dump(5000, "collapse\n");
+    ASSERT_TRUE(justCollapsed);
+    ASSERT_FALSE(justCollapsed->shown("FloatingPanel").isEmpty());
+    EXPECT_EQ(justCollapsed->shown("FloatingPanel").first().frame, expanded);
+    EXPECT_TRUE(waitUntil([&] { return panelFrame() == collapsed; }, 3000));
 
     // A copy in another program toasts.
     xclip.start("xclip", {"-selection", "clipboard", "-quiet"});
@@ -207,7 +167,10 @@ TEST_F(NotchApp, OpensCollapsesAndToastsAtTheTopCentre)
     xclip.closeWriteChannel();
     const QRect toast = topCentre(460 + 60, notchHeight + 50 + 30);
     ASSERT_TRUE(waitUntil([&] { return panelFrame() == toast; }, 3000));
-    QThread::msleep(700);
+    // The mouse on the toast keeps it open for as long as the test looks at it.
+    const QPoint deleteButton(toast.left() + 30 + 460 - 12 - 8 - 25, notchHeight + 22);
+    QProcess::execute("xdotool",
+        {"mousemove", QString::number(deleteButton.x()), QString::number(deleteButton.y())});
     const QImage toasted = screenshot("notch-toast.png");
     ASSERT_FALSE(toasted.isNull());
     // The green check badge sits at the row's left, below the notch.
@@ -220,17 +183,14 @@ TEST_F(NotchApp, OpensCollapsesAndToastsAtTheTopCentre)
     EXPECT_TRUE(green);
     EXPECT_TRUE(looksLikeDesktop(toasted.pixel(toast.left() + 10, 60)));
 
-    // The first click on the toast's delete button, the rightmost, acts at once: the
-    // toast closes well before its 2.6 s are up.
-    const QPoint deleteButton(toast.left() + 30 + 460 - 12 - 8 - 25, notchHeight + 22);
+    // The first click on the toast's delete button, the rightmost, acts: with the mouse
+    // still on it, nothing else closes the toast.
+    EXPECT_EQ(panelFrame(), toast);
     clickAt(deleteButton);
-    QElapsedTimer clock;
-    clock.start();
     ASSERT_TRUE(waitUntil([&] { return panelFrame() == collapsed; }, 5000));
-    EXPECT_LT(clock.elapsed(), 1500);
     EXPECT_EQ(clicks.count, 2);
     // And the clip is gone from the history file once it is saved.
-    const QString history = home.filePath("data/Velmoratix/clips.json");
+    const QString history = app.path("data/Velmoratix/clips.json");
     EXPECT_TRUE(waitUntil([&] {
         QFile f(history);
         return f.open(QIODevice::ReadOnly) && !f.readAll().contains("hello from xclip");

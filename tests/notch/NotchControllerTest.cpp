@@ -11,7 +11,6 @@
 #include "ui/FloatingPanel.h"
 
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
@@ -32,7 +31,7 @@ protected:
         notch = f.newController();
         screen = QGuiApplication::primaryScreen()->geometry();
         // The recorders' first news arrives from the event loop.
-        QTest::qWait(10);
+        QCoreApplication::processEvents();
     }
 
     NotchModel& model() { return notch->model(); }
@@ -94,13 +93,10 @@ TEST_F(NotchControllerTest, ExpandsAndShrinksAgainOnlyAfterTheCollapseSettles)
     EXPECT_EQ(model().query(), "");
     EXPECT_FALSE(notch->sticky());
     EXPECT_TRUE(notch->panel()->ignoresMouseEvents());
-    QElapsedTimer clock;
-    clock.start();
-    QTest::qWait(300);
+    f.queue.advance(NotchController::kCollapseResizeMs - 1);
     EXPECT_EQ(frame(), topCentre(780, 348));
-    ASSERT_TRUE(waitUntil([&] { return frame() == topCentre(222, 54); }, 2000));
-    // Coarse timers may fire up to 5 % early.
-    EXPECT_GE(clock.elapsed(), NotchController::kCollapseResizeMs * 95 / 100);
+    f.queue.advance(1);
+    EXPECT_EQ(frame(), topCentre(222, 54));
 
     // Collapsing a collapsed panel does nothing at all.
     model().setQuery("kept");
@@ -112,9 +108,9 @@ TEST_F(NotchControllerTest, ExpandingAgainCancelsThePendingResize)
 {
     notch->expand(NotchTab::clipboard, true, false);
     notch->collapse();
-    QTest::qWait(200);
+    f.queue.advance(200);
     notch->expand(std::nullopt, false, false);
-    QTest::qWait(500);
+    f.queue.advance(500);
     EXPECT_EQ(model().state(), NotchState::expanded);
     EXPECT_EQ(model().tab(), NotchTab::clipboard);
     EXPECT_EQ(frame(), topCentre(780, 348));
@@ -182,15 +178,13 @@ TEST_F(NotchControllerTest, MessagesToastWhileCollapsedAndFlashWhileExpanded)
     EXPECT_FALSE(f.clips.items().contains(*model().toastItem()));
 
     // A second message 1 s later replaces the first and lives 3.2 s from its arrival.
-    QTest::qWait(1000);
-    QElapsedTimer clock;
-    clock.start();
+    f.queue.advance(1000);
     f.notifier.flash("two");
     EXPECT_EQ(model().toastItem()->text, "two");
-    ASSERT_TRUE(waitUntil([&] { return clock.elapsed() >= 2800; }, 4000));
+    f.queue.advance(NotchController::kMessageToastMs - 1);
     EXPECT_EQ(model().state(), NotchState::toast);
-    ASSERT_TRUE(waitUntil([&] { return model().state() == NotchState::collapsed; }, 1000));
-    EXPECT_LE(clock.elapsed(), NotchController::kMessageToastMs + 600);
+    f.queue.advance(1);
+    EXPECT_EQ(model().state(), NotchState::collapsed);
 
     notch->expand(NotchTab::clipboard, true, false);
     const auto lastToast = model().toastItem();
@@ -223,7 +217,7 @@ TEST_F(NotchControllerTest, NewClipsToastOnlyWhenAllowed)
         const ClipItem clip = NotchFixture::clip(ClipKind::text, c.what, c.app);
         f.clips.add(clip);
         // The store's news arrives from the event loop.
-        QTest::qWait(20);
+        QCoreApplication::processEvents();
         EXPECT_EQ(model().state() == NotchState::toast, c.toasts) << c.what;
         if (c.toasts) {
             EXPECT_EQ(model().toastItem()->id, clip.id) << c.what;
@@ -237,28 +231,31 @@ TEST_F(NotchControllerTest, AClipToastStaysWhileHoveredAndLeavesAfterTheMouse)
 {
     f.settings.setShowCopyToast(true);
     f.clips.add(NotchFixture::clip(ClipKind::text, "first", QStringLiteral("Kate")));
-    QElapsedTimer clock;
-    clock.start();
-    ASSERT_TRUE(waitUntil([&] { return model().state() == NotchState::toast; }, 500));
-    ASSERT_TRUE(waitUntil([&] { return model().state() == NotchState::collapsed; }, 3500));
-    EXPECT_GE(clock.elapsed(), NotchController::kClipToastMs * 95 / 100);
-    EXPECT_LE(clock.elapsed(), NotchController::kClipToastMs + 600);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(model().state(), NotchState::toast);
+    f.queue.advance(NotchController::kClipToastMs - 1);
+    EXPECT_EQ(model().state(), NotchState::toast);
+    f.queue.advance(1);
+    EXPECT_EQ(model().state(), NotchState::collapsed);
 
     // The mouse within 6 points of the toast keeps it past its lifetime.
     f.input.pointer
         = NotchGeometry::toastKeepAliveZone(model().notchSize(), screen).bottomLeft().toPoint()
         + QPoint(1, -1);
     f.clips.add(NotchFixture::clip(ClipKind::text, "second", QStringLiteral("Kate")));
-    ASSERT_TRUE(waitUntil([&] { return model().state() == NotchState::toast; }, 500));
-    QTest::qWait(NotchController::kClipToastMs + 500);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(model().state(), NotchState::toast);
+    f.queue.advance(NotchController::kClipToastMs + 500);
     EXPECT_EQ(model().state(), NotchState::toast);
     EXPECT_FALSE(notch->toastCollapsePending());
 
+    // Once the mouse has left, the next hover beat gives the toast its last 1.2 s.
     f.input.pointer = {screen.center().x(), screen.bottom()};
-    clock.restart();
-    ASSERT_TRUE(waitUntil([&] { return model().state() == NotchState::collapsed; }, 2500));
-    EXPECT_GE(clock.elapsed(), NotchController::kToastLeaveMs * 95 / 100);
-    EXPECT_LE(clock.elapsed(), NotchController::kToastLeaveMs + 600);
+    f.queue.advance(NotchController::kToastLeaveMs - 1);
+    EXPECT_EQ(model().state(), NotchState::toast);
+    EXPECT_TRUE(notch->toastCollapsePending());
+    f.queue.advance(NotchController::kHoverIntervalMs + 1);
+    EXPECT_EQ(model().state(), NotchState::collapsed);
 }
 
 TEST_F(NotchControllerTest, AnExpandedToastIsNotCollapsedByItsTimer)
@@ -269,7 +266,7 @@ TEST_F(NotchControllerTest, AnExpandedToastIsNotCollapsedByItsTimer)
     EXPECT_FALSE(notch->toastCollapsePending());
     // The model's expand action activates: sticky, and the panel is key.
     EXPECT_TRUE(notch->sticky());
-    QTest::qWait(NotchController::kMessageToastMs + 200);
+    f.queue.advance(NotchController::kMessageToastMs + 200);
     EXPECT_EQ(model().state(), NotchState::expanded);
 }
 
@@ -308,7 +305,8 @@ TEST_F(NotchControllerTest, ARecordingStartedWhileOpenShowsOnCollapse)
     EXPECT_EQ(frame(), topCentre(780, 348));
     notch->collapse();
     EXPECT_FALSE(notch->panel()->ignoresMouseEvents());
-    ASSERT_TRUE(waitUntil([&] { return frame() == topCentre(412, 54); }, 1000));
+    f.queue.advance(NotchController::kCollapseResizeMs);
+    EXPECT_EQ(frame(), topCentre(412, 54));
 }
 
 namespace
@@ -366,7 +364,8 @@ TEST_F(NotchControllerTest, HoveringTheNotchOpensItWithoutTheKeyboard)
 TEST_F(NotchControllerTest, AHoverOpenedPanelClosesOnceTheMouseHasBeenAwayLongEnough)
 {
     f.settings.setHoverToOpenNotch(true);
-    f.now = 1000;
+    // The test beats by hand: the clock is set, never advanced through the queue.
+    f.queue.time = 1000;
     f.input.pointer = topCentreOf(screen, 0);
     notch->hoverTick();
     ASSERT_EQ(model().state(), NotchState::expanded);
@@ -393,7 +392,7 @@ TEST_F(NotchControllerTest, AHoverOpenedPanelClosesOnceTheMouseHasBeenAwayLongEn
         {2101, away, false},
     };
     for (const Step& s : steps) {
-        f.now = s.at;
+        f.queue.time = s.at;
         f.input.pointer = s.mouse;
         notch->hoverTick();
         EXPECT_EQ(model().state() == NotchState::expanded, s.open) << s.at;
@@ -401,9 +400,9 @@ TEST_F(NotchControllerTest, AHoverOpenedPanelClosesOnceTheMouseHasBeenAwayLongEn
 
     // A sticky panel stays however long the mouse is away.
     notch->expand(NotchTab::clipboard, true, false);
-    f.now += 10000;
+    f.queue.time += 10000;
     notch->hoverTick();
-    f.now += 10000;
+    f.queue.time += 10000;
     notch->hoverTick();
     EXPECT_EQ(model().state(), NotchState::expanded);
 }
@@ -617,20 +616,19 @@ TEST_F(NotchControllerTest, PastesIntoTheWindowThatWasInFrontOnceTheKeysAreUp)
 
     // Ctrl is still down from the Ctrl+2 that chose the clip.
     f.keys.held = KeyModifier::control;
-    QElapsedTimer clock;
-    clock.start();
     model().paste(older);
     EXPECT_EQ(model().state(), NotchState::collapsed);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "older");
     // Written back, it moves to the front without a second copy.
     EXPECT_EQ(texts(f.clips.items()), "older newer");
     EXPECT_EQ(f.focus.requests, QList<WindowFocus::WindowId>{77});
-    QTest::qWait(400);
+    f.queue.advance(400);
     EXPECT_TRUE(f.keys.posted.isEmpty());
+    // Once the keys are up, the window gets the keyboard on the third check, which pastes.
     f.keys.held = 0;
-    clock.restart();
-    ASSERT_TRUE(waitUntil([&] { return !f.keys.posted.isEmpty(); }, 1000));
-    EXPECT_LE(clock.elapsed(), 3 * FrontPaste::kCheckIntervalMs + 40);
+    f.queue.advance(2 * FrontPaste::kCheckIntervalMs);
+    EXPECT_TRUE(f.keys.posted.isEmpty());
+    f.queue.advance(FrontPaste::kCheckIntervalMs);
     EXPECT_EQ(f.keys.posted, (QList<FakeKeySynth::Keystroke>{{'v', KeyModifier::control}}));
     EXPECT_EQ(f.focus.focused, 77u);
 }
@@ -643,16 +641,18 @@ TEST_F(NotchControllerTest, PasteTimingFromTheFirstCheck)
         const char* what;
         quint32 held;
         int focusAfterChecks;
-        int earliestMs;
-        int latestMs;
+        int postedAfterMs;
     };
+    const int waitedOut = FrontPaste::kFirstCheckMs + FrontPaste::kWaitMs;
     const Case cases[] = {
         // Never before the first check, 0.12 s after the panel closed.
-        {"nothing held", 0, 0, FrontPaste::kFirstCheckMs, FrontPaste::kFirstCheckMs + 100},
+        {"nothing held", 0, 0, FrontPaste::kFirstCheckMs},
+        // The window takes the keyboard on the third check.
+        {"focus moves late", 0, 2, FrontPaste::kFirstCheckMs + 2 * FrontPaste::kCheckIntervalMs},
         // Held past the wait: posted anyway, 0.8 s after the first check.
-        {"ctrl held", KeyModifier::control, 0, 880, 1050},
+        {"ctrl held", KeyModifier::control, 0, waitedOut},
         // The window never gets the keyboard: the same limit.
-        {"focus never moves", 0, -1, 880, 1050},
+        {"focus never moves", 0, -1, waitedOut},
     };
     for (const Case& c : cases) {
         f.keys.posted.clear();
@@ -661,13 +661,16 @@ TEST_F(NotchControllerTest, PasteTimingFromTheFirstCheck)
         f.focus.focused.reset();
         f.focus.focusAfterChecks = c.focusAfterChecks;
         notch->expand(NotchTab::clipboard, true, true);
-        QElapsedTimer clock;
-        clock.start();
+        const qint64 start = f.queue.now();
+        std::optional<qint64> postedAt;
+        const auto connection = QObject::connect(
+            &notch->frontPaste(), &FrontPaste::posted, [&] { postedAt = f.queue.now() - start; });
         notch->paste(clip);
-        ASSERT_TRUE(waitUntil([&] { return !f.keys.posted.isEmpty(); }, 2000)) << c.what;
-        EXPECT_GE(clock.elapsed(), c.earliestMs) << c.what;
-        EXPECT_LE(clock.elapsed(), c.latestMs) << c.what;
+        f.queue.advance(2000);
+        QObject::disconnect(connection);
+        EXPECT_EQ(postedAt, c.postedAfterMs) << c.what;
         EXPECT_EQ(f.keys.posted.size(), 1) << c.what;
+        EXPECT_FALSE(notch->frontPaste().waiting()) << c.what;
     }
 }
 
@@ -686,7 +689,7 @@ TEST_F(NotchControllerTest, WithoutAccessibilityAPasteOnlyCopies)
     // Shown when the panel is opened again at once.
     EXPECT_EQ(model().flash(), displayText(L("Đã sao chép — nhấn ⌘V để dán")));
     EXPECT_TRUE(model().flash()->contains("Ctrl+V"));
-    QTest::qWait(FrontPaste::kFirstCheckMs + 100);
+    f.queue.advance(FrontPaste::kFirstCheckMs + 100);
     EXPECT_TRUE(f.keys.posted.isEmpty());
 }
 
@@ -701,7 +704,7 @@ TEST_F(NotchControllerTest, CopyingOnlyKeepsThePanelOpen)
     EXPECT_EQ(model().flash(), L("Đã sao chép"));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "https://example.org/a");
     EXPECT_EQ(f.clips.items().first().id, clip.id);
-    QTest::qWait(FrontPaste::kFirstCheckMs + 100);
+    f.queue.advance(FrontPaste::kFirstCheckMs + 100);
     EXPECT_TRUE(f.keys.posted.isEmpty());
 }
 
@@ -718,14 +721,14 @@ TEST_F(NotchControllerTest, AMenuOfThePanelKeepsItOpen)
     ASSERT_TRUE(waitUntil([] { return QApplication::activePopupWidget() != nullptr; }, 2000));
     f.input.pointer = topCentreOf(screen, 400);
     for (int step = 1; step <= 5; ++step) {
-        f.now += 400;
+        f.queue.time += 400;
         notch->hoverTick();
     }
     EXPECT_EQ(model().state(), NotchState::expanded);
     menu.close();
-    f.now += 400;
+    f.queue.time += 400;
     notch->hoverTick();
-    f.now += 400;
+    f.queue.time += 400;
     notch->hoverTick();
     EXPECT_EQ(model().state(), NotchState::collapsed);
 }

@@ -14,6 +14,7 @@
 #include "support/fake/FakeAccessibility.h"
 #include "support/fake/FakeGlobalInputMonitor.h"
 #include "support/fake/FakeKeySynth.h"
+#include "support/fake/FakeMainQueue.h"
 #include "support/fake/FakePanelWindowHints.h"
 #include "support/fake/FakeSpeechSynthesizer.h"
 #include "support/fake/FakeWindowFocus.h"
@@ -51,7 +52,7 @@ struct NotchFixture {
     FakeWindowFocus focus;
     FakeAccessibility accessibility;
     FakeWorkspace workspace;
-    qint64 now = 0;
+    FakeMainQueue queue;
 
     NotchFixture()
     {
@@ -62,7 +63,7 @@ struct NotchFixture {
     NotchModel* newModel()
     {
         return new NotchModel(
-            new TranslateViewModel(translator, speech, settings, notes, pasteboard));
+            new TranslateViewModel(translator, speech, settings, notes, pasteboard), queue);
     }
     // What the rename dialog answers, and what it was asked.
     std::optional<QString> nameAnswer;
@@ -71,8 +72,7 @@ struct NotchFixture {
     std::unique_ptr<NotchController> newController()
     {
         NotchController::Services services{settings, clips, notes, pasteboard, recordingStatus,
-            meetingStatus, notifier, hints, input, keys, focus, accessibility, workspace,
-            [this] { return now; }};
+            meetingStatus, notifier, hints, input, keys, focus, accessibility, workspace, queue};
         return std::make_unique<NotchController>(services, newModel());
     }
     ClipContextMenu::Services menuServices()

@@ -1,7 +1,6 @@
 #include "notch/NotchFixture.h"
 #include "support/TestSupport.h"
 
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 namespace
@@ -103,20 +102,17 @@ TEST_F(NotchModelTest, CollapsedSizeMakesRoomForAPill)
 
 TEST_F(NotchModelTest, ANewerFlashIsNotCutShortByAnOlderTimer)
 {
-    QElapsedTimer clock;
-    clock.start();
     model->flash("first");
     EXPECT_EQ(model->flash(), "first");
-    ASSERT_TRUE(waitUntil([&] { return clock.elapsed() >= 1000; }));
+    f.queue.advance(1000);
     model->flash("second");
-    QElapsedTimer second;
-    second.start();
-    // The first message's timer has run out by now and left the second alone.
-    ASSERT_TRUE(waitUntil([&] { return clock.elapsed() >= 1500; }));
+    // The first message's timer runs out now and leaves the second alone.
+    f.queue.advance(NotchModel::kFlashMs - 1000);
     EXPECT_EQ(model->flash(), "second");
-    ASSERT_TRUE(waitUntil([&] { return !model->flash(); }, 3000));
-    EXPECT_GE(second.elapsed(), NotchModel::kFlashMs * 95 / 100);
-    EXPECT_LE(second.elapsed(), NotchModel::kFlashMs + 600);
+    f.queue.advance(1000 - 1);
+    EXPECT_EQ(model->flash(), "second");
+    f.queue.advance(1);
+    EXPECT_FALSE(model->flash());
 }
 
 TEST(NotchTab, RawValuesAreTheCaseNamesOnly)

@@ -1,3 +1,4 @@
+#include "core/MainQueue.h"
 #include "notch/ClipStrip.h"
 #include "notch/ClipboardTab.h"
 #include "notch/ExpandedContent.h"
@@ -11,7 +12,6 @@
 #include "support/TestSupport.h"
 #include "ui/FloatingPanel.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
@@ -94,21 +94,18 @@ protected:
         NotchController::Services services{f.settings, f.clips, f.notes, f.pasteboard,
             f.recordingStatus, f.meetingStatus, f.notifier, PanelWindowHints::shared(),
             GlobalInputMonitor::shared(), KeySynth::shared(), WindowFocus::shared(),
-            Accessibility::shared(), f.workspace, [] { return clock().elapsed(); }};
-        notch = std::make_unique<NotchController>(services, f.newModel());
+            Accessibility::shared(), f.workspace, MainQueue::shared()};
+        // The desktop's real time: hovering and pasting wait for real windows.
+        notch = std::make_unique<NotchController>(services,
+            new NotchModel(
+                new TranslateViewModel(f.translator, f.speech, f.settings, f.notes, f.pasteboard),
+                MainQueue::shared()));
         screen = QGuiApplication::primaryScreen()->geometry();
         // The mouse well away from the notch.
         xdotool({"mousemove", "960", "900"});
         ASSERT_TRUE(fixture.start()) << "the paste fixture never came up";
     }
 
-    static QElapsedTimer& clock()
-    {
-        static QElapsedTimer timer;
-        if (!timer.isValid())
-            timer.start();
-        return timer;
-    }
     NotchModel& model() { return notch->model(); }
     void add(const QString& text) { f.clips.add(NotchFixture::clip(ClipKind::text, text)); }
     // Opens the clipboard tab as its hot key does, with the keyboard.

@@ -7,7 +7,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
-#include <QThread>
 #include <gtest/gtest.h>
 
 namespace
@@ -37,15 +36,13 @@ protected:
         waitUntil([&] { return panelFrame().isValid(); }, 10000);
         send("notch:notes\n");
         waitUntil([&] { return (frame = panelFrame()).height() > 300; });
-        QThread::msleep(800);
         return frame;
     }
-    QImage screenshot(const QString& name)
+    // The whole screen once the panel's spring has settled, kept in the build folder.
+    static QImage screenshot(const QString& name)
     {
         QDir().mkpath(VX_ARTIFACT_DIR);
-        const QString path = QDir(VX_ARTIFACT_DIR).filePath(name);
-        QProcess::execute("import", {"-window", "root", path});
-        return QImage(path);
+        return stillScreenshot(QDir(VX_ARTIFACT_DIR).filePath(name));
     }
     // The bounding box of the pixels of `color` (each channel within 2) inside `area`.
     static QRect areaOf(const QImage& image, const QRect& area, QColor color)

@@ -4,6 +4,7 @@
 #include "clipboard/Pasteboard.h"
 #include "core/AppSettings.h"
 #include "notch/NotchModel.h"
+#include "support/fake/FakeMainQueue.h"
 #include "support/fake/FakeSpeechSynthesizer.h"
 #include "translate/Speech.h"
 #include "translate/TranslateViewModel.h"
@@ -31,6 +32,7 @@ struct TextTabsFixture {
     FakeSpeechSynthesizer synth;
     Speech speech{synth};
     NotesStore notes{dir.filePath("notes.json")};
-    std::unique_ptr<NotchModel> model{
-        new NotchModel(new TranslateViewModel(translator, speech, settings, notes, pasteboard))};
+    FakeMainQueue queue;
+    std::unique_ptr<NotchModel> model{new NotchModel(
+        new TranslateViewModel(translator, speech, settings, notes, pasteboard), queue)};
 };

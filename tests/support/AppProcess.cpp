@@ -3,10 +3,76 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
-#include <QRegularExpression>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSettings>
 #include <csignal>
 #include <sys/stat.h>
+
+namespace
+{
+
+QRect rectFrom(const QJsonObject& o)
+{
+    return QRect(o[QLatin1String("x")].toInt(), o[QLatin1String("y")].toInt(),
+        o[QLatin1String("width")].toInt(), o[QLatin1String("height")].toInt());
+}
+
+std::optional<WindowDump> readDump(const QString& folder)
+{
+    QFile json(folder + QStringLiteral("/windows.json"));
+    QFile text(folder + QStringLiteral("/windows.txt"));
+    if (!json.open(QIODevice::ReadOnly) || !text.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonObject root = QJsonDocument::fromJson(json.readAll(), &error).object();
+    if (error.error != QJsonParseError::NoError)
+        return std::nullopt;
+    WindowDump dump;
+    for (const QJsonValue& value : root[QLatin1String("windows")].toArray()) {
+        const QJsonObject o = value.toObject();
+        DumpedWindow w;
+        w.className = o[QLatin1String("class")].toString();
+        w.objectName = o[QLatin1String("objectName")].toString();
+        w.title = o[QLatin1String("title")].toString();
+        w.frame = rectFrom(o[QLatin1String("frame")].toObject());
+        w.visible = o[QLatin1String("visible")].toBool();
+        w.key = o[QLatin1String("key")].toBool();
+        w.image = o[QLatin1String("image")].toString();
+        for (const QJsonValue& widget : o[QLatin1String("widgets")].toArray()) {
+            if (widget[QLatin1String("visible")].toBool())
+                w.texts.append(widget[QLatin1String("text")].toString());
+        }
+        dump.windows.append(w);
+    }
+    dump.accessibilityTrusted = root[QLatin1String("ax")].toBool();
+    dump.screenCapture = root[QLatin1String("capture")].toBool();
+    for (const QJsonValue& line : root[QLatin1String("log")].toArray())
+        dump.log.append(line.toString());
+    dump.text = QString::fromUtf8(text.readAll());
+    return dump;
+}
+
+} // namespace
+
+QList<DumpedWindow> WindowDump::shown(const QString& className) const
+{
+    QList<DumpedWindow> found;
+    for (const DumpedWindow& w : windows) {
+        if (w.visible && w.className == className)
+            found.append(w);
+    }
+    return found;
+}
+
+std::optional<QString> WindowDump::logLine(const QString& prefix) const
+{
+    for (auto line = log.crbegin(); line != log.crend(); ++line) {
+        if (line->startsWith(prefix))
+            return *line;
+    }
+    return std::nullopt;
+}
 
 AppProcess::AppProcess()
 {
@@ -16,6 +82,12 @@ AppProcess::AppProcess()
     QFile commands(commandFile());
     if (commands.open(QIODevice::WriteOnly))
         commands.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    environment_ = QProcessEnvironment::systemEnvironment();
+    environment_.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
+    environment_.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
+    environment_.insert(QStringLiteral("XDG_CACHE_HOME"), path(QStringLiteral("cache")));
+    // Standard output goes to the test's; standard error is kept for errors().
+    process_.setProcessChannelMode(QProcess::ForwardedOutputChannel);
     QObject::connect(&process_, &QProcess::readyReadStandardError,
         [this] { errors_ += process_.readAllStandardError(); });
 }
@@ -40,19 +112,21 @@ void AppProcess::enableCommands()
 
 bool AppProcess::start(const QStringList& arguments)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), path(QStringLiteral("cache")));
-    process_.setProcessEnvironment(env);
+    process_.setProcessEnvironment(environment_);
     process_.start(QStringLiteral(VX_EXECUTABLE), arguments);
     return process_.waitForStarted(5000);
+}
+
+bool AppProcess::startAndWait(const QStringList& arguments, int timeoutMs)
+{
+    return start(arguments) && dump(timeoutMs).has_value();
 }
 
 bool AppProcess::send(const QByteArray& lines)
 {
     QFile f(commandFile());
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+    // Unbuffered: the lines reach the file in one write.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return false;
     return f.write(lines) == lines.size();
 }
@@ -63,6 +137,7 @@ bool AppProcess::stop(int timeoutMs)
         return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
     ::kill(pid_t(process_.processId()), SIGTERM);
     if (!process_.waitForFinished(timeoutMs)) {
+        killed_ = true;
         process_.kill();
         process_.waitForFinished(timeoutMs);
         return false;
@@ -70,26 +145,69 @@ bool AppProcess::stop(int timeoutMs)
     return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
 }
 
+bool AppProcess::waitForExit(int timeoutMs)
+{
+    if (process_.state() != QProcess::NotRunning && !process_.waitForFinished(timeoutMs))
+        return false;
+    return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+}
+
+std::optional<WindowDump> AppProcess::dump(int timeoutMs, const QByteArray& before)
+{
+    const QString folder = path(QStringLiteral("dump-%1").arg(++dumps_));
+    // One write: the program reads the lines together or not at all.
+    if (!send(before + "snapshot:" + folder.toUtf8() + "\n"))
+        return std::nullopt;
+    // The text file is written last, so once it is there both are whole.
+    if (!waitUntil(
+            [&] { return QFile::exists(folder + QStringLiteral("/windows.txt")); }, timeoutMs))
+        return std::nullopt;
+    return readDump(folder);
+}
+
 std::optional<QRect> AppProcess::windowFrame(const QString& windowClass)
 {
-    const QString dump = path(QStringLiteral("dump-%1").arg(++dumps_));
-    if (!send("snapshot:" + dump.toUtf8() + "\n")
-        || !waitUntil([&] { return QFile::exists(dump + QStringLiteral("/windows.txt")); }))
+    const auto taken = dump();
+    if (!taken)
         return std::nullopt;
-    QFile f(dump + QStringLiteral("/windows.txt"));
-    if (!f.open(QIODevice::ReadOnly))
+    const QList<DumpedWindow> found = taken->shown(windowClass);
+    if (found.isEmpty())
         return std::nullopt;
-    const QRegularExpression line(QRegularExpression::escape(windowClass)
-        + QStringLiteral(R"(\.png frame=\{\{(-?\d+), (-?\d+)\}, \{(\d+), (\d+)\}\})"));
-    const auto m = line.match(QString::fromUtf8(f.readAll()));
-    if (!m.hasMatch())
-        return std::nullopt;
-    return QRect(
-        m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+    return found.first().frame;
+}
+
+std::optional<QString> AppProcess::awaitLogLine(
+    const QString& prefix, int timeoutMs, QStringList* seen)
+{
+    std::optional<QString> found;
+    waitUntil(
+        [&] {
+            const auto taken = dump(timeoutMs);
+            if (!taken)
+                return false;
+            if (seen)
+                *seen = taken->log;
+            found = taken->logLine(prefix);
+            return found.has_value();
+        },
+        timeoutMs);
+    return found;
 }
 
 QByteArray AppProcess::errors()
 {
     errors_ += process_.readAllStandardError();
     return errors_;
+}
+
+QByteArray AppProcess::report()
+{
+    errors();
+    if (process_.state() != QProcess::NotRunning || process_.error() == QProcess::FailedToStart)
+        return errors_;
+    const QByteArray end = killed_ ? QByteArray("[still running after SIGTERM, killed]")
+        : process_.exitStatus() == QProcess::CrashExit
+        ? QByteArray("[crashed]")
+        : "[exit status " + QByteArray::number(process_.exitCode()) + "]";
+    return errors_ + end;
 }

@@ -1,15 +1,52 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
+#include <QList>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QVariant>
 #include <optional>
 
-// The real program in a private home of its own (settings and data folders), driven
-// through its debug command channel. Ends the program with SIGTERM when destroyed.
+// One window of a window dump, read from its JSON file.
+struct DumpedWindow {
+    QString className;
+    QString objectName;
+    QString title;
+    QRect frame;
+    bool visible = false;
+    // Whether the window had the keyboard.
+    bool key = false;
+    // The screenshot's path; empty for a window that was not drawn.
+    QString image;
+    // What the window's controls showed, shown controls only, in creation order.
+    QStringList texts;
+};
+
+// What the program reported about itself at one moment.
+struct WindowDump {
+    QList<DumpedWindow> windows;
+    bool accessibilityTrusted = false;
+    bool screenCapture = false;
+    // The developer log, oldest line first.
+    QStringList log;
+    // The text dump as it was written, for failure messages.
+    QString text;
+
+    // The shown windows of that class, in the program's window order.
+    QList<DumpedWindow> shown(const QString& className) const;
+    bool shows(const QString& className) const { return !shown(className).isEmpty(); }
+    // The last log line that begins with `prefix`, if any.
+    std::optional<QString> logLine(const QString& prefix) const;
+};
+
+// The real program in a private home of its own (settings, data and cache folders),
+// driven through its debug command channel and looked at through its window dumps. Ends
+// the program with SIGTERM when destroyed.
 class AppProcess
 {
 public:
@@ -25,24 +62,42 @@ public:
     void setSetting(const QString& key, const QVariant& value);
     // Points `debugCommandFile` at commandFile().
     void enableCommands();
+    // The environment start() uses: this process's, with the XDG folders in the home.
+    // Tests change it before starting.
+    QProcessEnvironment& environment() { return environment_; }
 
     bool start(const QStringList& arguments = {});
+    // Starts, then waits until the command channel answers a window dump.
+    bool startAndWait(const QStringList& arguments = {}, int timeoutMs = 10000);
     // Appends lines to the command file; the program reads it every 0.3 s.
     bool send(const QByteArray& lines);
     // SIGTERM, then waits; true when the program ended normally with status 0.
     bool stop(int timeoutMs = 5000);
+    // Waits for the program to end by itself; true when it ended normally with status 0.
+    bool waitForExit(int timeoutMs = 10000);
 
-    // The frame of the program's window whose class name is `windowClass`, from a window
-    // dump taken now; nothing when the dump fails or has no such window.
+    // A window dump taken now through the command channel; nothing when the program
+    // did not answer within `timeoutMs`. `before` holds command lines that run just
+    // ahead of the dump, in the same turn of the program's event loop.
+    std::optional<WindowDump> dump(int timeoutMs = 5000, const QByteArray& before = {});
+    // The frame of the first shown window of class `windowClass` in a dump taken now.
     std::optional<QRect> windowFrame(const QString& windowClass);
+    // Takes dumps until a log line begins with `prefix`; returns the last such line, or
+    // nothing after `timeoutMs`, with the last log seen in `seen` when given.
+    std::optional<QString> awaitLogLine(
+        const QString& prefix, int timeoutMs = 8000, QStringList* seen = nullptr);
 
     QProcess& process() { return process_; }
     // What the program wrote to standard error so far.
     QByteArray errors();
+    // For failure messages: errors(), then how the program ended if it has.
+    QByteArray report();
 
 private:
     QTemporaryDir home_;
+    QProcessEnvironment environment_;
     QProcess process_;
     QByteArray errors_;
+    bool killed_ = false;
     int dumps_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QProcess>
 #include <QThread>
 
 bool waitUntil(const std::function<bool()>& done, int timeoutMs)
@@ -19,4 +20,24 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs)
 QString testHome()
 {
     return qEnvironmentVariable("HOME");
+}
+
+QImage stillScreenshot(const QString& path, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    QImage last;
+    for (;;) {
+        // The event loop keeps running meanwhile: the test's own windows stay responsive.
+        QProcess import;
+        import.start(
+            QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path});
+        if (!import.waitForStarted(5000))
+            return {};
+        waitUntil([&] { return import.state() == QProcess::NotRunning; }, 10000);
+        QImage shot(path);
+        if (shot.isNull() || (!last.isNull() && shot == last) || deadline.hasExpired())
+            return shot;
+        last = std::move(shot);
+        waitUntil([] { return false; }, 50);
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <functional>
 
@@ -8,3 +9,8 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 
 // The private home of this test process (HOME and the XDG folders point into it).
 QString testHome();
+
+// A picture of the whole X screen taken once the screen has stopped changing: two
+// pictures in a row are the same, so no animation is still running. Kept at `path`; after
+// `timeoutMs` the last picture is returned as it is.
+QImage stillScreenshot(const QString& path, int timeoutMs = 5000);

@@ -3,10 +3,27 @@
 #include "support/TestSupport.h"
 
 #include <QElapsedTimer>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace
 {
+
+// An engine that has spoken cannot be destroyed safely (see QtSpeechSynthesizer), and the
+// one left alive hangs or aborts inside PulseAudio while the process exits. This process
+// therefore ends as soon as its tests are done, with their verdict as its status.
+class EndBeforeExitTeardown : public ::testing::Environment
+{
+public:
+    void TearDown() override
+    {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(::testing::UnitTest::GetInstance()->Passed() ? 0 : 1);
+    }
+};
+const auto* const kEndBeforeExit = ::testing::AddGlobalTestEnvironment(new EndBeforeExitTeardown);
 
 // Runs against the flite engine and the session's sound server.
 TEST(QtSpeechSynthesizer, ListsVoicesSpeaksAndStopsAtOnce)

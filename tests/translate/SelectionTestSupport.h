@@ -8,8 +8,8 @@
 #include "support/fake/FakeAccessibleTree.h"
 #include "support/fake/FakeFrontApplication.h"
 #include "support/fake/FakeGlobalInputMonitor.h"
+#include "support/fake/FakeMainQueue.h"
 #include "support/fake/FakePrimarySelection.h"
-#include "translate/FakeMainQueue.h"
 #include "translate/SelectionReader.h"
 
 #include <QStringList>

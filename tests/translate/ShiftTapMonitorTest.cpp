@@ -2,7 +2,7 @@
 
 #include "platform/KeySymbols.h"
 #include "support/fake/FakeGlobalInputMonitor.h"
-#include "translate/FakeMainQueue.h"
+#include "support/fake/FakeMainQueue.h"
 
 #include <gtest/gtest.h>
 

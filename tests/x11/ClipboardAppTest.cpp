@@ -2,6 +2,7 @@
 #include "platform/DesktopEntries.h"
 #include "platform/FrontApplication.h"
 #include "platform/linux/X11Connection.h"
+#include "support/AppProcess.h"
 #include "support/TestSupport.h"
 
 #include <QClipboard>
@@ -13,12 +14,9 @@
 #include <QJsonObject>
 #include <QMimeData>
 #include <QProcess>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 #include <QWidget>
-#include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -32,13 +30,12 @@ class ClipboardApp : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(home.isValid());
-        QSettings settings(
-            home.filePath("config/Velmoratix/Velmoratix.conf"), QSettings::IniFormat);
-        settings.setValue("excludedBundleIDs", QStringList{"VxExcluded"});
+        ASSERT_TRUE(app.isValid());
+        app.setSetting("excludedBundleIDs", QStringList{"VxExcluded"});
         // A returning user: no first-run window takes the focus from the probe.
-        settings.setValue("onboarded", true);
-        settings.sync();
+        app.setSetting("onboarded", true);
+        // Its log tells when a copy was skipped.
+        app.enableCommands();
 
         window.setWindowTitle("clipboard probe");
         window.resize(300, 120);
@@ -51,10 +48,7 @@ protected:
         // Taking the clipboard back ends the last xclip.
         QGuiApplication::clipboard()->setText("done");
         QTest::qWait(200);
-        if (app.state() == QProcess::NotRunning)
-            return;
-        ::kill(pid_t(app.processId()), SIGTERM);
-        app.waitForFinished(5000);
+        EXPECT_TRUE(app.stop()) << app.report().constData();
     }
 
     void setFrontId(const QByteArray& id)
@@ -89,13 +83,7 @@ protected:
 
     void start()
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-        env.insert("XDG_DATA_HOME", home.filePath("data"));
-        app.setProcessEnvironment(env);
-        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        app.start(VX_EXECUTABLE, {});
-        ASSERT_TRUE(app.waitForStarted(5000));
+        ASSERT_TRUE(app.start());
         // Ready once a copy is recorded; the first ones may come before the monitor runs.
         bool ready = false;
         for (int attempt = 0; attempt < 20 && !ready; ++attempt) {
@@ -107,7 +95,7 @@ protected:
 
     QJsonArray clips() const
     {
-        QFile f(home.filePath("data/Velmoratix/clips.json"));
+        QFile f(app.path("data/Velmoratix/clips.json"));
         if (!f.open(QIODevice::ReadOnly))
             return {};
         return QJsonDocument::fromJson(f.readAll()).array();
@@ -133,8 +121,7 @@ protected:
         return clip.value_or(QJsonObject());
     }
 
-    QTemporaryDir home;
-    QProcess app;
+    AppProcess app;
     QWidget window;
     std::unique_ptr<DesktopEntries> entries = DesktopEntries::create();
     std::unique_ptr<FrontApplication> front = FrontApplication::create(*entries);
@@ -160,8 +147,8 @@ TEST_F(ClipboardApp, RecordsEachKindWithItsSourceButNotWhatWasThereAtStartUp)
         EXPECT_EQ(clip["sourceAppName"].toString(), "VxAllowed");
     }
 
-    const QString a = home.filePath("report.txt");
-    const QString b = home.filePath("notes.md");
+    const QString a = app.path("report.txt");
+    const QString b = app.path("notes.md");
     for (const auto& [path, bytes] : {std::pair{a, "12345"}, std::pair{b, "abc"}}) {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -191,14 +178,15 @@ TEST_F(ClipboardApp, SkipsPasswordsAndExcludedApplications)
     secret->setText("hunter2 password");
     secret->setData("x-kde-passwordManagerHint", "secret");
     QGuiApplication::clipboard()->setMimeData(secret);
-    QTest::qWait(1500);
+    // Our own event loop answers the program's request for the copy meanwhile.
+    EXPECT_TRUE(app.awaitLogLine("clipboard: concealed copy skipped"));
     copy("after the password");
     awaitText("after the password");
 
     setFrontId("VxExcluded");
     copy("copied in an excluded program");
-    // Several polls go by before the front application changes again.
-    QTest::qWait(1500);
+    // The program has seen the copy before the front application changes again.
+    EXPECT_TRUE(app.awaitLogLine("clipboard: copy in excluded VxExcluded skipped"));
     setFrontId("VxAllowed");
     copy("copied after it");
     awaitText("copied after it");
@@ -211,7 +199,7 @@ TEST_F(ClipboardApp, ACopiedImageGetsItsText)
 {
     start();
     const QString png
-        = saveTextPicture(home.filePath("shot.png"), {"Xin chào", "The quick brown fox jumps"});
+        = saveTextPicture(app.path("shot.png"), {"Xin chào", "The quick brown fox jumps"});
     QFile f(png);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     copy(f.readAll(), "image/png");
@@ -226,6 +214,6 @@ TEST_F(ClipboardApp, ACopiedImageGetsItsText)
         << "no image clip with recognised text";
     EXPECT_EQ(image->value("ocrText").toString(), "Xin chào\nThe quick brown fox jumps");
     EXPECT_EQ(image->value("sourceBundleID").toString(), "VxAllowed");
-    EXPECT_TRUE(QFile::exists(
-        home.filePath("data/Velmoratix/images/") + image->value("imageFile").toString()));
+    EXPECT_TRUE(
+        QFile::exists(app.path("data/Velmoratix/images/") + image->value("imageFile").toString()));
 }

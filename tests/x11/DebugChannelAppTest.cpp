@@ -6,13 +6,12 @@
 #include <QDBusVariant>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QThread>
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 namespace
 {
@@ -67,9 +66,34 @@ TEST_F(DebugChannelApp, RunsSnapshotsAndReportsUnknownCommands)
     EXPECT_TRUE(png.endsWith(".png") && QFile::exists(QString::fromUtf8(png)))
         << lines[0].constData();
     EXPECT_TRUE(lines[0].contains(" frame={{")) << lines[0].constData();
-    EXPECT_EQ(QFile::permissions(dump + "/windows.txt"),
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
-            | QFileDevice::WriteUser);
+    for (const char* file : {"/windows.txt", "/windows.json"})
+        EXPECT_EQ(QFile::permissions(dump + file),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                | QFileDevice::WriteUser)
+            << file;
+    // The same window in the JSON file, with the fields a script reads.
+    const QJsonObject json = QJsonDocument::fromJson(read(dump + "/windows.json")).object();
+    QJsonArray shown;
+    for (const QJsonValue& w : json["windows"].toArray()) {
+        if (w["visible"].toBool())
+            shown.append(w);
+    }
+    ASSERT_EQ(shown.size(), 1) << read(dump + "/windows.json").constData();
+    const QJsonObject panel = shown[0].toObject();
+    EXPECT_EQ(panel["class"].toString(), "FloatingPanel");
+    EXPECT_EQ(panel["objectName"].toString(), "NotchPanel");
+    EXPECT_EQ(panel["image"].toString(), QString::fromUtf8(png));
+    const QJsonObject frame = panel["frame"].toObject();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral(" frame={{%1, %2}, {%3, %4}} key=false")
+                                      .arg(frame["x"].toInt())
+                                      .arg(frame["y"].toInt())
+                                      .arg(frame["width"].toInt())
+                                      .arg(frame["height"].toInt())
+                                      .toUtf8()))
+        << lines[0].constData();
+    EXPECT_EQ(json["ax"].toBool(), ax == "true");
+    EXPECT_EQ(json["capture"].toBool(), true);
+    EXPECT_EQ(json["log"].toArray(), QJsonArray());
 
     EXPECT_TRUE(waitUntil([&] {
         return app.errors().contains("Velmoratix debug: unknown command bogus:x y\n");

@@ -1,9 +1,6 @@
+#include "support/AppProcess.h"
 #include "support/TestSupport.h"
 
-#include <QProcess>
-#include <QSettings>
-#include <QThread>
-#include <csignal>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -55,40 +52,36 @@ int managedWindowsOf(qint64 pid)
 
 TEST(ProcessLifecycle, RunsWithoutAMainWindowAndQuitsCleanlyOnSigterm)
 {
+    AppProcess app;
+    ASSERT_TRUE(app.isValid());
     // A returning user, so that no first-run window opens either.
-    QSettings(qEnvironmentVariable("XDG_CONFIG_HOME") + "/Velmoratix/Velmoratix.conf",
-        QSettings::IniFormat)
-        .setValue("onboarded", true);
-    QProcess app;
-    app.setProcessChannelMode(QProcess::ForwardedChannels);
-    app.start(VX_EXECUTABLE, {});
-    ASSERT_TRUE(app.waitForStarted(5000));
+    app.setSetting("onboarded", true);
+    app.enableCommands();
+    // Once the channel answers, the program is in its event loop with its panel made.
+    ASSERT_TRUE(app.startAndWait()) << app.report().constData();
+    std::optional<WindowDump> dump;
+    ASSERT_TRUE(waitUntil([&] { return (dump = app.dump()) && dump->shows("FloatingPanel"); }))
+        << "the notch panel never showed";
+    for (const DumpedWindow& w : dump->windows)
+        EXPECT_TRUE(!w.visible || w.className == "FloatingPanel") << w.className.toStdString();
+    // No window of its own in the window manager's care: the notch panel is unmanaged.
+    EXPECT_EQ(managedWindowsOf(app.process().processId()), 0);
 
-    // Give it time to reach its event loop; it must still be there, with no window of
-    // its own in the window manager's care (the notch panel is unmanaged).
-    QThread::msleep(1500);
-    ASSERT_EQ(app.state(), QProcess::Running);
-    EXPECT_EQ(managedWindowsOf(app.processId()), 0);
-
-    ::kill(pid_t(app.processId()), SIGTERM);
-    ASSERT_TRUE(app.waitForFinished(5000));
-    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_TRUE(app.stop()) << app.report().constData();
 }
 
 TEST(ProcessLifecycle, OcrHelperModeNeverOpensTheDisplay)
 {
-    QProcess helper;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    AppProcess helper;
+    ASSERT_TRUE(helper.isValid());
     // A display that does not exist: opening it would fail loudly and differently.
-    env.insert("DISPLAY", ":4711");
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    helper.setProcessEnvironment(env);
-    helper.start(VX_EXECUTABLE, {"--ocr-helper", "fast", "x.png"});
-    ASSERT_TRUE(helper.waitForFinished(10000));
-    EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(helper.exitCode(), 1);
+    helper.environment().insert("DISPLAY", ":4711");
+    helper.environment().insert("QT_QPA_PLATFORM", "xcb");
+    ASSERT_TRUE(helper.start({"--ocr-helper", "fast", "x.png"}));
+    ASSERT_TRUE(helper.process().waitForFinished(10000));
+    EXPECT_EQ(helper.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(helper.process().exitCode(), 1);
     // Creating an application object on this display would abort with Qt's message instead.
-    const QByteArray err = helper.readAllStandardError();
+    const QByteArray err = helper.errors();
     EXPECT_FALSE(err.contains("display")) << err.constData();
 }

@@ -1,21 +1,15 @@
-#include "core/AppSettings.h"
+#include "support/AppProcess.h"
 #include "support/TestSupport.h"
 #include "x11/SelectionFixtureProcess.h"
 
 #include <QClipboard>
-#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QSettings>
-#include <QTemporaryDir>
-#include <QTest>
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 namespace
 {
@@ -27,75 +21,27 @@ class SelectionApp : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(home.isValid());
-        ::chmod(QFile::encodeName(home.path()).constData(), 0700);
-        commands = home.filePath("commands");
-        QFile f(commands);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        f.close();
-
-        const QString ownFile = AppSettings::openDatabase()->fileName();
-        const QString relative
-            = QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).relativeFilePath(ownFile);
-        QSettings settings(home.filePath("config/" + relative), QSettings::IniFormat);
-        settings.setValue("debugCommandFile", commands);
-        settings.sync();
-
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-        env.insert("XDG_DATA_HOME", home.filePath("data"));
-        app.setProcessEnvironment(env);
-        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        app.start(VX_EXECUTABLE, {});
-        ASSERT_TRUE(app.waitForStarted(5000));
-        ASSERT_TRUE(waitUntil([&] { return !log().isEmpty(); }, 10000))
-            << "the program never answered its channel";
+        ASSERT_TRUE(app.isValid());
+        app.enableCommands();
+        ASSERT_TRUE(app.startAndWait()) << "the program never answered its channel";
     }
-    void TearDown() override
-    {
-        if (app.state() == QProcess::NotRunning)
-            return;
-        ::kill(pid_t(app.processId()), SIGTERM);
-        app.waitForFinished(5000);
-    }
+    void TearDown() override { EXPECT_TRUE(app.stop()) << app.report().constData(); }
 
-    void send(const QByteArray& line)
-    {
-        QFile f(commands);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Append));
-        f.write(line + "\n");
-    }
-    // The program's developer log, read through a window dump; empty until it answers.
+    void send(const QByteArray& line) { ASSERT_TRUE(app.send(line + "\n")); }
+    // The program's developer log, read through a window dump.
     QStringList log()
     {
-        const QString dump = home.filePath(QStringLiteral("dump%1").arg(++dumps));
-        send("snapshot:" + dump.toUtf8());
-        if (!waitUntil([&] { return QFile::exists(dump + "/windows.txt"); }, 3000))
-            return {};
-        QFile f(dump + "/windows.txt");
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(f.readAll()).split('\n');
+        const auto dump = app.dump();
+        return dump ? dump->log : QStringList();
     }
     // Waits for a log line beginning with `prefix` and returns it.
     QString awaitLine(const QString& prefix)
     {
-        QString found;
         QStringList lines;
-        waitUntil(
-            [&] {
-                lines = log();
-                for (const QString& line : std::as_const(lines)) {
-                    if (line.startsWith(prefix))
-                        found = line;
-                }
-                return !found.isEmpty();
-            },
-            8000);
-        EXPECT_FALSE(found.isEmpty()) << "never logged: " << prefix.toStdString() << "\nlog:\n"
-                                      << lines.join('\n').toStdString();
-        return found;
+        const auto found = app.awaitLogLine(prefix, 8000, &lines);
+        EXPECT_TRUE(found) << "never logged: " << prefix.toStdString() << "\nlog:\n"
+                           << lines.join('\n').toStdString();
+        return found.value_or(QString());
     }
     // Copies with xclip, which keeps serving the clipboard from another process.
     void copyElsewhere(const QByteArray& content)
@@ -109,7 +55,7 @@ protected:
     }
     QJsonArray clips() const
     {
-        QFile f(home.filePath("data/Velmoratix/clips.json"));
+        QFile f(app.path("data/Velmoratix/clips.json"));
         return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).array()
                                            : QJsonArray();
     }
@@ -123,11 +69,8 @@ protected:
     }
 
     SessionAccessibility accessibility;
-    QTemporaryDir home;
-    QString commands;
-    QProcess app;
+    AppProcess app;
     SelectionFixtureProcess fixture;
-    int dumps = 0;
 };
 
 TEST_F(SelectionApp, ASyntheticCopyLeavesTheClipboardAndTheHistoryAsTheyWere)
@@ -148,8 +91,10 @@ TEST_F(SelectionApp, ASyntheticCopyLeavesTheClipboardAndTheHistoryAsTheyWere)
     send("strategy:");
 
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString("the user's clip"));
-    // Past the history's poll and its save.
-    QTest::qWait(1500);
+    // A later copy of the user's in the history: the copies before it were polled and
+    // saved by then.
+    copyElsewhere("a later copy");
+    ASSERT_TRUE(waitUntil([&] { return clip("a later copy").has_value(); }, 8000));
     EXPECT_FALSE(clip("brown").has_value());
     ASSERT_TRUE(clip("the user's clip").has_value());
     EXPECT_EQ((*clip("the user's clip"))["copyCount"].toInt(), 1);

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QThread>
 #include <csignal>
@@ -64,25 +63,8 @@ protected:
                 [&] { return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(relaunched)); });
     }
 
-    // The window dump's lines, taken through the channel.
-    QStringList dump()
-    {
-        const QString folder = app.path(QStringLiteral("dump-%1").arg(++dumps));
-        app.send("snapshot:" + folder.toUtf8() + "\n");
-        if (!waitUntil([&] { return QFile::exists(folder + "/windows.txt"); }, 5000))
-            return {QStringLiteral("<no dump>")};
-        QFile f(folder + "/windows.txt");
-        f.open(QIODevice::ReadOnly);
-        return QString::fromUtf8(f.readAll()).split('\n');
-    }
-    static bool shows(const QStringList& lines, const QString& className)
-    {
-        for (const QString& line : lines) {
-            if (line.contains("-" + className + ".png"))
-                return true;
-        }
-        return false;
-    }
+    // A window dump taken through the channel; an empty one when the program is silent.
+    WindowDump dump() { return app.dump().value_or(WindowDump{{}, false, false, {}, "<no dump>"}); }
     // The program's accessible element with this role and name, searched depth first.
     static AxElement findElement(AccessibleTree& tree, const AxElement& root, const QString& role,
         const QString& name, int depth = 0)
@@ -113,7 +95,6 @@ protected:
     // The test's own reader of the program's accessibility tree.
     std::unique_ptr<AccessibleTree> axTree = AccessibleTree::create();
     AppProcess app;
-    int dumps = 0;
     qint64 relaunched = 0;
 };
 
@@ -123,24 +104,25 @@ TEST_F(ShellApp, FirstStartOpensTheOnboardingWindow)
 {
     app.setSetting("onboarded", false);
     ASSERT_TRUE(app.start());
-    QStringList lines;
-    EXPECT_TRUE(waitUntil([&] { return shows(lines = dump(), "OnboardingView"); }, 10000))
-        << lines.join('\n').toStdString();
-    EXPECT_FALSE(shows(lines, "SettingsView"));
+    WindowDump shown;
+    EXPECT_TRUE(waitUntil([&] { return (shown = dump()).shows("OnboardingView"); }, 10000))
+        << shown.text.toStdString();
+    EXPECT_FALSE(shown.shows("SettingsView"));
 }
 
 TEST_F(ShellApp, AReturningUserWithAccessibilityOnSeesNoWindow)
 {
     SessionAccessibility accessibility;
     ASSERT_TRUE(app.start());
-    QStringList lines;
-    ASSERT_TRUE(waitUntil([&] { return shows(lines = dump(), "FloatingPanel"); }, 10000))
-        << lines.join('\n').toStdString();
-    QThread::msleep(500);
-    lines = dump();
-    EXPECT_FALSE(shows(lines, "OnboardingView")) << lines.join('\n').toStdString();
-    EXPECT_FALSE(shows(lines, "SettingsView"));
-    EXPECT_TRUE(lines.contains("ax=true capture=true")) << lines.join('\n').toStdString();
+    WindowDump shown;
+    ASSERT_TRUE(waitUntil([&] { return (shown = dump()).shows("FloatingPanel"); }, 10000))
+        << shown.text.toStdString();
+    // The start-up work has run once the channel answers; another dump is one more turn.
+    shown = dump();
+    for (const DumpedWindow& w : shown.windows)
+        EXPECT_TRUE(!w.visible || w.className == "FloatingPanel") << shown.text.toStdString();
+    EXPECT_TRUE(shown.accessibilityTrusted) << shown.text.toStdString();
+    EXPECT_TRUE(shown.screenCapture);
 }
 
 TEST_F(ShellApp, TrayIconIsDockedAndItsMenuOpens)
@@ -193,8 +175,7 @@ TEST_F(ShellApp, AltDWithTextSelectedShowsThePopup)
 {
     SessionAccessibility accessibility;
     ASSERT_TRUE(app.start());
-    QStringList lines;
-    ASSERT_TRUE(waitUntil([&] { return shows(lines = dump(), "FloatingPanel"); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return dump().shows("FloatingPanel"); }, 10000));
     SelectionFixtureProcess fixture;
     ASSERT_TRUE(fixture.start());
     ASSERT_TRUE(fixture.doubleClick(1));
@@ -202,17 +183,16 @@ TEST_F(ShellApp, AltDWithTextSelectedShowsThePopup)
     ASSERT_TRUE(SelectionFixtureProcess::xdotool({"key", "alt+d"}));
 
     // Beside the notch panel at the top, a second panel near the selection: the popup.
-    static const QRegularExpression panel(R"(FloatingPanel\.png frame=\{\{(-?\d+), (-?\d+)\})");
+    WindowDump shown;
     const auto popupShown = [&] {
-        lines = dump();
-        for (const QString& line : lines) {
-            const auto m = panel.match(line);
-            if (m.hasMatch() && m.captured(2).toInt() > 60)
+        shown = dump();
+        for (const DumpedWindow& panel : shown.shown("FloatingPanel")) {
+            if (panel.frame.top() > 60)
                 return true;
         }
         return false;
     };
-    EXPECT_TRUE(waitUntil(popupShown, 10000)) << lines.join('\n').toStdString();
+    EXPECT_TRUE(waitUntil(popupShown, 10000)) << shown.text.toStdString();
 }
 
 TEST_F(ShellApp, LaunchAtLoginCreatesAndRemovesTheAutostartEntry)
@@ -285,18 +265,17 @@ TEST_F(ShellApp, LanguageChangeRestartsTheProgramInThatLanguage)
 
 TEST(ShellProcess, WaylandWithoutXWaylandSaysSoAndExits)
 {
-    QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("QT_QPA_PLATFORM");
-    env.insert("WAYLAND_DISPLAY", "wayland-0");
-    env.insert("XDG_SESSION_TYPE", "wayland");
-    program.setProcessEnvironment(env);
-    program.start(VX_EXECUTABLE, {});
-    ASSERT_TRUE(program.waitForFinished(10000));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 1);
-    const QByteArray message = program.readAllStandardError();
+    AppProcess program;
+    ASSERT_TRUE(program.isValid());
+    program.environment().remove("DISPLAY");
+    program.environment().remove("QT_QPA_PLATFORM");
+    program.environment().insert("WAYLAND_DISPLAY", "wayland-0");
+    program.environment().insert("XDG_SESSION_TYPE", "wayland");
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(program.process().waitForFinished(10000));
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process().exitCode(), 1);
+    const QByteArray message = program.errors();
     EXPECT_EQ(message.count('\n'), 1) << message.constData();
     EXPECT_TRUE(message.contains("XWayland")) << message.constData();
 }

@@ -17,7 +17,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QScreen>
 #include <gtest/gtest.h>
 #include <memory>
@@ -41,32 +40,21 @@ protected:
             return LoopbackHttpServer::Response{200, QJsonDocument(answer).toJson()};
         };
         // Read once by the program at start-up.
-        qputenv(Translator::kServiceOverrideVariable, server.baseUrl().toString().toUtf8());
+        app.environment().insert(
+            QString::fromLatin1(Translator::kServiceOverrideVariable), server.baseUrl().toString());
         app.setSetting("onboarded", true);
         app.setSetting("triggerMode", "icon");
         app.enableCommands();
         ASSERT_TRUE(app.start());
-        qunsetenv(Translator::kServiceOverrideVariable);
     }
 
-    // The frames of the program's windows as its dump lists them.
+    // The frames of the program's shown panels as its dump lists them.
     QList<QRect> frames()
     {
-        const QString dump = app.path(QStringLiteral("dump%1").arg(++dumps));
-        app.send("snapshot:" + dump.toUtf8() + "\n");
-        if (!waitUntil([&] { return QFile::exists(dump + "/windows.txt"); }, 5000))
-            return {};
-        QFile f(dump + "/windows.txt");
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        static const QRegularExpression frame(
-            QStringLiteral(R"(frame=\{\{(-?\d+), (-?\d+)\}, \{(\d+), (\d+)\}\})"));
         QList<QRect> found;
-        for (const QString& line : QString::fromUtf8(f.readAll()).split(u'\n')) {
-            const auto m = frame.match(line);
-            if (m.hasMatch())
-                found.append(QRect(m.captured(1).toInt(), m.captured(2).toInt(),
-                    m.captured(3).toInt(), m.captured(4).toInt()));
+        if (const auto dump = app.dump()) {
+            for (const DumpedWindow& w : dump->shown("FloatingPanel"))
+                found.append(w.frame);
         }
         return found;
     }
@@ -128,7 +116,6 @@ protected:
     LoopbackHttpServer server;
     AppProcess app;
     SelectionFixtureProcess fixture;
-    int dumps = 0;
 };
 
 } // namespace
@@ -136,7 +123,7 @@ protected:
 TEST_F(TranslatePopupApp, PopupCommandShowsTheTranslationBesideTheScreenCentre)
 {
     app.send("popup:Hello\n");
-    ASSERT_TRUE(waitUntil([&] { return requested("Hello"); }, 10000)) << app.errors().constData();
+    ASSERT_TRUE(waitUntil([&] { return requested("Hello"); }, 10000)) << app.report().constData();
 
     // 150 left of and 200 above the centre; the card 24 left of and 12 below that point.
     const QPoint centre = QRectF(QGuiApplication::primaryScreen()->geometry()).center().toPoint();

@@ -7,7 +7,7 @@
 #include <vector>
 
 // A main queue on a clock that only the test moves: advance() runs the due work in time
-// order, setting the clock to each item's time as it runs it.
+// order, setting the clock to each item's time as it runs it; repeating work comes back.
 class FakeMainQueue final : public MainQueue
 {
 public:
@@ -19,6 +19,13 @@ public:
     {
         auto cancelled = std::make_shared<bool>(false);
         items_.push_back({time + ms, next_++, cancelled, context, std::move(work)});
+        return WorkItem(cancelled);
+    }
+
+    WorkItem every(int ms, QObject* context, std::function<void()> work) override
+    {
+        auto cancelled = std::make_shared<bool>(false);
+        items_.push_back({time + ms, next_++, cancelled, context, std::move(work), ms});
         return WorkItem(cancelled);
     }
 
@@ -35,8 +42,14 @@ public:
             Item item = std::move(*due);
             items_.erase(due);
             time = item.due;
-            if (!*item.cancelled && item.context)
-                item.work();
+            if (*item.cancelled || !item.context)
+                continue;
+            if (item.period > 0) {
+                // The next beat is queued before this one runs, as a repeating timer has it.
+                items_.push_back({item.due + item.period, next_++, item.cancelled, item.context,
+                    item.work, item.period});
+            }
+            item.work();
         }
         time = target;
     }
@@ -55,6 +68,8 @@ private:
         std::shared_ptr<bool> cancelled;
         QPointer<QObject> context;
         std::function<void()> work;
+        // Repeating work comes back every `period` ms; 0 runs once.
+        int period = 0;
     };
     std::vector<Item> items_;
     quint64 next_ = 0;
