@@ -73,7 +73,8 @@ TEST(DelayedWork, NothingRunsAfterStopDestructionOrTheContextIsGone)
 TEST(MainQueue, RepeatingWorkBeatsUntilCancelledOrItsContextIsGone)
 {
     // The event loop's own queue, on the real clock: a few beats of 10 ms.
-    MainQueue& queue = MainQueue::shared();
+    const std::unique_ptr<MainQueue> owned = MainQueue::create();
+    MainQueue& queue = *owned;
     QObject context;
     int cancelledBeats = 0;
     WorkItem cancelled = queue.every(10, &context, [&] { ++cancelledBeats; });
