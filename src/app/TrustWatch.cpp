@@ -8,21 +8,23 @@ TrustWatch::TrustWatch(
     , accessibility_(accessibility)
     , onGranted_(std::move(onGranted))
 {
-    timer_.setInterval(kIntervalMs);
-    connect(&timer_, &QTimer::timeout, this, &TrustWatch::accessibilityTrustChanged);
 }
 
 void TrustWatch::start()
 {
-    trusted_ = accessibility_.isTrusted();
-    timer_.start();
+    known_ = accessibility_.isKnown();
+    trusted_ = known_ && accessibility_.isTrusted();
+    if (!running_)
+        connect(&accessibility_, &Accessibility::trustChanged, this,
+            &TrustWatch::accessibilityTrustChanged);
+    running_ = true;
 }
 
-void TrustWatch::accessibilityTrustChanged()
+void TrustWatch::accessibilityTrustChanged(bool trusted)
 {
-    const bool now = accessibility_.isTrusted();
-    const bool granted = now && !trusted_;
-    trusted_ = now;
+    const bool granted = known_ && trusted && !trusted_;
+    known_ = true;
+    trusted_ = trusted;
     if (granted && onGranted_)
         onGranted_();
 }

@@ -1,35 +1,35 @@
 #pragma once
 
 #include <QObject>
-#include <QTimer>
 #include <functional>
 
 class Accessibility;
 
-// Polls the accessibility switch every 2 s while the program runs. When it goes from
-// off to on, `onGranted` runs once, so that the watchers that need it start working
-// without a restart; losing it changes nothing. Main thread only.
+// Follows the accessibility switch while the program runs. When it goes from off to on,
+// `onGranted` runs once, so that the watchers that need it start working without a
+// restart; losing it changes nothing. Driven by the switch's own change signal: nothing
+// runs while the switch stays as it is. Main thread only.
 class TrustWatch : public QObject
 {
     Q_OBJECT
 
 public:
-    static constexpr int kIntervalMs = 2000;
-
     TrustWatch(
         Accessibility& accessibility, std::function<void()> onGranted, QObject* parent = nullptr);
 
-    // Takes the switch as it is now as the starting point and starts polling.
+    // Takes the switch as it is now as the starting point and starts following it. When
+    // the switch is not known yet, its first answer is the starting point.
     void start();
-    // One poll.
-    void accessibilityTrustChanged();
+    // Takes in a new answer.
+    void accessibilityTrustChanged(bool trusted);
 
-    bool isRunning() const { return timer_.isActive(); }
+    bool isRunning() const { return running_; }
     bool lastTrusted() const { return trusted_; }
 
 private:
     Accessibility& accessibility_;
     std::function<void()> onGranted_;
-    QTimer timer_;
+    bool running_ = false;
+    bool known_ = false;
     bool trusted_ = false;
 };

@@ -1,17 +1,30 @@
 #pragma once
 
-// Whether assistive technologies may read other programs: on Linux, whether the
-// AT-SPI bus runs and accessibility is switched on for the session.
-class Accessibility
-{
-public:
-    virtual ~Accessibility() = default;
+#include <QObject>
 
+// Whether assistive technologies may read other programs: on Linux, whether the
+// AT-SPI bus runs and accessibility is switched on for the session. The answer is
+// followed through the bus's signals and kept, so asking costs nothing. Main thread only.
+class Accessibility : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    ~Accessibility() override = default;
+
+    // The last answer known; false until the first one has come in.
     virtual bool isTrusted() = 0;
+    // Whether the first answer has come in.
+    virtual bool isKnown() const { return true; }
     // Switches accessibility on for the session, starting the AT-SPI bus when needed.
     // Programs that started while it was off may only join after a restart. Returns
     // whether the switch is on afterwards.
     virtual bool enable() = 0;
 
     static Accessibility& shared();
+
+signals:
+    // The answer changed, or the first one came in.
+    void trustChanged(bool trusted);
 };

@@ -2,7 +2,8 @@
 
 #include "platform/Accessibility.h"
 
-// Test double: trusted exactly when the test says so.
+// Test double: trusted exactly when the test says so. setTrusted() also announces the
+// change, as the bus would.
 class FakeAccessibility final : public Accessibility
 {
 public:
@@ -12,7 +13,14 @@ public:
     bool enable() override
     {
         ++enableCalls;
-        trusted = true;
+        setTrusted(true);
         return true;
+    }
+    void setTrusted(bool on)
+    {
+        const bool changed = on != trusted;
+        trusted = on;
+        if (changed)
+            emit trustChanged(on);
     }
 };
