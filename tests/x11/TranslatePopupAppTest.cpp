@@ -3,6 +3,7 @@
 #include "platform/linux/AtSpiAccessibility.h"
 #include "support/AppProcess.h"
 #include "support/TestSupport.h"
+#include "support/TreeReads.h"
 #include "translate/LoopbackHttpServer.h"
 #include "translate/Translator.h"
 #include "x11/SelectionFixtureProcess.h"
@@ -97,17 +98,19 @@ protected:
     // Whether an element of the program's accessibility tree reads `text`.
     bool showsText(const QString& text)
     {
-        AccessibleTree& tree = AccessibleTree::shared();
-        QList<AxElement> pending{tree.application(app.process().processId())};
-        for (int visited = 0; !pending.isEmpty() && visited < 3000; ++visited) {
-            const AxElement e = pending.takeFirst();
-            if (!e)
-                continue;
-            if (tree.name(e) == text || tree.text(e) == text)
-                return true;
-            pending.append(tree.children(e));
-        }
-        return false;
+        const qint64 pid = app.process().processId();
+        return readTree<bool>([pid, text](AccessibleTree& tree) {
+            QList<AxElement> pending{tree.application(pid)};
+            for (int visited = 0; !pending.isEmpty() && visited < 3000; ++visited) {
+                const AxElement e = pending.takeFirst();
+                if (!e)
+                    continue;
+                if (tree.name(e) == text || tree.text(e) == text)
+                    return true;
+                pending.append(tree.children(e));
+            }
+            return false;
+        }).value_or(false);
     }
     static bool click(QPoint at)
     {
