@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 
 // Whether assistive technologies may read other programs: on Linux, whether the
 // AT-SPI bus runs and accessibility is switched on for the session. The answer is
@@ -17,10 +18,12 @@ public:
     virtual bool isTrusted() = 0;
     // Whether the first answer has come in.
     virtual bool isKnown() const { return true; }
+    using Enabled = std::function<void(bool on)>;
     // Switches accessibility on for the session, starting the AT-SPI bus when needed.
-    // Programs that started while it was off may only join after a restart. Returns
-    // whether the switch is on afterwards.
-    virtual bool enable() = 0;
+    // Programs that started while it was off may only join after a restart. `done`
+    // learns, on the main thread, whether the switch is on afterwards, unless `context`
+    // is gone by then.
+    virtual void enable(QObject* context = nullptr, Enabled done = {}) = 0;
 
     static Accessibility& shared();
 

@@ -56,7 +56,7 @@ TEST(TrustWatch, RunsOncePerGrantAndNeverOnLoss)
         bool known = false;
         bool isTrusted() override { return false; }
         bool isKnown() const override { return known; }
-        bool enable() override { return false; }
+        void enable(QObject*, Enabled) override { }
     } late;
     TrustWatch first(late, [&] { ++grants; });
     first.start();

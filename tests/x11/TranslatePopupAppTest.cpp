@@ -193,8 +193,17 @@ TEST(AtSpiAccessibilitySwitch, TurnsAccessibilityOnForTheSession)
     ASSERT_EQ(QDBusConnection::sessionBus().call(off).type(), QDBusMessage::ReplyMessage);
 
     AtSpiAccessibility accessibility(QDBusConnection::sessionBus());
+    ASSERT_TRUE(waitUntil([&] { return accessibility.isKnown(); }));
     ASSERT_FALSE(accessibility.isTrusted());
-    EXPECT_TRUE(accessibility.enable());
+    std::optional<bool> on;
+    accessibility.enable(nullptr, [&](bool answer) { on = answer; });
+    ASSERT_TRUE(waitUntil([&] { return on.has_value(); }));
+    EXPECT_EQ(on, true);
     EXPECT_TRUE(accessibility.isTrusted());
-    EXPECT_FALSE(AtSpiAccessibility(QDBusConnection(QStringLiteral("none"))).enable());
+
+    std::optional<bool> refused;
+    AtSpiAccessibility(QDBusConnection(QStringLiteral("none"))).enable(nullptr, [&](bool answer) {
+        refused = answer;
+    });
+    EXPECT_EQ(refused, false);
 }

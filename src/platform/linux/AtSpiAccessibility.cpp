@@ -6,6 +6,7 @@
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
+#include <QPointer>
 #include <optional>
 
 namespace
@@ -102,18 +103,27 @@ void AtSpiAccessibility::settle(bool enabled, bool screenReader)
         emit trustChanged(isTrusted());
 }
 
-bool AtSpiAccessibility::enable()
+void AtSpiAccessibility::enable(QObject* context, Enabled done)
 {
-    if (!bus_.isConnected())
-        return false;
-    // Unlike the check, this may start the launcher: the user asked for it, and waits for
-    // the answer.
+    if (!bus_.isConnected()) {
+        if (done)
+            done(false);
+        return;
+    }
+    // Unlike the check, this may start the launcher: the user asked for it.
     QDBusMessage set = QDBusMessage::createMethodCall(
         kService, kPath, kPropertiesInterface, QStringLiteral("Set"));
     set << kStatusInterface << kEnabled << QVariant::fromValue(QDBusVariant(true));
-    const QDBusMessage reply = bus_.call(set, QDBus::Block, kEnableTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        return false;
-    settle(true, screenReader_);
-    return true;
+    auto* call = new QDBusPendingCallWatcher(bus_.asyncCall(set, kEnableTimeoutMs), this);
+    const QPointer<QObject> guard(context);
+    const bool guarded = context != nullptr;
+    connect(call, &QDBusPendingCallWatcher::finished, this,
+        [this, guard, guarded, done = std::move(done)](QDBusPendingCallWatcher* call) {
+            call->deleteLater();
+            const bool on = !call->isError();
+            if (on)
+                settle(true, screenReader_);
+            if (done && (!guarded || guard))
+                done(on);
+        });
 }

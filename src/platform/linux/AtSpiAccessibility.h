@@ -20,7 +20,7 @@ public:
     explicit AtSpiAccessibility(QDBusConnection bus, QObject* parent = nullptr);
     bool isTrusted() override { return enabled_ || screenReader_; }
     bool isKnown() const override { return known_; }
-    bool enable() override;
+    void enable(QObject* context = nullptr, Enabled done = {}) override;
 
 private slots:
     void propertiesChanged(

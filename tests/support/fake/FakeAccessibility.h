@@ -10,11 +10,12 @@ public:
     bool trusted = false;
     int enableCalls = 0;
     bool isTrusted() override { return trusted; }
-    bool enable() override
+    void enable(QObject* = nullptr, Enabled done = {}) override
     {
         ++enableCalls;
         setTrusted(true);
-        return true;
+        if (done)
+            done(true);
     }
     void setTrusted(bool on)
     {
