@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QMimeData>
@@ -219,6 +220,27 @@ TEST(ClipboardStore, ImageFilesAreWrittenOnceAndNamedByContent)
     EXPECT_FALSE(addImage(*store, "not an image"));
     // Adding image data adds no clip.
     EXPECT_TRUE(store->items().isEmpty());
+}
+
+TEST(ClipboardStore, AnImageWhoseFileWentWhileItWasOnItsWayIsWrittenAgain)
+{
+    StoreFixture f;
+    auto store = f.clipStore();
+    const QByteArray red = imageData(Qt::red);
+    const auto first = addImage(*store, red);
+    ASSERT_TRUE(first);
+    const QString path = store->imagesDirectory() + "/" + first->fileName;
+
+    // The writer finds the file there and leaves it; before its answer is handed over,
+    // the history drops the earlier clip and its file with it.
+    std::optional<ClipboardStore::StoredImage> again;
+    store->addImage(red, store.get(), [&](auto stored) { again = stored; });
+    QThread::msleep(300);
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(waitUntil([&] { return again.has_value(); }));
+    EXPECT_EQ(again->fileName, first->fileName);
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(QFileInfo(path).size(), again->byteSize);
 }
 
 TEST(ClipboardStore, ImageFilesGoWhenNoClipNamesThem)
