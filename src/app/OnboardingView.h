@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QTimer>
 #include <QWidget>
 #include <functional>
 
@@ -19,14 +18,13 @@ class OnboardingView : public QWidget
 public:
     static constexpr int kWidth = 500;
     static constexpr int kHeight = 560;
-    static constexpr int kRefreshMs = 700;
 
     // Without a parent the view is a window of its own, closable, with no title text.
     OnboardingView(
         Accessibility& accessibility, std::function<void()> onDone, QWidget* parent = nullptr);
 
     bool trusted() const { return trusted_; }
-    // Re-reads the permission; the timer calls it.
+    // Re-reads the permission; each change of the switch calls it.
     void refresh();
 
 protected:
@@ -37,7 +35,6 @@ private:
     Accessibility& accessibility_;
     std::function<void()> onDone_;
     bool trusted_ = false;
-    QTimer timer_;
     SymbolLabel* stepMark_ = nullptr;
     QLabel* stepTitle_ = nullptr;
     QLabel* stepLine_ = nullptr;
