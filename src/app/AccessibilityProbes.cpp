@@ -16,6 +16,8 @@ namespace
 constexpr int kComposeWalkLimit = 4000;
 constexpr int kWalkLimit = 8000;
 constexpr int kProbeTimeoutMs = 800;
+// The probes walk large trees; a hung program still ends them.
+constexpr int kProbeBudgetMs = 5000;
 
 const QString kText = QStringLiteral("text");
 const QString kEntry = QStringLiteral("entry");
@@ -87,6 +89,12 @@ QString staticValue(AccessibleTree& tree, const AxElement& element)
     return tree.name(element).value_or(QString());
 }
 
+void logAll(const QStringList& lines)
+{
+    for (const QString& line : lines)
+        debugLog(line);
+}
+
 } // namespace
 
 AccessibilityProbes::AccessibilityProbes(Services services, QObject* parent)
@@ -100,11 +108,11 @@ QString AccessibilityProbes::frontId()
     return SelectionReader::frontAppName(s_.front);
 }
 
-int AccessibilityProbes::walk(
-    qint64 pid, int limit, const std::function<bool(const AxElement&, const AxElement&)>& visit)
+int AccessibilityProbes::walk(AccessibleTree& tree, qint64 pid, int limit,
+    const std::function<bool(const AxElement&, const AxElement&)>& visit)
 {
     QQueue<std::pair<AxElement, AxElement>> queue;
-    if (const AxElement window = s_.tree.focusedWindow(pid))
+    if (const AxElement window = tree.focusedWindow(pid))
         queue.enqueue({window, AxElement()});
     int visited = 0;
     while (!queue.isEmpty() && visited < limit) {
@@ -112,8 +120,8 @@ int AccessibilityProbes::walk(
         ++visited;
         if (visit(element, webArea))
             break;
-        const AxElement area = s_.tree.role(element) == kWebArea ? element : webArea;
-        for (const AxElement& child : s_.tree.children(element))
+        const AxElement area = tree.role(element) == kWebArea ? element : webArea;
+        for (const AxElement& child : tree.children(element))
             queue.enqueue({child, area});
     }
     return visited;
@@ -124,42 +132,64 @@ void AccessibilityProbes::axcompose(const QString& text)
     const auto front = s_.front.current();
     if (!front)
         return;
-    s_.tree.setTimeout(kProbeTimeoutMs);
-    AxElement area;
-    const int visited
-        = walk(front->pid, kComposeWalkLimit, [&](const AxElement& e, const AxElement&) {
-              if (s_.tree.role(e) == kText && s_.tree.hasState(e, AccessibleTree::State::multiLine))
-                  area = e;
-              return bool(area);
-          });
-    if (!area) {
-        debugLog(QStringLiteral("axcompose: no text area (visited %1)").arg(visited));
-        return;
-    }
-    s_.tree.focus(area);
-    const QString role = s_.tree.role(area);
-    const QString roleText = role.isEmpty() ? QStringLiteral("-") : role;
-    if (!acceptsCompose(front->id) || (role != kText && role != kEntry)) {
-        debugLog(QStringLiteral("axcompose refused: front=%1 role=%2").arg(frontId(), roleText));
-        return;
-    }
-    const QString old = s_.tree.text(area).value_or(QString());
-    axComposeTarget_ = {area, old};
-    const int set = s_.tree.setText(area, text);
-    const int select = s_.tree.select(area, 0, int(text.toUcs4().size()));
-    debugLog(QStringLiteral("axcompose role=%1 old='%2' set=%3/%4")
-                 .arg(roleText, TextCharacters::first(old, 20))
-                 .arg(set)
-                 .arg(select));
+    struct Compose {
+        QStringList log;
+        std::optional<std::pair<AxElement, QString>> target;
+    };
+    const qint64 pid = front->pid;
+    const bool accepted = acceptsCompose(front->id);
+    const QString id = frontId();
+    s_.tree.read<Compose>(
+        kProbeBudgetMs, this,
+        [pid, accepted, id, text](AccessibleTree& tree) {
+            Compose result;
+            tree.setTimeout(kProbeTimeoutMs);
+            AxElement area;
+            const int visited = walk(
+                tree, pid, kComposeWalkLimit, [&](const AxElement& e, const AxElement&) {
+                    if (tree.role(e) == kText && tree.hasState(e, AccessibleTree::State::multiLine))
+                        area = e;
+                    return bool(area);
+                });
+            if (!area) {
+                result.log.append(
+                    QStringLiteral("axcompose: no text area (visited %1)").arg(visited));
+                return result;
+            }
+            tree.focus(area);
+            const QString role = tree.role(area);
+            const QString roleText = role.isEmpty() ? QStringLiteral("-") : role;
+            if (!accepted || (role != kText && role != kEntry)) {
+                result.log.append(
+                    QStringLiteral("axcompose refused: front=%1 role=%2").arg(id, roleText));
+                return result;
+            }
+            const QString old = tree.text(area).value_or(QString());
+            result.target = {area, old};
+            const int set = tree.setText(area, text);
+            const int select = tree.select(area, 0, int(text.toUcs4().size()));
+            result.log.append(QStringLiteral("axcompose role=%1 old='%2' set=%3/%4")
+                                  .arg(roleText, TextCharacters::first(old, 20))
+                                  .arg(set)
+                                  .arg(select));
+            return result;
+        },
+        [this](Compose result) {
+            if (result.target)
+                axComposeTarget_ = result.target;
+            logAll(result.log);
+        });
 }
 
 void AccessibilityProbes::axrestore()
 {
     if (!axComposeTarget_)
         return;
-    const int code = s_.tree.setText(axComposeTarget_->first, axComposeTarget_->second);
-    debugLog(QStringLiteral("axrestore -> %1").arg(code));
-    axComposeTarget_.reset();
+    const auto target = *std::exchange(axComposeTarget_, std::nullopt);
+    s_.tree.read<int>(
+        kProbeBudgetMs, this,
+        [target](AccessibleTree& tree) { return tree.setText(target.first, target.second); },
+        [](int code) { debugLog(QStringLiteral("axrestore -> %1").arg(code)); });
 }
 
 void AccessibilityProbes::wintitle()
@@ -167,10 +197,19 @@ void AccessibilityProbes::wintitle()
     const auto front = s_.front.current();
     if (!front)
         return;
-    s_.tree.setTimeout(kProbeTimeoutMs);
-    const AxElement window = s_.tree.focusedWindow(front->pid);
-    const std::optional<QString> title = window ? s_.tree.name(window) : std::nullopt;
-    debugLog(QStringLiteral("wintitle %1: %2").arg(frontId(), title.value_or(QStringLiteral("-"))));
+    const qint64 pid = front->pid;
+    const QString id = frontId();
+    s_.tree.read<std::optional<QString>>(
+        kProbeBudgetMs, this,
+        [pid](AccessibleTree& tree) -> std::optional<QString> {
+            tree.setTimeout(kProbeTimeoutMs);
+            const AxElement window = tree.focusedWindow(pid);
+            return window ? tree.name(window) : std::nullopt;
+        },
+        [id](std::optional<QString> title) {
+            debugLog(
+                QStringLiteral("wintitle %1: %2").arg(id, title.value_or(QStringLiteral("-"))));
+        });
 }
 
 void AccessibilityProbes::axselectstatic()
@@ -180,26 +219,35 @@ void AccessibilityProbes::axselectstatic()
         debugLog(QStringLiteral("axselectstatic refused: front=%1").arg(frontId()));
         return;
     }
-    s_.tree.setTimeout(kProbeTimeoutMs);
-    bool found = false;
-    const int visited
-        = walk(front->pid, kWalkLimit, [&](const AxElement& e, const AxElement& webArea) {
-              if (!webArea || !isStaticText(s_.tree.role(e)))
-                  return false;
-              const QString value = staticValue(s_.tree, e);
-              if (TextCharacters::count(value) < 20 || !hasSpace(value))
-                  return false;
-              // There are no text markers to ask the page for: the element's own text is
-              // selected, whole, and only that result is reported.
-              const int select = s_.tree.select(e, 0, int(value.toUcs4().size()));
-              debugLog(QStringLiteral("axselectstatic in %1: '%2' select=%3")
-                           .arg(frontId(), TextCharacters::first(value, 40))
-                           .arg(select));
-              found = true;
-              return true;
-          });
-    if (!found)
-        debugLog(QStringLiteral("axselectstatic: none (visited %1)").arg(visited));
+    const qint64 pid = front->pid;
+    const QString id = frontId();
+    s_.tree.read<QStringList>(
+        kProbeBudgetMs, this,
+        [pid, id](AccessibleTree& tree) {
+            QStringList log;
+            tree.setTimeout(kProbeTimeoutMs);
+            bool found = false;
+            const int visited
+                = walk(tree, pid, kWalkLimit, [&](const AxElement& e, const AxElement& webArea) {
+                      if (!webArea || !isStaticText(tree.role(e)))
+                          return false;
+                      const QString value = staticValue(tree, e);
+                      if (TextCharacters::count(value) < 20 || !hasSpace(value))
+                          return false;
+                      // There are no text markers to ask the page for: the element's own
+                      // text is selected, whole, and only that result is reported.
+                      const int select = tree.select(e, 0, int(value.toUcs4().size()));
+                      log.append(QStringLiteral("axselectstatic in %1: '%2' select=%3")
+                                     .arg(id, TextCharacters::first(value, 40))
+                                     .arg(select));
+                      found = true;
+                      return true;
+                  });
+            if (!found)
+                log.append(QStringLiteral("axselectstatic: none (visited %1)").arg(visited));
+            return log;
+        },
+        [](QStringList log) { logAll(log); });
 }
 
 void AccessibilityProbes::dragselect(const QString& appId)
@@ -210,43 +258,63 @@ void AccessibilityProbes::dragselect(const QString& appId)
         debugLog(QStringLiteral("dragselect refused: front=%1").arg(id));
         return;
     }
-    s_.tree.setTimeout(kProbeTimeoutMs);
-    const AxElement window = s_.tree.focusedWindow(front->pid);
-    const std::optional<QRect> windowFrame = window ? s_.tree.frame(window) : std::nullopt;
-    if (!windowFrame)
-        return;
-    const QRect inside = windowFrame->adjusted(40, 80, -40, -80);
+    struct Target {
+        bool hasWindow = false;
+        std::optional<QRect> box;
+        QString text;
+        int visited = 0;
+    };
+    const qint64 pid = front->pid;
+    const bool vsCode = isVSCode(id);
+    s_.tree.read<Target>(
+        kProbeBudgetMs, this,
+        [pid, vsCode](AccessibleTree& tree) {
+            Target target;
+            tree.setTimeout(kProbeTimeoutMs);
+            const AxElement window = tree.focusedWindow(pid);
+            const std::optional<QRect> windowFrame = window ? tree.frame(window) : std::nullopt;
+            if (!windowFrame)
+                return target;
+            target.hasWindow = true;
+            const QRect inside = windowFrame->adjusted(40, 80, -40, -80);
+            target.visited = walk(tree, pid, kWalkLimit, [&](const AxElement& e, const AxElement&) {
+                if (!isStaticText(tree.role(e)))
+                    return false;
+                const QString value = staticValue(tree, e);
+                if (TextCharacters::count(value) <= 24 || !hasSpace(value))
+                    return false;
+                const std::optional<QRect> box = tree.frame(e);
+                if (!box || box->width() <= 120 || box->height() <= 8 || box->height() >= 40
+                    || !inside.contains(*box))
+                    return false;
+                target.box = box;
+                target.text = value;
+                return true;
+            });
+            if (!target.box && vsCode) {
+                target.box = QRect(windowFrame->x() + qRound(0.35 * windowFrame->width()),
+                    windowFrame->y() + 82, 260, 14);
+                target.text = QStringLiteral("(editor area)");
+            }
+            return target;
+        },
+        [this, id](Target target) {
+            if (!target.hasWindow)
+                return;
+            if (!target.box) {
+                debugLog(QStringLiteral("dragselect: no text (visited %1)").arg(target.visited));
+                return;
+            }
+            drag(id, *target.box, target.text);
+        });
+}
 
-    std::optional<QRect> target;
-    QString text;
-    const int visited = walk(front->pid, kWalkLimit, [&](const AxElement& e, const AxElement&) {
-        if (!isStaticText(s_.tree.role(e)))
-            return false;
-        const QString value = staticValue(s_.tree, e);
-        if (TextCharacters::count(value) <= 24 || !hasSpace(value))
-            return false;
-        const std::optional<QRect> box = s_.tree.frame(e);
-        if (!box || box->width() <= 120 || box->height() <= 8 || box->height() >= 40
-            || !inside.contains(*box))
-            return false;
-        target = box;
-        text = value;
-        return true;
-    });
-    if (!target && isVSCode(id)) {
-        target = QRect(
-            windowFrame->x() + qRound(0.35 * windowFrame->width()), windowFrame->y() + 82, 260, 14);
-        text = QStringLiteral("(editor area)");
-    }
-    if (!target) {
-        debugLog(QStringLiteral("dragselect: no text (visited %1)").arg(visited));
-        return;
-    }
-
+void AccessibilityProbes::drag(const QString& id, QRect target, const QString& text)
+{
     const QPoint home = s_.mouseLocation();
-    const int y = target->y() + target->height() / 2;
-    const int startX = target->x() + 1;
-    const int endX = std::min(target->x() + target->width() - 2, target->x() + 220);
+    const int y = target.y() + target.height() / 2;
+    const int startX = target.x() + 1;
+    const int endX = std::min(target.x() + target.width() - 2, target.x() + 220);
     debugLog(QStringLiteral("dragselect in %1 over '%2'").arg(id, TextCharacters::first(text, 40)));
 
     PointerSynth& pointer = s_.pointer;
@@ -270,13 +338,23 @@ void AccessibilityProbes::selftest(const QString& length)
     int n = length.toInt(&ok);
     if (!ok)
         n = 20;
-    s_.tree.setTimeout(kProbeTimeoutMs);
-    if (const AxElement focused = s_.tree.focusedElement(front->pid)) {
-        const int code = s_.tree.select(focused, 0, n);
-        debugLog(QStringLiteral("selftest set selection -> %1 front=%2").arg(code).arg(frontId()));
-    }
-    s_.queue.after(300, this, [this] {
-        if (s_.shiftTap)
-            s_.shiftTap();
-    });
+    const qint64 pid = front->pid;
+    const QString id = frontId();
+    s_.tree.read<std::optional<int>>(
+        kProbeBudgetMs, this,
+        [pid, n](AccessibleTree& tree) -> std::optional<int> {
+            tree.setTimeout(kProbeTimeoutMs);
+            if (const AxElement focused = tree.focusedElement(pid))
+                return tree.select(focused, 0, n);
+            return std::nullopt;
+        },
+        [this, id](std::optional<int> code) {
+            if (code)
+                debugLog(
+                    QStringLiteral("selftest set selection -> %1 front=%2").arg(*code).arg(id));
+            s_.queue.after(300, this, [this] {
+                if (s_.shiftTap)
+                    s_.shiftTap();
+            });
+        });
 }

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QRect>
 #include <functional>
 #include <optional>
 
@@ -13,7 +14,8 @@ class PointerSynth;
 
 // Developer commands that test from the outside how other programs expose their text to
 // accessibility, and that drive our own selection handling with synthetic input. Each
-// writes one result line to the developer log. Main thread only.
+// writes one result line to the developer log. Main thread only; the trees are read on
+// the tree's own thread.
 class AccessibilityProbes : public QObject
 {
     Q_OBJECT
@@ -48,8 +50,11 @@ public:
 private:
     // Breadth-first over the focused window's tree, each element with the web page it
     // lies in; stops when `visit` says so or after `limit` elements. Returns the count.
-    int walk(qint64 pid, int limit,
+    // Runs on the tree's thread.
+    static int walk(AccessibleTree& tree, qint64 pid, int limit,
         const std::function<bool(const AxElement& element, const AxElement& webArea)>& visit);
+    // Drags across `target` as a user would, then puts the pointer back.
+    void drag(const QString& id, QRect target, const QString& text);
     QString frontId();
 
     Services s_;

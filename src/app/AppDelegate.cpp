@@ -127,6 +127,17 @@ void AppDelegate::applicationDidFinishLaunching()
     startDebugCommandPolling();
 
     // Last, so that the tray icon and the hot keys are there by the time it shows.
+    showOnboardingUnlessReady();
+}
+
+void AppDelegate::showOnboardingUnlessReady()
+{
+    // The switch's first answer comes from the bus a moment after start-up.
+    if (shell_.settings.onboarded() && !shell_.accessibility.isKnown()) {
+        connect(&shell_.accessibility, &Accessibility::trustChanged, this,
+            &AppDelegate::showOnboardingUnlessReady, Qt::SingleShotConnection);
+        return;
+    }
     if (!shell_.settings.onboarded() || !shell_.accessibility.isTrusted())
         showOnboardingWindow();
 }

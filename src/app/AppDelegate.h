@@ -104,6 +104,8 @@ private:
     AccessibilityProbes* probes_ = nullptr;
 
     void startAccessibilityWatch();
+    // Opens the onboarding window on a first start, or when accessibility is off.
+    void showOnboardingUnlessReady();
     void registerHotKeys();
     void setupStatusItem();
 

@@ -146,9 +146,8 @@ OnboardingView::OnboardingView(Accessibility& accessibility, QWidget* parent)
 
     trusted_ = accessibility_.isTrusted();
     refresh();
-    timer_.setInterval(kRefreshMs);
-    connect(&timer_, &QTimer::timeout, this, &OnboardingView::refresh);
-    timer_.start();
+    // The switch announces its changes; nothing runs while it stays as it is.
+    connect(&accessibility_, &Accessibility::trustChanged, this, &OnboardingView::refresh);
 }
 
 void OnboardingView::refresh()

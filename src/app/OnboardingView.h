@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QTimer>
 #include <QWidget>
 
 class Accessibility;
@@ -18,13 +17,12 @@ class OnboardingView : public QWidget
 public:
     static constexpr int kWidth = 500;
     static constexpr int kHeight = 560;
-    static constexpr int kRefreshMs = 700;
 
     // Without a parent the view is a window of its own, closable, with no title text.
     explicit OnboardingView(Accessibility& accessibility, QWidget* parent = nullptr);
 
     bool trusted() const { return trusted_; }
-    // Re-reads the permission; the timer calls it.
+    // Re-reads the permission; each change of the switch calls it.
     void refresh();
 
 signals:
@@ -38,7 +36,6 @@ protected:
 private:
     Accessibility& accessibility_;
     bool trusted_ = false;
-    QTimer timer_;
     SymbolLabel* stepMark_ = nullptr;
     QLabel* stepTitle_ = nullptr;
     QLabel* stepLine_ = nullptr;

@@ -94,9 +94,10 @@ SettingsView::SettingsView(Services services, QWidget* parent)
     // The first control has the keyboard when the window opens.
     interfaceLanguage_->setFocus();
 
-    timer_.setInterval(kRefreshMs);
-    connect(&timer_, &QTimer::timeout, this, &SettingsView::refreshPermissions);
-    timer_.start();
+    // The accessibility switch announces its changes; on X11 the capture permission has
+    // nothing to change.
+    connect(
+        &s_.accessibility, &Accessibility::trustChanged, this, &SettingsView::refreshPermissions);
 }
 
 void SettingsView::openAccessibilitySettings(Accessibility& accessibility)

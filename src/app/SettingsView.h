@@ -2,7 +2,6 @@
 
 #include "core/AppLanguage.h"
 
-#include <QTimer>
 #include <QWidget>
 #include <functional>
 
@@ -49,7 +48,6 @@ public:
 
     static constexpr int kWidth = 520;
     static constexpr int kHeight = 640;
-    static constexpr int kRefreshMs = 1000;
     static constexpr int kHistoryStep = 50;
     static constexpr int kHistoryMin = 50;
     static constexpr int kHistoryMax = 2000;
@@ -95,7 +93,6 @@ private:
     bool canCapture_ = false;
     bool launchAtLogin_ = false;
     AppLanguage uiLanguage_;
-    QTimer timer_;
 
     QComboBox* interfaceLanguage_ = nullptr;
     QWidget* relaunchRow_ = nullptr;

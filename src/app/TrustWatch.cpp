@@ -6,21 +6,23 @@ TrustWatch::TrustWatch(Accessibility& accessibility, QObject* parent)
     : QObject(parent)
     , accessibility_(accessibility)
 {
-    timer_.setInterval(kIntervalMs);
-    connect(&timer_, &QTimer::timeout, this, &TrustWatch::accessibilityTrustChanged);
 }
 
 void TrustWatch::start()
 {
-    trusted_ = accessibility_.isTrusted();
-    timer_.start();
+    known_ = accessibility_.isKnown();
+    trusted_ = known_ && accessibility_.isTrusted();
+    if (!running_)
+        connect(&accessibility_, &Accessibility::trustChanged, this,
+            &TrustWatch::accessibilityTrustChanged);
+    running_ = true;
 }
 
-void TrustWatch::accessibilityTrustChanged()
+void TrustWatch::accessibilityTrustChanged(bool trusted)
 {
-    const bool now = accessibility_.isTrusted();
-    const bool becameTrusted = now && !trusted_;
-    trusted_ = now;
+    const bool becameTrusted = known_ && trusted && !trusted_;
+    known_ = true;
+    trusted_ = trusted;
     if (becameTrusted)
         emit granted();
 }

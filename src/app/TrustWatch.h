@@ -1,28 +1,27 @@
 #pragma once
 
 #include <QObject>
-#include <QTimer>
 
 class Accessibility;
 
-// Polls the accessibility switch every 2 s while the program runs. When it goes from
-// off to on, `granted` is emitted once, so that the watchers that need it start working
-// without a restart; losing it changes nothing. Main thread only.
+// Follows the accessibility switch while the program runs. When it goes from off to on,
+// `granted` is emitted once, so that the watchers that need it start working without a
+// restart; losing it changes nothing. Driven by the switch's own change signal: nothing
+// runs while the switch stays as it is. Main thread only.
 class TrustWatch : public QObject
 {
     Q_OBJECT
 
 public:
-    static constexpr int kIntervalMs = 2000;
-
     explicit TrustWatch(Accessibility& accessibility, QObject* parent = nullptr);
 
-    // Takes the switch as it is now as the starting point and starts polling.
+    // Takes the switch as it is now as the starting point and starts following it. When
+    // the switch is not known yet, its first answer is the starting point.
     void start();
-    // One poll.
-    void accessibilityTrustChanged();
+    // Takes in a new answer.
+    void accessibilityTrustChanged(bool trusted);
 
-    bool isRunning() const { return timer_.isActive(); }
+    bool isRunning() const { return running_; }
     bool lastTrusted() const { return trusted_; }
 
 signals:
@@ -30,6 +29,7 @@ signals:
 
 private:
     Accessibility& accessibility_;
-    QTimer timer_;
+    bool running_ = false;
+    bool known_ = false;
     bool trusted_ = false;
 };

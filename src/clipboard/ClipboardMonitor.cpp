@@ -172,8 +172,16 @@ void ClipboardMonitor::capture(const QMimeData& data)
         return;
     }
 
-    ClipboardStore& store = store_();
     ClipItem clip{.id = QUuid::createUuid(), .date = QDateTime::currentDateTimeUtc()};
+    if (front && front->pid == QCoreApplication::applicationPid()) {
+        clip.sourceAppName = QStringLiteral("Velmoratix");
+    } else if (front) {
+        if (!front->name.isEmpty())
+            clip.sourceAppName = front->name;
+        if (!front->id.isEmpty())
+            clip.sourceBundleID = front->id;
+    }
+
     const QStringList paths = filePaths(data);
     const QString text = data.hasText() ? data.text() : QString();
     if (!paths.isEmpty()) {
@@ -186,23 +194,41 @@ void ClipboardMonitor::capture(const QMimeData& data)
         clip.byteSize = text.toUtf8().size();
     } else {
         const QByteArray image = imageData(data);
-        const auto stored = image.isEmpty() ? std::nullopt : store.addImage(image);
-        if (!stored)
+        if (image.isEmpty())
             return;
         clip.kind = ClipKind::image;
-        clip.imageFile = stored->fileName;
-        clip.byteSize = stored->byteSize;
+        // The image is encoded and written in the background; the clips copied after it
+        // wait for it, so the history keeps the order of the copies.
+        auto entry = std::make_shared<Pending>(Pending{clip, false});
+        pending_.append(entry);
+        store_().addImage(
+            image, this, [this, entry](std::optional<ClipboardStore::StoredImage> stored) {
+                if (stored) {
+                    entry->clip.imageFile = stored->fileName;
+                    entry->clip.byteSize = stored->byteSize;
+                }
+                entry->ready = true;
+                entry->dropped = !stored;
+                recordReady();
+            });
+        return;
     }
+    pending_.append(std::make_shared<Pending>(Pending{clip, true}));
+    recordReady();
+}
 
-    if (front && front->pid == QCoreApplication::applicationPid()) {
-        clip.sourceAppName = QStringLiteral("Velmoratix");
-    } else if (front) {
-        if (!front->name.isEmpty())
-            clip.sourceAppName = front->name;
-        if (!front->id.isEmpty())
-            clip.sourceBundleID = front->id;
+void ClipboardMonitor::recordReady()
+{
+    while (!pending_.isEmpty() && pending_.first()->ready) {
+        const std::shared_ptr<Pending> entry = pending_.takeFirst();
+        if (!entry->dropped)
+            record(entry->clip);
     }
+}
 
+void ClipboardMonitor::record(const ClipItem& clip)
+{
+    ClipboardStore& store = store_();
     store.add(clip);
 
     if (clip.kind != ClipKind::image || !settings_->ocrImages() || !clip.imageFile)

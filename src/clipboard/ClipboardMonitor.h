@@ -1,5 +1,6 @@
 #pragma once
 
+#include "clipboard/ClipItem.h"
 #include "clipboard/ClipKind.h"
 
 #include <QObject>
@@ -7,6 +8,7 @@
 #include <QTimer>
 #include <QUuid>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AppSettings;
@@ -51,8 +53,12 @@ public:
     void start();
     // The poll's body: records the clipboard once per change, unless paused.
     void poll();
-    // Turns one clipboard content into a clip, if it makes one, and hands it to the store.
+    // Turns one clipboard content into a clip, if it makes one, and hands it to the store:
+    // at once, or for an image once its file is written, after the clips before it.
     void capture(const QMimeData& data);
+    // Clips captured but not handed to the store yet (an image being written, and the
+    // clips after it).
+    bool hasPending() const { return !pending_.isEmpty(); }
     // A colour (#rgb, #rrggbb, #rrggbbaa, or rgb(/rgba(/hsl(/hsla( in any case), a link
     // (http, https, ftp or mailto address without white space), or else a text.
     static ClipKind classify(const QString& text);
@@ -72,6 +78,14 @@ public:
     qint64 pauseDepth() const { return pauseDepth_; }
 
 private:
+    struct Pending {
+        ClipItem clip;
+        bool ready = false;
+        bool dropped = false;
+    };
+    void recordReady();
+    void record(const ClipItem& clip);
+
     Pasteboard& pasteboard_;
     AppSettings* settings_ = nullptr;
     FrontApplication* front_ = nullptr;
@@ -80,4 +94,6 @@ private:
     QTimer timer_;
     qint64 lastChange_;
     qint64 pauseDepth_ = 0;
+    // In the order of capture.
+    QList<std::shared_ptr<Pending>> pending_;
 };

@@ -49,6 +49,7 @@ ClipboardStore::ClipboardStore(const QString& directory, AppSettings& settings,
     , file_(new StoreFile(directory + QStringLiteral("/clips.json"), kSaveDelayMs,
           StoreFile::snapshotOf(items_), this))
 {
+    imageWriter_.setMaxThreadCount(1);
     connect(file_, &StoreFile::written, this, &ClipboardStore::saved);
     // As stored: a list longer than the limit is trimmed at the next add.
     items_ = file_->loadList<ClipItem>();
@@ -56,7 +57,7 @@ ClipboardStore::ClipboardStore(const QString& directory, AppSettings& settings,
 
 ClipboardStore::~ClipboardStore()
 {
-    file_->flush();
+    flush();
 }
 
 ClipboardStore& ClipboardStore::shared()
@@ -126,25 +127,68 @@ void ClipboardStore::trim()
         deleteImageIfUnused(clip);
 }
 
-std::optional<ClipboardStore::StoredImage> ClipboardStore::addImage(const QByteArray& data)
-{
-    const QImage image = QImage::fromData(data);
-    if (image.isNull())
-        return std::nullopt;
+struct ClipboardStore::EncodedImage {
+    std::optional<StoredImage> stored;
     QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
-        return std::nullopt;
-    // Named after the stored bytes, so equal images share one file.
-    const QString name
-        = QString::fromLatin1(
-              QCryptographicHash::hash(png, QCryptographicHash::Sha256).toHex().left(24))
-        + QStringLiteral(".png");
-    const QString path = imagePath(name);
-    if (!QFileInfo::exists(path))
-        StoreFile::writeAtomically(path, png);
-    return StoredImage{name, png.size()};
+};
+
+void ClipboardStore::addImage(const QByteArray& data, QObject* receiver, ImageStored stored)
+{
+    storeImage(data, false, receiver, std::move(stored));
+}
+
+void ClipboardStore::storeImage(
+    const QByteArray& data, bool isPng, QPointer<QObject> receiver, ImageStored stored)
+{
+    imageJobs_.removeIf([](const auto& job) { return job.isSettled(); });
+    const QString folder = imagesDirectory();
+    auto work = [data, isPng, folder](JobControl&) {
+        EncodedImage result;
+        if (isPng) {
+            result.png = data;
+        } else {
+            const QImage image = QImage::fromData(data);
+            if (image.isNull())
+                return result;
+            QBuffer buffer(&result.png);
+            buffer.open(QIODevice::WriteOnly);
+            if (!image.save(&buffer, "PNG"))
+                return result;
+        }
+        // Named after the stored bytes, so equal images share one file.
+        const QString name
+            = QString::fromLatin1(
+                  QCryptographicHash::hash(result.png, QCryptographicHash::Sha256).toHex().left(24))
+            + QStringLiteral(".png");
+        const QString path = folder + u'/' + name;
+        if (!QFileInfo::exists(path) && !StoreFile::writeAtomically(path, result.png))
+            return result;
+        result.stored = StoredImage{name, result.png.size()};
+        return result;
+    };
+    auto done = [this, receiver, stored = std::move(stored)](EncodedImage result) {
+        if (!receiver)
+            return;
+        // The file of an equal image that was dropped from the history while this one
+        // was on its way is gone again: write it once more before anyone names it.
+        if (result.stored && !QFileInfo::exists(imagePath(result.stored->fileName))) {
+            storeImage(result.png, true, receiver, stored);
+            return;
+        }
+        stored(result.stored);
+    };
+    imageJobs_.append(BackgroundJob<EncodedImage>::run(
+        this, std::move(work), std::move(done), {}, &imageWriter_));
+}
+
+void ClipboardStore::finishImages()
+{
+    // Handing one over may start another (see above), so until none is left.
+    while (!imageJobs_.isEmpty()) {
+        const QList<BackgroundJob<EncodedImage>> jobs = std::exchange(imageJobs_, {});
+        for (BackgroundJob<EncodedImage> job : jobs)
+            job.finish();
+    }
 }
 
 QString ClipboardStore::imagePath(const QString& fileName) const
@@ -256,5 +300,6 @@ void ClipboardStore::scheduleSave()
 
 void ClipboardStore::flush()
 {
+    finishImages();
     file_->flush();
 }

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "clipboard/ClipItem.h"
+#include "core/BackgroundJob.h"
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QThreadPool>
 #include <QUuid>
+#include <functional>
 #include <optional>
 
 class AppSettings;
@@ -15,7 +19,7 @@ class StoreFile;
 // The clipboard history, newest first, kept in clips.json with the PNG files of image
 // clips in the images folder beside it. Repeated content is merged into its earlier
 // entry, unpinned clips beyond the history limit are dropped, and saves are debounced.
-// Main thread only; only the file write runs in the background.
+// Main thread only; the file writes and the image encoding run in the background.
 class ClipboardStore : public QObject
 {
     Q_OBJECT
@@ -47,9 +51,15 @@ public:
     // Merges `clip` into an entry with the same content, if any, puts it at the top,
     // trims the history, saves and announces it on didCapture.
     void add(ClipItem clip);
+    using ImageStored = std::function<void(std::optional<StoredImage> stored)>;
     // Stores image data of any format Qt reads as a PNG file named after its content,
-    // written once. Adds no clip. Nothing when the data is no readable image.
-    std::optional<StoredImage> addImage(const QByteArray& data);
+    // written once. The decoding, encoding and writing run on the store's image writer,
+    // one image after the other; `stored` runs afterwards on the main thread, unless
+    // `receiver` is gone by then, with nothing when the data is no readable image. Adds
+    // no clip.
+    void addImage(const QByteArray& data, QObject* receiver, ImageStored stored);
+    // Waits for the images still being written and hands them over now.
+    void finishImages();
     // Removes every entry with the clip's id and its image file when no other entry
     // names it; saves also when nothing was removed. Clips and ids are taken by value
     // here and below: callers pass entries of items(), which the call may move or remove.
@@ -65,7 +75,8 @@ public:
     // Saves a snapshot of the list as it is now, 0.6 s later; a newer call replaces a
     // save still waiting.
     void scheduleSave();
-    // Writes a save still waiting now and waits until the file is written.
+    // Hands over the images still being written, then writes a save still waiting now
+    // and waits until the file is written.
     void flush();
 
 signals:
@@ -81,6 +92,9 @@ private:
     QString imagePath(const QString& fileName) const;
     bool isImageNamed(const QString& fileName) const;
     void deleteImageIfUnused(const ClipItem& clip);
+    struct EncodedImage;
+    void storeImage(
+        const QByteArray& data, bool isPng, QPointer<QObject> receiver, ImageStored stored);
 
     QString directory_;
     AppSettings& settings_;
@@ -88,4 +102,8 @@ private:
     Pasteboard& pasteboard_;
     QList<ClipItem> items_;
     StoreFile* file_;
+    // One thread: images are written in the order they came, and the check whether a
+    // file exists never races another write of the same file.
+    QThreadPool imageWriter_;
+    QList<BackgroundJob<EncodedImage>> imageJobs_;
 };

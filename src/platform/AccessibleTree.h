@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QList>
+#include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -52,17 +55,52 @@ constexpr int failure = -25200;
 // what they show, where it is, what is selected, and a few ways to act on them. Every
 // call blocks until the other program answers or the time-out passes; a call that fails
 // or times out gives no value. This process's own tree is never asked, since it could
-// not answer while we wait. Main thread only.
+// not answer while we wait.
+//
+// The calls are made only inside a job handed to read(), which runs them where they may
+// block (the tree's own thread) and hands the job's result to the main thread.
 class AccessibleTree
 {
 public:
     enum class State { focused, active, showing, enabled, multiLine };
+
+    // What a job hands back: the call that delivers its result on the main thread.
+    using Delivery = std::function<void()>;
+    using ErasedJob = std::function<Delivery(AccessibleTree& tree)>;
 
     virtual ~AccessibleTree() = default;
     static AccessibleTree& shared();
     // The implementation for this system. The services object makes the one instance
     // and owns it; shared() finds it.
     static std::unique_ptr<AccessibleTree> create();
+
+    // Runs `job` where the tree's calls may block, with all of its calls together cut off
+    // once `budgetMs` have passed since this call: from then on each call fails at once,
+    // so a program that hangs cannot hold the job much longer, however large its tree.
+    // `done` gets the result on the main thread, unless `context` is gone by then. The
+    // job sees only the tree it is given and copies of what it captured.
+    template <typename Result>
+    void read(int budgetMs, QObject* context, std::function<Result(AccessibleTree& tree)> job,
+        std::function<void(Result)> done)
+    {
+        submit(budgetMs, context,
+            [job = std::move(job), done = std::move(done)](AccessibleTree& tree) -> Delivery {
+                auto result = std::make_shared<Result>(job(tree));
+                return [done, result] { done(std::move(*result)); };
+            });
+    }
+
+    // Main thread. Here the job and its delivery run at once, on the calling thread,
+    // which suits trees whose calls never block; a tree that talks to other programs
+    // runs the job on a thread of its own.
+    virtual void submit(int budgetMs, QObject* context, ErasedJob job)
+    {
+        Q_UNUSED(budgetMs);
+        const QPointer<QObject> guard(context);
+        const Delivery deliver = job(*this);
+        if (!context || guard)
+            deliver();
+    }
 
     // The time-out of every call that follows, in milliseconds.
     virtual void setTimeout(int ms) = 0;

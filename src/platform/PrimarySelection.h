@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -21,6 +23,8 @@ struct PrimaryOwner {
 class PrimarySelection
 {
 public:
+    using TextDone = std::function<void(const std::optional<QString>& text)>;
+
     virtual ~PrimarySelection() = default;
     static PrimarySelection& shared();
     // The implementation for this system. The services object makes the one instance
@@ -28,7 +32,8 @@ public:
     static std::unique_ptr<PrimarySelection> create();
 
     virtual PrimaryOwner owner() = 0;
-    // The selected text, or nothing when there is none, it is no text, or the owner does
-    // not answer within `timeoutMs`.
-    virtual std::optional<QString> text(int timeoutMs) = 0;
+    // Asks the owner for the selected text and hands it to `done`, on the main thread,
+    // unless `context` is gone by then: nothing when there is none, it is no text, or the
+    // owner does not answer within `timeoutMs`. The main thread goes on meanwhile.
+    virtual void readText(int timeoutMs, QObject* context, TextDone done) = 0;
 };

@@ -90,19 +90,32 @@ void SelectionMonitor::mouseUp(const GlobalInputEvent& event)
     const auto front = s_.front.current();
     if (front && s_.settings.excludedBundleIDs().contains(front->id))
         return;
-    if (moved > kDragDistance && clicks < 2) {
-        const std::optional<QString> role = s_.reader.axRoleAtPoint(downPoint_);
-        if (role && SelectionLists::isNonTextRole(*role)) {
-            debugLog(QStringLiteral("mouse selection: drag began on non-text element, ignored"));
-            return;
-        }
-    }
-
-    pending_.cancel();
     const qint64 gesture = gesture_;
     const std::optional<quint32> since = downTime_;
-    pending_ = s_.queue.after(clicks >= 2 ? kMultiClickReadDelayMs : kReadDelayMs, this,
-        [this, mouse, gesture, since] { readSelection(mouse, gesture, since); });
+    const int delay = clicks >= 2 ? kMultiClickReadDelayMs : kReadDelayMs;
+    auto schedule = [this, mouse, gesture, since, delay] {
+        // A newer gesture began while the role was being read: it has its own read.
+        if (gesture != gesture_)
+            return;
+        pending_.cancel();
+        pending_ = s_.queue.after(
+            delay, this, [this, mouse, gesture, since] { readSelection(mouse, gesture, since); });
+    };
+    if (moved > kDragDistance && clicks < 2) {
+        QPointer<SelectionMonitor> self(this);
+        s_.reader.axRoleAtPoint(downPoint_, [self, schedule](const std::optional<QString>& role) {
+            if (!self)
+                return;
+            if (role && SelectionLists::isNonTextRole(*role)) {
+                debugLog(
+                    QStringLiteral("mouse selection: drag began on non-text element, ignored"));
+                return;
+            }
+            schedule();
+        });
+        return;
+    }
+    schedule();
 }
 
 void SelectionMonitor::readSelection(QPoint at, qint64 gesture, std::optional<quint32> since)

@@ -24,10 +24,15 @@
 namespace
 {
 
-// Time-outs of the accessibility calls: the other program may hang.
+// Time-outs of the accessibility calls: the other program may hang. Each read also has a
+// budget for all of its calls together, after which they fail at once: a hung program
+// with a large tree would otherwise hold the read for minutes.
 constexpr int kReadTimeoutMs = 250;
+constexpr int kReadBudgetMs = 600;
 constexpr int kRoleTimeoutMs = 100;
+constexpr int kRoleBudgetMs = 250;
 constexpr int kMenuTimeoutMs = 300;
+constexpr int kMenuBudgetMs = 1000;
 constexpr int kPrimaryTimeoutMs = 250;
 
 // The second read, after the program had a moment to settle.
@@ -108,45 +113,59 @@ bool SelectionReader::frontAppIsSecure()
     return front && SelectionLists::isSecure(front->id);
 }
 
-SelectionReader::AxRead SelectionReader::readAX()
+SelectionReader::AxRead SelectionReader::readAXOf(AccessibleTree& tree, qint64 pid)
 {
     AxRead read;
-    if (!s_.accessibility.isTrusted())
-        return read;
-    const auto front = s_.front.current();
-    // Our own tree cannot answer while we wait for it.
-    if (!front || front->pid == s_.ownPid)
-        return read;
-    s_.tree.setTimeout(kReadTimeoutMs);
-    const AxElement focused = s_.tree.focusedElement(front->pid);
-    if (focused && s_.tree.role(focused) == kPasswordRole) {
+    tree.setTimeout(kReadTimeoutMs);
+    const AxElement focused = tree.focusedElement(pid);
+    if (focused && tree.role(focused) == kPasswordRole) {
         read.secret = true;
         return read;
     }
     if (focused) {
-        read.text = s_.tree.selectedText(focused);
+        read.text = tree.selectedText(focused);
         if (read.text && !read.text->isEmpty())
             return read;
     }
     // The focus may sit on a container (a web page) while the selection is in the text
     // element that holds the caret.
-    const AxElement holder = s_.tree.selectionHolder(front->pid);
+    const AxElement holder = tree.selectionHolder(pid);
     if (!holder || holder == focused)
         return read;
-    if (s_.tree.role(holder) == kPasswordRole) {
+    if (tree.role(holder) == kPasswordRole) {
         read.secret = true;
         return read;
     }
-    read.text = s_.tree.selectedText(holder);
+    read.text = tree.selectedText(holder);
     return read;
 }
 
-std::optional<QString> SelectionReader::readSelectedTextAX()
+void SelectionReader::readAX(std::function<void(const AxRead& read)> done)
 {
-    std::optional<QString> text = readAX().text;
-    if (text && text->isEmpty())
-        return std::nullopt;
-    return text;
+    if (!s_.accessibility.isTrusted()) {
+        done({});
+        return;
+    }
+    const auto front = s_.front.current();
+    // Our own tree cannot answer while we wait for it.
+    if (!front || front->pid == s_.ownPid) {
+        done({});
+        return;
+    }
+    const qint64 pid = front->pid;
+    s_.tree.read<AxRead>(
+        kReadBudgetMs, this, [pid](AccessibleTree& tree) { return readAXOf(tree, pid); },
+        [done = std::move(done)](AxRead read) { done(read); });
+}
+
+void SelectionReader::readSelectedTextAX(std::function<void(const std::optional<QString>&)> done)
+{
+    readAX([done = std::move(done)](const AxRead& read) {
+        std::optional<QString> text = read.text;
+        if (text && text->isEmpty())
+            text.reset();
+        done(text);
+    });
 }
 
 void SelectionReader::readSelectedText(bool allowCopy, bool skipRoleCheck, QPoint at,
@@ -156,63 +175,84 @@ void SelectionReader::readSelectedText(bool allowCopy, bool skipRoleCheck, QPoin
         completion(std::nullopt);
         return;
     }
-    const AxRead read = readAX();
-    if (read.secret) {
-        completion(std::nullopt);
-        return;
-    }
-    if (auto text = cleanedSelection(read.text)) {
-        completion(text);
-        return;
-    }
-    s_.queue.after(kRetryDelayMs, this,
-        [this, allowCopy, at, skipRoleCheck, completion = std::move(completion), gestureTime] {
-            readSelectionFallback(allowCopy, at, skipRoleCheck, completion, gestureTime);
-        });
+    readAX([this, allowCopy, skipRoleCheck, at, completion = std::move(completion), gestureTime](
+               const AxRead& read) {
+        if (read.secret) {
+            completion(std::nullopt);
+            return;
+        }
+        if (auto text = cleanedSelection(read.text)) {
+            completion(text);
+            return;
+        }
+        s_.queue.after(
+            kRetryDelayMs, this, [this, allowCopy, at, skipRoleCheck, completion, gestureTime] {
+                readSelectionFallback(allowCopy, at, skipRoleCheck, completion, gestureTime);
+            });
+    });
 }
 
 void SelectionReader::readSelectionFallback(bool allowCopy, QPoint at, bool skipRoleCheck,
     Completion completion, std::optional<quint32> gestureTime)
 {
-    const AxRead read = readAX();
-    if (read.secret) {
-        debugLog(QStringLiteral("read: password field, not read"));
-        completion(std::nullopt);
-        return;
-    }
-    if (auto text = cleanedSelection(read.text)) {
-        debugLog(QStringLiteral("read: AX ok on retry"));
-        completion(text);
-        return;
-    }
-    attemptCopyFallback(allowCopy, at, skipRoleCheck, std::move(completion), gestureTime);
+    readAX([this, allowCopy, at, skipRoleCheck, completion = std::move(completion), gestureTime](
+               const AxRead& read) {
+        if (read.secret) {
+            debugLog(QStringLiteral("read: password field, not read"));
+            completion(std::nullopt);
+            return;
+        }
+        if (auto text = cleanedSelection(read.text)) {
+            debugLog(QStringLiteral("read: AX ok on retry"));
+            completion(text);
+            return;
+        }
+        attemptCopyFallback(allowCopy, at, skipRoleCheck, completion, gestureTime);
+    });
 }
 
-std::optional<QString> SelectionReader::readPrimary(std::optional<quint32> gestureTime)
+void SelectionReader::readPrimary(std::optional<quint32> gestureTime, Completion done)
 {
     const PrimaryOwner owner = s_.primary.owner();
-    if (!owner.present || owner.ours)
-        return std::nullopt;
+    if (!owner.present || owner.ours) {
+        done(std::nullopt);
+        return;
+    }
     // Server time wraps; the signed difference stays right across it.
     const bool takenSinceGesture
         = gestureTime && owner.changedAt && qint32(*owner.changedAt - *gestureTime) >= 0;
     // A selection left behind by some other program long ago is not this one.
-    if (!owner.ofActiveWindow && !takenSinceGesture)
-        return std::nullopt;
-    return cleanedSelection(s_.primary.text(kPrimaryTimeoutMs));
+    if (!owner.ofActiveWindow && !takenSinceGesture) {
+        done(std::nullopt);
+        return;
+    }
+    s_.primary.readText(
+        kPrimaryTimeoutMs, this, [done = std::move(done)](const std::optional<QString>& text) {
+            done(cleanedSelection(text));
+        });
 }
 
-bool SelectionReader::frontRefusesCopy()
+void SelectionReader::frontRefusesCopy(std::function<void(bool refuses)> done)
 {
     const auto front = s_.front.current();
-    if (!front)
-        return false;
-    if (SelectionLists::isNoCopy(front->id))
-        return true;
+    if (!front) {
+        done(false);
+        return;
+    }
+    if (SelectionLists::isNoCopy(front->id)) {
+        done(true);
+        return;
+    }
     // A terminal that is not on the list still says what it is.
-    s_.tree.setTimeout(kReadTimeoutMs);
-    const AxElement focused = s_.tree.focusedElement(front->pid);
-    return focused && s_.tree.role(focused) == kTerminalRole;
+    const qint64 pid = front->pid;
+    s_.tree.read<bool>(
+        kReadBudgetMs, this,
+        [pid](AccessibleTree& tree) {
+            tree.setTimeout(kReadTimeoutMs);
+            const AxElement focused = tree.focusedElement(pid);
+            return focused && tree.role(focused) == kTerminalRole;
+        },
+        std::move(done));
 }
 
 void SelectionReader::attemptCopyFallback(bool allowCopy, QPoint at, bool skipRoleCheck,
@@ -227,28 +267,44 @@ void SelectionReader::attemptCopyFallback(bool allowCopy, QPoint at, bool skipRo
         completion(std::nullopt);
         return;
     }
-    std::optional<QString> role;
-    if (!skipRoleCheck) {
-        role = axRoleAtPoint(at);
-        if (role && SelectionLists::isNonTextRole(*role)) {
-            debugLog(QStringLiteral("read: skip fallback, role=") + *role);
-            completion(std::nullopt);
-            return;
-        }
+    if (skipRoleCheck) {
+        copyUnlessRefused(std::nullopt, std::move(completion), gestureTime);
+        return;
     }
+    axRoleAtPoint(at,
+        [this, completion = std::move(completion), gestureTime](
+            const std::optional<QString>& role) {
+            if (role && SelectionLists::isNonTextRole(*role)) {
+                debugLog(QStringLiteral("read: skip fallback, role=") + *role);
+                completion(std::nullopt);
+                return;
+            }
+            copyUnlessRefused(role, completion, gestureTime);
+        });
+}
+
+void SelectionReader::copyUnlessRefused(
+    const std::optional<QString>& role, Completion completion, std::optional<quint32> gestureTime)
+{
     // PRIMARY costs the program nothing and reaches programs without accessibility.
-    if (auto text = readPrimary(gestureTime)) {
-        debugLog(QStringLiteral("read: PRIMARY ok (%1 chars)").arg(TextCharacters::count(*text)));
-        completion(text);
-        return;
-    }
-    if (frontRefusesCopy()) {
-        completion(std::nullopt);
-        return;
-    }
-    debugLog(QStringLiteral("read: AX empty, trying Ctrl+C (role=%1)")
-                 .arg(role.value_or(QStringLiteral("-"))));
-    copyAndReadSelection(std::move(completion));
+    readPrimary(gestureTime,
+        [this, role, completion = std::move(completion)](const std::optional<QString>& text) {
+            if (text) {
+                debugLog(QStringLiteral("read: PRIMARY ok (%1 chars)")
+                             .arg(TextCharacters::count(*text)));
+                completion(text);
+                return;
+            }
+            frontRefusesCopy([this, role, completion](bool refuses) {
+                if (refuses) {
+                    completion(std::nullopt);
+                    return;
+                }
+                debugLog(QStringLiteral("read: AX empty, trying Ctrl+C (role=%1)")
+                             .arg(role.value_or(QStringLiteral("-"))));
+                copyAndReadSelection(completion);
+            });
+        });
 }
 
 void SelectionReader::copyAndReadSelection(Completion completion)
@@ -279,18 +335,28 @@ void SelectionReader::tryNextCopyMethod(const std::shared_ptr<CopyRun>& run)
     }
     run->method = run->remaining.takeFirst();
     if (run->method == u"menu") {
-        if (!pressCopyMenuItem(QStringLiteral("C"))) {
-            tryNextCopyMethod(run);
-            return;
-        }
-        debugLog(QStringLiteral("copy via Edit menu"));
-    } else if (run->method == u"hid") {
+        pressCopyMenuItem(QStringLiteral("C"), [this, run](bool pressed) {
+            if (!pressed) {
+                tryNextCopyMethod(run);
+                return;
+            }
+            debugLog(QStringLiteral("copy via Edit menu"));
+            waitForCopy(run);
+        });
+        return;
+    }
+    if (run->method == u"hid") {
         debugLog(QStringLiteral("copy via HID Ctrl+C"));
         s_.keys.postCopyKeystroke();
     } else {
         debugLog(QStringLiteral("copy via Ctrl+C keystroke"));
         s_.keys.postCommandKeystroke('c', KeyModifier::control);
     }
+    waitForCopy(run);
+}
+
+void SelectionReader::waitForCopy(const std::shared_ptr<CopyRun>& run)
+{
     run->deadline
         = s_.queue.now() + (run->remaining.isEmpty() ? kLastMethodDeadlineMs : kMethodDeadlineMs);
     s_.queue.after(kFirstPollMs, this, [this, run] { pollCopiedText(run); });
@@ -320,20 +386,20 @@ void SelectionReader::pollCopiedText(const std::shared_ptr<CopyRun>& run)
     run->completion(result);
 }
 
-AxElement SelectionReader::findMenuItem(qint64 pid, const QString& cmdChar)
+AxElement SelectionReader::findMenuItem(AccessibleTree& tree, qint64 pid, const QString& cmdChar)
 {
-    s_.tree.setTimeout(kMenuTimeoutMs);
+    tree.setTimeout(kMenuTimeoutMs);
     AxElement bar;
     QQueue<AxElement> queue;
-    if (const AxElement window = s_.tree.focusedWindow(pid))
+    if (const AxElement window = tree.focusedWindow(pid))
         queue.enqueue(window);
     for (int visited = 0; !queue.isEmpty() && visited < kMenuBarSearchLimit; ++visited) {
         const AxElement element = queue.dequeue();
-        if (s_.tree.role(element) == kMenuBarRole) {
+        if (tree.role(element) == kMenuBarRole) {
             bar = element;
             break;
         }
-        for (const AxElement& child : s_.tree.children(element))
+        for (const AxElement& child : tree.children(element))
             queue.enqueue(child);
     }
     if (!bar)
@@ -341,17 +407,17 @@ AxElement SelectionReader::findMenuItem(qint64 pid, const QString& cmdChar)
 
     const QString key = cmdChar.toUpper();
     auto matches = [&](const AxElement& item) {
-        const std::optional<AxShortcut> shortcut = s_.tree.shortcut(item);
+        const std::optional<AxShortcut> shortcut = tree.shortcut(item);
         return shortcut && shortcut->key == key && shortcut->modifiers == KeyModifier::control;
     };
     // Qt hangs each menu below its menu-bar item; GTK makes the menu-bar item the menu.
     // Either way the items sit one or two levels below the bar's children, and submenus
     // are not entered.
-    for (const AxElement& barItem : s_.tree.children(bar)) {
-        for (const AxElement& menu : s_.tree.children(barItem)) {
+    for (const AxElement& barItem : tree.children(bar)) {
+        for (const AxElement& menu : tree.children(barItem)) {
             if (matches(menu))
                 return menu;
-            for (const AxElement& item : s_.tree.children(menu)) {
+            for (const AxElement& item : tree.children(menu)) {
                 if (matches(item))
                     return item;
             }
@@ -360,44 +426,80 @@ AxElement SelectionReader::findMenuItem(qint64 pid, const QString& cmdChar)
     return {};
 }
 
-bool SelectionReader::pressCopyMenuItem(const QString& cmdChar)
+void SelectionReader::pressCopyMenuItem(const QString& cmdChar, std::function<void(bool)> done)
 {
     const auto front = s_.front.current();
-    if (!front || front->pid == s_.ownPid)
-        return false;
-    const QString bundle = frontAppName(s_.front);
-    const AxElement cached = menuItemCache_.value(front->pid).value(cmdChar);
-    if (cached) {
-        const int code = s_.tree.press(cached);
-        debugLog(QStringLiteral("menu press (cached) in %1 -> %2").arg(bundle).arg(code));
-        if (code == AxResult::success)
-            return true;
-        // A stale item (the program was restarted) stays until the walk replaces it.
+    if (!front || front->pid == s_.ownPid) {
+        done(false);
+        return;
     }
-    const AxElement item = findMenuItem(front->pid, cmdChar);
-    if (!item)
-        return false;
-    menuItemCache_[front->pid].insert(cmdChar, item);
-    const std::optional<QString> title = s_.tree.name(item);
-    const bool enabled = s_.tree.hasState(item, AccessibleTree::State::enabled);
-    const int code = s_.tree.press(item);
-    debugLog(QStringLiteral("menu press '%1' enabled=%2 in %3 -> %4")
-                 .arg(title.value_or(QStringLiteral("?")), boolText(enabled), bundle)
-                 .arg(code));
-    return code == AxResult::success;
+    struct Press {
+        // Log lines, written on the main thread.
+        QStringList log;
+        // The item found by a walk, to be remembered.
+        AxElement found;
+        bool pressed = false;
+    };
+    const qint64 pid = front->pid;
+    const QString bundle = frontAppName(s_.front);
+    const AxElement cached = menuItemCache_.value(pid).value(cmdChar);
+    s_.tree.read<Press>(
+        kMenuBudgetMs, this,
+        [pid, bundle, cached, cmdChar](AccessibleTree& tree) {
+            Press press;
+            if (cached) {
+                const int code = tree.press(cached);
+                press.log.append(
+                    QStringLiteral("menu press (cached) in %1 -> %2").arg(bundle).arg(code));
+                if (code == AxResult::success) {
+                    press.pressed = true;
+                    return press;
+                }
+                // A stale item (the program was restarted) stays until the walk replaces it.
+            }
+            const AxElement item = findMenuItem(tree, pid, cmdChar);
+            if (!item)
+                return press;
+            press.found = item;
+            const std::optional<QString> title = tree.name(item);
+            const bool enabled = tree.hasState(item, AccessibleTree::State::enabled);
+            const int code = tree.press(item);
+            press.log.append(
+                QStringLiteral("menu press '%1' enabled=%2 in %3 -> %4")
+                    .arg(title.value_or(QStringLiteral("?")), boolText(enabled), bundle)
+                    .arg(code));
+            press.pressed = code == AxResult::success;
+            return press;
+        },
+        [this, pid, cmdChar, done = std::move(done)](Press press) {
+            for (const QString& line : std::as_const(press.log))
+                debugLog(line);
+            if (press.found)
+                menuItemCache_[pid].insert(cmdChar, press.found);
+            done(press.pressed);
+        });
 }
 
-std::optional<QString> SelectionReader::axRoleAtPoint(QPoint at)
+void SelectionReader::axRoleAtPoint(
+    QPoint at, std::function<void(const std::optional<QString>& role)> done)
 {
     const auto front = s_.front.current();
-    if (!front || front->pid == s_.ownPid)
-        return std::nullopt;
-    s_.tree.setTimeout(kRoleTimeoutMs);
-    const AxElement element = s_.tree.elementAt(front->pid, at);
-    if (!element)
-        return std::nullopt;
-    const QString role = s_.tree.role(element);
-    if (role.isEmpty())
-        return std::nullopt;
-    return role;
+    if (!front || front->pid == s_.ownPid) {
+        done(std::nullopt);
+        return;
+    }
+    const qint64 pid = front->pid;
+    s_.tree.read<std::optional<QString>>(
+        kRoleBudgetMs, this,
+        [pid, at](AccessibleTree& tree) -> std::optional<QString> {
+            tree.setTimeout(kRoleTimeoutMs);
+            const AxElement element = tree.elementAt(pid, at);
+            if (!element)
+                return std::nullopt;
+            const QString role = tree.role(element);
+            if (role.isEmpty())
+                return std::nullopt;
+            return role;
+        },
+        [done = std::move(done)](std::optional<QString> role) { done(role); });
 }

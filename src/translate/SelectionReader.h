@@ -24,7 +24,8 @@ class PrimarySelection;
 // while the clipboard history is paused so that neither the copy nor the restore enters
 // it. Password fields, lock screens and password managers are never read; file
 // managers, panels, the desktop and terminals never get a synthetic copy.
-// Main thread only; every completion runs exactly once, on the main thread.
+// Main thread only; the accessibility tree is read on its own thread, and every completion
+// runs exactly once, on the main thread, while the reader exists.
 class SelectionReader : public QObject
 {
     Q_OBJECT
@@ -55,7 +56,7 @@ public:
 
     // The selection as the accessibility tree reports it (not cleaned); nothing without
     // accessibility, without a selection, or in a password field.
-    std::optional<QString> readSelectedTextAX();
+    void readSelectedTextAX(std::function<void(const std::optional<QString>& text)> done);
 
     // The whole read. `at` is where the gesture ended: unless `skipRoleCheck`, nothing is
     // copied when the element there is a button, a scroll bar or the like.
@@ -79,10 +80,11 @@ public:
     }
     const std::optional<QString>& forcedCopyMethod() const { return forcedCopyMethod_; }
 
-    // Presses the front program's menu item bound to Ctrl+`cmdChar`; true when pressed.
-    bool pressCopyMenuItem(const QString& cmdChar);
+    // Presses the front program's menu item bound to Ctrl+`cmdChar`; `done` learns
+    // whether it was pressed.
+    void pressCopyMenuItem(const QString& cmdChar, std::function<void(bool pressed)> done);
     // The role of the element under a global point in the front program.
-    std::optional<QString> axRoleAtPoint(QPoint at);
+    void axRoleAtPoint(QPoint at, std::function<void(const std::optional<QString>& role)> done);
     bool frontAppIsSelf();
     // The front program's id as log lines name it: "-" when there is none.
     static QString frontAppName(FrontApplication& front);
@@ -96,11 +98,18 @@ private:
         bool secret = false;
     };
 
-    AxRead readAX();
-    std::optional<QString> readPrimary(std::optional<quint32> gestureTime);
-    bool frontRefusesCopy();
-    AxElement findMenuItem(qint64 pid, const QString& cmdChar);
+    // Jobs for the tree's thread: they see only the tree and what they are given.
+    static AxRead readAXOf(AccessibleTree& tree, qint64 pid);
+    static AxElement findMenuItem(AccessibleTree& tree, qint64 pid, const QString& cmdChar);
+
+    void readAX(std::function<void(const AxRead& read)> done);
+    void readPrimary(std::optional<quint32> gestureTime, Completion done);
+    void frontRefusesCopy(std::function<void(bool refuses)> done);
+    // The fallbacks after the role check: PRIMARY, then the synthetic copy.
+    void copyUnlessRefused(const std::optional<QString>& role, Completion completion,
+        std::optional<quint32> gestureTime);
     void tryNextCopyMethod(const std::shared_ptr<CopyRun>& run);
+    void waitForCopy(const std::shared_ptr<CopyRun>& run);
     void pollCopiedText(const std::shared_ptr<CopyRun>& run);
 
     Services s_;

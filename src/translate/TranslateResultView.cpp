@@ -170,13 +170,15 @@ void TranslateResultView::grantAccessibility()
 {
     // Switching accessibility on is this desktop's grant; programs that were already
     // running only join the accessibility bus when they start again, so say so.
-    if (s_.accessibility.enable()) {
-        permissionNote_->setText(L("Đã cấp quyền Trợ năng") + QStringLiteral(". ")
-            + L("Chương trình đã mở từ trước có thể cần mở lại để dịch được chữ bôi đen."));
-    } else {
-        permissionNote_->setText(L("Chưa cấp quyền Trợ năng"));
-    }
-    permissionNote_->show();
+    s_.accessibility.enable(this, [this](bool on) {
+        if (on) {
+            permissionNote_->setText(L("Đã cấp quyền Trợ năng") + QStringLiteral(". ")
+                + L("Chương trình đã mở từ trước có thể cần mở lại để dịch được chữ bôi đen."));
+        } else {
+            permissionNote_->setText(L("Chưa cấp quyền Trợ năng"));
+        }
+        permissionNote_->show();
+    });
 }
 
 QWidget* TranslateResultView::buildSourceSection()

@@ -40,19 +40,16 @@ TEST(OnboardingView, FollowsThePermissionAndAlwaysLetsTheUserFinish)
     EXPECT_EQ(finish->text(), "Later");
     EXPECT_TRUE(finish->isEnabled());
 
-    // The button only asks the system; the step changes at the next poll.
+    // The button only asks the system; the step follows when the switch announces it.
     accessibility.trusted = false;
     open->click();
     EXPECT_EQ(accessibility.enableCalls, 1);
-    accessibility.trusted = true;
-    view.refresh();
     EXPECT_TRUE(texts(view).contains("Accessibility granted"));
     EXPECT_FALSE(open->isVisibleTo(&view));
     EXPECT_EQ(finish->text(), "Get started");
 
     // Revoked while open: back to the first step.
-    accessibility.trusted = false;
-    view.refresh();
+    accessibility.setTrusted(false);
     EXPECT_EQ(finish->text(), "Later");
     EXPECT_TRUE(open->isVisibleTo(&view));
 

@@ -319,9 +319,11 @@ TEST_F(SettingsViewTest, PermissionRowsFollowTheSystemAtEachTick)
     EXPECT_EQ(grantButtons(), 0);
     EXPECT_TRUE(rowTexts().contains("Accessibility granted")) << rowTexts().join('|').toStdString();
 
-    accessibility.trusted = false;
-    view().refreshPermissions();
+    // A change of the switch shows without being asked for.
+    accessibility.setTrusted(false);
     EXPECT_EQ(grantButtons(), 1);
+    accessibility.setTrusted(true);
+    EXPECT_EQ(grantButtons(), 0);
 }
 
 TEST_F(SettingsViewTest, LanguageChoiceIsStoredAtOnceAndOffersARestart)

@@ -36,7 +36,7 @@ TEST(TrustWatch, RunsOncePerGrantAndNeverOnLoss)
     watch.start();
     EXPECT_TRUE(watch.isRunning());
 
-    // Each step: the switch, then one poll; the grants counted so far.
+    // Each step: the switch as the bus announces it; the grants counted so far.
     const std::pair<bool, int> steps[] = {
         {false, 0},
         {true, 1},
@@ -47,8 +47,7 @@ TEST(TrustWatch, RunsOncePerGrantAndNeverOnLoss)
         {true, 2},
     };
     for (const auto& [trusted, expected] : steps) {
-        accessibility.trusted = trusted;
-        watch.accessibilityTrustChanged();
+        accessibility.setTrusted(trusted);
         EXPECT_EQ(grants, expected);
     }
 
@@ -56,8 +55,25 @@ TEST(TrustWatch, RunsOncePerGrantAndNeverOnLoss)
     TrustWatch already(accessibility);
     QObject::connect(&already, &TrustWatch::granted, [&] { ++grants; });
     already.start();
-    already.accessibilityTrustChanged();
+    already.accessibilityTrustChanged(true);
     EXPECT_EQ(grants, 2);
+
+    // Nor is the first answer of a switch not known at the start; a later change is.
+    struct Unknown : Accessibility {
+        bool known = false;
+        bool isTrusted() override { return false; }
+        bool isKnown() const override { return known; }
+        void enable(QObject*, Enabled) override { }
+    } late;
+    TrustWatch first(late);
+    QObject::connect(&first, &TrustWatch::granted, [&] { ++grants; });
+    first.start();
+    late.known = true;
+    emit late.trustChanged(true);
+    EXPECT_EQ(grants, 2);
+    emit late.trustChanged(false);
+    emit late.trustChanged(true);
+    EXPECT_EQ(grants, 3);
 }
 
 namespace
@@ -173,10 +189,7 @@ TEST_F(ShellStartup, GrantedPermissionRestartsBothMonitorsOncePerChange)
         selection->stop();
         shiftTap->stop();
     };
-    const auto tick = [&](bool trusted) {
-        accessibility.trusted = trusted;
-        delegate->trustWatch()->accessibilityTrustChanged();
-    };
+    const auto tick = [&](bool trusted) { accessibility.setTrusted(trusted); };
 
     stopBoth();
     tick(true);

@@ -52,6 +52,13 @@ protected:
         front.app = FrontApp{"Gedit", 4242, "Text Editor"};
     }
 
+    // Captures and waits until the clip (an image's, in the background) is stored.
+    void capture(const QMimeData& data)
+    {
+        monitor.capture(data);
+        ASSERT_TRUE(waitUntil([&] { return !monitor.hasPending(); }));
+    }
+
     ClipItem only() const
     {
         EXPECT_EQ(store->items().size(), 1);
@@ -207,7 +214,7 @@ TEST_F(Monitor, TakesFilesThenTextThenImagesAndSkipsConcealedContent)
         settings.setIgnoreConcealed(c.ignoreConcealed);
         QMimeData data;
         c.fill(&data);
-        monitor.capture(data);
+        capture(data);
         if (!c.kind) {
             EXPECT_TRUE(store->items().isEmpty());
             continue;
@@ -227,26 +234,26 @@ TEST_F(Monitor, NotesTheFrontApplicationAndSkipsExcludedOnes)
     QMimeData data;
     data.setText("copied text");
 
-    monitor.capture(data);
+    capture(data);
     EXPECT_EQ(only().sourceAppName, "Text Editor");
     EXPECT_EQ(only().sourceBundleID, "Gedit");
 
     store->clearUnpinned();
     front.app = FrontApp{"Velmoratix", QCoreApplication::applicationPid(), "Velmoratix"};
-    monitor.capture(data);
+    capture(data);
     EXPECT_EQ(only().sourceAppName, "Velmoratix");
     EXPECT_EQ(only().sourceBundleID, std::nullopt);
 
     store->clearUnpinned();
     front.app.reset();
-    monitor.capture(data);
+    capture(data);
     EXPECT_EQ(only().sourceAppName, std::nullopt);
     EXPECT_EQ(only().sourceBundleID, std::nullopt);
 
     store->clearUnpinned();
     front.app = FrontApp{"KeePassXC", 77, "KeePassXC"};
     data.setData("image/png", pngBytes(Qt::green));
-    monitor.capture(data);
+    capture(data);
     EXPECT_TRUE(store->items().isEmpty());
 }
 
@@ -288,8 +295,8 @@ TEST_F(Monitor, RecognisedTextLandsInTheMergedClip)
 {
     QMimeData data;
     data.setData("image/png", pngBytes(Qt::white));
-    monitor.capture(data);
-    monitor.capture(data);
+    capture(data);
+    capture(data);
 
     ASSERT_EQ(requests.size(), 2);
     const ClipItem clip = only();
@@ -316,6 +323,35 @@ TEST_F(Monitor, RecognisedTextLandsInTheMergedClip)
 
     // Recognition switched off: no request.
     settings.setOcrImages(false);
-    monitor.capture(data);
+    capture(data);
     EXPECT_EQ(requests.size(), 2);
+}
+
+TEST_F(Monitor, AnImageIsWrittenInTheBackgroundAndKeepsItsPlaceInTheHistory)
+{
+    QMimeData image;
+    image.setData("image/png", pngBytes(Qt::magenta));
+    QMimeData text;
+    text.setText("copied after the image");
+
+    monitor.capture(image);
+    monitor.capture(text);
+    // Nothing is stored before the image file is: the text waits behind it.
+    EXPECT_TRUE(store->items().isEmpty());
+    EXPECT_TRUE(monitor.hasPending());
+    ASSERT_TRUE(waitUntil([&] { return !monitor.hasPending(); }));
+    ASSERT_EQ(store->items().size(), 2);
+    EXPECT_EQ(store->items()[0].text, "copied after the image");
+    EXPECT_EQ(store->items()[1].kind, ClipKind::image);
+    EXPECT_TRUE(QFileInfo::exists(store->imagesDirectory() + "/" + *store->items()[1].imageFile));
+
+    // On quit, an image still being written is stored and saved with its clip.
+    image.setData("image/png", pngBytes(Qt::darkCyan));
+    monitor.capture(image);
+    store->flush();
+    EXPECT_FALSE(monitor.hasPending());
+    ASSERT_EQ(store->items().size(), 3);
+    QFile saved(dir.filePath("clips.json"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains(store->items()[0].imageFile->toUtf8()));
 }

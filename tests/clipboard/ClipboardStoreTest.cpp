@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QMimeData>
@@ -54,6 +55,20 @@ QStringList texts(const QList<ClipItem>& items)
 QList<ClipItem> storedClips(const StoreFixture& f)
 {
     return JsonFields::decodeList<ClipItem>(f.read(f.clipsPath())).value_or(QList<ClipItem>());
+}
+
+} // namespace
+
+namespace
+{
+
+// Stores image data and waits for the answer from the image writer.
+std::optional<ClipboardStore::StoredImage> addImage(ClipboardStore& store, const QByteArray& data)
+{
+    std::optional<std::optional<ClipboardStore::StoredImage>> answer;
+    store.addImage(data, &store, [&](auto stored) { answer = stored; });
+    EXPECT_TRUE(waitUntil([&] { return answer.has_value(); }));
+    return answer.value_or(std::nullopt);
 }
 
 } // namespace
@@ -179,7 +194,7 @@ TEST(ClipboardStore, ImageFilesAreWrittenOnceAndNamedByContent)
     StoreFixture f;
     auto store = f.clipStore();
     const QByteArray png = imageData(Qt::red);
-    const auto stored = store->addImage(png);
+    const auto stored = addImage(*store, png);
     ASSERT_TRUE(stored);
     EXPECT_TRUE(QRegularExpression("^[0-9a-f]{24}\\.png$").match(stored->fileName).hasMatch());
     const QString path = store->imagesDirectory() + "/" + stored->fileName;
@@ -196,24 +211,45 @@ TEST(ClipboardStore, ImageFilesAreWrittenOnceAndNamedByContent)
     // The same pixels from another format give the same file, which is not touched again.
     const QDateTime modified = QFileInfo(path).lastModified();
     QThread::msleep(20);
-    const auto fromBmp = store->addImage(imageData(Qt::red, "BMP"));
+    const auto fromBmp = addImage(*store, imageData(Qt::red, "BMP"));
     ASSERT_TRUE(fromBmp);
     EXPECT_EQ(fromBmp->fileName, stored->fileName);
     EXPECT_EQ(QFileInfo(path).lastModified(), modified);
 
-    EXPECT_NE(store->addImage(imageData(Qt::blue))->fileName, stored->fileName);
-    EXPECT_FALSE(store->addImage("not an image"));
+    EXPECT_NE(addImage(*store, imageData(Qt::blue))->fileName, stored->fileName);
+    EXPECT_FALSE(addImage(*store, "not an image"));
     // Adding image data adds no clip.
     EXPECT_TRUE(store->items().isEmpty());
+}
+
+TEST(ClipboardStore, AnImageWhoseFileWentWhileItWasOnItsWayIsWrittenAgain)
+{
+    StoreFixture f;
+    auto store = f.clipStore();
+    const QByteArray red = imageData(Qt::red);
+    const auto first = addImage(*store, red);
+    ASSERT_TRUE(first);
+    const QString path = store->imagesDirectory() + "/" + first->fileName;
+
+    // The writer finds the file there and leaves it; before its answer is handed over,
+    // the history drops the earlier clip and its file with it.
+    std::optional<ClipboardStore::StoredImage> again;
+    store->addImage(red, store.get(), [&](auto stored) { again = stored; });
+    QThread::msleep(300);
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(waitUntil([&] { return again.has_value(); }));
+    EXPECT_EQ(again->fileName, first->fileName);
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(QFileInfo(path).size(), again->byteSize);
 }
 
 TEST(ClipboardStore, ImageFilesGoWhenNoClipNamesThem)
 {
     StoreFixture f;
     auto store = f.clipStore();
-    const auto shared = store->addImage(imageData(Qt::green));
-    const auto alone = store->addImage(imageData(Qt::yellow));
-    const auto pinnedImage = store->addImage(imageData(Qt::cyan));
+    const auto shared = addImage(*store, imageData(Qt::green));
+    const auto alone = addImage(*store, imageData(Qt::yellow));
+    const auto pinnedImage = addImage(*store, imageData(Qt::cyan));
     const auto sharedPath = store->imagesDirectory() + "/" + shared->fileName;
     const auto alonePath = store->imagesDirectory() + "/" + alone->fileName;
     const auto pinnedPath = store->imagesDirectory() + "/" + pinnedImage->fileName;
@@ -367,7 +403,7 @@ TEST(ClipboardStore, CopyBackWritesByKindWithoutRecordingIt)
     StoreFixture f;
     auto store = f.clipStore();
     QClipboard* board = QGuiApplication::clipboard();
-    const auto png = store->addImage(imageData(Qt::magenta));
+    const auto png = addImage(*store, imageData(Qt::magenta));
     const ClipItem image = clip(ClipKind::image, png->fileName);
     const ClipItem files = clip(ClipKind::file, "/t/one,/t/two words,/t/three");
     const ClipItem link = clip(ClipKind::link, "https://example.org/a?b=c");

@@ -45,6 +45,14 @@ public:
             result = text;
         };
     }
+    // Presses the copy item of the front program's menus; whether it was pressed, or
+    // nothing when no answer came.
+    std::optional<bool> pressCopyMenuItem()
+    {
+        std::optional<bool> pressed;
+        reader.pressCopyMenuItem("C", [&](bool ok) { pressed = ok; });
+        return pressed;
+    }
     // The program copies `text` when it receives Ctrl+C.
     void copiesOnKeystroke(const QString& text)
     {
@@ -85,7 +93,9 @@ TEST_F(SelectionReaderTest, TheCaretHolderAnswersWhenTheFocusedContainerHasNoSel
     const AxElement paragraph = FakeAccessibleTree::make("paragraph");
     FakeAccessibleTree::node(paragraph).selection = "inner";
     tree.holders.insert(kEditorPid, paragraph);
-    EXPECT_EQ(reader.readSelectedTextAX(), QString("inner"));
+    std::optional<QString> read;
+    reader.readSelectedTextAX([&](const std::optional<QString>& text) { read = text; });
+    EXPECT_EQ(read, QString("inner"));
 }
 
 // What the read ends with when the accessibility tree has no selection, for each kind of
@@ -413,7 +423,7 @@ TEST_F(SelectionReaderTest, AStaleMenuItemIsReplacedByAFreshWalk)
               ++pressesOfOld;
               return AxResult::success;
           }));
-    EXPECT_TRUE(reader.pressCopyMenuItem("C"));
+    EXPECT_EQ(pressCopyMenuItem(), true);
 
     // The program restarted: the remembered item fails; the walk finds the new one.
     FakeAccessibleTree::node(oldItem).onPress = [&] {
@@ -425,14 +435,14 @@ TEST_F(SelectionReaderTest, AStaleMenuItemIsReplacedByAFreshWalk)
         return AxResult::success;
     }));
     LogWatch log;
-    EXPECT_TRUE(reader.pressCopyMenuItem("C"));
+    EXPECT_EQ(pressCopyMenuItem(), true);
     EXPECT_EQ(pressesOfOld, 2);
     EXPECT_EQ(pressesOfNew, 1);
     EXPECT_TRUE(log.contains(QString("menu press (cached) in gedit -> %1").arg(AxResult::failure)));
 
     // From now on the new item is pressed straight away.
     const int callsBefore = tree.calls;
-    EXPECT_TRUE(reader.pressCopyMenuItem("C"));
+    EXPECT_EQ(pressCopyMenuItem(), true);
     EXPECT_EQ(pressesOfNew, 2);
     EXPECT_EQ(tree.calls, callsBefore);
 }
@@ -450,7 +460,7 @@ TEST_F(SelectionReaderTest, OnlyCtrlAloneWithTheKeyIsTheCopyItem)
         {item(KeyModifier::control | KeyModifier::shift, "C"), item(KeyModifier::control, "V")});
     FakeAccessibleTree::node(window).children.prepend(FakeAccessibleTree::make(
         "menu bar", std::nullopt, {FakeAccessibleTree::make("menu item", std::nullopt, {menu})}));
-    EXPECT_FALSE(reader.pressCopyMenuItem("C"));
+    EXPECT_EQ(pressCopyMenuItem(), false);
     EXPECT_EQ(pressed, 0);
 }
 

@@ -47,7 +47,11 @@ protected:
 // Accessibility that cannot be switched on: a desktop without the AT-SPI launcher.
 struct RefusingAccessibility final : Accessibility {
     bool isTrusted() override { return false; }
-    bool enable() override { return false; }
+    void enable(QObject*, Enabled done) override
+    {
+        if (done)
+            done(false);
+    }
 };
 
 } // namespace

@@ -27,10 +27,13 @@ void setEnabled(QDBusConnection& bus, bool on)
 } // namespace
 
 // Runs on a bus of its own with the real AT-SPI launcher, so the session's own switch
-// (and the settings it is stored in) are never touched.
-TEST(AtSpiAccessibility, FollowsTheLauncherOfTheSession)
+// (and the settings it is stored in) are never touched. The switch is only ever read
+// when the launcher appears; every later answer comes from the launcher's signals.
+TEST(AtSpiAccessibility, FollowsTheLauncherOfTheSessionThroughItsSignals)
 {
-    EXPECT_FALSE(AtSpiAccessibility(QDBusConnection(QStringLiteral("not connected"))).isTrusted());
+    AtSpiAccessibility unconnected(QDBusConnection(QStringLiteral("not connected")));
+    EXPECT_TRUE(unconnected.isKnown());
+    EXPECT_FALSE(unconnected.isTrusted());
 
     QTemporaryDir dir;
     const QString address = "unix:path=" + dir.filePath("bus");
@@ -40,8 +43,15 @@ TEST(AtSpiAccessibility, FollowsTheLauncherOfTheSession)
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(dir.filePath("bus")); }));
     QDBusConnection bus = QDBusConnection::connectToBus(address, "a11y-test");
     ASSERT_TRUE(bus.isConnected());
+    // The test's own calls go through a second connection, as another program's would.
+    QDBusConnection other = QDBusConnection::connectToBus(address, "a11y-test-other");
+    ASSERT_TRUE(other.isConnected());
     AtSpiAccessibility accessibility(bus);
-    EXPECT_FALSE(accessibility.isTrusted()); // no launcher on this bus
+    QList<bool> announced;
+    QObject::connect(&accessibility, &Accessibility::trustChanged,
+        [&](bool trusted) { announced.append(trusted); });
+    ASSERT_TRUE(waitUntil([&] { return accessibility.isKnown(); }));
+    EXPECT_FALSE(accessibility.isTrusted()); // no launcher on this bus, and none started
 
     QProcess launcher;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -51,21 +61,24 @@ TEST(AtSpiAccessibility, FollowsTheLauncherOfTheSession)
     launcher.setProcessEnvironment(env);
     launcher.start("/usr/libexec/at-spi-bus-launcher", {});
     ASSERT_TRUE(launcher.waitForStarted());
-    ASSERT_TRUE(waitUntil([&] { return bus.interface()->isServiceRegistered(kA11yBus).value(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return other.interface()->isServiceRegistered(kA11yBus).value(); }));
 
-    EXPECT_FALSE(accessibility.isTrusted()); // switched off by default
-    setEnabled(bus, true);
-    EXPECT_TRUE(accessibility.isTrusted());
-    setEnabled(bus, false);
-    EXPECT_FALSE(accessibility.isTrusted());
-    setEnabled(bus, true);
+    setEnabled(other, true);
+    ASSERT_TRUE(waitUntil([&] { return accessibility.isTrusted(); }));
+    setEnabled(other, false);
+    ASSERT_TRUE(waitUntil([&] { return !accessibility.isTrusted(); }));
+    setEnabled(other, true);
+    ASSERT_TRUE(waitUntil([&] { return accessibility.isTrusted(); }));
 
     launcher.terminate();
     ASSERT_TRUE(launcher.waitForFinished());
-    ASSERT_TRUE(waitUntil([&] { return !bus.interface()->isServiceRegistered(kA11yBus).value(); }));
-    EXPECT_FALSE(accessibility.isTrusted());
+    ASSERT_TRUE(waitUntil([&] { return !accessibility.isTrusted(); }));
+    // One announcement per change: the first answer, then each flip.
+    EXPECT_EQ(announced, QList<bool>({false, true, false, true, false}));
 
     QDBusConnection::disconnectFromBus("a11y-test");
+    QDBusConnection::disconnectFromBus("a11y-test-other");
     daemon.terminate();
     daemon.waitForFinished();
 }

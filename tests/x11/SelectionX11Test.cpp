@@ -10,6 +10,7 @@
 #include "platform/KeySynth.h"
 #include "platform/PrimarySelection.h"
 #include "support/TestSupport.h"
+#include "support/TreeReads.h"
 #include "translate/SelectionMonitor.h"
 #include "translate/SelectionReader.h"
 #include "translate/ShiftTapMonitor.h"
@@ -83,7 +84,10 @@ TEST_F(SelectionOnTheDesktop, ADragInAnAccessibleProgramDeliversItsTextAndAShift
 {
     ASSERT_TRUE(fixture.start());
     ASSERT_TRUE(waitUntil([&] {
-        return bool(AccessibleTree::shared().application(fixture.pid()));
+        const qint64 pid = fixture.pid();
+        return readTree<bool>([pid](AccessibleTree& tree) {
+            return bool(tree.application(pid));
+        }).value_or(false);
     })) << "the fixture never appeared on the accessibility bus";
     ASSERT_TRUE(fixture.dragAcross(1, 2));
     ASSERT_TRUE(waitUntil([&] { return !selections.isEmpty(); })) << "no selection delivered\n"
@@ -107,7 +111,9 @@ TEST_F(SelectionOnTheDesktop, AProgramWithoutAccessibilityStillWorksThroughPrima
 {
     ASSERT_TRUE(fixture.start({"--no-accessibility"}));
     QTest::qWait(300);
-    EXPECT_FALSE(AccessibleTree::shared().application(fixture.pid()));
+    const qint64 pid = fixture.pid();
+    EXPECT_EQ(
+        readTree<bool>([pid](AccessibleTree& tree) { return bool(tree.application(pid)); }), false);
     ASSERT_TRUE(fixture.doubleClick(3));
     ASSERT_TRUE(waitUntil([&] { return !selections.isEmpty(); })) << "no selection delivered\n"
                                                                   << story();

@@ -1,6 +1,7 @@
 #include "platform/AccessibleTree.h"
 #include "support/AppProcess.h"
 #include "support/TestSupport.h"
+#include "support/TreeReads.h"
 #include "x11/SelectionFixtureProcess.h"
 
 #include <QDir>
@@ -81,15 +82,26 @@ protected:
     }
     AxElement element(const QString& role, const QString& name)
     {
-        AccessibleTree& tree = *axTree;
+        const qint64 pid = app.process().processId();
         AxElement found;
         waitUntil(
             [&] {
-                found = findElement(tree, tree.application(app.process().processId()), role, name);
+                found = readTree<AxElement>(
+                    [pid, role, name](AccessibleTree& tree) {
+                        return findElement(tree, tree.application(pid), role, name);
+                    },
+                    *axTree)
+                            .value_or(AxElement());
                 return bool(found);
             },
             10000);
         return found;
+    }
+    int press(const AxElement& element)
+    {
+        return readTree<int>(
+            [element](AccessibleTree& tree) { return tree.press(element); }, *axTree)
+            .value_or(AxResult::failure);
     }
 
     // The test's own reader of the program's accessibility tree.
@@ -204,7 +216,7 @@ TEST_F(ShellApp, LaunchAtLoginCreatesAndRemovesTheAutostartEntry)
     ASSERT_TRUE(toggle) << "no launch-at-login switch";
 
     const QString entry = app.path("config/autostart/velmoratix.desktop");
-    ASSERT_EQ(axTree->press(toggle), AxResult::success);
+    ASSERT_EQ(press(toggle), AxResult::success);
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(entry); }, 5000));
     QFile f(entry);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -213,7 +225,7 @@ TEST_F(ShellApp, LaunchAtLoginCreatesAndRemovesTheAutostartEntry)
     EXPECT_TRUE(text.contains("\nExec=" VX_EXECUTABLE "\n")) << text.toStdString();
     EXPECT_TRUE(text.startsWith("[Desktop Entry]\n")) << text.toStdString();
 
-    ASSERT_EQ(axTree->press(toggle), AxResult::success);
+    ASSERT_EQ(press(toggle), AxResult::success);
     EXPECT_TRUE(waitUntil([&] { return !QFile::exists(entry); }, 5000));
 }
 
@@ -242,7 +254,7 @@ TEST_F(ShellApp, LanguageChangeRestartsTheProgramInThatLanguage)
 
     const AxElement restart = element("push button", "Restart now");
     ASSERT_TRUE(restart);
-    ASSERT_EQ(axTree->press(restart), AxResult::success);
+    ASSERT_EQ(press(restart), AxResult::success);
     ASSERT_TRUE(app.process().waitForFinished(10000));
     EXPECT_EQ(app.process().exitCode(), 0);
 

@@ -3,6 +3,7 @@
 #include "platform/linux/AtSpiAccessibility.h"
 #include "support/AppProcess.h"
 #include "support/TestSupport.h"
+#include "support/TreeReads.h"
 #include "translate/LoopbackHttpServer.h"
 #include "translate/Translator.h"
 #include "x11/SelectionFixtureProcess.h"
@@ -86,17 +87,22 @@ protected:
     // Whether an element of the program's accessibility tree reads `text`.
     bool showsText(const QString& text)
     {
-        AccessibleTree& tree = *axTree;
-        QList<AxElement> pending{tree.application(app.process().processId())};
-        for (int visited = 0; !pending.isEmpty() && visited < 3000; ++visited) {
-            const AxElement e = pending.takeFirst();
-            if (!e)
-                continue;
-            if (tree.name(e) == text || tree.text(e) == text)
-                return true;
-            pending.append(tree.children(e));
-        }
-        return false;
+        const qint64 pid = app.process().processId();
+        return readTree<bool>(
+            [pid, text](AccessibleTree& tree) {
+                QList<AxElement> pending{tree.application(pid)};
+                for (int visited = 0; !pending.isEmpty() && visited < 3000; ++visited) {
+                    const AxElement e = pending.takeFirst();
+                    if (!e)
+                        continue;
+                    if (tree.name(e) == text || tree.text(e) == text)
+                        return true;
+                    pending.append(tree.children(e));
+                }
+                return false;
+            },
+            *axTree)
+            .value_or(false);
     }
     static bool click(QPoint at)
     {
@@ -180,8 +186,17 @@ TEST(AtSpiAccessibilitySwitch, TurnsAccessibilityOnForTheSession)
     ASSERT_EQ(QDBusConnection::sessionBus().call(off).type(), QDBusMessage::ReplyMessage);
 
     AtSpiAccessibility accessibility(QDBusConnection::sessionBus());
+    ASSERT_TRUE(waitUntil([&] { return accessibility.isKnown(); }));
     ASSERT_FALSE(accessibility.isTrusted());
-    EXPECT_TRUE(accessibility.enable());
+    std::optional<bool> on;
+    accessibility.enable(nullptr, [&](bool answer) { on = answer; });
+    ASSERT_TRUE(waitUntil([&] { return on.has_value(); }));
+    EXPECT_EQ(on, true);
     EXPECT_TRUE(accessibility.isTrusted());
-    EXPECT_FALSE(AtSpiAccessibility(QDBusConnection(QStringLiteral("none"))).enable());
+
+    std::optional<bool> refused;
+    AtSpiAccessibility(QDBusConnection(QStringLiteral("none"))).enable(nullptr, [&](bool answer) {
+        refused = answer;
+    });
+    EXPECT_EQ(refused, false);
 }

@@ -1,11 +1,14 @@
 // libatspi first: GLib's headers must not meet Qt's keyword macros.
 #include "platform/linux/AtSpiAccessibleTree.h"
 
+#include "platform/AccessibleTreeWorker.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QGuiApplication>
 #include <QQueue>
 #include <QtDebug>
+#include <atomic>
 #include <atspi/atspi.h>
 #include <unistd.h>
 
@@ -19,6 +22,9 @@ constexpr int kMaxChildren = 2000;
 // Element-at-point descends at most this deep.
 constexpr int kMaxDepth = 64;
 
+// The thread that owns libatspi, while it runs.
+std::atomic<AccessibleTreeWorker*> gWorker{nullptr};
+
 AtspiAccessible* raw(const AxElement& element)
 {
     return static_cast<AtspiAccessible*>(element.handle());
@@ -29,7 +35,15 @@ AxElement adopt(AtspiAccessible* object)
 {
     if (!object)
         return {};
-    return AxElement(std::shared_ptr<void>(object, [](void* p) { g_object_unref(p); }));
+    // The last reference may be dropped on the main thread (an element kept between
+    // reads); the object is let go of on the thread that owns the library.
+    return AxElement(std::shared_ptr<void>(object, [](void* p) {
+        AccessibleTreeWorker* worker = gWorker.load();
+        if (!worker || worker->isCurrent())
+            g_object_unref(p);
+        else
+            worker->post([p] { g_object_unref(p); });
+    }));
 }
 
 AxElement retain(AtspiAccessible* object)
@@ -52,11 +66,6 @@ QString takeString(gchar* text)
     const QString result = QString::fromUtf8(text);
     g_free(text);
     return result;
-}
-
-qreal pixelRatio()
-{
-    return qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
 }
 
 AtspiStateType stateType(AccessibleTree::State state)
@@ -98,21 +107,38 @@ int result(bool ok)
 
 } // namespace
 
-AtSpiAccessibleTree::AtSpiAccessibleTree() = default;
+AtSpiAccessibleTree::AtSpiAccessibleTree()
+    : pixelRatio_(qGuiApp ? qGuiApp->devicePixelRatio() : 1.0)
+    , worker_(std::make_unique<AccessibleTreeWorker>(*this))
+{
+    gWorker.store(worker_.get());
+}
 
 AtSpiAccessibleTree::~AtSpiAccessibleTree()
 {
-    // libatspi keeps calling back with `this` until the listeners are taken off.
-    if (connection_ != Connection::up)
-        return;
-    for (const char* type : kEvents) {
-        Error error;
-        atspi_event_listener_deregister_from_callback(onEvent, this, type, &error);
-    }
+    worker_->post([this] {
+        focused_ = {};
+        holder_ = {};
+        // libatspi keeps calling back with `this` until the listeners are taken off.
+        if (connection_ != Connection::up)
+            return;
+        for (const char* type : kEvents) {
+            Error error;
+            atspi_event_listener_deregister_from_callback(onEvent, this, type, &error);
+        }
+    });
+    gWorker.store(nullptr);
+    worker_.reset();
+}
+
+void AtSpiAccessibleTree::submit(int budgetMs, QObject* context, ErasedJob job)
+{
+    worker_->submit(budgetMs, context, std::move(job));
 }
 
 bool AtSpiAccessibleTree::ready()
 {
+    Q_ASSERT(worker_->isCurrent());
     if (connection_ != Connection::untried)
         return connection_ == Connection::up;
     // libatspi aborts the process when asked without a bus, and never tries again after
@@ -128,6 +154,10 @@ bool AtSpiAccessibleTree::ready()
         qWarning("Velmoratix: the accessibility bus could not be reached");
         return false;
     }
+    // The bus's messages and events are handled by this thread's event loop, not the
+    // main thread's.
+    if (GMainContext* context = g_main_context_get_thread_default())
+        atspi_set_main_context(context);
     atspi_set_timeout(timeoutMs_, timeoutMs_);
     for (const char* type : kEvents) {
         Error error;
@@ -252,7 +282,7 @@ AxElement AtSpiAccessibleTree::elementAt(qint64 pid, QPoint at)
     const AxElement app = application(pid);
     if (!app)
         return {};
-    const qreal ratio = pixelRatio();
+    const qreal ratio = pixelRatio_;
     const int x = qRound(at.x() * ratio);
     const int y = qRound(at.y() * ratio);
     // The active window first: it is on top of the others.
@@ -336,13 +366,12 @@ bool AtSpiAccessibleTree::hasState(const AxElement& element, State state)
 std::optional<QRect> AtSpiAccessibleTree::frame(const AxElement& element)
 {
     return through(element, atspi_accessible_get_component_iface, std::optional<QRect>(),
-        [](AtspiComponent* component) -> std::optional<QRect> {
+        [ratio = pixelRatio_](AtspiComponent* component) -> std::optional<QRect> {
             Error error;
             AtspiRect* rect
                 = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, &error);
             if (error || !rect)
                 return std::nullopt;
-            const qreal ratio = pixelRatio();
             const QRect box(qRound(rect->x / ratio), qRound(rect->y / ratio),
                 qRound(rect->width / ratio), qRound(rect->height / ratio));
             g_free(rect);

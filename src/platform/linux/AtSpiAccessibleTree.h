@@ -2,19 +2,25 @@
 
 #include "platform/AccessibleTree.h"
 
+#include <memory>
+
+class AccessibleTreeWorker;
+
 typedef struct _AtspiAccessible AtspiAccessible;
 
-// AT-SPI through libatspi. The library connects once, on first use, and only when the
-// session's accessibility bus is running: without one it would end the process. The
+// AT-SPI through libatspi, used on a thread of its own: every call below runs there,
+// inside a job handed to read(). The library connects once, on first use, and only when
+// the session's accessibility bus is running: without one it would end the process. The
 // focus and the last text selection are followed through the bus's events, which arrive
-// through the GLib main context that Qt's event loop runs; when no focus event has come
-// yet, the focused element is searched for in the active window.
+// through the GLib main context of that thread's event loop; when no focus event has
+// come yet, the focused element is searched for in the active window.
 class AtSpiAccessibleTree final : public AccessibleTree
 {
 public:
     AtSpiAccessibleTree();
     ~AtSpiAccessibleTree() override;
 
+    void submit(int budgetMs, QObject* context, ErasedJob job) override;
     void setTimeout(int ms) override;
 
     AxElement application(qint64 pid) override;
@@ -54,4 +60,7 @@ private:
     int timeoutMs_ = 800;
     AxElement focused_;
     AxElement holder_;
+    // Taken on the main thread, where the screens live.
+    qreal pixelRatio_ = 1.0;
+    std::unique_ptr<AccessibleTreeWorker> worker_;
 };

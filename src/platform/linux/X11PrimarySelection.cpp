@@ -2,10 +2,9 @@
 
 #include "platform/linux/X11Connection.h"
 
-#include <QDeadlineTimer>
 #include <QSocketNotifier>
 #include <cstdlib>
-#include <poll.h>
+#include <cstring>
 #include <xcb/xfixes.h>
 
 namespace
@@ -47,6 +46,8 @@ X11PrimarySelection::X11PrimarySelection(QObject* parent)
     idMask_ = setup->resource_id_mask;
     xfixesEvent_ = xfixes->first_event;
     property_ = atom("VX_PRIMARY_READ");
+    utf8_ = atom("UTF8_STRING");
+    incr_ = atom("INCR");
 
     // Never mapped; it receives the converted text and the owner-change events.
     window_ = xcb_generate_id(conn_);
@@ -62,11 +63,16 @@ X11PrimarySelection::X11PrimarySelection(QObject* parent)
     notifier_
         = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(conn_), QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, &X11PrimarySelection::drain);
+    timeout_.setSingleShot(true);
+    connect(&timeout_, &QTimer::timeout, this, [this] { finish(std::nullopt); });
 }
 
 X11PrimarySelection::~X11PrimarySelection()
 {
     notifier_.reset();
+    timeout_.stop();
+    for (xcb_generic_event_t* event : held_)
+        free(event);
     if (conn_)
         xcb_disconnect(conn_);
 }
@@ -80,17 +86,58 @@ xcb_atom_t X11PrimarySelection::atom(const char* name)
 
 void X11PrimarySelection::drain()
 {
+    while (!held_.empty()) {
+        xcb_generic_event_t* event = held_.front();
+        held_.pop_front();
+        handle(event);
+        free(event);
+    }
     while (xcb_generic_event_t* event = xcb_poll_for_event(conn_)) {
         handle(event);
         free(event);
     }
 }
 
+void X11PrimarySelection::takeOwnerChanges()
+{
+    bool held = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(conn_)) {
+        if ((event->response_type & 0x7f) == xfixesEvent_ + XCB_XFIXES_SELECTION_NOTIFY) {
+            handle(event);
+            free(event);
+        } else {
+            held_.push_back(event);
+            held = true;
+        }
+    }
+    // The rest answer reads, whose callers must not run inside owner().
+    if (held)
+        QMetaObject::invokeMethod(this, &X11PrimarySelection::drain, Qt::QueuedConnection);
+}
+
 void X11PrimarySelection::handle(xcb_generic_event_t* event)
 {
-    if ((event->response_type & 0x7f) != xfixesEvent_ + XCB_XFIXES_SELECTION_NOTIFY)
+    const uint8_t type = event->response_type & 0x7f;
+    if (type == xfixesEvent_ + XCB_XFIXES_SELECTION_NOTIFY) {
+        changedAt_ = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event)->timestamp;
         return;
-    changedAt_ = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event)->timestamp;
+    }
+    if (reads_.empty())
+        return;
+    const Read& read = *reads_.front();
+    if (type == XCB_SELECTION_NOTIFY) {
+        auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(event);
+        // A late answer to a read that gave up asked for another target.
+        if (notify->requestor == window_ && notify->target == read.target && !read.incremental)
+            converted(notify);
+        return;
+    }
+    if (type == XCB_PROPERTY_NOTIFY && read.incremental) {
+        auto* property = reinterpret_cast<xcb_property_notify_event_t*>(event);
+        if (property->window == window_ && property->atom == property_
+            && property->state == XCB_PROPERTY_NEW_VALUE)
+            nextPiece();
+    }
 }
 
 bool X11PrimarySelection::sameClient(xcb_window_t a, xcb_window_t b) const
@@ -108,7 +155,7 @@ PrimaryOwner X11PrimarySelection::owner()
     // up to now are all read once it is here.
     Reply<xcb_get_selection_owner_reply_t> reply(
         xcb_get_selection_owner_reply(conn_, xcb_get_selection_owner(conn_, primary_), nullptr));
-    drain();
+    takeOwnerChanges();
     if (!reply || reply->owner == XCB_WINDOW_NONE)
         return result;
 
@@ -122,96 +169,111 @@ PrimaryOwner X11PrimarySelection::owner()
     return result;
 }
 
-xcb_generic_event_t* X11PrimarySelection::waitFor(
-    const std::function<bool(xcb_generic_event_t*)>& wanted, const QDeadlineTimer& deadline)
+void X11PrimarySelection::readText(int timeoutMs, QObject* context, TextDone done)
 {
-    for (;;) {
-        while (xcb_generic_event_t* event = xcb_poll_for_event(conn_)) {
-            if (wanted(event))
-                return event;
-            handle(event);
-            free(event);
-        }
-        if (xcb_connection_has_error(conn_))
-            return nullptr;
-        const qint64 left = deadline.remainingTime();
-        if (left == 0)
-            return nullptr;
-        pollfd fd = {xcb_get_file_descriptor(conn_), POLLIN, 0};
-        if (::poll(&fd, 1, int(left)) <= 0 && deadline.hasExpired())
-            return nullptr;
+    if (!conn_ || xcb_connection_has_error(conn_)) {
+        done(std::nullopt);
+        return;
     }
+    auto read = std::make_unique<Read>();
+    read->timeoutMs = timeoutMs;
+    read->context = context;
+    read->hasContext = context != nullptr;
+    read->done = std::move(done);
+    reads_.push_back(std::move(read));
+    if (reads_.size() == 1)
+        startNext();
 }
 
-std::optional<QByteArray> X11PrimarySelection::convert(
-    xcb_atom_t target, const QDeadlineTimer& deadline)
+void X11PrimarySelection::startNext()
 {
+    if (reads_.empty())
+        return;
+    Read& read = *reads_.front();
+    // The time-out counts from the start of this read, not from when it was asked.
+    read.deadline = QDeadlineTimer(read.timeoutMs);
+    timeout_.start(read.timeoutMs);
+    request(utf8_);
+}
+
+void X11PrimarySelection::request(xcb_atom_t target)
+{
+    Read& read = *reads_.front();
+    read.target = target;
     xcb_delete_property(conn_, window_, property_);
     xcb_convert_selection(conn_, window_, primary_, target, property_, XCB_CURRENT_TIME);
     xcb_flush(conn_);
-    xcb_generic_event_t* notify = waitFor(
-        [this](xcb_generic_event_t* e) {
-            return (e->response_type & 0x7f) == XCB_SELECTION_NOTIFY
-                && reinterpret_cast<xcb_selection_notify_event_t*>(e)->requestor == window_;
-        },
-        deadline);
-    if (!notify)
-        return std::nullopt;
-    const bool refused
-        = reinterpret_cast<xcb_selection_notify_event_t*>(notify)->property == XCB_ATOM_NONE;
-    free(notify);
-    if (refused)
-        return std::nullopt;
-
-    auto take = [this]() -> std::optional<std::pair<xcb_atom_t, QByteArray>> {
-        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(conn_,
-            xcb_get_property(conn_, 1, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, kMaxLongs),
-            nullptr));
-        if (!reply || reply->bytes_after > 0)
-            return std::nullopt;
-        return std::pair(reply->type,
-            QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
-                xcb_get_property_value_length(reply.get())));
-    };
-    auto first = take();
-    if (!first)
-        return std::nullopt;
-    if (first->first != atom("INCR"))
-        return first->second;
-
-    // Large selections come in pieces: each new value of the property is the next one,
-    // and an empty one ends it. Deleting the property above asked for the first.
-    QByteArray whole;
-    for (;;) {
-        xcb_generic_event_t* piece = waitFor(
-            [this](xcb_generic_event_t* e) {
-                if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
-                    return false;
-                auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
-                return p->window == window_ && p->atom == property_
-                    && p->state == XCB_PROPERTY_NEW_VALUE;
-            },
-            deadline);
-        if (!piece)
-            return std::nullopt;
-        free(piece);
-        auto next = take();
-        if (!next || whole.size() + next->second.size() > qsizetype(kMaxLongs) * 4)
-            return std::nullopt;
-        if (next->second.isEmpty())
-            return whole;
-        whole += next->second;
-    }
+    // Events may already sit in the connection's queue, where the notifier cannot see them.
+    QMetaObject::invokeMethod(this, &X11PrimarySelection::drain, Qt::QueuedConnection);
 }
 
-std::optional<QString> X11PrimarySelection::text(int timeoutMs)
+std::optional<std::pair<xcb_atom_t, QByteArray>> X11PrimarySelection::takeProperty()
 {
-    if (!conn_ || xcb_connection_has_error(conn_))
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(conn_,
+        xcb_get_property(conn_, 1, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, kMaxLongs),
+        nullptr));
+    if (!reply || reply->bytes_after > 0)
         return std::nullopt;
-    const QDeadlineTimer deadline(timeoutMs);
-    if (auto utf8 = convert(atom("UTF8_STRING"), deadline))
-        return QString::fromUtf8(*utf8);
-    if (auto latin1 = convert(XCB_ATOM_STRING, deadline))
-        return QString::fromLatin1(*latin1);
-    return std::nullopt;
+    return std::pair(reply->type,
+        QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
+            xcb_get_property_value_length(reply.get())));
+}
+
+void X11PrimarySelection::converted(const xcb_selection_notify_event_t* notify)
+{
+    if (notify->property == XCB_ATOM_NONE) {
+        fallBack();
+        return;
+    }
+    const auto value = takeProperty();
+    if (!value) {
+        fallBack();
+        return;
+    }
+    Read& read = *reads_.front();
+    if (value->first == incr_) {
+        // Large selections come in pieces: each new value of the property is the next
+        // one, and an empty one ends it. Deleting the property asked for the first.
+        read.incremental = true;
+        return;
+    }
+    finish(read.target == utf8_ ? QString::fromUtf8(value->second)
+                                : QString::fromLatin1(value->second));
+}
+
+void X11PrimarySelection::nextPiece()
+{
+    Read& read = *reads_.front();
+    const auto next = takeProperty();
+    if (!next || read.whole.size() + next->second.size() > qsizetype(kMaxLongs) * 4) {
+        finish(std::nullopt);
+        return;
+    }
+    if (!next->second.isEmpty()) {
+        read.whole += next->second;
+        return;
+    }
+    finish(read.target == utf8_ ? QString::fromUtf8(read.whole) : QString::fromLatin1(read.whole));
+}
+
+void X11PrimarySelection::fallBack()
+{
+    Read& read = *reads_.front();
+    if (read.target == utf8_ && !read.deadline.hasExpired())
+        request(XCB_ATOM_STRING);
+    else
+        finish(std::nullopt);
+}
+
+void X11PrimarySelection::finish(const std::optional<QString>& text)
+{
+    if (reads_.empty())
+        return;
+    timeout_.stop();
+    const std::unique_ptr<Read> read = std::move(reads_.front());
+    reads_.pop_front();
+    // The next read starts first: `done` may ask for another one.
+    startNext();
+    if (!read->hasContext || read->context)
+        read->done(text);
 }

@@ -3,17 +3,21 @@
 #include "platform/PrimarySelection.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QObject>
-#include <functional>
+#include <QPointer>
+#include <QTimer>
+#include <deque>
 #include <memory>
 #include <xcb/xcb.h>
 
-class QDeadlineTimer;
 class QSocketNotifier;
 
 // Watches PRIMARY through XFixes on a connection of its own and reads it with a
-// conversion request of its own, waiting no longer than asked: Qt's clipboard would wait
-// seconds for an owner that hangs.
+// conversion request of its own. The answer comes as events on that connection, which a
+// socket notifier hands to the main thread's event loop, so a read never blocks it; a
+// timer ends a read whose owner does not answer in time (Qt's clipboard would wait
+// seconds for an owner that hangs). Reads run one at a time, in the order asked.
 class X11PrimarySelection final : public QObject, public PrimarySelection
 {
 public:
@@ -21,16 +25,35 @@ public:
     ~X11PrimarySelection() override;
 
     PrimaryOwner owner() override;
-    std::optional<QString> text(int timeoutMs) override;
+    void readText(int timeoutMs, QObject* context, TextDone done) override;
 
 private:
+    struct Read {
+        int timeoutMs = 0;
+        QPointer<QObject> context;
+        bool hasContext = false;
+        TextDone done;
+        QDeadlineTimer deadline;
+        // UTF8_STRING first, then STRING.
+        xcb_atom_t target = XCB_ATOM_NONE;
+        // A large selection coming in pieces.
+        bool incremental = false;
+        QByteArray whole;
+    };
+
     void drain();
+    // Takes in the owner changes that came with a reply, holding back the other events.
+    void takeOwnerChanges();
     void handle(xcb_generic_event_t* event);
-    // Waits for the next event matching `wanted`, handling the others; nullptr at the
-    // deadline.
-    xcb_generic_event_t* waitFor(
-        const std::function<bool(xcb_generic_event_t*)>& wanted, const QDeadlineTimer& deadline);
-    std::optional<QByteArray> convert(xcb_atom_t target, const QDeadlineTimer& deadline);
+    void startNext();
+    void request(xcb_atom_t target);
+    void converted(const xcb_selection_notify_event_t* notify);
+    void nextPiece();
+    // Tries STRING after UTF8_STRING, else ends the read with nothing.
+    void fallBack();
+    void finish(const std::optional<QString>& text);
+    // The property's type and value, deleting it; nothing when it cannot be read whole.
+    std::optional<std::pair<xcb_atom_t, QByteArray>> takeProperty();
     bool sameClient(xcb_window_t a, xcb_window_t b) const;
     xcb_atom_t atom(const char* name);
 
@@ -41,6 +64,11 @@ private:
     uint8_t xfixesEvent_ = 0;
     xcb_atom_t primary_ = XCB_ATOM_PRIMARY;
     xcb_atom_t property_ = XCB_ATOM_NONE;
+    xcb_atom_t utf8_ = XCB_ATOM_NONE;
+    xcb_atom_t incr_ = XCB_ATOM_NONE;
     std::optional<quint32> changedAt_;
     std::unique_ptr<QSocketNotifier> notifier_;
+    std::deque<std::unique_ptr<Read>> reads_;
+    std::deque<xcb_generic_event_t*> held_;
+    QTimer timeout_;
 };

@@ -2,7 +2,8 @@
 
 #include "platform/PrimarySelection.h"
 
-// Test double: the test sets the owner and the text and counts the reads.
+// Test double: the test sets the owner and the text and counts the reads. The text is
+// handed over at once.
 class FakePrimarySelection final : public PrimarySelection
 {
 public:
@@ -11,9 +12,9 @@ public:
     int reads = 0;
 
     PrimaryOwner owner() override { return current; }
-    std::optional<QString> text(int) override
+    void readText(int, QObject*, TextDone done) override
     {
         ++reads;
-        return selected;
+        done(selected);
     }
 };

@@ -1,0 +1,162 @@
+#include "core/BackgroundJob.h"
+
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QSemaphore>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+// Lets a test hold the work at a point of its choosing.
+struct Gate {
+    QSemaphore entered;
+    QSemaphore open;
+    void pass()
+    {
+        entered.release();
+        open.acquire();
+    }
+};
+
+} // namespace
+
+TEST(BackgroundJob, RunsOffTheMainThreadAndDeliversOnIt)
+{
+    QObject receiver;
+    QThread* workThread = nullptr;
+    QThread* doneThread = nullptr;
+    std::optional<int> result;
+    BackgroundJob<int>::run(
+        &receiver,
+        [&](JobControl&) {
+            workThread = QThread::currentThread();
+            return 42;
+        },
+        [&](int value) {
+            doneThread = QThread::currentThread();
+            result = value;
+        });
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(*result, 42);
+    EXPECT_NE(workThread, qApp->thread());
+    EXPECT_EQ(doneThread, qApp->thread());
+}
+
+TEST(BackgroundJob, NothingReachesACancelledJobOrAGoneReceiver)
+{
+    // Cancelled while running: the work sees it and the result is dropped.
+    {
+        QObject receiver;
+        Gate gate;
+        std::atomic<bool> sawCancel{false};
+        bool delivered = false;
+        auto job = BackgroundJob<int>::run(
+            &receiver,
+            [&](JobControl& control) {
+                gate.pass();
+                sawCancel = control.isCancelled();
+                return 1;
+            },
+            [&](int) { delivered = true; });
+        gate.entered.acquire();
+        job.cancel();
+        gate.open.release();
+        ASSERT_TRUE(waitUntil([&] { return job.isFinished(); }));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(sawCancel);
+        EXPECT_FALSE(delivered);
+    }
+    // The receiver is destroyed while the work runs.
+    {
+        auto* receiver = new QObject;
+        Gate gate;
+        bool delivered = false;
+        auto job = BackgroundJob<QString>::run(
+            receiver,
+            [&](JobControl&) {
+                gate.pass();
+                return QStringLiteral("late");
+            },
+            [&](QString) { delivered = true; });
+        gate.entered.acquire();
+        delete receiver;
+        gate.open.release();
+        ASSERT_TRUE(waitUntil([&] { return job.isFinished(); }));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(delivered);
+    }
+    // The result is already queued when the receiver goes.
+    {
+        auto* receiver = new QObject;
+        bool delivered = false;
+        auto job = BackgroundJob<int>::run(
+            receiver, [](JobControl&) { return 3; }, [&](int) { delivered = true; });
+        while (!job.isFinished())
+            QThread::msleep(1);
+        delete receiver;
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(delivered);
+    }
+}
+
+TEST(BackgroundJob, ProgressArrivesOnTheMainThreadBeforeTheResultAndNeverAfter)
+{
+    QObject receiver;
+    Gate gate;
+    std::vector<double> seen;
+    bool wrongThread = false;
+    std::optional<int> result;
+    std::vector<double> seenBeforeResult;
+    BackgroundJob<int>::run(
+        &receiver,
+        [&](JobControl& control) {
+            control.setProgress(0.25);
+            gate.pass();
+            for (int i = 1; i <= 100; ++i)
+                control.setProgress(i / 100.0);
+            return 7;
+        },
+        [&](int value) {
+            result = value;
+            seenBeforeResult = seen;
+        },
+        [&](double fraction) {
+            wrongThread = wrongThread || QThread::currentThread() != qApp->thread();
+            seen.push_back(fraction);
+        });
+    gate.entered.acquire();
+    ASSERT_TRUE(waitUntil([&] { return !seen.empty(); }));
+    EXPECT_EQ(seen.front(), 0.25);
+    gate.open.release();
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(wrongThread);
+    // A hundred quick reports are merged, and the last one seen is the newest.
+    EXPECT_LE(seen.size(), 101u);
+    EXPECT_EQ(seen.back(), 1.0);
+    EXPECT_EQ(seen, seenBeforeResult);
+}
+
+TEST(BackgroundJob, FinishDeliversNowAndOnlyOnce)
+{
+    QObject receiver;
+    Gate gate;
+    int deliveries = 0;
+    auto job = BackgroundJob<int>::run(
+        &receiver,
+        [&](JobControl&) {
+            gate.pass();
+            return 5;
+        },
+        [&](int value) { deliveries += value; });
+    gate.entered.acquire();
+    gate.open.release();
+    job.finish();
+    EXPECT_EQ(deliveries, 5);
+    // The queued delivery that follows finds the result handed over already.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(deliveries, 5);
+}

@@ -1,0 +1,83 @@
+#include "platform/linux/X11PrimarySelection.h"
+#include "support/TestSupport.h"
+
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+namespace
+{
+
+// Another client that takes PRIMARY and then never answers a request for it.
+class HungOwner
+{
+public:
+    HungOwner()
+    {
+        conn_ = xcb_connect(nullptr, nullptr);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data;
+        window_ = xcb_generate_id(conn_);
+        xcb_create_window(conn_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
+            XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_set_selection_owner(conn_, window_, XCB_ATOM_PRIMARY, XCB_CURRENT_TIME);
+        free(xcb_get_selection_owner_reply(
+            conn_, xcb_get_selection_owner(conn_, XCB_ATOM_PRIMARY), nullptr));
+    }
+    ~HungOwner() { xcb_disconnect(conn_); }
+
+private:
+    xcb_connection_t* conn_ = nullptr;
+    xcb_window_t window_ = 0;
+};
+
+} // namespace
+
+TEST(PrimarySelection, ReadsWithoutHoldingUpTheMainThread)
+{
+    X11PrimarySelection primary;
+
+    // This process's own selection is served by its own event loop, which goes on
+    // turning while the read waits for the answer.
+    QGuiApplication::clipboard()->setText(QStringLiteral("chào thế giới"), QClipboard::Selection);
+    QObject context;
+    QStringList answers;
+    for (int i = 0; i < 2; ++i)
+        primary.readText(2000, &context, [&](const std::optional<QString>& text) {
+            answers.append(text.value_or(QStringLiteral("<none>")));
+        });
+    ASSERT_TRUE(waitUntil([&] { return answers.size() == 2; }, 5000));
+    EXPECT_EQ(answers, QStringList({"chào thế giới", "chào thế giới"}));
+
+    // An owner that never answers is given up on at the time-out, while events go on.
+    HungOwner hung;
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(10);
+    int calls = 0;
+    std::optional<QString> text = QStringLiteral("unset");
+    QElapsedTimer clock;
+    clock.start();
+    primary.readText(300, &context, [&](const std::optional<QString>& answer) {
+        ++calls;
+        text = answer;
+    });
+    EXPECT_EQ(calls, 0);
+    ASSERT_TRUE(waitUntil([&] { return calls > 0; }, 3000));
+    EXPECT_EQ(text, std::nullopt);
+    EXPECT_GE(clock.elapsed(), 250);
+    EXPECT_GE(ticks, 10);
+
+    // A reader that is gone by then hears nothing.
+    auto* gone = new QObject;
+    bool heard = false;
+    primary.readText(100, gone, [&](const std::optional<QString>&) { heard = true; });
+    delete gone;
+    QTest::qWait(400);
+    EXPECT_FALSE(heard);
+    EXPECT_EQ(calls, 1);
+}
