@@ -1,7 +1,7 @@
 // Idle cost of the debug command channel. A poll of the (normally empty) command file
 // should cost what one lstat costs, and a running program that polls every 0.3 s should
 // use no more CPU time than one that does not poll at all.
-#include "app/DebugCommands.h"
+#include "app/DebugCommandChannel.h"
 #include "core/AppSettings.h"
 
 #include <QCoreApplication>
@@ -14,6 +14,7 @@
 #include <QThread>
 #include <benchmark/benchmark.h>
 #include <csignal>
+#include <memory>
 #include <sys/stat.h>
 
 namespace
@@ -35,8 +36,11 @@ struct CommandFolder {
 void BM_PollEmptyCommandFile(benchmark::State& state)
 {
     CommandFolder folder;
+    AppSettings settings(
+        std::make_unique<QSettings>(folder.dir.filePath("settings.ini"), QSettings::IniFormat), {});
+    DebugCommandChannel channel(settings);
     for (auto _ : state)
-        pollDebugCommandFile(folder.path);
+        channel.poll(folder.path);
 }
 BENCHMARK(BM_PollEmptyCommandFile);
 

@@ -2,6 +2,7 @@
 
 #include "app/AccessibilityProbes.h"
 #include "app/AppServices.h"
+#include "app/DebugCommandChannel.h"
 #include "app/DebugCommands.h"
 #include "app/HotKeyRegistry.h"
 #include "app/OnboardingView.h"
@@ -95,6 +96,9 @@ AppDelegate::AppDelegate(AppServices& services, Services shell, QObject* parent)
             services_.mainQueue, [] { return QCursor::pos(); }, [this] { handleShiftTap(); }},
         this);
     addDebugCommands();
+    debugChannel_ = new DebugCommandChannel(shell_.settings, this);
+    connect(
+        debugChannel_, &DebugCommandChannel::lineReceived, this, &AppDelegate::handleDebugCommand);
 }
 
 void AppDelegate::applicationDidFinishLaunching()
@@ -118,13 +122,8 @@ void AppDelegate::applicationDidFinishLaunching()
     registerHotKeys();
     setupStatusItem();
 
-    // The handler is in place before the first poll can read a line.
-    QPointer<AppDelegate> weak(this);
-    setDebugCommandHandler([weak](const QString& line) {
-        if (weak)
-            weak->handleDebugCommand(line);
-    });
-    startDebugCommandPolling();
+    // Connected since the delegate was made, so the first poll already has its receiver.
+    debugChannel_->start();
 
     // Last, so that the tray icon and the hot keys are there by the time it shows.
     showOnboardingUnlessReady();

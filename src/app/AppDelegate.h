@@ -11,6 +11,7 @@ class AccessibilityProbes;
 class AppServices;
 class AppSettings;
 class Autostart;
+class DebugCommandChannel;
 class GlobalHotKeys;
 class HotKeyRegistry;
 class OnboardingView;
@@ -53,6 +54,8 @@ public:
 
     // One line of the debug command file.
     void handleDebugCommand(const QString& line);
+    // Made with the delegate and connected to handleDebugCommand(); start-up starts it.
+    DebugCommandChannel* debugChannel() const { return debugChannel_; }
 
     // A window with one shortcut recorder per action; every call opens a new one.
     QWidget* showShortcutsPreview();
@@ -95,6 +98,7 @@ private:
     void connectTranslateController();
 
     DebugInterpreter debugCommands_;
+    DebugCommandChannel* debugChannel_ = nullptr;
     // The notch panel, made at start-up.
     NotchController* notch_ = nullptr;
     TranslateController* translate_ = nullptr;

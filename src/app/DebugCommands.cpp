@@ -1,6 +1,5 @@
 #include "app/DebugCommands.h"
 
-#include "core/AppSettings.h"
 #include "core/DebugLog.h"
 #include "platform/Accessibility.h"
 
@@ -10,7 +9,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,10 +18,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QSaveFile>
-#include <QScopeGuard>
-#include <QStringDecoder>
 #include <QTextEdit>
-#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <cerrno>
@@ -34,108 +29,6 @@
 
 namespace
 {
-
-constexpr int kPollIntervalMs = 300;
-
-DebugCommandHandler gHandler;
-QTimer* gTimer = nullptr;
-// A command that spins an event loop of its own must not start a second poll inside the
-// first one.
-bool gPolling = false;
-
-// A command file claimed by an earlier poll whose writer still had it open: the rest of
-// it is read on later polls, from `offset` on, until the writer lets go.
-struct ClaimedFile {
-    QByteArray path;
-    qint64 offset = 0;
-};
-std::optional<ClaimedFile> gClaimed;
-
-bool ownedPrivately(const struct stat& st)
-{
-    return st.st_uid == ::geteuid() && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
-}
-
-// Nobody else may be able to drop a file of their own in place of ours.
-bool folderOnlyUserWrites(const QByteArray& folder)
-{
-    struct stat st;
-    return ::stat(folder.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
-        && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
-// Hidden, in the same folder so the rename stays atomic, and distinct per process.
-QByteArray claimedPathFor(const QByteArray& path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray() : path.left(slash + 1);
-    return folder + '.' + path.mid(slash + 1) + '.' + QByteArray::number(::getpid()) + ".claimed";
-}
-
-// Whether some process still has the file open for writing: a read lease is refused
-// exactly then. Where leases are unsupported, the file counts as finished.
-bool stillBeingWritten(int fd)
-{
-    if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
-        ::fcntl(fd, F_SETLEASE, F_UNLCK);
-        return false;
-    }
-    return errno == EAGAIN;
-}
-
-QByteArray readFrom(int fd, qint64 offset)
-{
-    QByteArray data;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::pread(fd, buffer, sizeof buffer, offset + data.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return data;
-        data.append(buffer, n);
-    }
-}
-
-void deliver(const QByteArray& text)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = utf8(text);
-    // Text that is not UTF-8 was not meant for us.
-    if (utf8.hasError())
-        return;
-    for (const QString& line : decoded.split(u'\n', Qt::SkipEmptyParts)) {
-        // Looked up for every line: a command may replace the handler.
-        if (gHandler)
-            gHandler(line);
-    }
-}
-
-// Runs what the claimed file holds beyond what earlier polls ran. While a writer still
-// has it open only whole lines are taken; once it is done, the file is consumed and
-// removed. Returns whether the claim is finished.
-bool drainClaimed(ClaimedFile& claimed)
-{
-    const int fd = ::open(claimed.path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return true;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !ownedPrivately(st)) {
-        ::close(fd);
-        return true;
-    }
-    const bool writing = stillBeingWritten(fd);
-    QByteArray data = readFrom(fd, claimed.offset);
-    ::close(fd);
-    if (writing) {
-        data.truncate(data.lastIndexOf('\n') + 1);
-        claimed.offset += data.size();
-    } else {
-        ::unlink(claimed.path.constData());
-    }
-    deliver(data);
-    return !writing;
-}
 
 // Screen Recording has no permission of its own on X11: any client may read the screen.
 bool screenCaptureAllowed()
@@ -249,68 +142,6 @@ void writePrivateText(const QString& path, const QByteArray& data)
 }
 
 } // namespace
-
-void setDebugCommandHandler(DebugCommandHandler handler)
-{
-    gHandler = std::move(handler);
-}
-
-void startDebugCommandPolling()
-{
-    if (gTimer)
-        return;
-    const QVariant value = AppSettings::shared().database().value("debugCommandFile");
-    if (value.typeId() != QMetaType::QString || value.toString().isEmpty())
-        return;
-    const QString path = value.toString();
-    gTimer = new QTimer(QCoreApplication::instance());
-    gTimer->setInterval(kPollIntervalMs);
-    QObject::connect(gTimer, &QTimer::timeout, gTimer, [path] { pollDebugCommandFile(path); });
-    gTimer->start();
-}
-
-QTimer* debugCommandTimer()
-{
-    return gTimer;
-}
-
-void pollDebugCommandFile(const QString& path)
-{
-    if (gPolling)
-        return;
-    gPolling = true;
-    const auto done = qScopeGuard([] { gPolling = false; });
-
-    // Lines left in a claimed file come before anything written to the path since.
-    if (gClaimed) {
-        if (!drainClaimed(*gClaimed))
-            return;
-        gClaimed.reset();
-    }
-
-    const QByteArray file = QFile::encodeName(path);
-    struct stat st;
-    // The idle case: one lstat of an empty file, nothing written.
-    if (::lstat(file.constData(), &st) != 0 || st.st_size == 0)
-        return;
-    if (!S_ISREG(st.st_mode) || !ownedPrivately(st))
-        return;
-    if (!folderOnlyUserWrites(QFile::encodeName(QFileInfo(path).absolutePath())))
-        return;
-
-    ClaimedFile claimed{claimedPathFor(file), 0};
-    if (::rename(file.constData(), claimed.path.constData()) != 0)
-        return;
-    // Put an empty file back, private like the old one, so the writer's next lines keep
-    // their permissions; one it created meanwhile is left alone.
-    const int fd
-        = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0)
-        ::close(fd);
-
-    if (!drainClaimed(claimed))
-        gClaimed = claimed;
-}
 
 void dumpWindows(const QString& folder)
 {

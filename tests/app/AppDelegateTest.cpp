@@ -1,16 +1,22 @@
 #include "app/AppDelegate.h"
 
-#include "app/DebugCommands.h"
+#include "app/AppServices.h"
+#include "app/DebugCommandChannel.h"
 #include "app/ShortcutRecorder.h"
 #include "clipboard/ClipboardStore.h"
+#include "core/AppSettings.h"
 #include "support/AppServicesEnvironment.h"
+#include "support/TestSupport.h"
 #include "translate/SelectionReader.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -20,19 +26,32 @@ TEST(AppDelegate, AnswersTheDebugChannelWhileItLives)
     QTemporaryDir dir;
     ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
     const QString commands = dir.filePath("commands");
-    const auto send = [&](const QByteArray& lines) {
+    const auto write = [&](const QByteArray& lines) {
         QFile f(commands);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         f.write(lines);
         f.close();
-        pollDebugCommandFile(commands);
     };
+    QSettings& settings = testServices().settings.database();
+    settings.setValue("debugCommandFile", commands);
+    const auto unset = qScopeGuard([&] { settings.remove("debugCommandFile"); });
 
     SelectionReader& reader = SelectionReader::shared();
     reader.setForcedCopyMethod(std::nullopt);
     auto delegate = std::make_unique<AppDelegate>(testServices());
     delegate->applicationDidFinishLaunching();
+
+    // Start-up starts the channel's own polling, wired to the delegate.
+    write("strategy:key\n");
+    EXPECT_TRUE(waitUntil([&] { return reader.forcedCopyMethod() == "key"; }, 3000));
+    reader.setForcedCopyMethod(std::nullopt);
+
+    // The rest polls at once instead of waiting for the timer.
+    const auto send = [&](const QByteArray& lines) {
+        write(lines);
+        delegate->debugChannel()->poll(commands);
+    };
 
     const QString dump = dir.filePath("dump");
     send("strategy:menu\nsnapshot:" + dump.toUtf8() + "\n");
@@ -74,10 +93,16 @@ TEST(AppDelegate, AnswersTheDebugChannelWhileItLives)
     send("remove:alpha\n");
     EXPECT_EQ(texts(), (QStringList{"beta", "Alpha two"}));
 
-    // Lines that arrive after the delegate is gone are ignored.
+    // The channel goes with the delegate: nothing polls the file any more.
+    const QPointer<DebugCommandChannel> channel = delegate->debugChannel();
     delegate.reset();
-    send("strategy:hid\n");
+    EXPECT_TRUE(channel.isNull());
+    write("strategy:hid\n");
+    waitUntil([] { return false; }, 700);
     EXPECT_EQ(reader.forcedCopyMethod(), std::nullopt);
+    QFile left(commands);
+    ASSERT_TRUE(left.open(QIODevice::ReadOnly));
+    EXPECT_EQ(left.readAll(), QByteArray("strategy:hid\n"));
 }
 
 TEST(AppDelegate, ShortcutsPreviewOpensANewWindowEachTime)

@@ -1,4 +1,4 @@
-#include "app/DebugCommands.h"
+#include "app/DebugCommandChannel.h"
 #include "core/AppSettings.h"
 #include "support/TestSupport.h"
 
@@ -26,7 +26,7 @@ namespace
 const QFileDevice::Permissions kPrivate = QFileDevice::ReadOwner | QFileDevice::WriteOwner
     | QFileDevice::ReadUser | QFileDevice::WriteUser;
 
-// A private folder with a command file in it, and a handler that records every line.
+// A private folder with a command file in it, and a channel whose every line is recorded.
 class DebugChannel : public ::testing::Test
 {
 protected:
@@ -35,9 +35,9 @@ protected:
         ASSERT_TRUE(dir.isValid());
         ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
         path = dir.filePath("commands");
-        setDebugCommandHandler([this](const QString& line) { received.append(line); });
+        QObject::connect(&channel, &DebugCommandChannel::lineReceived,
+            [this](const QString& line) { received.append(line); });
     }
-    void TearDown() override { setDebugCommandHandler(nullptr); }
 
     void write(const QByteArray& content, mode_t mode = 0600)
     {
@@ -65,6 +65,7 @@ protected:
 
     QTemporaryDir dir;
     QString path;
+    DebugCommandChannel channel{AppSettings::shared()};
     QStringList received;
 };
 
@@ -95,7 +96,7 @@ TEST_F(DebugChannel, DeliversEachNonEmptyLineOnceAndLeavesAnEmptyPrivateFile)
     for (const Case& c : cases) {
         received.clear();
         write(c.content);
-        pollDebugCommandFile(path);
+        channel.poll(path);
         EXPECT_EQ(received, c.lines) << c.content;
         EXPECT_EQ(content(), QByteArray()) << c.content;
         EXPECT_EQ(QFileInfo(path).permissions(), kPrivate);
@@ -103,7 +104,7 @@ TEST_F(DebugChannel, DeliversEachNonEmptyLineOnceAndLeavesAnEmptyPrivateFile)
 
         // The emptied file is not read again.
         received.clear();
-        pollDebugCommandFile(path);
+        channel.poll(path);
         EXPECT_TRUE(received.isEmpty());
     }
 }
@@ -114,7 +115,7 @@ TEST_F(DebugChannel, LeavesAnEmptyFileUntouched)
     struct stat before;
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
     QThread::msleep(20);
-    pollDebugCommandFile(path);
+    channel.poll(path);
     struct stat after;
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
@@ -124,15 +125,15 @@ TEST_F(DebugChannel, LeavesAnEmptyFileUntouched)
 
     // A missing file is no error either; the channel just waits for it.
     QFile::remove(path);
-    pollDebugCommandFile(path);
+    channel.poll(path);
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 
-TEST_F(DebugChannel, DropsLinesWhileNoHandlerIsSet)
+TEST_F(DebugChannel, DropsLinesWhileNothingIsConnected)
 {
-    setDebugCommandHandler(nullptr);
+    QObject::disconnect(&channel, &DebugCommandChannel::lineReceived, nullptr, nullptr);
     write("snapshot:/tmp/x\n");
-    pollDebugCommandFile(path);
+    channel.poll(path);
     EXPECT_EQ(content(), QByteArray());
 }
 
@@ -171,7 +172,7 @@ TEST_F(DebugChannel, IgnoresFilesOthersCouldHaveWritten)
     };
     for (const Case& c : cases) {
         c.arrange();
-        pollDebugCommandFile(path);
+        channel.poll(path);
         EXPECT_TRUE(received.isEmpty()) << c.what;
         EXPECT_EQ(content(), command) << c.what;
         ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
@@ -183,7 +184,7 @@ TEST_F(DebugChannel, IgnoresFilesOthersCouldHaveWritten)
         // Only root can give a file away; a file of another user is not obeyed.
         write(command);
         ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
-        pollDebugCommandFile(path);
+        channel.poll(path);
         EXPECT_TRUE(received.isEmpty());
         EXPECT_EQ(content(), command);
     }
@@ -198,20 +199,20 @@ TEST_F(DebugChannel, WaitsForAWriterThatStillHoldsTheClaimedFile)
     ::fchmod(heldOpen.handle(), 0600);
     heldOpen.write("one\n");
     heldOpen.flush();
-    pollDebugCommandFile(path);
+    channel.poll(path);
     EXPECT_EQ(received, QStringList({"one"}));
     EXPECT_EQ(content(), QByteArray());
 
     heldOpen.write("tw");
     heldOpen.flush();
     append(path, "four\n"); // a second writer, through the path
-    pollDebugCommandFile(path);
+    channel.poll(path);
     EXPECT_EQ(received, QStringList({"one"}));
 
     // Once the writer lets go, its lines come first, then those written to the path.
     heldOpen.write("o\nthree");
     heldOpen.close();
-    pollDebugCommandFile(path);
+    channel.poll(path);
     EXPECT_EQ(received, QStringList({"one", "two", "three", "four"}));
     EXPECT_EQ(leftovers(), QStringList());
 }
@@ -229,12 +230,12 @@ TEST_F(DebugChannel, LosesAndRepeatsNothingWhileAWriterAppends)
         done = true;
     });
     while (!done) {
-        pollDebugCommandFile(path);
+        channel.poll(path);
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     writer.join();
     for (int i = 0; i < 3; ++i)
-        pollDebugCommandFile(path);
+        channel.poll(path);
 
     QStringList expected;
     for (int i = 0; i < kLines; ++i)
@@ -247,14 +248,18 @@ TEST_F(DebugChannel, PollsEveryThreeTenthsOfASecondOnlyWhenConfigured)
 {
     // Without the setting the channel never starts.
     AppSettings::shared().database().remove("debugCommandFile");
-    startDebugCommandPolling();
-    EXPECT_EQ(debugCommandTimer(), nullptr);
+    channel.start();
+    EXPECT_EQ(channel.timer(), nullptr);
+    EXPECT_EQ(channel.findChild<QTimer*>(), nullptr);
 
     AppSettings::shared().database().setValue("debugCommandFile", path);
-    startDebugCommandPolling();
-    ASSERT_NE(debugCommandTimer(), nullptr);
-    EXPECT_EQ(debugCommandTimer()->interval(), 300);
-    EXPECT_TRUE(debugCommandTimer()->isActive());
+    channel.start();
+    ASSERT_NE(channel.timer(), nullptr);
+    EXPECT_EQ(channel.timer()->interval(), 300);
+    EXPECT_TRUE(channel.timer()->isActive());
+    // Started once: a second start makes no second timer.
+    channel.start();
+    EXPECT_EQ(channel.findChildren<QTimer*>().size(), 1);
 
     write("notch:meeting\n");
     EXPECT_TRUE(waitUntil([&] { return !received.isEmpty(); }, 2000));

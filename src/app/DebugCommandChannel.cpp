@@ -1,0 +1,162 @@
+#include "app/DebugCommandChannel.h"
+
+#include "core/AppSettings.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QSettings>
+#include <QStringDecoder>
+#include <QTimer>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+constexpr int kPollIntervalMs = 300;
+
+bool ownedPrivately(const struct stat& st)
+{
+    return st.st_uid == ::geteuid() && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
+// Nobody else may be able to drop a file of their own in place of ours.
+bool folderOnlyUserWrites(const QByteArray& folder)
+{
+    struct stat st;
+    return ::stat(folder.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
+        && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Hidden, in the same folder so the rename stays atomic, and distinct per process.
+QByteArray claimedPathFor(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray() : path.left(slash + 1);
+    return folder + '.' + path.mid(slash + 1) + '.' + QByteArray::number(::getpid()) + ".claimed";
+}
+
+// Whether some process still has the file open for writing: a read lease is refused
+// exactly then. Where leases are unsupported, the file counts as finished.
+bool stillBeingWritten(int fd)
+{
+    if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+        ::fcntl(fd, F_SETLEASE, F_UNLCK);
+        return false;
+    }
+    return errno == EAGAIN;
+}
+
+QByteArray readFrom(int fd, qint64 offset)
+{
+    QByteArray data;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, offset + data.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return data;
+        data.append(buffer, n);
+    }
+}
+
+} // namespace
+
+DebugCommandChannel::DebugCommandChannel(AppSettings& settings, QObject* parent)
+    : QObject(parent)
+    , settings_(settings)
+{
+}
+
+void DebugCommandChannel::start()
+{
+    if (timer_)
+        return;
+    const QVariant value = settings_.database().value("debugCommandFile");
+    if (value.typeId() != QMetaType::QString || value.toString().isEmpty())
+        return;
+    const QString path = value.toString();
+    timer_ = new QTimer(this);
+    timer_->setInterval(kPollIntervalMs);
+    connect(timer_, &QTimer::timeout, this, [this, path] { poll(path); });
+    timer_->start();
+}
+
+void DebugCommandChannel::poll(const QString& path)
+{
+    if (polling_)
+        return;
+    polling_ = true;
+    const auto done = qScopeGuard([this] { polling_ = false; });
+
+    // Lines left in a claimed file come before anything written to the path since.
+    if (claimed_) {
+        if (!drainClaimed(*claimed_))
+            return;
+        claimed_.reset();
+    }
+
+    const QByteArray file = QFile::encodeName(path);
+    struct stat st;
+    // The idle case: one lstat of an empty file, nothing written.
+    if (::lstat(file.constData(), &st) != 0 || st.st_size == 0)
+        return;
+    if (!S_ISREG(st.st_mode) || !ownedPrivately(st))
+        return;
+    if (!folderOnlyUserWrites(QFile::encodeName(QFileInfo(path).absolutePath())))
+        return;
+
+    ClaimedFile claimed{claimedPathFor(file), 0};
+    if (::rename(file.constData(), claimed.path.constData()) != 0)
+        return;
+    // Put an empty file back, private like the old one, so the writer's next lines keep
+    // their permissions; one it created meanwhile is left alone.
+    const int fd
+        = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+
+    if (!drainClaimed(claimed))
+        claimed_ = claimed;
+}
+
+// Runs what the claimed file holds beyond what earlier polls ran. While a writer still
+// has it open only whole lines are taken; once it is done, the file is consumed and
+// removed. Returns whether the claim is finished.
+bool DebugCommandChannel::drainClaimed(ClaimedFile& claimed)
+{
+    const int fd = ::open(claimed.path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !ownedPrivately(st)) {
+        ::close(fd);
+        return true;
+    }
+    const bool writing = stillBeingWritten(fd);
+    QByteArray data = readFrom(fd, claimed.offset);
+    ::close(fd);
+    if (writing) {
+        data.truncate(data.lastIndexOf('\n') + 1);
+        claimed.offset += data.size();
+    } else {
+        ::unlink(claimed.path.constData());
+    }
+    deliver(data);
+    return !writing;
+}
+
+void DebugCommandChannel::deliver(const QByteArray& text)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8(text);
+    // Text that is not UTF-8 was not meant for us.
+    if (utf8.hasError())
+        return;
+    for (const QString& line : decoded.split(u'\n', Qt::SkipEmptyParts))
+        emit lineReceived(line);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <optional>
+
+class AppSettings;
+class QTimer;
+
+// A side door for scripts: when the `debugCommandFile` setting names a file at start-up,
+// that file is polled every 0.3 s and each of its lines is announced by lineReceived().
+// Main thread only.
+class DebugCommandChannel : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `settings` outlives the channel.
+    explicit DebugCommandChannel(AppSettings& settings, QObject* parent = nullptr);
+
+    // Starts the poll timer when `debugCommandFile` names a file; otherwise the channel
+    // stays off, with no timer at all. Once the timer runs, a second call does nothing.
+    void start();
+    // The running poll timer, or nullptr while the channel is off.
+    QTimer* timer() const { return timer_; }
+
+    // One poll. The file is obeyed only when it is a regular file (not a link) of this
+    // user with no group or other access, in a folder only this user can write. A
+    // non-empty file is claimed by renaming it before it is read, and an empty one is put
+    // back in its place, so lines written meanwhile land in the new file and nothing is
+    // ever run twice. A writer that still holds the claimed file open is waited for: its
+    // whole lines run as they come, the rest once it lets go.
+    void poll(const QString& path);
+
+signals:
+    // Each non-empty line, untrimmed, in file order. Lines read while nothing is
+    // connected are dropped.
+    void lineReceived(const QString& line);
+
+private:
+    // A command file claimed by an earlier poll whose writer still had it open: the rest
+    // of it is read on later polls, from `offset` on, until the writer lets go.
+    struct ClaimedFile {
+        QByteArray path;
+        qint64 offset = 0;
+    };
+
+    bool drainClaimed(ClaimedFile& claimed);
+    void deliver(const QByteArray& text);
+
+    AppSettings& settings_;
+    QTimer* timer_ = nullptr;
+    // A command that spins an event loop of its own must not start a second poll inside
+    // the first one.
+    bool polling_ = false;
+    std::optional<ClaimedFile> claimed_;
+};
