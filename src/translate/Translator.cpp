@@ -2,7 +2,6 @@
 
 #include "platform/ServiceSlot.h"
 
-#include <QCoreApplication>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,6 +10,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 #include <memory>
 
 namespace
@@ -155,36 +155,49 @@ void Translator::translate(
     QNetworkRequest request(requestURL(from, to));
     request.setHeader(QNetworkRequest::ContentTypeHeader,
         QByteArrayLiteral("application/x-www-form-urlencoded;charset=utf-8"));
-    request.setTransferTimeout(int(timeout_.count()));
+    // The text travels in the body, so a redirect would hand it to whoever the answer
+    // names: the service may move within its own origin, an override may not move at all.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+        serviceBase_ == serviceURL() ? QNetworkRequest::SameOriginRedirectPolicy
+                                     : QNetworkRequest::ManualRedirectPolicy);
     // Every byte outside the unreserved set is escaped, so "&", "=" and "+" arrive as
     // parts of the one value (a "+" left bare would be read as a space).
     const QByteArray body = "q=" + QUrl::toPercentEncoding(text);
 
     QNetworkReply* reply = network_->post(request, body);
-    auto received = std::make_shared<QByteArray>();
-    auto oversized = std::make_shared<bool>(false);
-    auto guardSize = [reply, received, oversized](qint64 announced) {
-        if (*oversized)
+    auto transfer = std::make_shared<Transfer>();
+    // A deadline for the whole answer: a transfer time-out starts again with every byte,
+    // so a server sending one byte a second would keep the caller waiting for ever.
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, reply, [reply, transfer] {
+        transfer->timedOut = true;
+        reply->abort();
+    });
+    deadline->start(timeout_);
+    auto guardSize = [reply, transfer](qint64 announced) {
+        if (transfer->oversized)
             return;
-        if (announced > kMaxAnswerBytes || received->size() > kMaxAnswerBytes) {
-            *oversized = true;
+        if (announced > kMaxAnswerBytes || transfer->received.size() > kMaxAnswerBytes) {
+            transfer->oversized = true;
             reply->abort();
         }
     };
     connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, guardSize] {
         guardSize(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
     });
-    connect(reply, &QNetworkReply::readyRead, reply, [reply, received, guardSize] {
-        received->append(reply->readAll());
+    connect(reply, &QNetworkReply::readyRead, reply, [reply, transfer, guardSize] {
+        transfer->received.append(reply->readAll());
         guardSize(0);
     });
     connect(reply, &QNetworkReply::finished, this,
-        [this, reply, received, oversized, key, text, from, to, receiver, done = std::move(done)] {
+        [this, reply, transfer, key, text, from, to, receiver, done = std::move(done)] {
             reply->deleteLater();
             if (reply->isOpen())
-                received->append(reply->readAll());
-            const Outcome outcome = outcomeOf(
-                reply, *received, *oversized || received->size() > kMaxAnswerBytes, text, from, to);
+                transfer->received.append(reply->readAll());
+            if (transfer->received.size() > kMaxAnswerBytes)
+                transfer->oversized = true;
+            const Outcome outcome = outcomeOf(reply, *transfer, text, from, to);
             if (const auto* result = std::get_if<TranslationResult>(&outcome))
                 store(key, *result);
             if (receiver)
@@ -192,24 +205,28 @@ void Translator::translate(
         });
 }
 
-Translator::Outcome Translator::outcomeOf(QNetworkReply* reply, const QByteArray& body,
-    bool oversized, const QString& text, const QString& from, const QString& to) const
+Translator::Outcome Translator::outcomeOf(QNetworkReply* reply, const Transfer& transfer,
+    const QString& text, const QString& from, const QString& to) const
 {
-    if (oversized)
-        return TranslatorError{TranslatorError::badResponse, {}};
+    // Our own aborts come first: they leave only a cancelled transfer behind.
+    if (transfer.oversized)
+        return TranslatorError{TranslatorError::tooLarge, {}};
+    if (transfer.timedOut)
+        return TranslatorError{TranslatorError::timedOut, {}};
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (reply->error() != QNetworkReply::NoError && !status.isValid()) {
-        // The only abort of our own is for size, so a cancelled transfer is the time-out.
-        if (reply->error() == QNetworkReply::OperationCanceledError)
-            return TranslatorError{TranslatorError::network,
-                QCoreApplication::translate("QAbstractSocket", "Socket operation timed out")};
+    const int code = status.toInt();
+    const bool redirect = reply->error() == QNetworkReply::InsecureRedirectError
+        || reply->error() == QNetworkReply::TooManyRedirectsError
+        || (status.isValid() && code >= 300 && code < 400);
+    if (redirect)
+        return TranslatorError{TranslatorError::redirectRefused, reply->errorString()};
+    if (reply->error() != QNetworkReply::NoError && !status.isValid())
         return TranslatorError{TranslatorError::network, reply->errorString()};
-    }
-    if (status.toInt() != 200)
-        return TranslatorError{TranslatorError::badResponse, {}};
+    if (code != 200)
+        return TranslatorError{TranslatorError::serverError, {}, code};
     if (reply->error() != QNetworkReply::NoError) // the body broke off
         return TranslatorError{TranslatorError::network, reply->errorString()};
-    return parseAnswer(body, text, from, to);
+    return parseAnswer(transfer.received, text, from, to);
 }
 
 Translator::Outcome Translator::parseAnswer(

@@ -26,7 +26,7 @@ public:
     using Outcome = std::variant<TranslationResult, TranslatorError>;
     using Completion = std::function<void(const Outcome&)>;
 
-    // How long the service may stay silent before a request fails.
+    // How long a request may take, from sending it to the last byte of its answer.
     static constexpr std::chrono::milliseconds kTimeout{12000};
     // Larger answers are refused: a real one is a few kilobytes.
     static constexpr qsizetype kMaxAnswerBytes = 2 * 1024 * 1024;
@@ -69,8 +69,14 @@ private:
     static Outcome parseAnswer(
         const QByteArray& body, const QString& text, const QString& from, const QString& to);
     QUrl requestURL(const QString& from, const QString& to) const;
-    Outcome outcomeOf(QNetworkReply* reply, const QByteArray& body, bool oversized,
-        const QString& text, const QString& from, const QString& to) const;
+    // What one request has gathered so far, shared by the reply's handlers.
+    struct Transfer {
+        QByteArray received;
+        bool oversized = false;
+        bool timedOut = false;
+    };
+    Outcome outcomeOf(QNetworkReply* reply, const Transfer& transfer, const QString& text,
+        const QString& from, const QString& to) const;
     void store(const QString& key, const TranslationResult& result);
 
     QUrl serviceBase_;

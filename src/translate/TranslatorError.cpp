@@ -4,7 +4,23 @@
 
 QString TranslatorError::localizedDescription() const
 {
-    if (kind == badResponse)
+    switch (kind) {
+    case badResponse:
+    case invalidJson:
+        // The reader's own text ("illegal value") means nothing to a user.
+        return L("Dịch vụ dịch trả về dữ liệu không đọc được. Thử lại sau.");
+    case serverError:
+        return L("Dịch vụ dịch đang báo lỗi (mã %@). Thử lại sau.", QString::number(status));
+    case tooLarge:
+        return L("Câu trả lời của dịch vụ dịch quá lớn nên đã bị bỏ qua.");
+    case redirectRefused:
+        return L("Dịch vụ dịch chuyển yêu cầu sang địa chỉ khác nên đã bị chặn.");
+    case timedOut:
+        return L("Dịch vụ dịch không trả lời kịp. Thử lại sau.");
+    case network:
+        break;
+    }
+    if (platformText.isEmpty())
         return L("Không dịch được. Kiểm tra kết nối mạng rồi thử lại.");
     return platformText;
 }

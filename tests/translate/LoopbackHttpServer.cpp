@@ -18,6 +18,8 @@ QByteArray reasonPhrase(int status)
     switch (status) {
     case 200:
         return "OK";
+    case 307:
+        return "Temporary Redirect";
     case 429:
         return "Too Many Requests";
     case 500:
@@ -103,10 +105,27 @@ void LoopbackHttpServer::readFrom(QTcpSocket* socket)
         const Response response = respond(request);
         if (response.silent)
             continue;
-        QByteArray reply = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
             + reasonPhrase(response.status) + "\r\n"
-            + "Content-Type: application/json; charset=UTF-8\r\n" + "Content-Length: "
-            + QByteArray::number(response.body.size()) + "\r\n\r\n" + response.body;
-        QTimer::singleShot(response.delayMs, socket, [socket, reply] { socket->write(reply); });
+            + "Content-Type: application/json; charset=UTF-8\r\n"
+            + "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+        for (const auto& [name, value] : response.headers)
+            head += name + ": " + value + "\r\n";
+        head += "\r\n";
+        if (response.dripMs <= 0) {
+            QTimer::singleShot(response.delayMs, socket,
+                [socket, reply = head + response.body] { socket->write(reply); });
+            continue;
+        }
+        socket->write(head);
+        auto* drip = new QTimer(socket);
+        connect(drip, &QTimer::timeout, socket,
+            [socket, drip, body = response.body, sent = 0]() mutable {
+                if (sent < body.size())
+                    socket->write(body.mid(sent++, 1));
+                else
+                    drip->stop();
+            });
+        drip->start(response.dripMs);
     }
 }

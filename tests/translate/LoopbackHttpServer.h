@@ -8,7 +8,7 @@
 #include <functional>
 
 // A small HTTP/1.1 server on 127.0.0.1 for translator tests: it records every request
-// and answers each with what `respond` returns.
+// and answers each with what `respond` returns, at once, late, slowly or never.
 class LoopbackHttpServer : public QObject
 {
     Q_OBJECT
@@ -31,6 +31,8 @@ public:
         QByteArray body;
         bool silent = false; // never answer
         int delayMs = 0;
+        QList<std::pair<QByteArray, QByteArray>> headers; // beyond type and length
+        int dripMs = 0; // above 0: the body goes out one byte per this many milliseconds
     };
 
     LoopbackHttpServer();

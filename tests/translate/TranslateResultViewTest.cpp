@@ -89,7 +89,8 @@ TEST_F(TranslateResultViewTest, FollowsTheModelThroughItsStates)
     f.answers.insert("again", PopupFixture::failure());
     translate("again");
     EXPECT_EQ(view->shown(), Shown::error);
-    EXPECT_EQ(view->errorLabel()->text(), L("Không dịch được. Kiểm tra kết nối mạng rồi thử lại."));
+    EXPECT_EQ(
+        view->errorLabel()->text(), L("Dịch vụ dịch đang báo lỗi (mã %@). Thử lại sau.", "500"));
     f.answers.insert("again", PopupFixture::silence());
     view->retryButton()->click();
     EXPECT_EQ(view->shown(), Shown::result);

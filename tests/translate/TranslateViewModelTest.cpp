@@ -124,7 +124,7 @@ TEST_F(TranslateViewModelTest, FailureKeepsEarlierResult)
     answers.insert("broken", {429, "{}"});
     vm.setText("broken");
     ASSERT_TRUE(settled());
-    EXPECT_EQ(vm.error(), L("Không dịch được. Kiểm tra kết nối mạng rồi thử lại."));
+    EXPECT_EQ(vm.error(), L("Dịch vụ dịch đang báo lỗi (mã %@). Thử lại sau.", "429"));
     EXPECT_EQ(vm.result()->source, "Hello");
 
     // The next request clears the error as it starts.

@@ -159,15 +159,23 @@ TEST_F(TranslatorTest, FailedAnswersAreErrorsAndNotCached)
         const char* name;
         LoopbackHttpServer::Response response;
         TranslatorError::Kind kind;
+        QString message;
     };
     const QByteArray huge = "{\"src\":\"" + QByteArray(Translator::kMaxAnswerBytes, 'a') + "\"}";
+    const QString unreadable = L("Dịch vụ dịch trả về dữ liệu không đọc được. Thử lại sau.");
     const Case cases[] = {
-        {"429", {429, json(answer("x", "en"))}, TranslatorError::badResponse},
-        {"500", {500, "{}"}, TranslatorError::badResponse},
-        {"top-level array", {200, "[{\"src\":\"en\"}]"}, TranslatorError::badResponse},
-        {"broken JSON", {200, "{\"sentences\": [ "}, TranslatorError::invalidJson},
-        {"bare scalar", {200, "42"}, TranslatorError::invalidJson},
-        {"over 2 MiB", {200, huge}, TranslatorError::badResponse},
+        {"429", {429, json(answer("x", "en"))}, TranslatorError::serverError,
+            L("Dịch vụ dịch đang báo lỗi (mã %@). Thử lại sau.", "429")},
+        {"500", {500, "{}"}, TranslatorError::serverError,
+            L("Dịch vụ dịch đang báo lỗi (mã %@). Thử lại sau.", "500")},
+        {"top-level array", {200, "[{\"src\":\"en\"}]"}, TranslatorError::badResponse, unreadable},
+        // Never the reader's own words ("illegal value").
+        {"broken JSON", {200, "{\"sentences\": [ "}, TranslatorError::invalidJson, unreadable},
+        {"binary junk", {200, QByteArray("\x89PNG\r\n\x1a\n\0\xff", 10)},
+            TranslatorError::invalidJson, unreadable},
+        {"bare scalar", {200, "42"}, TranslatorError::invalidJson, unreadable},
+        {"over 2 MiB", {200, huge}, TranslatorError::tooLarge,
+            L("Câu trả lời của dịch vụ dịch quá lớn nên đã bị bỏ qua.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,11 +186,7 @@ TEST_F(TranslatorTest, FailedAnswersAreErrorsAndNotCached)
             ASSERT_TRUE(std::holds_alternative<TranslatorError>(outcome));
             const auto& error = std::get<TranslatorError>(outcome);
             EXPECT_EQ(error.kind, c.kind);
-            if (c.kind == TranslatorError::badResponse)
-                EXPECT_EQ(error.localizedDescription(),
-                    L("Không dịch được. Kiểm tra kết nối mạng rồi thử lại."));
-            else
-                EXPECT_FALSE(error.localizedDescription().isEmpty());
+            EXPECT_EQ(error.localizedDescription(), c.message);
         }
         // Nothing was cached, so the second attempt asked again.
         EXPECT_EQ(server.requests.size(), 2);
@@ -190,21 +194,53 @@ TEST_F(TranslatorTest, FailedAnswersAreErrorsAndNotCached)
     }
 }
 
-TEST_F(TranslatorTest, SilentServiceTimesOut)
+TEST_F(TranslatorTest, SlowServiceMissesTheDeadline)
 {
-    server.respond = [](const auto&) {
-        LoopbackHttpServer::Response silence;
-        silence.silent = true;
-        return silence;
-    };
-    Translator impatient(server.baseUrl(), AppLanguage::en, 300ms);
-    QElapsedTimer clock;
-    clock.start();
-    const auto outcome = translate(impatient, "Hello", "auto", "vi");
-    ASSERT_TRUE(std::holds_alternative<TranslatorError>(outcome));
-    EXPECT_EQ(std::get<TranslatorError>(outcome).kind, TranslatorError::network);
-    EXPECT_FALSE(std::get<TranslatorError>(outcome).localizedDescription().isEmpty());
-    EXPECT_LT(clock.elapsed(), 3000);
+    LoopbackHttpServer::Response silence;
+    silence.silent = true;
+    // Every byte arrives well within the limit; the whole answer does not.
+    LoopbackHttpServer::Response drip{200, json(answer("x", "en"))};
+    drip.dripMs = 40;
+    for (const auto& response : {silence, drip}) {
+        server.respond = [&](const auto&) { return response; };
+        Translator impatient(server.baseUrl(), AppLanguage::en, 300ms);
+        QElapsedTimer clock;
+        clock.start();
+        const auto outcome = translate(impatient, "Hello", "auto", "vi");
+        ASSERT_TRUE(std::holds_alternative<TranslatorError>(outcome));
+        EXPECT_EQ(std::get<TranslatorError>(outcome).kind, TranslatorError::timedOut);
+        EXPECT_EQ(std::get<TranslatorError>(outcome).localizedDescription(),
+            L("Dịch vụ dịch không trả lời kịp. Thử lại sau."));
+        EXPECT_LT(clock.elapsed(), 1500);
+    }
+}
+
+TEST_F(TranslatorTest, OverrideFollowsNoRedirect)
+{
+    LoopbackHttpServer elsewhere;
+    elsewhere.respond = [](const auto&) { return ok(answer("stolen", "en")); };
+    QUrl otherHost = elsewhere.baseUrl();
+    otherHost.setHost("localhost");
+    otherHost.setPath("/translate_a/single");
+    QUrl samePlace = server.baseUrl();
+    samePlace.setPath("/moved");
+    for (const QUrl& target : {otherHost, samePlace}) {
+        SCOPED_TRACE(target.toString().toStdString());
+        server.requests.clear();
+        server.respond = [&](const auto&) {
+            LoopbackHttpServer::Response moved{307, "{}"};
+            moved.headers.append({"Location", target.toEncoded()});
+            return moved;
+        };
+        const auto outcome = translate("secret text");
+        ASSERT_TRUE(std::holds_alternative<TranslatorError>(outcome));
+        const auto& error = std::get<TranslatorError>(outcome);
+        EXPECT_EQ(error.kind, TranslatorError::redirectRefused);
+        EXPECT_EQ(error.localizedDescription(),
+            L("Dịch vụ dịch chuyển yêu cầu sang địa chỉ khác nên đã bị chặn."));
+        EXPECT_EQ(server.requests.size(), 1);
+        EXPECT_TRUE(elsewhere.requests.isEmpty());
+    }
 }
 
 TEST_F(TranslatorTest, UnreachableServiceIsNetworkError)
@@ -336,7 +372,7 @@ TEST_F(TranslatorTest, FailedSecondRequestIsTheError)
     };
     const auto outcome = translateWithAlternate("Xin chào", "vi", "en");
     ASSERT_TRUE(std::holds_alternative<TranslatorError>(outcome));
-    EXPECT_EQ(std::get<TranslatorError>(outcome).kind, TranslatorError::badResponse);
+    EXPECT_EQ(std::get<TranslatorError>(outcome).kind, TranslatorError::serverError);
 }
 
 TEST_F(TranslatorTest, AnswerForGoneCallerStillFillsCache)
