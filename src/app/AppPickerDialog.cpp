@@ -26,7 +26,8 @@ AppPickerDialog::AppPickerDialog(DesktopEntries& applications, QWidget* parent)
         if (entry.noDisplay)
             continue;
         auto* item = new QListWidgetItem(QIcon(appIcon(entry.appId())), entry.name, list_);
-        item->setData(Qt::UserRole, entry.appId());
+        // Kept by desktop id: windows are matched to it through the entry's names.
+        item->setData(Qt::UserRole, entry.id);
     }
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);

@@ -48,7 +48,7 @@ void ExcludedAppsSection::addApplications(const QStringList& ids)
     QStringList list = settings_.excludedBundleIDs();
     const qsizetype before = list.size();
     for (const QString& id : ids) {
-        if (!id.isEmpty() && !list.contains(id))
+        if (!id.isEmpty() && !list.contains(id, Qt::CaseInsensitive))
             list.append(id);
     }
     if (list.size() != before)

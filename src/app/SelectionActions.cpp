@@ -75,7 +75,7 @@ void SelectionActions::handleShiftTap()
         return;
     if (front && SelectionLists::isSecure(front->id))
         return;
-    if (front && s_.settings.excludedBundleIDs().contains(front->id))
+    if (front && front->isListedIn(s_.settings.excludedBundleIDs()))
         return;
     if (s_.target.openPendingBubble())
         return;

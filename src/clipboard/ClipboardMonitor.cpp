@@ -167,7 +167,7 @@ void ClipboardMonitor::capture(const QMimeData& data)
         return;
     }
     const std::optional<FrontApp> front = front_->current();
-    if (front && !front->id.isEmpty() && settings_->excludedBundleIDs().contains(front->id)) {
+    if (front && front->isListedIn(settings_->excludedBundleIDs())) {
         debugLog(QStringLiteral("clipboard: copy in excluded %1 skipped").arg(front->id));
         return;
     }

@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QSet>
 #include <QStandardPaths>
+#include <algorithm>
 
 namespace
 {
@@ -57,6 +58,19 @@ QList<QDateTime> stampsOf(const QStringList& dirs)
         stamps.append(QFileInfo(dir).lastModified());
     }
     return stamps;
+}
+
+bool entryNamed(const DesktopEntry& e, const QString& name)
+{
+    return e.wmClass.compare(name, Qt::CaseInsensitive) == 0
+        || e.id.compare(name, Qt::CaseInsensitive) == 0
+        || e.id.section(u'.', -1).compare(name, Qt::CaseInsensitive) == 0;
+}
+
+void addName(QStringList& names, const QString& name)
+{
+    if (!name.isEmpty() && !names.contains(name, Qt::CaseInsensitive))
+        names.append(name);
 }
 
 } // namespace
@@ -184,6 +198,26 @@ std::optional<DesktopEntry> DesktopEntries::findByAppId(const QString& appId)
             return e;
     }
     return std::nullopt;
+}
+
+QStringList DesktopEntries::namesOf(const QStringList& windowNames)
+{
+    QStringList names;
+    for (const QString& n : windowNames)
+        addName(names, n);
+    if (names.isEmpty())
+        return names;
+    refreshIfChanged();
+    const QStringList own = names;
+    for (const DesktopEntry& e : std::as_const(entries_)) {
+        const bool named = std::any_of(
+            own.begin(), own.end(), [&](const QString& n) { return entryNamed(e, n); });
+        if (named) {
+            addName(names, e.id);
+            addName(names, e.wmClass);
+        }
+    }
+    return names;
 }
 
 QList<DesktopEntry> DesktopEntries::all()

@@ -34,6 +34,12 @@ public:
 
     // Entry whose StartupWMClass, or else whose id, matches `appId` (case-insensitive).
     std::optional<DesktopEntry> findByAppId(const QString& appId);
+    // Every name a window's application goes by: the window's own names (WM_CLASS
+    // instance and class) followed by the id and StartupWMClass of each entry that one
+    // of them names, by StartupWMClass, id or the last part of a reverse-DNS id, in any
+    // case. A list of applications kept by desktop id therefore matches the window of
+    // any of them. Empty and repeated names are dropped.
+    QStringList namesOf(const QStringList& windowNames);
     QList<DesktopEntry> all();
 
     // Reads one file; nothing when it is not an application entry that should be shown.

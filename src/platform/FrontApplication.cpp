@@ -13,3 +13,27 @@ FrontApplication& FrontApplication::shared()
 {
     return ServiceSlot<FrontApplication>::get("FrontApplication");
 }
+
+FrontApp FrontApplication::fromWindowClass(
+    const QString& instance, const QString& windowClass, DesktopEntries& entries)
+{
+    FrontApp app;
+    app.id = windowClass;
+    const auto entry = entries.findByAppId(windowClass);
+    app.name = entry ? entry->name : windowClass;
+    app.aliases = entries.namesOf({windowClass, instance});
+    app.aliases.removeAll(windowClass);
+    return app;
+}
+
+bool FrontApp::isListedIn(const QStringList& list) const
+{
+    for (const QString& entry : list) {
+        if (entry.isEmpty())
+            continue;
+        if (id.compare(entry, Qt::CaseInsensitive) == 0
+            || aliases.contains(entry, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}

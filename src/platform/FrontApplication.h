@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -12,6 +13,13 @@ struct FrontApp {
     QString id;
     qint64 pid = 0;
     QString name;
+    // Every name it goes by besides `id`: the WM_CLASS instance and the desktop ids and
+    // StartupWMClass values of its .desktop entries.
+    QStringList aliases;
+
+    // Whether a list of applications (as the settings keep them: desktop ids, or the
+    // WM_CLASS of older lists) names this one, in any case.
+    bool isListedIn(const QStringList& list) const;
 
     bool operator==(const FrontApp&) const = default;
 };
@@ -26,6 +34,11 @@ public:
     virtual std::optional<FrontApp> current() = 0;
 
     static FrontApplication& shared();
+
+    // The application of a window with that WM_CLASS, named and aliased through the
+    // .desktop entries.
+    static FrontApp fromWindowClass(
+        const QString& instance, const QString& windowClass, DesktopEntries& entries);
 
     // The implementation for this system. The services object makes the one instance
     // and owns it; shared() finds it.

@@ -88,7 +88,7 @@ void SelectionMonitor::mouseUp(const GlobalInputEvent& event)
         return;
     }
     const auto front = s_.front.current();
-    if (front && s_.settings.excludedBundleIDs().contains(front->id))
+    if (front && front->isListedIn(s_.settings.excludedBundleIDs()))
         return;
     const qint64 gesture = gesture_;
     const std::optional<quint32> since = downTime_;

@@ -235,16 +235,16 @@ TEST_F(SettingsViewTest, ExcludedApplicationsAreAddedOnceAndRemovedEverywhere)
     EXPECT_TRUE(empty->isVisibleTo(section));
     EXPECT_TRUE(rowNames().isEmpty());
 
-    // The picker lists what menus show, and hands over the windows' ids.
+    // The picker lists what menus show, and hands over their desktop ids.
     AppPickerDialog picker(applications);
     QStringList listed;
     for (int i = 0; i < picker.list()->count(); ++i)
         listed << picker.list()->item(i)->text();
     EXPECT_EQ(listed, (QStringList{"Firefox ESR", "Text Editor"}));
     picker.list()->selectAll();
-    EXPECT_EQ(picker.chosenIds(), (QStringList{"firefox-esr", "gedit"}));
+    EXPECT_EQ(picker.chosenIds(), (QStringList{"firefox-esr", "org.gnome.gedit"}));
 
-    section->addApplications({"gedit", "gedit"});
+    section->addApplications({"gedit", "gedit", "Gedit"});
     section->addApplications({"firefox-esr", "gedit", "gone.app"});
     EXPECT_EQ(settings.excludedBundleIDs(), (QStringList{"gedit", "firefox-esr", "gone.app"}));
     EXPECT_EQ(settings.database().value("excludedBundleIDs").toStringList(),

@@ -1,5 +1,7 @@
 #include "platform/DesktopEntries.h"
 
+#include "platform/FrontApplication.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -61,4 +63,52 @@ TEST(DesktopEntries, FindsByWmClassThenIdAndEarlierFoldersShadowLaterOnes)
     EXPECT_FALSE(entries.findByAppId("nothing"));
     EXPECT_FALSE(entries.findByAppId(""));
     EXPECT_EQ(entries.all().size(), 2);
+}
+
+TEST(DesktopEntries, AnExclusionListNamesAWindowByAnyOfItsApplicationsNames)
+{
+    QTemporaryDir dir;
+    // As Debian ships them: an id unlike the window's class, a StartupWMClass unlike the
+    // id, and an entry without either that names nothing.
+    writeFile(dir.filePath("org.xfce.mousepad.desktop"),
+        "[Desktop Entry]\nType=Application\nName=Mousepad\n");
+    writeFile(dir.filePath("org.gnome.Terminal.desktop"),
+        "[Desktop Entry]\nType=Application\nName=Terminal\nStartupWMClass=Gnome-terminal\n");
+    writeFile(dir.filePath("libreoffice-writer.desktop"),
+        "[Desktop Entry]\nType=Application\nName=Writer\nStartupWMClass=libreoffice-writer\n");
+    writeFile(dir.filePath("libreoffice-calc.desktop"),
+        "[Desktop Entry]\nType=Application\nName=Calc\nStartupWMClass=libreoffice-calc\n");
+    DesktopEntries entries({dir.path()});
+
+    struct Case {
+        const char* stored;
+        const char* instance;
+        const char* windowClass;
+        bool listed;
+    };
+    const Case cases[] = {
+        {"org.xfce.mousepad", "mousepad", "Mousepad", true}, // desktop id vs. WM_CLASS
+        {"ORG.XFCE.MOUSEPAD", "mousepad", "Mousepad", true},
+        {"Mousepad", "mousepad", "Mousepad", true}, // a list stored by window class
+        {"mousepad", "other", "Mousepad", true},
+        {"org.gnome.Terminal", "gnome-terminal-server", "Gnome-terminal", true},
+        {"gnome-terminal", "gnome-terminal-server", "Gnome-terminal", true},
+        {"libreoffice-writer", "libreoffice", "libreoffice-writer", true},
+        {"libreoffice-writer", "libreoffice", "libreoffice-calc", false},
+        {"org.xfce.mousepad", "xterm", "XTerm", false},
+        {"org.gnome.Terminal", "mousepad", "Mousepad", false},
+        {"", "mousepad", "Mousepad", false},
+        {"VxExcluded", "vxprobe", "VxExcluded", true}, // no entry at all
+        {"VxExcluded", "vxexcluded", "VxAllowed", true},
+        {"VxExcluded", "vxprobe", "VxAllowed", false},
+    };
+    for (const Case& c : cases) {
+        const FrontApp app = FrontApplication::fromWindowClass(c.instance, c.windowClass, entries);
+        EXPECT_EQ(app.isListedIn({"unrelated", c.stored}), c.listed)
+            << c.stored << " vs. " << c.instance << "/" << c.windowClass;
+    }
+    const FrontApp mousepad = FrontApplication::fromWindowClass("mousepad", "Mousepad", entries);
+    EXPECT_EQ(mousepad.id, "Mousepad");
+    EXPECT_EQ(mousepad.name, "Mousepad");
+    EXPECT_FALSE(mousepad.isListedIn({}));
 }

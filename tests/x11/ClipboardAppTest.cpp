@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -31,7 +32,13 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(app.isValid());
-        app.setSetting("excludedBundleIDs", QStringList{"VxExcluded"});
+        // Kept as the settings' picker keeps them (desktop ids) and as older lists did.
+        app.setSetting(
+            "excludedBundleIDs", QStringList{"VxExcluded", "org.example.vxeditor", "vx-notes"});
+        // The programs' .desktop entries, in the program's own data folder: one whose id
+        // differs from its windows' class, one named by its StartupWMClass.
+        writeEntry("org.example.vxeditor", "Name=Vx Editor\n");
+        writeEntry("vx-notes", "Name=Vx Notes\nStartupWMClass=VxNotesWindow\n");
         // A returning user: no first-run window takes the focus from the probe.
         app.setSetting("onboarded", true);
         // Its log tells when a copy was skipped.
@@ -51,11 +58,20 @@ protected:
         EXPECT_TRUE(app.stop()) << app.report().constData();
     }
 
-    void setFrontId(const QByteArray& id)
+    void writeEntry(const QString& id, const QByteArray& keys)
+    {
+        const QString path = app.path("data/applications/" + id + ".desktop");
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Desktop Entry]\nType=Application\n" + keys);
+    }
+
+    void setFrontId(const QByteArray& id, const QByteArray& instance = "vxprobe")
     {
         X11Connection* x = X11Connection::shared();
         ASSERT_TRUE(x);
-        const QByteArray wmClass = "vxprobe" + QByteArray(1, '\0') + id + QByteArray(1, '\0');
+        const QByteArray wmClass = instance + QByteArray(1, '\0') + id + QByteArray(1, '\0');
         xcb_change_property(x->connection(), XCB_PROP_MODE_REPLACE, xcb_window_t(window.winId()),
             XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, quint32(wmClass.size()), wmClass.constData());
         xcb_flush(x->connection());
@@ -183,16 +199,23 @@ TEST_F(ClipboardApp, SkipsPasswordsAndExcludedApplications)
     copy("after the password");
     awaitText("after the password");
 
-    setFrontId("VxExcluded");
-    copy("copied in an excluded program");
-    // The program has seen the copy before the front application changes again.
-    EXPECT_TRUE(app.awaitLogLine("clipboard: copy in excluded VxExcluded skipped"));
-    setFrontId("VxAllowed");
-    copy("copied after it");
-    awaitText("copied after it");
-
+    // Windows as the listed programs name them, the list's names in another case or
+    // only their entries' names.
+    const std::pair<QByteArray, QByteArray> excluded[]
+        = {{"VxExcluded", "vxprobe"}, {"VxEditor", "vxeditor"}, {"VxNotesWindow", "vxnotes"}};
+    for (const auto& [windowClass, instance] : excluded) {
+        setFrontId(windowClass, instance);
+        const QByteArray text = "copied in " + windowClass;
+        copy(text);
+        // The program has seen the copy before the front application changes again.
+        EXPECT_TRUE(app.awaitLogLine(
+            QString::fromLatin1("clipboard: copy in excluded " + windowClass + " skipped")));
+        setFrontId("VxAllowed");
+        copy("copied after " + text);
+        awaitText(QString::fromUtf8("copied after " + text));
+        EXPECT_FALSE(clipWithText(QString::fromUtf8(text)));
+    }
     EXPECT_FALSE(clipWithText("hunter2 password"));
-    EXPECT_FALSE(clipWithText("copied in an excluded program"));
 }
 
 TEST_F(ClipboardApp, ACopiedImageGetsItsText)

@@ -1,6 +1,5 @@
 #include "platform/linux/X11FrontApplication.h"
 
-#include "platform/DesktopEntries.h"
 #include "platform/linux/X11Connection.h"
 
 X11FrontApplication::X11FrontApplication(DesktopEntries& entries)
@@ -23,10 +22,8 @@ std::optional<FrontApp> X11FrontApplication::current()
     if (parts.size() < 2 || parts[1].isEmpty())
         return std::nullopt;
 
-    FrontApp app;
-    app.id = QString::fromLocal8Bit(parts[1]);
+    FrontApp app = fromWindowClass(
+        QString::fromLocal8Bit(parts[0]), QString::fromLocal8Bit(parts[1]), entries_);
     app.pid = x->cardinalProperty(*active, x->atom("_NET_WM_PID")).value_or(0);
-    const auto entry = entries_.findByAppId(app.id);
-    app.name = entry ? entry->name : app.id;
     return app;
 }
