@@ -93,6 +93,44 @@ TEST(DebugDump, WithoutWindowsWritesThePermissionLineAndTheLog)
         EXPECT_EQ(
             QDir(folder).entryList(QDir::Files), QStringList({"windows.json", "windows.txt"}));
     }
+    // Every folder the dump made is the user's alone.
+    const QFileDevice::Permissions privateFolder
+        = kPrivate | QFileDevice::ExeOwner | QFileDevice::ExeUser;
+    EXPECT_EQ(QFileInfo(folder).permissions(), privateFolder);
+    EXPECT_EQ(QFileInfo(dir.filePath("nested")).permissions(), privateFolder);
+}
+
+TEST(DebugDump, LeavesLinksPlantedUnderItsTextFilesAndWhatTheyPointTo)
+{
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    FakeAccessibility accessibility;
+    for (const QString name : {"windows.txt", "windows.json"}) {
+        const QString victim = elsewhere.filePath(name + ".victim");
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep");
+        f.close();
+        const QFileDevice::Permissions shared
+            = kPrivate | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        ASSERT_TRUE(f.setPermissions(shared));
+        QFile::remove(dir.filePath(name)); // written by the round before
+        ASSERT_TRUE(QFile::link(victim, dir.filePath(name)));
+
+        dumpWindows(dir.path(), accessibility);
+
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "keep") << name.toStdString();
+        EXPECT_EQ(QFileInfo(victim).permissions(), shared) << name.toStdString();
+        EXPECT_EQ(QFileInfo(dir.filePath(name)).symLinkTarget(), victim);
+        // Nothing half made is left beside them.
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System).size(), 2);
+        QFile::remove(dir.filePath(name));
+    }
+    // With the links gone both files are written again.
+    dumpWindows(dir.path(), accessibility);
+    EXPECT_EQ(
+        QDir(dir.path()).entryList(QDir::Files), QStringList({"windows.json", "windows.txt"}));
 }
 
 TEST(DebugDump, CapturesVisibleWindowsButNotMenusTrayIconsOrSliversAndListsThemAsJson)
