@@ -1,3 +1,4 @@
+#include "clipboard/TextPicture.h"
 #include "support/AppProcess.h"
 #include "support/TestSupport.h"
 
@@ -10,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -99,6 +101,36 @@ TEST_F(DebugChannelApp, RunsSnapshotsAndReportsUnknownCommands)
         return app.errors().contains("Velmoratix debug: unknown command bogus:x y\n");
     })) << app.errors().constData();
     EXPECT_EQ(read(app.commandFile()), QByteArray());
+}
+
+TEST_F(DebugChannelApp, OcrPutsTheTextOfAnImageOnTheClipboardAndInTheTextWindow)
+{
+    const QString path = saveTextPicture(app.path("words.png"), {"Velmoratix 2026"});
+
+    app.enableCommands();
+    ASSERT_TRUE(app.startAndWait());
+    app.send("ocr:" + path.toUtf8() + "\n");
+    // The first run loads the recogniser's models; it may take a while.
+    const std::optional<QString> logged = app.awaitLogLine("ocr -> ", 90000);
+    ASSERT_TRUE(logged) << app.report().constData();
+    static const QRegularExpression pattern(QStringLiteral(R"(^ocr -> (\d+) in \d+\.\d\ds$)"));
+    const QRegularExpressionMatch m = pattern.match(*logged);
+    ASSERT_TRUE(m.hasMatch()) << logged->toStdString();
+
+    QProcess xclip;
+    xclip.start("xclip", {"-o", "-selection", "clipboard"});
+    ASSERT_TRUE(xclip.waitForFinished(5000));
+    const QString copied = QString::fromUtf8(xclip.readAllStandardOutput());
+    EXPECT_TRUE(copied.contains("Velmoratix 2026")) << copied.toStdString();
+    EXPECT_EQ(m.captured(1).toInt(), copied.size()) << logged->toStdString();
+
+    // The text window shows the same text, ready to correct.
+    const std::optional<WindowDump> dump = app.dump();
+    ASSERT_TRUE(dump);
+    bool shown = false;
+    for (const DumpedWindow& w : dump->windows)
+        shown = shown || (w.visible && w.texts.contains(copied));
+    EXPECT_TRUE(shown) << dump->text.toStdString();
 }
 
 TEST_F(DebugChannelApp, StaysOffWithoutTheSetting)
