@@ -93,7 +93,8 @@ std::optional<QString> shownText(const QWidget* widget)
     return std::nullopt;
 }
 
-// The window's controls that show text, in creation order, with whether they are shown.
+// The window's controls that show text, in creation order, with whether they are shown
+// and where (global coordinates), so that a script can click them.
 QJsonArray widgetsJson(const QWidget* window)
 {
     QJsonArray widgets;
@@ -104,7 +105,9 @@ QJsonArray widgetsJson(const QWidget* window)
             continue;
         widgets.append(QJsonObject{{QStringLiteral("class"), bareClassName(child)},
             {QStringLiteral("objectName"), child->objectName()}, {QStringLiteral("text"), *text},
-            {QStringLiteral("visible"), child->isVisibleTo(window) && window->isVisible()}});
+            {QStringLiteral("visible"), child->isVisibleTo(window) && window->isVisible()},
+            {QStringLiteral("frame"),
+                rectJson(QRect(child->mapToGlobal(QPoint(0, 0)), child->size()))}});
     }
     return widgets;
 }

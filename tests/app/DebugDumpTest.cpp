@@ -224,7 +224,19 @@ TEST(DebugDump, CapturesVisibleWindowsButNotMenusTrayIconsOrSliversAndListsThemA
     EXPECT_TRUE(shown["visible"].toBool());
     EXPECT_TRUE(shown["key"].toBool());
     EXPECT_EQ(shown["image"].toString(), probePng);
-    EXPECT_EQ(shown["widgets"].toArray(),
+    // Each control's frame is where it is on the screen.
+    QJsonArray widgets = shown["widgets"].toArray();
+    ASSERT_EQ(widgets.size(), 4);
+    EXPECT_EQ(widgets[0].toObject()["frame"].toObject(),
+        (QJsonObject{{"x", 100 + label->x()}, {"y", 120 + label->y()}, {"width", label->width()},
+            {"height", label->height()}}));
+    for (QJsonValueRef w : widgets) {
+        QJsonObject fields = w.toObject();
+        EXPECT_TRUE(fields.contains("frame"));
+        fields.remove("frame");
+        w = fields;
+    }
+    EXPECT_EQ(widgets,
         (QJsonArray{QJsonObject{{"class", "QLabel"}, {"objectName", "caption"},
                         {"text", "Shown label"}, {"visible", true}},
             QJsonObject{{"class", "QLabel"}, {"objectName", ""}, {"text", "Hidden label"},

@@ -1,10 +1,12 @@
 #include "clipboard/TextPicture.h"
 #include "support/AppProcess.h"
 #include "support/TestSupport.h"
+#include "x11/SelectionFixtureProcess.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -124,13 +126,45 @@ TEST_F(DebugChannelApp, OcrPutsTheTextOfAnImageOnTheClipboardAndInTheTextWindow)
     EXPECT_TRUE(copied.contains("Velmoratix 2026")) << copied.toStdString();
     EXPECT_EQ(m.captured(1).toInt(), copied.size()) << logged->toStdString();
 
-    // The text window shows the same text, ready to correct.
-    const std::optional<WindowDump> dump = app.dump();
-    ASSERT_TRUE(dump);
-    bool shown = false;
-    for (const DumpedWindow& w : dump->windows)
-        shown = shown || (w.visible && w.texts.contains(copied));
-    EXPECT_TRUE(shown) << dump->text.toStdString();
+    // The text window shows the same text, ready to correct, and its translate button
+    // continues it in the notch's translate tab.
+    const auto snapshot = [&](const QString& name) {
+        const QString folder = app.path(name);
+        app.send("snapshot:" + folder.toUtf8() + "\n");
+        waitUntil([&] { return QFile::exists(folder + "/windows.txt"); });
+        return QJsonDocument::fromJson(read(folder + "/windows.json")).object();
+    };
+    const auto shownWith = [](const QJsonObject& dump, const QString& text) {
+        for (const QJsonValue& w : dump["windows"].toArray()) {
+            for (const QJsonValue& widget : w["widgets"].toArray()) {
+                if (w["visible"].toBool() && widget["text"].toString() == text)
+                    return w.toObject();
+            }
+        }
+        return QJsonObject();
+    };
+    const QJsonObject before = snapshot("before");
+    const QJsonObject textWindow = shownWith(before, copied);
+    ASSERT_FALSE(textWindow.isEmpty()) << QJsonDocument(before).toJson().constData();
+    QJsonObject button;
+    for (const QJsonValue& widget : textWindow["widgets"].toArray()) {
+        if (widget["text"].toString() == "Translate")
+            button = widget["frame"].toObject();
+    }
+    ASSERT_FALSE(button.isEmpty()) << QJsonDocument(textWindow).toJson().constData();
+    ASSERT_TRUE(SelectionFixtureProcess::xdotool(
+        {"mousemove", QString::number(button["x"].toInt() + button["width"].toInt() / 2),
+            QString::number(button["y"].toInt() + button["height"].toInt() / 2), "sleep", "0.2",
+            "click", "1"}));
+
+    QJsonObject after;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            after = snapshot(QStringLiteral("after-%1").arg(QDateTime::currentMSecsSinceEpoch()));
+            return shownWith(after, copied)["objectName"].toString() == "NotchPanel";
+        },
+        10000))
+        << QJsonDocument(after).toJson().constData();
 }
 
 TEST_F(DebugChannelApp, StaysOffWithoutTheSetting)
