@@ -36,11 +36,14 @@
 #include "translate/SelectionMonitor.h"
 #include "translate/SelectionReader.h"
 #include "translate/ShiftTapMonitor.h"
+#include "translate/TextResultView.h"
 #include "translate/TranslateController.h"
 
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -316,6 +319,8 @@ void AppDelegate::addDebugCommands()
     debugCommands_.add(QStringLiteral("collapse"), [this](const QString&) {
         if (notch_)
             notch_->collapse();
+        if (translate_)
+            translate_->close();
     });
     debugCommands_.add(QStringLiteral("remove"), [this](const QString& text) {
         // Every text contains the empty text: an empty argument would wipe the history.
@@ -405,4 +410,28 @@ void AppDelegate::addTranslateCommands()
         const QPoint centre = QRectF(screen->geometry()).center().toPoint();
         translate_->show(text, centre - QPoint(150, 200));
     });
+    // Reads the text of an image file; what it finds goes on the clipboard and into the
+    // text window, from where it can continue in the notch.
+    debugCommands_.add(QStringLiteral("ocr"), [this](const QString& path) {
+        QElapsedTimer clock;
+        clock.start();
+        QPointer<AppDelegate> weak(this);
+        services_.ocr.recognize(path, [weak, clock](const std::optional<QString>& text) {
+            debugLog(QStringLiteral("ocr -> %1 in %2s")
+                         .arg(text ? TextCharacters::count(*text) : -1)
+                         .arg(double(clock.elapsed()) / 1000.0, 0, 'f', 2));
+            if (weak && text && !text->isEmpty())
+                weak->showRecognisedText(*text);
+        });
+    });
+}
+
+void AppDelegate::showRecognisedText(const QString& text)
+{
+    auto* data = new QMimeData;
+    data->setText(text);
+    services_.pasteboard.write(data);
+    TextResultView* view = showTextResult(text, services_.pasteboard);
+    if (notch_)
+        connect(view, &TextResultView::translateRequested, notch_, &NotchController::showTranslate);
 }

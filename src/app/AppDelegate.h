@@ -93,6 +93,8 @@ private:
     void addDebugCommands();
     void addSelectionCommands();
     void addTranslateCommands();
+    // Recognised text: put on the clipboard and shown in the text window.
+    void showRecognisedText(const QString& text);
     // Routes selections and mouse-downs to the translation popup, and the popup's text
     // to the notch.
     void connectTranslateController();

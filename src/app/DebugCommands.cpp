@@ -17,11 +17,11 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QTextEdit>
 #include <QWidget>
 #include <QWindow>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
@@ -93,7 +93,8 @@ std::optional<QString> shownText(const QWidget* widget)
     return std::nullopt;
 }
 
-// The window's controls that show text, in creation order, with whether they are shown.
+// The window's controls that show text, in creation order, with whether they are shown
+// and where (global coordinates), so that a script can click them.
 QJsonArray widgetsJson(const QWidget* window)
 {
     QJsonArray widgets;
@@ -104,9 +105,25 @@ QJsonArray widgetsJson(const QWidget* window)
             continue;
         widgets.append(QJsonObject{{QStringLiteral("class"), bareClassName(child)},
             {QStringLiteral("objectName"), child->objectName()}, {QStringLiteral("text"), *text},
-            {QStringLiteral("visible"), child->isVisibleTo(window) && window->isVisible()}});
+            {QStringLiteral("visible"), child->isVisibleTo(window) && window->isVisible()},
+            {QStringLiteral("frame"),
+                rectJson(QRect(child->mapToGlobal(QPoint(0, 0)), child->size()))}});
     }
     return widgets;
+}
+
+bool writeAll(int fd, const QByteArray& data)
+{
+    qsizetype written = 0;
+    while (written < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + written, size_t(data.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        written += n;
+    }
+    return true;
 }
 
 // A screenshot of our windows is as private as the windows: 0600, and never written
@@ -115,30 +132,48 @@ void writePrivateFile(const QString& path, const QByteArray& data)
 {
     const int fd = ::open(QFile::encodeName(path).constData(),
         O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
+    if (fd < 0) {
+        if (errno == ELOOP)
+            debugLog(QStringLiteral("snapshot: not writing through the link %1").arg(path));
         return;
-    ::fchmod(fd, 0600);
-    qsizetype written = 0;
-    while (written < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + written, size_t(data.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        written += n;
     }
+    ::fchmod(fd, 0600);
+    writeAll(fd, data);
     ::close(fd);
 }
 
-// Replaced whole, never seen half written.
+// Replaced whole, never seen half written. The new text goes to a fresh file beside the
+// old one and is renamed over it: a rename replaces a link, never what it points to, and a
+// link found under the name is left alone.
 void writePrivateText(const QString& path, const QByteArray& data)
 {
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
+    const QByteArray name = QFile::encodeName(path);
+    struct stat existing;
+    if (::lstat(name.constData(), &existing) == 0 && S_ISLNK(existing.st_mode)) {
+        debugLog(QStringLiteral("snapshot: not writing through the link %1").arg(path));
         return;
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    out.write(data);
-    out.commit();
+    }
+    QByteArray pattern = name + ".XXXXXX";
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fchmod(fd, 0600);
+    const bool complete = writeAll(fd, data);
+    ::close(fd);
+    if (!complete || ::rename(pattern.constData(), name.constData()) != 0)
+        ::unlink(pattern.constData());
+}
+
+// Every folder the dump has to make is private to the user, like the files in it.
+void makePrivateFolder(const QString& folder)
+{
+    const QString absolute = QDir::cleanPath(QDir(folder).absolutePath());
+    qsizetype slash = 0;
+    while (slash >= 0) {
+        slash = absolute.indexOf(u'/', slash + 1);
+        const QString part = slash < 0 ? absolute : absolute.left(slash);
+        ::mkdir(QFile::encodeName(part).constData(), 0700);
+    }
 }
 
 } // namespace
@@ -151,7 +186,7 @@ void dumpWindows(const QString& folder)
 void dumpWindows(const QString& folder, Accessibility& accessibility)
 {
     const QDir dir(folder);
-    QDir().mkpath(folder);
+    makePrivateFolder(folder);
 
     QHash<QWindow*, QWidget*> widgetOf;
     for (QWidget* widget : QApplication::topLevelWidgets()) {

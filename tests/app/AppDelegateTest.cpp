@@ -5,15 +5,23 @@
 #include "app/ShortcutRecorder.h"
 #include "clipboard/ClipboardStore.h"
 #include "core/AppSettings.h"
+#include "core/DebugLog.h"
+#include "notch/NotchController.h"
+#include "notch/NotchModel.h"
 #include "support/AppServicesEnvironment.h"
 #include "support/TestSupport.h"
 #include "translate/SelectionReader.h"
+#include "translate/TextResultView.h"
+#include "translate/TranslateController.h"
+#include "ui/FloatingPanel.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
@@ -103,6 +111,41 @@ TEST(AppDelegate, AnswersTheDebugChannelWhileItLives)
     QFile left(commands);
     ASSERT_TRUE(left.open(QIODevice::ReadOnly));
     EXPECT_EQ(left.readAll(), QByteArray("strategy:hid\n"));
+}
+
+TEST(AppDelegate, CollapseAlsoClosesTheTranslationPopup)
+{
+    AppDelegate delegate(testServices());
+    delegate.applicationDidFinishLaunching();
+    FloatingPanel* popup = delegate.translate()->popupPanel();
+    delegate.handleDebugCommand("notch:clipboard");
+    delegate.handleDebugCommand("popup:hello");
+    ASSERT_TRUE(popup->isVisible());
+    ASSERT_EQ(delegate.notch()->model().state(), NotchState::expanded);
+
+    delegate.handleDebugCommand("collapse");
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_NE(delegate.notch()->model().state(), NotchState::expanded);
+}
+
+TEST(AppDelegate, OcrOfAnImageWithoutTextOnlyLogs)
+{
+    // Recognition fails here (tests never start helper processes): the run is logged
+    // with a count of -1, the clipboard keeps what it held and no window opens.
+    AppDelegate delegate(testServices());
+    delegate.applicationDidFinishLaunching();
+    QApplication::clipboard()->setText("held before");
+    QWidget* windowBefore = currentTextWindow();
+    delegate.handleDebugCommand("ocr:/nonexistent/picture.png");
+    ASSERT_TRUE(waitUntil([] {
+        const QStringList log = debugLogLines();
+        return !log.isEmpty() && log.last().startsWith("ocr -> ");
+    }));
+    static const QRegularExpression line(QStringLiteral(R"(^ocr -> -1 in \d+\.\d\ds$)"));
+    EXPECT_TRUE(line.match(debugLogLines().last()).hasMatch())
+        << debugLogLines().last().toStdString();
+    EXPECT_EQ(QApplication::clipboard()->text(), "held before");
+    EXPECT_EQ(currentTextWindow(), windowBefore);
 }
 
 TEST(AppDelegate, ShortcutsPreviewOpensANewWindowEachTime)

@@ -93,6 +93,44 @@ TEST(DebugDump, WithoutWindowsWritesThePermissionLineAndTheLog)
         EXPECT_EQ(
             QDir(folder).entryList(QDir::Files), QStringList({"windows.json", "windows.txt"}));
     }
+    // Every folder the dump made is the user's alone.
+    const QFileDevice::Permissions privateFolder
+        = kPrivate | QFileDevice::ExeOwner | QFileDevice::ExeUser;
+    EXPECT_EQ(QFileInfo(folder).permissions(), privateFolder);
+    EXPECT_EQ(QFileInfo(dir.filePath("nested")).permissions(), privateFolder);
+}
+
+TEST(DebugDump, LeavesLinksPlantedUnderItsTextFilesAndWhatTheyPointTo)
+{
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    FakeAccessibility accessibility;
+    for (const QString name : {"windows.txt", "windows.json"}) {
+        const QString victim = elsewhere.filePath(name + ".victim");
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep");
+        f.close();
+        const QFileDevice::Permissions shared
+            = kPrivate | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        ASSERT_TRUE(f.setPermissions(shared));
+        QFile::remove(dir.filePath(name)); // written by the round before
+        ASSERT_TRUE(QFile::link(victim, dir.filePath(name)));
+
+        dumpWindows(dir.path(), accessibility);
+
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "keep") << name.toStdString();
+        EXPECT_EQ(QFileInfo(victim).permissions(), shared) << name.toStdString();
+        EXPECT_EQ(QFileInfo(dir.filePath(name)).symLinkTarget(), victim);
+        // Nothing half made is left beside them.
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System).size(), 2);
+        QFile::remove(dir.filePath(name));
+    }
+    // With the links gone both files are written again.
+    dumpWindows(dir.path(), accessibility);
+    EXPECT_EQ(
+        QDir(dir.path()).entryList(QDir::Files), QStringList({"windows.json", "windows.txt"}));
 }
 
 TEST(DebugDump, CapturesVisibleWindowsButNotMenusTrayIconsOrSliversAndListsThemAsJson)
@@ -186,7 +224,19 @@ TEST(DebugDump, CapturesVisibleWindowsButNotMenusTrayIconsOrSliversAndListsThemA
     EXPECT_TRUE(shown["visible"].toBool());
     EXPECT_TRUE(shown["key"].toBool());
     EXPECT_EQ(shown["image"].toString(), probePng);
-    EXPECT_EQ(shown["widgets"].toArray(),
+    // Each control's frame is where it is on the screen.
+    QJsonArray widgets = shown["widgets"].toArray();
+    ASSERT_EQ(widgets.size(), 4);
+    EXPECT_EQ(widgets[0].toObject()["frame"].toObject(),
+        (QJsonObject{{"x", 100 + label->x()}, {"y", 120 + label->y()}, {"width", label->width()},
+            {"height", label->height()}}));
+    for (QJsonValueRef w : widgets) {
+        QJsonObject fields = w.toObject();
+        EXPECT_TRUE(fields.contains("frame"));
+        fields.remove("frame");
+        w = fields;
+    }
+    EXPECT_EQ(widgets,
         (QJsonArray{QJsonObject{{"class", "QLabel"}, {"objectName", "caption"},
                         {"text", "Shown label"}, {"visible", true}},
             QJsonObject{{"class", "QLabel"}, {"objectName", ""}, {"text", "Hidden label"},

@@ -1,15 +1,19 @@
+#include "clipboard/TextPicture.h"
 #include "support/AppProcess.h"
 #include "support/TestSupport.h"
+#include "x11/SelectionFixtureProcess.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -99,6 +103,68 @@ TEST_F(DebugChannelApp, RunsSnapshotsAndReportsUnknownCommands)
         return app.errors().contains("Velmoratix debug: unknown command bogus:x y\n");
     })) << app.errors().constData();
     EXPECT_EQ(read(app.commandFile()), QByteArray());
+}
+
+TEST_F(DebugChannelApp, OcrPutsTheTextOfAnImageOnTheClipboardAndInTheTextWindow)
+{
+    const QString path = saveTextPicture(app.path("words.png"), {"Velmoratix 2026"});
+
+    app.enableCommands();
+    ASSERT_TRUE(app.startAndWait());
+    app.send("ocr:" + path.toUtf8() + "\n");
+    // The first run loads the recogniser's models; it may take a while.
+    const std::optional<QString> logged = app.awaitLogLine("ocr -> ", 90000);
+    ASSERT_TRUE(logged) << app.report().constData();
+    static const QRegularExpression pattern(QStringLiteral(R"(^ocr -> (\d+) in \d+\.\d\ds$)"));
+    const QRegularExpressionMatch m = pattern.match(*logged);
+    ASSERT_TRUE(m.hasMatch()) << logged->toStdString();
+
+    QProcess xclip;
+    xclip.start("xclip", {"-o", "-selection", "clipboard"});
+    ASSERT_TRUE(xclip.waitForFinished(5000));
+    const QString copied = QString::fromUtf8(xclip.readAllStandardOutput());
+    EXPECT_TRUE(copied.contains("Velmoratix 2026")) << copied.toStdString();
+    EXPECT_EQ(m.captured(1).toInt(), copied.size()) << logged->toStdString();
+
+    // The text window shows the same text, ready to correct, and its translate button
+    // continues it in the notch's translate tab.
+    const auto snapshot = [&](const QString& name) {
+        const QString folder = app.path(name);
+        app.send("snapshot:" + folder.toUtf8() + "\n");
+        waitUntil([&] { return QFile::exists(folder + "/windows.txt"); });
+        return QJsonDocument::fromJson(read(folder + "/windows.json")).object();
+    };
+    const auto shownWith = [](const QJsonObject& dump, const QString& text) {
+        for (const QJsonValue& w : dump["windows"].toArray()) {
+            for (const QJsonValue& widget : w["widgets"].toArray()) {
+                if (w["visible"].toBool() && widget["text"].toString() == text)
+                    return w.toObject();
+            }
+        }
+        return QJsonObject();
+    };
+    const QJsonObject before = snapshot("before");
+    const QJsonObject textWindow = shownWith(before, copied);
+    ASSERT_FALSE(textWindow.isEmpty()) << QJsonDocument(before).toJson().constData();
+    QJsonObject button;
+    for (const QJsonValue& widget : textWindow["widgets"].toArray()) {
+        if (widget["text"].toString() == "Translate")
+            button = widget["frame"].toObject();
+    }
+    ASSERT_FALSE(button.isEmpty()) << QJsonDocument(textWindow).toJson().constData();
+    ASSERT_TRUE(SelectionFixtureProcess::xdotool(
+        {"mousemove", QString::number(button["x"].toInt() + button["width"].toInt() / 2),
+            QString::number(button["y"].toInt() + button["height"].toInt() / 2), "sleep", "0.2",
+            "click", "1"}));
+
+    QJsonObject after;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            after = snapshot(QStringLiteral("after-%1").arg(QDateTime::currentMSecsSinceEpoch()));
+            return shownWith(after, copied)["objectName"].toString() == "NotchPanel";
+        },
+        10000))
+        << QJsonDocument(after).toJson().constData();
 }
 
 TEST_F(DebugChannelApp, StaysOffWithoutTheSetting)
