@@ -101,6 +101,8 @@ private:
     ClipboardMonitor& monitor_;
     Pasteboard& pasteboard_;
     QList<ClipItem> items_;
+    // Unpinned clips as loaded: the least trimming keeps while the limit is a guess.
+    qsizetype loadedUnpinned_ = 0;
     StoreFile* file_;
     // One thread: images are written in the order they came, and the check whether a
     // file exists never races another write of the same file.

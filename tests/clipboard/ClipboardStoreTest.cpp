@@ -189,6 +189,46 @@ TEST(ClipboardStore, LowerLimitAppliesAtTheNextAdd)
     EXPECT_EQ(store->items().size(), 21);
 }
 
+TEST(ClipboardStore, UnusableStoredLimitNeverCostsClips)
+{
+    struct Case {
+        QVariant stored;
+        int saved;
+        int keptAfterAdd;
+    };
+    // 100 clips under a limit of -5, "abc" or junk once trimmed to 20; 400 clips would
+    // fall to the default of 300.
+    const Case cases[] = {{-5, 100, 101}, {QStringLiteral("abc"), 100, 101},
+        {QByteArray("\x00\xff\x13junk", 8), 100, 101}, {0, 400, 400}, {-5, 10, 11}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.toString().toStdString() + " " + std::to_string(c.saved));
+        StoreFixture f;
+        f.settings.setHistoryLimit(2000);
+        {
+            auto store = f.clipStore();
+            for (int i = 0; i < c.saved; ++i)
+                store->add(clip(ClipKind::text, QString::number(i)));
+        }
+        f.settings.database().setValue("historyLimit", c.stored);
+        f.settings.database().sync();
+
+        AppSettings reread(
+            std::make_unique<QSettings>(f.dir.filePath("settings.conf"), QSettings::IniFormat), {});
+        EXPECT_EQ(reread.historyLimit(), 300);
+        ClipboardStore store(f.dir.path(), reread, f.monitor, f.pasteboard);
+        ASSERT_EQ(store.items().size(), c.saved);
+        store.add(clip(ClipKind::text, "next"));
+        EXPECT_EQ(store.items().size(), c.keptAfterAdd);
+        // Only the oldest falls off, and only once the list is past what was kept.
+        EXPECT_EQ(store.items().last().text, QString::number(c.saved + 1 - c.keptAfterAdd));
+
+        // A limit chosen again applies as usual.
+        reread.setHistoryLimit(50);
+        store.add(clip(ClipKind::text, "after"));
+        EXPECT_EQ(store.items().size(), std::min(c.keptAfterAdd + 1, 50));
+    }
+}
+
 TEST(ClipboardStore, ImageFilesAreWrittenOnceAndNamedByContent)
 {
     StoreFixture f;
