@@ -72,6 +72,11 @@ QString ClipboardStore::filePath() const
     return file_->path();
 }
 
+int ClipboardStore::unreadableOnLoad() const
+{
+    return file_->unreadableEntries();
+}
+
 QString ClipboardStore::imagesDirectory() const
 {
     const QString dir = directory_ + QStringLiteral("/images");

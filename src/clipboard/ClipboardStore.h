@@ -41,6 +41,9 @@ public:
     static ClipboardStore& shared();
 
     QString filePath() const;
+    // Entries of the file that could not be read at load time; the file itself was set
+    // aside, the others loaded.
+    int unreadableOnLoad() const;
     // Created when missing.
     QString imagesDirectory() const;
 

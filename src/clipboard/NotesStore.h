@@ -24,6 +24,9 @@ public:
     static NotesStore& shared();
 
     QString filePath() const;
+    // Entries of the file that could not be read at load time; the file itself was set
+    // aside, the others loaded.
+    int unreadableOnLoad() const;
 
     // In list order; new notes go to the front. Callers that change the list through
     // setNotes() call scheduleSave() afterwards.
