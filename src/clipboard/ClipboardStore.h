@@ -31,8 +31,9 @@ public:
         qint64 byteSize = 0;
     };
 
-    // Keeps clips.json and images/ in `directory`. A clips.json that cannot be read or
-    // decoded is moved aside (clips.json.corrupt-<time>) and the history starts empty.
+    // Keeps clips.json and images/ in `directory`. A clips.json that cannot be read, or
+    // that holds a clip that does not decode, is moved aside (clips.json.corrupt-<time>);
+    // the history then starts with the clips that did decode.
     ClipboardStore(const QString& directory, AppSettings& settings, ClipboardMonitor& monitor,
         Pasteboard& pasteboard, QObject* parent = nullptr);
     // Writes a save still waiting.
