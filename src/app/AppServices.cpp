@@ -5,6 +5,7 @@
 #include "clipboard/NotesStore.h"
 #include "clipboard/OCR.h"
 #include "clipboard/Pasteboard.h"
+#include "clipboard/StoreFile.h"
 #include "core/AppLanguage.h"
 #include "core/AppSettings.h"
 #include "core/MainQueue.h"
@@ -94,6 +95,11 @@ AppServices::AppServices()
               QCoreApplication::applicationPid()}),
           "SelectionReader"))
 {
+    // Damaged entries of the stored history and notes were left out and their files set
+    // aside: say so once the notch can show it.
+    const int unreadable = clipboardStore.unreadableOnLoad() + notesStore.unreadableOnLoad();
+    if (unreadable > 0)
+        notifier.flashWhenHeard(StoreFile::unreadableEntriesMessage(unreadable));
 }
 
 AppServices::~AppServices()

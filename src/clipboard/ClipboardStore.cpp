@@ -53,6 +53,8 @@ ClipboardStore::ClipboardStore(const QString& directory, AppSettings& settings,
     connect(file_, &StoreFile::written, this, &ClipboardStore::saved);
     // As stored: a list longer than the limit is trimmed at the next add.
     items_ = file_->loadList<ClipItem>();
+    loadedUnpinned_ = std::count_if(
+        items_.cbegin(), items_.cend(), [](const ClipItem& item) { return !item.pinned; });
 }
 
 ClipboardStore::~ClipboardStore()
@@ -68,6 +70,11 @@ ClipboardStore& ClipboardStore::shared()
 QString ClipboardStore::filePath() const
 {
     return file_->path();
+}
+
+int ClipboardStore::unreadableOnLoad() const
+{
+    return file_->unreadableEntries();
 }
 
 QString ClipboardStore::imagesDirectory() const
@@ -110,10 +117,14 @@ void ClipboardStore::add(ClipItem clip)
 
 void ClipboardStore::trim()
 {
-    const int limit = std::max(settings_.historyLimit(), kMinimumHistory);
+    qsizetype limit = std::max(settings_.historyLimit(), kMinimumHistory);
+    // An unusable stored limit is replaced by the default, which may be lower than the
+    // user's real choice: keep at least what the user kept until the limit is set again.
+    if (settings_.historyLimitGuessed())
+        limit = std::max(limit, loadedUnpinned_);
     // Usually one clip falls off the end: find the ones to drop without copying the list.
     QList<qsizetype> droppedAt;
-    int unpinned = 0;
+    qsizetype unpinned = 0;
     for (qsizetype i = 0; i < items_.size(); ++i) {
         if (!items_.at(i).pinned && ++unpinned > limit)
             droppedAt.append(i);

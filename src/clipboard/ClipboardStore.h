@@ -31,8 +31,9 @@ public:
         qint64 byteSize = 0;
     };
 
-    // Keeps clips.json and images/ in `directory`. A clips.json that cannot be read or
-    // decoded is moved aside (clips.json.corrupt-<time>) and the history starts empty.
+    // Keeps clips.json and images/ in `directory`. A clips.json that cannot be read, or
+    // that holds a clip that does not decode, is moved aside (clips.json.corrupt-<time>);
+    // the history then starts with the clips that did decode.
     ClipboardStore(const QString& directory, AppSettings& settings, ClipboardMonitor& monitor,
         Pasteboard& pasteboard, QObject* parent = nullptr);
     // Writes a save still waiting.
@@ -41,6 +42,9 @@ public:
     static ClipboardStore& shared();
 
     QString filePath() const;
+    // Entries of the file that could not be read at load time; the file itself was set
+    // aside, the others loaded.
+    int unreadableOnLoad() const;
     // Created when missing.
     QString imagesDirectory() const;
 
@@ -101,6 +105,8 @@ private:
     ClipboardMonitor& monitor_;
     Pasteboard& pasteboard_;
     QList<ClipItem> items_;
+    // Unpinned clips as loaded: the least trimming keeps while the limit is a guess.
+    qsizetype loadedUnpinned_ = 0;
     StoreFile* file_;
     // One thread: images are written in the order they came, and the check whether a
     // file exists never races another write of the same file.

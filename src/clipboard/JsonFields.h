@@ -13,7 +13,7 @@
 #include <optional>
 
 // How the stores write and strictly read the fields of their JSON files. Every reader
-// returns nothing for a value of the wrong type, so one bad element rejects the file.
+// returns nothing for a value of the wrong type, so one bad field rejects its element.
 namespace JsonFields
 {
 
@@ -44,23 +44,39 @@ template <typename T> QByteArray encodeList(const QList<T>& list)
     return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }
 
-// Nothing unless the data is an array and every element decodes.
-template <typename T> std::optional<QList<T>> decodeList(const QByteArray& data)
+// The elements of a list file that decode, in order, and how many did not.
+template <typename T> struct DecodedList {
+    QList<T> list;
+    int unreadable = 0;
+};
+
+// Nothing unless the data is a JSON array; an element that does not decode is left out
+// and counted, so one damaged entry costs only itself.
+template <typename T> std::optional<DecodedList<T>> decodeEntries(const QByteArray& data)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(data, &error);
     if (error.error != QJsonParseError::NoError || !document.isArray())
         return std::nullopt;
     const QJsonArray array = document.array();
-    QList<T> list;
-    list.reserve(array.size());
+    DecodedList<T> decoded;
+    decoded.list.reserve(array.size());
     for (const QJsonValue& value : array) {
-        auto element = T::fromJson(value);
-        if (!element)
-            return std::nullopt;
-        list.append(std::move(*element));
+        if (auto element = T::fromJson(value))
+            decoded.list.append(std::move(*element));
+        else
+            ++decoded.unreadable;
     }
-    return list;
+    return decoded;
+}
+
+// Nothing unless the data is an array and every element decodes.
+template <typename T> std::optional<QList<T>> decodeList(const QByteArray& data)
+{
+    auto decoded = decodeEntries<T>(data);
+    if (!decoded || decoded->unreadable > 0)
+        return std::nullopt;
+    return std::move(decoded->list);
 }
 
 } // namespace JsonFields

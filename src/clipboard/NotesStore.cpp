@@ -31,6 +31,11 @@ QString NotesStore::filePath() const
     return file_->path();
 }
 
+int NotesStore::unreadableOnLoad() const
+{
+    return file_->unreadableEntries();
+}
+
 void NotesStore::setNotes(const QList<Note>& notes)
 {
     notes_ = notes;

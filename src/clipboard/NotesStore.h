@@ -15,8 +15,9 @@ class NotesStore : public QObject
     Q_OBJECT
 
 public:
-    // Reads the list from `filePath`. A file that cannot be read or decoded is moved aside
-    // (notes.json.corrupt-<time>) and the store starts empty.
+    // Reads the list from `filePath`. A file that cannot be read, or that holds a note that
+    // does not decode, is moved aside (notes.json.corrupt-<time>); the store then starts
+    // with the notes that did decode.
     explicit NotesStore(const QString& filePath, QObject* parent = nullptr);
     // Writes a save still waiting.
     ~NotesStore() override;
@@ -24,6 +25,9 @@ public:
     static NotesStore& shared();
 
     QString filePath() const;
+    // Entries of the file that could not be read at load time; the file itself was set
+    // aside, the others loaded.
+    int unreadableOnLoad() const;
 
     // In list order; new notes go to the front. Callers that change the list through
     // setNotes() call scheduleSave() afterwards.

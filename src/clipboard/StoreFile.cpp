@@ -1,6 +1,7 @@
 #include "clipboard/StoreFile.h"
 
 #include "core/DebugLog.h"
+#include "core/TextLookup.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -47,6 +48,11 @@ bool StoreFile::load(const Decoder& decode)
         return false;
     }
     return true;
+}
+
+QString StoreFile::unreadableEntriesMessage(int count)
+{
+    return L("Không đọc được %@ mục đã lưu; tệp cũ được giữ lại bên cạnh", QString::number(count));
 }
 
 void StoreFile::setAside()

@@ -36,18 +36,27 @@ public:
     // "<name>.corrupt-<time>", so that the next save cannot replace the user's data.
     bool load(const Decoder& decode);
 
-    // The decoded list of the file; empty when it is missing or set aside.
+    // The entries of the file that decode; empty when it is missing or is no list. A file
+    // with any entry that does not decode is set aside like an unreadable one, while the
+    // others are still loaded, and unreadableEntries() tells how many were left out.
     template <typename T> QList<T> loadList()
     {
         QList<T> list;
-        load([&list](const QByteArray& data) {
-            auto decoded = JsonFields::decodeList<T>(data);
-            if (decoded)
-                list = std::move(*decoded);
-            return decoded.has_value();
+        unreadableEntries_ = 0;
+        load([this, &list](const QByteArray& data) {
+            auto decoded = JsonFields::decodeEntries<T>(data);
+            if (!decoded)
+                return false;
+            list = std::move(decoded->list);
+            unreadableEntries_ = decoded->unreadable;
+            return unreadableEntries_ == 0;
         });
         return list;
     }
+    // Entries of the file that the last loadList() could not read.
+    int unreadableEntries() const { return unreadableEntries_; }
+    // What the user is told when entries of the stored files could not be read.
+    static QString unreadableEntriesMessage(int count);
 
     // Snapshots of a store's list, written as a JSON array. The list must outlive
     // this file.
@@ -75,6 +84,7 @@ private:
     void setAside();
 
     QString path_;
+    int unreadableEntries_ = 0;
     Snapshot snapshot_;
     QTimer debounce_;
     QThreadPool writer_;

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <limits>
+#include <optional>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
@@ -40,6 +42,19 @@ QString vietnameseNameOf(const QString& code)
         || result.compare(QString(code).replace(u'-', u'_'), Qt::CaseInsensitive) == 0)
         return {};
     return result;
+}
+
+// A hand-edited or damaged file can hold anything here; only a whole number of at least
+// one is a limit the user can have chosen.
+std::optional<int> usableHistoryLimit(const QVariant& stored)
+{
+    if (!stored.isValid())
+        return std::nullopt;
+    bool ok = false;
+    const qlonglong value = stored.toString().trimmed().toLongLong(&ok);
+    if (!ok || value < 1 || value > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(value);
 }
 
 } // namespace
@@ -216,7 +231,9 @@ AppSettings::AppSettings(
                        .value_or(TriggerMode::icon);
 
     const QVariant limit = d_->value("historyLimit");
-    historyLimit_ = limit.isValid() ? limit.toInt() : kHistoryLimit;
+    const std::optional<int> storedLimit = usableHistoryLimit(limit);
+    historyLimit_ = storedLimit.value_or(kHistoryLimit);
+    historyLimitGuessed_ = limit.isValid() && !storedLimit;
 
     ignoreConcealed_ = readBool("ignoreConcealed", kIgnoreConcealed);
     showCopyToast_ = readBool("showCopyToast", kShowCopyToast);
@@ -260,7 +277,6 @@ VX_SETTER(
 VX_SETTER(setShiftTapTranslate, shiftTapTranslate, bool, "shiftTapTranslate")
 VX_SETTER(setTargetLang, targetLang, const QString&, "targetLang")
 VX_SETTER(setSecondaryLang, secondaryLang, const QString&, "secondaryLang")
-VX_SETTER(setHistoryLimit, historyLimit, int, "historyLimit")
 VX_SETTER(setIgnoreConcealed, ignoreConcealed, bool, "ignoreConcealed")
 VX_SETTER(setShowCopyToast, showCopyToast, bool, "showCopyToast")
 VX_SETTER(setAutoSpeak, autoSpeak, bool, "autoSpeak")
@@ -270,6 +286,14 @@ VX_SETTER(setExcludedBundleIDs, excludedBundleIDs, const QStringList&, "excluded
 VX_SETTER(setOnboarded, onboarded, bool, "onboarded")
 
 #undef VX_SETTER
+
+void AppSettings::setHistoryLimit(int v)
+{
+    historyLimit_ = v;
+    historyLimitGuessed_ = false;
+    emit historyLimitChanged(v);
+    write("historyLimit", v);
+}
 
 void AppSettings::setTriggerMode(TriggerMode v)
 {

@@ -81,7 +81,11 @@ public:
     QString targetLang() const { return targetLang_; }
     QString secondaryLang() const { return secondaryLang_; }
     TriggerMode triggerMode() const { return triggerMode_; }
+    // The default when the stored value is no usable limit.
     int historyLimit() const { return historyLimit_; }
+    // True while historyLimit() stands in for a stored value that could not be used,
+    // until the limit is set: clips must not be dropped on such a guess.
+    bool historyLimitGuessed() const { return historyLimitGuessed_; }
     bool ignoreConcealed() const { return ignoreConcealed_; }
     bool showCopyToast() const { return showCopyToast_; }
     bool autoSpeak() const { return autoSpeak_; }
@@ -132,6 +136,7 @@ private:
     QString secondaryLang_;
     TriggerMode triggerMode_;
     int historyLimit_;
+    bool historyLimitGuessed_ = false;
     bool ignoreConcealed_;
     bool showCopyToast_;
     bool autoSpeak_;

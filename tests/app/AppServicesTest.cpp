@@ -7,6 +7,7 @@
 #include "clipboard/NotesStore.h"
 #include "clipboard/OCR.h"
 #include "clipboard/Pasteboard.h"
+#include "clipboard/StoreFile.h"
 #include "core/AppSettings.h"
 #include "core/MainQueue.h"
 #include "core/MeetingStatus.h"
@@ -28,6 +29,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QSet>
+#include <QSignalSpy>
 #include <QThreadPool>
 #include <gtest/gtest.h>
 
@@ -127,4 +129,37 @@ TEST(AppServices, EverythingEndsBeforeTheApplicationObject)
     QSet<QString> after;
     EXPECT_TRUE(waitUntil([&] { return (after = liveThreads()) == before; }, 2000))
         << "left running: " << QStringList((after - before).values()).join(u',').toStdString();
+}
+
+TEST(AppServices, DamagedStoredEntriesAreToldOnceSomethingListens)
+{
+    const QString folder = AppSettings::appSupportDirectory();
+    const auto removeStores = [&folder] {
+        QDir dir(folder);
+        for (const QString& name :
+            dir.entryList({QStringLiteral("clips.json*"), QStringLiteral("notes.json*")}))
+            dir.remove(name);
+    };
+    removeStores();
+    const auto write = [&folder](const char* name, const QByteArray& data) {
+        QFile file(folder + u'/' + QLatin1StringView(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+    };
+    write("clips.json",
+        R"([{"id":"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0","kind":"text","text":"a",)"
+        R"("date":"2024-03-05T07:08:09Z","pinned":false,"byteSize":1,"copyCount":1},7,{}])");
+    write("notes.json", R"([{"body":"no id"}])");
+    {
+        AppServices services;
+        EXPECT_EQ(services.clipboardStore.items().size(), 1);
+        QCoreApplication::processEvents();
+        // Nothing shows toasts until the notch listens.
+        QSignalSpy toasts(&services.notifier, &Notifier::flashed);
+        ASSERT_TRUE(waitUntil([&] { return toasts.count() > 0; }));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(toasts.count(), 1);
+        EXPECT_EQ(toasts.at(0).at(0).toString(), StoreFile::unreadableEntriesMessage(3));
+    }
+    removeStores();
 }

@@ -189,6 +189,46 @@ TEST(ClipboardStore, LowerLimitAppliesAtTheNextAdd)
     EXPECT_EQ(store->items().size(), 21);
 }
 
+TEST(ClipboardStore, UnusableStoredLimitNeverCostsClips)
+{
+    struct Case {
+        QVariant stored;
+        int saved;
+        int keptAfterAdd;
+    };
+    // 100 clips under a limit of -5, "abc" or junk once trimmed to 20; 400 clips would
+    // fall to the default of 300.
+    const Case cases[] = {{-5, 100, 101}, {QStringLiteral("abc"), 100, 101},
+        {QByteArray("\x00\xff\x13junk", 8), 100, 101}, {0, 400, 400}, {-5, 10, 11}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.toString().toStdString() + " " + std::to_string(c.saved));
+        StoreFixture f;
+        f.settings.setHistoryLimit(2000);
+        {
+            auto store = f.clipStore();
+            for (int i = 0; i < c.saved; ++i)
+                store->add(clip(ClipKind::text, QString::number(i)));
+        }
+        f.settings.database().setValue("historyLimit", c.stored);
+        f.settings.database().sync();
+
+        AppSettings reread(
+            std::make_unique<QSettings>(f.dir.filePath("settings.conf"), QSettings::IniFormat), {});
+        EXPECT_EQ(reread.historyLimit(), 300);
+        ClipboardStore store(f.dir.path(), reread, f.monitor, f.pasteboard);
+        ASSERT_EQ(store.items().size(), c.saved);
+        store.add(clip(ClipKind::text, "next"));
+        EXPECT_EQ(store.items().size(), c.keptAfterAdd);
+        // Only the oldest falls off, and only once the list is past what was kept.
+        EXPECT_EQ(store.items().last().text, QString::number(c.saved + 1 - c.keptAfterAdd));
+
+        // A limit chosen again applies as usual.
+        reread.setHistoryLimit(50);
+        store.add(clip(ClipKind::text, "after"));
+        EXPECT_EQ(store.items().size(), std::min(c.keptAfterAdd + 1, 50));
+    }
+}
+
 TEST(ClipboardStore, ImageFilesAreWrittenOnceAndNamedByContent)
 {
     StoreFixture f;
@@ -356,42 +396,57 @@ TEST(ClipboardStore, ReloadsWhatItSaved)
     }
 }
 
-TEST(ClipboardStore, UnreadableFileIsSetAsideAndKept)
+TEST(ClipboardStore, DamagedFileIsSetAsideAndItsGoodEntriesLoaded)
 {
     const QByteArray good = R"({"id":"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0","kind":"text",)"
                             R"("text":"a","date":"2024-03-05T07:08:09Z","pinned":false,)"
                             R"("byteSize":1,"copyCount":1})";
-    const QByteArray cases[] = {
-        // One clip without its size is enough.
-        "[" + good
-            + R"(,{"id":"1F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0","kind":"text","text":"b",)"
-              R"("date":"2024-03-05T07:08:09Z","pinned":false,"copyCount":1}])",
-        "[" + QByteArray(good).replace("\"text\",", "\"video\",") + "]",
-        "[" + QByteArray(good).replace(",\"copyCount\":1", "") + "]",
-        "{\"clips\":[]}",
-        "[" + good,
-        "",
+    const QByteArray later = QByteArray(good).replace("0F1E", "2F1E").replace("\"a\"", "\"c\"");
+    struct Case {
+        QByteArray content;
+        QStringList loaded;
+        int unreadable;
     };
-    for (const QByteArray& content : cases) {
-        SCOPED_TRACE(content.toStdString());
+    const Case cases[] = {
+        // A clip without its size, then one of an unknown kind and one with a field of
+        // the wrong type: each costs only itself.
+        {"[" + good
+                + R"(,{"id":"1F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0","kind":"text","text":"b",)"
+                  R"("date":"2024-03-05T07:08:09Z","pinned":false,"copyCount":1},)"
+                + QByteArray(good).replace("\"text\",", "\"video\",") + ","
+                + QByteArray(good).replace("\"pinned\":false", "\"pinned\":\"no\"") + "," + later
+                + "]",
+            {"a", "c"}, 3},
+        {"[" + QByteArray(good).replace(",\"copyCount\":1", "") + "]", {}, 1},
+        {"[" + good + ",7,null]", {"a"}, 2},
+        // Not a list at all: nothing to load, no entries to count.
+        {"{\"clips\":[]}", {}, 0},
+        {"[" + good, {}, 0},
+        {"", {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content.toStdString());
         StoreFixture f;
-        f.write(f.clipsPath(), content);
+        f.write(f.clipsPath(), c.content);
         auto store = f.clipStore();
-        EXPECT_TRUE(store->items().isEmpty());
+        EXPECT_EQ(texts(store->items()), c.loaded);
+        EXPECT_EQ(store->unreadableOnLoad(), c.unreadable);
         const QStringList aside = f.setAside("clips.json");
         ASSERT_EQ(aside.size(), 1);
-        EXPECT_EQ(f.read(f.dir.filePath(aside.first())), content);
+        EXPECT_EQ(f.read(f.dir.filePath(aside.first())), c.content);
 
         store->add(clip(ClipKind::text, "fresh"));
         store->flush();
-        EXPECT_EQ(texts(storedClips(f)), QStringList{"fresh"});
-        EXPECT_EQ(f.read(f.dir.filePath(aside.first())), content);
+        EXPECT_EQ(texts(storedClips(f)), QStringList{"fresh"} + c.loaded);
+        EXPECT_EQ(f.read(f.dir.filePath(aside.first())), c.content);
     }
 
     // A good file is read as it stands, and a missing one is simply an empty history.
     StoreFixture f;
     f.write(f.clipsPath(), "[" + good + "]");
-    EXPECT_EQ(texts(f.clipStore()->items()), QStringList{"a"});
+    const auto intact = f.clipStore();
+    EXPECT_EQ(texts(intact->items()), QStringList{"a"});
+    EXPECT_EQ(intact->unreadableOnLoad(), 0);
     EXPECT_TRUE(f.setAside("clips.json").isEmpty());
     StoreFixture empty;
     EXPECT_TRUE(empty.clipStore()->items().isEmpty());

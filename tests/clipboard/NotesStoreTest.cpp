@@ -142,3 +142,24 @@ TEST(NotesStore, UnreadableFileIsSetAsideAndKept)
     EXPECT_EQ(storedNotes(f).size(), 1);
     EXPECT_EQ(f.read(f.dir.filePath(aside.first())), content);
 }
+
+TEST(NotesStore, DamagedNoteCostsOnlyItself)
+{
+    StoreFixture f;
+    const QByteArray content = R"([{"id":"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0","body":"a",)"
+                               R"("updated":"2024-03-05T07:08:09Z","pinned":false},)"
+                               R"({"id":"1F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0","body":5,)"
+                               R"("updated":"2024-03-05T07:08:09Z","pinned":false},)"
+                               R"({"id":"2F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0","body":"c",)"
+                               R"("updated":"2024-03-05T07:08:09Z","pinned":true}])";
+    f.write(f.dir.filePath("notes.json"), content);
+    auto store = f.notesStore();
+    ASSERT_EQ(store->notes().size(), 2);
+    EXPECT_EQ(store->notes().at(0).body, "a");
+    EXPECT_EQ(store->notes().at(1).body, "c");
+    EXPECT_TRUE(store->notes().at(1).pinned);
+    EXPECT_EQ(store->unreadableOnLoad(), 1);
+    const QStringList aside = f.setAside("notes.json");
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(f.read(f.dir.filePath(aside.first())), content);
+}

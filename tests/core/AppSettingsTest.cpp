@@ -68,7 +68,8 @@ TEST(AppSettings, EachSetterWritesOnlyItsOwnKeyAndSurvivesReload)
             keys, (QStringList{"excludedBundleIDs", "historyLimit", "onboarded", "triggerMode"}));
     }
     AppSettings reloaded(file.open(), {});
-    EXPECT_EQ(reloaded.historyLimit(), -5);
+    // Stored as given, but no usable limit when read back.
+    EXPECT_EQ(reloaded.historyLimit(), 300);
     EXPECT_EQ(reloaded.triggerMode(), TriggerMode::hotkey);
     EXPECT_EQ(reloaded.excludedBundleIDs(), QStringList{"KeePassXC"});
     EXPECT_TRUE(reloaded.onboarded());
@@ -105,9 +106,36 @@ TEST(AppSettings, StoredValuesOfTheWrongShapeFallBack)
         d->setValue("autoSpeak", "yes please");
     }
     AppSettings s(file.open(), {QStringLiteral("fr-FR")});
-    EXPECT_EQ(s.historyLimit(), 0);
+    EXPECT_EQ(s.historyLimit(), 300);
+    EXPECT_TRUE(s.historyLimitGuessed());
     EXPECT_TRUE(s.autoSpeak());
     EXPECT_EQ(s.targetLang(), "fr"); // not stored: derived from the preferred languages
+}
+
+TEST(AppSettings, HistoryLimitReadsOnlyWholePositiveNumbers)
+{
+    struct Case {
+        QVariant stored;
+        int expected;
+        bool guessed;
+    };
+    const Case cases[] = {{QVariant(), 300, false}, {1200, 1200, false}, {1, 1, false},
+        {1000000, 1000000, false}, {QStringLiteral(" 450 "), 450, false}, {0, 300, true},
+        {-5, 300, true}, {QStringLiteral("abc"), 300, true}, {QStringLiteral("12.5"), 300, true},
+        {QStringLiteral("99999999999"), 300, true}, {QByteArray("\x01\xfe", 2), 300, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.toString().toStdString());
+        SettingsFile file;
+        if (c.stored.isValid())
+            file.open()->setValue("historyLimit", c.stored);
+        AppSettings s(file.open(), {});
+        EXPECT_EQ(s.historyLimit(), c.expected);
+        EXPECT_EQ(s.historyLimitGuessed(), c.guessed);
+        if (c.guessed) {
+            s.setHistoryLimit(100);
+            EXPECT_FALSE(s.historyLimitGuessed());
+        }
+    }
 }
 
 TEST(AppSettings, DefaultTargetLanguageFromPreferredLanguages)
