@@ -25,21 +25,31 @@ void HotKeyRegistry::setHandler(ShortcutAction action, std::function<void()> han
 
 bool HotKeyRegistry::registerHotKey(const KeyCombo& combo, std::function<void()> handler)
 {
+    return tryRegister(combo, std::move(handler)) == Outcome::registered;
+}
+
+HotKeyRegistry::Outcome HotKeyRegistry::tryRegister(
+    const KeyCombo& combo, std::function<void()> handler)
+{
     const quint32 id = nextID_++;
     QString failure;
+    Outcome outcome = Outcome::unavailable;
     // X would quietly move a second grab of one combination to the later action.
     for (auto it = combos_.cbegin(); it != combos_.cend(); ++it) {
-        if (it.value() == combo)
+        if (it.value() == combo) {
             failure = QStringLiteral("already a hot key of this program");
+            outcome = Outcome::ours;
+        }
     }
     if (failure.isEmpty()) {
         switch (hotKeys_.grab(id, combo.keyCode, combo.modifiers)) {
         case GlobalHotKeys::Grab::grabbed:
             handlers_.insert(id, std::move(handler));
             combos_.insert(id, combo);
-            return true;
+            return Outcome::registered;
         case GlobalHotKeys::Grab::refused:
             failure = QStringLiteral("BadAccess: another program holds it");
+            outcome = Outcome::heldElsewhere;
             break;
         case GlobalHotKeys::Grab::noKey:
             failure = QStringLiteral("no key of this keyboard types it");
@@ -52,7 +62,7 @@ bool HotKeyRegistry::registerHotKey(const KeyCombo& combo, std::function<void()>
     qWarning().noquote() << QStringLiteral("Velmoratix: failed to register hotkey %1 (%2: %3)")
                                 .arg(combo.keyCode)
                                 .arg(combo.display(), failure);
-    return false;
+    return outcome;
 }
 
 void HotKeyRegistry::unregisterAll()
@@ -73,15 +83,26 @@ void HotKeyRegistry::dispatch(quint32 id)
 void HotKeyRegistry::registerHotKeys()
 {
     unregisterAll();
+    QList<ShortcutAction> heldElsewhere;
     for (ShortcutAction action : ShortcutActions::allCases()) {
         const std::function<void()> handler = actionHandlers_.value(int(action));
         const std::optional<KeyCombo> combo = shortcuts_.combo(action);
         if (!handler || !combo)
             continue;
         const quint32 id = nextID_;
-        if (registerHotKey(*combo, handler))
+        switch (tryRegister(*combo, handler)) {
+        case Outcome::registered:
             actionIDs_.insert(int(action), id);
+            break;
+        case Outcome::heldElsewhere:
+            heldElsewhere.append(action);
+            break;
+        case Outcome::ours:
+        case Outcome::unavailable:
+            break;
+        }
     }
+    shortcuts_.setHeldElsewhere(heldElsewhere);
     if (!following_) {
         following_ = true;
         connect(

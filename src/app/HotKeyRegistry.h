@@ -27,7 +27,8 @@ public:
     void setHandler(ShortcutAction action, std::function<void()> handler);
 
     // Drops every hot key and grabs each action's current combo; an action switched off
-    // or refused stays without one. The first call starts following the shortcut table.
+    // or refused stays without one, and the shortcut table learns which combos another
+    // program holds. The first call starts following the shortcut table.
     void registerHotKeys();
 
     // One combination; false (and a line in the log) when it cannot be had. Every
@@ -41,6 +42,8 @@ public:
     std::optional<quint32> registeredID(ShortcutAction action) const;
 
 private:
+    enum class Outcome { registered, ours, heldElsewhere, unavailable };
+    Outcome tryRegister(const KeyCombo& combo, std::function<void()> handler);
     void onShortcutsChanged(bool suspend);
 
     Shortcuts& shortcuts_;

@@ -61,11 +61,19 @@ ShortcutRecorder::ShortcutRecorder(
     note_->setFont(caption);
     note_->setStyleSheet(QStringLiteral("color: %1;").arg(UiStyle::orangeColor().name()));
     note_->hide();
+    // Pressing a combo another program holds never reaches us, so the row says so.
+    heldElsewhere_ = new QLabel(L("Một chương trình khác đang giữ tổ hợp phím này"));
+    heldElsewhere_->setObjectName(QStringLiteral("heldElsewhere"));
+    heldElsewhere_->setFont(caption);
+    heldElsewhere_->setStyleSheet(note_->styleSheet());
+    heldElsewhere_->setWordWrap(true);
+    heldElsewhere_->hide();
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(title_);
     texts->addWidget(note_);
+    texts->addWidget(heldElsewhere_);
 
     keyCap_ = new QPushButton;
     keyCap_->setObjectName(QStringLiteral("keyCap"));
@@ -94,6 +102,7 @@ ShortcutRecorder::ShortcutRecorder(
     row->addWidget(reset_, 0, Qt::AlignVCenter);
 
     connect(&store_, &Shortcuts::revisionChanged, this, &ShortcutRecorder::refresh);
+    connect(&store_, &Shortcuts::heldElsewhereChanged, this, &ShortcutRecorder::refresh);
     refresh();
 }
 
@@ -222,4 +231,5 @@ void ShortcutRecorder::refresh()
                                           " font-weight: bold; }")
                                .arg(text.name(), background));
     reset_->setVisible(combo != ShortcutActions::defaultCombo(action_));
+    heldElsewhere_->setVisible(!recording_ && combo && store_.heldElsewhere(action_));
 }

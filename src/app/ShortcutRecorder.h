@@ -49,6 +49,7 @@ private:
     bool recording_ = false;
     QLabel* title_;
     QLabel* note_;
+    QLabel* heldElsewhere_;
     QPushButton* keyCap_;
     QToolButton* reset_;
 };

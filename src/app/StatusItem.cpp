@@ -61,8 +61,9 @@ void StatusItem::setupStatusItem()
 
 QString StatusItem::shortcutText(ShortcutAction action) const
 {
+    // A combo another program holds does nothing here, so the menu does not promise it.
     const auto combo = s_.shortcuts.combo(action);
-    return combo ? combo->display() : QString();
+    return combo && !s_.shortcuts.heldElsewhere(action) ? combo->display() : QString();
 }
 
 QAction* StatusItem::menuItem(

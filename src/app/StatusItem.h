@@ -64,7 +64,8 @@ public:
     // Empties the menu and fills it from the state of this moment.
     void buildStatusMenu(QMenu* menu);
 
-    // The user's combination for the action as people read it, or nothing.
+    // The user's combination for the action as people read it, or nothing (also while
+    // another program holds it).
     QString shortcutText(ShortcutAction action) const;
     // A new item of `menu`. A one-character key text becomes the item's Ctrl shortcut;
     // a longer one is shown after the title and as its tooltip.

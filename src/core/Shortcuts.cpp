@@ -76,6 +76,17 @@ void Shortcuts::resetAll()
     postChanged();
 }
 
+void Shortcuts::setHeldElsewhere(const QList<ShortcutAction>& actions)
+{
+    QSet<int> held;
+    for (ShortcutAction a : actions)
+        held.insert(int(a));
+    if (held == heldElsewhere_)
+        return;
+    heldElsewhere_ = held;
+    emit heldElsewhereChanged();
+}
+
 QString Shortcuts::substituteCurrentKeys(const QString& text) const
 {
     QString result = text;

@@ -4,6 +4,7 @@
 #include "core/ShortcutAction.h"
 
 #include <QObject>
+#include <QSet>
 #include <QSettings>
 #include <optional>
 
@@ -46,14 +47,22 @@ public:
     // interface text to the current combos' display, or "—" for a switched-off action.
     QString substituteCurrentKeys(const QString& text) const;
 
+    // Whether another program holds the action's combo, so that pressing it never reaches
+    // us. The hot keys report this after each registration; the rows and menus that show
+    // the combo read it.
+    bool heldElsewhere(ShortcutAction action) const { return heldElsewhere_.contains(int(action)); }
+    void setHeldElsewhere(const QList<ShortcutAction>& actions);
+
 signals:
     void revisionChanged(int revision);
     // suspend: release every global hot key until the next change without it.
     void shortcutsChanged(bool suspend);
+    void heldElsewhereChanged();
 
 private:
     void store(ShortcutAction action, const QString& text);
 
     QSettings& d_;
     int revision_ = 0;
+    QSet<int> heldElsewhere_;
 };

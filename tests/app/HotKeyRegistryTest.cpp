@@ -2,6 +2,8 @@
 #include "support/TestSupport.h"
 #include "support/fake/FakeGlobalHotKeys.h"
 
+#include <QSignalSpy>
+
 namespace
 {
 
@@ -108,6 +110,20 @@ TEST_F(HotKeyRegistryTest, RefusedAndDuplicateCombosAreLoggedAndSkipped)
     EXPECT_EQ(fired.last(), ShortcutAction::captureArea);
     // Identifiers went on counting through the failures.
     EXPECT_EQ(registry.registeredID(ShortcutAction::captureArea), 4u);
+
+    // Only the combo another program holds is reported to the shortcut table, and only
+    // until that program lets go.
+    EXPECT_TRUE(shortcuts.heldElsewhere(ShortcutAction::translateSelection));
+    EXPECT_FALSE(shortcuts.heldElsewhere(ShortcutAction::meeting));
+    EXPECT_FALSE(shortcuts.heldElsewhere(ShortcutAction::captureArea));
+    QSignalSpy heldChanges(&shortcuts, &Shortcuts::heldElsewhereChanged);
+    keys.taken.clear();
+    shortcuts.postSuspend();
+    EXPECT_TRUE(shortcuts.heldElsewhere(ShortcutAction::translateSelection))
+        << "releasing the keys while recording tells nothing new";
+    shortcuts.postChanged();
+    EXPECT_FALSE(shortcuts.heldElsewhere(ShortcutAction::translateSelection));
+    EXPECT_EQ(heldChanges.size(), 1);
 }
 
 TEST_F(HotKeyRegistryTest, ActionWithoutHandlerKeepsItsKeysFree)

@@ -137,6 +137,26 @@ TEST_F(ShortcutRecorderTest, SwitchedOffShowsOffAndResetStoresTheDefaultExplicit
     EXPECT_FALSE(shortcuts.allDefault());
 }
 
+TEST_F(ShortcutRecorderTest, RowSaysWhenAnotherProgramHoldsTheCombo)
+{
+    const auto shown
+        = [this] { return recorder->findChild<QLabel*>("heldElsewhere")->isVisibleTo(recorder); };
+    EXPECT_FALSE(shown());
+    shortcuts.setHeldElsewhere({ShortcutAction::quickTranslate});
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(recorder->findChild<QLabel*>("heldElsewhere")->text(),
+        "Another program holds this key combination");
+    // While a new combo is being chosen the old one's state does not apply.
+    listen();
+    EXPECT_FALSE(shown());
+    QTest::keyClick(recorder, Qt::Key_Backspace);
+    EXPECT_FALSE(shown()) << "a switched-off action holds no combo";
+
+    shortcuts.setHeldElsewhere({ShortcutAction::clipboard});
+    shortcuts.resetToDefault(ShortcutAction::quickTranslate);
+    EXPECT_FALSE(shown()) << "another action's combo";
+}
+
 TEST_F(ShortcutRecorderTest, ListeningEndsOnSecondClickAndWhenTheRowIsHidden)
 {
     listen();

@@ -180,6 +180,19 @@ TEST_F(StatusItemTest, FollowsRecordingMeetingPermissionAndShortcutsAtEachOpenin
     EXPECT_EQ(later.size(), menu.size() + 2); // the full-screen recording and the permission
 }
 
+TEST_F(StatusItemTest, ComboHeldByAnotherProgramShowsNoKeys)
+{
+    shortcuts.setHeldElsewhere({ShortcutAction::clipboard, ShortcutAction::captureArea});
+    const QStringList menu = lines();
+    EXPECT_EQ(menu.mid(2, 3),
+        (QStringList{"Translate highlighted text    Alt+D (Alt+D)", "Clipboard history",
+            "Quick translate…    Alt+A (Alt+A)"}));
+    EXPECT_EQ(menu.value(8), "✗ Capture screen area");
+
+    shortcuts.setHeldElsewhere({});
+    EXPECT_EQ(lines().value(3), "Clipboard history    Shift+Super+V (Shift+Super+V)");
+}
+
 TEST_F(StatusItemTest, TriggerModeAndTargetLanguageSubmenusCheckAndWriteTheSetting)
 {
     settings.setTriggerMode(TriggerMode::instant);

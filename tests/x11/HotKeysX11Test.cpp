@@ -52,6 +52,49 @@ protected:
     }
 };
 
+// A window of another X client (a text editor, say) that holds the keyboard focus.
+class ForeignWindow
+{
+public:
+    ForeignWindow()
+        : conn_(xcb_connect(nullptr, nullptr))
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data;
+        window_ = xcb_generate_id(conn_);
+        xcb_create_window(conn_, XCB_COPY_FROM_PARENT, window_, screen->root, 100, 100, 300, 200, 0,
+            XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_map_window(conn_, window_);
+        xcb_flush(conn_);
+    }
+    ~ForeignWindow() { xcb_disconnect(conn_); }
+
+    // Gives it the focus, once the window manager has put it on the screen.
+    bool focus()
+    {
+        const bool viewable = waitUntil([&] {
+            auto* attributes = xcb_get_window_attributes_reply(
+                conn_, xcb_get_window_attributes(conn_, window_), nullptr);
+            const bool shown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            free(attributes);
+            return shown;
+        });
+        if (!viewable)
+            return false;
+        xcb_set_input_focus(conn_, XCB_INPUT_FOCUS_PARENT, window_, XCB_CURRENT_TIME);
+        xcb_flush(conn_);
+        return waitUntil([&] {
+            auto* reply = xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr);
+            const bool ours = reply && reply->focus == window_;
+            free(reply);
+            return ours && QApplication::activeWindow() == nullptr;
+        });
+    }
+
+private:
+    xcb_connection_t* conn_;
+    xcb_window_t window_ = XCB_NONE;
+};
+
 } // namespace
 
 TEST_F(HotKeysX11Test, EveryDefaultFiresItsAction)
@@ -193,4 +236,46 @@ TEST_F(HotKeysX11Test, RecorderKeepsTheUnshiftedKeyOfAShiftedDigit)
     EXPECT_EQ(settings.value("shortcut.meeting").toString(), "55:2560");
     // Registered again after recording, with the new combo.
     EXPECT_TRUE(pressFires("alt+shift+7", ShortcutAction::meeting));
+}
+
+TEST_F(HotKeysX11Test, PanelThatTakesTheFocusOpensOnEveryPress)
+{
+    // Like the notch and the translate tab: the hot key opens a window of ours that takes
+    // the keyboard while the key is still down, so its release reaches that window.
+    QLineEdit panel;
+    panel.setWindowFlag(Qt::FramelessWindowHint);
+    for (ShortcutAction a : ShortcutActions::allCases()) {
+        registry.setHandler(a, [this, a, &panel] {
+            fired << a;
+            panel.show();
+            panel.raise();
+            panel.activateWindow();
+        });
+    }
+    registry.registerHotKeys();
+    ForeignWindow editor;
+    QLineEdit settingsWindow;
+    const QList<std::pair<QString, ShortcutAction>> hotKeys = {
+        {"shift+super+v", ShortcutAction::clipboard},
+        {"alt+a", ShortcutAction::quickTranslate},
+        {"alt+d", ShortcutAction::translateSelection},
+    };
+    for (const auto& [combo, action] : hotKeys) {
+        for (int press = 1; press <= 5; ++press) {
+            ASSERT_TRUE(editor.focus());
+            EXPECT_TRUE(pressFires(combo, action)) << combo.toStdString() << " from the editor, "
+                                                   << "press " << press;
+            EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &panel; }));
+        }
+        panel.hide();
+        showFocused(settingsWindow);
+        for (int press = 1; press <= 5; ++press) {
+            EXPECT_TRUE(pressFires(combo, action)) << combo.toStdString() << " from our window, "
+                                                   << "press " << press;
+            EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &panel; }));
+            panel.hide();
+            showFocused(settingsWindow);
+        }
+        settingsWindow.hide();
+    }
 }

@@ -47,7 +47,9 @@ GlobalHotKeys::Grab X11GlobalHotKeys::grab(quint32 id, quint32 keysym, quint32 m
     bool refused = false;
     for (const X11Keymap::Match& key : keys) {
         for (uint16_t lock : locks) {
-            auto cookie = xcb_grab_key_checked(conn_, 1, root_, uint16_t(mods | lock), key.keycode,
+            // Not owner events: with one of our windows focused X would report the press
+            // and release to that window, where they would pass for ordinary typing.
+            auto cookie = xcb_grab_key_checked(conn_, 0, root_, uint16_t(mods | lock), key.keycode,
                 XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
             if (xcb_generic_error_t* error = xcb_request_check(conn_, cookie)) {
                 refused = true;
@@ -105,8 +107,13 @@ bool X11GlobalHotKeys::nativeEventFilter(const QByteArray& eventType, void* mess
         return false;
     // Press and release events share one layout.
     auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
-    if (key->event != root_)
+    if (key->event != root_) {
+        // The hot key's action may open a window that grabs the keyboard before the key
+        // comes up; its release then arrives there, and the key must not stay held.
+        if (type == XCB_KEY_RELEASE)
+            down_.remove(key->detail);
         return false;
+    }
     const uint16_t mods = key->state & relevantMask_;
     for (const KeyGrab& g : std::as_const(grabs_)) {
         if (g.keycode != key->detail || (g.modifiers & relevantMask_) != mods)
