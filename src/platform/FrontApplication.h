@@ -15,7 +15,7 @@ struct FrontApp {
     QString name;
     // Every name it goes by besides `id`: the WM_CLASS instance and the desktop ids and
     // StartupWMClass values of its .desktop entries.
-    QStringList aliases;
+    QStringList aliases = {};
 
     // Whether a list of applications (as the settings keep them: desktop ids, or the
     // WM_CLASS of older lists) names this one, in any case.

@@ -31,7 +31,7 @@ public:
         QByteArray body;
         bool silent = false; // never answer
         int delayMs = 0;
-        QList<std::pair<QByteArray, QByteArray>> headers; // beyond type and length
+        QList<std::pair<QByteArray, QByteArray>> headers = {}; // beyond type and length
         int dripMs = 0; // above 0: the body goes out one byte per this many milliseconds
     };
 
