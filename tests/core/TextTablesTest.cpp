@@ -54,7 +54,7 @@ class EveryTable : public testing::TestWithParam<AppLanguage::Value>
 
 TEST(TextTables, KeyListIsComplete)
 {
-    EXPECT_EQ(keys().base.size(), 594);
+    EXPECT_EQ(keys().base.size(), 595);
     EXPECT_EQ(keys().late.size(), 164); // the late texts and the AT-SPI restart hint
     EXPECT_TRUE(asSet(keys().base).intersect(asSet(keys().late)).isEmpty());
 }
@@ -126,6 +126,9 @@ TEST(TextTables, TellingRows)
         {AppLanguage::en, "Tắt", "Off"},
         {AppLanguage::ja, "Tắt", "オフ"},
         {AppLanguage::zhHant, "Tắt", "關閉"},
+        {AppLanguage::de, "%@: công cụ này chưa có.",
+            "%@: Dieses Werkzeug ist noch nicht verfügbar."},
+        {AppLanguage::ja, "%@: công cụ này chưa có.", "%@: このツールはまだ使えません。"},
         {AppLanguage::en, "Ai đang nói?", "Who is speaking?"},
         {AppLanguage::ja, "Ai đang nói?", "Who is speaking?"},
         {AppLanguage::ru, "Ai đang nói?", "Who is speaking?"},
