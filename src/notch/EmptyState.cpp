@@ -26,9 +26,7 @@ EmptyState::Content EmptyState::forClips(NotchTab tab, bool searching)
 
 EmptyState::Content EmptyState::forMissingTool(NotchTab tab)
 {
-    // No interface text says this yet; it stays in English until the tool arrives.
-    return {TabButton::symbolOf(tab),
-        NotchTabs::title(tab) + QStringLiteral(": this tool is not available yet.")};
+    return {TabButton::symbolOf(tab), L("%@: công cụ này chưa có.", NotchTabs::title(tab))};
 }
 
 void EmptyState::setContent(const Content& content)

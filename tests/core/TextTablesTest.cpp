@@ -50,11 +50,17 @@ class EveryTable : public testing::TestWithParam<AppLanguage::Value>
 {
 };
 
+// Tables still waiting for the late texts: until they carry them, those texts are shown
+// in English there. Every other table must carry all of them.
+const QSet<AppLanguage::Value> lateInEnglishOnly
+    = {AppLanguage::ja, AppLanguage::ko, AppLanguage::zhHans, AppLanguage::zhHant, AppLanguage::ru,
+        AppLanguage::th, AppLanguage::id, AppLanguage::tr};
+
 } // namespace
 
 TEST(TextTables, KeyListIsComplete)
 {
-    EXPECT_EQ(keys().base.size(), 594);
+    EXPECT_EQ(keys().base.size(), 595);
     EXPECT_EQ(keys().late.size(), 164); // the late texts and the AT-SPI restart hint
     EXPECT_TRUE(asSet(keys().base).intersect(asSet(keys().late)).isEmpty());
 }
@@ -64,7 +70,7 @@ TEST_P(EveryTable, HoldsEveryKeyWithItsPlaceholdersAndLookupUsesIt)
     const AppLanguage language = GetParam();
     const TextTable table = tableOf(language);
     QSet<QString> expected = asSet(keys().base);
-    if (language == AppLanguage::en)
+    if (!lateInEnglishOnly.contains(language))
         expected.unite(asSet(keys().late));
     const QList<QString> tableKeys = table.keys();
     EXPECT_EQ(asSet(tableKeys), expected) << language.rawValue().toStdString();
@@ -78,10 +84,11 @@ TEST_P(EveryTable, HoldsEveryKeyWithItsPlaceholdersAndLookupUsesIt)
         EXPECT_EQ(it.value().count(u'\n'), it.key().count(u'\n')) << where;
         EXPECT_EQ(tables.lookup(it.key()), it.value()) << where;
     }
-    // Texts only English has are shown in English everywhere but Vietnamese.
-    const TextTable english = tableOf(AppLanguage::en);
-    for (const QString& late : keys().late)
-        EXPECT_EQ(tables.lookup(late), english.value(late)) << late.toStdString();
+    if (lateInEnglishOnly.contains(language)) {
+        const TextTable english = tableOf(AppLanguage::en);
+        for (const QString& late : keys().late)
+            EXPECT_EQ(tables.lookup(late), english.value(late)) << late.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllLanguages, EveryTable,
@@ -126,9 +133,16 @@ TEST(TextTables, TellingRows)
         {AppLanguage::en, "Tắt", "Off"},
         {AppLanguage::ja, "Tắt", "オフ"},
         {AppLanguage::zhHant, "Tắt", "關閉"},
+        {AppLanguage::de, "%@: công cụ này chưa có.",
+            "%@: Dieses Werkzeug ist noch nicht verfügbar."},
+        {AppLanguage::ja, "%@: công cụ này chưa có.", "%@: このツールはまだ使えません。"},
         {AppLanguage::en, "Ai đang nói?", "Who is speaking?"},
-        {AppLanguage::ja, "Ai đang nói?", "Who is speaking?"},
-        {AppLanguage::ru, "Ai đang nói?", "Who is speaking?"},
+        {AppLanguage::de, "Ai đang nói?", "Wer spricht?"},
+        {AppLanguage::fr, "Ai đang nói?", "Qui parle\u00a0?"},
+        {AppLanguage::pl, "Họp", "Spotkanie"},
+        {AppLanguage::de, "⏹ Kết thúc ghi cuộc họp", "⏹ Meeting-Aufnahme beenden"},
+        {AppLanguage::ptBR, "Đang tải mô hình nhận dạng %@… %@%",
+            "Baixando o modelo de fala de %@… %@%"},
     };
     for (const Row& r : rows)
         EXPECT_EQ(TextTables(r.language).lookup(r.key), r.text)
