@@ -50,12 +50,6 @@ class EveryTable : public testing::TestWithParam<AppLanguage::Value>
 {
 };
 
-// Tables still waiting for the late texts: until they carry them, those texts are shown
-// in English there. Every other table must carry all of them.
-const QSet<AppLanguage::Value> lateInEnglishOnly
-    = {AppLanguage::ja, AppLanguage::ko, AppLanguage::zhHans, AppLanguage::zhHant, AppLanguage::ru,
-        AppLanguage::th, AppLanguage::id, AppLanguage::tr};
-
 } // namespace
 
 TEST(TextTables, KeyListIsComplete)
@@ -69,9 +63,7 @@ TEST_P(EveryTable, HoldsEveryKeyWithItsPlaceholdersAndLookupUsesIt)
 {
     const AppLanguage language = GetParam();
     const TextTable table = tableOf(language);
-    QSet<QString> expected = asSet(keys().base);
-    if (!lateInEnglishOnly.contains(language))
-        expected.unite(asSet(keys().late));
+    const QSet<QString> expected = asSet(keys().base).unite(asSet(keys().late));
     const QList<QString> tableKeys = table.keys();
     EXPECT_EQ(asSet(tableKeys), expected) << language.rawValue().toStdString();
 
@@ -83,11 +75,6 @@ TEST_P(EveryTable, HoldsEveryKeyWithItsPlaceholdersAndLookupUsesIt)
             << where;
         EXPECT_EQ(it.value().count(u'\n'), it.key().count(u'\n')) << where;
         EXPECT_EQ(tables.lookup(it.key()), it.value()) << where;
-    }
-    if (lateInEnglishOnly.contains(language)) {
-        const TextTable english = tableOf(AppLanguage::en);
-        for (const QString& late : keys().late)
-            EXPECT_EQ(tables.lookup(late), english.value(late)) << late.toStdString();
     }
 }
 
@@ -139,6 +126,8 @@ TEST(TextTables, TellingRows)
         {AppLanguage::en, "Ai đang nói?", "Who is speaking?"},
         {AppLanguage::de, "Ai đang nói?", "Wer spricht?"},
         {AppLanguage::fr, "Ai đang nói?", "Qui parle\u00a0?"},
+        {AppLanguage::ja, "Ai đang nói?", "誰が話していますか？"},
+        {AppLanguage::ru, "Ai đang nói?", "Кто говорит?"},
         {AppLanguage::pl, "Họp", "Spotkanie"},
         {AppLanguage::de, "⏹ Kết thúc ghi cuộc họp", "⏹ Meeting-Aufnahme beenden"},
         {AppLanguage::ptBR, "Đang tải mô hình nhận dạng %@… %@%",
