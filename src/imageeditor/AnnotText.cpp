@@ -103,16 +103,11 @@ QString withLineSeparators(QString text)
 
 // Glyph outlines at the reference size, per font (fallback fonts included) and glyph. One
 // cache per thread, so threads never wait for each other.
-const QPainterPath& outline(const QRawFont& font, quint32 glyph)
+QHash<quint32, QPainterPath>& outlinesOf(const QRawFont& font)
 {
     thread_local QHash<QString, QHash<quint32, QPainterPath>> cache;
-    const QString fontKey = font.familyName() + QLatin1Char('/') + font.styleName()
-        + QLatin1Char('/') + QString::number(font.weight());
-    QHash<quint32, QPainterPath>& glyphs = cache[fontKey];
-    auto it = glyphs.find(glyph);
-    if (it == glyphs.end())
-        it = glyphs.insert(glyph, font.pathForGlyph(glyph));
-    return *it;
+    return cache[font.familyName() + QLatin1Char('/') + font.styleName() + QLatin1Char('/')
+        + QString::number(font.weight())];
 }
 
 } // namespace
@@ -141,10 +136,15 @@ TextBlock AnnotText::layout(const QString& text, double pixelSize, Weight weight
     QPainterPath path;
     for (const QGlyphRun& run : layout.glyphRuns()) {
         const QRawFont raw = run.rawFont();
+        QHash<quint32, QPainterPath>& outlines = outlinesOf(raw);
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
-        for (qsizetype i = 0; i < glyphs.size(); ++i)
-            path.addPath(outline(raw, glyphs[i]).translated(positions[i]));
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            auto it = outlines.find(glyphs[i]);
+            if (it == outlines.end())
+                it = outlines.insert(glyphs[i], raw.pathForGlyph(glyphs[i]));
+            path.addPath(it->translated(positions[i]));
+        }
     }
     path.setFillRule(Qt::WindingFill);
     block.path = QTransform::fromScale(k, k).map(path);
