@@ -5,6 +5,7 @@
 
 #include <QLineF>
 #include <QPainter>
+#include <QPainterPathStroker>
 #include <QPolygonF>
 #include <cmath>
 #include <numbers>
@@ -30,6 +31,15 @@ QColor black(double alpha)
 QPen roundPen(const QColor& color, double width)
 {
     return QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+// The area a stroke of the path with the pen covers.
+QPainterPath outlineOf(const QPainterPath& path, const QPen& pen)
+{
+    QPainterPathStroker stroker(pen);
+    QPainterPath outline = stroker.createStroke(path);
+    outline.setFillRule(Qt::WindingFill);
+    return outline;
 }
 
 QRectF grown(const QRectF& r, double by)
@@ -119,9 +129,9 @@ void drawShape(QPainter& painter, const Annot& a)
         = a.tool == AnnotTool::rect ? roundedRect(r, 1.5 * a.width) : ellipse(r);
     if (a.style == 1)
         painter.fillPath(path, withAlpha(a.color, 0.22));
+    const QPen pen = roundPen(a.color.toQColor(), a.width);
     const DropShadow shadow{{0, 0}, 1.5 * a.width, black(0.25)};
-    shadow.paint(painter, grown(r, a.width),
-        [&](QPainter& p) { p.strokePath(path, roundPen(a.color.toQColor(), a.width)); });
+    shadow.paint(painter, outlineOf(path, pen), [&](QPainter& p) { p.strokePath(path, pen); });
 }
 
 void drawLine(QPainter& painter, const Annot& a)
@@ -142,7 +152,7 @@ void fillText(QPainter& painter, const TextLook& look, const QPointF& at)
     };
     if (look.shadow) {
         const DropShadow shadow{{0, 0}, look.shadowBlur, look.shadow->toQColor()};
-        shadow.paint(painter, path.boundingRect(), paint);
+        shadow.paint(painter, path, paint);
     } else {
         paint(painter);
     }
@@ -162,8 +172,7 @@ void drawText(QPainter& painter, const Annot& a)
             {b.left() + 0.2 * b.height(), b.bottom() + 0.75 * t},
             {b.left() + 0.35 * b.height() + t, b.bottom() - 1}));
         bubble.setFillRule(Qt::WindingFill);
-        shadow.paint(painter, b.adjusted(0, 0, 0, t),
-            [&](QPainter& p) { p.fillPath(bubble, a.color.toQColor()); });
+        shadow.paint(painter, bubble, [&](QPainter& p) { p.fillPath(bubble, a.color.toQColor()); });
     }
     fillText(painter, a.textLook(), a.first());
 }
@@ -183,7 +192,7 @@ void drawCounter(QPainter& painter, const Annot& a)
     }
     body.setFillRule(Qt::WindingFill);
     const DropShadow shadow{{0, 0.1 * r}, 0.4 * r, black(0.35)};
-    shadow.paint(painter, a.bounds(), [&](QPainter& p) { p.fillPath(body, a.color.toQColor()); });
+    shadow.paint(painter, body, [&](QPainter& p) { p.fillPath(body, a.color.toQColor()); });
 
     const double inset = 0.06 * r;
     painter.strokePath(
@@ -218,7 +227,7 @@ void drawLens(QPainter& painter, const Annot& a, const AnnotSources& sources)
     const QPainterPath lens = ellipse(S);
 
     const DropShadow shadow{{0, 0.04 * R}, 0.18 * R, black(0.45)};
-    shadow.paint(painter, S, [&](QPainter& p) { p.fillPath(lens, Qt::white); });
+    shadow.paint(painter, lens, [&](QPainter& p) { p.fillPath(lens, Qt::white); });
 
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -361,11 +370,13 @@ void AnnotRenderer::drawArrow(QPainter& painter, const Annot& a)
     }
     heads.setFillRule(Qt::WindingFill);
 
-    // The bounds hold the curve's control point; the heads reach h beyond the end points.
+    const QPen pen = roundPen(a.color.toQColor(), a.width);
+    QPainterPath covered = outlineOf(shaft, pen);
+    covered.addPath(heads);
     const DropShadow shadow{{0, 0}, 1.5 * a.width, black(0.3)};
-    shadow.paint(painter, grown(a.bounds(), h + a.width), [&](QPainter& p) {
+    shadow.paint(painter, covered, [&](QPainter& p) {
         p.fillPath(heads, a.color.toQColor());
-        p.strokePath(shaft, roundPen(a.color.toQColor(), a.width));
+        p.strokePath(shaft, pen);
     });
 }
 

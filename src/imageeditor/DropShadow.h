@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QPainterPath>
 #include <QPointF>
-#include <QRectF>
 #include <functional>
 
 class QPainter;
@@ -10,19 +10,20 @@ class QPainter;
 namespace vx
 {
 
-// A soft shadow under whatever a drawing function paints. The function paints into a
-// layer of its own; the layer's coverage is blurred, tinted and put down first, then the
-// layer over it. Offset and blur are device pixels whatever the painter's transform is,
-// and a positive y offset lifts the shadow up the picture, as shadows of drawing systems
-// whose y axis grows upwards do.
+// A soft shadow under whatever a drawing function paints. The function first paints a
+// coverage mask, which is blurred, tinted and put down, then paints onto the picture.
+// Offset and blur are device pixels whatever the painter's transform is, and a positive
+// y offset lifts the shadow up the picture, as shadows of drawing systems whose y axis
+// grows upwards do.
 struct DropShadow {
     QPointF offset;
     double blur = 0;
     QColor color;
 
-    // area: where the drawing lies, in the painter's user coordinates.
-    void paint(
-        QPainter& painter, const QRectF& area, const std::function<void(QPainter&)>& draw) const;
+    // covered: the area the function paints, in the painter's user coordinates; it bounds
+    // the mask.
+    void paint(QPainter& painter, const QPainterPath& covered,
+        const std::function<void(QPainter&)>& draw) const;
 };
 
 } // namespace vx

@@ -276,6 +276,27 @@ TEST(AnnotRenderer, CounterBadgeRingPointerAndShadow)
     EXPECT_EQ(darkPixels({1, 1, 0, 1}), 0); // yellow is not light: white number on yellow
 }
 
+TEST(AnnotRenderer, ShadowsFollowALongDiagonalWithoutSeams)
+{
+    const QRgb grey = qRgb(200, 200, 200);
+    const QImage base = plainBase(grey, 600, 400);
+    const Annot arrow = annot(AnnotTool::arrow, {{5, 5}, {590, 390}}, red, 4);
+    const QImage out = flat(base, {arrow});
+    // Walk along the shaft: 4 pixels to either side lies in its shadow everywhere.
+    const QPointF along = QPointF(585, 385) / std::hypot(585.0, 385.0);
+    const QPointF side(-along.y(), along.x());
+    for (double t = 20; t < 660; t += 7) {
+        for (double s : {-4.0, 4.0}) {
+            const QPoint p = (QPointF(5, 5) + t * along + s * side).toPoint();
+            const int gray = qGray(out.pixel(p));
+            EXPECT_LT(gray, 196) << "at " << t << " side " << s;
+            EXPECT_GT(gray, 120) << "at " << t << " side " << s;
+        }
+    }
+    EXPECT_EQ(out.pixel(500, 50), grey);
+    EXPECT_EQ(out.pixel(60, 350), grey);
+}
+
 TEST(AnnotRenderer, TranslationBoxGrowsByItsHeightAndFitsItsText)
 {
     const QImage base = plainBase(qRgb(0, 0, 0));
