@@ -92,15 +92,15 @@ void fillWithPicture(QPainter& painter, const QPainterPath& path, const QImage& 
 
 // Qt strokes nothing for a path of zero length; a stroke that never moved is a dot the
 // shape of the pen's cap.
-void strokeStroke(QPainter& painter, const std::vector<QPointF>& points, const QPen& pen)
+void strokeOrDot(QPainter& painter, const QPainterPath& path, const QPen& pen)
 {
-    const QPainterPath path = AnnotRenderer::smoothPath(points);
-    if (points.empty() || path.length() > 0) {
+    if (path.elementCount() == 0 || path.length() > 0) {
         painter.strokePath(path, pen);
         return;
     }
     const double half = pen.widthF() / 2;
-    const QRectF dot(points.front() - QPointF(half, half), QSizeF(2 * half, 2 * half));
+    const QPointF at = path.currentPosition();
+    const QRectF dot(at - QPointF(half, half), QSizeF(2 * half, 2 * half));
     QPainterPath shape;
     if (pen.capStyle() == Qt::RoundCap)
         shape.addEllipse(dot);
@@ -111,7 +111,8 @@ void strokeStroke(QPainter& painter, const std::vector<QPointF>& points, const Q
 
 void drawPen(QPainter& painter, const Annot& a)
 {
-    strokeStroke(painter, a.points, roundPen(a.color.toQColor(), a.width));
+    strokeOrDot(
+        painter, AnnotRenderer::smoothPath(a.points), roundPen(a.color.toQColor(), a.width));
 }
 
 void drawHighlighter(QPainter& painter, const Annot& a)
@@ -119,7 +120,7 @@ void drawHighlighter(QPainter& painter, const Annot& a)
     painter.setCompositionMode(QPainter::CompositionMode_Multiply);
     const QPen pen(
         withAlpha(a.color, 0.4), 5 * a.width, Qt::SolidLine, Qt::SquareCap, Qt::RoundJoin);
-    strokeStroke(painter, a.points, pen);
+    strokeOrDot(painter, AnnotRenderer::smoothPath(a.points), pen);
 }
 
 void drawShape(QPainter& painter, const Annot& a)
@@ -138,7 +139,7 @@ void drawLine(QPainter& painter, const Annot& a)
 {
     QPainterPath path(a.first());
     path.lineTo(a.last());
-    painter.strokePath(path, roundPen(a.color.toQColor(), a.width));
+    strokeOrDot(painter, path, roundPen(a.color.toQColor(), a.width));
 }
 
 void fillText(QPainter& painter, const TextLook& look, const QPointF& at)

@@ -207,11 +207,14 @@ TEST(AnnotRenderer, HighlighterMultipliesAndPenKeepsItsAlpha)
 
     const Annot pen = annot(AnnotTool::pen, {{20, 50}, {180, 50}}, {1, 0, 0, 0.5}, 4);
     EXPECT_TRUE(pixelNear(flat(white, {pen}), 100, 50, qRgb(255, 128, 128)));
-    // A single sample is a round dot.
-    const Annot dot = annot(AnnotTool::pen, {{100, 60}}, red, 10);
-    const QImage dotted = flat(white, {dot});
-    EXPECT_TRUE(pixelNear(dotted, 100, 60, redPixel));
-    EXPECT_TRUE(pixelNear(dotted, 104, 64, qRgb(255, 255, 255)));
+    // A stroke that never moved is a round dot.
+    for (const Annot& dot : {annot(AnnotTool::pen, {{100, 60}}, red, 10),
+             annot(AnnotTool::pen, {{100, 60}, {100, 60}}, red, 10),
+             annot(AnnotTool::line, {{100, 60}, {100, 60}}, red, 10)}) {
+        const QImage dotted = flat(white, {dot});
+        EXPECT_TRUE(pixelNear(dotted, 100, 60, redPixel)) << rawValue(dot.tool).toStdString();
+        EXPECT_TRUE(pixelNear(dotted, 104, 64, qRgb(255, 255, 255)));
+    }
 }
 
 TEST(AnnotRenderer, LensShowsTheUnblurredBaseMagnified)
