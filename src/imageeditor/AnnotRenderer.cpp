@@ -377,7 +377,7 @@ void AnnotRenderer::drawArrow(QPainter& painter, const Annot& a)
     const DropShadow shadow{{0, 0}, 1.5 * a.width, black(0.3)};
     shadow.paint(painter, covered, [&](QPainter& p) {
         p.fillPath(heads, a.color.toQColor());
-        p.strokePath(shaft, pen);
+        strokeOrDot(p, shaft, pen);
     });
 }
 

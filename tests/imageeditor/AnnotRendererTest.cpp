@@ -215,6 +215,8 @@ TEST(AnnotRenderer, HighlighterMultipliesAndPenKeepsItsAlpha)
         EXPECT_TRUE(pixelNear(dotted, 100, 60, redPixel)) << rawValue(dot.tool).toStdString();
         EXPECT_TRUE(pixelNear(dotted, 104, 64, qRgb(255, 255, 255)));
     }
+    const Annot stillArrow = annot(AnnotTool::arrow, {{100, 60}, {100, 60}}, red, 10);
+    EXPECT_TRUE(pixelNear(flat(white, {stillArrow}), 100, 60, redPixel));
 }
 
 TEST(AnnotRenderer, LensShowsTheUnblurredBaseMagnified)
