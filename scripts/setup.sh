@@ -17,6 +17,7 @@ PACKAGES=(
   # text recognition: the engine and the English and Vietnamese models at least
   libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-vie
   libgtest-dev libgmock-dev libbenchmark-dev
+  libopencv-core-dev libopencv-imgproc-dev # the blur benchmark's reference
   # fonts the interface draws with
   fonts-material-design-icons-iconfont fonts-dejavu-core fonts-noto-core fonts-noto-cjk
   fonts-noto-color-emoji # the language flags

@@ -1,0 +1,178 @@
+// Flattening a full-screen capture (1920x1080) with 50 mixed annotations, two blurs and a
+// spotlight among them, on one thread: milliseconds per flatten (goal: under 50).
+// The two whole-picture copies are timed beside OpenCV doing the same work on the same
+// picture (GaussianBlur with replicated edges; an area-averaging resize down and back up),
+// reported as ratios (below 1: ours is faster).
+// VX_BENCH_WRITE=<file.png> also writes the flattened picture, to look at;
+// VX_BENCH_ONLY=<tool name> keeps only that tool's annotations, to see what one tool costs.
+#include "imageeditor/AnnotRenderer.h"
+#include "imageeditor/ImageEffects.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <opencv2/imgproc.hpp>
+
+using namespace vx;
+
+namespace
+{
+
+QImage screenshot()
+{
+    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    QLinearGradient sky(0, 0, 1920, 1080);
+    sky.setColorAt(0, QColor(40, 60, 120));
+    sky.setColorAt(1, QColor(230, 200, 160));
+    p.fillRect(image.rect(), sky);
+    // Windows with lines of text, so the blurs have detail to smear.
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(14);
+    p.setFont(font);
+    for (int w = 0; w < 6; ++w) {
+        const QRect window(60 + w * 300, 80 + (w % 3) * 300, 520, 360);
+        p.fillRect(window, QColor(250, 250, 250));
+        p.setPen(QColor(30, 30, 30));
+        for (int line = 0; line < 18; ++line)
+            p.drawText(window.x() + 16, window.y() + 28 + line * 18,
+                QStringLiteral("Dòng %1: email ai@example.com, số 0912 345 678").arg(line));
+    }
+    return image;
+}
+
+std::vector<Annot> mixedAnnotations()
+{
+    const AnnotTool cycle[] = {AnnotTool::pen, AnnotTool::highlighter, AnnotTool::rect,
+        AnnotTool::ellipse, AnnotTool::arrow, AnnotTool::line, AnnotTool::text, AnnotTool::counter,
+        AnnotTool::magnifier, AnnotTool::translation};
+    std::vector<Annot> annots;
+    for (int i = 0; annots.size() < 47; ++i) {
+        Annot a;
+        a.tool = cycle[i % 10];
+        const double x = 80 + (i * 373) % 1700;
+        const double y = 60 + (i * 211) % 940;
+        a.color = {0.1 + 0.08 * (i % 10), 0.3, 0.9 - 0.07 * (i % 10), 1};
+        a.width = 2 + i % 5;
+        a.style = i % 3;
+        a.number = i + 1;
+        a.text = i % 2 ? QStringLiteral("Bấm vào đây để tiếp tục")
+                       : QStringLiteral("Kết quả đã dịch của dòng chữ này");
+        if (a.tool == AnnotTool::pen || a.tool == AnnotTool::highlighter) {
+            for (int k = 0; k < 40; ++k)
+                a.points.emplace_back(x + 6 * k, y + 20 * std::sin(k / 4.0));
+        } else {
+            a.points = {{x, y}, {x + 160 + (i % 4) * 40, y + 50 + (i % 3) * 30}};
+        }
+        if (a.tool == AnnotTool::magnifier)
+            a.points.back() = {x + 60, y};
+        annots.push_back(a);
+    }
+    const auto region = [](AnnotTool tool, QRectF r, int style) {
+        Annot a;
+        a.tool = tool;
+        a.points = {r.topLeft(), r.bottomRight()};
+        a.style = style;
+        return a;
+    };
+    annots.insert(annots.begin() + 10, region(AnnotTool::blur, {400, 300, 420, 200}, 0));
+    annots.insert(annots.begin() + 30, region(AnnotTool::blur, {1200, 500, 380, 260}, 1));
+    annots.push_back(region(AnnotTool::spotlight, {700, 200, 600, 500}, 0));
+    const QString only = qEnvironmentVariable("VX_BENCH_ONLY");
+    if (!only.isEmpty())
+        std::erase_if(annots, [&](const Annot& a) { return rawValue(a.tool) != only; });
+    return annots;
+}
+
+const QImage& base()
+{
+    static const QImage image = screenshot();
+    return image;
+}
+
+void BM_Flatten(benchmark::State& state)
+{
+    // The document keeps both copies with its base image; they are not part of a flatten.
+    static const auto annots = mixedAnnotations();
+    static const QImage pixelated = *ImageEffects::pixellate(base());
+    static const QImage blurred = *ImageEffects::blurred(base());
+    for (auto _ : state) {
+        auto out = AnnotRenderer::flatten(base(), annots, &pixelated, &blurred);
+        benchmark::DoNotOptimize(out);
+    }
+    state.counters["annotations"] = double(annots.size());
+    const QByteArray path = qgetenv("VX_BENCH_WRITE");
+    if (!path.isEmpty())
+        AnnotRenderer::flatten(base(), annots, &pixelated, &blurred)->save(QString::fromUtf8(path));
+}
+BENCHMARK(BM_Flatten)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+cv::Mat wrap(QImage& image)
+{
+    return cv::Mat(
+        image.height(), image.width(), CV_8UC4, image.bits(), size_t(image.bytesPerLine()));
+}
+
+template <typename Ours, typename Reference>
+void againstOpenCv(benchmark::State& state, Ours ours, Reference reference)
+{
+    using Clock = std::chrono::steady_clock;
+    double ourTotal = 0;
+    double referenceTotal = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        auto copy = ours(base());
+        benchmark::DoNotOptimize(copy);
+        ourTotal += std::chrono::duration<double>(Clock::now() - start).count();
+
+        QImage source = base().copy();
+        start = Clock::now();
+        cv::Mat result = reference(wrap(source));
+        benchmark::DoNotOptimize(result.data);
+        referenceTotal += std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    state.counters["ours_ms"] = 1000 * ourTotal / double(state.iterations());
+    state.counters["opencv_ms"] = 1000 * referenceTotal / double(state.iterations());
+    state.counters["ratio"] = ourTotal / referenceTotal;
+}
+
+void BM_BlurredCopy(benchmark::State& state)
+{
+    againstOpenCv(state, &ImageEffects::blurred, [](const cv::Mat& in) {
+        cv::Mat out;
+        const double sigma = ImageEffects::blurSigma(in.cols);
+        cv::GaussianBlur(in, out, cv::Size(), sigma, sigma, cv::BORDER_REPLICATE);
+        return out;
+    });
+}
+BENCHMARK(BM_BlurredCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_PixelatedCopy(benchmark::State& state)
+{
+    againstOpenCv(state, &ImageEffects::pixellate, [](const cv::Mat& in) {
+        const double block = ImageEffects::pixellateBlock(in.cols);
+        cv::Mat small;
+        cv::Mat out;
+        cv::resize(in, small,
+            cv::Size(int(std::ceil(in.cols / block)), int(std::ceil(in.rows / block))), 0, 0,
+            cv::INTER_AREA);
+        cv::resize(small, out, in.size(), 0, 0, cv::INTER_NEAREST);
+        return out;
+    });
+}
+BENCHMARK(BM_PixelatedCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Text needs fonts, not a display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
