@@ -125,9 +125,10 @@ TEST(AppServices, EverythingEndsBeforeTheApplicationObject)
     for (const QPointer<QObject>& service : watched)
         EXPECT_TRUE(service.isNull());
     EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
-    // A joined thread's system thread is gone a moment after the join returns.
+    // A joined thread's system thread is gone a moment after the join returns. Threads of
+    // the process that were up before may end meanwhile; none may be left over.
     QSet<QString> after;
-    EXPECT_TRUE(waitUntil([&] { return (after = liveThreads()) == before; }, 2000))
+    EXPECT_TRUE(waitUntil([&] { return ((after = liveThreads()) - before).isEmpty(); }, 2000))
         << "left running: " << QStringList((after - before).values()).join(u',').toStdString();
 }
 
