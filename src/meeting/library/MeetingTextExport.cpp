@@ -1,0 +1,157 @@
+#include "meeting/library/MeetingTextExport.h"
+
+#include "clipboard/Note.h"
+#include "clipboard/NotesStore.h"
+#include "core/AppLanguage.h"
+#include "core/TextLookup.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace MeetingTextExport
+{
+
+namespace
+{
+
+// Beyond this a time is no meeting's; it keeps the conversion to milliseconds defined.
+constexpr double kLongestSeconds = 1e12;
+
+QString speakerName(const Meeting& meeting, const QUuid& id)
+{
+    const auto speaker = meeting.speaker(id);
+    return speaker ? speaker->name : QString();
+}
+
+QString bulletList(const QString& heading, const QStringList& items, const QString& bullet)
+{
+    if (items.isEmpty())
+        return {};
+    QStringList lines;
+    for (const QString& item : items)
+        lines.append(bullet + item);
+    return QStringLiteral("### ") + heading + u'\n' + lines.join(u'\n') + QStringLiteral("\n\n");
+}
+
+} // namespace
+
+QLocale interfaceLocale()
+{
+    return QLocale(AppLanguage::current().rawValue());
+}
+
+QString infoLine(const Meeting& meeting, const QLocale& locale)
+{
+    const QString date = locale.toString(meeting.created.toLocalTime(),
+        locale.dateFormat(QLocale::LongFormat) + u' ' + locale.timeFormat(QLocale::ShortFormat));
+    QStringList names;
+    for (const MeetingSpeaker& speaker : meeting.speakers) {
+        const bool spoke = std::any_of(meeting.turns.cbegin(), meeting.turns.cend(),
+            [&speaker](const MeetingTurn& turn) { return turn.speakerID == speaker.id; });
+        if (spoke)
+            names.append(speaker.name);
+    }
+    QString speakers = names.join(QStringLiteral(", "));
+    if (speakers.isEmpty())
+        speakers = QStringLiteral("—");
+    return L("%@ · %@ · Người nói: %@", date, formatDuration(meeting.duration), speakers);
+}
+
+QString markdownMinutes(const Meeting& meeting, bool includeTranslations, const QLocale& locale)
+{
+    QString md = QStringLiteral("# ") + meeting.title + QStringLiteral("\n\n_")
+        + infoLine(meeting, locale) + QStringLiteral("_\n\n");
+
+    if (const auto& summary = meeting.summary) {
+        md += QStringLiteral("## ") + L("Tóm tắt") + QStringLiteral("\n\n") + summary->overview
+            + QStringLiteral("\n\n");
+        md += bulletList(L("Ý chính"), summary->keyPoints, QStringLiteral("- "));
+        md += bulletList(L("Quyết định"), summary->decisions, QStringLiteral("- "));
+        md += bulletList(L("Việc cần làm"), summary->actionItems, QStringLiteral("- [ ] "));
+    }
+
+    QStringList marked;
+    for (const MeetingTurn& turn : meeting.turns) {
+        if (turn.starred)
+            marked.append(QStringLiteral("- [") + formatDuration(turn.start)
+                + QStringLiteral("] **") + speakerName(meeting, turn.speakerID)
+                + QStringLiteral("**: ") + turn.text);
+    }
+    if (!marked.isEmpty())
+        md += QStringLiteral("## ⭐ ") + L("Đã đánh dấu") + u'\n' + marked.join(u'\n')
+            + QStringLiteral("\n\n");
+
+    md += QStringLiteral("## ") + L("Biên bản") + QStringLiteral("\n\n");
+    for (const MeetingTurn& turn : meeting.turns) {
+        if (turn.text.isEmpty())
+            continue;
+        md += QStringLiteral("**[") + formatDuration(turn.start) + QStringLiteral("] ")
+            + speakerName(meeting, turn.speakerID)
+            + (turn.starred ? QStringLiteral(" ⭐") : QString()) + QStringLiteral(":** ") + turn.text
+            + u'\n';
+        if (includeTranslations && turn.translation)
+            md += QStringLiteral("> ") + *turn.translation + u'\n';
+        md += u'\n';
+    }
+    return md;
+}
+
+QString plainTranscript(const Meeting& meeting, const QLocale& locale)
+{
+    QString text = meeting.title + u'\n' + infoLine(meeting, locale) + QStringLiteral("\n\n");
+    for (const MeetingTurn& turn : meeting.turns) {
+        if (turn.text.isEmpty())
+            continue;
+        text += u'[' + formatDuration(turn.start) + QStringLiteral("] ")
+            + speakerName(meeting, turn.speakerID) + QStringLiteral(": ") + turn.text + u'\n';
+        if (turn.translation)
+            text += QStringLiteral("    → ") + *turn.translation + u'\n';
+    }
+    return text;
+}
+
+QString srtTranscript(const Meeting& meeting)
+{
+    QList<const MeetingTurn*> spoken;
+    for (const MeetingTurn& turn : meeting.turns) {
+        if (!turn.text.isEmpty())
+            spoken.append(&turn);
+    }
+    QString srt;
+    for (qsizetype k = 0; k < spoken.size(); ++k) {
+        const MeetingTurn& turn = *spoken[k];
+        const double start = turn.start;
+        // At least 1.5 s unless the next subtitle comes sooner, and never under 1 s.
+        const double late = std::max(turn.end, start + 1.5);
+        const double next = k + 1 < spoken.size() ? spoken[k + 1]->start : late;
+        const double end = std::min(late, std::max(next, start + 1.0));
+        srt += QString::number(k + 1) + u'\n' + srtTimestamp(start) + QStringLiteral(" --> ")
+            + srtTimestamp(end) + u'\n' + speakerName(meeting, turn.speakerID)
+            + QStringLiteral(": ") + turn.text + QStringLiteral("\n\n");
+    }
+    return srt;
+}
+
+QString srtTimestamp(double seconds)
+{
+    // Turn times come from the meeting clock, but a damaged file can hold anything, and
+    // converting a NaN or an infinity to an integer is undefined.
+    if (std::isnan(seconds) || seconds < 0)
+        seconds = 0;
+    const long long ms = std::llround(std::min(seconds, kLongestSeconds) * 1000);
+    return QString::asprintf("%02lld:%02lld:%02lld,%03lld", ms / 3600000, (ms / 60000) % 60,
+        (ms / 1000) % 60, ms % 1000);
+}
+
+void saveToNotes(const Meeting& meeting, NotesStore& notes)
+{
+    QString body = markdownMinutes(meeting, false);
+    if (body.startsWith(QStringLiteral("# ")))
+        body.remove(0, 2);
+    QList<Note> list = notes.notes();
+    list.prepend(Note::make(body));
+    notes.setNotes(list);
+    notes.scheduleSave();
+}
+
+} // namespace MeetingTextExport

@@ -1,0 +1,278 @@
+#include "meeting/library/MeetingStore.h"
+
+#include "clipboard/JsonFields.h"
+#include "meeting/MeetingFixture.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+#include <random>
+
+namespace
+{
+
+struct Library {
+    QTemporaryDir dir;
+    QString root = dir.filePath(QStringLiteral("meetings"));
+
+    QString folder(const QUuid& id) const { return root + u'/' + JsonFields::uuidText(id); }
+    QString documentPath(const QUuid& id) const
+    {
+        return folder(id) + QStringLiteral("/meeting.json");
+    }
+    // Writes the file directly, as an earlier run of the program would have.
+    void put(const QString& relative, const QByteArray& data) const
+    {
+        const QString path = root + u'/' + relative;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(data);
+    }
+    void put(const Meeting& m) const
+    {
+        put(JsonFields::uuidText(m.id) + QStringLiteral("/meeting.json"), *m.encode());
+    }
+    QByteArray read(const QString& path) const
+    {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }
+    QStringList everything() const
+    {
+        QStringList all;
+        QDirIterator it(dir.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+            QDirIterator::Subdirectories);
+        while (it.hasNext())
+            all.append(it.next());
+        all.sort();
+        return all;
+    }
+};
+
+Meeting meetingAt(int hour, const QString& title)
+{
+    Meeting m = sampleMeeting();
+    m.id = QUuid::createUuid();
+    m.title = title;
+    m.created = QDateTime(QDate(2026, 3, 5), QTime(hour, 0), QTimeZone::utc());
+    return m;
+}
+
+QStringList titles(const MeetingStore& store)
+{
+    QStringList list;
+    for (const Meeting& m : store.meetings())
+        list.append(m.title);
+    return list;
+}
+
+} // namespace
+
+TEST(MeetingStore, LoadsReadableMeetingsNewestFirstAndLeavesTheRestAlone)
+{
+    Library lib;
+    lib.put(meetingAt(10, QStringLiteral("ten")));
+    lib.put(meetingAt(12, QStringLiteral("noon")));
+    Meeting eleven = meetingAt(11, QStringLiteral("eleven"));
+    eleven.turns[1].text = QStringLiteral("  \n");
+    lib.put(eleven);
+    Meeting hidden = meetingAt(9, QStringLiteral("hidden folder"));
+    lib.put(QStringLiteral(".hidden/meeting.json"), *hidden.encode());
+
+    QJsonObject broken = QJsonDocument::fromJson(*meetingAt(13, QString()).encode()).object();
+    broken.remove(QStringLiteral("engine"));
+    const QByteArray brokenData = QJsonDocument(broken).toJson();
+    lib.put(QStringLiteral("BROKEN/meeting.json"), brokenData);
+    lib.put(QStringLiteral("BROKEN/me.caf"), "audio");
+    lib.put(QStringLiteral("EMPTY/notes.txt"), "x");
+    lib.put(QStringLiteral("stray.json"), *meetingAt(14, QString()).encode());
+    const QStringList before = lib.everything();
+    const QByteArray elevenOnDisk = lib.read(lib.documentPath(eleven.id));
+
+    MeetingStore store(lib.root);
+    EXPECT_EQ(titles(store), (QStringList{"noon", "eleven", "ten", "hidden folder"}));
+    // The blank turn is gone in memory only; nothing on disk changed or was created.
+    const Meeting loaded = *store.meeting(eleven.id);
+    ASSERT_EQ(loaded.turns.size(), 2);
+    EXPECT_EQ(loaded.turns[0], eleven.turns[0]);
+    EXPECT_EQ(loaded.turns[1], eleven.turns[2]);
+    EXPECT_EQ(lib.read(lib.documentPath(eleven.id)), elevenOnDisk);
+    EXPECT_EQ(lib.read(lib.root + QStringLiteral("/BROKEN/meeting.json")), brokenData);
+    EXPECT_FALSE(store.meeting(QUuid::createUuid()));
+    EXPECT_EQ(store.folderPath(QUuid::createUuid()).section(u'/', 0, -2), lib.root);
+    EXPECT_EQ(lib.everything(), before);
+
+    // A library that was never created is empty, and looking does not create it.
+    MeetingStore none(lib.dir.filePath(QStringLiteral("nowhere")));
+    EXPECT_TRUE(none.meetings().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(lib.dir.filePath(QStringLiteral("nowhere"))));
+}
+
+TEST(MeetingStore, EqualDatesKeepTheListingOrder)
+{
+    Library lib;
+    Meeting a = meetingAt(10, QStringLiteral("a"));
+    Meeting b = meetingAt(10, QStringLiteral("b"));
+    a.id = QUuid(QStringLiteral("00000000-0000-0000-0000-00000000000A"));
+    b.id = QUuid(QStringLiteral("00000000-0000-0000-0000-00000000000B"));
+    lib.put(b);
+    lib.put(a);
+    EXPECT_EQ(titles(MeetingStore(lib.root)), (QStringList{"a", "b"}));
+}
+
+TEST(MeetingStore, SaveReplacesInPlaceOrPutsFirstAndWritesPrivately)
+{
+    Library lib;
+    lib.put(meetingAt(10, QStringLiteral("ten")));
+    lib.put(meetingAt(12, QStringLiteral("noon")));
+    MeetingStore store(lib.root);
+
+    Meeting old = meetingAt(1, QStringLiteral("old"));
+    ASSERT_TRUE(store.save(old));
+    EXPECT_EQ(titles(store), (QStringList{"old", "noon", "ten"}));
+    old.title = QStringLiteral("renamed");
+    old.turns.removeLast();
+    ASSERT_TRUE(store.save(old));
+    EXPECT_EQ(titles(store), (QStringList{"renamed", "noon", "ten"}));
+
+    EXPECT_EQ(Meeting::decode(lib.read(lib.documentPath(old.id))), old);
+    // Owner, group and others only: the "user" bits describe whoever runs the test.
+    const auto mask = QFileDevice::Permissions(0x7077);
+    EXPECT_EQ(QFileInfo(lib.documentPath(old.id)).permissions() & mask,
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    for (const QString& folder : {lib.root, lib.folder(old.id)})
+        EXPECT_EQ(QFileInfo(folder).permissions() & mask,
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    // Read back by a new store it is the same meeting.
+    EXPECT_EQ(MeetingStore(lib.root).meeting(old.id), old);
+}
+
+TEST(MeetingStore, AFailedWriteKeepsTheOldFile)
+{
+    Library lib;
+    MeetingStore store(lib.root);
+    Meeting m = meetingAt(10, QStringLiteral("before"));
+    ASSERT_TRUE(store.save(m));
+    const QByteArray before = lib.read(lib.documentPath(m.id));
+
+    m.title = QStringLiteral("after");
+    m.duration = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_FALSE(store.save(m));
+    EXPECT_EQ(lib.read(lib.documentPath(m.id)), before);
+    EXPECT_EQ(store.meeting(m.id)->title, QStringLiteral("after"));
+    EXPECT_EQ(MeetingStore(lib.root).meeting(m.id)->title, QStringLiteral("before"));
+
+    // A folder that cannot be made: a plain file stands in its place.
+    Meeting blocked = meetingAt(11, QStringLiteral("blocked"));
+    lib.put(JsonFields::uuidText(blocked.id), "not a folder");
+    EXPECT_FALSE(store.save(blocked));
+    EXPECT_EQ(store.meetings().first().title, QStringLiteral("blocked"));
+}
+
+TEST(MeetingStore, DeleteRemovesTheFolderAndNothingElse)
+{
+    Library lib;
+    Meeting keep = meetingAt(10, QStringLiteral("keep"));
+    Meeting gone = meetingAt(11, QStringLiteral("gone"));
+    lib.put(keep);
+    lib.put(gone);
+    lib.put(JsonFields::uuidText(gone.id) + QStringLiteral("/them.m4a"), "audio");
+    MeetingStore store(lib.root);
+
+    store.deleteMeeting(gone.id);
+    EXPECT_EQ(titles(store), QStringList{"keep"});
+    EXPECT_FALSE(QFileInfo::exists(lib.folder(gone.id)));
+    EXPECT_TRUE(QFileInfo::exists(lib.documentPath(keep.id)));
+
+    const QStringList before = lib.everything();
+    store.deleteMeeting(QUuid::createUuid());
+    EXPECT_EQ(titles(store), QStringList{"keep"});
+    EXPECT_EQ(lib.everything(), before);
+}
+
+TEST(MeetingStore, FoldersWithChannelAudioLeftOverAreReported)
+{
+    Library lib;
+    Meeting interrupted = meetingAt(10, QStringLiteral("interrupted"));
+    Meeting recording = meetingAt(11, QStringLiteral("recording"));
+    Meeting finished = meetingAt(12, QStringLiteral("finished"));
+    for (const Meeting& m : {interrupted, recording, finished})
+        lib.put(m);
+    lib.put(JsonFields::uuidText(interrupted.id) + QStringLiteral("/them.caf"), "pcm");
+    lib.put(JsonFields::uuidText(recording.id) + QStringLiteral("/me.caf"), "pcm");
+    lib.put(JsonFields::uuidText(finished.id) + QStringLiteral("/me.m4a"), "aac");
+    MeetingStore store(lib.root);
+
+    EXPECT_EQ(
+        store.foldersWithLeftOverAudio(recording.id), QStringList{lib.folder(interrupted.id)});
+    EXPECT_EQ(store.foldersWithLeftOverAudio(std::nullopt),
+        (QStringList{lib.folder(recording.id), lib.folder(interrupted.id)}));
+}
+
+// Random damage to one meeting's document: loading never crashes, and the other
+// meetings always load.
+TEST(MeetingStore, DamagedDocumentsNeverHideTheOthers)
+{
+    Library lib;
+    const Meeting a = meetingAt(10, QStringLiteral("a"));
+    const Meeting b = meetingAt(12, QStringLiteral("b"));
+    lib.put(a);
+    lib.put(b);
+    const QByteArray valid = *meetingAt(11, QStringLiteral("victim")).encode();
+    const QString victim = QStringLiteral("VICTIM/meeting.json");
+
+    std::mt19937 random(20261214);
+    auto pick = [&random](int n) { return int(random() % unsigned(n)); };
+    const QByteArray tokens[] = {"null", "\"\"", "[]", "{}", "1e999", "-1", "true", "\"x\"", "0.5",
+        "\"me\"", "\\u0000", "\"2026-03-05T09:14:07Z\""};
+    const int kRounds = 600;
+    int readable = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        QByteArray data = valid;
+        const int edits = 1 + pick(4);
+        for (int e = 0; e < edits && !data.isEmpty(); ++e) {
+            const int at = pick(int(data.size()));
+            switch (pick(5)) {
+            case 0: // flip a byte
+                data[at] = char(random());
+                break;
+            case 1: // cut the file short
+                data.truncate(at);
+                break;
+            case 2: // remove a stretch
+                data.remove(at, 1 + pick(40));
+                break;
+            case 3: // put a value of some other type in
+                data.insert(at, tokens[pick(int(std::size(tokens)))]);
+                break;
+            case 4: { // replace one value after a colon
+                const int colon = int(data.indexOf(':', at));
+                if (colon < 0)
+                    break;
+                int end = colon + 1;
+                while (end < data.size() && data[end] != ',' && data[end] != '\n')
+                    ++end;
+                data.replace(
+                    colon + 1, end - colon - 1, " " + tokens[pick(int(std::size(tokens)))]);
+                break;
+            }
+            }
+        }
+        lib.put(victim, data);
+        MeetingStore store(lib.root);
+        ASSERT_TRUE(store.meeting(a.id) && store.meeting(b.id)) << data.toStdString();
+        const qsizetype count = store.meetings().size();
+        ASSERT_TRUE(count == 2 || count == 3);
+        readable += count == 3;
+    }
+    // The damage was real: most rounds hid the victim, yet some left it readable.
+    EXPECT_LT(readable, kRounds);
+}

@@ -1,0 +1,142 @@
+#include "meeting/library/MeetingTextExport.h"
+
+#include "clipboard/NotesStore.h"
+#include "meeting/MeetingFixture.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <limits>
+
+using namespace MeetingTextExport;
+
+namespace
+{
+
+const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
+const QString kDate = QStringLiteral("Thursday, March 5, 2026 9:14 AM");
+
+// The sample meeting, recorded at 09:14 local time.
+Meeting meeting()
+{
+    Meeting m = sampleMeeting();
+    m.created = QDateTime(QDate(2026, 3, 5), QTime(9, 14, 7));
+    return m;
+}
+
+} // namespace
+
+TEST(MeetingTextExport, InfoLineNamesOnlyThoseWhoSpoke)
+{
+    Meeting m = meeting();
+    EXPECT_EQ(infoLine(m, kEnglish), kDate + QStringLiteral(" · 02:05 · Speakers: Me, Lan"));
+
+    // A speaker whose only turn is empty still counts; one without turns does not.
+    m.speakers.append(MeetingSpeaker{QUuid::createUuid(), QStringLiteral("Silent"), 2});
+    m.turns[1].text.clear();
+    m.turns.removeLast();
+    m.turns.removeFirst();
+    m.duration = 3725;
+    EXPECT_EQ(infoLine(m, kEnglish), kDate + QStringLiteral(" · 1:02:05 · Speakers: Lan"));
+
+    m.turns.clear();
+    EXPECT_EQ(infoLine(m, kEnglish), kDate + QStringLiteral(" · 1:02:05 · Speakers: —"));
+}
+
+TEST(MeetingTextExport, MarkdownMinutes)
+{
+    const QString head = QStringLiteral("# Weekly sync\n\n_") + kDate
+        + QStringLiteral(" · 02:05 · Speakers: Me, Lan_\n\n");
+    const QString summary = QStringLiteral(
+        "## Summary\n\nA short sync.\n\n### Key points\n- Budget\n\n### Decisions\n- Ship "
+        "Friday\n\n### Action items\n- [ ] Lan writes notes\n\n");
+    const QString marked = QStringLiteral("## ⭐ Marked\n- [00:04] **Lan**: Xin chào\n\n");
+    const QString transcript = QStringLiteral(
+        "## Transcript\n\n**[00:00] Me:** Hello everyone\n\n**[00:04] Lan ⭐:** Xin chào\n%1\n"
+        "**[00:10] Me:** Let's start\n\n");
+
+    const Meeting m = meeting();
+    EXPECT_EQ(markdownMinutes(m, true, kEnglish),
+        head + summary + marked + transcript.arg(QStringLiteral("> Hello\n")));
+    EXPECT_EQ(markdownMinutes(m, false, kEnglish), head + summary + marked + transcript.arg(""));
+
+    // No minutes, an overview alone, an empty translation, a starred turn without text.
+    Meeting bare = m;
+    bare.summary.reset();
+    bare.turns[1].translation = QString();
+    bare.turns[2].starred = true;
+    bare.turns[2].text.clear();
+    EXPECT_EQ(markdownMinutes(bare, true, kEnglish),
+        head
+            + QStringLiteral("## ⭐ Marked\n- [00:04] **Lan**: Xin chào\n- [00:10] **Me**: \n\n"
+                             "## Transcript\n\n**[00:00] Me:** Hello everyone\n\n**[00:04] Lan "
+                             "⭐:** Xin chào\n> \n\n"));
+    bare.summary = MeetingSummary{QStringLiteral("Only this."), {}, {}, {}, m.created};
+    EXPECT_TRUE(markdownMinutes(bare, false, kEnglish)
+                    .contains(QStringLiteral("## Summary\n\nOnly this.\n\n## ⭐ Marked")));
+}
+
+TEST(MeetingTextExport, PlainTranscript)
+{
+    Meeting m = meeting();
+    m.turns[0].speakerID = QUuid::createUuid(); // nobody we know
+    EXPECT_EQ(plainTranscript(m, kEnglish),
+        QStringLiteral("Weekly sync\n") + kDate
+            + QStringLiteral(" · 02:05 · Speakers: Me, Lan\n\n[00:00] : Hello everyone\n[00:04] "
+                             "Lan: Xin chào\n    → Hello\n[00:10] Me: Let's start\n"));
+
+    for (MeetingTurn& t : m.turns)
+        t.text.clear();
+    EXPECT_TRUE(plainTranscript(m, kEnglish).endsWith(QStringLiteral("Speakers: Me, Lan\n\n")));
+    EXPECT_EQ(srtTranscript(m), QString());
+}
+
+TEST(MeetingTextExport, Subtitles)
+{
+    Meeting m = meeting();
+    const std::tuple<double, double, const char*> turns[]
+        = {{0.0, 0.3, "a"}, {0.4, 5.0, "b"}, {10.0, 10.2, ""}, {10.0, 10.2, "c"}};
+    m.turns.clear();
+    for (const auto& [start, end, text] : turns)
+        m.turns.append(MeetingTurn{QUuid::createUuid(), m.speakers[0].id, MeetingChannel::me, start,
+            end, QString::fromUtf8(text), QStringLiteral("ignored"), false});
+    EXPECT_EQ(srtTranscript(m),
+        QStringLiteral("1\n00:00:00,000 --> 00:00:01,000\nMe: a\n\n"
+                       "2\n00:00:00,400 --> 00:00:05,000\nMe: b\n\n"
+                       "3\n00:00:10,000 --> 00:00:11,500\nMe: c\n\n"));
+
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::pair<double, const char*> times[] = {
+        {0, "00:00:00,000"},
+        {0.0005, "00:00:00,001"},
+        {59.999, "00:00:59,999"},
+        {59.9996, "00:01:00,000"},
+        {3600, "01:00:00,000"},
+        {3725.4, "01:02:05,400"},
+        {360000, "100:00:00,000"},
+        {-1, "00:00:00,000"},
+        {std::nan(""), "00:00:00,000"},
+        {-inf, "00:00:00,000"},
+        {inf, "277777777:46:40,000"},
+    };
+    for (const auto& [seconds, text] : times)
+        EXPECT_EQ(srtTimestamp(seconds), QString::fromLatin1(text)) << seconds;
+}
+
+TEST(MeetingTextExport, SavedToNotesFirstWithoutTheTitleMark)
+{
+    QTemporaryDir dir;
+    NotesStore notes(dir.filePath(QStringLiteral("notes.json")));
+    QList<Note> existing{Note::make(QStringLiteral("older"))};
+    notes.setNotes(existing);
+
+    saveToNotes(meeting(), notes);
+    ASSERT_EQ(notes.notes().size(), 2);
+    const QString body = notes.notes().first().body;
+    EXPECT_TRUE(body.startsWith(QStringLiteral("Weekly sync\n\n_"))) << body.toStdString();
+    EXPECT_EQ(body, markdownMinutes(meeting(), false).mid(2));
+    EXPECT_TRUE(body.contains(QStringLiteral("\n## Summary")));
+    EXPECT_FALSE(body.contains(QStringLiteral("> Hello")));
+    EXPECT_EQ(notes.notes().last().body, QStringLiteral("older"));
+    notes.flush();
+    EXPECT_TRUE(QFile::exists(notes.filePath()));
+}
