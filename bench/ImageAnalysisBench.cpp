@@ -115,16 +115,8 @@ QImage megapixelPicture()
 
 int main(int argc, char** argv)
 {
-    // Drawing the screenshot needs fonts, not a display.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QTemporaryDir dir;
-    screenshotPath = dir.filePath("screenshot.png");
-    textScreenshot().save(screenshotPath, "PNG");
-    megapixel = megapixelPicture();
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWithTextScreenshot(argc, argv, [](const QString& path) {
+        screenshotPath = path;
+        megapixel = megapixelPicture();
+    });
 }

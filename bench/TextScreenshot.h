@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QFont>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <functional>
 
 // A full-screen screenshot of text (1920x1080): a title bar and a document of mixed
 // English and Vietnamese paragraphs in two columns, 81 lines in all. Needs fonts.
@@ -37,4 +41,22 @@ inline QImage textScreenshot()
     }
     painter.end();
     return image;
+}
+
+// The main of a benchmark of text recognition: saves textScreenshot() as a PNG, hands its
+// path to `prepare` and runs the benchmarks.
+inline int runWithTextScreenshot(
+    int argc, char** argv, const std::function<void(const QString& path)>& prepare)
+{
+    // Drawing the screenshot needs fonts, not a display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("screenshot.png"));
+    textScreenshot().save(path, "PNG");
+    prepare(path);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
