@@ -4,6 +4,7 @@
 #include "platform/ForegroundSegmenter.h"
 #include "platform/TextRecognizer.h"
 #include "platform/linux/OpenCvFaceDetector.h"
+#include "platform/linux/TesseractTextRecognizer.h"
 
 #include <QFile>
 #include <QFontMetrics>
@@ -224,22 +225,30 @@ TEST_F(ImageAnalysisTest, ForegroundCoversACentredShapeNotThePlainBackground)
     EXPECT_EQ(cut.pixelColor(200, 150).rgb(), QColor(30, 60, 160).rgb());
 }
 
-TEST_F(ImageAnalysisTest, MissingFaceModelGivesNothingAndALogLine)
+TEST_F(ImageAnalysisTest, MissingModelsGiveNothingAndALogLine)
 {
-    static std::atomic<bool> logged{false};
-    logged = false;
+    static std::atomic<bool> faceLogged{false};
+    static std::atomic<bool> textLogged{false};
+    faceLogged = textLogged = false;
     const QtMessageHandler previous
         = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
-              if (message.contains(QLatin1String("Face detection")))
-                  logged = true;
+              faceLogged = faceLogged || message.contains(QLatin1String("Face detection"));
+              textLogged = textLogged || message.contains(QLatin1String("text recognition failed"));
           });
     engines.faces = std::make_shared<OpenCvFaceDetector>(dir.filePath(QStringLiteral("none.xml")));
+    engines.text = std::make_shared<TesseractTextRecognizer>(dir.filePath(QStringLiteral("none")));
     ImageAnalysis analysis(ocr, engines);
     QImage image(100, 100, QImage::Format_RGB32);
     image.fill(Qt::white);
     const auto faces = await<QList<QRectF>>(
         [&](QObject* receiver, auto done) { analysis.faceRects(image, receiver, done); });
+    const auto lines = await<QList<ImageSmarts::Line>>(
+        [&](QObject* receiver, auto done) { analysis.lines(image, receiver, done); });
+    // The accurate reading failed, so it is no longer tried on this system.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ocr.accurateAllowed(); }, 5000));
     qInstallMessageHandler(previous);
     EXPECT_TRUE(faces.isEmpty());
-    EXPECT_TRUE(logged);
+    EXPECT_TRUE(faceLogged);
+    EXPECT_TRUE(lines.isEmpty());
+    EXPECT_TRUE(textLogged);
 }
