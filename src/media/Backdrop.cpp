@@ -21,9 +21,10 @@ int roundedInt(double v)
     return int(std::round(v));
 }
 
-QImage shadowOf(const QPainterPath& outline, double spread, double sigma)
+// The blurred shadow of `outline`, `drop` pixels lower, placed by its offset().
+QImage shadowOf(const QPainterPath& outline, double drop, double sigma)
 {
-    // The outline's own box plus room for the blur to fade out.
+    // The outline's own box plus room for the blur to fade out (more than the drop).
     const int margin = int(std::ceil(3 * sigma)) + 1;
     const QRect box
         = outline.boundingRect().toAlignedRect().adjusted(-margin, -margin, margin, margin);
@@ -33,7 +34,7 @@ QImage shadowOf(const QPainterPath& outline, double spread, double sigma)
     shadow.fill(Qt::transparent);
     QPainter painter(&shadow);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(-box.topLeft() + QPointF(0, spread));
+    painter.translate(-box.topLeft() + QPointF(0, drop));
     painter.fillPath(outline, QColor::fromRgbF(0, 0, 0, 0.45f));
     painter.end();
     QImage blurred = gaussianBlur(shadow, sigma);
