@@ -2,11 +2,11 @@
 // process, started as the program starts it, against the `tesseract` command with the
 // same languages on the same file. Reported as a ratio of wall-clock times (below 1: the
 // helper is faster), with whether both read the same text.
+#include "bench/TextScreenshot.h"
+
 #include <QFile>
-#include <QFont>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -16,39 +16,6 @@ namespace
 {
 
 QString screenshotPath;
-
-void renderScreenshot(const QString& path)
-{
-    QImage image(1920, 1080, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    // A title bar and a document of mixed English and Vietnamese paragraphs, in two columns.
-    painter.fillRect(0, 0, 1920, 36, QColor(0x2b, 0x2b, 0x2b));
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(15);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(16, 24, QStringLiteral("Meeting notes — Text Editor"));
-    painter.setPen(Qt::black);
-    const QStringList sentences = {
-        QStringLiteral("The quarterly report was reviewed and the budget for the next release "
-                       "was approved."),
-        QStringLiteral("Cuộc họp đã thống nhất kế hoạch phát hành phiên bản mới vào tháng sau."),
-        QStringLiteral("Action items: update the installer, fix the clipboard history search, "
-                       "and write the release notes."),
-        QStringLiteral("Người phụ trách sẽ gửi báo cáo tiến độ cho cả nhóm vào thứ Sáu."),
-    };
-    int line = 0;
-    for (int column = 0; column < 2; ++column) {
-        for (int row = 0; row < 40; ++row, ++line) {
-            const QString text = sentences[line % sentences.size()];
-            painter.drawText(QRect(40 + column * 950, 60 + row * 25, 900, 24),
-                Qt::AlignLeft | Qt::AlignVCenter, text);
-        }
-    }
-    painter.end();
-    image.save(path, "PNG");
-}
 
 struct Run {
     double seconds = 0;
@@ -118,15 +85,5 @@ BENCHMARK(BM_HelperAgainstTesseractCommand)
 
 int main(int argc, char** argv)
 {
-    // Drawing the screenshot needs fonts, not a display.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QTemporaryDir dir;
-    screenshotPath = dir.filePath("screenshot.png");
-    renderScreenshot(screenshotPath);
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWithTextScreenshot(argc, argv, [](const QString& path) { screenshotPath = path; });
 }

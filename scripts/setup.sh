@@ -16,6 +16,9 @@ PACKAGES=(
   libatspi2.0-dev # reading other programs' selections
   # text recognition: the engine and the English and Vietnamese models at least
   libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-vie
+  # image analysis: faces and foreground (OpenCV), phone numbers in recognised text
+  libopencv-core-dev libopencv-imgproc-dev libopencv-objdetect-dev opencv-data
+  libphonenumber-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libopencv-core-dev libopencv-imgproc-dev # the blur benchmark's reference
   # fonts the interface draws with

@@ -169,6 +169,11 @@ void OCR::markAccurateFailed()
     store(kFailedOnKey, systemVersion_);
 }
 
+void OCR::markAccurateWarm()
+{
+    store(kWarmForKey, buildFingerprint());
+}
+
 void OCR::store(const char* key, const QString& value)
 {
     defaults_.setValue(QLatin1String(key), value);

@@ -77,6 +77,9 @@ public:
     // The system version, the executable's path and its modification time, joined by "|".
     QString buildFingerprint() const;
     void markAccurateFailed();
+    // Records that the accurate level answered on this build, for readings made outside
+    // the helper (the image analyses).
+    void markAccurateWarm();
 
     // At launch: forgets the retired "ocrAccurateBrokenOn" key and, unless the accurate
     // level is known to fail here or is already warm, warms it up with a small image in

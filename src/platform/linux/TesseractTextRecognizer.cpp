@@ -101,31 +101,42 @@ QString TesseractTextRecognizer::versionText()
         .arg(QLatin1String(tesseract::TessBaseAPI::Version()), installedLanguages().join(u' '));
 }
 
-std::optional<QString> TesseractTextRecognizer::recognize(
-    const QImage& image, RecognitionLevel level)
+std::unique_ptr<tesseract::TessBaseAPI> TesseractTextRecognizer::read(
+    const QImage& image, RecognitionLevel level, int& factor)
 {
     const QString languages = languagesFor(level, installedLanguages());
     if (languages.isEmpty() || image.isNull())
-        return std::nullopt;
-    const int factor = level == RecognitionLevel::accurate ? upscaleFactor(image) : 1;
+        return nullptr;
+    factor = level == RecognitionLevel::accurate ? upscaleFactor(image) : 1;
     const QImage page = pageFor(image, factor);
 
-    tesseract::TessBaseAPI api;
+    auto api = std::make_unique<tesseract::TessBaseAPI>();
     // The engine's notes ("Estimating resolution as …") are of no use to anyone here.
-    api.SetVariable("debug_file", "/dev/null");
-    if (api.Init(QFile::encodeName(dataPath_).constData(), languages.toLatin1().constData(),
+    api->SetVariable("debug_file", "/dev/null");
+    if (api->Init(QFile::encodeName(dataPath_).constData(), languages.toLatin1().constData(),
             tesseract::OEM_LSTM_ONLY)
         != 0)
-        return std::nullopt;
-    api.SetPageSegMode(tesseract::PSM_AUTO);
-    api.SetImage(page.constBits(), page.width(), page.height(), 3, int(page.bytesPerLine()));
+        return nullptr;
+    api->SetPageSegMode(tesseract::PSM_AUTO);
+    // SetImage copies the pixels, so the page may go once it returns.
+    api->SetImage(page.constBits(), page.width(), page.height(), 3, int(page.bytesPerLine()));
     // Screen pixels: 96 per inch, times the enlargement.
-    api.SetSourceResolution(96 * factor);
-    if (api.Recognize(nullptr) != 0)
+    api->SetSourceResolution(96 * factor);
+    if (api->Recognize(nullptr) != 0)
+        return nullptr;
+    return api;
+}
+
+std::optional<QString> TesseractTextRecognizer::recognize(
+    const QImage& image, RecognitionLevel level)
+{
+    int factor = 1;
+    const std::unique_ptr<tesseract::TessBaseAPI> api = read(image, level, factor);
+    if (!api)
         return std::nullopt;
 
     QStringList lines;
-    const std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    const std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
     if (it && !it->Empty(tesseract::RIL_TEXTLINE)) {
         do {
             const std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
@@ -135,4 +146,42 @@ std::optional<QString> TesseractTextRecognizer::recognize(
         } while (it->Next(tesseract::RIL_TEXTLINE));
     }
     return lines.join(u'\n');
+}
+
+std::optional<QList<RecognizedLine>> TesseractTextRecognizer::recognizeLines(
+    const QImage& image, RecognitionLevel level)
+{
+    int factor = 1;
+    const std::unique_ptr<tesseract::TessBaseAPI> api = read(image, level, factor);
+    if (!api)
+        return std::nullopt;
+
+    // Boxes come in pixels of the enlarged page.
+    const auto box = [&](tesseract::ResultIterator& it, tesseract::PageIteratorLevel unit) {
+        int left = 0, top = 0, right = 0, bottom = 0;
+        if (!it.BoundingBox(unit, &left, &top, &right, &bottom))
+            return QRectF();
+        const double f = factor;
+        return QRectF(left / f, top / f, (right - left) / f, (bottom - top) / f);
+    };
+    QList<RecognizedLine> lines;
+    const std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
+    if (!it || it->Empty(tesseract::RIL_SYMBOL))
+        return lines;
+    do {
+        if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE) || lines.isEmpty())
+            lines.append({QString(), box(*it, tesseract::RIL_TEXTLINE), {}});
+        else if (it->IsAtBeginningOf(tesseract::RIL_WORD)) {
+            lines.last().text += u' ';
+            lines.last().characterBoxes.append(QRectF());
+        }
+        const std::unique_ptr<char[]> symbol(it->GetUTF8Text(tesseract::RIL_SYMBOL));
+        const QString text = symbol ? QString::fromUtf8(symbol.get()) : QString();
+        const QRectF where = box(*it, tesseract::RIL_SYMBOL);
+        RecognizedLine& line = lines.last();
+        line.text += text;
+        for (qsizetype i = 0; i < text.size(); ++i)
+            line.characterBoxes.append(where);
+    } while (it->Next(tesseract::RIL_SYMBOL));
+    return lines;
 }

@@ -4,6 +4,11 @@
 
 #include <QStringList>
 
+namespace tesseract
+{
+class TessBaseAPI;
+}
+
 // Text recognition with Tesseract's LSTM engine. Debian ships only the fast model files,
 // so the two levels differ in the languages asked for and in how the image is prepared,
 // not in the models.
@@ -15,6 +20,8 @@ public:
     explicit TesseractTextRecognizer(QString dataPath = defaultDataPath());
 
     std::optional<QString> recognize(const QImage& image, RecognitionLevel level) override;
+    std::optional<QList<RecognizedLine>> recognizeLines(
+        const QImage& image, RecognitionLevel level) override;
     QString versionText() override;
 
     // The language models found in the data folder, by name ("eng", "chi_sim"), sorted.
@@ -25,5 +32,10 @@ public:
     static QString defaultDataPath();
 
 private:
+    // Runs the engine over `image`; nothing when it cannot. `factor` receives how much
+    // the image was enlarged first.
+    std::unique_ptr<tesseract::TessBaseAPI> read(
+        const QImage& image, RecognitionLevel level, int& factor);
+
     QString dataPath_;
 };

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QImage>
+
+namespace vx
+{
+
+// `image` blurred with a Gaussian of standard deviation `sigma` pixels, approximated by
+// three box blurs (the cost does not grow with sigma). Pixels beyond the edges repeat
+// the edge pixel. The result is ARGB32 premultiplied; a sigma below 0.5 returns the
+// image converted and otherwise unchanged.
+QImage gaussianBlur(const QImage& image, double sigma);
+
+} // namespace vx
