@@ -1,6 +1,6 @@
 #include "imageeditor/DropShadow.h"
 
-#include "imageeditor/ImageEffects.h"
+#include "media/GaussianBlur.h"
 
 #include <QImage>
 #include <QPainter>
@@ -113,7 +113,7 @@ void DropShadow::paint(QPainter& painter, const QPainterPath& covered,
                 = QRect(column * tileSize, row * tileSize, tileSize, tileSize) & mask.rect();
             const QRect source = tile.adjusted(-spread, -spread, spread, spread) & mask.rect();
             QImage part = alphaOf(mask, source);
-            ImageEffects::gaussianBlur(part, sigma);
+            gaussianBlurInPlace(part, sigma);
             painter.drawImage(area.topLeft() + tile.topLeft() + shift,
                 tinted(part, tile.translated(-source.topLeft()), color));
         }

@@ -6,8 +6,7 @@
 namespace vx
 {
 
-// The whole-picture copies that blur annotations show through their shape, and the blur
-// that drop shadows use.
+// The whole-picture copies that blur annotations show through their shape.
 class ImageEffects
 {
 public:
@@ -20,10 +19,6 @@ public:
     // darken. None for an empty image.
     static std::optional<QImage> blurred(const QImage& image);
     static double blurSigma(int imageWidth);
-
-    // Blurs in place, close to a Gaussian of the given sigma (three box passes each way).
-    // Takes premultiplied ARGB32 or Alpha8 images; the edges are extended.
-    static void gaussianBlur(QImage& image, double sigma);
 };
 
 } // namespace vx

@@ -11,4 +11,7 @@ namespace vx
 // image converted and otherwise unchanged.
 QImage gaussianBlur(const QImage& image, double sigma);
 
+// The same blur in place, for premultiplied ARGB32 or Alpha8 images (shadow masks).
+void gaussianBlurInPlace(QImage& image, double sigma);
+
 } // namespace vx
