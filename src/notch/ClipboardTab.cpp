@@ -78,6 +78,12 @@ ClipboardTab::ClipboardTab(NotchModel& model, ClipContextMenu::Services services
 
     connect(
         &services_.clips, &ClipboardStore::itemsChanged, this, [this] { refresh(Change::store); });
+    // A copy made while the panel is open is what the user reaches for next: it takes
+    // the selection, so that Return pastes it rather than the clip selected before.
+    connect(&services_.clips, &ClipboardStore::didCapture, this, [this](const ClipItem& clip) {
+        if (model_.state() == NotchState::expanded && shownIDs_.contains(clip.id))
+            model_.setSelectedID(clip.id);
+    });
     connect(&model_, &NotchModel::tabChanged, this, [this] { refresh(Change::tab); });
     connect(&model_, &NotchModel::queryChanged, this, [this](const QString& query) {
         if (search_->text() != query)
