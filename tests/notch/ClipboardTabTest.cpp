@@ -229,6 +229,27 @@ TEST_F(ClipboardTabTest, ACopyWhileTheNotchIsOpenTakesTheSelection)
     EXPECT_EQ(selectedText(), "c1");
 }
 
+TEST_F(ClipboardTabTest, KeysTypedWithinAFrameAreSearchedTogetherAndNoneIsLost)
+{
+    addTexts(3, "a");
+    addTexts(3, "b"); // shown: b2 b1 b0 a2 a1 a0
+    tab();
+    QLineEdit* field = tab().searchField();
+    QTest::keyClicks(field, "a1");
+    // The model has every key at once; the first was searched at once, the rest wait
+    // for the end of the frame.
+    EXPECT_EQ(model->query(), "a1");
+    EXPECT_EQ(tab().strip()->items().size(), 3);
+    EXPECT_EQ(selectedText(), "a2");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return tab().strip()->items().size() == 1; }, 2000));
+    EXPECT_EQ(selectedText(), "a1");
+
+    // A query set in any other way is searched at once.
+    model->setQuery("b");
+    EXPECT_EQ(tab().strip()->items().size(), 3);
+    EXPECT_EQ(selectedText(), "b2");
+}
+
 TEST_F(ClipboardTabTest, TheStripShowsTwoHundredCardsAtMost)
 {
     const QList<ClipItem> clips = addTexts(250);

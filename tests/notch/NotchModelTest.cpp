@@ -1,6 +1,8 @@
+#include "notch/ClipSearchIndex.h"
 #include "notch/NotchFixture.h"
 #include "support/TestSupport.h"
 
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 namespace
@@ -71,6 +73,10 @@ TEST_F(NotchModelTest, FiltersByTabTagsAndPhrase)
         // The other words form one phrase, however many spaces part them.
         {NotchTab::clipboard, "hello   world", {"hello"}},
         {NotchTab::clipboard, "world hello", {}},
+        // The phrase is looked for in all the fields joined, across their joints.
+        {NotchTab::clipboard, "world FIRE", {"hello"}},
+        {NotchTab::clipboard, "recipe kate", {"dessert"}},
+        {NotchTab::clipboard, "recipekate", {}},
         // Case, accents and character width are ignored, on both sides.
         {NotchTab::clipboard, "CAFE", {"menu"}},
         {NotchTab::clipboard, "creme brulee", {"dessert"}},
@@ -87,6 +93,45 @@ TEST_F(NotchModelTest, FiltersByTabTagsAndPhrase)
         EXPECT_EQ(shown(c.tab, c.query), c.expected)
             << NotchTabs::rawValue(c.tab).toStdString() << " '" << c.query.toStdString() << "'";
     }
+}
+
+TEST_F(NotchModelTest, SearchKeysAreMadeOncePerClipAndShareTheTextWherePossible)
+{
+    ClipSearchIndex& index = model->searchIndex();
+    ClipItem plain = NotchFixture::clip(ClipKind::text, "already plain text");
+    ClipItem mixed = NotchFixture::clip(ClipKind::text, "Mixed Case");
+    ClipItem titled = NotchFixture::clip(ClipKind::text, "b c", "Kate");
+    titled.title = "a";
+    index.sync({plain, mixed, titled});
+    ASSERT_EQ(index.size(), 3);
+    // A text that folding leaves as it is is the key itself, not a second copy.
+    EXPECT_TRUE(index.keys(plain.id).value(0).isSharedWith(*plain.text));
+    EXPECT_EQ(index.keys(mixed.id), QStringList{"mixed case"});
+    // A phrase may run through a short field into the next ones.
+    EXPECT_TRUE(index.contains(titled, "a b c kate"));
+    EXPECT_FALSE(index.contains(titled, "a b c kate x"));
+
+    // A field that changes (a title given, text recognised) is keyed again; clips that
+    // left the history lose their keys.
+    mixed.title = "Renamed";
+    index.sync({mixed, titled});
+    EXPECT_EQ(index.size(), 2);
+    EXPECT_TRUE(index.contains(mixed, "renamed mixed"));
+}
+
+TEST_F(NotchModelTest, ALongTextOfManyScriptsIsKeyedInTheBackground)
+{
+    QString text(ClipSearchIndex::kBackgroundChars, u'x');
+    text += QStringLiteral(" Crème brûlée");
+    const ClipItem big = NotchFixture::clip(ClipKind::text, text);
+    ClipSearchIndex& index = model->searchIndex();
+    QSignalSpy arrived(model.get(), &NotchModel::searchKeysArrived);
+    index.sync({big});
+    // Meanwhile the text is looked through ignoring case only.
+    EXPECT_TRUE(index.contains(big, "crème"));
+    EXPECT_FALSE(index.contains(big, "creme"));
+    ASSERT_TRUE(arrived.wait(10000));
+    EXPECT_TRUE(index.contains(big, "creme brulee"));
 }
 
 TEST_F(NotchModelTest, CollapsedSizeMakesRoomForAPill)
