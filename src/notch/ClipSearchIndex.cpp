@@ -1,5 +1,6 @@
 #include "notch/ClipSearchIndex.h"
 
+#include <QSet>
 #include <utility>
 
 namespace
@@ -134,24 +135,29 @@ ClipSearchIndex::Entry& ClipSearchIndex::entryFor(const ClipItem& clip, qsizetyp
 
 void ClipSearchIndex::sync(const QList<ClipItem>& items)
 {
-    QHash<QUuid, std::shared_ptr<Entry>> kept;
-    kept.reserve(items.size());
     QList<std::shared_ptr<Entry>> order;
     order.reserve(items.size());
-    for (const ClipItem& clip : items) {
-        entryFor(clip);
-        const std::shared_ptr<Entry>& entry = entries_[clip.id];
-        kept.insert(clip.id, entry);
-        order.append(entry);
+    for (qsizetype row = 0; row < items.size(); ++row) {
+        entryFor(items[row], row);
+        order.append(entries_.value(items[row].id));
     }
-    for (auto it = entries_.cbegin(); it != entries_.cend(); ++it) {
-        if (!kept.contains(it.key())) {
-            for (auto& job : (*it)->jobs)
-                job.cancel();
-        }
-    }
-    entries_ = std::move(kept);
     synced_ = std::move(order);
+    // Every clip of the list has its entry: more entries mean some clips have gone.
+    if (entries_.size() == items.size())
+        return;
+    QSet<QUuid> ids;
+    ids.reserve(items.size());
+    for (const ClipItem& clip : items)
+        ids.insert(clip.id);
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (ids.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        for (auto& job : (*it)->jobs)
+            job.cancel();
+        it = entries_.erase(it);
+    }
 }
 
 bool ClipSearchIndex::keyContains(const Entry& entry, qsizetype key, const QString& phrase)
