@@ -1,9 +1,10 @@
 // The notch's search with a long history, in process, on Qt's offscreen platform:
 //   - BM_FilterKeystroke: the model's filter for each key of a six-key search, beside a
-//     bare case-insensitive scan of the same texts (what a plain clipboard manager's
-//     filter does: CopyQ matches each item's text this way), as a ratio;
+//     bare case-insensitive scan of the same texts (the least any filter must do), as
+//     a ratio; CopyQ's own search is set beside ours on screen by search_screen_bench;
 //   - BM_TabKeystroke: the same keys typed into the clipboard tab's search field, up to
 //     the strip painted again;
+//   - BM_CopyWithTab: a new copy recorded while the tab exists;
 //   - BM_OpenWithHugeClip: the clipboard tab shown and painted with a 10 MB text clip
 //     first in a history of 300.
 // Histories of 10,000 and 100,000 clips. No display needed:
@@ -144,6 +145,20 @@ void BM_TabKeystroke(benchmark::State& state)
     state.counters["worst_ms"] = worst;
 }
 BENCHMARK(BM_TabKeystroke)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A copy arriving with the clipboard tab built (as it always is): the store's own work
+// and the tab's, keys of the new clip included.
+void BM_CopyWithTab(benchmark::State& state)
+{
+    Scene scene(history(int(state.range(0))));
+    scene.f.settings.setHistoryLimit(int(state.range(0)) + 1000);
+    ClipboardTab tab(*scene.model, scene.f.menuServices());
+    tab.resize(676, 268);
+    int n = 0;
+    for (auto _ : state)
+        scene.f.clips.add(NotchFixture::clip(ClipKind::text, QStringLiteral("copy %1").arg(++n)));
+}
+BENCHMARK(BM_CopyWithTab)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_OpenWithHugeClip(benchmark::State& state)
 {
