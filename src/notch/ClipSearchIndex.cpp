@@ -24,6 +24,29 @@ bool same(const std::optional<QString>& a, const std::optional<QString>& b)
     return !a || a->isSharedWith(*b) || *a == *b;
 }
 
+// Whether ASCII `text` holds `phrase`, a folded (lower-case) text, ignoring case: without
+// a lower-case copy of the text, and quicker than a general case-insensitive search.
+bool containsIgnoringAsciiCase(QStringView text, QStringView phrase)
+{
+    const qsizetype n = phrase.size();
+    if (n == 0)
+        return true;
+    const auto lower
+        = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; };
+    const char16_t* t = text.utf16();
+    const char16_t* p = phrase.utf16();
+    for (qsizetype i = 0; i + n <= text.size(); ++i) {
+        if (lower(t[i]) != p[0])
+            continue;
+        qsizetype j = 1;
+        while (j < n && lower(t[i + j]) == p[j])
+            ++j;
+        if (j == n)
+            return true;
+    }
+    return false;
+}
+
 // The text a clip of the search text joins for its paths.
 QString pathsText(const QStringList& paths)
 {
@@ -86,11 +109,16 @@ ClipSearchIndex::Entry ClipSearchIndex::makeEntry(const ClipItem& clip)
         fields.append(*clip.sourceAppName);
     }
     for (const QString& field : fields) {
-        if (field.size() > kBackgroundChars && !isAscii(field)) {
+        if (isAscii(field)) {
+            entry.keys.append(field);
+            entry.forms.append(KeyForm::ascii);
+            continue;
+        }
+        if (field.size() > kBackgroundChars) {
             // Folding a long text of many scripts takes longer than a frame: the field
             // is looked through as it is until its key arrives.
             entry.keys.append(field);
-            entry.pending.append(true);
+            entry.forms.append(KeyForm::unfolded);
             const qsizetype key = entry.keys.size() - 1;
             const QUuid id = clip.id;
             entry.jobs.append(BackgroundJob<QString>::run(
@@ -101,13 +129,13 @@ ClipSearchIndex::Entry ClipSearchIndex::makeEntry(const ClipItem& clip)
                         || !(*it)->keys[key].isSharedWith(field))
                         return;
                     (*it)->keys[key] = result;
-                    (*it)->pending[key] = false;
+                    (*it)->forms[key] = KeyForm::folded;
                     emit keysArrived();
                 }));
             continue;
         }
         entry.keys.append(folded(field));
-        entry.pending.append(false);
+        entry.forms.append(KeyForm::folded);
     }
     return entry;
 }
@@ -163,7 +191,15 @@ void ClipSearchIndex::sync(const QList<ClipItem>& items)
 bool ClipSearchIndex::keyContains(const Entry& entry, qsizetype key, const QString& phrase)
 {
     const QString& text = entry.keys[key];
-    return entry.pending[key] ? text.contains(phrase, Qt::CaseInsensitive) : text.contains(phrase);
+    switch (entry.forms[key]) {
+    case KeyForm::folded:
+        return text.contains(phrase);
+    case KeyForm::ascii:
+        return containsIgnoringAsciiCase(text, phrase);
+    case KeyForm::unfolded:
+        break;
+    }
+    return text.contains(phrase, Qt::CaseInsensitive);
 }
 
 bool ClipSearchIndex::contains(const ClipItem& clip, const QString& foldedPhrase, qsizetype row)

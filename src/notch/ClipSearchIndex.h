@@ -12,10 +12,11 @@
 
 // The search keys of the clips, kept by clip id: each searchable field of a clip (title,
 // text, recognised text, paths, source program) folded once, when the clip is first
-// seen or one of those fields changes, never again per keystroke. A key that folding
-// leaves as it was is the field's own string, shared, so a plain text is not held twice.
-// Fields over kBackgroundChars that need real folding are folded on a worker; until their
-// key arrives, they are searched ignoring case only. Main thread only.
+// seen or one of those fields changes, never again per keystroke. A field of plain ASCII
+// is its own key, shared and matched ignoring case, and so is a field that folding
+// leaves as it was: a text is not held twice. Fields over kBackgroundChars that need
+// real folding are folded on a worker; until their key arrives, they are searched
+// ignoring case only. Main thread only.
 class ClipSearchIndex : public QObject
 {
     Q_OBJECT
@@ -51,14 +52,21 @@ signals:
     void keysArrived();
 
 private:
+    enum class KeyForm : quint8 {
+        // Folded: matched exactly.
+        folded,
+        // The field itself, plain ASCII: matched ignoring ASCII case.
+        ascii,
+        // The field itself, still being folded on a worker: matched ignoring case.
+        unfolded,
+    };
     struct Entry {
         QUuid id;
         // The fields the keys were made from, shared with the clip, to see a change.
         std::optional<QString> title, text, ocrText, appName;
         std::optional<QStringList> filePaths;
         QStringList keys;
-        // Keys still being folded on a worker: searched ignoring case meanwhile.
-        QList<bool> pending;
+        QList<KeyForm> forms;
         // The position of the source program's key in `keys`, or -1.
         qsizetype appKey = -1;
         QList<BackgroundJob<QString>> jobs;

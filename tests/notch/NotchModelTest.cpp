@@ -98,15 +98,23 @@ TEST_F(NotchModelTest, FiltersByTabTagsAndPhrase)
 TEST_F(NotchModelTest, SearchKeysAreMadeOncePerClipAndShareTheTextWherePossible)
 {
     ClipSearchIndex& index = model->searchIndex();
-    ClipItem plain = NotchFixture::clip(ClipKind::text, "already plain text");
+    ClipItem plain = NotchFixture::clip(ClipKind::text, "Plain ASCII text");
+    ClipItem folded = NotchFixture::clip(ClipKind::text, "straße");
+    ClipItem accented = NotchFixture::clip(ClipKind::text, "Crème brûlée");
     ClipItem mixed = NotchFixture::clip(ClipKind::text, "Mixed Case");
     ClipItem titled = NotchFixture::clip(ClipKind::text, "b c", "Kate");
     titled.title = "a";
-    index.sync({plain, mixed, titled});
-    ASSERT_EQ(index.size(), 3);
-    // A text that folding leaves as it is is the key itself, not a second copy.
+    index.sync({plain, folded, accented, mixed, titled});
+    ASSERT_EQ(index.size(), 5);
+    // Plain ASCII, and a text that folding leaves as it is, are their own keys, not a
+    // second copy; only a text that folding changes has a key of its own.
     EXPECT_TRUE(index.keys(plain.id).value(0).isSharedWith(*plain.text));
-    EXPECT_EQ(index.keys(mixed.id), QStringList{"mixed case"});
+    EXPECT_TRUE(index.keys(folded.id).value(0).isSharedWith(*folded.text));
+    EXPECT_EQ(index.keys(accented.id), QStringList{"creme brulee"});
+    // Matched alike, whatever the case of either.
+    EXPECT_TRUE(index.contains(plain, "ascii text"));
+    EXPECT_FALSE(index.contains(plain, "ascii  text"));
+    EXPECT_TRUE(index.contains(accented, "me bru"));
     // A phrase may run through a short field into the next ones.
     EXPECT_TRUE(index.contains(titled, "a b c kate"));
     EXPECT_FALSE(index.contains(titled, "a b c kate x"));
@@ -116,6 +124,7 @@ TEST_F(NotchModelTest, SearchKeysAreMadeOncePerClipAndShareTheTextWherePossible)
     mixed.title = "Renamed";
     index.sync({mixed, titled});
     EXPECT_EQ(index.size(), 2);
+    EXPECT_TRUE(index.keys(plain.id).isEmpty());
     EXPECT_TRUE(index.contains(mixed, "renamed mixed"));
 }
 
