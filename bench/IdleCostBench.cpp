@@ -1,6 +1,6 @@
-// Idle cost: CPU time and resident memory of the running program over a quiet minute,
-// beside CopyQ (another tray clipboard utility) started in the same session at the same
-// time, as ratios. Both get a private home and a few seconds to settle first.
+// Idle cost: CPU time, wake-ups and resident memory of the running program over a quiet
+// minute, beside CopyQ (another tray clipboard utility) started in the same session at
+// the same time, as ratios. Both get a private home and a few seconds to settle first.
 //
 // Needs CopyQ (apt-get install copyq) and a desktop session; run it inside one:
 //   scripts/x11-session.sh build/bench/idle_cost_bench
@@ -76,12 +76,16 @@ void BM_IdleMinute(benchmark::State& state)
         const qint64 b = reference.process.processId();
         const double a0 = ProcessStats::cpuSeconds(a, true);
         const double b0 = ProcessStats::cpuSeconds(b, true);
+        const long wakeA0 = ProcessStats::wakeups(a);
+        const long wakeB0 = ProcessStats::wakeups(b);
         QThread::sleep(seconds);
         if (ours.process.state() != QProcess::Running
             || reference.process.state() != QProcess::Running) {
             state.SkipWithError("a program ended during the measurement");
             return;
         }
+        state.counters["wakeups_per_s"] = double(ProcessStats::wakeups(a) - wakeA0) / seconds;
+        state.counters["copyq_wakeups_per_s"] = double(ProcessStats::wakeups(b) - wakeB0) / seconds;
         const double cpuOurs = ProcessStats::cpuSeconds(a, true) - a0;
         const double cpuReference = ProcessStats::cpuSeconds(b, true) - b0;
         const double rssOurs = ProcessStats::residentKiB(a) / 1024.0;

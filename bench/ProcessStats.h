@@ -2,6 +2,7 @@
 
 // What /proc says about a running process: the benchmarks' measure of CPU time and
 // memory.
+#include <QDir>
 #include <QFile>
 #include <QList>
 #include <QString>
@@ -45,6 +46,28 @@ inline long residentKiB(qint64 pid)
             return line.mid(6).trimmed().split(' ').first().toLong();
     }
     return -1;
+}
+
+// How often the threads of a process have gone to sleep and been woken again: the sum
+// of every thread's voluntary context switches. Threads that have ended are not counted,
+// so take it over a span in which the process starts none. -1 when the process is gone.
+inline long wakeups(qint64 pid)
+{
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    const QStringList threads = QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (threads.isEmpty())
+        return -1;
+    long total = 0;
+    for (const QString& tid : threads) {
+        QFile f(tasks + u'/' + tid + QStringLiteral("/status"));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                total += line.mid(24).trimmed().toLong();
+        }
+    }
+    return total;
 }
 
 } // namespace ProcessStats

@@ -248,17 +248,18 @@ ClipCard::Content ClipCard::content(const ClipItem& item, int index, const QStri
     c.pinned = item.pinned;
     c.badge = badgeText(index);
     c.actions = actions(item);
-    const QString text = item.text.value_or(QString());
+    // A card shows a few lines: only the start of a long text is kept for them.
+    const QString text = TextLines::preview(item.text.value_or(QString()));
     switch (item.kind) {
     case ClipKind::text:
-        c.title = item.title.value_or(QString());
+        c.title = TextLines::preview(item.title.value_or(QString()));
         c.body = text;
         c.bodyLines = item.title ? 6 : 7;
         break;
     case ClipKind::link: {
         const auto url = linkUrl(item);
         c.header = url && !url->host().isEmpty() ? url->host() : L("Liên kết");
-        c.body = item.title.value_or(text);
+        c.body = item.title ? TextLines::preview(*item.title) : text;
         c.bodyLines = 4;
         break;
     }
@@ -279,7 +280,7 @@ ClipCard::Content ClipCard::content(const ClipItem& item, int index, const QStri
         const QStringList paths = item.filePaths.value_or(QStringList());
         if (!paths.isEmpty())
             c.iconPath = paths.first();
-        c.body = item.displayText();
+        c.body = TextLines::preview(item.displayText());
         c.bodyLines = 3;
         if (paths.size() >= 2)
             c.countLine = L("%@ tệp", paths.size());

@@ -1,5 +1,7 @@
 #include "notch/ClipListModel.h"
 
+#include "notch/TextLines.h"
+
 void ClipListModel::setItems(const QList<ClipItem>& items)
 {
     const bool sameRows = items.size() == items_.size()
@@ -38,6 +40,6 @@ QVariant ClipListModel::data(const QModelIndex& index, int role) const
     if (role == Qt::SizeHintRole)
         return cellSize_;
     if (role == Qt::DisplayRole)
-        return items_[index.row()].displayText();
+        return TextLines::preview(items_[index.row()].displayText());
     return {};
 }

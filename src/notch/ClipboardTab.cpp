@@ -4,6 +4,7 @@
 #include "core/KeyGlyphs.h"
 #include "core/Shortcuts.h"
 #include "core/TextLookup.h"
+#include "notch/ClipSearchIndex.h"
 #include "notch/ClipStrip.h"
 #include "notch/EmptyState.h"
 #include "notch/FilterChips.h"
@@ -29,6 +30,8 @@ constexpr int kSearchPad = 10;
 constexpr qreal kSearchRadius = 8;
 constexpr qreal kSearchSymbol = 11;
 constexpr int kFooterSpacing = 14;
+// About one frame of the screen.
+constexpr int kTypingFrameMs = 16;
 
 // A key hint's key, on its small rounded plate.
 QLabel* keyLabel(const QString& key)
@@ -78,12 +81,40 @@ ClipboardTab::ClipboardTab(NotchModel& model, ClipContextMenu::Services services
 
     connect(
         &services_.clips, &ClipboardStore::itemsChanged, this, [this] { refresh(Change::store); });
+    // A copy made while the panel is open is what the user reaches for next: it takes
+    // the selection, so that Return pastes it rather than the clip selected before.
+    connect(&services_.clips, &ClipboardStore::didCapture, this, [this](const ClipItem& clip) {
+        if (model_.state() == NotchState::expanded && shownIDs_.contains(clip.id))
+            model_.setSelectedID(clip.id);
+    });
     connect(&model_, &NotchModel::tabChanged, this, [this] { refresh(Change::tab); });
     connect(&model_, &NotchModel::queryChanged, this, [this](const QString& query) {
         if (search_->text() != query)
             search_->setText(query);
         clear_->setVisible(!query.isEmpty());
+        // The first key of a burst is searched at once, the rest once per frame; a query
+        // set any other way is searched now.
+        if (typing_ && typingFrame_.isActive()) {
+            typedRefreshPending_ = true;
+            return;
+        }
+        typedRefreshPending_ = false;
         refresh(Change::query);
+        if (typing_)
+            typingFrame_.start();
+    });
+    connect(&model_, &NotchModel::searchKeysArrived, this, [this] {
+        if (!model_.query().isEmpty())
+            refresh(Change::store);
+    });
+    typingFrame_.setSingleShot(true);
+    typingFrame_.setInterval(kTypingFrameMs);
+    connect(&typingFrame_, &QTimer::timeout, this, [this] {
+        if (!typedRefreshPending_)
+            return;
+        typedRefreshPending_ = false;
+        refresh(Change::query);
+        typingFrame_.start();
     });
     connect(&model_, &NotchModel::selectedIDChanged, this, &ClipboardTab::selectionChanged);
     connect(&model_, &NotchModel::focusSearchChanged, this,
@@ -124,7 +155,7 @@ QWidget* ClipboardTab::makeSearchRow()
     search_->setPalette(palette);
     search_->setAttribute(Qt::WA_MacShowFocusRect, false);
     search_->setText(model_.query());
-    connect(search_, &QLineEdit::textEdited, &model_, &NotchModel::setQuery);
+    connect(search_, &QLineEdit::textEdited, this, &ClipboardTab::searchTyped);
     box->addWidget(search_);
     clear_
         = new IconButton(QStringLiteral("xmark.circle.fill"), QString(), 11, UiStyle::white(0.4));
@@ -190,6 +221,13 @@ bool ClipboardTab::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void ClipboardTab::searchTyped(const QString& text)
+{
+    typing_ = true;
+    model_.setQuery(text);
+    typing_ = false;
+}
+
 QList<ClipItem> ClipboardTab::shownItems() const
 {
     return model_.filteredItems(services_.clips.items());
@@ -202,19 +240,28 @@ bool ClipboardTab::showsStrip() const
 
 void ClipboardTab::refresh(Change change)
 {
-    const QList<ClipItem> items = shownItems();
+    if (change == Change::store)
+        model_.searchIndex().sync(services_.clips.items());
+    // Positions first: of a long history only the clips the strip can show are copied.
+    const QList<ClipItem>& all = services_.clips.items();
+    const QList<qsizetype> rows = model_.filteredRows(all);
     QList<QUuid> ids;
-    ids.reserve(items.size());
-    for (const ClipItem& clip : items)
-        ids.append(clip.id);
+    ids.reserve(rows.size());
+    QList<ClipItem> cards;
+    cards.reserve(qMin<qsizetype>(rows.size(), ClipStrip::kMaxCards));
+    for (const qsizetype row : rows) {
+        ids.append(all[row].id);
+        if (cards.size() < ClipStrip::kMaxCards)
+            cards.append(all[row]);
+    }
 
-    if (items.isEmpty()) {
+    if (rows.isEmpty()) {
         empty_->setContent(EmptyState::forClips(model_.tab(), !model_.query().isEmpty()));
         body_->setCurrentWidget(empty_);
     } else {
         body_->setCurrentWidget(strip_);
     }
-    strip_->setItems(items);
+    strip_->setItems(cards);
 
     const auto selected = model_.selectedID();
     if (change == Change::query) {

@@ -3,6 +3,7 @@
 #include "notch/ClipContextMenu.h"
 
 #include <QList>
+#include <QTimer>
 #include <QWidget>
 
 class ClipStrip;
@@ -51,6 +52,7 @@ private:
     QWidget* makeSearchRow();
     QWidget* makeFooter();
     void refresh(Change change);
+    void searchTyped(const QString& text);
     void selectionChanged();
     void updateFooterText();
     void elideFooter();
@@ -68,4 +70,8 @@ private:
     QString footer_;
     // The clips last shown, to find where a vanished selection was.
     QList<QUuid> shownIDs_;
+    // Keys typed faster than a frame are searched for together, once the frame is over.
+    QTimer typingFrame_;
+    bool typing_ = false;
+    bool typedRefreshPending_ = false;
 };

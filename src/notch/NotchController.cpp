@@ -109,8 +109,18 @@ NotchController::NotchController(Services services, NotchModel* model, QObject* 
     connect(panel_.get(), &FloatingPanel::activated, this, &NotchController::panelDidBecomeKey);
 
     moveTo(preferredScreen());
-    // Beats as long as the controller lives.
-    services_.queue.every(kHoverIntervalMs, this, [this] { hoverTick(); });
+    // The hover beat runs only while there is something to watch: an open panel or a
+    // pointer on a hot zone. Otherwise the pointer's motion wakes it, so an idle program
+    // with the pointer at rest does nothing at all.
+    connect(&services_.input, &GlobalInputMonitor::pointerMoved, this,
+        &NotchController::startHoverBeat);
+    connect(model_, &NotchModel::stateChanged, this, [this](NotchState state) {
+        if (state != NotchState::collapsed)
+            startHoverBeat();
+    });
+    connect(&services_.settings, &AppSettings::hoverToOpenNotchChanged, this,
+        &NotchController::updateMotionWatch);
+    updateMotionWatch();
     connect(&services_.input, &GlobalInputMonitor::event, this, [this](const GlobalInputEvent& e) {
         if (e.type == GlobalInputEvent::Type::buttonDown && (e.button == 1 || e.button == 3))
             handleGlobalClick();
@@ -379,6 +389,32 @@ void NotchController::updateCollapsedPanel()
     panel_->setIgnoresMouseEvents(!(model_->recording() || model_->meeting()));
 }
 
+void NotchController::startHoverBeat()
+{
+    if (hoverBeatRunning_)
+        return;
+    hoverBeatRunning_ = true;
+    hoverBeat_ = services_.queue.every(kHoverIntervalMs, this, [this] { hoverTick(); });
+    updateMotionWatch();
+}
+
+void NotchController::stopHoverBeat()
+{
+    if (!hoverBeatRunning_)
+        return;
+    hoverBeatRunning_ = false;
+    hoverBeat_.cancel();
+    updateMotionWatch();
+}
+
+void NotchController::updateMotionWatch()
+{
+    // While the beat runs it looks for itself; a collapsed panel that hover cannot open
+    // has no use for the pointer.
+    services_.input.setWatchesMotion(!hoverBeatRunning_
+        && (services_.settings.hoverToOpenNotch() || model_->state() != NotchState::collapsed));
+}
+
 void NotchController::hoverTick()
 {
     switch (model_->state()) {
@@ -386,6 +422,8 @@ void NotchController::hoverTick()
         // With hover-to-open off nothing else is read.
         if (services_.settings.hoverToOpenNotch())
             hoverTickCollapsed(services_.input.pointerPosition());
+        else
+            stopHoverBeat();
         return;
     case NotchState::toast:
         break;
@@ -410,8 +448,9 @@ void NotchController::hoverTickCollapsed(QPoint mouse)
         if (!NotchGeometry::hotZone(screen->geometry(), screen->availableGeometry())
                  .contains(pixelCentre(mouse)))
             continue;
-        // A drag that reaches the top of the screen does not open the panel.
-        if (services_.input.isLeftButtonDown())
+        // A drag that reaches the top of the screen does not open the panel, whichever
+        // button drags; the beat keeps running so that the release there opens it.
+        if (services_.input.isAnyButtonDown())
             return;
         if (screen != screen_)
             moveTo(screen);
@@ -419,6 +458,8 @@ void NotchController::hoverTickCollapsed(QPoint mouse)
         expand(std::nullopt, false, false);
         return;
     }
+    // Away from every hot zone: the next motion of the pointer wakes the beat again.
+    stopHoverBeat();
 }
 
 void NotchController::hoverTickExpanded(QPoint mouse)

@@ -2,6 +2,7 @@
 
 #include "clipboard/ClipItem.h"
 #include "core/DelayedWork.h"
+#include "core/MainQueue.h"
 #include "notch/NotchTab.h"
 #include "platform/WindowFocus.h"
 
@@ -123,8 +124,10 @@ public:
     void scheduleCollapse(int delayMs);
     void recordingChanged(bool isRecording);
     void meetingChanged(bool isActive);
-    // One beat of the hover timer, which runs every kHoverIntervalMs.
+    // One beat of the hover timer, which runs every kHoverIntervalMs while the panel is
+    // open or the pointer is on a hot zone; otherwise pointer motion starts it again.
     void hoverTick();
+    bool hoverBeatRunning() const { return hoverBeatRunning_; }
     // A mouse button went down somewhere else on the desktop.
     void handleGlobalClick();
     // A key pressed while the panel has the keyboard; true when the panel used it up.
@@ -159,6 +162,9 @@ private:
     void updateCollapsedPanel();
     void watchScreen(QScreen* screen);
     void hoverTickCollapsed(QPoint mouse);
+    void startHoverBeat();
+    void stopHoverBeat();
+    void updateMotionWatch();
     void hoverTickExpanded(QPoint mouse);
     void rememberFrontWindow(bool opening);
     bool isOwnWindow(WindowFocus::WindowId window) const;
@@ -177,4 +183,6 @@ private:
     DelayedWork resizeWork_;
     std::optional<bool> lastMeeting_;
     std::optional<WindowFocus::WindowId> frontWindow_;
+    WorkItem hoverBeat_;
+    bool hoverBeatRunning_ = false;
 };

@@ -2,30 +2,15 @@
 
 #include "clipboard/ClipKind.h"
 #include "core/MainQueue.h"
+#include "notch/ClipSearchIndex.h"
 #include "notch/NotchGeometry.h"
 #include "translate/TranslateViewModel.h"
 
+#include <algorithm>
+#include <functional>
+
 namespace
 {
-
-// The form in which searches compare texts: compatibility forms (full-width letters,
-// ligatures) decomposed, accents dropped, case folded.
-QString searchFolded(const QString& text)
-{
-    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
-    QString folded;
-    folded.reserve(decomposed.size());
-    for (const QChar c : decomposed) {
-        if (c.category() != QChar::Mark_NonSpacing)
-            folded.append(c);
-    }
-    return folded.toCaseFolded();
-}
-
-bool containsFolded(const QString& haystack, const QString& foldedNeedle)
-{
-    return searchFolded(haystack).contains(foldedNeedle);
-}
 
 // Stores `value`; whether that changed anything, so that views hear only of changes.
 template <typename T> bool assign(T& field, const T& value)
@@ -47,8 +32,10 @@ NotchModel::NotchModel(TranslateViewModel* translateVM, MainQueue& queue, QObjec
     : QObject(parent)
     , translateVM_(translateVM)
     , queue_(queue)
+    , searchIndex_(new ClipSearchIndex(this))
 {
     translateVM_->setParent(this);
+    connect(searchIndex_, &ClipSearchIndex::keysArrived, this, &NotchModel::searchKeysArrived);
 }
 
 void NotchModel::setState(NotchState state)
@@ -143,20 +130,13 @@ QSizeF NotchModel::collapsedSize() const
     return NotchGeometry::collapsedSize(notchSize_, recording_ || meeting_);
 }
 
-QList<ClipItem> NotchModel::filteredItems(const QList<ClipItem>& items) const
+QList<qsizetype> NotchModel::filteredRows(const QList<ClipItem>& items) const
 {
-    QList<ClipItem> result;
-    if (tab_ == NotchTab::pinned) {
-        for (const ClipItem& clip : items) {
-            if (clip.pinned)
-                result.append(clip);
-        }
-    } else {
-        result = items;
-    }
-
     const QStringList words = query_.split(u' ', Qt::SkipEmptyParts);
     QStringList terms;
+    QList<std::function<bool(const ClipItem&)>> tags;
+    if (tab_ == NotchTab::pinned)
+        tags.append([](const ClipItem& clip) { return clip.pinned; });
     for (const QString& word : words) {
         if (!word.startsWith(u'@')) {
             terms.append(word);
@@ -166,24 +146,37 @@ QList<ClipItem> NotchModel::filteredItems(const QList<ClipItem>& items) const
         if (word.size() == 1)
             continue;
         const QString key = word.mid(1).toLower();
-        std::function<bool(const ClipItem&)> keep;
         if (const auto kind = ClipKinds::fromRawValue(key)) {
-            keep = [kind](const ClipItem& clip) { return clip.kind == *kind; };
+            tags.append([kind](const ClipItem& clip) { return clip.kind == *kind; });
         } else if (key == u"pin") {
-            keep = [](const ClipItem& clip) { return clip.pinned; };
+            tags.append([](const ClipItem& clip) { return clip.pinned; });
         } else {
-            const QString app = searchFolded(key);
-            keep = [app](const ClipItem& clip) {
-                return clip.sourceAppName && containsFolded(*clip.sourceAppName, app);
-            };
+            const QString app = ClipSearchIndex::folded(key);
+            tags.append(
+                [this, app](const ClipItem& clip) { return searchIndex_->appContains(clip, app); });
         }
-        result.removeIf([&keep](const ClipItem& clip) { return !keep(clip); });
     }
+    const QString phrase = terms.isEmpty() ? QString() : ClipSearchIndex::folded(terms.join(u' '));
+    QList<qsizetype> rows;
+    rows.reserve(items.size());
+    for (qsizetype row = 0; row < items.size(); ++row) {
+        const ClipItem& clip = items[row];
+        const bool kept = std::all_of(
+            tags.cbegin(), tags.cend(), [&clip](const auto& keep) { return keep(clip); });
+        if (kept && (phrase.isEmpty() || searchIndex_->contains(clip, phrase, row)))
+            rows.append(row);
+    }
+    return rows;
+}
 
-    if (!terms.isEmpty()) {
-        const QString phrase = searchFolded(terms.join(u' '));
-        result.removeIf(
-            [&phrase](const ClipItem& clip) { return !containsFolded(clip.searchText(), phrase); });
-    }
+QList<ClipItem> NotchModel::filteredItems(const QList<ClipItem>& items) const
+{
+    const QList<qsizetype> rows = filteredRows(items);
+    if (rows.size() == items.size())
+        return items;
+    QList<ClipItem> result;
+    result.reserve(rows.size());
+    for (const qsizetype row : rows)
+        result.append(items[row]);
     return result;
 }

@@ -11,6 +11,7 @@
 #include <QUuid>
 #include <optional>
 
+class ClipSearchIndex;
 class MainQueue;
 class TranslateViewModel;
 
@@ -81,6 +82,11 @@ public:
     // application's name narrows the list; the other words are looked for together as
     // one phrase. Case, accents and character width are ignored.
     QList<ClipItem> filteredItems(const QList<ClipItem>& items) const;
+    // The same, as positions in `items`: nothing of the clips is copied.
+    QList<qsizetype> filteredRows(const QList<ClipItem>& items) const;
+    // The folded search keys of the clips, made once per clip rather than per keystroke;
+    // the clipboard tab keeps them in step with the history.
+    ClipSearchIndex& searchIndex() const { return *searchIndex_; }
 
     // What the views ask of the panel; each emits its request for the controller.
     void stopRecording() { emit stopRecordingRequested(); }
@@ -104,6 +110,8 @@ signals:
     void recordingChanged(bool recording);
     void recordStartChanged();
     void meetingChanged(bool meeting);
+    // Keys that were still being made have arrived: the same search may find more.
+    void searchKeysArrived();
 
     void stopRecordingRequested();
     void pasteRequested(const ClipItem& clip);
@@ -131,4 +139,5 @@ private:
     bool meeting_ = false;
     TranslateViewModel* translateVM_;
     MainQueue& queue_;
+    ClipSearchIndex* searchIndex_;
 };

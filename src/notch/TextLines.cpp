@@ -9,6 +9,16 @@
 namespace TextLines
 {
 
+QString preview(const QString& text)
+{
+    if (text.size() <= kPreviewChars)
+        return text;
+    // Never half a character: a lone surrogate has no glyph.
+    const qsizetype end
+        = text.at(kPreviewChars - 1).isHighSurrogate() ? kPreviewChars - 1 : kPreviewChars;
+    return text.left(end);
+}
+
 QStringList wrapped(const QString& text, const QFont& font, qreal width, int maxLines)
 {
     QStringList lines;

@@ -16,6 +16,14 @@ class QPainter;
 namespace TextLines
 {
 
+// The most of a text any small view shows: several times what fits in the largest card
+// or toast line, so that a cut is always beyond the ellipsis.
+constexpr qsizetype kPreviewChars = 2000;
+
+// The start of `text` that a small view lays out: a long text (a copied file of many
+// megabytes) is never laid out or copied whole. `text` itself, shared, when short.
+QString preview(const QString& text);
+
 QStringList wrapped(const QString& text, const QFont& font, qreal width, int maxLines);
 
 // Draws `lines` from the top of `column`, each in the style of its position (the last

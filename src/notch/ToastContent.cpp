@@ -129,11 +129,12 @@ QStringList ToastContent::shownLines() const
     if (isMessage(*item)) {
         const QRectF row = rowRect();
         const qreal left = row.left() + kMessageSymbolSize + 3 + kSpacing;
-        return TextLines::wrapped(item->text.value_or(QString()), messageFont(),
+        return TextLines::wrapped(TextLines::preview(item->text.value_or(QString())), messageFont(),
             qMax(1.0, row.right() - kSpacing - left), kMessageMaxLines);
     }
     const qreal width = qMax(1, textSlot_->geometry().width());
-    const QString detail = item->displayText().replace(u'\n', u' ');
+    // One line shows: only the start of a long text is elided into it.
+    const QString detail = TextLines::preview(item->displayText()).replace(u'\n', u' ');
     return {QFontMetricsF(clipTitleFont())
                 .elidedText(L("Đã sao chép · %@", item->subtitle()), Qt::ElideRight, width),
         QFontMetricsF(clipDetailFont()).elidedText(detail, Qt::ElideRight, width)};

@@ -46,7 +46,15 @@ public:
     virtual QPoint pointerPosition() = 0;
     // Whether the left button is held down now.
     virtual bool isLeftButtonDown() = 0;
+    // Whether any mouse button (the wheel aside) is held down now.
+    virtual bool isAnyButtonDown() = 0;
+    // Whether pointerMoved() is wanted. Off by default: motion is frequent, and a watcher
+    // asks for it only while it has nothing better to wake it.
+    virtual void setWatchesMotion(bool watch) = 0;
 
 signals:
     void event(const GlobalInputEvent& event);
+    // The pointer moved, once for each batch of motion while motion is watched; where it
+    // is now is pointerPosition().
+    void pointerMoved();
 };

@@ -2,6 +2,7 @@
 
 #include "core/TextLookup.h"
 #include "notch/NotchFixture.h"
+#include "notch/TextLines.h"
 #include "ui/UiStyle.h"
 
 #include <QFile>
@@ -82,6 +83,44 @@ TEST_F(ClipCardTest, PreviewsEachKind)
         EXPECT_EQ(shown.countLine, c.count) << c.what;
     }
     EXPECT_EQ(content(threeFiles).iconPath, "/tmp/a.txt");
+}
+
+TEST_F(ClipCardTest, AHugeTextIsLaidOutOnlyAsFarAsTheCardShows)
+{
+    // Many megabytes of a text whose characters take two code units each, started off
+    // by one so that a cut at the limit would split a character.
+    QString huge = QStringLiteral("a");
+    const QString smile = QStringLiteral("\U0001F600 ");
+    huge.reserve(3 * 1000 * 1000 + 1);
+    while (huge.size() < 3 * 1000 * 1000)
+        huge += smile;
+    ClipItem item = NotchFixture::clip(ClipKind::text, huge);
+    item.title = huge;
+    ClipItem link = NotchFixture::clip(ClipKind::link, huge);
+
+    for (const ClipItem& clip : {item, link}) {
+        const ClipCard::Content c = content(clip);
+        EXPECT_LE(c.body.size(), TextLines::kPreviewChars);
+        EXPECT_LE(c.title.size(), TextLines::kPreviewChars);
+        ASSERT_FALSE(c.body.isEmpty());
+        EXPECT_FALSE(c.body.back().isHighSurrogate());
+        EXPECT_TRUE(huge.startsWith(c.body));
+    }
+    // Short texts are shown whole.
+    EXPECT_EQ(content(NotchFixture::clip(ClipKind::text, "short")).body, "short");
+
+    // Drawn, it ends in an ellipsis, and nothing is reported about characters that the
+    // fonts cannot draw.
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous
+        = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+              warnings.append(message);
+          });
+    const QImage image = render(content(item), false);
+    qInstallMessageHandler(previous);
+    EXPECT_FALSE(image.isNull());
+    EXPECT_EQ(warnings, QStringList());
 }
 
 TEST_F(ClipCardTest, ColourTextIsBlackOnlyOnLightSwatches)

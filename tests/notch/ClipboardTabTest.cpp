@@ -202,6 +202,54 @@ TEST_F(ClipboardTabTest, TheSelectionStaysOnAShownClip)
     EXPECT_EQ(selectedText(), "hidden");
 }
 
+TEST_F(ClipboardTabTest, ACopyWhileTheNotchIsOpenTakesTheSelection)
+{
+    const QList<ClipItem> clips = addTexts(3); // shown: c2 c1 c0
+    model->setState(NotchState::expanded);
+    tab();
+    ASSERT_EQ(selectedText(), "c2");
+
+    // A new copy, and a clip copied again (merged to the front), each take it.
+    f.clips.add(NotchFixture::clip(ClipKind::text, "new"));
+    EXPECT_EQ(selectedText(), "new");
+    f.clips.add(NotchFixture::clip(ClipKind::text, "c0"));
+    EXPECT_EQ(selectedText(), "c0");
+
+    // A copy the search does not show leaves the selection where it is.
+    model->setQuery("c");
+    model->setSelectedID(clips[1].id);
+    f.clips.add(NotchFixture::clip(ClipKind::text, "zzz"));
+    EXPECT_EQ(selectedText(), "c1");
+
+    // Collapsed, the selection is not the user's next choice to make.
+    model->setQuery("");
+    model->setState(NotchState::collapsed);
+    model->setSelectedID(clips[1].id);
+    f.clips.add(NotchFixture::clip(ClipKind::text, "later"));
+    EXPECT_EQ(selectedText(), "c1");
+}
+
+TEST_F(ClipboardTabTest, KeysTypedWithinAFrameAreSearchedTogetherAndNoneIsLost)
+{
+    addTexts(3, "a");
+    addTexts(3, "b"); // shown: b2 b1 b0 a2 a1 a0
+    tab();
+    QLineEdit* field = tab().searchField();
+    QTest::keyClicks(field, "a1");
+    // The model has every key at once; the first was searched at once, the rest wait
+    // for the end of the frame.
+    EXPECT_EQ(model->query(), "a1");
+    EXPECT_EQ(tab().strip()->items().size(), 3);
+    EXPECT_EQ(selectedText(), "a2");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return tab().strip()->items().size() == 1; }, 2000));
+    EXPECT_EQ(selectedText(), "a1");
+
+    // A query set in any other way is searched at once.
+    model->setQuery("b");
+    EXPECT_EQ(tab().strip()->items().size(), 3);
+    EXPECT_EQ(selectedText(), "b2");
+}
+
 TEST_F(ClipboardTabTest, TheStripShowsTwoHundredCardsAtMost)
 {
     const QList<ClipItem> clips = addTexts(250);

@@ -329,21 +329,24 @@ TEST_F(NotchControllerTest, HoveringTheNotchOpensItWithoutTheKeyboard)
         const char* what;
         bool setting;
         QPoint mouse;
-        bool buttonDown;
+        bool leftDown;
+        bool otherDown;
         bool opens;
     };
     const Case cases[] = {
-        {"pushed against the top edge", true, topCentreOf(screen, 0), false, true},
-        {"on the notch's last row", true, topCentreOf(screen, hot.bottom()), false, true},
-        {"just below the notch", true, topCentreOf(screen, hot.bottom() + 1), false, false},
-        {"beside the notch", true, {hot.right() + 1, screen.top()}, false, false},
-        {"dragging into the notch", true, topCentreOf(screen, 0), true, false},
-        {"setting off", false, topCentreOf(screen, 0), false, false},
+        {"pushed against the top edge", true, topCentreOf(screen, 0), false, false, true},
+        {"on the notch's last row", true, topCentreOf(screen, hot.bottom()), false, false, true},
+        {"just below the notch", true, topCentreOf(screen, hot.bottom() + 1), false, false, false},
+        {"beside the notch", true, {hot.right() + 1, screen.top()}, false, false, false},
+        {"dragging into the notch", true, topCentreOf(screen, 0), true, false, false},
+        {"dragging with another button", true, topCentreOf(screen, 0), false, true, false},
+        {"setting off", false, topCentreOf(screen, 0), false, false, false},
     };
     for (const Case& c : cases) {
         f.settings.setHoverToOpenNotch(c.setting);
         f.input.pointer = c.mouse;
-        f.input.leftDown = c.buttonDown;
+        f.input.leftDown = c.leftDown;
+        f.input.otherDown = c.otherDown;
         notch->hoverTick();
         EXPECT_EQ(model().state() == NotchState::expanded, c.opens) << c.what;
         if (c.opens) {
@@ -359,6 +362,54 @@ TEST_F(NotchControllerTest, HoveringTheNotchOpensItWithoutTheKeyboard)
     f.input.leftDown = false;
     notch->hoverTick();
     EXPECT_EQ(model().state(), NotchState::expanded);
+}
+
+TEST_F(NotchControllerTest, TheHoverBeatRunsOnlyWhileThereIsSomethingToWatch)
+{
+    f.settings.setHoverToOpenNotch(true);
+    const QPoint far = topCentreOf(screen, 500);
+    // At rest, collapsed: no beat, only the pointer's motion is listened for.
+    EXPECT_FALSE(notch->hoverBeatRunning());
+    EXPECT_TRUE(f.input.watchesMotion);
+    EXPECT_EQ(f.queue.pending(), 0);
+
+    // Motion far from the notch wakes one beat, which finds nothing and stops.
+    f.input.moveTo(far);
+    EXPECT_TRUE(notch->hoverBeatRunning());
+    EXPECT_FALSE(f.input.watchesMotion);
+    f.queue.advance(NotchController::kHoverIntervalMs);
+    EXPECT_FALSE(notch->hoverBeatRunning());
+    EXPECT_TRUE(f.input.watchesMotion);
+    EXPECT_EQ(f.queue.pending(), 0);
+
+    // A drag held on the notch keeps the beat going, so the release there opens it.
+    f.input.otherDown = true;
+    f.input.moveTo(topCentreOf(screen, 0));
+    f.queue.advance(10 * NotchController::kHoverIntervalMs);
+    EXPECT_EQ(model().state(), NotchState::collapsed);
+    EXPECT_TRUE(notch->hoverBeatRunning());
+    f.input.otherDown = false;
+    f.queue.advance(NotchController::kHoverIntervalMs);
+    EXPECT_EQ(model().state(), NotchState::expanded);
+
+    // Open, the beat runs whatever the pointer does; once closed and away it stops.
+    f.input.pointer = far;
+    f.queue.advance(NotchController::kOpenGraceMs + NotchController::kLeaveCollapseMs + 200);
+    EXPECT_EQ(model().state(), NotchState::collapsed);
+    EXPECT_FALSE(notch->hoverBeatRunning());
+
+    // A hot key opens the panel with the pointer still: the beat starts with it.
+    notch->expand(NotchTab::clipboard, true, true);
+    EXPECT_TRUE(notch->hoverBeatRunning());
+    notch->collapse();
+    f.queue.advance(NotchController::kHoverIntervalMs + NotchController::kCollapseResizeMs);
+    EXPECT_FALSE(notch->hoverBeatRunning());
+
+    // With hover-to-open off a collapsed notch does not even listen for motion.
+    f.settings.setHoverToOpenNotch(false);
+    EXPECT_FALSE(f.input.watchesMotion);
+    f.input.moveTo(topCentreOf(screen, 0));
+    EXPECT_FALSE(notch->hoverBeatRunning());
 }
 
 TEST_F(NotchControllerTest, AHoverOpenedPanelClosesOnceTheMouseHasBeenAwayLongEnough)

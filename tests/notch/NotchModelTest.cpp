@@ -1,6 +1,8 @@
+#include "notch/ClipSearchIndex.h"
 #include "notch/NotchFixture.h"
 #include "support/TestSupport.h"
 
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 namespace
@@ -71,6 +73,10 @@ TEST_F(NotchModelTest, FiltersByTabTagsAndPhrase)
         // The other words form one phrase, however many spaces part them.
         {NotchTab::clipboard, "hello   world", {"hello"}},
         {NotchTab::clipboard, "world hello", {}},
+        // The phrase is looked for in all the fields joined, across their joints.
+        {NotchTab::clipboard, "world FIRE", {"hello"}},
+        {NotchTab::clipboard, "recipe kate", {"dessert"}},
+        {NotchTab::clipboard, "recipekate", {}},
         // Case, accents and character width are ignored, on both sides.
         {NotchTab::clipboard, "CAFE", {"menu"}},
         {NotchTab::clipboard, "creme brulee", {"dessert"}},
@@ -87,6 +93,54 @@ TEST_F(NotchModelTest, FiltersByTabTagsAndPhrase)
         EXPECT_EQ(shown(c.tab, c.query), c.expected)
             << NotchTabs::rawValue(c.tab).toStdString() << " '" << c.query.toStdString() << "'";
     }
+}
+
+TEST_F(NotchModelTest, SearchKeysAreMadeOncePerClipAndShareTheTextWherePossible)
+{
+    ClipSearchIndex& index = model->searchIndex();
+    ClipItem plain = NotchFixture::clip(ClipKind::text, "Plain ASCII text");
+    ClipItem folded = NotchFixture::clip(ClipKind::text, "straße");
+    ClipItem accented = NotchFixture::clip(ClipKind::text, "Crème brûlée");
+    ClipItem mixed = NotchFixture::clip(ClipKind::text, "Mixed Case");
+    ClipItem titled = NotchFixture::clip(ClipKind::text, "b c", "Kate");
+    titled.title = "a";
+    index.sync({plain, folded, accented, mixed, titled});
+    ASSERT_EQ(index.size(), 5);
+    // Plain ASCII, and a text that folding leaves as it is, are their own keys, not a
+    // second copy; only a text that folding changes has a key of its own.
+    EXPECT_TRUE(index.keys(plain.id).value(0).isSharedWith(*plain.text));
+    EXPECT_TRUE(index.keys(folded.id).value(0).isSharedWith(*folded.text));
+    EXPECT_EQ(index.keys(accented.id), QStringList{"creme brulee"});
+    // Matched alike, whatever the case of either.
+    EXPECT_TRUE(index.contains(plain, "ascii text"));
+    EXPECT_FALSE(index.contains(plain, "ascii  text"));
+    EXPECT_TRUE(index.contains(accented, "me bru"));
+    // A phrase may run through a short field into the next ones.
+    EXPECT_TRUE(index.contains(titled, "a b c kate"));
+    EXPECT_FALSE(index.contains(titled, "a b c kate x"));
+
+    // A field that changes (a title given, text recognised) is keyed again; clips that
+    // left the history lose their keys.
+    mixed.title = "Renamed";
+    index.sync({mixed, titled});
+    EXPECT_EQ(index.size(), 2);
+    EXPECT_TRUE(index.keys(plain.id).isEmpty());
+    EXPECT_TRUE(index.contains(mixed, "renamed mixed"));
+}
+
+TEST_F(NotchModelTest, ALongTextOfManyScriptsIsKeyedInTheBackground)
+{
+    QString text(ClipSearchIndex::kBackgroundChars, u'x');
+    text += QStringLiteral(" Crème brûlée");
+    const ClipItem big = NotchFixture::clip(ClipKind::text, text);
+    ClipSearchIndex& index = model->searchIndex();
+    QSignalSpy arrived(model.get(), &NotchModel::searchKeysArrived);
+    index.sync({big});
+    // Meanwhile the text is looked through ignoring case only.
+    EXPECT_TRUE(index.contains(big, "crème"));
+    EXPECT_FALSE(index.contains(big, "creme"));
+    ASSERT_TRUE(arrived.wait(10000));
+    EXPECT_TRUE(index.contains(big, "creme brulee"));
 }
 
 TEST_F(NotchModelTest, CollapsedSizeMakesRoomForAPill)

@@ -8,6 +8,7 @@
 #include "platform/GlobalInputMonitor.h"
 #include "platform/KeySynth.h"
 #include "platform/PanelWindowHints.h"
+#include "platform/PointerSynth.h"
 #include "platform/WindowFocus.h"
 #include "support/TestSupport.h"
 #include "ui/FloatingPanel.h"
@@ -181,7 +182,9 @@ TEST_F(NotchPasteX11Test, HoveringTheNotchOpensItOnlyWhenAllowed)
 
     f.settings.setHoverToOpenNotch(true);
     xdotool({"mousemove", top, "600"});
-    xdotool({"mousemove", top, "0"});
+    // Moved as a mouse moves it, through the input devices: a warp of the pointer is no
+    // motion of a device, and the notch hears of motion only from the devices.
+    PointerSynth::shared().moveTo({screen.center().x(), 0});
     ASSERT_TRUE(waitUntil([&] { return model().state() == NotchState::expanded; }, 3000));
     // Opened by hover, the panel leaves the keyboard with the program in front.
     QTest::qWait(200);

@@ -86,23 +86,38 @@ bool XInputGlobalMonitor::start()
     }
     free(version);
 
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(conn)).data->root;
-    struct {
-        xcb_input_event_mask_t head;
-        uint32_t bits;
-    } mask = {{XCB_INPUT_DEVICE_ALL_MASTER, 1},
-        XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE
-            | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS
-            | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE};
-    xcb_input_xi_select_events(conn, root, 1, &mask.head);
-    xcb_flush(conn);
-
     conn_ = conn;
     xiOpcode_ = xi->major_opcode;
+    selectEvents();
     notifier_
         = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(conn_), QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, &XInputGlobalMonitor::readEvents);
     return true;
+}
+
+void XInputGlobalMonitor::selectEvents()
+{
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data->root;
+    uint32_t bits = XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE
+        | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE;
+    if (watchesMotion_)
+        bits |= XCB_INPUT_XI_EVENT_MASK_RAW_MOTION;
+    struct {
+        xcb_input_event_mask_t head;
+        uint32_t bits;
+    } mask = {{XCB_INPUT_DEVICE_ALL_MASTER, 1}, bits};
+    xcb_input_xi_select_events(conn_, root, 1, &mask.head);
+    xcb_flush(conn_);
+}
+
+void XInputGlobalMonitor::setWatchesMotion(bool watch)
+{
+    if (watch == watchesMotion_)
+        return;
+    watchesMotion_ = watch;
+    // Before start() the choice is only kept; start() selects with it.
+    if (conn_)
+        selectEvents();
 }
 
 QPoint XInputGlobalMonitor::pointerPosition()
@@ -110,33 +125,52 @@ QPoint XInputGlobalMonitor::pointerPosition()
     return QCursor::pos();
 }
 
-bool XInputGlobalMonitor::isLeftButtonDown()
+quint16 XInputGlobalMonitor::pointerMask()
 {
     X11Connection* x = X11Connection::shared();
     if (!x)
-        return false;
+        return 0;
     auto* reply = xcb_query_pointer_reply(
         x->connection(), xcb_query_pointer(x->connection(), x->root()), nullptr);
     if (!reply)
-        return false;
-    const bool down = reply->mask & XCB_KEY_BUT_MASK_BUTTON_1;
+        return 0;
+    const quint16 mask = reply->mask;
     free(reply);
-    return down;
+    return mask;
+}
+
+bool XInputGlobalMonitor::isLeftButtonDown()
+{
+    return pointerMask() & XCB_KEY_BUT_MASK_BUTTON_1;
+}
+
+bool XInputGlobalMonitor::isAnyButtonDown()
+{
+    // Buttons 4 and 5 are wheel notches, down only for an instant.
+    constexpr quint16 held
+        = XCB_KEY_BUT_MASK_BUTTON_1 | XCB_KEY_BUT_MASK_BUTTON_2 | XCB_KEY_BUT_MASK_BUTTON_3;
+    return !heldExtraButtons_.isEmpty() || (pointerMask() & held);
 }
 
 void XInputGlobalMonitor::readEvents()
 {
+    bool moved = false;
     while (xcb_generic_event_t* event = xcb_poll_for_event(conn_)) {
         const uint8_t type = event->response_type & 0x7f;
         if (type == XCB_GE_GENERIC) {
             auto* raw = reinterpret_cast<xcb_input_raw_button_press_event_t*>(event);
-            if (raw->extension == xiOpcode_)
+            if (raw->extension == xiOpcode_ && raw->event_type == XCB_INPUT_RAW_MOTION)
+                moved = true;
+            else if (raw->extension == xiOpcode_)
                 handleRaw(raw->event_type, raw->detail, raw->time);
         } else if (type == XCB_MAPPING_NOTIFY) {
             keymap_.reset();
         }
         free(event);
     }
+    // One report per batch: motion comes many times a second and carries no position.
+    if (moved && watchesMotion_)
+        emit pointerMoved();
     if (xcb_connection_has_error(conn_)) {
         // The display went away; nothing more will come.
         notifier_->setEnabled(false);
@@ -190,6 +224,13 @@ void XInputGlobalMonitor::handleRaw(uint16_t type, quint32 detail, quint32 time)
     case XCB_INPUT_RAW_BUTTON_RELEASE: {
         const bool down = type == XCB_INPUT_RAW_BUTTON_PRESS;
         e.button = int(detail);
+        // Tracked even for our own windows, so the state is right when the pointer leaves.
+        if (e.button > kLastScrollButton) {
+            if (down)
+                heldExtraButtons_.insert(e.button);
+            else
+                heldExtraButtons_.remove(e.button);
+        }
         if (e.button >= kFirstScrollButton && e.button <= kLastScrollButton) {
             // A wheel notch is a press and a release; the press alone is the scroll.
             if (!down)

@@ -8,6 +8,9 @@ class FakeGlobalInputMonitor final : public GlobalInputMonitor
 public:
     QPoint pointer;
     bool leftDown = false;
+    // A button other than the left one is held.
+    bool otherDown = false;
+    bool watchesMotion = false;
     int starts = 0;
 
     bool start() override
@@ -17,6 +20,15 @@ public:
     }
     QPoint pointerPosition() override { return pointer; }
     bool isLeftButtonDown() override { return leftDown; }
+    bool isAnyButtonDown() override { return leftDown || otherDown; }
+    void setWatchesMotion(bool watch) override { watchesMotion = watch; }
 
     void send(const GlobalInputEvent& e) { emit event(e); }
+    // Moves the pointer; reported only while motion is watched, as the real one does.
+    void moveTo(QPoint to)
+    {
+        pointer = to;
+        if (watchesMotion)
+            emit pointerMoved();
+    }
 };

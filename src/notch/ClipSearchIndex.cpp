@@ -1,0 +1,247 @@
+#include "notch/ClipSearchIndex.h"
+
+#include <QSet>
+#include <utility>
+
+namespace
+{
+
+bool isAscii(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// The same string, or an equal one: a clip passed around by value shares its strings, so
+// the first test nearly always answers.
+bool same(const std::optional<QString>& a, const std::optional<QString>& b)
+{
+    if (a.has_value() != b.has_value())
+        return false;
+    return !a || a->isSharedWith(*b) || *a == *b;
+}
+
+// Whether ASCII `text` holds `phrase`, a folded (lower-case) text, ignoring case: without
+// a lower-case copy of the text, and quicker than a general case-insensitive search.
+bool containsIgnoringAsciiCase(QStringView text, QStringView phrase)
+{
+    const qsizetype n = phrase.size();
+    if (n == 0)
+        return true;
+    const auto lower
+        = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; };
+    const char16_t* t = text.utf16();
+    const char16_t* p = phrase.utf16();
+    for (qsizetype i = 0; i + n <= text.size(); ++i) {
+        if (lower(t[i]) != p[0])
+            continue;
+        qsizetype j = 1;
+        while (j < n && lower(t[i + j]) == p[j])
+            ++j;
+        if (j == n)
+            return true;
+    }
+    return false;
+}
+
+// The text a clip of the search text joins for its paths.
+QString pathsText(const QStringList& paths)
+{
+    return paths.join(u' ');
+}
+
+} // namespace
+
+ClipSearchIndex::~ClipSearchIndex()
+{
+    for (const auto& entry : std::as_const(entries_)) {
+        for (auto& job : entry->jobs)
+            job.cancel();
+    }
+}
+
+QString ClipSearchIndex::folded(const QString& text)
+{
+    // Plain ASCII has nothing to decompose or drop; lowering it is all, and a text
+    // already in lower case comes back shared.
+    if (isAscii(text))
+        return text.toLower();
+    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+    QString kept;
+    kept.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        if (c.category() != QChar::Mark_NonSpacing)
+            kept.append(c);
+    }
+    QString result = kept.toCaseFolded();
+    return result == text ? text : result;
+}
+
+bool ClipSearchIndex::sameSources(const Entry& entry, const ClipItem& clip)
+{
+    return same(entry.text, clip.text) && same(entry.title, clip.title)
+        && same(entry.ocrText, clip.ocrText) && same(entry.appName, clip.sourceAppName)
+        && entry.filePaths == clip.filePaths;
+}
+
+ClipSearchIndex::Entry ClipSearchIndex::makeEntry(const ClipItem& clip)
+{
+    Entry entry;
+    entry.id = clip.id;
+    entry.title = clip.title;
+    entry.text = clip.text;
+    entry.ocrText = clip.ocrText;
+    entry.appName = clip.sourceAppName;
+    entry.filePaths = clip.filePaths;
+    // In the order of ClipItem::searchText.
+    QStringList fields;
+    for (const auto* field : {&clip.title, &clip.text, &clip.ocrText}) {
+        if (*field)
+            fields.append(**field);
+    }
+    if (clip.filePaths)
+        fields.append(pathsText(*clip.filePaths));
+    if (clip.sourceAppName) {
+        entry.appKey = fields.size();
+        fields.append(*clip.sourceAppName);
+    }
+    for (const QString& field : fields) {
+        if (isAscii(field)) {
+            entry.keys.append(field);
+            entry.forms.append(KeyForm::ascii);
+            continue;
+        }
+        if (field.size() > kBackgroundChars) {
+            // Folding a long text of many scripts takes longer than a frame: the field
+            // is looked through as it is until its key arrives.
+            entry.keys.append(field);
+            entry.forms.append(KeyForm::unfolded);
+            const qsizetype key = entry.keys.size() - 1;
+            const QUuid id = clip.id;
+            entry.jobs.append(BackgroundJob<QString>::run(
+                this, [field](JobControl&) { return folded(field); },
+                [this, id, key, field](QString result) {
+                    const auto it = entries_.constFind(id);
+                    if (it == entries_.cend() || key >= (*it)->keys.size()
+                        || !(*it)->keys[key].isSharedWith(field))
+                        return;
+                    (*it)->keys[key] = result;
+                    (*it)->forms[key] = KeyForm::folded;
+                    emit keysArrived();
+                }));
+            continue;
+        }
+        entry.keys.append(folded(field));
+        entry.forms.append(KeyForm::folded);
+    }
+    return entry;
+}
+
+ClipSearchIndex::Entry& ClipSearchIndex::entryFor(const ClipItem& clip, qsizetype row)
+{
+    if (row >= 0 && row < synced_.size() && synced_[row]->id == clip.id
+        && sameSources(*synced_[row], clip))
+        return *synced_[row];
+    const auto it = entries_.constFind(clip.id);
+    if (it != entries_.cend() && sameSources(**it, clip))
+        return **it;
+    if (it != entries_.cend()) {
+        // The list in synced order keeps the old entry until the next sync.
+        for (auto& job : (*it)->jobs)
+            job.cancel();
+    }
+    auto made = std::make_shared<Entry>(makeEntry(clip));
+    entries_.insert(clip.id, made);
+    // A row that pointed at the replaced entry now points at the new one.
+    if (row >= 0 && row < synced_.size() && synced_[row]->id == clip.id)
+        synced_[row] = made;
+    return *made;
+}
+
+void ClipSearchIndex::sync(const QList<ClipItem>& items)
+{
+    QList<std::shared_ptr<Entry>> order;
+    order.reserve(items.size());
+    for (qsizetype row = 0; row < items.size(); ++row) {
+        entryFor(items[row], row);
+        order.append(entries_.value(items[row].id));
+    }
+    synced_ = std::move(order);
+    // Every clip of the list has its entry: more entries mean some clips have gone.
+    if (entries_.size() == items.size())
+        return;
+    QSet<QUuid> ids;
+    ids.reserve(items.size());
+    for (const ClipItem& clip : items)
+        ids.insert(clip.id);
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (ids.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        for (auto& job : (*it)->jobs)
+            job.cancel();
+        it = entries_.erase(it);
+    }
+}
+
+bool ClipSearchIndex::keyContains(const Entry& entry, qsizetype key, const QString& phrase)
+{
+    const QString& text = entry.keys[key];
+    switch (entry.forms[key]) {
+    case KeyForm::folded:
+        return text.contains(phrase);
+    case KeyForm::ascii:
+        return containsIgnoringAsciiCase(text, phrase);
+    case KeyForm::unfolded:
+        break;
+    }
+    return text.contains(phrase, Qt::CaseInsensitive);
+}
+
+bool ClipSearchIndex::contains(const ClipItem& clip, const QString& foldedPhrase, qsizetype row)
+{
+    const Entry& entry = entryFor(clip, row);
+    for (qsizetype i = 0; i < entry.keys.size(); ++i) {
+        if (keyContains(entry, i, foldedPhrase))
+            return true;
+    }
+    // The fields are joined by single spaces: a phrase can span a joint only if it holds
+    // a space. Around each joint only the phrase's length less one on either side can
+    // take part, and those few characters may come from several short fields.
+    if (entry.keys.size() < 2 || !foldedPhrase.contains(u' '))
+        return false;
+    const qsizetype reach = foldedPhrase.size() - 1;
+    for (qsizetype joint = 0; joint + 1 < entry.keys.size(); ++joint) {
+        QString before;
+        for (qsizetype i = joint; i >= 0 && before.size() < reach; --i) {
+            if (i < joint)
+                before.prepend(u' ');
+            before.prepend(entry.keys[i].right(reach - before.size()));
+        }
+        QString after;
+        for (qsizetype i = joint + 1; i < entry.keys.size() && after.size() < reach; ++i) {
+            if (i > joint + 1)
+                after.append(u' ');
+            after.append(entry.keys[i].left(reach - after.size()));
+        }
+        if ((before + u' ' + after).contains(foldedPhrase, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+bool ClipSearchIndex::appContains(const ClipItem& clip, const QString& foldedName)
+{
+    const Entry& entry = entryFor(clip);
+    return entry.appKey >= 0 && keyContains(entry, entry.appKey, foldedName);
+}
+
+QStringList ClipSearchIndex::keys(const QUuid& id) const
+{
+    const auto it = entries_.constFind(id);
+    return it == entries_.cend() ? QStringList() : (*it)->keys;
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "clipboard/ClipItem.h"
+#include "core/BackgroundJob.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+#include <memory>
+
+// The search keys of the clips, kept by clip id: each searchable field of a clip (title,
+// text, recognised text, paths, source program) folded once, when the clip is first
+// seen or one of those fields changes, never again per keystroke. A field of plain ASCII
+// is its own key, shared and matched ignoring case, and so is a field that folding
+// leaves as it was: a text is not held twice. Fields over kBackgroundChars that need
+// real folding are folded on a worker; until their key arrives, they are searched
+// ignoring case only. Main thread only.
+class ClipSearchIndex : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr qsizetype kBackgroundChars = 256 * 1024;
+
+    using QObject::QObject;
+    ~ClipSearchIndex() override;
+
+    // The form in which searches compare texts: compatibility forms (full-width letters,
+    // ligatures) decomposed, accents dropped, case folded. Returns `text` itself, shared,
+    // when that changes nothing.
+    static QString folded(const QString& text);
+
+    // Keys for the clips of `items` not seen yet or changed since; those of clips no
+    // longer in `items` are dropped.
+    void sync(const QList<ClipItem>& items);
+    // Whether the clip's search text (its fields joined by spaces, as
+    // ClipItem::searchText) holds `foldedPhrase`. A clip not synced yet is keyed now.
+    // `row`, the clip's position in the list last synced, spares the look-up by id.
+    bool contains(const ClipItem& clip, const QString& foldedPhrase, qsizetype row = -1);
+    // Whether the clip's source program name holds `foldedName`.
+    bool appContains(const ClipItem& clip, const QString& foldedName);
+
+    // The clips keyed now.
+    qsizetype size() const { return entries_.size(); }
+    // The keys of a keyed clip, in search-text order; empty for one not keyed.
+    QStringList keys(const QUuid& id) const;
+
+signals:
+    // A key folded in the background has arrived: a search may now find more.
+    void keysArrived();
+
+private:
+    enum class KeyForm : quint8 {
+        // Folded: matched exactly.
+        folded,
+        // The field itself, plain ASCII: matched ignoring ASCII case.
+        ascii,
+        // The field itself, still being folded on a worker: matched ignoring case.
+        unfolded,
+    };
+    struct Entry {
+        QUuid id;
+        // The fields the keys were made from, shared with the clip, to see a change.
+        std::optional<QString> title, text, ocrText, appName;
+        std::optional<QStringList> filePaths;
+        QStringList keys;
+        QList<KeyForm> forms;
+        // The position of the source program's key in `keys`, or -1.
+        qsizetype appKey = -1;
+        QList<BackgroundJob<QString>> jobs;
+    };
+
+    Entry& entryFor(const ClipItem& clip, qsizetype row = -1);
+    Entry makeEntry(const ClipItem& clip);
+    static bool sameSources(const Entry& entry, const ClipItem& clip);
+    static bool keyContains(const Entry& entry, qsizetype key, const QString& phrase);
+
+    // Held by pointer so that the list in synced order stays valid as the table grows.
+    QHash<QUuid, std::shared_ptr<Entry>> entries_;
+    // The entries in the order of the list last synced; kept alive here even when a
+    // change has replaced them in the table since.
+    QList<std::shared_ptr<Entry>> synced_;
+};
