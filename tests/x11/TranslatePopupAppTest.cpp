@@ -19,6 +19,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -173,6 +174,67 @@ TEST_F(TranslatePopupApp, SelectionShowsTheBubbleWhichOpensThePopupUntilAClickEl
     // A click in the fixture, away from the card, closes it.
     ASSERT_TRUE(click(fixture.wordStart(8)));
     EXPECT_TRUE(waitUntil([&] { return !popup().has_value(); }, 5000));
+}
+
+// Debian's GTK 3 editor keeps its text views in a notebook, which the accessibility tree
+// reports as the element under every point of the page it shows.
+TEST_F(TranslatePopupApp, ADragInAGtkTabbedEditorShowsTheBubble)
+{
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    for (const char* name : {"first.txt", "second.txt"}) {
+        QFile f(files.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("The quick brown fox jumps over the lazy dog\nSecond line of text\n");
+    }
+    QProcess editor;
+    editor.start("mousepad",
+        {"--disable-server", files.filePath("first.txt"), files.filePath("second.txt")});
+    ASSERT_TRUE(editor.waitForStarted(5000));
+    // The showing text view of the active window, once the editor is in front.
+    const qint64 pid = editor.processId();
+    std::optional<QRect> view;
+    const bool found = waitUntil(
+        [&] {
+            view = readTree<std::optional<QRect>>(
+                [pid](AccessibleTree& tree) -> std::optional<QRect> {
+                    QList<AxElement> pending{tree.focusedWindow(pid)};
+                    if (!pending[0] || !tree.hasState(pending[0], AccessibleTree::State::active))
+                        return std::nullopt;
+                    for (int visited = 0; !pending.isEmpty() && visited < 2000; ++visited) {
+                        const AxElement e = pending.takeFirst();
+                        if (tree.role(e) == "text"
+                            && tree.hasState(e, AccessibleTree::State::showing))
+                            return tree.frame(e);
+                        pending.append(tree.children(e));
+                    }
+                    return std::nullopt;
+                },
+                *axTree)
+                       .value_or(std::nullopt);
+            return view.has_value();
+        },
+        10000);
+    ASSERT_TRUE(found) << "the editor never showed its text view";
+    ASSERT_TRUE(view->width() > 300 && view->height() > 40)
+        << view->width() << "x" << view->height();
+
+    // Across the first line, as a user selects a few words.
+    const int y = view->top() + 9;
+    const QPoint from(view->left() + 4, y), to(view->left() + 150, y);
+    ASSERT_TRUE(SelectionFixtureProcess::xdotool({"mousemove", QString::number(from.x()),
+        QString::number(y), "sleep", "0.2", "mousedown", "1", "sleep", "0.1", "mousemove",
+        QString::number(from.x() + 60), QString::number(y), "sleep", "0.1", "mousemove",
+        QString::number(to.x()), QString::number(y), "sleep", "0.1", "mouseup", "1"}));
+    QStringList log;
+    const auto line = app.awaitLogLine("mouse selection", 8000, &log);
+    ASSERT_TRUE(line) << log.join('\n').toStdString();
+    EXPECT_TRUE(line->startsWith("mouse selection in Mousepad: '") && line->contains("quick"))
+        << line->toStdString();
+    std::optional<QRect> round;
+    ASSERT_TRUE(waitUntil([&] { return (round = bubble()).has_value(); }, 5000));
+    EXPECT_EQ(round->topLeft(), to + QPoint(8, 6));
+    screenshot("bubble-gtk-editor.png");
 }
 
 // The permission card's switch, against the session's own launcher.

@@ -329,6 +329,21 @@ QList<AxElement> AtSpiAccessibleTree::children(const AxElement& element)
     return list;
 }
 
+AxElement AtSpiAccessibleTree::parent(const AxElement& element)
+{
+    if (!element || !ready())
+        return {};
+    Error error;
+    AtspiAccessible* up = atspi_accessible_get_parent(raw(element), &error);
+    // The desktop above an application is no part of any program's tree.
+    if (error || !up || atspi_accessible_get_role(up, nullptr) == ATSPI_ROLE_DESKTOP_FRAME) {
+        if (up)
+            g_object_unref(up);
+        return {};
+    }
+    return adopt(up);
+}
+
 QString AtSpiAccessibleTree::role(const AxElement& element)
 {
     if (!element || !ready())

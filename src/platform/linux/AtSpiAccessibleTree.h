@@ -30,6 +30,7 @@ public:
     AxElement elementAt(qint64 pid, QPoint at) override;
 
     QList<AxElement> children(const AxElement& element) override;
+    AxElement parent(const AxElement& element) override;
     QString role(const AxElement& element) override;
     std::optional<QString> name(const AxElement& element) override;
     bool hasState(const AxElement& element, State state) override;
