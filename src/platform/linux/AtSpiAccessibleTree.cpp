@@ -112,6 +112,9 @@ AtSpiAccessibleTree::AtSpiAccessibleTree()
     , worker_(std::make_unique<AccessibleTreeWorker>(*this))
 {
     gWorker.store(worker_.get());
+    // Follows the focus and the selections from the start: a first gesture then finds the
+    // element that holds its selection, and pays nothing for connecting.
+    worker_->post([this] { ready(); });
 }
 
 AtSpiAccessibleTree::~AtSpiAccessibleTree()
