@@ -132,14 +132,15 @@ void TranslateController::handleSelection(const QString& text, QPoint at)
         showBubble(text, at);
         break;
     case TriggerMode::instant:
-        show(text, at);
+        // The selection gesture has just ended: the user is looking at the popup.
+        show(text, at, Keyboard::take);
         break;
     case TriggerMode::hotkey:
         break;
     }
 }
 
-void TranslateController::show(const QString& text, QPoint at)
+void TranslateController::show(const QString& text, QPoint at, Keyboard keyboard)
 {
     hideBubble(true);
     anchor_ = at;
@@ -154,6 +155,8 @@ void TranslateController::show(const QString& text, QPoint at)
         popup_->showWithoutActivating();
         popupAnimation_ = fade(popup_.get(), 1, kPopupFadeMs, QEasingCurve::InOutQuad);
     }
+    if (keyboard == Keyboard::take)
+        popup_->activateWindow();
     installKeyMonitor();
 }
 
@@ -185,7 +188,7 @@ void TranslateController::bubbleTapped()
 {
     const QPoint corner = iconPanel_->geometry().topLeft();
     hideBubble(false);
-    show(pendingText_, corner);
+    show(pendingText_, corner, Keyboard::take);
 }
 
 void TranslateController::mouseDown(QPoint at)

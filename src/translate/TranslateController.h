@@ -52,6 +52,11 @@ public:
     // Clicks this close outside the popup still count as inside.
     static constexpr int kOutsideSlop = 2;
 
+    // Whether an opened popup takes the keyboard, so that Esc reaches it: yes when the
+    // user has just asked for it (a gesture, a click on the bubble, a hot key), never when
+    // it comes by itself while the user may be typing elsewhere.
+    enum class Keyboard { leave, take };
+
     // With the process's shared services and a new view model.
     explicit TranslateController(QObject* parent = nullptr);
     // Takes `vm` over.
@@ -76,7 +81,7 @@ public:
     // (instant) or nothing (hotkey).
     void handleSelection(const QString& text, QPoint at);
     // Opens the popup translating `text` beside `at`.
-    void show(const QString& text, QPoint at);
+    void show(const QString& text, QPoint at, Keyboard keyboard = Keyboard::leave);
     // Opens the popup beside `at` with the accessibility card.
     void showPermissionHint(QPoint at);
     // Turns a showing bubble into its popup; false when no bubble with a text shows.

@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -174,6 +175,62 @@ TEST_F(TranslatePopupApp, SelectionShowsTheBubbleWhichOpensThePopupUntilAClickEl
     // A click in the fixture, away from the card, closes it.
     ASSERT_TRUE(click(fixture.wordStart(8)));
     EXPECT_TRUE(waitUntil([&] { return !popup().has_value(); }, 5000));
+}
+
+// The popup takes the keyboard when the user asked for it, so that Esc closes it, and
+// gives it back; opened by itself it leaves the keyboard where the user types.
+TEST_F(TranslatePopupApp, ThePopupTakesTheKeyboardOnlyWhenAskedFor)
+{
+    ASSERT_TRUE(fixture.start());
+    auto popupHasKeyboard = [&]() -> std::optional<bool> {
+        if (const auto dump = app.dump()) {
+            for (const DumpedWindow& w : dump->shown("FloatingPanel")) {
+                if (w.frame.width() == 436)
+                    return w.key;
+            }
+        }
+        return std::nullopt;
+    };
+    auto typed = [&](const QString& marker) {
+        return SelectionFixtureProcess::xdotool({"type", "--delay", "30", marker})
+            && waitUntil([&] { return fixture.text().contains(marker); }, 5000);
+    };
+
+    app.send("popup:Hello\n");
+    ASSERT_TRUE(waitUntil([&] { return popupHasKeyboard().has_value(); }, 8000));
+    EXPECT_EQ(popupHasKeyboard(), false);
+    EXPECT_TRUE(typed("qq")) << fixture.text().toStdString();
+    app.send("collapse\n");
+    ASSERT_TRUE(waitUntil([&] { return !popup().has_value(); }, 5000));
+
+    ASSERT_TRUE(fixture.dragAcross(0, 2));
+    std::optional<QRect> round;
+    ASSERT_TRUE(waitUntil([&] { return (round = bubble()).has_value(); }, 5000));
+    ASSERT_TRUE(click(round->center()));
+    ASSERT_TRUE(waitUntil([&] { return popupHasKeyboard() == true; }, 5000));
+    ASSERT_TRUE(SelectionFixtureProcess::xdotool({"key", "Escape"}));
+    EXPECT_TRUE(waitUntil([&] { return !popup().has_value(); }, 5000));
+    // The keyboard is back where the user typed.
+    EXPECT_TRUE(typed("zz")) << fixture.text().toStdString();
+}
+
+// Quick translate opens the notch's translate tab on the last text, selected, so that
+// what the user types replaces it.
+TEST_F(TranslatePopupApp, QuickTranslateTypesOverTheLastText)
+{
+    ASSERT_TRUE(fixture.start());
+    app.send("translate:old text\n");
+    ASSERT_TRUE(waitUntil([&] { return requested("old text"); }, 8000));
+    app.send("collapse\n");
+    QThread::msleep(500);
+
+    ASSERT_TRUE(SelectionFixtureProcess::xdotool({"key", "alt+a"}));
+    QThread::msleep(500);
+    ASSERT_TRUE(SelectionFixtureProcess::xdotool({"type", "--delay", "30", "fresh"}));
+    ASSERT_TRUE(SelectionFixtureProcess::xdotool({"key", "ctrl+Return"}));
+    EXPECT_TRUE(waitUntil([&] { return requested("fresh"); }, 8000))
+        << "typed into nothing; the fixture has '" << fixture.text().toStdString() << "'";
+    screenshot("quick-translate.png");
 }
 
 // Debian's GTK 3 editor keeps its text views in a notebook, which the accessibility tree
