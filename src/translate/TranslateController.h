@@ -13,6 +13,7 @@
 
 class AppSettings;
 class FloatingPanel;
+class GlobalInputMonitor;
 class PopupState;
 class QPropertyAnimation;
 class QAbstractAnimation;
@@ -37,6 +38,9 @@ public:
         TranslatePopupView::Services popup;
         // The screens, the primary one first.
         std::function<QList<ScreenArea>()> screens;
+        // The desktop's keys, to tell whether the user typed on after a selection;
+        // without it nobody ever does.
+        GlobalInputMonitor* input = nullptr;
 
         static Services shared();
         // The desktop's screens as placement sees them, the primary one first.
@@ -136,4 +140,8 @@ private:
     bool userMoved_ = false;
     QPointer<QAbstractAnimation> bubbleAnimation_;
     QPointer<QAbstractAnimation> popupAnimation_;
+    // When the left mouse button last went down anywhere, and when a key was last typed in
+    // another program (main queue time).
+    qint64 lastPressAt_ = kDistantPast;
+    qint64 lastTypedAt_ = kDistantPast;
 };

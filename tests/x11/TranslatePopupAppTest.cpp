@@ -46,7 +46,7 @@ protected:
         app.environment().insert(
             QString::fromLatin1(Translator::kServiceOverrideVariable), server.baseUrl().toString());
         app.setSetting("onboarded", true);
-        app.setSetting("triggerMode", "icon");
+        app.setSetting("triggerMode", triggerMode);
         app.enableCommands();
         ASSERT_TRUE(app.start());
     }
@@ -75,6 +75,17 @@ protected:
         for (const QRect& r : frames()) {
             if (r.size() == QSize(34, 34))
                 return r;
+        }
+        return std::nullopt;
+    }
+    // Whether the popup has the keyboard; nothing while it is not shown.
+    std::optional<bool> popupHasKeyboard()
+    {
+        if (const auto dump = app.dump()) {
+            for (const DumpedWindow& w : dump->shown("FloatingPanel")) {
+                if (w.frame.width() == 436)
+                    return w.key;
+            }
         }
         return std::nullopt;
     }
@@ -118,12 +129,21 @@ protected:
         QProcess::execute("import", {"-window", "root", QString(VX_ARTIFACT_DIR "/") + name});
     }
 
+    // What a selection shows: the bubble ("icon") or the popup ("instant").
+    QString triggerMode = "icon";
     SessionAccessibility accessibility;
     // The test's own reader of the program's accessibility tree.
     std::unique_ptr<AccessibleTree> axTree = AccessibleTree::create();
     LoopbackHttpServer server;
     AppProcess app;
     SelectionFixtureProcess fixture;
+};
+
+// The same in instant mode: a selection opens the popup at once.
+class InstantPopupApp : public TranslatePopupApp
+{
+protected:
+    InstantPopupApp() { triggerMode = "instant"; }
 };
 
 } // namespace
@@ -182,15 +202,6 @@ TEST_F(TranslatePopupApp, SelectionShowsTheBubbleWhichOpensThePopupUntilAClickEl
 TEST_F(TranslatePopupApp, ThePopupTakesTheKeyboardOnlyWhenAskedFor)
 {
     ASSERT_TRUE(fixture.start());
-    auto popupHasKeyboard = [&]() -> std::optional<bool> {
-        if (const auto dump = app.dump()) {
-            for (const DumpedWindow& w : dump->shown("FloatingPanel")) {
-                if (w.frame.width() == 436)
-                    return w.key;
-            }
-        }
-        return std::nullopt;
-    };
     auto typed = [&](const QString& marker) {
         return SelectionFixtureProcess::xdotool({"type", "--delay", "30", marker})
             && waitUntil([&] { return fixture.text().contains(marker); }, 5000);
@@ -212,6 +223,51 @@ TEST_F(TranslatePopupApp, ThePopupTakesTheKeyboardOnlyWhenAskedFor)
     EXPECT_TRUE(waitUntil([&] { return !popup().has_value(); }, 5000));
     // The keyboard is back where the user typed.
     EXPECT_TRUE(typed("zz")) << fixture.text().toStdString();
+}
+
+// In instant mode the popup comes by itself a moment after the selection; a user who
+// types on meanwhile keeps the keyboard.
+TEST_F(InstantPopupApp, ThePopupLeavesTheKeyboardToAUserWhoTypesOn)
+{
+    ASSERT_TRUE(fixture.start());
+    // The fixture's selectable line, which typing in its text box leaves selected.
+    const qint64 pid = fixture.pid();
+    std::optional<QRect> line;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            line = readTree<std::optional<QRect>>(
+                [pid](AccessibleTree& tree) -> std::optional<QRect> {
+                    QList<AxElement> pending{tree.focusedWindow(pid)};
+                    for (int visited = 0; !pending.isEmpty() && visited < 500; ++visited) {
+                        const AxElement e = pending.takeFirst();
+                        if (e && tree.role(e) == "label"
+                            && tree.name(e).value_or(QString()).startsWith("A line of static"))
+                            return tree.frame(e);
+                        pending.append(tree.children(e));
+                    }
+                    return std::nullopt;
+                },
+                *axTree)
+                       .value_or(std::nullopt);
+            return line.has_value();
+        },
+        8000));
+    const QString y = QString::number(line->center().y());
+    const QString x0 = QString::number(line->left() + 2), x1 = QString::number(line->left() + 150);
+    const QStringList drag{"mousemove", x0, y, "sleep", "0.2", "mousedown", "1", "sleep", "0.1",
+        "mousemove", x1, y, "sleep", "0.1", "mouseup", "1"};
+    // Selected and left alone: the popup takes the keyboard.
+    ASSERT_TRUE(SelectionFixtureProcess::xdotool(drag));
+    EXPECT_TRUE(waitUntil([&] { return popupHasKeyboard() == true; }, 5000));
+    ASSERT_TRUE(SelectionFixtureProcess::xdotool({"key", "Escape"}));
+    ASSERT_TRUE(waitUntil([&] { return !popup().has_value(); }, 5000));
+
+    // Selected, then typed on at once: it shows, and the keyboard stays.
+    ASSERT_TRUE(SelectionFixtureProcess::xdotool(QStringList(drag) << "type"
+                                                                   << "xyz"));
+    ASSERT_TRUE(waitUntil([&] { return popupHasKeyboard().has_value(); }, 5000));
+    QThread::msleep(300);
+    EXPECT_EQ(popupHasKeyboard(), false);
 }
 
 // Quick translate opens the notch's translate tab on the last text, selected, so that
