@@ -27,6 +27,7 @@ PACKAGES=(
   # test environment: X server, window manager, tray host, session bus, AT-SPI, sound
   xvfb xauth openbox trayer dbus dbus-x11 at-spi2-core pulseaudio pulseaudio-utils
   x11-utils xdotool imagemagick procps xclip
+  mousepad # a GTK 3 editor with tabs, whose selections the tests read
 )
 
 missing=()

@@ -113,8 +113,8 @@ void AppDelegate::applicationDidFinishLaunching()
     notch_ = new NotchController(this);
     // The notch's own tabs are the clipboard, pinned and notes; the others come from
     // their tools, and a tool that is not there yet keeps the notch's placeholder.
-    notch_->registerTab(NotchTab::translate,
-        new TranslateTab(*notch_->model().translateVM(), services_.pasteboard));
+    translateTab_ = new TranslateTab(*notch_->model().translateVM(), services_.pasteboard);
+    notch_->registerTab(NotchTab::translate, translateTab_);
     connect(notch_, &NotchController::settingsRequested, this, &AppDelegate::showSettingsWindow);
     connectTranslateController();
     connect(shiftTap_, &ShiftTapMonitor::tapped, this, &AppDelegate::handleShiftTap);
@@ -151,8 +151,9 @@ void AppDelegate::handleDebugCommand(const QString& line)
 
 void AppDelegate::showPopup(const QString& text, QPoint at)
 {
+    // The user has just asked for it (hot key, tray, Shift tap): Esc should close it.
     if (translate_)
-        translate_->show(text, at);
+        translate_->show(text, at, TranslateController::Keyboard::take);
 }
 
 bool AppDelegate::openPendingBubble()
@@ -162,9 +163,12 @@ bool AppDelegate::openPendingBubble()
 
 void AppDelegate::openTranslateTab()
 {
-    // An empty translate-selection opens the notch on its translate tab.
+    // Quick translate, and an empty translate-selection: the notch on its translate tab,
+    // ready for a new text to be typed over the last one.
     if (notch_)
         notch_->expand(NotchTab::translate, true, true);
+    if (translateTab_)
+        translateTab_->readyForTyping();
 }
 
 void AppDelegate::translateSelection()
@@ -204,8 +208,7 @@ void AppDelegate::registerHotKeys()
             ShortcutAction::translateSelection, [this] { translateSelection(); });
         hotKeyRegistry_->setHandler(
             ShortcutAction::clipboard, [this] { notch_->toggle(NotchTab::clipboard); });
-        hotKeyRegistry_->setHandler(ShortcutAction::quickTranslate,
-            [this] { notch_->expand(NotchTab::translate, true, true); });
+        hotKeyRegistry_->setHandler(ShortcutAction::quickTranslate, [this] { openTranslateTab(); });
     }
     hotKeyRegistry_->registerHotKeys();
 }
@@ -216,7 +219,7 @@ void AppDelegate::setupStatusItem()
     StatusItem::Actions actions;
     actions.translateSelection = [this] { translateSelection(); };
     actions.openClipboard = [this] { notch_->expand(NotchTab::clipboard, true, true); };
-    actions.openTranslateTab = [this] { notch_->expand(NotchTab::translate, true, true); };
+    actions.openTranslateTab = [this] { openTranslateTab(); };
     actions.openNotes = [this] { notch_->expand(NotchTab::notes, true, true); };
     actions.showOnboarding = [this] { showOnboardingWindow(); };
     actions.showSettings = [this] { showSettingsWindow(); };
@@ -364,8 +367,9 @@ void AppDelegate::addSelectionCommands()
         reader.copyAndReadSelection([weak](const std::optional<QString>& text) {
             debugLog(QStringLiteral("copyonly -> '%1'")
                          .arg(text ? TextCharacters::first(*text, 40) : QStringLiteral("<nil>")));
-            if (weak && text)
-                weak->showPopup(*text, QCursor::pos());
+            // A developer's read: the popup leaves the keyboard where it is.
+            if (weak && weak->translate_ && text)
+                weak->translate_->show(*text, QCursor::pos());
         });
     });
     debugCommands_.add(QStringLiteral("hint"), [this](const QString&) {

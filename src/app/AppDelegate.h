@@ -20,6 +20,7 @@ class Shortcuts;
 class StatusItem;
 class TrustWatch;
 class TranslateController;
+class TranslateTab;
 class NotchController;
 class QWidget;
 class SelectionMonitor;
@@ -104,6 +105,7 @@ private:
     // The notch panel, made at start-up.
     NotchController* notch_ = nullptr;
     TranslateController* translate_ = nullptr;
+    QPointer<TranslateTab> translateTab_;
     SelectionMonitor* selection_ = nullptr;
     ShiftTapMonitor* shiftTap_ = nullptr;
     SelectionActions* selectionActions_ = nullptr;

@@ -16,6 +16,7 @@
 
 #include <QBoxLayout>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QShortcut>
 
 namespace
@@ -68,14 +69,14 @@ TranslateTab::TranslateTab(
     column->addWidget(resultView_);
     column->addWidget(hint_);
     column->addStretch();
-    auto* scroll = new VerticalScrollArea(content, this);
+    scroll_ = new VerticalScrollArea(content, this);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(kSpacing);
     row->setAlignment(Qt::AlignTop);
     row->addWidget(leftColumn);
-    row->addWidget(scroll, 1);
+    row->addWidget(scroll_, 1);
 
     connect(translate_, &QAbstractButton::clicked, &vm_, &TranslateViewModel::run);
     // Not the button's own shortcut, which would press it visibly and translate only as
@@ -90,6 +91,11 @@ TranslateTab::TranslateTab(
              &TranslateViewModel::errorChanged}) {
         connect(&vm_, signal, this, &TranslateTab::refresh);
     }
+    // A new translation is read from its beginning.
+    connect(&vm_, &TranslateViewModel::loadingChanged, this, [this] {
+        if (vm_.loading())
+            scroll_->verticalScrollBar()->setValue(0);
+    });
     textFromModel();
     refresh();
 }
@@ -125,16 +131,33 @@ void TranslateTab::clear()
     vm_.setResult(std::nullopt);
 }
 
+void TranslateTab::readyForTyping()
+{
+    typingWanted_ = true;
+    if (isVisible())
+        focusBox();
+}
+
 void TranslateTab::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // A tab opened with a text to translate leaves the keyboard where it is.
-    if (vm_.text().isEmpty())
-        textEdit()->setFocus(Qt::OtherFocusReason);
+    if (vm_.text().isEmpty() || typingWanted_)
+        focusBox();
+}
+
+void TranslateTab::focusBox()
+{
+    typingWanted_ = false;
+    textEdit()->selectAll();
+    textEdit()->setFocus(Qt::OtherFocusReason);
 }
 
 void TranslateTab::textFromModel()
 {
+    // A text handed over from outside is shown, not typed over.
+    if (textEdit()->toPlainText() != vm_.text())
+        typingWanted_ = false;
     if (textEdit()->toPlainText() != vm_.text())
         textEdit()->setPlainText(vm_.text());
     clear_->setVisible(!vm_.text().isEmpty());

@@ -9,6 +9,7 @@ class NotchTextBox;
 class Pasteboard;
 class PillButton;
 class QPlainTextEdit;
+class QScrollArea;
 class SymbolHint;
 class TranslateViewModel;
 
@@ -38,6 +39,7 @@ public:
     bool hasResultToShow() const;
 
     QPlainTextEdit* textEdit() const;
+    QScrollArea* resultScrollArea() const { return scroll_; }
     PillButton* translateButton() const { return translate_; }
     PillButton* pasteButton() const { return paste_; }
     IconButton* clearButton() const { return clear_; }
@@ -48,6 +50,9 @@ public:
     void pasteAndTranslate();
     // Empties the box and drops the translation.
     void clear();
+    // The user asked for the tab to type a new text: the box takes the keyboard with its
+    // old text selected, so that typing replaces it. Takes effect when the tab shows.
+    void readyForTyping();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -56,6 +61,7 @@ private:
     void textFromModel();
     void textFromEditor();
     void refresh();
+    void focusBox();
 
     TranslateViewModel& vm_;
     Pasteboard& pasteboard_;
@@ -65,4 +71,6 @@ private:
     IconButton* clear_;
     TranslateResultView* resultView_;
     SymbolHint* hint_;
+    QScrollArea* scroll_;
+    bool typingWanted_ = false;
 };

@@ -118,6 +118,8 @@ public:
     virtual AxElement elementAt(qint64 pid, QPoint at) = 0;
 
     virtual QList<AxElement> children(const AxElement& element) = 0;
+    // The element that holds it; none for an application or when unreadable.
+    virtual AxElement parent(const AxElement& element) = 0;
     // The role's name as AT-SPI spells it ("push button", "text"); empty when unreadable.
     virtual QString role(const AxElement& element) = 0;
     virtual std::optional<QString> name(const AxElement& element) = 0;

@@ -43,6 +43,7 @@ public:
     {
         return open() ? tree_.children(e) : QList<AxElement>();
     }
+    AxElement parent(const AxElement& e) override { return open() ? tree_.parent(e) : AxElement(); }
     QString role(const AxElement& e) override { return open() ? tree_.role(e) : QString(); }
     std::optional<QString> name(const AxElement& e) override
     {

@@ -45,6 +45,8 @@ constexpr int kLastMethodDeadlineMs = 800;
 
 // The menu bar is near the top of a window's tree; a search for it stops here.
 constexpr int kMenuBarSearchLimit = 400;
+// How far above a text element the container under the pointer may be.
+constexpr int kContainerDepthLimit = 12;
 
 const QString kPasswordRole = QStringLiteral("password text");
 const QString kTerminalRole = QStringLiteral("terminal");
@@ -426,6 +428,33 @@ AxElement SelectionReader::findMenuItem(AccessibleTree& tree, qint64 pid, const 
     return {};
 }
 
+AxElement SelectionReader::textElementInside(
+    AccessibleTree& tree, qint64 pid, const AxElement& container, QPoint at)
+{
+    // Some containers answer for the whole of their area: GTK's notebook reports itself as
+    // the tab list under every point of the page it shows, so the element under the
+    // pointer is not the text view the user is dragging in. That text view is the one
+    // that holds the selection (or the keyboard focus) now, lies inside the container and
+    // covers the point; a scroll bar or a button holds no text element.
+    for (const AxElement& candidate : {tree.selectionHolder(pid), tree.focusedElement(pid)}) {
+        if (!candidate || candidate == container)
+            continue;
+        const QString role = tree.role(candidate);
+        if (role.isEmpty() || SelectionLists::isNonTextRole(role))
+            continue;
+        const std::optional<QRect> box = tree.frame(candidate);
+        if (!box || !box->contains(at))
+            continue;
+        AxElement up = tree.parent(candidate);
+        for (int depth = 0; up && depth < kContainerDepthLimit; ++depth) {
+            if (up == container)
+                return candidate;
+            up = tree.parent(up);
+        }
+    }
+    return {};
+}
+
 void SelectionReader::pressCopyMenuItem(const QString& cmdChar, std::function<void(bool)> done)
 {
     const auto front = s_.front.current();
@@ -499,6 +528,10 @@ void SelectionReader::axRoleAtPoint(
             const QString role = tree.role(element);
             if (role.isEmpty())
                 return std::nullopt;
+            if (SelectionLists::isNonTextRole(role)) {
+                if (const AxElement text = textElementInside(tree, pid, element, at))
+                    return tree.role(text);
+            }
             return role;
         },
         [done = std::move(done)](std::optional<QString> role) { done(role); });

@@ -83,7 +83,8 @@ public:
     // Presses the front program's menu item bound to Ctrl+`cmdChar`; `done` learns
     // whether it was pressed.
     void pressCopyMenuItem(const QString& cmdChar, std::function<void(bool pressed)> done);
-    // The role of the element under a global point in the front program.
+    // The role of the element under a global point in the front program; a container that
+    // reports itself over the text element in it gives that element's role.
     void axRoleAtPoint(QPoint at, std::function<void(const std::optional<QString>& role)> done);
     bool frontAppIsSelf();
     // The front program's id as log lines name it: "-" when there is none.
@@ -101,6 +102,10 @@ private:
     // Jobs for the tree's thread: they see only the tree and what they are given.
     static AxRead readAXOf(AccessibleTree& tree, qint64 pid);
     static AxElement findMenuItem(AccessibleTree& tree, qint64 pid, const QString& cmdChar);
+    // The text element the user acted on at `at`, when `container` (the element the tree
+    // reports there) merely holds it.
+    static AxElement textElementInside(
+        AccessibleTree& tree, qint64 pid, const AxElement& container, QPoint at);
 
     void readAX(std::function<void(const AxRead& read)> done);
     void readPrimary(std::optional<quint32> gestureTime, Completion done);

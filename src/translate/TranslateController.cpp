@@ -1,6 +1,8 @@
 #include "translate/TranslateController.h"
 
 #include "core/AppSettings.h"
+#include "platform/GlobalInputMonitor.h"
+#include "platform/KeySymbols.h"
 #include "platform/PanelWindowHints.h"
 #include "translate/PopupState.h"
 #include "translate/Speech.h"
@@ -72,7 +74,7 @@ QList<ScreenArea> TranslateController::Services::desktopScreens()
 TranslateController::Services TranslateController::Services::shared()
 {
     return {AppSettings::shared(), Speech::shared(), TranslatePopupView::Services::shared(),
-        &Services::desktopScreens};
+        &Services::desktopScreens, &GlobalInputMonitor::shared()};
 }
 
 TranslateController::TranslateController(QObject* parent)
@@ -89,6 +91,15 @@ TranslateController::TranslateController(Services services, TranslateViewModel* 
     vm_->setParent(this);
     makeBubblePanel();
     makePopupPanel();
+    if (s_.input) {
+        connect(s_.input, &GlobalInputMonitor::event, this, [this](const GlobalInputEvent& e) {
+            // Shortcuts and lone modifiers are no typing.
+            const quint32 shortcut = KeyModifier::control | KeyModifier::alt | KeyModifier::super;
+            if (e.type == GlobalInputEvent::Type::keyDown && !Keysym::isModifier(e.keysym)
+                && !(e.modifiers & shortcut))
+                lastTypedAt_ = s_.popup.result.queue.now();
+        });
+    }
 }
 
 TranslateController::~TranslateController()
@@ -132,14 +143,16 @@ void TranslateController::handleSelection(const QString& text, QPoint at)
         showBubble(text, at);
         break;
     case TriggerMode::instant:
-        show(text, at);
+        // The selection gesture has just ended and the user looks at the popup, unless
+        // they went on typing meanwhile: the keys then stay where they go.
+        show(text, at, lastTypedAt_ > lastPressAt_ ? Keyboard::leave : Keyboard::take);
         break;
     case TriggerMode::hotkey:
         break;
     }
 }
 
-void TranslateController::show(const QString& text, QPoint at)
+void TranslateController::show(const QString& text, QPoint at, Keyboard keyboard)
 {
     hideBubble(true);
     anchor_ = at;
@@ -154,6 +167,8 @@ void TranslateController::show(const QString& text, QPoint at)
         popup_->showWithoutActivating();
         popupAnimation_ = fade(popup_.get(), 1, kPopupFadeMs, QEasingCurve::InOutQuad);
     }
+    if (keyboard == Keyboard::take)
+        popup_->activateWindow();
     installKeyMonitor();
 }
 
@@ -185,11 +200,12 @@ void TranslateController::bubbleTapped()
 {
     const QPoint corner = iconPanel_->geometry().topLeft();
     hideBubble(false);
-    show(pendingText_, corner);
+    show(pendingText_, corner, Keyboard::take);
 }
 
 void TranslateController::mouseDown(QPoint at)
 {
+    lastPressAt_ = s_.popup.result.queue.now();
     if (clickOnOwnWindow(at))
         return;
     if (iconPanel_->isVisible() && !iconPanel_->geometry().contains(at))

@@ -13,6 +13,7 @@
 
 class AppSettings;
 class FloatingPanel;
+class GlobalInputMonitor;
 class PopupState;
 class QPropertyAnimation;
 class QAbstractAnimation;
@@ -37,6 +38,9 @@ public:
         TranslatePopupView::Services popup;
         // The screens, the primary one first.
         std::function<QList<ScreenArea>()> screens;
+        // The desktop's keys, to tell whether the user typed on after a selection;
+        // without it nobody ever does.
+        GlobalInputMonitor* input = nullptr;
 
         static Services shared();
         // The desktop's screens as placement sees them, the primary one first.
@@ -51,6 +55,11 @@ public:
     static constexpr int kPopupFadeMs = 160;
     // Clicks this close outside the popup still count as inside.
     static constexpr int kOutsideSlop = 2;
+
+    // Whether an opened popup takes the keyboard, so that Esc reaches it: yes when the
+    // user has just asked for it (a gesture, a click on the bubble, a hot key), never when
+    // it comes by itself while the user may be typing elsewhere.
+    enum class Keyboard { leave, take };
 
     // With the process's shared services and a new view model.
     explicit TranslateController(QObject* parent = nullptr);
@@ -76,7 +85,7 @@ public:
     // (instant) or nothing (hotkey).
     void handleSelection(const QString& text, QPoint at);
     // Opens the popup translating `text` beside `at`.
-    void show(const QString& text, QPoint at);
+    void show(const QString& text, QPoint at, Keyboard keyboard = Keyboard::leave);
     // Opens the popup beside `at` with the accessibility card.
     void showPermissionHint(QPoint at);
     // Turns a showing bubble into its popup; false when no bubble with a text shows.
@@ -131,4 +140,8 @@ private:
     bool userMoved_ = false;
     QPointer<QAbstractAnimation> bubbleAnimation_;
     QPointer<QAbstractAnimation> popupAnimation_;
+    // When the left mouse button last went down anywhere, and when a key was last typed in
+    // another program (main queue time).
+    qint64 lastPressAt_ = kDistantPast;
+    qint64 lastTypedAt_ = kDistantPast;
 };

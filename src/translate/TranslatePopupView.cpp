@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QtMath>
 
@@ -95,6 +96,11 @@ TranslatePopupView::TranslatePopupView(
              &TranslateViewModel::expandedSourceChanged, &TranslateViewModel::targetChanged}) {
         connect(&vm_, signal, this, &TranslatePopupView::scheduleMeasure);
     }
+    // A new translation is read from its beginning.
+    connect(&vm_, &TranslateViewModel::loadingChanged, this, [this] {
+        if (vm_.loading())
+            scroll_->verticalScrollBar()->setValue(0);
+    });
     connect(&state_, &PopupState::pinnedChanged, this, &TranslatePopupView::updatePin);
     updatePin();
     scheduleMeasure();

@@ -64,6 +64,7 @@ public:
     QPainterPath cardPath() const;
 
     TranslateResultView* resultView() const { return result_; }
+    QScrollArea* scrollArea() const { return scroll_; }
     IconButton* pinButton() const { return pin_; }
     IconButton* closeButton() const { return close_; }
     FooterButton* notesButton() const { return notes_; }

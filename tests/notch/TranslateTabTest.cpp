@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -161,4 +163,54 @@ TEST_F(TranslateTabTest, ATextHandedInShowsWithItsTranslationAndLeavesTheFocus)
     // A later hand-over replaces the text in the box.
     vm.setText("another");
     EXPECT_EQ(tab->textEdit()->toPlainText(), "another");
+}
+
+TEST_F(TranslateTabTest, QuickTranslateSelectsTheOldTextSoThatTypingReplacesIt)
+{
+    QLineEdit elsewhere(&window);
+    window.layout()->addWidget(&elsewhere);
+    vm.setText("old text");
+    open();
+    ASSERT_TRUE(translated());
+    ASSERT_TRUE(elsewhere.hasFocus());
+
+    tab->readyForTyping();
+    QPlainTextEdit* edit = tab->textEdit();
+    EXPECT_TRUE(edit->hasFocus());
+    EXPECT_EQ(edit->textCursor().selectedText(), "old text");
+    QTest::keyClicks(edit, "new");
+    EXPECT_EQ(vm.text(), "new");
+
+    // Asked while the tab is hidden, it happens as the tab shows; a text handed in
+    // meanwhile is shown instead, with the keyboard left where it is.
+    tab->hide();
+    elsewhere.setFocus();
+    tab->readyForTyping();
+    tab->show();
+    EXPECT_TRUE(edit->hasFocus());
+    EXPECT_EQ(edit->textCursor().selectedText(), "new");
+    tab->hide();
+    elsewhere.setFocus();
+    tab->readyForTyping();
+    vm.setText("handed in");
+    tab->show();
+    EXPECT_TRUE(elsewhere.hasFocus());
+}
+
+TEST_F(TranslateTabTest, ANewTranslationIsShownFromItsTop)
+{
+    QString lines;
+    for (int i = 0; i < 60; ++i)
+        lines += QStringLiteral("line %1\n").arg(i);
+    vm.setText(lines);
+    open();
+    ASSERT_TRUE(translated());
+    QScrollBar* bar = tab->resultScrollArea()->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0; }));
+    bar->setValue(bar->maximum());
+
+    vm.setText(lines + "more");
+    EXPECT_EQ(bar->value(), 0);
+    ASSERT_TRUE(translated());
+    EXPECT_EQ(bar->value(), 0);
 }

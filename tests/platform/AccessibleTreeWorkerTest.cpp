@@ -46,6 +46,7 @@ public:
     {
         return answer() ? QList<AxElement>{node(), node(), node()} : QList<AxElement>();
     }
+    AxElement parent(const AxElement&) override { return answer() ? node() : AxElement(); }
     QString role(const AxElement&) override { return answer() ? "panel" : QString(); }
     std::optional<QString> name(const AxElement&) override { return std::nullopt; }
     bool hasState(const AxElement&, State) override { return answer() && false; }

@@ -189,6 +189,32 @@ TEST_F(SelectionMonitorTest, ADragFromAScrollBarIsNoSelectionButADoubleClickTher
     EXPECT_EQ(selections.size(), 1);
 }
 
+// GTK's notebook answers for the whole page it shows: under every point of the text view
+// in it the tree reports the tab list, whose tabs cover only the tab strip.
+TEST_F(SelectionMonitorTest, ADragInATextViewInsideATabContainerIsASelection)
+{
+    using Tree = FakeAccessibleTree;
+    Tree::node(window).children.clear();
+    Tree::node(field).frame = QRect(0, 30, 800, 570);
+    const AxElement tab = Tree::make("page tab", QRect(0, 0, 80, 30),
+        {Tree::make("scroll pane", QRect(0, 30, 800, 570), {field})});
+    Tree::node(window).children.append(Tree::make("page tab list", QRect(0, 0, 800, 600), {tab}));
+    tree.holders.insert(kEditorPid, field);
+
+    drag("quick brown");
+    queue.advance(1000);
+    ASSERT_EQ(selections.size(), 1);
+    EXPECT_EQ(selections[0].text, QString("quick brown"));
+
+    // A drag that begins on the tab strip moves a tab, whatever the text view holds.
+    LogWatch log;
+    select("quick");
+    gesture(QPoint(120, 10), QPoint(300, 10));
+    queue.advance(1000);
+    EXPECT_EQ(selections.size(), 1);
+    EXPECT_TRUE(log.contains("mouse selection: drag began on non-text element, ignored"));
+}
+
 TEST_F(SelectionMonitorTest, APressBeforeTheReadCancelsItAndDuringItMakesItStale)
 {
     LogWatch log;

@@ -4,6 +4,8 @@
 #include "translate/PopupState.h"
 #include "ui/IconButton.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
@@ -76,6 +78,24 @@ TEST_F(TranslatePopupViewTest, ReportsItsSizeAsTheContentGrowsBetweenTheLimits)
     const qsizetype reports = sizes.size();
     view->measure();
     EXPECT_EQ(sizes.size(), reports);
+}
+
+TEST_F(TranslatePopupViewTest, ANewTranslationIsShownFromItsTop)
+{
+    QString longText;
+    for (int i = 0; i < 300; ++i)
+        longText += QStringLiteral("word%1 ").arg(i);
+    vm->setText(longText);
+    ASSERT_TRUE(PopupFixture::settled(*vm));
+    ASSERT_TRUE(waitUntil([&] { return view->contentHeight() > TranslatePopupView::kMaxScroll; }));
+    QScrollBar* bar = view->scrollArea()->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0; }));
+    bar->setValue(bar->maximum());
+
+    vm->setText(longText + "again");
+    EXPECT_EQ(bar->value(), 0);
+    ASSERT_TRUE(PopupFixture::settled(*vm));
+    EXPECT_EQ(bar->value(), 0);
 }
 
 TEST_F(TranslatePopupViewTest, PinButtonShowsAndTogglesTheSharedState)

@@ -123,6 +123,8 @@ TEST_F(SelectionApp, ProbesComposeRestoreAndSelfTestAgainstTheFixture)
     send("selftest:9");
     EXPECT_EQ(awaitLine("selftest"), "selftest set selection -> 0 front=velmoratix-fixture");
     EXPECT_EQ(awaitLine("shiftTap read:"), "shiftTap read: 'The quick' fallback=false");
+    // The popup took the keyboard, as after a real Shift tap; closing it gives it back.
+    send("collapse");
 
     send("readsel");
     EXPECT_EQ(awaitLine("readsel in"), "readsel in velmoratix-fixture -> 'The quick'");

@@ -19,6 +19,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QScreen>
+#include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -44,7 +46,7 @@ protected:
         app.environment().insert(
             QString::fromLatin1(Translator::kServiceOverrideVariable), server.baseUrl().toString());
         app.setSetting("onboarded", true);
-        app.setSetting("triggerMode", "icon");
+        app.setSetting("triggerMode", triggerMode);
         app.enableCommands();
         ASSERT_TRUE(app.start());
     }
@@ -73,6 +75,17 @@ protected:
         for (const QRect& r : frames()) {
             if (r.size() == QSize(34, 34))
                 return r;
+        }
+        return std::nullopt;
+    }
+    // Whether the popup has the keyboard; nothing while it is not shown.
+    std::optional<bool> popupHasKeyboard()
+    {
+        if (const auto dump = app.dump()) {
+            for (const DumpedWindow& w : dump->shown("FloatingPanel")) {
+                if (w.frame.width() == 436)
+                    return w.key;
+            }
         }
         return std::nullopt;
     }
@@ -116,12 +129,21 @@ protected:
         QProcess::execute("import", {"-window", "root", QString(VX_ARTIFACT_DIR "/") + name});
     }
 
+    // What a selection shows: the bubble ("icon") or the popup ("instant").
+    QString triggerMode = "icon";
     SessionAccessibility accessibility;
     // The test's own reader of the program's accessibility tree.
     std::unique_ptr<AccessibleTree> axTree = AccessibleTree::create();
     LoopbackHttpServer server;
     AppProcess app;
     SelectionFixtureProcess fixture;
+};
+
+// The same in instant mode: a selection opens the popup at once.
+class InstantPopupApp : public TranslatePopupApp
+{
+protected:
+    InstantPopupApp() { triggerMode = "instant"; }
 };
 
 } // namespace
@@ -173,6 +195,159 @@ TEST_F(TranslatePopupApp, SelectionShowsTheBubbleWhichOpensThePopupUntilAClickEl
     // A click in the fixture, away from the card, closes it.
     ASSERT_TRUE(click(fixture.wordStart(8)));
     EXPECT_TRUE(waitUntil([&] { return !popup().has_value(); }, 5000));
+}
+
+// The popup takes the keyboard when the user asked for it, so that Esc closes it, and
+// gives it back; opened by itself it leaves the keyboard where the user types.
+TEST_F(TranslatePopupApp, ThePopupTakesTheKeyboardOnlyWhenAskedFor)
+{
+    ASSERT_TRUE(fixture.start());
+    auto typed = [&](const QString& marker) {
+        return SelectionFixtureProcess::xdotool({"type", "--delay", "30", marker})
+            && waitUntil([&] { return fixture.text().contains(marker); }, 5000);
+    };
+
+    app.send("popup:Hello\n");
+    ASSERT_TRUE(waitUntil([&] { return popupHasKeyboard().has_value(); }, 8000));
+    EXPECT_EQ(popupHasKeyboard(), false);
+    EXPECT_TRUE(typed("qq")) << fixture.text().toStdString();
+    app.send("collapse\n");
+    ASSERT_TRUE(waitUntil([&] { return !popup().has_value(); }, 5000));
+
+    ASSERT_TRUE(fixture.dragAcross(0, 2));
+    std::optional<QRect> round;
+    ASSERT_TRUE(waitUntil([&] { return (round = bubble()).has_value(); }, 5000));
+    ASSERT_TRUE(click(round->center()));
+    ASSERT_TRUE(waitUntil([&] { return popupHasKeyboard() == true; }, 5000));
+    ASSERT_TRUE(SelectionFixtureProcess::xdotool({"key", "Escape"}));
+    EXPECT_TRUE(waitUntil([&] { return !popup().has_value(); }, 5000));
+    // The keyboard is back where the user typed.
+    EXPECT_TRUE(typed("zz")) << fixture.text().toStdString();
+}
+
+// In instant mode the popup comes by itself a moment after the selection; a user who
+// types on meanwhile keeps the keyboard.
+TEST_F(InstantPopupApp, ThePopupLeavesTheKeyboardToAUserWhoTypesOn)
+{
+    ASSERT_TRUE(fixture.start());
+    // The fixture's selectable line, which typing in its text box leaves selected.
+    const qint64 pid = fixture.pid();
+    std::optional<QRect> line;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            line = readTree<std::optional<QRect>>(
+                [pid](AccessibleTree& tree) -> std::optional<QRect> {
+                    QList<AxElement> pending{tree.focusedWindow(pid)};
+                    for (int visited = 0; !pending.isEmpty() && visited < 500; ++visited) {
+                        const AxElement e = pending.takeFirst();
+                        if (e && tree.role(e) == "label"
+                            && tree.name(e).value_or(QString()).startsWith("A line of static"))
+                            return tree.frame(e);
+                        pending.append(tree.children(e));
+                    }
+                    return std::nullopt;
+                },
+                *axTree)
+                       .value_or(std::nullopt);
+            return line.has_value();
+        },
+        8000));
+    const QString y = QString::number(line->center().y());
+    const QString x0 = QString::number(line->left() + 2), x1 = QString::number(line->left() + 150);
+    const QStringList drag{"mousemove", x0, y, "sleep", "0.2", "mousedown", "1", "sleep", "0.1",
+        "mousemove", x1, y, "sleep", "0.1", "mouseup", "1"};
+    // Selected and left alone: the popup takes the keyboard.
+    ASSERT_TRUE(SelectionFixtureProcess::xdotool(drag));
+    EXPECT_TRUE(waitUntil([&] { return popupHasKeyboard() == true; }, 5000));
+    ASSERT_TRUE(SelectionFixtureProcess::xdotool({"key", "Escape"}));
+    ASSERT_TRUE(waitUntil([&] { return !popup().has_value(); }, 5000));
+
+    // Selected, then typed on at once: it shows, and the keyboard stays.
+    ASSERT_TRUE(SelectionFixtureProcess::xdotool(QStringList(drag) << "type"
+                                                                   << "xyz"));
+    ASSERT_TRUE(waitUntil([&] { return popupHasKeyboard().has_value(); }, 5000));
+    QThread::msleep(300);
+    EXPECT_EQ(popupHasKeyboard(), false);
+}
+
+// Quick translate opens the notch's translate tab on the last text, selected, so that
+// what the user types replaces it.
+TEST_F(TranslatePopupApp, QuickTranslateTypesOverTheLastText)
+{
+    ASSERT_TRUE(fixture.start());
+    app.send("translate:old text\n");
+    ASSERT_TRUE(waitUntil([&] { return requested("old text"); }, 8000));
+    app.send("collapse\n");
+    QThread::msleep(500);
+
+    ASSERT_TRUE(SelectionFixtureProcess::xdotool({"key", "alt+a"}));
+    QThread::msleep(500);
+    ASSERT_TRUE(SelectionFixtureProcess::xdotool({"type", "--delay", "30", "fresh"}));
+    ASSERT_TRUE(SelectionFixtureProcess::xdotool({"key", "ctrl+Return"}));
+    EXPECT_TRUE(waitUntil([&] { return requested("fresh"); }, 8000))
+        << "typed into nothing; the fixture has '" << fixture.text().toStdString() << "'";
+    screenshot("quick-translate.png");
+}
+
+// Debian's GTK 3 editor keeps its text views in a notebook, which the accessibility tree
+// reports as the element under every point of the page it shows.
+TEST_F(TranslatePopupApp, ADragInAGtkTabbedEditorShowsTheBubble)
+{
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    for (const char* name : {"first.txt", "second.txt"}) {
+        QFile f(files.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("The quick brown fox jumps over the lazy dog\nSecond line of text\n");
+    }
+    QProcess editor;
+    editor.start("mousepad",
+        {"--disable-server", files.filePath("first.txt"), files.filePath("second.txt")});
+    ASSERT_TRUE(editor.waitForStarted(5000));
+    // The showing text view of the active window, once the editor is in front.
+    const qint64 pid = editor.processId();
+    std::optional<QRect> view;
+    const bool found = waitUntil(
+        [&] {
+            view = readTree<std::optional<QRect>>(
+                [pid](AccessibleTree& tree) -> std::optional<QRect> {
+                    QList<AxElement> pending{tree.focusedWindow(pid)};
+                    if (!pending[0] || !tree.hasState(pending[0], AccessibleTree::State::active))
+                        return std::nullopt;
+                    for (int visited = 0; !pending.isEmpty() && visited < 2000; ++visited) {
+                        const AxElement e = pending.takeFirst();
+                        if (tree.role(e) == "text"
+                            && tree.hasState(e, AccessibleTree::State::showing))
+                            return tree.frame(e);
+                        pending.append(tree.children(e));
+                    }
+                    return std::nullopt;
+                },
+                *axTree)
+                       .value_or(std::nullopt);
+            return view.has_value();
+        },
+        10000);
+    ASSERT_TRUE(found) << "the editor never showed its text view";
+    ASSERT_TRUE(view->width() > 300 && view->height() > 40)
+        << view->width() << "x" << view->height();
+
+    // Across the first line, as a user selects a few words.
+    const int y = view->top() + 9;
+    const QPoint from(view->left() + 4, y), to(view->left() + 150, y);
+    ASSERT_TRUE(SelectionFixtureProcess::xdotool({"mousemove", QString::number(from.x()),
+        QString::number(y), "sleep", "0.2", "mousedown", "1", "sleep", "0.1", "mousemove",
+        QString::number(from.x() + 60), QString::number(y), "sleep", "0.1", "mousemove",
+        QString::number(to.x()), QString::number(y), "sleep", "0.1", "mouseup", "1"}));
+    QStringList log;
+    const auto line = app.awaitLogLine("mouse selection", 8000, &log);
+    ASSERT_TRUE(line) << log.join('\n').toStdString();
+    EXPECT_TRUE(line->startsWith("mouse selection in Mousepad: '") && line->contains("quick"))
+        << line->toStdString();
+    std::optional<QRect> round;
+    ASSERT_TRUE(waitUntil([&] { return (round = bubble()).has_value(); }, 5000));
+    EXPECT_EQ(round->topLeft(), to + QPoint(8, 6));
+    screenshot("bubble-gtk-editor.png");
 }
 
 // The permission card's switch, against the session's own launcher.

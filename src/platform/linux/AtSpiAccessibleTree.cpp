@@ -112,6 +112,9 @@ AtSpiAccessibleTree::AtSpiAccessibleTree()
     , worker_(std::make_unique<AccessibleTreeWorker>(*this))
 {
     gWorker.store(worker_.get());
+    // Follows the focus and the selections from the start: a first gesture then finds the
+    // element that holds its selection, and pays nothing for connecting.
+    worker_->post([this] { ready(); });
 }
 
 AtSpiAccessibleTree::~AtSpiAccessibleTree()
@@ -327,6 +330,21 @@ QList<AxElement> AtSpiAccessibleTree::children(const AxElement& element)
             list.append(child);
     }
     return list;
+}
+
+AxElement AtSpiAccessibleTree::parent(const AxElement& element)
+{
+    if (!element || !ready())
+        return {};
+    Error error;
+    AtspiAccessible* up = atspi_accessible_get_parent(raw(element), &error);
+    // The desktop above an application is no part of any program's tree.
+    if (error || !up || atspi_accessible_get_role(up, nullptr) == ATSPI_ROLE_DESKTOP_FRAME) {
+        if (up)
+            g_object_unref(up);
+        return {};
+    }
+    return adopt(up);
 }
 
 QString AtSpiAccessibleTree::role(const AxElement& element)

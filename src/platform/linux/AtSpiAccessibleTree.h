@@ -9,11 +9,12 @@ class AccessibleTreeWorker;
 typedef struct _AtspiAccessible AtspiAccessible;
 
 // AT-SPI through libatspi, used on a thread of its own: every call below runs there,
-// inside a job handed to read(). The library connects once, on first use, and only when
-// the session's accessibility bus is running: without one it would end the process. The
-// focus and the last text selection are followed through the bus's events, which arrive
-// through the GLib main context of that thread's event loop; when no focus event has
-// come yet, the focused element is searched for in the active window.
+// inside a job handed to read(). The library connects once, as soon as the tree is made
+// or on the first use after that, and only when the session's accessibility bus is
+// running: without one it would end the process. The focus and the last text selection
+// are followed through the bus's events, which arrive through the GLib main context of
+// that thread's event loop; when no focus event has come yet, the focused element is
+// searched for in the active window.
 class AtSpiAccessibleTree final : public AccessibleTree
 {
 public:
@@ -30,6 +31,7 @@ public:
     AxElement elementAt(qint64 pid, QPoint at) override;
 
     QList<AxElement> children(const AxElement& element) override;
+    AxElement parent(const AxElement& element) override;
     QString role(const AxElement& element) override;
     std::optional<QString> name(const AxElement& element) override;
     bool hasState(const AxElement& element, State state) override;

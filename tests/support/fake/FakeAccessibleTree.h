@@ -84,6 +84,23 @@ public:
     {
         return e ? node(e).children : QList<AxElement>();
     }
+    AxElement parent(const AxElement& e) override
+    {
+        std::function<AxElement(const AxElement&)> search = [&](const AxElement& from) {
+            for (const AxElement& child : node(from).children) {
+                if (child == e)
+                    return from;
+                if (const AxElement found = search(child))
+                    return found;
+            }
+            return AxElement();
+        };
+        for (const AxElement& window : std::as_const(windows)) {
+            if (const AxElement found = e ? search(window) : AxElement())
+                return found;
+        }
+        return {};
+    }
     QString role(const AxElement& e) override { return e ? node(e).role : QString(); }
     std::optional<QString> name(const AxElement& e) override
     {
