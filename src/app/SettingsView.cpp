@@ -62,12 +62,13 @@ SettingsView::SettingsView(Services services, QWidget* parent)
     auto* sections = new QVBoxLayout(form);
     sections->addWidget(languageSection());
     sections->addWidget(permissionSection(accessibilityRow_,
-        L("Cần để đọc chữ bôi đen ở mọi ứng dụng và tự dán khi chọn mục clipboard."),
-        [this] { openAccessibilitySettings(s_.accessibility); }));
-    sections->addWidget(
-        permissionSection(captureRow_, L("Cần để chụp ảnh, chép chữ và quay màn hình."),
-            // Nothing to ask on X11; look again at once.
-            [this] { refreshPermissions(); }));
+        L("Velmoratix đọc chữ bôi đen qua hỗ trợ tiếp cận của máy (AT-SPI). Chương trình đã mở "
+          "từ trước khi bật cần mở lại."),
+        L("Bật Trợ năng (AT-SPI)"), [this] { openAccessibilitySettings(s_.accessibility); }));
+    sections->addWidget(permissionSection(captureRow_,
+        L("Cần để chụp ảnh, chép chữ và quay màn hình."), L("Cấp quyền…"),
+        // Nothing to ask on X11; look again at once.
+        [this] { refreshPermissions(); }));
     sections->addWidget(translationSection());
     sections->addWidget(clipboardSection());
     sections->addWidget(new ExcludedAppsSection(s_.settings, s_.applications));
@@ -158,8 +159,8 @@ void SettingsView::chooseInterfaceLanguage(int index)
 
 // ---- Sections 2 and 3: permissions ----
 
-QGroupBox* SettingsView::permissionSection(
-    PermissionRow& row, const QString& explanation, std::function<void()> grant)
+QGroupBox* SettingsView::permissionSection(PermissionRow& row, const QString& explanation,
+    const QString& grantLabel, std::function<void()> grant)
 {
     QGroupBox* box = section();
     auto* line = new QHBoxLayout;
@@ -172,7 +173,7 @@ QGroupBox* SettingsView::permissionSection(
     texts->addWidget(row.title);
     texts->addWidget(FormLabels::caption(explanation));
     line->addLayout(texts, 1);
-    row.grant = new QPushButton(L("Cấp quyền…"));
+    row.grant = new QPushButton(grantLabel);
     connect(row.grant, &QPushButton::clicked, this, std::move(grant));
     line->addWidget(row.grant);
     static_cast<QVBoxLayout*>(box->layout())->addLayout(line);
@@ -350,8 +351,8 @@ QGroupBox* SettingsView::launchSection()
 {
     QGroupBox* box = section();
     auto* rows = static_cast<QVBoxLayout*>(box->layout());
-    launchToggle_ = toggle(
-        rows, L("Mở cùng macOS"), launchAtLogin_, [this](bool on) { applyLaunchAtLogin(on); });
+    launchToggle_ = toggle(rows, L("Mở Velmoratix khi đăng nhập"), launchAtLogin_,
+        [this](bool on) { applyLaunchAtLogin(on); });
     launchToggle_->setObjectName(QStringLiteral("launchAtLogin"));
     // Some desktops show no tray icon, and so no menu to quit from.
     auto* quit = new QPushButton(L("Thoát Velmoratix"));

@@ -73,8 +73,8 @@ private:
     };
 
     QGroupBox* languageSection();
-    QGroupBox* permissionSection(
-        PermissionRow& row, const QString& explanation, std::function<void()> grant);
+    QGroupBox* permissionSection(PermissionRow& row, const QString& explanation,
+        const QString& grantLabel, std::function<void()> grant);
     QGroupBox* translationSection();
     QGroupBox* clipboardSection();
     QGroupBox* launchSection();

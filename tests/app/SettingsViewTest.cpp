@@ -294,18 +294,25 @@ TEST_F(SettingsViewTest, PermissionRowsFollowTheSystemAtEachTick)
         }
         return texts;
     };
+    // On Linux the accessibility button switches AT-SPI on, and its row says so.
+    const QString turnOn = "Turn on accessibility (AT-SPI)";
     const auto grantButtons = [&] {
         int shown = 0;
         for (QPushButton* b : view().findChildren<QPushButton*>())
-            shown += b->text() == "Grant access…" && b->isVisibleTo(&view());
+            shown
+                += (b->text() == turnOn || b->text() == "Grant access…") && b->isVisibleTo(&view());
         return shown;
     };
     EXPECT_EQ(grantButtons(), 2);
     EXPECT_FALSE(view().trusted());
+    bool explained = false;
+    for (QLabel* l : view().findChildren<QLabel*>())
+        explained |= l->text().contains("AT-SPI") && l->text().contains("need a restart");
+    EXPECT_TRUE(explained);
 
     // The button only asks; the row changes at the next tick.
     for (QPushButton* b : view().findChildren<QPushButton*>()) {
-        if (b->text() == "Grant access…") {
+        if (b->text() == turnOn) {
             b->click();
             break;
         }
@@ -352,6 +359,7 @@ TEST_F(SettingsViewTest, LaunchAtLoginSnapsBackWhenTheChangeFails)
 {
     auto* box = find<QCheckBox>("launchAtLogin");
     ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), "Open Velmoratix at login");
     EXPECT_FALSE(box->isChecked());
     box->click();
     EXPECT_TRUE(autostart.enabled);
