@@ -1,6 +1,7 @@
 #include "ui/UiStyle.h"
 
 #include <QGuiApplication>
+#include <QWidget>
 
 namespace UiStyle
 {
@@ -61,6 +62,72 @@ QString cssColor(const QColor& color)
     // "#AARRGGBB": rgba() would read an opacity of 1 or less as a fraction and cut the
     // rest off.
     return color.name(QColor::HexArgb);
+}
+
+namespace
+{
+
+// The raised surface of menus, tool tips and buttons on the black panels.
+const QColor kRaised(44, 44, 46);
+
+} // namespace
+
+QPalette darkPalette()
+{
+    QPalette p;
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool disabled = group == QPalette::Disabled;
+        const QColor ink = disabled ? white(0.35) : QColor(Qt::white);
+        p.setColor(group, QPalette::Window, Qt::black);
+        p.setColor(group, QPalette::WindowText, ink);
+        p.setColor(group, QPalette::Base, QColor(28, 28, 30));
+        p.setColor(group, QPalette::AlternateBase, kRaised);
+        p.setColor(group, QPalette::Text, ink);
+        p.setColor(group, QPalette::Button, kRaised);
+        p.setColor(group, QPalette::ButtonText, ink);
+        p.setColor(group, QPalette::PlaceholderText, white(0.45));
+        p.setColor(group, QPalette::ToolTipBase, kRaised);
+        p.setColor(group, QPalette::ToolTipText, Qt::white);
+        p.setColor(group, QPalette::Highlight, accentColor());
+        p.setColor(group, QPalette::HighlightedText, Qt::white);
+        p.setColor(group, QPalette::Light, QColor(72, 72, 74));
+        p.setColor(group, QPalette::Midlight, QColor(58, 58, 60));
+        p.setColor(group, QPalette::Mid, QColor(44, 44, 46));
+        p.setColor(group, QPalette::Dark, QColor(20, 20, 20));
+        p.setColor(group, QPalette::Shadow, Qt::black);
+    }
+    return p;
+}
+
+void applyDarkLook(QWidget* widget)
+{
+    widget->setPalette(darkPalette());
+    const QString raised = cssColor(kRaised);
+    const QString line = cssColor(white(0.14));
+    widget->setStyleSheet(QStringLiteral(
+        "QMenu { background-color: %1; color: white; border: 1px solid %2; padding: 4px; }"
+        "QMenu::item { padding: 4px 22px 4px 12px; border-radius: 4px; }"
+        "QMenu::item:selected { background-color: %3; color: white; }"
+        "QMenu::item:disabled { color: %4; }"
+        "QMenu::separator { height: 1px; background: %2; margin: 4px 8px; }"
+        "QToolTip { background-color: %1; color: white; border: 1px solid %2;"
+        " padding: 3px 6px; }"
+        "QPushButton { background-color: %5; color: white; border: none;"
+        " border-radius: 6px; padding: 4px 10px; }"
+        "QPushButton:hover { background-color: %6; }"
+        "QPushButton:disabled { color: %4; }"
+        "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
+        "QScrollBar:horizontal { background: transparent; height: 8px; margin: 2px; }"
+        "QScrollBar::handle { background: %7; border-radius: 2px; }"
+        "QScrollBar::handle:hover { background: %8; }"
+        "QScrollBar::handle:vertical { min-height: 24px; }"
+        "QScrollBar::handle:horizontal { min-width: 24px; }"
+        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none;"
+        " background: none; }"
+        "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
+                              .arg(raised, line, cssColor(accentColor()), cssColor(white(0.35)),
+                                  cssColor(white(0.12)), cssColor(white(0.2)),
+                                  cssColor(white(0.28)), cssColor(white(0.45))));
 }
 
 } // namespace UiStyle

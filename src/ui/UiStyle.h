@@ -3,7 +3,10 @@
 #include <QColor>
 #include <QFont>
 #include <QLinearGradient>
+#include <QPalette>
 #include <QString>
+
+class QWidget;
 
 // The shared look of the program's own panels: font sizes are given in logical pixels
 // (the design's points), and the colours are those of a dark interface.
@@ -32,5 +35,13 @@ QLinearGradient markGradient(const QPointF& from, const QPointF& to);
 
 // `color` as a style sheet value, its opacity included.
 QString cssColor(const QColor& color);
+
+// The colours of the dark panels, whatever the desktop's own.
+QPalette darkPalette();
+// Gives `widget` and everything made inside it the dark look: its palette, and style rules
+// for what would otherwise come out in the desktop's light default look (menus, tool
+// tips, push buttons, and scroll bars, which become thin and lose their arrow buttons).
+// A menu made without a parent gets it the same way.
+void applyDarkLook(QWidget* widget);
 
 } // namespace UiStyle
