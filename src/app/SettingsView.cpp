@@ -23,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
 #include <QSignalBlocker>
@@ -48,10 +49,10 @@ SettingsView::SettingsView(Services services, QWidget* parent)
     , uiLanguage_(s_.runningLanguage)
 {
     if (!parent) {
-        setWindowFlags(
-            Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+        setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+            | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
         setWindowTitle(L("Cài đặt Velmoratix"));
-        setFixedSize(kWidth, kHeight);
+        setMinimumSize(kWidth, kMinHeight);
     }
     trusted_ = s_.accessibility.isTrusted();
     canCapture_ = s_.canCapture && s_.canCapture();
@@ -94,6 +95,14 @@ SettingsView::SettingsView(Services services, QWidget* parent)
 
     // The first control has the keyboard when the window opens.
     interfaceLanguage_->setFocus();
+
+    if (!parent) {
+        // Opens as tall as the form, as far as the screen allows, so that the last rows
+        // (Quit among them) are a short scroll away at most; the user can resize it.
+        const int formHeight = form->sizeHint().height();
+        const int room = screen() ? screen()->availableGeometry().height() * 9 / 10 : kHeight;
+        resize(kWidth, std::max(kMinHeight, std::min(std::max(kHeight, formHeight), room)));
+    }
 
     // The accessibility switch announces its changes; on X11 the capture permission has
     // nothing to change.
