@@ -1,6 +1,8 @@
 #include "ui/UiStyle.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QScrollBar>
+#include <QToolTip>
 #include <QWidget>
 
 namespace UiStyle
@@ -102,32 +104,36 @@ QPalette darkPalette()
 void applyDarkLook(QWidget* widget)
 {
     widget->setPalette(darkPalette());
-    const QString raised = cssColor(kRaised);
-    const QString line = cssColor(white(0.14));
-    widget->setStyleSheet(QStringLiteral(
-        "QMenu { background-color: %1; color: white; border: 1px solid %2; padding: 4px; }"
-        "QMenu::item { padding: 4px 22px 4px 12px; border-radius: 4px; }"
-        "QMenu::item:selected { background-color: %3; color: white; }"
-        "QMenu::item:disabled { color: %4; }"
-        "QMenu::separator { height: 1px; background: %2; margin: 4px 8px; }"
-        "QToolTip { background-color: %1; color: white; border: 1px solid %2;"
-        " padding: 3px 6px; }"
-        "QPushButton { background-color: %5; color: white; border: none;"
-        " border-radius: 6px; padding: 4px 10px; }"
-        "QPushButton:hover { background-color: %6; }"
-        "QPushButton:disabled { color: %4; }"
+    // Menus and tool tips are windows of their own and take no colours from the widget
+    // they are opened from; they all take the dark look, so that those of the dark
+    // panels match them.
+    QPalette popups = darkPalette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        popups.setColor(group, QPalette::Window, kRaised);
+    QApplication::setPalette(popups, "QMenu");
+    QToolTip::setPalette(popups);
+    // Only the bars themselves get a style sheet: one on the panel would restyle
+    // everything in it.
+    const QList<QScrollBar*> bars = widget->findChildren<QScrollBar*>();
+    for (QScrollBar* bar : bars)
+        useThinScrollBar(bar);
+    if (auto* bar = qobject_cast<QScrollBar*>(widget))
+        useThinScrollBar(bar);
+}
+
+void useThinScrollBar(QScrollBar* bar)
+{
+    bar->setStyleSheet(QStringLiteral(
         "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
         "QScrollBar:horizontal { background: transparent; height: 8px; margin: 2px; }"
-        "QScrollBar::handle { background: %7; border-radius: 2px; }"
-        "QScrollBar::handle:hover { background: %8; }"
+        "QScrollBar::handle { background: %1; border-radius: 2px; }"
+        "QScrollBar::handle:hover { background: %2; }"
         "QScrollBar::handle:vertical { min-height: 24px; }"
         "QScrollBar::handle:horizontal { min-width: 24px; }"
         "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none;"
         " background: none; }"
         "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
-                              .arg(raised, line, cssColor(accentColor()), cssColor(white(0.35)),
-                                  cssColor(white(0.12)), cssColor(white(0.2)),
-                                  cssColor(white(0.28)), cssColor(white(0.45))));
+                           .arg(cssColor(white(0.28)), cssColor(white(0.45))));
 }
 
 } // namespace UiStyle

@@ -6,6 +6,7 @@
 #include <QPalette>
 #include <QString>
 
+class QScrollBar;
 class QWidget;
 
 // The shared look of the program's own panels: font sizes are given in logical pixels
@@ -38,10 +39,11 @@ QString cssColor(const QColor& color);
 
 // The colours of the dark panels, whatever the desktop's own.
 QPalette darkPalette();
-// Gives `widget` and everything made inside it the dark look: its palette, and style rules
-// for what would otherwise come out in the desktop's light default look (menus, tool
-// tips, push buttons, and scroll bars, which become thin and lose their arrow buttons).
-// A menu made without a parent gets it the same way.
+// Gives `widget` the dark look: its palette, which its children inherit, thin scroll
+// bars without arrow buttons for the bars already in it, and dark menus and tool tips
+// (those are shared by the whole program).
 void applyDarkLook(QWidget* widget);
+// A thin bar without arrow buttons, for a bar made later inside a dark panel.
+void useThinScrollBar(QScrollBar* bar);
 
 } // namespace UiStyle

@@ -2,18 +2,20 @@
 
 #include "notch/NotchFixture.h"
 #include "notch/ToastContent.h"
+#include "notch/VerticalScrollArea.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QMenu>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QToolTip>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace
 {
@@ -103,16 +105,19 @@ TEST_F(NotchRootViewTest, TellsThePanelEveryTimeTheSilhouetteMoves)
 namespace
 {
 
-// How light a widget is drawn on average: 0 black, 1 white.
+// How light most of a widget is drawn, text aside: the median grey, 0 black to 1 white.
 double lightness(QWidget& widget)
 {
     const QImage image = widget.grab().toImage();
-    double sum = 0;
+    std::vector<int> greys;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x)
-            sum += qGray(image.pixel(x, y));
+            greys.push_back(qGray(image.pixel(x, y)));
     }
-    return sum / 255 / qMax(1, image.width() * image.height());
+    if (greys.empty())
+        return 1;
+    std::nth_element(greys.begin(), greys.begin() + greys.size() / 2, greys.end());
+    return greys[greys.size() / 2] / 255.0;
 }
 
 } // namespace
@@ -123,11 +128,10 @@ TEST_F(NotchRootViewTest, MenusToolTipsButtonsAndScrollBarsInsideAreDark)
     inside->setGeometry(20, 40, 400, 260);
     auto* button = new QPushButton(QStringLiteral("Try again"), inside);
     button->move(0, 0);
-    auto* scroll = new QScrollArea(inside);
-    scroll->setGeometry(0, 60, 200, 120);
     auto* tall = new QWidget;
     tall->setFixedSize(180, 2000);
-    scroll->setWidget(tall);
+    auto* scroll = new VerticalScrollArea(tall, inside);
+    scroll->setGeometry(0, 60, 200, 120);
     inside->show();
 
     QMenu menu(inside);
