@@ -6,6 +6,7 @@
 #include "core/KeyGlyphs.h"
 #include "core/TextLookup.h"
 #include "platform/Accessibility.h"
+#include "ui/TextLayout.h"
 #include "ui/UiStyle.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -93,6 +94,14 @@ OnboardingView::OnboardingView(Accessibility& accessibility, QWidget* parent)
         = FormLabels::text(L("Bôi đen ở bất kỳ đâu để dịch. Mọi thứ bạn copy nằm gọn trên notch."));
     intro->setAlignment(Qt::AlignHCenter);
     intro->setForegroundRole(QPalette::PlaceholderText);
+    // Wrapped at the narrowest width that keeps its number of lines, so that its lines
+    // are even and none ends with a word or two alone.
+    QTextOption wrap;
+    wrap.setWrapMode(QTextOption::WordWrap);
+    const int column
+        = kWidth - layout->contentsMargins().left() - layout->contentsMargins().right();
+    intro->setMaximumWidth(
+        TextLayout::balancedWidth(intro->text(), intro->font(), column, wrap) + 1);
     greeting->addWidget(intro);
     layout->addLayout(greeting);
 

@@ -78,10 +78,17 @@ SettingsView::SettingsView(Services services, QWidget* parent)
     sections->addStretch();
     refreshPermissions();
     // Long entries ("Show a translate button next to…") must not widen the form past the
-    // window; the open list still shows them whole.
+    // window: a picker takes the row's width, and when an entry is still cut short there,
+    // its tooltip holds the whole text.
     for (QComboBox* picker : form->findChildren<QComboBox*>()) {
         picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         picker->setMinimumContentsLength(14);
+        picker->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        for (int i = 0; i < picker->count(); ++i)
+            picker->setItemData(i, picker->itemText(i), Qt::ToolTipRole);
+        const auto showWhole = [picker] { picker->setToolTip(picker->currentText()); };
+        connect(picker, &QComboBox::currentIndexChanged, picker, showWhole);
+        showWhole();
     }
 
     auto* scroll = new QScrollArea;
@@ -246,8 +253,10 @@ QGroupBox* SettingsView::translationSection()
     QCheckBox* shiftTap = toggle(rows, displayText(L("Bôi đen rồi bấm phím ⇧ Shift để dịch ngay")),
         settings.shiftTapTranslate(), [&settings](bool on) { settings.setShiftTapTranslate(on); });
 
+    // Each label above its picker, which then has the whole row for its entries; beside a
+    // label as long as the last one, a picker had too little room for any of them.
     auto* pickers = new QFormLayout;
-    pickers->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    pickers->setRowWrapPolicy(QFormLayout::WrapAllRows);
     auto* mode = new QComboBox;
     mode->setObjectName(QStringLiteral("triggerMode"));
     for (TriggerMode m : TriggerModes::allCases())
