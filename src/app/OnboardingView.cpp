@@ -100,9 +100,8 @@ OnboardingView::OnboardingView(Accessibility& accessibility, QWidget* parent)
     wrap.setWrapMode(QTextOption::WordWrap);
     const int column
         = kWidth - layout->contentsMargins().left() - layout->contentsMargins().right();
-    intro->setMaximumWidth(
-        TextLayout::balancedWidth(intro->text(), intro->font(), column, wrap) + 1);
-    greeting->addWidget(intro);
+    intro->setFixedWidth(TextLayout::balancedWidth(intro->text(), intro->font(), column, wrap) + 1);
+    greeting->addWidget(intro, 0, Qt::AlignHCenter);
     layout->addLayout(greeting);
 
     auto* card = new QFrame;
