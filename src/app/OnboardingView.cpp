@@ -6,6 +6,7 @@
 #include "core/KeyGlyphs.h"
 #include "core/TextLookup.h"
 #include "platform/Accessibility.h"
+#include "ui/TextLayout.h"
 #include "ui/UiStyle.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -93,7 +94,14 @@ OnboardingView::OnboardingView(Accessibility& accessibility, QWidget* parent)
         = FormLabels::text(L("Bôi đen ở bất kỳ đâu để dịch. Mọi thứ bạn copy nằm gọn trên notch."));
     intro->setAlignment(Qt::AlignHCenter);
     intro->setForegroundRole(QPalette::PlaceholderText);
-    greeting->addWidget(intro);
+    // Wrapped at the narrowest width that keeps its number of lines, so that its lines
+    // are even and none ends with a word or two alone.
+    QTextOption wrap;
+    wrap.setWrapMode(QTextOption::WordWrap);
+    const int column
+        = kWidth - layout->contentsMargins().left() - layout->contentsMargins().right();
+    intro->setFixedWidth(TextLayout::balancedWidth(intro->text(), intro->font(), column, wrap) + 1);
+    greeting->addWidget(intro, 0, Qt::AlignHCenter);
     layout->addLayout(greeting);
 
     auto* card = new QFrame;
@@ -128,7 +136,7 @@ OnboardingView::OnboardingView(Accessibility& accessibility, QWidget* parent)
     stepLine_ = FormLabels::caption({});
     stepTexts->addWidget(stepLine_);
     step->addLayout(stepTexts, 1);
-    openSettings_ = new QPushButton(L("Mở cài đặt"));
+    openSettings_ = new QPushButton(L("Bật Trợ năng (AT-SPI)"));
     openSettings_->setObjectName(QStringLiteral("openSettings"));
     connect(openSettings_, &QPushButton::clicked, this,
         [this] { SettingsView::openAccessibilitySettings(accessibility_); });
@@ -156,10 +164,11 @@ void OnboardingView::refresh()
     stepMark_->setSymbol(
         trusted_ ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("hand.raised.fill"),
         trusted_ ? UiStyle::greenColor() : UiStyle::orangeColor());
-    stepTitle_->setText(trusted_ ? L("Đã cấp quyền Trợ năng") : L("Bước 1: Cấp quyền Trợ năng"));
+    stepTitle_->setText(trusted_ ? L("Đã cấp quyền Trợ năng") : L("Bước 1: Bật Trợ năng"));
     stepLine_->setText(trusted_
             ? L("Sẵn sàng! Thử bôi đen một đoạn chữ bất kỳ.")
-            : L("System Settings → Quyền riêng tư & Bảo mật → Trợ năng → bật Velmoratix"));
+            : L("Velmoratix đọc chữ bôi đen qua hỗ trợ tiếp cận của máy (AT-SPI). Chương trình "
+                "đã mở từ trước khi bật cần mở lại."));
     openSettings_->setVisible(!trusted_);
     finish_->setText(trusted_ ? L("Bắt đầu dùng") : L("Để sau"));
     // The accent tint once ready, grey before.

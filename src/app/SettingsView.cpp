@@ -23,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
 #include <QSignalBlocker>
@@ -48,10 +49,10 @@ SettingsView::SettingsView(Services services, QWidget* parent)
     , uiLanguage_(s_.runningLanguage)
 {
     if (!parent) {
-        setWindowFlags(
-            Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+        setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+            | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
         setWindowTitle(L("Cài đặt Velmoratix"));
-        setFixedSize(kWidth, kHeight);
+        setMinimumSize(kWidth, kMinHeight);
     }
     trusted_ = s_.accessibility.isTrusted();
     canCapture_ = s_.canCapture && s_.canCapture();
@@ -62,12 +63,13 @@ SettingsView::SettingsView(Services services, QWidget* parent)
     auto* sections = new QVBoxLayout(form);
     sections->addWidget(languageSection());
     sections->addWidget(permissionSection(accessibilityRow_,
-        L("Cần để đọc chữ bôi đen ở mọi ứng dụng và tự dán khi chọn mục clipboard."),
-        [this] { openAccessibilitySettings(s_.accessibility); }));
-    sections->addWidget(
-        permissionSection(captureRow_, L("Cần để chụp ảnh, chép chữ và quay màn hình."),
-            // Nothing to ask on X11; look again at once.
-            [this] { refreshPermissions(); }));
+        L("Velmoratix đọc chữ bôi đen qua hỗ trợ tiếp cận của máy (AT-SPI). Chương trình đã mở "
+          "từ trước khi bật cần mở lại."),
+        L("Bật Trợ năng (AT-SPI)"), [this] { openAccessibilitySettings(s_.accessibility); }));
+    sections->addWidget(permissionSection(captureRow_,
+        L("Cần để chụp ảnh, chép chữ và quay màn hình."), L("Cấp quyền…"),
+        // Nothing to ask on X11; look again at once.
+        [this] { refreshPermissions(); }));
     sections->addWidget(translationSection());
     sections->addWidget(clipboardSection());
     sections->addWidget(new ExcludedAppsSection(s_.settings, s_.applications));
@@ -76,10 +78,17 @@ SettingsView::SettingsView(Services services, QWidget* parent)
     sections->addStretch();
     refreshPermissions();
     // Long entries ("Show a translate button next to…") must not widen the form past the
-    // window; the open list still shows them whole.
+    // window: a picker takes the row's width, and when an entry is still cut short there,
+    // its tooltip holds the whole text.
     for (QComboBox* picker : form->findChildren<QComboBox*>()) {
         picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         picker->setMinimumContentsLength(14);
+        picker->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        for (int i = 0; i < picker->count(); ++i)
+            picker->setItemData(i, picker->itemText(i), Qt::ToolTipRole);
+        const auto showWhole = [picker] { picker->setToolTip(picker->currentText()); };
+        connect(picker, &QComboBox::currentIndexChanged, picker, showWhole);
+        showWhole();
     }
 
     auto* scroll = new QScrollArea;
@@ -93,6 +102,14 @@ SettingsView::SettingsView(Services services, QWidget* parent)
 
     // The first control has the keyboard when the window opens.
     interfaceLanguage_->setFocus();
+
+    if (!parent) {
+        // Opens as tall as the form, as far as the screen allows, so that the last rows
+        // (Quit among them) are a short scroll away at most; the user can resize it.
+        const int formHeight = form->sizeHint().height();
+        const int room = screen() ? screen()->availableGeometry().height() * 9 / 10 : kHeight;
+        resize(kWidth, std::max(kMinHeight, std::min(std::max(kHeight, formHeight), room)));
+    }
 
     // The accessibility switch announces its changes; on X11 the capture permission has
     // nothing to change.
@@ -158,8 +175,8 @@ void SettingsView::chooseInterfaceLanguage(int index)
 
 // ---- Sections 2 and 3: permissions ----
 
-QGroupBox* SettingsView::permissionSection(
-    PermissionRow& row, const QString& explanation, std::function<void()> grant)
+QGroupBox* SettingsView::permissionSection(PermissionRow& row, const QString& explanation,
+    const QString& grantLabel, std::function<void()> grant)
 {
     QGroupBox* box = section();
     auto* line = new QHBoxLayout;
@@ -172,7 +189,7 @@ QGroupBox* SettingsView::permissionSection(
     texts->addWidget(row.title);
     texts->addWidget(FormLabels::caption(explanation));
     line->addLayout(texts, 1);
-    row.grant = new QPushButton(L("Cấp quyền…"));
+    row.grant = new QPushButton(grantLabel);
     connect(row.grant, &QPushButton::clicked, this, std::move(grant));
     line->addWidget(row.grant);
     static_cast<QVBoxLayout*>(box->layout())->addLayout(line);
@@ -236,8 +253,10 @@ QGroupBox* SettingsView::translationSection()
     QCheckBox* shiftTap = toggle(rows, displayText(L("Bôi đen rồi bấm phím ⇧ Shift để dịch ngay")),
         settings.shiftTapTranslate(), [&settings](bool on) { settings.setShiftTapTranslate(on); });
 
+    // Each label above its picker, which then has the whole row for its entries; beside a
+    // label as long as the last one, a picker had too little room for any of them.
     auto* pickers = new QFormLayout;
-    pickers->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    pickers->setRowWrapPolicy(QFormLayout::WrapAllRows);
     auto* mode = new QComboBox;
     mode->setObjectName(QStringLiteral("triggerMode"));
     for (TriggerMode m : TriggerModes::allCases())
@@ -350,8 +369,8 @@ QGroupBox* SettingsView::launchSection()
 {
     QGroupBox* box = section();
     auto* rows = static_cast<QVBoxLayout*>(box->layout());
-    launchToggle_ = toggle(
-        rows, L("Mở cùng macOS"), launchAtLogin_, [this](bool on) { applyLaunchAtLogin(on); });
+    launchToggle_ = toggle(rows, L("Mở Velmoratix khi đăng nhập"), launchAtLogin_,
+        [this](bool on) { applyLaunchAtLogin(on); });
     launchToggle_->setObjectName(QStringLiteral("launchAtLogin"));
     // Some desktops show no tray icon, and so no menu to quit from.
     auto* quit = new QPushButton(L("Thoát Velmoratix"));

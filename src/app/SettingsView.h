@@ -48,6 +48,8 @@ public:
 
     static constexpr int kWidth = 520;
     static constexpr int kHeight = 640;
+    // The window can shrink to this height and grow without limit.
+    static constexpr int kMinHeight = 420;
     static constexpr int kHistoryStep = 50;
     static constexpr int kHistoryMin = 50;
     static constexpr int kHistoryMax = 2000;
@@ -73,8 +75,8 @@ private:
     };
 
     QGroupBox* languageSection();
-    QGroupBox* permissionSection(
-        PermissionRow& row, const QString& explanation, std::function<void()> grant);
+    QGroupBox* permissionSection(PermissionRow& row, const QString& explanation,
+        const QString& grantLabel, std::function<void()> grant);
     QGroupBox* translationSection();
     QGroupBox* clipboardSection();
     QGroupBox* launchSection();

@@ -7,24 +7,43 @@
 #include "core/Shortcuts.h"
 #include "core/TextLookup.h"
 #include "platform/Accessibility.h"
+#include "ui/UiStyle.h"
 
 #include <QCursor>
 #include <QIcon>
 #include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
 #include <QSystemTrayIcon>
 
 namespace
 {
 
-// Trays are drawn light or dark; a mid-light grey reads on both.
-const QColor kIconColor(0xe8, 0xe8, 0xe8);
+// Trays are drawn light or dark, and a glyph of one colour vanishes on one of them. The
+// program's coloured badge with a white symbol and a thin dark rim reads on both.
+QPixmap statusPixmap(int side)
+{
+    QPixmap image(side, side);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF badge(0.5, 0.5, side - 1, side - 1);
+    QPainterPath outline;
+    outline.addRoundedRect(badge, side * 0.24, side * 0.24);
+    painter.fillPath(outline, UiStyle::markGradient(badge.topLeft(), badge.bottomRight()));
+    painter.setPen(QPen(UiStyle::black(0.45), 1));
+    painter.drawPath(outline);
+    const int inset = qMax(2, qRound(side * 0.17));
+    painter.drawPixmap(QRect(inset, inset, side - 2 * inset, side - 2 * inset),
+        SymbolLabel::pixmap(QStringLiteral("character.bubble.fill"), side - 2 * inset, Qt::white));
+    return image;
+}
 
 QIcon statusIcon()
 {
     QIcon icon;
     for (int side : {16, 22, 24, 32, 48, 64})
-        icon.addPixmap(
-            SymbolLabel::pixmap(QStringLiteral("character.bubble.fill"), side, kIconColor));
+        icon.addPixmap(statusPixmap(side));
     return icon;
 }
 

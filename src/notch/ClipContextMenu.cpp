@@ -104,7 +104,7 @@ QList<ClipContextMenu::Entry> ClipContextMenu::entries() const
     if (const auto code = oneTimeCode(source))
         list.append({Item::copyCode, L("Sao chép mã: %@", *code)});
     if (kind == ClipKind::file && item_.filePaths && !item_.filePaths->isEmpty())
-        list.append({Item::reveal, L("Hiện trong Finder")});
+        list.append({Item::reveal, L("Hiện trong trình quản lý tệp")});
     if (kind == ClipKind::image && item_.imageFile)
         list.append({Item::openImage, L("Mở ảnh")});
     if (item_.sourceBundleID && services_.workspace.hasApplication(*item_.sourceBundleID))

@@ -172,6 +172,7 @@ QWidget* ClipboardTab::makeSearchRow()
 QWidget* ClipboardTab::makeFooter()
 {
     auto* footer = new QWidget;
+    footerRow_ = footer;
     auto* layout = new QHBoxLayout(footer);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(kFooterSpacing);
@@ -183,18 +184,20 @@ QWidget* ClipboardTab::makeFooter()
         {L("Chuột phải"), L("Thêm thao tác")},
     };
     for (const auto& [key, label] : hints) {
-        auto* hint = new QHBoxLayout;
-        hint->setSpacing(4);
-        hint->addWidget(keyLabel(key));
-        hint->addWidget(footerLabel(label, 0.45));
-        layout->addLayout(hint);
+        auto* hint = new QWidget;
+        auto* pair = new QHBoxLayout(hint);
+        pair->setContentsMargins(0, 0, 0, 0);
+        pair->setSpacing(4);
+        pair->addWidget(keyLabel(key));
+        pair->addWidget(footerLabel(label, 0.45));
+        layout->addWidget(hint);
+        hints_.append(hint);
     }
-    // The closing text takes the room left and is cut short with an ellipsis when the
-    // key names are long.
+    // The closing text takes the room left.
     footerText_ = footerLabel(QString(), 0.35);
     footerText_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     footerText_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    footerText_->installEventFilter(this);
+    footer->installEventFilter(this);
     layout->addWidget(footerText_, 1);
     updateFooterText();
     return footer;
@@ -210,13 +213,32 @@ void ClipboardTab::updateFooterText()
 
 void ClipboardTab::elideFooter()
 {
-    footerText_->setText(QFontMetrics(footerText_->font())
-                             .elidedText(footer_, Qt::ElideRight, footerText_->width()));
+    const QFontMetrics metrics(footerText_->font());
+    const int whole = metrics.horizontalAdvance(footer_);
+    const int width = footerRow_->width();
+    const auto used = [this] {
+        int sum = 0;
+        for (QWidget* hint : hints_) {
+            if (!hint->isHidden())
+                sum += hint->sizeHint().width() + kFooterSpacing;
+        }
+        return sum;
+    };
+    for (QWidget* hint : hints_)
+        hint->setVisible(true);
+    // Selecting with the arrows, then quick paste, then the right click give way; paste
+    // with Enter stays.
+    for (const int giving : {2, 1, 3}) {
+        if (width - used() >= whole || giving >= hints_.size())
+            break;
+        hints_[giving]->setVisible(false);
+    }
+    footerText_->setText(metrics.elidedText(footer_, Qt::ElideRight, width - used()));
 }
 
 bool ClipboardTab::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == footerText_ && event->type() == QEvent::Resize)
+    if (watched == footerRow_ && event->type() == QEvent::Resize)
         elideFooter();
     return QWidget::eventFilter(watched, event);
 }

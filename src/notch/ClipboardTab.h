@@ -38,8 +38,13 @@ public:
     EmptyState* emptyState() const { return empty_; }
     // Whether the strip shows, rather than the placeholder.
     bool showsStrip() const;
-    // The closing text of the footer, whole; the label may show it shortened.
+    // The closing text of the footer, whole. Where the row is short of room the key hints
+    // give way to it, the least needed first; the label shortens it only when even that
+    // is not enough, and its tooltip holds it whole.
     QString footerText() const { return footer_; }
+    QLabel* closingLabel() const { return footerText_; }
+    // The key hints, in the order in which they are shown.
+    const QList<QWidget*>& footerHints() const { return hints_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -68,6 +73,8 @@ private:
     EmptyState* empty_;
     QLabel* footerText_;
     QString footer_;
+    QWidget* footerRow_ = nullptr;
+    QList<QWidget*> hints_;
     // The clips last shown, to find where a vanished selection was.
     QList<QUuid> shownIDs_;
     // Keys typed faster than a frame are searched for together, once the frame is over.

@@ -26,20 +26,6 @@ qreal lerp(qreal a, qreal b, qreal t)
     return a + (b - a) * t;
 }
 
-// The notch is always dark, whatever the desktop's colours.
-QPalette darkPalette()
-{
-    QPalette p;
-    p.setColor(QPalette::Window, Qt::black);
-    p.setColor(QPalette::WindowText, Qt::white);
-    p.setColor(QPalette::Base, QColor(28, 28, 30));
-    p.setColor(QPalette::Text, Qt::white);
-    p.setColor(QPalette::Button, QColor(44, 44, 46));
-    p.setColor(QPalette::ButtonText, Qt::white);
-    p.setColor(QPalette::PlaceholderText, UiStyle::white(0.45));
-    return p;
-}
-
 } // namespace
 
 NotchRootView::Appearance NotchRootView::Appearance::interpolated(
@@ -67,7 +53,9 @@ NotchRootView::NotchRootView(
     , model_(model)
     , hints_(hints)
 {
-    setPalette(darkPalette());
+    // The notch is always dark, whatever the desktop's colours, down to its menus and
+    // tool tips.
+    UiStyle::applyDarkLook(this);
     setAutoFillBackground(false);
     toast_ = new ToastContent(model_, store, this);
     toast_->hide();

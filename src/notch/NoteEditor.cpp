@@ -45,18 +45,18 @@ NoteEditor::NoteEditor(
     status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     status_->installEventFilter(this);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(kSpacing);
-    buttons->addWidget(status_, 1);
-    buttons->addWidget(copy_);
-    buttons->addWidget(translate_);
-    buttons->addWidget(paste_);
+    buttons_ = new QHBoxLayout;
+    buttons_->setSpacing(kSpacing);
+    buttons_->addWidget(status_, 1);
+    buttons_->addWidget(copy_);
+    buttons_->addWidget(translate_);
+    buttons_->addWidget(paste_);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kSpacing);
-    column->addWidget(box_, 1);
-    column->addLayout(buttons);
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(kSpacing);
+    column_->addWidget(box_, 1);
+    column_->addLayout(buttons_);
     setFocusProxy(box_);
 
     textEdit()->setPlainText(note_.body);
@@ -114,10 +114,35 @@ void NoteEditor::updateStatus()
     fitStatus();
 }
 
+void NoteEditor::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitStatus();
+}
+
 void NoteEditor::fitStatus()
 {
-    status_->setText(
-        status_->fontMetrics().elidedText(statusText_, Qt::ElideRight, status_->width()));
+    const QFontMetrics metrics = status_->fontMetrics();
+    int buttons = 0;
+    for (const PillButton* button : {copy_, translate_, paste_})
+        buttons += button->sizeHint().width() + kSpacing;
+    const bool ownLine = metrics.horizontalAdvance(statusText_) > width() - buttons;
+    if (ownLine != statusOnOwnLine_) {
+        statusOnOwnLine_ = ownLine;
+        if (ownLine) {
+            buttons_->removeWidget(status_);
+            buttons_->insertStretch(0, 1);
+            column_->insertWidget(1, status_);
+        } else {
+            column_->removeWidget(status_);
+            delete buttons_->takeAt(0);
+            buttons_->insertWidget(0, status_, 1);
+        }
+    }
+    const int room = ownLine ? width() : status_->width();
+    const QString shown = metrics.elidedText(statusText_, Qt::ElideRight, room);
+    status_->setText(shown);
+    status_->setToolTip(shown == statusText_ ? QString() : statusText_);
 }
 
 void NoteEditor::copyText()

@@ -9,8 +9,10 @@ class NotchTextBox;
 class NotesStore;
 class Pasteboard;
 class PillButton;
+class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
+class QVBoxLayout;
 
 // The editor of the selected note: its text, a status line with the time of the last
 // edit and the number of characters, and buttons to copy, translate and append the
@@ -29,8 +31,11 @@ public:
     void setNote(const Note& note);
 
     QString text() const;
-    // The status line in full; it is cut short with an ellipsis where space runs out.
+    // The status line in full. It moves to a line of its own above the buttons where
+    // they leave it too little room; cut short only where even that is too narrow, with
+    // the whole text in its tooltip.
     QString statusText() const { return statusText_; }
+    QLabel* statusLabel() const { return status_; }
     QPlainTextEdit* textEdit() const;
     PillButton* copyButton() const { return copy_; }
     PillButton* translateButton() const { return translate_; }
@@ -38,6 +43,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -54,6 +60,9 @@ private:
     NotchTextBox* box_;
     QLabel* status_;
     QString statusText_;
+    QVBoxLayout* column_ = nullptr;
+    QHBoxLayout* buttons_ = nullptr;
+    bool statusOnOwnLine_ = false;
     PillButton* copy_;
     PillButton* translate_;
     PillButton* paste_;

@@ -9,6 +9,7 @@
 #include "notch/NoteRow.h"
 #include "notch/SymbolHint.h"
 #include "notch/VerticalScrollArea.h"
+#include "ui/UiStyle.h"
 
 #include <QBoxLayout>
 #include <QMenu>
@@ -92,6 +93,8 @@ void NotesTab::newNote()
 std::unique_ptr<QMenu> NotesTab::contextMenu(QUuid id)
 {
     auto menu = std::make_unique<QMenu>();
+    // Made without a parent, so it takes the notch's look itself.
+    UiStyle::applyDarkLook(menu.get());
     const Note* note = storedNote(id);
     const bool pinned = note && note->pinned;
     menu->addAction(

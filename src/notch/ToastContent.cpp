@@ -41,6 +41,11 @@ QFont clipDetailFont()
     return UiStyle::systemFont(11);
 }
 
+QString copiedTitle(const ClipItem& item)
+{
+    return L("Đã sao chép · %@", item.subtitle());
+}
+
 // Draws the lines as one block centred vertically in `column`.
 void drawCentred(QPainter& painter, const QRectF& column, const QList<QPair<QFont, QColor>>& styles,
     const QStringList& lines, qreal spacing)
@@ -135,8 +140,7 @@ QStringList ToastContent::shownLines() const
     const qreal width = qMax(1, textSlot_->geometry().width());
     // One line shows: only the start of a long text is elided into it.
     const QString detail = TextLines::preview(item->displayText()).replace(u'\n', u' ');
-    return {QFontMetricsF(clipTitleFont())
-                .elidedText(L("Đã sao chép · %@", item->subtitle()), Qt::ElideRight, width),
+    return {QFontMetricsF(clipTitleFont()).elidedText(copiedTitle(*item), Qt::ElideRight, width),
         QFontMetricsF(clipDetailFont()).elidedText(detail, Qt::ElideRight, width)};
 }
 
@@ -184,8 +188,44 @@ void ToastContent::refresh()
         pin_->setTitle(item->pinned ? L("Bỏ ghim") : L("Ghim"));
         pin_->setSymbol(item->pinned ? QStringLiteral("pin.slash") : QStringLiteral("pin"));
     }
+    fitButtons();
     updateMargins();
     update();
+}
+
+void ToastContent::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitButtons();
+}
+
+void ToastContent::fitButtons()
+{
+    // The title line is read first: where long button titles ("Übersetzen", "Anheften")
+    // leave it too little room, the buttons show only their symbols. A title still too
+    // long is cut short, and the toast's tooltip holds it whole.
+    const auto& item = model_.toastItem();
+    const QList<PillButton*> buttons{translate_, pin_, delete_};
+    if (!item || isMessage(*item)) {
+        setToolTip({});
+        return;
+    }
+    const auto roomLeft = [&] {
+        qreal room = rowRect().width() - kBadgeSize - 4;
+        for (PillButton* button : buttons) {
+            if (!button->isHidden())
+                room -= button->sizeHint().width() + kSpacing;
+        }
+        return room - kSpacing;
+    };
+    const qreal title = QFontMetricsF(clipTitleFont()).horizontalAdvance(copiedTitle(*item));
+    for (PillButton* button : buttons)
+        button->setCompact(false);
+    if (roomLeft() < title) {
+        for (PillButton* button : buttons)
+            button->setCompact(true);
+    }
+    setToolTip(roomLeft() < title ? copiedTitle(*item) : QString());
 }
 
 void ToastContent::updateMargins()

@@ -41,9 +41,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refresh();
+    void fitButtons();
     void updateMargins();
     void translateItem();
     void togglePin();

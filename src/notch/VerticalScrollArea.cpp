@@ -1,5 +1,7 @@
 #include "notch/VerticalScrollArea.h"
 
+#include "ui/UiStyle.h"
+
 VerticalScrollArea::VerticalScrollArea(QWidget* content, QWidget* parent)
     : QScrollArea(parent)
 {
@@ -8,5 +10,7 @@ VerticalScrollArea::VerticalScrollArea(QWidget* content, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
+    // Only the notch has these areas; its bars are thin and have no arrows.
+    UiStyle::useThinScrollBar(verticalScrollBar());
     setWidget(content);
 }

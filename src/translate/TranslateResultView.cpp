@@ -146,8 +146,8 @@ QWidget* TranslateResultView::buildPermissionCard()
     QLabel* title
         = textLabel(L("Cần quyền Trợ năng để dịch chữ bôi đen"), 13, QFont::Bold, Tone::primary);
     title->setWordWrap(true);
-    QLabel* body = textLabel(L("Cài đặt hệ thống → Quyền riêng tư & Bảo mật → Trợ năng → bật "
-                               "Velmoratix. Sau đó bôi đen lại là dịch được."),
+    QLabel* body = textLabel(L("Nút bên dưới bật hỗ trợ tiếp cận của máy (AT-SPI). Chương trình đã "
+                               "mở từ trước cần mở lại, sau đó bôi đen lại là dịch được."),
         11.5, QFont::Normal, Tone::secondary);
     body->setWordWrap(true);
     texts->addWidget(title);
@@ -155,7 +155,7 @@ QWidget* TranslateResultView::buildPermissionCard()
     row->addLayout(texts, 1);
     card->addLayout(row);
 
-    permissionButton_ = new TextButton(L("Mở cài đặt Trợ năng"), QString(), true, widget);
+    permissionButton_ = new TextButton(L("Bật Trợ năng (AT-SPI)"), QString(), true, widget);
     card->addWidget(permissionButton_, 0, Qt::AlignLeft);
     permissionNote_ = textLabel(QString(), 11, QFont::Normal, Tone::secondary, widget);
     permissionNote_->setWordWrap(true);

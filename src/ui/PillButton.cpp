@@ -37,13 +37,19 @@ PillButton::PillButton(const QString& title, std::optional<QString> symbol, QWid
 void PillButton::setTitle(const QString& title)
 {
     setText(title);
-    updateGeometry();
-    update();
+    setCompact(compact_);
 }
 
 void PillButton::setSymbol(std::optional<QString> symbol)
 {
     symbol_ = std::move(symbol);
+    setCompact(compact_);
+}
+
+void PillButton::setCompact(bool compact)
+{
+    compact_ = compact;
+    setToolTip(this->compact() ? text() : QString());
     updateGeometry();
     update();
 }
@@ -56,6 +62,8 @@ QColor PillButton::fillColor() const
 QSize PillButton::sizeHint() const
 {
     const QFontMetricsF metrics(titleFont());
+    if (compact())
+        return QSizeF(symbolWidth(metrics) + 2 * kPadY, metrics.height() + 2 * kPadY).toSize();
     qreal width = metrics.horizontalAdvance(text());
     if (symbol_)
         width += symbolWidth(metrics) + kSpacing;
@@ -68,6 +76,10 @@ void PillButton::paintButton(QPainter& painter)
 
     const QRectF bounds(rect());
     const QFontMetricsF metrics(titleFont());
+    if (compact()) {
+        Symbols::draw(painter, bounds, *symbol_, kSymbolSize, Qt::white);
+        return;
+    }
     QRectF content = bounds.adjusted(kPadX, kPadY, -kPadX, -kPadY);
     if (symbol_) {
         const qreal side = symbolWidth(metrics);

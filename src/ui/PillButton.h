@@ -18,6 +18,10 @@ public:
     std::optional<QString> symbol() const { return symbol_; }
     void setTitle(const QString& title);
     void setSymbol(std::optional<QString> symbol);
+    // Where room is short, a button with a symbol shows only that; its title moves to
+    // its tooltip.
+    void setCompact(bool compact);
+    bool compact() const { return compact_ && symbol_; }
 
     // The capsule's fill right now.
     QColor fillColor() const;
@@ -30,4 +34,5 @@ protected:
 
 private:
     std::optional<QString> symbol_;
+    bool compact_ = false;
 };

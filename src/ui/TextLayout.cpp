@@ -30,4 +30,30 @@ qreal layOut(QTextLayout& layout, qreal width, const std::function<bool(QTextLin
     return height;
 }
 
+int lineCount(const QString& text, const QFont& font, qreal width, const QTextOption& option)
+{
+    QTextLayout layout(text, font);
+    layout.setTextOption(option);
+    layOut(layout, width);
+    return layout.lineCount();
+}
+
+int balancedWidth(const QString& text, const QFont& font, int width, const QTextOption& option)
+{
+    const int lines = lineCount(text, font, width, option);
+    if (lines <= 1)
+        return width;
+    // Fewer lines never come back as the width shrinks, so the search is a bisection.
+    int low = width / lines;
+    int high = width;
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        if (lineCount(text, font, middle, option) <= lines)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return high;
+}
+
 } // namespace TextLayout

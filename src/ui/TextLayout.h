@@ -3,6 +3,8 @@
 #include <QTextOption>
 #include <functional>
 
+class QFont;
+class QString;
 class QTextLayout;
 class QTextLine;
 
@@ -18,5 +20,13 @@ QTextOption wrapOption();
 // top. `onLine` sees each line once it is placed; returning false ends the layout after
 // that line. Returns the height of the lines laid out.
 qreal layOut(QTextLayout& layout, qreal width, const std::function<bool(QTextLine&)>& onLine = {});
+
+// The number of lines `text` takes in `font` at `width`, wrapped by `option`.
+int lineCount(const QString& text, const QFont& font, qreal width, const QTextOption& option);
+
+// The narrowest width, at most `width`, at which `text` still takes as many lines as at
+// `width`: the lines come out of even length, with no word or two left alone on the last
+// one (a Japanese sentence can break before its last two characters).
+int balancedWidth(const QString& text, const QFont& font, int width, const QTextOption& option);
 
 } // namespace TextLayout

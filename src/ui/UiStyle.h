@@ -3,7 +3,11 @@
 #include <QColor>
 #include <QFont>
 #include <QLinearGradient>
+#include <QPalette>
 #include <QString>
+
+class QScrollBar;
+class QWidget;
 
 // The shared look of the program's own panels: font sizes are given in logical pixels
 // (the design's points), and the colours are those of a dark interface.
@@ -32,5 +36,14 @@ QLinearGradient markGradient(const QPointF& from, const QPointF& to);
 
 // `color` as a style sheet value, its opacity included.
 QString cssColor(const QColor& color);
+
+// The colours of the dark panels, whatever the desktop's own.
+QPalette darkPalette();
+// Gives `widget` the dark look: its palette, which its children inherit, thin scroll
+// bars without arrow buttons for the bars already in it, and dark menus and tool tips
+// (those are shared by the whole program).
+void applyDarkLook(QWidget* widget);
+// A thin bar without arrow buttons, for a bar made later inside a dark panel.
+void useThinScrollBar(QScrollBar* bar);
 
 } // namespace UiStyle

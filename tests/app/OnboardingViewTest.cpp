@@ -35,7 +35,12 @@ TEST(OnboardingView, FollowsThePermissionAndAlwaysLetsTheUserFinish)
     ASSERT_TRUE(open && finish);
 
     EXPECT_FALSE(view.trusted());
-    EXPECT_TRUE(texts(view).contains("Step 1: Grant Accessibility access"));
+    // The step tells a Linux user what the button does, not where a Mac keeps the switch.
+    EXPECT_TRUE(texts(view).contains("Step 1: Turn on accessibility"));
+    EXPECT_EQ(open->text(), "Turn on accessibility (AT-SPI)");
+    const QString steps = texts(view).join('\n');
+    EXPECT_TRUE(steps.contains("need a restart")) << steps.toStdString();
+    EXPECT_FALSE(steps.contains("System Settings")) << steps.toStdString();
     EXPECT_TRUE(open->isVisibleTo(&view));
     EXPECT_EQ(finish->text(), "Later");
     EXPECT_TRUE(finish->isEnabled());

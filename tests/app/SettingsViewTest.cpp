@@ -23,6 +23,9 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -106,14 +109,34 @@ protected:
 
 } // namespace
 
-TEST_F(SettingsViewTest, IsAFixedWindowOfItsOwn)
+TEST_F(SettingsViewTest, IsAWindowOfItsOwnThatGrowsToShowMoreOfTheForm)
 {
     EXPECT_TRUE(view().isWindow());
     EXPECT_EQ(view().windowTitle(), "Velmoratix Settings");
-    EXPECT_EQ(view().minimumSize(), QSize(520, 640));
-    EXPECT_EQ(view().maximumSize(), QSize(520, 640));
+    EXPECT_EQ(view().minimumSize(), QSize(520, 420));
+    EXPECT_GT(view().maximumHeight(), 4000);
+    EXPECT_GT(view().maximumWidth(), 4000);
     EXPECT_FALSE(view().windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(view().windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(view().windowFlags() & Qt::WindowCloseButtonHint);
+    // Opens on the screen, as tall as it allows.
+    const QRect room = view().screen()->availableGeometry();
+    EXPECT_LE(view().height(), room.height());
+    EXPECT_GE(view().height(), std::min(640, room.height() * 9 / 10));
+
+    // Taller, it scrolls less; tall enough, not at all, and Quit is in sight.
+    view().show();
+    auto* scroll = view().findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    QCoreApplication::processEvents();
+    const int before = scroll->verticalScrollBar()->maximum();
+    view().resize(700, 4000);
+    QCoreApplication::processEvents();
+    EXPECT_LT(scroll->verticalScrollBar()->maximum(), before);
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+    auto* quit = find<QPushButton>("quit");
+    ASSERT_TRUE(quit);
+    EXPECT_TRUE(quit->visibleRegion().boundingRect().height() > 0);
 }
 
 TEST_F(SettingsViewTest, EveryPreferenceControlWritesItsSettingAtOnce)
@@ -294,18 +317,25 @@ TEST_F(SettingsViewTest, PermissionRowsFollowTheSystemAtEachTick)
         }
         return texts;
     };
+    // On Linux the accessibility button switches AT-SPI on, and its row says so.
+    const QString turnOn = "Turn on accessibility (AT-SPI)";
     const auto grantButtons = [&] {
         int shown = 0;
         for (QPushButton* b : view().findChildren<QPushButton*>())
-            shown += b->text() == "Grant access…" && b->isVisibleTo(&view());
+            shown
+                += (b->text() == turnOn || b->text() == "Grant access…") && b->isVisibleTo(&view());
         return shown;
     };
     EXPECT_EQ(grantButtons(), 2);
     EXPECT_FALSE(view().trusted());
+    bool explained = false;
+    for (QLabel* l : view().findChildren<QLabel*>())
+        explained |= l->text().contains("AT-SPI") && l->text().contains("need a restart");
+    EXPECT_TRUE(explained);
 
     // The button only asks; the row changes at the next tick.
     for (QPushButton* b : view().findChildren<QPushButton*>()) {
-        if (b->text() == "Grant access…") {
+        if (b->text() == turnOn) {
             b->click();
             break;
         }
@@ -352,6 +382,7 @@ TEST_F(SettingsViewTest, LaunchAtLoginSnapsBackWhenTheChangeFails)
 {
     auto* box = find<QCheckBox>("launchAtLogin");
     ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), "Open Velmoratix at login");
     EXPECT_FALSE(box->isChecked());
     box->click();
     EXPECT_TRUE(autostart.enabled);

@@ -7,6 +7,7 @@
 #include "support/fake/FakeAccessibility.h"
 
 #include <QMenu>
+#include <QPainter>
 #include <QSettings>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -275,4 +276,25 @@ TEST_F(StatusItemTest, TrayIconCarriesTheMenu)
     EXPECT_EQ(item.trayIcon()->contextMenu(), item.menu());
     EXPECT_FALSE(item.trayIcon()->icon().isNull());
     EXPECT_EQ(item.trayIcon()->toolTip(), "Velmoratix");
+}
+
+TEST_F(StatusItemTest, TrayIconReadsOnLightAndDarkTrays)
+{
+    item.setupStatusItem();
+    const QIcon icon = item.trayIcon()->icon();
+    for (const int side : {16, 22, 32}) {
+        for (const QColor tray : {QColor(Qt::white), QColor(0xf0, 0xf0, 0xf0), QColor(Qt::black),
+                 QColor(0x30, 0x30, 0x30)}) {
+            QImage shown(side, side, QImage::Format_RGB32);
+            shown.fill(tray);
+            QPainter(&shown).drawPixmap(0, 0, icon.pixmap(side));
+            // Most of the square stands out from the tray behind it.
+            int standsOut = 0;
+            for (int y = 0; y < side; ++y) {
+                for (int x = 0; x < side; ++x)
+                    standsOut += qAbs(qGray(shown.pixel(x, y)) - qGray(tray.rgb())) >= 60;
+            }
+            EXPECT_GE(standsOut, side * side / 2) << side << " px on " << tray.name().toStdString();
+        }
+    }
 }

@@ -235,6 +235,7 @@ TEST_F(ClipContextMenuTest, OpensRevealsAndGoesToTheSource)
 
     ClipItem files = NotchFixture::clip(ClipKind::file, "/tmp/first");
     files.filePaths->append("/tmp/second");
+    EXPECT_EQ(titleOf(files, Item::reveal), "Show in file manager");
     menu(files).trigger(Item::reveal);
     EXPECT_EQ(f.workspace.revealed, QStringList{"/tmp/first"});
 

@@ -2,10 +2,20 @@
 
 #include "notch/NotchFixture.h"
 #include "notch/ToastContent.h"
+#include "notch/VerticalScrollArea.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
+#include <QToolTip>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace
 {
@@ -90,4 +100,72 @@ TEST_F(NotchRootViewTest, TellsThePanelEveryTimeTheSilhouetteMoves)
     // One for each frame of the spring, not only its end.
     EXPECT_GT(changes, 5);
     EXPECT_EQ(root.silhouette().boundingRect(), QRectF(160, 0, 460, 74));
+}
+
+namespace
+{
+
+// How light most of a widget is drawn, text aside: the median grey, 0 black to 1 white.
+double lightness(QWidget& widget)
+{
+    const QImage image = widget.grab().toImage();
+    std::vector<int> greys;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            greys.push_back(qGray(image.pixel(x, y)));
+    }
+    if (greys.empty())
+        return 1;
+    std::nth_element(greys.begin(), greys.begin() + greys.size() / 2, greys.end());
+    return greys[greys.size() / 2] / 255.0;
+}
+
+} // namespace
+
+TEST_F(NotchRootViewTest, MenusToolTipsButtonsAndScrollBarsInsideAreDark)
+{
+    auto* inside = new QWidget(&root);
+    inside->setGeometry(20, 40, 400, 260);
+    auto* button = new QPushButton(QStringLiteral("Try again"), inside);
+    button->move(0, 0);
+    auto* tall = new QWidget;
+    tall->setFixedSize(180, 2000);
+    auto* scroll = new VerticalScrollArea(tall, inside);
+    scroll->setGeometry(0, 60, 200, 120);
+    inside->show();
+
+    QMenu menu(inside);
+    menu.addAction(QStringLiteral("Copy"));
+    menu.addAction(QStringLiteral("Pin"));
+    menu.popup(root.mapToGlobal(QPoint(40, 40)));
+    ASSERT_TRUE(waitUntil([&] { return menu.isVisible(); }));
+    EXPECT_LT(lightness(menu), 0.3);
+    EXPECT_LT(lightness(*button), 0.3);
+
+    QToolTip::showText(button->mapToGlobal(QPoint(4, 4)), QStringLiteral("Whole text"), button);
+    QWidget* tip = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->inherits("QTipLabel") && w->isVisible())
+                tip = w;
+        }
+        return tip != nullptr;
+    }));
+    EXPECT_LT(lightness(*tip), 0.3);
+    QToolTip::hideText();
+
+    // A thin bar with no arrow buttons at its ends.
+    QScrollBar* bar = scroll->verticalScrollBar();
+    EXPECT_LE(bar->width(), 10);
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = Qt::Vertical;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.pageStep = bar->pageStep();
+    option.sliderPosition = bar->value();
+    option.subControls = QStyle::SC_All;
+    for (const auto arrow : {QStyle::SC_ScrollBarAddLine, QStyle::SC_ScrollBarSubLine})
+        EXPECT_TRUE(
+            bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, arrow, bar).isEmpty());
 }

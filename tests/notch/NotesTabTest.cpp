@@ -256,6 +256,8 @@ TEST_F(NotesTabTest, TheRowMenuPinsCopiesAndTranslatesTheStoredNote)
     EXPECT_TRUE(stored(notes[1].id)->pinned);
     EXPECT_EQ(rowTitles(), QStringList({"second", "first"}));
     EXPECT_EQ(menuTexts(notes[1].id).first(), L("Bỏ ghim"));
+    // Made without a parent, the menu still has the notch's dark look.
+    EXPECT_LT(qGray(tab->contextMenu(notes[0].id)->grab().toImage().pixel(2, 2)), 80);
 
     // The menu's copy is silent and takes the stored body.
     choose(notes[1].id, L("Sao chép nội dung"));

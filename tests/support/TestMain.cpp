@@ -14,7 +14,8 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", root + "/config");
     qputenv("XDG_DATA_HOME", root + "/data");
     qputenv("XDG_CACHE_HOME", root + "/cache");
-    qputenv("LANGUAGE", "en");
+    // English unless the test is registered for another interface language.
+    qputenv("LANGUAGE", qEnvironmentVariable("VX_TEST_LANGUAGE", QStringLiteral("en")).toUtf8());
 
     if (qEnvironmentVariable("VX_TEST_KIND") != QStringLiteral("x11"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

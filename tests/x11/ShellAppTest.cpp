@@ -212,7 +212,7 @@ TEST_F(ShellApp, LaunchAtLoginCreatesAndRemovesTheAutostartEntry)
     SessionAccessibility accessibility;
     ASSERT_TRUE(app.start());
     app.send("settings\n");
-    const AxElement toggle = element("check box", "Open at login");
+    const AxElement toggle = element("check box", "Open Velmoratix at login");
     ASSERT_TRUE(toggle) << "no launch-at-login switch";
 
     const QString entry = app.path("config/autostart/velmoratix.desktop");

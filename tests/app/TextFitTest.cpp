@@ -1,0 +1,162 @@
+// Run once per interface language: texts are shown whole, or cut short only with the
+// whole text in a tooltip.
+#include "app/OnboardingView.h"
+#include "app/SettingsView.h"
+#include "core/Shortcuts.h"
+#include "core/TextLookup.h"
+#include "notch/ClipboardTab.h"
+#include "notch/NotchFixture.h"
+#include "notch/NoteEditor.h"
+#include "notch/ToastContent.h"
+#include "platform/DesktopEntries.h"
+#include "support/fake/FakeAutostart.h"
+#include "support/fake/FakeGlobalHotKeys.h"
+#include "ui/PillButton.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLabel>
+#include <QTextLayout>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+std::string where(const QWidget* widget, const QString& text)
+{
+    return (TextTables::shared().language().rawValue() + QStringLiteral(": ")
+        + QString::fromLatin1(widget->metaObject()->className()) + QStringLiteral(" \"") + text
+        + QStringLiteral("\""))
+        .toStdString();
+}
+
+// Every one-line label and button shown in `window` is as wide as its text needs.
+void expectOneLineTextsWhole(QWidget& window)
+{
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        if (label->isVisibleTo(&window) && !label->wordWrap() && !label->text().isEmpty()) {
+            EXPECT_GE(label->width(), label->sizeHint().width()) << where(label, label->text());
+        }
+    }
+    for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+        if (button->isVisibleTo(&window) && !button->text().isEmpty()) {
+            EXPECT_GE(button->width(), button->sizeHint().width()) << where(button, button->text());
+        }
+    }
+}
+
+} // namespace
+
+TEST(TextFit, SettingsPickersListTheirEntriesWholeInsideTheWindow)
+{
+    NotchFixture f;
+    QSettings shortcutsDb(f.dir.filePath("shortcuts.conf"), QSettings::IniFormat);
+    Shortcuts shortcuts(shortcutsDb);
+    FakeGlobalHotKeys hotKeys;
+    FakeAutostart autostart;
+    DesktopEntries applications({f.dir.filePath("applications")});
+    SettingsView view(
+        SettingsView::Services{f.settings, shortcuts, hotKeys, f.accessibility, autostart, f.clips,
+            applications, TextTables::shared().language(), [] { return true; }, [] {}, [] {}});
+    view.show();
+    QCoreApplication::processEvents();
+
+    const auto* form = view.findChild<QWidget*>("form");
+    ASSERT_TRUE(form);
+    for (QComboBox* picker : view.findChildren<QComboBox*>()) {
+        // The open list is as wide as the widest entry, so it stays inside the window
+        // when the picker is at least that wide.
+        EXPECT_GE(picker->width(), picker->view()->sizeHintForColumn(0))
+            << where(picker, picker->objectName());
+        EXPECT_LE(picker->mapTo(form, QPoint(picker->width(), 0)).x(), form->width());
+        EXPECT_EQ(picker->toolTip(), picker->currentText());
+    }
+    expectOneLineTextsWhole(view);
+}
+
+TEST(TextFit, OnboardingTextsAreWholeAndNoLineEndsWithTwoCharactersAlone)
+{
+    FakeAccessibility accessibility;
+    for (const bool trusted : {false, true}) {
+        accessibility.trusted = trusted;
+        OnboardingView view(accessibility);
+        view.show();
+        QCoreApplication::processEvents();
+        expectOneLineTextsWhole(view);
+        for (QLabel* label : view.findChildren<QLabel*>()) {
+            if (!label->wordWrap() || !label->isVisibleTo(&view) || label->text().isEmpty())
+                continue;
+            QTextLayout layout(label->text(), label->font());
+            QTextOption option;
+            option.setWrapMode(QTextOption::WordWrap);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            QTextLine last;
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(label->contentsRect().width());
+                last = line;
+            }
+            layout.endLayout();
+            if (layout.lineCount() > 1) {
+                EXPECT_GT(last.textLength(), 3) << where(label, label->text());
+            }
+        }
+    }
+}
+
+TEST(TextFit, CopyToastShowsItsTitleWhole)
+{
+    NotchFixture f;
+    std::unique_ptr<NotchModel> model{f.newModel()};
+    model->setNotchSize({150, 24});
+    ToastContent toast(*model, f.clips);
+    toast.resize(460 - 24, 74);
+    toast.show();
+    ClipItem item = NotchFixture::clip(ClipKind::text, QString(120, u'x'));
+    item.byteSize = 120;
+    model->setToastItem(item);
+    QCoreApplication::processEvents();
+    const QString title = L("Đã sao chép · %@", item.subtitle());
+    ASSERT_FALSE(toast.shownLines().isEmpty());
+    EXPECT_EQ(toast.shownLines().first(), title) << where(&toast, title);
+    // Buttons that had to drop their titles keep them in their tooltips.
+    for (PillButton* button : {toast.translateButton(), toast.pinButton(), toast.deleteButton()})
+        EXPECT_EQ(button->toolTip(), button->compact() ? button->text() : QString());
+}
+
+TEST(TextFit, NoteFooterShowsItsStatusWhole)
+{
+    NotchFixture f;
+    std::unique_ptr<NotchModel> model{f.newModel()};
+    Note note = Note::make(QStringLiteral("Milk, eggs"));
+    note.updated = QDateTime::currentDateTime().addSecs(-2 * 3600);
+    f.notes.setNotes({note});
+    NoteEditor editor(note, *model, f.notes, f.pasteboard);
+    for (const int width : {456, 300}) {
+        editor.resize(width, 220);
+        editor.show();
+        QCoreApplication::processEvents();
+        QLabel* status = editor.statusLabel();
+        EXPECT_EQ(status->text(), editor.statusText()) << where(status, editor.statusText());
+        EXPECT_GE(status->width(), status->fontMetrics().horizontalAdvance(editor.statusText()));
+        expectOneLineTextsWhole(editor);
+    }
+}
+
+TEST(TextFit, ClipboardHintRowShowsItsClosingTextWhole)
+{
+    NotchFixture f;
+    std::unique_ptr<NotchModel> model{f.newModel()};
+    ClipboardTab tab(*model, f.menuServices());
+    tab.resize(676, 240);
+    tab.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tab.closingLabel()->text(), tab.footerText()) << where(&tab, tab.footerText());
+    // Paste with Enter never gives way.
+    EXPECT_TRUE(tab.footerHints().first()->isVisibleTo(&tab));
+    for (QWidget* hint : tab.footerHints()) {
+        if (hint->isVisibleTo(&tab))
+            expectOneLineTextsWhole(*hint);
+    }
+}
