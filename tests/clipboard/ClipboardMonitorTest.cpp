@@ -109,6 +109,72 @@ TEST(ClipboardMonitorClassify, TellsColoursLinksAndTexts)
         EXPECT_EQ(ClipboardMonitor::classify(QString::fromUtf8(text)), kind) << text;
 }
 
+// What another program's copy costs to read: the formats asked for, in order, when the
+// owner answers each request with the given bytes (formats it offers but the table
+// leaves out come back empty).
+TEST(ClipboardMonitorFormats, ReadsOnlyWhatTheCaptureNeeds)
+{
+    struct Case {
+        const char* what;
+        QStringList offered;
+        QHash<QString, QByteArray> answers;
+        QStringList expected;
+    };
+    const QString hint = "x-kde-passwordManagerHint";
+    const Case cases[] = {
+        {"text, not the picture a word processor adds",
+            {"TARGETS", "UTF8_STRING", "STRING", "image/png"}, {{"UTF8_STRING", "hello"}},
+            {"UTF8_STRING"}},
+        {"blank text, then the picture", {"UTF8_STRING", "image/png"},
+            {{"UTF8_STRING", " \n\t"}, {"image/png", "png"}}, {"UTF8_STRING", "image/png"}},
+        {"white space beyond ASCII is blank too", {"UTF8_STRING", "image/png"},
+            {{"UTF8_STRING", "\u3000\u00a0"}, {"image/png", "png"}}, {"UTF8_STRING", "image/png"}},
+        {"local files, not their names as text", {"text/uri-list", "UTF8_STRING", "image/png"},
+            {{"text/uri-list", "file:///tmp/a.txt\r\n"}}, {"text/uri-list"}},
+        {"web addresses are no files: the text then", {"text/uri-list", "UTF8_STRING"},
+            {{"text/uri-list", "https://example.org/\r\n"}, {"UTF8_STRING", "link"}},
+            {"text/uri-list", "UTF8_STRING"}},
+        {"GNOME's own file list", {"x-special/gnome-copied-files", "UTF8_STRING"},
+            {{"x-special/gnome-copied-files", "copy\nfile:///tmp/a"}},
+            {"x-special/gnome-copied-files"}},
+        {"a concealed copy is not read at all", {"org.nspasteboard.ConcealedType", "UTF8_STRING"},
+            {}, {}},
+        {"the password hint before the text", {hint, "UTF8_STRING"},
+            {{hint, "secret"}, {"UTF8_STRING", "hunter2"}}, {hint, "UTF8_STRING"}},
+        {"older owners' Latin-1 text", {"STRING", "TEXT"}, {{"STRING", "caf\xe9"}}, {"STRING"}},
+        {"a picture in another format", {"image/jpeg", "image/bmp"}, {{"image/jpeg", "jpg"}},
+            {"image/jpeg"}},
+        {"nothing the history keeps", {"TARGETS", "application/x-private"}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        ClipboardContent content{c.offered, {}};
+        QStringList asked;
+        for (QString next = ClipboardMonitor::nextFormat(content); !next.isEmpty();
+             next = ClipboardMonitor::nextFormat(content)) {
+            ASSERT_LT(asked.size(), 10) << c.what;
+            asked.append(next);
+            content.data.insert(next, c.answers.value(next));
+        }
+        EXPECT_EQ(asked, c.expected) << c.what;
+    }
+}
+
+// Another program's copy as the capture reads it: its text as Qt's text, the other
+// offered types present, the X protocol's own targets left out.
+TEST(ClipboardMonitorFormats, ContentReadsLikeAClipboard)
+{
+    const auto data = Pasteboard::mimeData(
+        {{"TARGETS", "UTF8_STRING", "org.nspasteboard.TransientType", "image/png"},
+            {{"UTF8_STRING", {}}}, "xin chào"});
+    EXPECT_EQ(data->text(), "xin chào");
+    EXPECT_TRUE(data->hasFormat("org.nspasteboard.TransientType"));
+    EXPECT_TRUE(data->hasFormat("image/png"));
+    EXPECT_FALSE(data->hasFormat("TARGETS"));
+    const auto picture = Pasteboard::mimeData({{"image/png"}, {{"image/png", "png"}}});
+    EXPECT_FALSE(picture->hasText());
+    EXPECT_EQ(picture->data("image/png"), "png");
+}
+
 TEST_F(Monitor, TakesFilesThenTextThenImagesAndSkipsConcealedContent)
 {
     const QString a = dir.filePath("a.txt");
