@@ -55,6 +55,9 @@ TEST_F(VideoDocTest, NothingIsRecordedBeforeTheHistoryStarts)
 {
     auto owned = std::make_unique<FakeMediaPlayer>();
     VideoDoc fresh("/videos/other.mp4", std::move(owned), queue);
+    fresh.togglePlay(); // nothing is playable before loading
+    EXPECT_FALSE(fresh.playing());
+    EXPECT_FALSE(fresh.addSegment(SegKind::cut, 0));
     fresh.setDuration(5);
     fresh.assignEnd(5);
     fresh.setGlobalRate(3);
@@ -361,4 +364,14 @@ TEST_F(VideoDocTest, MusicFollowsOutputTime)
     EXPECT_FLOAT_EQ(music->volume, 0.4f);
     doc->pause();
     EXPECT_FALSE(music->playing);
+}
+
+TEST_F(VideoDocTest, PendingWorkDiesWithTheDocument)
+{
+    doc->setVolume(0.5);
+    doc->showToast("A");
+    ASSERT_GT(queue.pending(), 0);
+    doc.reset();
+    EXPECT_EQ(queue.pending(), 0);
+    queue.advance(3000);
 }
