@@ -53,6 +53,23 @@ TEST_F(SegmentEditing, SetHereUsesThePlayheadAndSaysWhere)
     EXPECT_EQ(toast(), L("Điểm cuối: %@", QStringLiteral("0:07.7")));
 }
 
+TEST_F(SegmentEditing, FreeRoomIsBoundedByItsOwnLaneOnly)
+{
+    add(SegKind::zoom, 0, 2);
+    const Segment middle = add(SegKind::zoom, 3, 5);
+    add(SegKind::zoom, 6, 8);
+    add(SegKind::title, 2, 9);
+    using Room = std::pair<double, double>;
+    EXPECT_EQ(doc->freeSlot(std::nullopt, 0, 2.5), Room(2, 3));
+    // A segment strictly around the time does not limit the room.
+    EXPECT_EQ(doc->freeSlot(std::nullopt, 0, 4), Room(2, 6));
+    EXPECT_EQ(doc->freeSlot(middle.id, 0, 2.5), Room(2, 6));
+    EXPECT_EQ(doc->freeSlot(std::nullopt, 0, 9), Room(8, 10));
+    EXPECT_EQ(doc->freeSlot(std::nullopt, 1, 4), Room(0, 10));
+    // At a segment's edge the room starts there.
+    EXPECT_EQ(doc->freeSlot(std::nullopt, 0, 5), Room(5, 6));
+}
+
 TEST_F(SegmentEditing, AddingPlacesSelectsAndExplains)
 {
     doc->seek(6);
