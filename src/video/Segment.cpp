@@ -1,0 +1,27 @@
+#include "video/Segment.h"
+
+#include "core/TextLookup.h"
+
+namespace vx
+{
+
+Segment Segment::make(SegKind kind, double start, double end)
+{
+    Segment s;
+    s.kind = kind;
+    s.start = start;
+    s.end = end;
+    s.text = L("Tiêu đề");
+    return s;
+}
+
+bool Segment::operator==(const Segment& o) const
+{
+    return id == o.id && kind == o.kind && start == o.start && end == o.end && scale == o.scale
+        && center.x() == o.center.x() && center.y() == o.center.y() && rate == o.rate
+        && rect.x() == o.rect.x() && rect.y() == o.rect.y() && rect.width() == o.rect.width()
+        && rect.height() == o.rect.height() && blurStyle == o.blurStyle && text == o.text
+        && titlePos == o.titlePos && titleSize == o.titleSize && titleStyle == o.titleStyle;
+}
+
+} // namespace vx

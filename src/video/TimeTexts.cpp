@@ -1,0 +1,42 @@
+#include "video/TimeTexts.h"
+
+#include <cmath>
+
+namespace vx
+{
+
+namespace
+{
+
+// Rounded to whole units (halves away from zero); 0 for anything negative or not finite.
+long long wholeUnits(double value)
+{
+    if (!std::isfinite(value) || value < 0)
+        return 0;
+    return std::llround(value);
+}
+
+} // namespace
+
+QString formatTimeTenths(double seconds)
+{
+    const long long tenths = wholeUnits(seconds * 10);
+    const long long minutes = tenths / 600;
+    return QString::asprintf("%lld:%02lld.%lld", minutes, tenths / 10 - minutes * 60, tenths % 10);
+}
+
+QString formatTime(double seconds)
+{
+    const long long whole = wholeUnits(seconds);
+    return QString::asprintf("%lld:%02lld", whole / 60, whole % 60);
+}
+
+QString formatRate(double rate)
+{
+    const QString number = std::isfinite(rate) && rate == std::floor(rate) && std::fabs(rate) < 1e15
+        ? QString::number(static_cast<long long>(rate))
+        : QString::asprintf("%g", rate);
+    return number + QChar(0x00D7);
+}
+
+} // namespace vx

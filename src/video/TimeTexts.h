@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace vx
+{
+
+// Times and speed factors as the editor writes them; not translated.
+// "1:15.3": minutes, seconds and tenths; negative, infinite and NaN count as 0.
+QString formatTimeTenths(double seconds);
+// "2:05": minutes and whole seconds, rounded; negative and non-finite count as 0.
+QString formatTime(double seconds);
+// "2×", "1.5×", "0.25×".
+QString formatRate(double rate);
+
+} // namespace vx

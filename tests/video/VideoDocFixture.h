@@ -1,0 +1,45 @@
+#pragma once
+
+#include "FakeMediaPlayer.h"
+#include "support/fake/FakeMainQueue.h"
+#include "video/VideoDoc.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+// A document on a loaded ten-second recording with sound, its history started.
+class VideoDocTest : public testing::Test
+{
+protected:
+    VideoDocTest()
+    {
+        auto owned = std::make_unique<FakeMediaPlayer>();
+        player = owned.get();
+        doc = std::make_unique<vx::VideoDoc>("/videos/rec.mp4", std::move(owned), queue);
+        load(10);
+    }
+
+    void load(double duration)
+    {
+        doc->setDuration(duration);
+        doc->assignEnd(duration);
+        doc->setHasAudio(true);
+        doc->startHistory();
+    }
+
+    vx::Segment add(vx::SegKind kind, double start, double end, double rate = 2.0)
+    {
+        vx::Segment s = vx::Segment::make(kind, start, end);
+        s.rate = rate;
+        auto list = doc->segments();
+        list.push_back(s);
+        doc->assignSegments(list);
+        return s;
+    }
+
+    QString toast() const { return doc->toast().value_or(QString()); }
+
+    FakeMainQueue queue;
+    FakeMediaPlayer* player = nullptr;
+    std::unique_ptr<vx::VideoDoc> doc;
+};
