@@ -21,6 +21,8 @@ PACKAGES=(
   libphonenumber-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libopencv-core-dev libopencv-imgproc-dev # the blur benchmark's reference
+  # meeting audio: decoding, AAC files, channel files; the ffmpeg command for tests and benchmark
+  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libsndfile1-dev ffmpeg
   # fonts the interface draws with
   fonts-material-design-icons-iconfont fonts-dejavu-core fonts-noto-core fonts-noto-cjk
   fonts-noto-color-emoji # the language flags

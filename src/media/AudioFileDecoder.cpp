@@ -1,0 +1,146 @@
+#include "media/AudioFileDecoder.h"
+
+#include "media/FFmpegHandles.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vx
+{
+
+struct AudioFileDecoder::Handles {
+    ff::InputContext input;
+    ff::CodecContext codec;
+    ff::Frame frame{av_frame_alloc()};
+    ff::Packet packet{av_packet_alloc()};
+    ff::Swr swr;
+    int stream = -1;
+    bool draining = false;
+};
+
+std::unique_ptr<AudioFileDecoder> AudioFileDecoder::open(
+    const std::filesystem::path& path, int sampleRate)
+{
+    auto h = std::make_unique<Handles>();
+    AVFormatContext* input = nullptr;
+    if (avformat_open_input(&input, path.c_str(), nullptr, nullptr) < 0)
+        return nullptr;
+    h->input.reset(input);
+    if (avformat_find_stream_info(input, nullptr) < 0)
+        return nullptr;
+    const AVCodec* codec = nullptr;
+    h->stream = av_find_best_stream(input, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    if (h->stream < 0 || !codec)
+        return nullptr;
+    const AVStream* stream = input->streams[h->stream];
+    h->codec.reset(avcodec_alloc_context3(codec));
+    if (!h->codec || avcodec_parameters_to_context(h->codec.get(), stream->codecpar) < 0
+        || avcodec_open2(h->codec.get(), codec, nullptr) < 0)
+        return nullptr;
+
+    AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+    SwrContext* swr = nullptr;
+    if (swr_alloc_set_opts2(&swr, &mono, AV_SAMPLE_FMT_FLT, sampleRate, &h->codec->ch_layout,
+            h->codec->sample_fmt, h->codec->sample_rate, 0, nullptr)
+            < 0
+        || swr_init(swr) < 0) {
+        swr_free(&swr);
+        return nullptr;
+    }
+    h->swr.reset(swr);
+
+    double duration = -1;
+    if (stream->duration != AV_NOPTS_VALUE)
+        duration = double(stream->duration) * av_q2d(stream->time_base);
+    else if (input->duration != AV_NOPTS_VALUE)
+        duration = double(input->duration) / AV_TIME_BASE;
+    return std::unique_ptr<AudioFileDecoder>(
+        new AudioFileDecoder(std::move(h), sampleRate, duration));
+}
+
+AudioFileDecoder::AudioFileDecoder(std::unique_ptr<Handles> handles, int rate, double duration)
+    : m_h(std::move(handles))
+    , m_rate(rate)
+    , m_duration(duration)
+{
+}
+
+AudioFileDecoder::~AudioFileDecoder() = default;
+
+// Decodes until some samples are pending or the stream has ended.
+bool AudioFileDecoder::decodeMore()
+{
+    m_pending.clear();
+    m_pendingAt = 0;
+    while (m_pending.empty()) {
+        int rc = avcodec_receive_frame(m_h->codec.get(), m_h->frame.get());
+        if (rc == 0) {
+            AVFrame* f = m_h->frame.get();
+            const int room = int(swr_get_out_samples(m_h->swr.get(), f->nb_samples));
+            m_pending.resize(std::max(room, 0));
+            uint8_t* out[] = {reinterpret_cast<uint8_t*>(m_pending.data())};
+            const int got = swr_convert(m_h->swr.get(), out, room,
+                const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+            av_frame_unref(f);
+            if (got < 0)
+                return false;
+            m_pending.resize(got);
+            continue;
+        }
+        if (rc == AVERROR_EOF) {
+            // What the resampler still holds comes out last.
+            const int room = int(swr_get_out_samples(m_h->swr.get(), 0));
+            if (room > 0) {
+                m_pending.resize(room);
+                uint8_t* out[] = {reinterpret_cast<uint8_t*>(m_pending.data())};
+                const int got = swr_convert(m_h->swr.get(), out, room, nullptr, 0);
+                m_pending.resize(std::max(got, 0));
+            }
+            m_ended = m_pending.empty();
+            return true;
+        }
+        if (rc != AVERROR(EAGAIN))
+            return false;
+        if (m_h->draining)
+            return false;
+        rc = av_read_frame(m_h->input.get(), m_h->packet.get());
+        if (rc == AVERROR_EOF) {
+            m_h->draining = true;
+            avcodec_send_packet(m_h->codec.get(), nullptr);
+            continue;
+        }
+        if (rc < 0)
+            return false;
+        if (m_h->packet->stream_index == m_h->stream)
+            rc = avcodec_send_packet(m_h->codec.get(), m_h->packet.get());
+        av_packet_unref(m_h->packet.get());
+        if (rc < 0 && rc != AVERROR(EAGAIN))
+            return false;
+    }
+    return true;
+}
+
+int64_t AudioFileDecoder::read(float* out, int64_t count)
+{
+    int64_t done = 0;
+    while (done < count) {
+        if (m_pendingAt == m_pending.size()) {
+            if (m_ended || m_failed)
+                break;
+            if (!decodeMore()) {
+                m_failed = true;
+                break;
+            }
+            continue;
+        }
+        const int64_t n = std::min<int64_t>(count - done, int64_t(m_pending.size() - m_pendingAt));
+        std::memcpy(out + done, m_pending.data() + m_pendingAt, size_t(n) * sizeof(float));
+        m_pendingAt += size_t(n);
+        done += n;
+    }
+    if (done == 0 && m_failed)
+        return -1;
+    return done;
+}
+
+} // namespace vx

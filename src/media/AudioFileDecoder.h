@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace vx
+{
+
+class Resampler;
+
+// Reads the first audio stream of any file FFmpeg opens, as mono float samples at a rate
+// of the caller's choice, block by block.
+class AudioFileDecoder
+{
+public:
+    static std::unique_ptr<AudioFileDecoder> open(
+        const std::filesystem::path& path, int sampleRate);
+    ~AudioFileDecoder();
+
+    // The stream's duration as the container states it, in seconds; negative when unknown.
+    double duration() const { return m_duration; }
+    // Reads up to `count` frames; 0 at the end, −1 on a decoding error.
+    int64_t read(float* out, int64_t count);
+
+private:
+    struct Handles;
+    explicit AudioFileDecoder(std::unique_ptr<Handles> handles, int rate, double duration);
+    bool decodeMore();
+
+    std::unique_ptr<Handles> m_h;
+    int m_rate;
+    double m_duration;
+    std::vector<float> m_pending;
+    size_t m_pendingAt = 0;
+    bool m_ended = false;
+    bool m_failed = false;
+};
+
+} // namespace vx

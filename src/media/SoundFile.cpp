@@ -1,0 +1,177 @@
+#include "media/SoundFile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sndfile.h>
+
+namespace vx
+{
+
+std::unique_ptr<CafWriter> CafWriter::create(const std::filesystem::path& path, int sampleRate)
+{
+    SF_INFO info{};
+    info.samplerate = sampleRate;
+    info.channels = 1;
+    info.format = SF_FORMAT_CAF | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!file)
+        return nullptr;
+    sf_command(file, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
+    return std::unique_ptr<CafWriter>(new CafWriter(file));
+}
+
+CafWriter::CafWriter(SNDFILE* file)
+    : m_file(file)
+{
+}
+
+CafWriter::~CafWriter()
+{
+    sf_close(m_file);
+}
+
+bool CafWriter::write(const float* samples, int64_t count)
+{
+    // Scaled by 32768 like the reader, so that a sample read back is the one written;
+    // full scale clips instead of wrapping around.
+    m_shorts.resize(size_t(count));
+    for (int64_t i = 0; i < count; ++i)
+        m_shorts[size_t(i)]
+            = int16_t(std::clamp(std::lrint(samples[i] * 32768.0f), -32768L, 32767L));
+    return sf_writef_short(m_file, m_shorts.data(), count) == count;
+}
+
+std::unique_ptr<SoundFileReader> SoundFileReader::open(const std::filesystem::path& path)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file)
+        return nullptr;
+    return std::unique_ptr<SoundFileReader>(
+        new SoundFileReader(file, info.samplerate, info.channels, info.frames));
+}
+
+SoundFileReader::SoundFileReader(SNDFILE* file, int rate, int channels, int64_t frames)
+    : m_file(file)
+    , m_rate(rate)
+    , m_channels(channels)
+    , m_frames(frames)
+{
+}
+
+SoundFileReader::~SoundFileReader()
+{
+    sf_close(m_file);
+}
+
+int64_t SoundFileReader::read(float* out, int64_t count)
+{
+    if (m_channels == 1) {
+        const sf_count_t got = sf_readf_float(m_file, out, count);
+        return got < 0 ? -1 : got;
+    }
+    m_interleaved.resize(size_t(count) * m_channels);
+    const sf_count_t got = sf_readf_float(m_file, m_interleaved.data(), count);
+    if (got < 0)
+        return -1;
+    for (sf_count_t i = 0; i < got; ++i) {
+        float sum = 0;
+        for (int c = 0; c < m_channels; ++c)
+            sum += m_interleaved[size_t(i) * m_channels + c];
+        out[i] = sum / float(m_channels);
+    }
+    return got;
+}
+
+namespace
+{
+uint64_t bigEndian(const unsigned char* p, int bytes)
+{
+    uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+// Where the data chunk's size field is, the first sample byte and bytes per frame.
+struct CafDataChunk {
+    std::streamoff sizeField = 0;
+    std::streamoff firstSample = 0;
+    int64_t declaredSize = 0; // of the samples, without the edit count
+    int64_t fileSize = 0;
+    int bytesPerFrame = 0;
+};
+
+std::optional<CafDataChunk> findDataChunk(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    in.seekg(0, std::ios::end);
+    const int64_t fileSize = in.tellg();
+    unsigned char head[8];
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(head), 8) || std::string(head, head + 4) != "caff")
+        return std::nullopt;
+    CafDataChunk chunk;
+    chunk.fileSize = fileSize;
+    std::streamoff at = 8;
+    while (at + 12 <= fileSize) {
+        unsigned char header[12];
+        in.seekg(at);
+        if (!in.read(reinterpret_cast<char*>(header), 12))
+            return std::nullopt;
+        const std::string type(header, header + 4);
+        const int64_t size = int64_t(bigEndian(header + 4, 8));
+        if (type == "desc") {
+            unsigned char desc[32];
+            if (!in.read(reinterpret_cast<char*>(desc), 32))
+                return std::nullopt;
+            chunk.bytesPerFrame = int(bigEndian(desc + 16, 4));
+        } else if (type == "data") {
+            if (chunk.bytesPerFrame <= 0)
+                return std::nullopt;
+            chunk.sizeField = at + 4;
+            chunk.firstSample = at + 16; // after the 4-byte edit count
+            chunk.declaredSize = size > 4 ? size - 4 : 0;
+            return chunk;
+        }
+        if (size < 0)
+            return std::nullopt;
+        at += 12 + size;
+    }
+    return std::nullopt;
+}
+} // namespace
+
+std::optional<CafLength> inspectCaf(const std::filesystem::path& path)
+{
+    const auto chunk = findDataChunk(path);
+    if (!chunk)
+        return std::nullopt;
+    // The data chunk is the last one of the files written here, so whatever follows its
+    // start is samples.
+    const int64_t held = std::max<int64_t>(0, chunk->fileSize - chunk->firstSample);
+    return CafLength{chunk->declaredSize / chunk->bytesPerFrame, held / chunk->bytesPerFrame};
+}
+
+bool repairCafLength(const std::filesystem::path& path)
+{
+    const auto chunk = findDataChunk(path);
+    if (!chunk)
+        return false;
+    const int64_t frames
+        = std::max<int64_t>(0, chunk->fileSize - chunk->firstSample) / chunk->bytesPerFrame;
+    const uint64_t size = 4 + uint64_t(frames) * chunk->bytesPerFrame;
+    unsigned char field[8];
+    for (int i = 0; i < 8; ++i)
+        field[i] = (size >> (8 * (7 - i))) & 0xff;
+    std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(chunk->sizeField);
+    out.write(reinterpret_cast<const char*>(field), 8);
+    out.flush();
+    return bool(out);
+}
+
+} // namespace vx

@@ -1,0 +1,55 @@
+#include "meeting/library/MeetingFileExport.h"
+
+#include "meeting/library/MeetingTextExport.h"
+
+#include <QSaveFile>
+
+namespace MeetingFileExport
+{
+
+QString fileExtension(MeetingExportFormat format)
+{
+    switch (format) {
+    case MeetingExportFormat::md:
+        return QStringLiteral("md");
+    case MeetingExportFormat::txt:
+        return QStringLiteral("txt");
+    case MeetingExportFormat::srt:
+        return QStringLiteral("srt");
+    case MeetingExportFormat::m4a:
+        break;
+    }
+    return QStringLiteral("m4a");
+}
+
+QString proposedFileName(const Meeting& meeting, MeetingExportFormat format)
+{
+    QString name = meeting.title;
+    name.replace(u'/', u'-').replace(u':', u'.');
+    return name + u'.' + fileExtension(format);
+}
+
+bool writeText(const Meeting& meeting, MeetingExportFormat format, const QString& path)
+{
+    QString text;
+    switch (format) {
+    case MeetingExportFormat::md:
+        text = MeetingTextExport::markdownMinutes(meeting, true);
+        break;
+    case MeetingExportFormat::txt:
+        text = MeetingTextExport::plainTranscript(meeting);
+        break;
+    case MeetingExportFormat::srt:
+        text = MeetingTextExport::srtTranscript(meeting);
+        break;
+    case MeetingExportFormat::m4a:
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(text.toUtf8());
+    return file.commit();
+}
+
+} // namespace MeetingFileExport

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "media/AudioBuffer.h"
+#include "meeting/library/Meeting.h"
+#include "meeting/recorder/LiveTranscriber.h"
+#include "meeting/recorder/MeetingClock.h"
+
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace vx
+{
+class CafWriter;
+class Resampler;
+} // namespace vx
+
+// One recorded channel: on a thread of its own it drops what arrives while the clock
+// stands, brings each captured buffer to 48 kHz mono float, silences it while muted,
+// aligns it with the meeting clock (filling gaps with silence), writes it to the
+// channel's file, feeds the live transcriber and meters it.
+class ChannelPipeline
+{
+public:
+    // Buffers waiting beyond this many are dropped: a stalled disk must not let the
+    // queue grow without end.
+    static constexpr size_t defaultQueueLimit = 64;
+
+    ChannelPipeline(MeetingChannel channel, std::shared_ptr<MeetingClock> clock,
+        std::filesystem::path fileURL, std::shared_ptr<const WallClock> wall = nullptr,
+        size_t queueLimit = defaultQueueLimit);
+    // Finishes what is queued, then ends the thread.
+    ~ChannelPipeline();
+
+    MeetingChannel channel() const { return m_channel; }
+
+    // Set before the first buffer arrives.
+    void setTranscriber(std::shared_ptr<LiveTranscriber> transcriber);
+    // Called on the pipeline's thread with the highest level (0 … 1) since the last report.
+    void setOnLevel(std::function<void(float)> onLevel);
+
+    // From the capture's thread: queues a mono float buffer (see MeetingAudio::monoFloatCopy).
+    // False when the queue was full and the buffer was dropped.
+    bool submit(vx::AudioBuffer buffer);
+    // These take effect in order with the buffers queued before them.
+    void setMuted(bool muted);
+    void setPaused(bool paused);
+    // Closes the file after every buffer queued before; nothing is written after it.
+    void close();
+    // Blocks until everything queued so far has been handled.
+    void waitIdle();
+
+    // Meeting-clock time of the file's first frame, once the first buffer got through.
+    std::optional<double> startOffset() const;
+    // Meeting-format frames written and fed so far, silence included. Read after waitIdle().
+    int64_t framesFed() const { return m_framesFed; }
+
+private:
+    void post(std::function<void()> task, bool isBuffer);
+    void run();
+    void append(const vx::AudioBuffer& buffer);
+    std::optional<vx::AudioBuffer> toMeetingFormat(const vx::AudioBuffer& buffer);
+    void writeAndFeed(const vx::AudioBuffer& buffer);
+    void feedTranscriber(const vx::AudioBuffer& buffer);
+    void meter(const vx::AudioBuffer& buffer);
+
+    const MeetingChannel m_channel;
+    const std::shared_ptr<MeetingClock> m_clock;
+    const std::filesystem::path m_fileURL;
+    const std::shared_ptr<const WallClock> m_wall;
+    const size_t m_queueLimit;
+
+    // Only on the pipeline's thread:
+    std::unique_ptr<vx::CafWriter> m_file;
+    std::unique_ptr<vx::Resampler> m_fileConverter;
+    std::unique_ptr<vx::Resampler> m_converter;
+    int64_t m_framesFed = 0;
+    bool m_muted = false;
+    bool m_paused = false;
+    bool m_closed = false;
+    double m_lastLevelReport = 0;
+    float m_speechPeak = 0.05f;
+    float m_peak = 0;
+    std::shared_ptr<LiveTranscriber> m_transcriber;
+    std::function<void(float)> m_onLevel;
+
+    mutable std::mutex m_offsetLock;
+    std::optional<double> m_startOffset;
+
+    std::mutex m_queueLock;
+    std::condition_variable m_queueChanged;
+    std::deque<std::pair<std::function<void()>, bool>> m_queue;
+    size_t m_queuedBuffers = 0;
+    bool m_busy = false;
+    bool m_stopping = false;
+    std::thread m_thread;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "meeting/library/Meeting.h"
+
+#include <QString>
+#include <optional>
+
+// The channel audio files of a meeting folder: "me.caf" / "them.caf" while recording (16-bit
+// mono, 24 kHz), "me.m4a" / "them.m4a" (AAC, 48 kbit/s) once finalised.
+namespace MeetingAudioFiles
+{
+
+// The channel's audio file in the folder, the ".caf" before the ".m4a"; nothing when the
+// channel was not recorded.
+std::optional<QString> audioPath(MeetingChannel channel, const QString& folder);
+
+// Encodes a sound file as AAC into `target`. Nothing on success, else the reason.
+std::optional<QString> transcodeToAAC(const QString& source, const QString& target);
+
+// Converts every channel's ".caf" in the folder to ".m4a". The ".caf" is removed only once
+// the new file decodes to the length of the recording; every failure leaves it for the
+// next try. Slow file and codec work: never on the GUI thread, never for a folder whose
+// meeting is still recording.
+void finalize(const QString& folder);
+
+} // namespace MeetingAudioFiles

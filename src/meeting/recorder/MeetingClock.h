@@ -1,0 +1,30 @@
+#pragma once
+
+#include "meeting/recorder/WallClock.h"
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+// The time line of a recording in seconds. It stands still while the recording is
+// paused, so paused time does not exist on it. Changed on the GUI thread, read by the
+// channel pipelines too; every operation holds the lock throughout, so a reader never
+// mixes the fields of two runs.
+class MeetingClock
+{
+public:
+    explicit MeetingClock(std::shared_ptr<const WallClock> wall = nullptr);
+
+    // Back to 0 and running.
+    void start();
+    void pause();
+    void resume();
+    double elapsed() const;
+    bool isRunning() const;
+
+private:
+    std::shared_ptr<const WallClock> m_wall;
+    mutable std::mutex m_lock;
+    double m_accumulated = 0;
+    std::optional<double> m_runningSince;
+};

@@ -1,0 +1,287 @@
+#include "meeting/recorder/ChannelPipeline.h"
+
+#include "media/SoundFile.h"
+#include "meeting/FakeWallClock.h"
+
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
+#include <future>
+#include <gtest/gtest.h>
+
+using vx::AudioBuffer;
+using vx::AudioFormat;
+
+namespace
+{
+struct FedBuffer {
+    int64_t frames;
+    int rate;
+    float peak;
+};
+
+class RecordingTranscriber : public LiveTranscriber
+{
+public:
+    void feed(const AudioBuffer& buffer) override
+    {
+        float peak = 0;
+        for (int64_t i = 0; i < buffer.frames; ++i)
+            peak = std::max(peak, std::fabs(buffer.floats()[i]));
+        fed.push_back({buffer.frames, buffer.format.sampleRate, peak});
+    }
+    std::vector<FedBuffer> fed;
+};
+
+AudioBuffer constant(int64_t frames, float value, int rate = 48000)
+{
+    return AudioBuffer::monoFloat(rate, std::vector<float>(size_t(frames), value));
+}
+
+class ChannelPipelineTest : public ::testing::Test
+{
+protected:
+    std::filesystem::path file() const { return dir.path().toStdString() + "/me.caf"; }
+    ChannelPipeline& pipeline()
+    {
+        if (!m_pipeline) {
+            m_pipeline = std::make_unique<ChannelPipeline>(MeetingChannel::me, clock, file(), wall);
+            m_pipeline->setTranscriber(transcriber);
+            m_pipeline->setOnLevel([this](float level) { levels.push_back(level); });
+        }
+        return *m_pipeline;
+    }
+    void append(AudioBuffer buffer)
+    {
+        pipeline().submit(std::move(buffer));
+        pipeline().waitIdle();
+    }
+    // The frames fed since the last call, buffer by buffer.
+    std::vector<int64_t> takeFed()
+    {
+        std::vector<int64_t> frames;
+        for (const auto& b : transcriber->fed)
+            frames.push_back(b.frames);
+        transcriber->fed.clear();
+        return frames;
+    }
+    std::vector<float> fileSamples()
+    {
+        auto reader = vx::SoundFileReader::open(file());
+        if (!reader)
+            return {};
+        std::vector<float> all(size_t(reader->frames()));
+        reader->read(all.data(), int64_t(all.size()));
+        return all;
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<FakeWallClock> wall = std::make_shared<FakeWallClock>();
+    std::shared_ptr<MeetingClock> clock = std::make_shared<MeetingClock>(wall);
+    std::shared_ptr<RecordingTranscriber> transcriber = std::make_shared<RecordingTranscriber>();
+    std::vector<float> levels;
+    std::unique_ptr<ChannelPipeline> m_pipeline;
+};
+} // namespace
+
+TEST_F(ChannelPipelineTest, AudioBeforeTheClockStartsOrWhilePausedIsDroppedWithoutTrace)
+{
+    append(constant(4800, 0.5f));
+    EXPECT_FALSE(pipeline().startOffset());
+    EXPECT_EQ(pipeline().framesFed(), 0);
+    EXPECT_FALSE(std::filesystem::exists(file()));
+
+    clock->start();
+    wall->advance(2.0);
+    append(constant(4800, 0.5f)); // began 0.1 s ago
+    ASSERT_TRUE(pipeline().startOffset());
+    EXPECT_DOUBLE_EQ(*pipeline().startOffset(), 1.9);
+
+    pipeline().setPaused(true);
+    append(constant(4800, 0.5f));
+    pipeline().setPaused(false);
+    clock->pause();
+    append(constant(4800, 0.5f));
+    EXPECT_EQ(pipeline().framesFed(), 4800);
+
+    // The clock stood still through the pause: nothing to fill.
+    wall->advance(30);
+    clock->resume();
+    wall->advance(0.1);
+    append(constant(4800, 0.5f));
+    EXPECT_EQ(takeFed(), (std::vector<int64_t>{4800, 4800}));
+}
+
+TEST_F(ChannelPipelineTest, FirstBufferNearTheStartBeginsTheFileAtZero)
+{
+    clock->start();
+    wall->advance(0.05);
+    append(constant(4800, 0.5f));
+    EXPECT_EQ(pipeline().startOffset(), 0.0);
+}
+
+TEST_F(ChannelPipelineTest, GapsLongerThanFourTenthsOfASecondAreFilledWithSilence)
+{
+    struct Case {
+        double pause;
+        std::vector<int64_t> fed;
+    };
+    const Case cases[] = {
+        {0.3, {4800}},
+        {0.4, {4800}},
+        {2.5, {48000, 48000, 24000, 4800}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pause);
+        m_pipeline.reset();
+        std::filesystem::remove(file());
+        clock->start();
+        wall->advance(1.0);
+        append(constant(4800, 0.5f));
+        takeFed();
+        wall->advance(0.1 + c.pause);
+        append(constant(4800, 0.5f));
+        EXPECT_EQ(takeFed(), c.fed);
+        const double fileSeconds = double(fileSamples().size()) / 24000;
+        EXPECT_NEAR(fileSeconds, double(pipeline().framesFed()) / 48000, 0.005);
+    }
+}
+
+TEST_F(ChannelPipelineTest, SilentCaptureCatchesUpSixHundredSecondsPerBuffer)
+{
+    clock->start();
+    wall->advance(1.0);
+    append(constant(4800, 0.5f));
+    wall->advance(20 * 60 + 0.1); // the capture delivered nothing for 20 minutes
+    append(constant(4800, 0.5f));
+    EXPECT_EQ(pipeline().framesFed(), 4800 + 600 * 48000 + 4800);
+    wall->advance(0.1);
+    append(constant(4800, 0.5f));
+    // Now the file is where the clock is: (1.0 + 1200.1 + 0.1 − 0.9) s.
+    EXPECT_NEAR(double(pipeline().framesFed()), 1200.3 * 48000, 1);
+    const auto samples = fileSamples();
+    EXPECT_NEAR(double(samples.size()), 1200.3 * 24000, 64);
+    EXPECT_EQ(samples[size_t(100.0 * 24000)], 0.0f); // the filled stretch is silence
+    EXPECT_NEAR(samples[samples.size() - 1200], 0.5f, 0.001f);
+}
+
+TEST_F(ChannelPipelineTest, OtherRatesAreConvertedAndAFormatChangeGetsANewConverter)
+{
+    clock->start();
+    wall->advance(0.5);
+    for (int i = 0; i < 10; ++i) {
+        wall->advance(0.1);
+        append(constant(4410, 0.25f, 44100));
+    }
+    for (int i = 0; i < 10; ++i) {
+        wall->advance(0.1);
+        append(constant(1600, 0.25f, 16000));
+    }
+    for (const auto& b : transcriber->fed)
+        EXPECT_EQ(b.rate, 48000);
+    EXPECT_NEAR(double(pipeline().framesFed()), 2.0 * 48000, 200);
+    const auto samples = fileSamples();
+    EXPECT_NEAR(double(samples.size()), 2.0 * 24000, 200);
+    EXPECT_NEAR(samples[size_t(1.5 * 24000)], 0.25f, 0.001f); // in the 16 kHz stretch
+}
+
+TEST_F(ChannelPipelineTest, MutedChannelWritesFeedsAndMetersSilence)
+{
+    clock->start();
+    wall->advance(0.1);
+    append(constant(4800, 0.5f));
+    pipeline().setMuted(true);
+    wall->advance(0.1);
+    append(constant(4800, 0.5f));
+    ASSERT_EQ(transcriber->fed.size(), 2u);
+    EXPECT_GT(transcriber->fed[0].peak, 0.4f);
+    EXPECT_EQ(transcriber->fed[1].peak, 0.0f);
+    ASSERT_EQ(levels.size(), 2u);
+    EXPECT_EQ(levels[1], 0.0f);
+    const auto samples = fileSamples();
+    ASSERT_GT(samples.size(), 4000u);
+    EXPECT_NEAR(samples[1200], 0.5f, 0.001f);
+    EXPECT_EQ(*std::max_element(samples.end() - 2000, samples.end()), 0.0f);
+}
+
+TEST_F(ChannelPipelineTest, LevelIsTheLoudestSinceTheLastReportOnADecibelScale)
+{
+    clock->start();
+    struct Step {
+        double wait;
+        float rms; // of a constant buffer
+    };
+    // −40 dBFS is a third of the scale from −55 to −10; reports come at most every 0.06 s.
+    const Step steps[] = {{0.1, 0.01f}, {0.03, 0.5f}, {0.05, 0.0001f}, {0.1, 0.0f}};
+    for (const auto& s : steps) {
+        wall->advance(s.wait);
+        append(constant(4800, s.rms));
+    }
+    ASSERT_EQ(levels.size(), 3u);
+    EXPECT_NEAR(levels[0], 1.0 / 3.0, 1e-4);
+    EXPECT_EQ(levels[1], 1.0f); // −6 dBFS, held over the report that came too soon
+    EXPECT_EQ(levels[2], 0.0f);
+}
+
+TEST_F(ChannelPipelineTest, TranscriberHearsQuietSpeakersLouder)
+{
+    struct Case {
+        float peak;
+        float fedPeak;
+    };
+    // The gain is 0.45 ÷ the speech peak, at most 8, and none at or below 1.05.
+    const Case cases[] = {{0.9f, 0.9f}, {0.05f, 0.4f}, {0.3f, 0.45f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.peak);
+        m_pipeline.reset();
+        transcriber->fed.clear();
+        clock->start();
+        wall->advance(0.1);
+        append(constant(4800, c.peak));
+        ASSERT_EQ(transcriber->fed.size(), 1u);
+        EXPECT_NEAR(transcriber->fed[0].peak, c.fedPeak, 1e-5);
+    }
+    // The file keeps the level as captured.
+    EXPECT_NEAR(fileSamples()[1000], 0.3f, 0.001f);
+}
+
+TEST_F(ChannelPipelineTest, LateBufferAfterClosingLeavesTheFileAlone)
+{
+    clock->start();
+    for (int i = 0; i < 5; ++i) {
+        wall->advance(0.1);
+        append(constant(4800, 0.5f));
+    }
+    pipeline().close();
+    const auto written = fileSamples().size();
+    ASSERT_GT(written, 10000u);
+    wall->advance(0.1);
+    append(constant(4800, 0.5f)); // the clock still runs
+    EXPECT_EQ(fileSamples().size(), written);
+    EXPECT_EQ(pipeline().framesFed(), 5 * 4800);
+}
+
+TEST_F(ChannelPipelineTest, FullQueueDropsInsteadOfGrowing)
+{
+    // A transcriber that holds the pipeline's thread until the test lets it go.
+    struct Stuck : LiveTranscriber {
+        std::shared_future<void> release;
+        void feed(const AudioBuffer&) override { release.wait(); }
+    };
+    std::promise<void> release;
+    auto stuck = std::make_shared<Stuck>();
+    stuck->release = release.get_future().share();
+    ChannelPipeline p(MeetingChannel::them, clock, dir.path().toStdString() + "/them.caf", wall, 4);
+    p.setTranscriber(stuck);
+    clock->start();
+    wall->advance(0.1);
+    int accepted = 0;
+    for (int i = 0; i < 20; ++i)
+        accepted += p.submit(constant(480, 0.1f)) ? 1 : 0;
+    // One may already be taken off the queue by the thread.
+    EXPECT_GE(accepted, 4);
+    EXPECT_LE(accepted, 5);
+    release.set_value();
+    p.waitIdle();
+    EXPECT_EQ(p.framesFed(), accepted * 480);
+}
