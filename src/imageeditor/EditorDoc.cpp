@@ -362,4 +362,50 @@ void EditorDoc::openBackdropPanel()
     emit changed();
 }
 
+std::optional<Annot> EditorDoc::hitTest(const QPointF& point) const
+{
+    for (auto it = annots_.rbegin(); it != annots_.rend(); ++it)
+        if (it->bounds().adjusted(-8, -8, 8, 8).contains(point))
+            return *it;
+    return std::nullopt;
+}
+
+void EditorDoc::setSelectedColor(const RGBA& color)
+{
+    if (Annot* selected = selectedAnnot()) {
+        pushUndo();
+        selected->color = color;
+        emit changed();
+    }
+}
+
+void EditorDoc::setSelectedWidth(double width)
+{
+    if (Annot* selected = selectedAnnot()) {
+        pushUndo();
+        selected->width = width;
+        emit changed();
+    }
+}
+
+void EditorDoc::zoomToFit(double width, double height)
+{
+    const QSizeF canvas = QSizeF(backdrop_.layout(base_.size()).canvas) / scale_;
+    const double fx = (width - 56) / canvas.width();
+    const double fy = (height - 56) / canvas.height();
+    setZoom(fx < 1 || fy < 1 ? std::max(0.1, std::min(fx, fy)) : 1.0);
+}
+
+std::optional<QImage> EditorDoc::coverPreview()
+{
+    if (!coverCache_) {
+        const int height = int(480.0 * base_.height() / std::max(base_.width(), 1));
+        const QImage cover = coverImage(base_, QSize(480, height));
+        if (cover.isNull())
+            return std::nullopt;
+        coverCache_ = cover;
+    }
+    return coverCache_;
+}
+
 } // namespace vx

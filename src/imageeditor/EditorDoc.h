@@ -150,6 +150,19 @@ public:
     // Shows the backdrop panel and switches the backdrop on, an undo step when it was off.
     void openBackdropPanel();
 
+    // The topmost annotation within 8 pixels of `point`.
+    std::optional<Annot> hitTest(const QPointF& point) const;
+    // Restyle the selection from the options bar, one undo step each; nothing selected,
+    // nothing recorded.
+    void setSelectedColor(const RGBA& color);
+    void setSelectedWidth(double width);
+    // Shrinks the zoom so the canvas, backdrop included, fits the area (points) less a
+    // margin; never enlarges past natural size nor below 10 %.
+    void zoomToFit(double width, double height);
+    // The blurred cover of the picture for the backdrop preset that paints with it, 480
+    // pixels wide, made once per base image.
+    std::optional<QImage> coverPreview();
+
 signals:
     void changed();
 

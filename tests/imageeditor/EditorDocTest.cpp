@@ -347,3 +347,82 @@ TEST_F(DocFixture, BlurredCopyIsMadeOnlyForTheBlurStyle)
     doc.setDraft(shape(AnnotTool::blur, {0, 0}, {5, 5}));
     EXPECT_TRUE(doc.renderInputs().blurred.has_value());
 }
+
+TEST_F(DocFixture, HitTestFindsTheTopmostWithinEightPixels)
+{
+    const QUuid lower = add(shape(AnnotTool::rect, {10, 10}, {60, 60}));
+    const QUuid upper = add(shape(AnnotTool::rect, {40, 40}, {90, 90}));
+    const QRectF bounds = doc.annots().front().bounds();
+    struct Case {
+        QPointF point;
+        std::optional<QUuid> hit;
+    };
+    const std::vector<Case> cases = {
+        {QPointF(bounds.left() - 5, 30), lower},
+        {QPointF(bounds.left() - 9, 30), std::nullopt},
+        {QPointF(30, bounds.top() - 7.9), lower},
+        {QPointF(50, 50), upper},
+        {QPointF(150, 20), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<Annot> hit = doc.hitTest(c.point);
+        EXPECT_EQ(hit ? std::optional(hit->id) : std::nullopt, c.hit)
+            << c.point.x() << "," << c.point.y();
+    }
+}
+
+TEST(EditorDocView, ZoomToFit)
+{
+    FakeMainQueue queue;
+    Pasteboard pasteboard(QGuiApplication::clipboard());
+    struct Case {
+        QSize image;
+        double scale;
+        bool backdrop;
+        QSizeF area;
+        double zoom;
+    };
+    const std::vector<Case> cases = {
+        {{3000, 2000}, 2, false, {1256, 856}, 0.8},
+        {{3000, 2000}, 2, false, {2000, 1400}, 1},
+        {{3000, 2000}, 2, false, {150, 856}, 0.1},
+        {{1000, 1000}, 1, false, {556, 2000}, 0.5},
+        // The backdrop's margins (70 pixels each side) count: 1140 / 1.14.
+        {{1000, 1000}, 1, true, {1196, 1196}, 1},
+        {{1000, 1000}, 1, true, {626, 1196}, 0.5},
+    };
+    for (const Case& c : cases) {
+        EditorDoc d(solid(c.image.width(), c.image.height()), c.scale, queue, pasteboard);
+        Backdrop b;
+        b.enabled = c.backdrop;
+        d.setBackdrop(b);
+        d.zoomToFit(c.area.width(), c.area.height());
+        EXPECT_NEAR(d.zoom(), c.zoom, 1e-9) << c.area.width() << "x" << c.area.height();
+    }
+}
+
+TEST_F(DocFixture, CoverPreviewIsMadeOncePerPicture)
+{
+    const std::optional<QImage> cover = doc.coverPreview();
+    ASSERT_TRUE(cover.has_value());
+    EXPECT_EQ(cover->size(), QSize(480, 240));
+    EXPECT_EQ(doc.coverPreview()->cacheKey(), cover->cacheKey());
+    doc.setBase(solid(100, 100, Qt::black));
+    EXPECT_EQ(doc.coverPreview()->size(), QSize(480, 480));
+}
+
+TEST_F(DocFixture, RestylingTheSelectionIsAStepEachTime)
+{
+    doc.setSelectedColor({0, 1, 0, 1});
+    doc.setSelectedWidth(9);
+    EXPECT_TRUE(doc.undoStack().empty());
+    doc.setSelectedID(add(shape(AnnotTool::line, {0, 0}, {20, 20})));
+    doc.setSelectedColor({0, 1, 0, 1});
+    doc.setSelectedColor({0, 0, 1, 1});
+    doc.setSelectedWidth(9);
+    EXPECT_EQ(doc.undoStack().size(), 3u);
+    EXPECT_EQ(doc.annots().front().color, (RGBA{0, 0, 1, 1}));
+    EXPECT_EQ(doc.annots().front().width, 9);
+    EXPECT_EQ(doc.color(), (RGBA{0.93, 0.22, 0.26, 1}));
+    EXPECT_EQ(doc.width(), 6);
+}
