@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+class ClipboardStore;
 class Pasteboard;
 
 namespace vx
@@ -162,6 +163,35 @@ public:
     // The blurred cover of the picture for the backdrop preset that paints with it, 480
     // pixels wide, made once per base image.
     std::optional<QImage> coverPreview();
+
+    // The file formats a picture leaves the editor in.
+    enum class ImageType { png, jpeg, heic, tiff };
+    // By the name's extension, in any case; PNG for anything else.
+    static ImageType imageTypeForName(const QString& fileName);
+    // The picture as exported: annotations drawn on the base image, on its backdrop when
+    // that is on. Nothing when drawing failed.
+    std::optional<QImage> exportImage();
+    // `image` in `type` at 72 × `scale` DPI; `quality` (0 to 1) for the lossy types. Safe
+    // on any thread.
+    static std::optional<QByteArray> encode(
+        const QImage& image, ImageType type, double quality, double scale);
+    std::optional<QByteArray> encoded(ImageType type, double quality);
+    // Puts the exported picture on the clipboard as PNG, through the history when there
+    // is one so that the copy is recorded once.
+    void copyImage();
+    // Asks where to save, then writes in the background; the toast tells how it went.
+    void saveAs();
+    // Writes the exported picture to `path` in the background: into a temporary file
+    // beside it, renamed over it once complete, so a failure never leaves half a
+    // picture. `done` gets what went wrong (the system's words for a failed write, else the
+    // file name), empty on success; nothing when the document is gone by then.
+    void saveTo(const QString& path, std::function<void(const QString& error)> done);
+
+    // Where save as writes: the path chosen in a dialog, empty when cancelled. Tests put
+    // their own answer here.
+    std::function<QString(const QString& proposedName)> chooseSavePath;
+    // The history that copies go through; none copies straight to the clipboard.
+    ClipboardStore* clips = nullptr;
 
 signals:
     void changed();

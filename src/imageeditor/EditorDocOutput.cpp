@@ -1,0 +1,174 @@
+// What leaves the editor: the exported picture, its encodings, the clipboard and files.
+#include "clipboard/ClipboardStore.h"
+#include "clipboard/Pasteboard.h"
+#include "core/BackgroundJob.h"
+#include "core/TextLookup.h"
+#include "imageeditor/AnnotRenderer.h"
+#include "imageeditor/EditorDoc.h"
+#include "platform/HeifImages.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QMimeData>
+#include <QPointer>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <cmath>
+
+namespace vx
+{
+
+EditorDoc::ImageType EditorDoc::imageTypeForName(const QString& fileName)
+{
+    const QString ext = QFileInfo(fileName).suffix().toLower();
+    if (ext == u"jpg" || ext == u"jpeg")
+        return ImageType::jpeg;
+    if (ext == u"heic")
+        return ImageType::heic;
+    if (ext == u"tif" || ext == u"tiff")
+        return ImageType::tiff;
+    return ImageType::png;
+}
+
+std::optional<QImage> EditorDoc::exportImage()
+{
+    const RenderInputs inputs = renderInputs();
+    const std::optional<QImage> flat = AnnotRenderer::flatten(inputs.base, annots_,
+        inputs.pixelated ? &*inputs.pixelated : nullptr,
+        inputs.blurred ? &*inputs.blurred : nullptr);
+    if (!flat)
+        return std::nullopt;
+    const QImage placed = backdrop_.render(*flat);
+    if (placed.isNull())
+        return std::nullopt;
+    return placed;
+}
+
+std::optional<QByteArray> EditorDoc::encode(
+    const QImage& image, ImageType type, double quality, double scale)
+{
+    if (image.isNull())
+        return std::nullopt;
+    if (type == ImageType::heic)
+        return encodeHeic(image, quality);
+    QImage marked = image;
+    const int dotsPerMeter = int(std::lround(scale * 72 / 0.0254));
+    marked.setDotsPerMeterX(dotsPerMeter);
+    marked.setDotsPerMeterY(dotsPerMeter);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer,
+        type == ImageType::jpeg       ? "jpeg"
+            : type == ImageType::tiff ? "tiff"
+                                      : "png");
+    if (type != ImageType::png)
+        writer.setQuality(int(std::lround(quality * 100)));
+    if (type == ImageType::jpeg && marked.hasAlphaChannel())
+        marked = marked.convertToFormat(QImage::Format_RGB32);
+    if (!writer.write(marked))
+        return std::nullopt;
+    return bytes;
+}
+
+std::optional<QByteArray> EditorDoc::encoded(ImageType type, double quality)
+{
+    const std::optional<QImage> image = exportImage();
+    if (!image)
+        return std::nullopt;
+    return encode(*image, type, quality, scale_);
+}
+
+void EditorDoc::copyImage()
+{
+    const std::optional<QImage> image = exportImage();
+    if (!image)
+        return;
+    QPointer<EditorDoc> self(this);
+    QPointer<ClipboardStore> history(clips);
+    const bool throughHistory = clips != nullptr;
+    BackgroundJob<std::optional<QByteArray>>::run(
+        this,
+        [picture = *image, scale = scale_](
+            JobControl&) { return encode(picture, ImageType::png, 0.9, scale); },
+        [self, history, throughHistory](std::optional<QByteArray> png) {
+            if (!self || !png)
+                return;
+            if (!throughHistory) {
+                auto* data = new QMimeData;
+                data->setData(QStringLiteral("image/png"), *png);
+                self->pasteboard_.write(data);
+                self->showToast(L("Đã sao chép ảnh"));
+                return;
+            }
+            if (!history)
+                return;
+            // Recorded once by hand, then written back the way the history re-copies
+            // its clips, so that the monitor does not record it a second time.
+            history->addImage(
+                *png, self, [self, history](std::optional<ClipboardStore::StoredImage> stored) {
+                    if (!self || !history || !stored)
+                        return;
+                    ClipItem clip;
+                    clip.id = QUuid::createUuid();
+                    clip.kind = ClipKind::image;
+                    clip.imageFile = stored->fileName;
+                    clip.byteSize = stored->byteSize;
+                    clip.date = QDateTime::currentDateTimeUtc();
+                    clip.sourceAppName = QStringLiteral("Velmoratix");
+                    history->add(clip);
+                    if (!history->items().isEmpty())
+                        history->copyToPasteboard(history->items().first(), false);
+                    self->showToast(L("Đã sao chép ảnh"));
+                });
+        });
+}
+
+void EditorDoc::saveTo(const QString& path, std::function<void(const QString& error)> done)
+{
+    const std::optional<QImage> image = exportImage();
+    if (!image) {
+        done(QFileInfo(path).fileName());
+        return;
+    }
+    BackgroundJob<QString>::run(
+        this,
+        [picture = *image, path, scale = scale_](JobControl&) -> QString {
+            const std::optional<QByteArray> bytes
+                = encode(picture, imageTypeForName(path), 0.9, scale);
+            if (!bytes)
+                return QFileInfo(path).fileName();
+            QSaveFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size()
+                || !file.commit())
+                return file.errorString().isEmpty() ? QFileInfo(path).fileName()
+                                                    : file.errorString();
+            return QString();
+        },
+        std::move(done));
+}
+
+void EditorDoc::saveAs()
+{
+    const QString proposed = L(
+        "Ảnh chụp %@.png", QDateTime::currentDateTime().toString(L("yyyy-MM-dd 'lúc' HH.mm.ss")));
+    const QString path = chooseSavePath
+        ? chooseSavePath(proposed)
+        : QFileDialog::getSaveFileName(nullptr, QString(),
+            QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
+                .filePath(proposed),
+            QStringLiteral("PNG (*.png);;JPEG (*.jpg *.jpeg);;"
+                           "HEIC (*.heic);;TIFF (*.tif *.tiff)"));
+    if (path.isEmpty())
+        return;
+    const QString name = QFileInfo(path).fileName();
+    saveTo(path, [this, name](const QString& error) {
+        showToast(error.isEmpty() ? L("Đã lưu %@", name) : L("Không lưu được: %@", error));
+    });
+}
+
+} // namespace vx

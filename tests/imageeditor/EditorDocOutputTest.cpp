@@ -1,0 +1,194 @@
+// Pictures leaving the editor: the export, each file format with its resolution, saving
+// with its failures reported, and copying through the clipboard history.
+#include "clipboard/ClipboardMonitor.h"
+#include "clipboard/ClipboardStore.h"
+#include "clipboard/Pasteboard.h"
+#include "core/AppSettings.h"
+#include "imageeditor/EditorDoc.h"
+#include "platform/HeifImages.h"
+#include "support/TestSupport.h"
+#include "support/fake/FakeFrontApplication.h"
+#include "support/fake/FakeMainQueue.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QMimeData>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace vx;
+
+namespace
+{
+
+QImage picture()
+{
+    QImage image(120, 80, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::darkCyan);
+    return image;
+}
+
+Annot box()
+{
+    Annot a;
+    a.tool = AnnotTool::rect;
+    a.points = {{10, 10}, {60, 50}};
+    a.color = {1, 0, 0, 1};
+    return a;
+}
+
+struct Output : testing::Test {
+    QTemporaryDir dir;
+    FakeMainQueue queue;
+    Pasteboard pasteboard{QGuiApplication::clipboard()};
+    EditorDoc doc{picture(), 2, queue, pasteboard};
+
+    void SetUp() override { doc.setAnnots({box()}); }
+
+    QString saved(const QString& path)
+    {
+        std::optional<QString> error;
+        doc.saveTo(path, [&](const QString& e) { error = e; });
+        EXPECT_TRUE(waitUntil([&] { return error.has_value(); }));
+        return error.value_or(QStringLiteral("no answer"));
+    }
+};
+
+} // namespace
+
+TEST_F(Output, ExportIsTheFlattenedPictureOrItsBackdrop)
+{
+    const std::optional<QImage> flat = doc.exportImage();
+    ASSERT_TRUE(flat);
+    EXPECT_EQ(flat->size(), QSize(120, 80));
+    EXPECT_EQ(QColor(flat->pixel(10, 30)).red(), 255); // the rectangle's edge
+    EXPECT_EQ(QColor(flat->pixel(100, 70)), QColor(Qt::darkCyan));
+
+    Backdrop on;
+    on.enabled = true;
+    doc.setBackdrop(on);
+    EXPECT_EQ(doc.exportImage()->size(), on.layout(QSize(120, 80)).canvas);
+}
+
+TEST_F(Output, EachFormatReadsBackWithItsSizeAndResolution)
+{
+    for (const char* name : {"a.png", "a.jpg", "a.JPEG", "a.tif", "a.tiff"}) {
+        const QString path = dir.filePath(name);
+        ASSERT_EQ(saved(path), QString()) << name;
+        QImageReader reader(path);
+        const QImage back = reader.read();
+        ASSERT_FALSE(back.isNull()) << name;
+        EXPECT_EQ(back.size(), QSize(120, 80)) << name;
+        // 144 DPI for a picture of scale 2.
+        EXPECT_NEAR(back.dotsPerMeterX() * 0.0254, 144, 0.5) << name;
+        EXPECT_NEAR(back.dotsPerMeterY() * 0.0254, 144, 0.5) << name;
+    }
+    QFile jpeg(dir.filePath("a.jpg"));
+    ASSERT_TRUE(jpeg.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(jpeg.readAll().startsWith("\xFF\xD8"));
+}
+
+TEST_F(Output, HeicIsWrittenAndDecodes)
+{
+    const std::optional<QByteArray> bytes = doc.encoded(EditorDoc::ImageType::heic, 0.9);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(bytes->mid(4, 8), QByteArray("ftypheic"));
+    const QImage back = decodeHeic(*bytes);
+    ASSERT_EQ(back.size(), QSize(120, 80));
+    const QColor inside(back.pixel(100, 70));
+    EXPECT_NEAR(inside.green(), QColor(Qt::darkCyan).green(), 12);
+}
+
+TEST(EditorOutputTypes, ChosenByExtension)
+{
+    using T = EditorDoc::ImageType;
+    const std::pair<const char*, T> cases[] = {
+        {"x.heic", T::heic},
+        {"x.HEIC", T::heic},
+        {"x.jpg", T::jpeg},
+        {"x.jpeg", T::jpeg},
+        {"x.tif", T::tiff},
+        {"x.tiff", T::tiff},
+        {"x.png", T::png},
+        {"x.gif", T::png},
+        {"x", T::png},
+    };
+    for (const auto& [name, type] : cases)
+        EXPECT_EQ(EditorDoc::imageTypeForName(name), type) << name;
+}
+
+TEST_F(Output, WriteIntoAReadOnlyFolderIsReportedAndKeepsTheDocument)
+{
+    QString locked = dir.filePath("locked");
+    ASSERT_TRUE(QDir().mkdir(locked));
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
+    QFile probe(locked + "/probe");
+    if (probe.open(QIODevice::WriteOnly)) {
+        // Root writes into read-only folders; a "folder" that is a plain file refuses
+        // everybody.
+        probe.remove();
+        locked = dir.filePath("plain-file");
+        QFile plain(locked);
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    }
+
+    doc.chooseSavePath = [&](const QString& proposed) {
+        EXPECT_TRUE(proposed.startsWith("Screenshot ")) << proposed.toStdString();
+        EXPECT_TRUE(proposed.endsWith(".png"));
+        return locked + "/shot.png";
+    };
+    doc.saveAs();
+    ASSERT_TRUE(waitUntil([&] { return doc.toast().has_value(); }));
+    EXPECT_TRUE(doc.toast()->startsWith("Couldn't save: ")) << doc.toast()->toStdString();
+    EXPECT_FALSE(QFile::exists(locked + "/shot.png"));
+    EXPECT_EQ(doc.annots().size(), 1u);
+    EXPECT_TRUE(QDir(dir.path()).entryList({"*shot*"}, QDir::Files | QDir::Hidden).isEmpty());
+
+    doc.chooseSavePath = [&](const QString&) { return dir.filePath("shot.png"); };
+    doc.saveAs();
+    ASSERT_TRUE(waitUntil([&] { return doc.toast() == QStringLiteral("Saved shot.png"); }));
+    EXPECT_EQ(QImage(dir.filePath("shot.png")).size(), QSize(120, 80));
+}
+
+TEST_F(Output, ResultOfASaveDoesNotReachAClosedDocument)
+{
+    auto* closing = new EditorDoc(picture(), 1, queue, pasteboard);
+    bool answered = false;
+    closing->saveTo(dir.filePath("late.png"), [&](const QString&) { answered = true; });
+    delete closing;
+    QTest::qWait(300);
+    EXPECT_FALSE(answered);
+}
+
+TEST_F(Output, CopyGoesIntoTheHistoryOnce)
+{
+    AppSettings settings{
+        std::make_unique<QSettings>(dir.filePath("settings.conf"), QSettings::IniFormat), {}};
+    FakeFrontApplication front;
+    std::unique_ptr<ClipboardStore> store;
+    ClipboardMonitor monitor{pasteboard, settings, front,
+        [&]() -> ClipboardStore& { return *store; },
+        [](const QString&, ClipboardMonitor::RecognitionDone) {}};
+    store = std::make_unique<ClipboardStore>(dir.path(), settings, monitor, pasteboard);
+    monitor.start();
+
+    doc.clips = store.get();
+    doc.copyImage();
+    ASSERT_TRUE(waitUntil([&] { return doc.toast().has_value(); }));
+    EXPECT_EQ(doc.toast(), QStringLiteral("Image copied"));
+    // Give the monitor time to see the clipboard change and anything it would record.
+    QTest::qWait(1500);
+    monitor.poll();
+    ASSERT_TRUE(waitUntil([&] { return !monitor.hasPending(); }));
+    ASSERT_EQ(store->items().size(), 1);
+    EXPECT_EQ(store->items().first().kind, ClipKind::image);
+    // A second recording would have merged into the first and counted twice.
+    EXPECT_EQ(store->items().first().copyCount, 1);
+    const QImage onClipboard = QGuiApplication::clipboard()->image();
+    EXPECT_EQ(onClipboard.size(), QSize(120, 80));
+}
