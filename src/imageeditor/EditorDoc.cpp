@@ -303,12 +303,7 @@ void EditorDoc::commitText()
         auto it = std::find_if(
             annots_.begin(), annots_.end(), [&](const Annot& a) { return a.id == id; });
         if (it != annots_.end()) {
-            QString trimmed = it->text;
-            while (!trimmed.isEmpty() && (trimmed.front() == u' ' || trimmed.front() == u'\t'))
-                trimmed.remove(0, 1);
-            while (!trimmed.isEmpty() && (trimmed.back() == u' ' || trimmed.back() == u'\t'))
-                trimmed.chop(1);
-            if (trimmed.isEmpty())
+            if (trimmedOfBlanks(it->text).isEmpty())
                 std::erase_if(annots_, [&](const Annot& a) { return a.id == id; });
         }
     }
@@ -360,6 +355,15 @@ void EditorDoc::openBackdropPanel()
         backdrop_.enabled = true;
     }
     emit changed();
+}
+
+QString EditorDoc::trimmedOfBlanks(QString text)
+{
+    while (!text.isEmpty() && (text.front() == u' ' || text.front() == u'\t'))
+        text.remove(0, 1);
+    while (!text.isEmpty() && (text.back() == u' ' || text.back() == u'\t'))
+        text.chop(1);
+    return text;
 }
 
 std::optional<Annot> EditorDoc::hitTest(const QPointF& point) const

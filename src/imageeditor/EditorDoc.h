@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/ImageSmarts.h"
 #include "core/MainQueue.h"
 #include "imageeditor/Annot.h"
 #include "media/Backdrop.h"
@@ -15,8 +16,12 @@
 #include <optional>
 #include <vector>
 
+class AppSettings;
 class ClipboardStore;
+class ImageAnalysis;
 class Pasteboard;
+class Translator;
+struct TranslationResult;
 
 namespace vx
 {
@@ -193,6 +198,47 @@ public:
     // The history that copies go through; none copies straight to the clipboard.
     ClipboardStore* clips = nullptr;
 
+    // The analyses and the translator the smart actions use. Each delivers its answer
+    // later on the GUI thread, and not at all once `receiver` is gone.
+    struct Smarts {
+        template <typename T> using Deliver = std::function<void(T)>;
+        using Translated = std::function<void(std::optional<TranslationResult>)>;
+        std::function<void(const QImage&, QObject* receiver, Deliver<QList<ImageSmarts::Line>>)>
+            lines;
+        std::function<void(const QImage&, QObject* receiver, Deliver<QList<QRectF>>)> faceRects;
+        std::function<void(const QImage&, QObject* receiver, Deliver<QList<QRectF>>)>
+            sensitiveRects;
+        // A null image when no subject was found.
+        std::function<void(const QImage&, QObject* receiver, Deliver<QImage>)> removeBackground;
+        // From "auto" into the target, or into the alternate when the text is in the
+        // target already; nothing when the request failed.
+        std::function<void(const QString& text, const QString& to, const QString& alternate,
+            QObject* receiver, Translated)>
+            translateWithAlternate;
+        std::function<void(const QString& text, const QString& from, const QString& to,
+            QObject* receiver, Translated)>
+            translate;
+        std::function<QString()> targetLang;
+        std::function<QString()> secondaryLang;
+
+        static Smarts system(
+            ImageAnalysis& analysis, Translator& translator, AppSettings& settings);
+    };
+    Smarts smarts;
+
+    // Lays the translation of each text line over it, coloured like the picture, in one
+    // undo step; with translations present, takes them all off instead.
+    void translateImage();
+    // Covers each face, or each piece of personal data, with a blur in the remembered
+    // blur style: one undo step, none when nothing is found.
+    void redactFaces();
+    void redactSensitiveInfo();
+    // Makes everything but the subject transparent, as one undo step.
+    void removeBackground();
+    // The covers of a finder's rectangles, clipped to the picture.
+    void coverRects(
+        const QList<QRectF>& rects, const QString& emptyMessage, const QString& doneMessage);
+
 signals:
     void changed();
 
@@ -203,6 +249,14 @@ private:
         emit changed();
     }
     QUuid placeAt(AnnotTool tool, const QPointF& point);
+    // Spaces and tabs off both ends; line breaks stay.
+    static QString trimmedOfBlanks(QString text);
+    void translateLines(const QList<ImageSmarts::Line>& lines);
+    void translateEachLine(const QList<ImageSmarts::Line>& lines, QStringList translations);
+    void placeTranslations(const QList<ImageSmarts::Line>& lines, const QStringList& translations);
+    void runFinder(const QString& busyText,
+        const std::function<void(const QImage&, QObject*, Smarts::Deliver<QList<QRectF>>)>& finder,
+        const QString& emptyMessage, const QString& doneMessage);
     Annot* selectedAnnot();
     const Annot* selectedAnnot() const;
     void moveSnapshot(std::vector<Snapshot>& from, std::vector<Snapshot>& to);
