@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/ImageSmarts.h"
+#include "clipboard/ClipItem.h"
 #include "core/MainQueue.h"
 #include "imageeditor/Annot.h"
 #include "media/Backdrop.h"
@@ -17,6 +18,7 @@
 #include <vector>
 
 class AppSettings;
+class QMimeData;
 class ClipboardStore;
 class ImageAnalysis;
 class Pasteboard;
@@ -184,6 +186,11 @@ public:
     // Puts the exported picture on the clipboard as PNG, through the history when there
     // is one so that the copy is recorded once.
     void copyImage();
+    // Writes a JPEG copy into the pictures folder and puts the file on the clipboard; the
+    // toast tells its size and how much smaller than a PNG it came out.
+    void compressAndCopy();
+    // Whole percent saved by the JPEG over the PNG, never below 0.
+    static int savingPercent(qint64 pngBytes, qint64 jpegBytes);
     // Asks where to save, then writes in the background; the toast tells how it went.
     void saveAs();
     // Writes the exported picture to `path` in the background: into a temporary file
@@ -197,6 +204,8 @@ public:
     std::function<QString(const QString& proposedName)> chooseSavePath;
     // The history that copies go through; none copies straight to the clipboard.
     ClipboardStore* clips = nullptr;
+    // Told after a picture was written into the pictures folder, for the recent list.
+    std::function<void()> onPictureWritten = [] {};
 
     // The analyses and the translator the smart actions use. Each delivers its answer
     // later on the GUI thread, and not at all once `receiver` is gone.
@@ -251,6 +260,9 @@ private:
     QUuid placeAt(AnnotTool tool, const QPointF& point);
     // Spaces and tabs off both ends; line breaks stay.
     static QString trimmedOfBlanks(QString text);
+    // Onto the clipboard through the history, recorded once, or straight when there is
+    // no history.
+    void copyThroughHistory(const ClipItem& clip, QMimeData* direct);
     void translateLines(const QList<ImageSmarts::Line>& lines);
     void translateEachLine(const QList<ImageSmarts::Line>& lines, QStringList translations);
     void placeTranslations(const QList<ImageSmarts::Line>& lines, const QStringList& translations);

@@ -1,4 +1,5 @@
 // What leaves the editor: the exported picture, its encodings, the clipboard and files.
+#include "capture/CaptureFiles.h"
 #include "clipboard/ClipboardStore.h"
 #include "clipboard/Pasteboard.h"
 #include "core/BackgroundJob.h"
@@ -13,10 +14,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageWriter>
+#include <QLocale>
 #include <QMimeData>
 #include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QUrl>
 #include <cmath>
 
 namespace vx
@@ -125,6 +128,78 @@ void EditorDoc::copyImage()
                         history->copyToPasteboard(history->items().first(), false);
                     self->showToast(L("Đã sao chép ảnh"));
                 });
+        });
+}
+
+int EditorDoc::savingPercent(qint64 pngBytes, qint64 jpegBytes)
+{
+    return int(std::max<qint64>(0, 100 - jpegBytes * 100 / std::max<qint64>(pngBytes, 1)));
+}
+
+void EditorDoc::copyThroughHistory(const ClipItem& clip, QMimeData* direct)
+{
+    if (!clips) {
+        pasteboard_.write(direct);
+        return;
+    }
+    delete direct;
+    clips->add(clip);
+    if (!clips->items().isEmpty())
+        clips->copyToPasteboard(clips->items().first(), false);
+}
+
+void EditorDoc::compressAndCopy()
+{
+    const std::optional<QImage> image = exportImage();
+    if (!image)
+        return;
+    struct Compressed {
+        qint64 pngBytes = 0;
+        qint64 jpegBytes = 0;
+        // Empty when written.
+        QString error;
+        bool encoded = false;
+    };
+    const QString path = QDir(picturesFolder()).filePath(L("Ảnh chụp %@.jpg", timestampString()));
+    BackgroundJob<Compressed>::run(
+        this,
+        [picture = *image, path, scale = scale_](JobControl&) {
+            Compressed result;
+            const std::optional<QByteArray> png = encode(picture, ImageType::png, 0.9, scale);
+            const std::optional<QByteArray> jpeg
+                = png ? encode(picture, ImageType::jpeg, 0.72, scale) : std::nullopt;
+            if (!jpeg)
+                return result;
+            result.encoded = true;
+            result.pngBytes = png->size();
+            result.jpegBytes = jpeg->size();
+            QSaveFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(*jpeg) != jpeg->size()
+                || !file.commit())
+                result.error = file.errorString();
+            return result;
+        },
+        [this, path](Compressed result) {
+            if (!result.encoded)
+                return;
+            if (!result.error.isNull()) {
+                showToast(L("Không lưu được: %@", result.error));
+                return;
+            }
+            ClipItem clip;
+            clip.id = QUuid::createUuid();
+            clip.kind = ClipKind::file;
+            clip.filePaths = QStringList{path};
+            clip.byteSize = result.jpegBytes;
+            clip.date = QDateTime::currentDateTimeUtc();
+            clip.sourceAppName = QStringLiteral("Velmoratix");
+            auto* data = new QMimeData;
+            data->setUrls({QUrl::fromLocalFile(path)});
+            copyThroughHistory(clip, data);
+            onPictureWritten();
+            showToast(L("Đã nén JPG · %@ · nhỏ hơn %@%",
+                QLocale().formattedDataSize(result.jpegBytes, 1, QLocale::DataSizeSIFormat),
+                savingPercent(result.pngBytes, result.jpegBytes)));
         });
 }
 

@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMimeData>
@@ -165,30 +166,86 @@ TEST_F(Output, ResultOfASaveDoesNotReachAClosedDocument)
     EXPECT_FALSE(answered);
 }
 
+namespace
+{
+
+// A clipboard history with its monitor running, as the program has it.
+struct History {
+    explicit History(const QString& folder, Pasteboard& pasteboard)
+        : settings(std::make_unique<QSettings>(folder + "/settings.conf", QSettings::IniFormat), {})
+        , monitor(
+              pasteboard, settings, front, [this]() -> ClipboardStore& { return *store; },
+              [](const QString&, ClipboardMonitor::RecognitionDone) {})
+        , store(std::make_unique<ClipboardStore>(folder, settings, monitor, pasteboard))
+    {
+        monitor.start();
+    }
+    // Gives the monitor time to see the clipboard change and record whatever it would.
+    void settle()
+    {
+        QTest::qWait(1500);
+        monitor.poll();
+        EXPECT_TRUE(waitUntil([&] { return !monitor.hasPending(); }));
+    }
+    AppSettings settings;
+    FakeFrontApplication front;
+    ClipboardMonitor monitor;
+    std::unique_ptr<ClipboardStore> store;
+};
+
+} // namespace
+
 TEST_F(Output, CopyGoesIntoTheHistoryOnce)
 {
-    AppSettings settings{
-        std::make_unique<QSettings>(dir.filePath("settings.conf"), QSettings::IniFormat), {}};
-    FakeFrontApplication front;
-    std::unique_ptr<ClipboardStore> store;
-    ClipboardMonitor monitor{pasteboard, settings, front,
-        [&]() -> ClipboardStore& { return *store; },
-        [](const QString&, ClipboardMonitor::RecognitionDone) {}};
-    store = std::make_unique<ClipboardStore>(dir.path(), settings, monitor, pasteboard);
-    monitor.start();
-
+    History history(dir.path(), pasteboard);
+    auto& store = history.store;
     doc.clips = store.get();
     doc.copyImage();
     ASSERT_TRUE(waitUntil([&] { return doc.toast().has_value(); }));
     EXPECT_EQ(doc.toast(), QStringLiteral("Image copied"));
-    // Give the monitor time to see the clipboard change and anything it would record.
-    QTest::qWait(1500);
-    monitor.poll();
-    ASSERT_TRUE(waitUntil([&] { return !monitor.hasPending(); }));
+    history.settle();
     ASSERT_EQ(store->items().size(), 1);
     EXPECT_EQ(store->items().first().kind, ClipKind::image);
     // A second recording would have merged into the first and counted twice.
     EXPECT_EQ(store->items().first().copyCount, 1);
     const QImage onClipboard = QGuiApplication::clipboard()->image();
     EXPECT_EQ(onClipboard.size(), QSize(120, 80));
+}
+
+TEST_F(Output, CompressedCopyIsAJpegFileOnTheClipboard)
+{
+    History history(dir.path(), pasteboard);
+    doc.clips = history.store.get();
+    bool told = false;
+    doc.onPictureWritten = [&] { told = true; };
+    doc.compressAndCopy();
+    ASSERT_TRUE(waitUntil([&] { return doc.toast().has_value(); }));
+    EXPECT_TRUE(doc.toast()->startsWith("Compressed to JPG · ")) << doc.toast()->toStdString();
+    EXPECT_TRUE(told);
+
+    const QList<QUrl> urls = QGuiApplication::clipboard()->mimeData()->urls();
+    ASSERT_EQ(urls.size(), 1);
+    const QString path = urls.first().toLocalFile();
+    EXPECT_TRUE(QFileInfo(path).fileName().startsWith("Screenshot ")) << path.toStdString();
+    EXPECT_TRUE(path.endsWith(".jpg"));
+    QImageReader reader(path);
+    EXPECT_EQ(reader.format(), "jpeg");
+    EXPECT_EQ(reader.size(), QSize(120, 80));
+
+    history.settle();
+    ASSERT_EQ(history.store->items().size(), 1);
+    EXPECT_EQ(history.store->items().first().kind, ClipKind::file);
+    EXPECT_EQ(history.store->items().first().copyCount, 1);
+}
+
+TEST(EditorOutputSaving, PercentAgainstThePng)
+{
+    const std::tuple<qint64, qint64, int> cases[] = {
+        {1'000'000, 230'000, 77},
+        {1'000, 1'500, 0},
+        {0, 10, 0},
+        {1'000, 0, 100},
+    };
+    for (const auto& [png, jpeg, percent] : cases)
+        EXPECT_EQ(EditorDoc::savingPercent(png, jpeg), percent) << png << " " << jpeg;
 }
