@@ -191,6 +191,9 @@ public:
     void compressAndCopy();
     // Whole percent saved by the JPEG over the PNG, never below 0.
     static int savingPercent(qint64 pngBytes, qint64 jpegBytes);
+    // Reads the text of the annotated picture (no backdrop), copies it and shows it; the
+    // picture goes through a temporary PNG that is deleted afterwards.
+    void copyTextViaOCR();
     // Asks where to save, then writes in the background; the toast tells how it went.
     void saveAs();
     // Writes the exported picture to `path` in the background: into a temporary file
@@ -204,6 +207,12 @@ public:
     std::function<QString(const QString& proposedName)> chooseSavePath;
     // The history that copies go through; none copies straight to the clipboard.
     ClipboardStore* clips = nullptr;
+    // Reads the text of an image file; `done` runs later on the GUI thread, with nothing
+    // when no text could be read. The program's OCR helper unless a test says otherwise.
+    std::function<void(const QString& imagePath, std::function<void(std::optional<QString>)> done)>
+        recognizeText;
+    // Opens the window that shows recognised text.
+    std::function<void(const QString& text)> showText;
     // Told after a picture was written into the pictures folder, for the recent list.
     std::function<void()> onPictureWritten = [] {};
 
@@ -260,6 +269,8 @@ private:
     QUuid placeAt(AnnotTool tool, const QPointF& point);
     // Spaces and tabs off both ends; line breaks stay.
     static QString trimmedOfBlanks(QString text);
+    // The annotations drawn on the base image, without the backdrop.
+    std::optional<QImage> flattened();
     // Onto the clipboard through the history, recorded once, or straight when there is
     // no history.
     void copyThroughHistory(const ClipItem& clip, QMimeData* direct);

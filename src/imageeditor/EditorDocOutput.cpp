@@ -1,16 +1,20 @@
 // What leaves the editor: the exported picture, its encodings, the clipboard and files.
 #include "capture/CaptureFiles.h"
 #include "clipboard/ClipboardStore.h"
+#include "clipboard/OCR.h"
 #include "clipboard/Pasteboard.h"
 #include "core/BackgroundJob.h"
 #include "core/TextLookup.h"
 #include "imageeditor/AnnotRenderer.h"
 #include "imageeditor/EditorDoc.h"
 #include "platform/HeifImages.h"
+#include "translate/TextResultView.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -37,12 +41,17 @@ EditorDoc::ImageType EditorDoc::imageTypeForName(const QString& fileName)
     return ImageType::png;
 }
 
-std::optional<QImage> EditorDoc::exportImage()
+std::optional<QImage> EditorDoc::flattened()
 {
     const RenderInputs inputs = renderInputs();
-    const std::optional<QImage> flat = AnnotRenderer::flatten(inputs.base, annots_,
+    return AnnotRenderer::flatten(inputs.base, annots_,
         inputs.pixelated ? &*inputs.pixelated : nullptr,
         inputs.blurred ? &*inputs.blurred : nullptr);
+}
+
+std::optional<QImage> EditorDoc::exportImage()
+{
+    const std::optional<QImage> flat = flattened();
     if (!flat)
         return std::nullopt;
     const QImage placed = backdrop_.render(*flat);
@@ -200,6 +209,58 @@ void EditorDoc::compressAndCopy()
             showToast(L("Đã nén JPG · %@ · nhỏ hơn %@%",
                 QLocale().formattedDataSize(result.jpegBytes, 1, QLocale::DataSizeSIFormat),
                 savingPercent(result.pngBytes, result.jpegBytes)));
+        });
+}
+
+void EditorDoc::copyTextViaOCR()
+{
+    const std::optional<QImage> flat = flattened();
+    if (!flat)
+        return;
+    const QString path = QDir(QDir::tempPath())
+                             .filePath(QStringLiteral("vx-ocr-")
+                                 + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
+                                 + QStringLiteral(".png"));
+    showToast(L("Đang nhận dạng chữ…"));
+    auto recognize = recognizeText
+        ? recognizeText
+        : [](const QString& file, std::function<void(std::optional<QString>)> done) {
+              OCR::shared().recognize(
+                  file, [done](const std::optional<QString>& text) { done(text); });
+          };
+    QPointer<EditorDoc> self(this);
+    // Delivered to the application, not the document, so that a document closed in the
+    // meantime still has its file deleted.
+    BackgroundJob<bool>::run(
+        QCoreApplication::instance(),
+        [picture = *flat, path](JobControl&) {
+            // A picture that cannot be written still goes to the reader, which then finds
+            // nothing and says so.
+            picture.save(path, "PNG");
+            return true;
+        },
+        [self, path, recognize](bool) {
+            if (!self) {
+                QFile::remove(path);
+                return;
+            }
+            recognize(path, [self, path](std::optional<QString> text) {
+                // The file is ours to delete even when the document is gone.
+                QFile::remove(path);
+                if (!self)
+                    return;
+                if (text && !text->isEmpty()) {
+                    auto* data = new QMimeData;
+                    data->setText(*text);
+                    self->pasteboard_.write(data);
+                    if (self->showText)
+                        self->showText(*text);
+                    else
+                        showTextResult(*text, self->pasteboard_);
+                    return;
+                }
+                self->showToast(L("Không tìm thấy chữ trong ảnh"));
+            });
         });
 }
 

@@ -20,6 +20,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace vx;
@@ -248,4 +249,46 @@ TEST(EditorOutputSaving, PercentAgainstThePng)
     };
     for (const auto& [png, jpeg, percent] : cases)
         EXPECT_EQ(EditorDoc::savingPercent(png, jpeg), percent) << png << " " << jpeg;
+}
+
+TEST_F(Output, CopyTextReadsATemporaryPictureAndDeletesIt)
+{
+    struct Case {
+        std::optional<QString> text;
+        bool closeFirst;
+    };
+    for (const Case& c : {Case{QStringLiteral("Hello there"), false}, Case{QString(), false},
+             Case{std::nullopt, false}, Case{QStringLiteral("late"), true}}) {
+        auto* d = new EditorDoc(picture(), 1, queue, pasteboard);
+        QString read;
+        QImage seen;
+        std::optional<QString> shown;
+        d->recognizeText = [&](const QString& path, auto done) {
+            read = path;
+            seen = QImage(path);
+            QTimer::singleShot(0, qApp, [done, c] { done(c.text); });
+        };
+        d->showText = [&](const QString& text) { shown = text; };
+        d->copyTextViaOCR();
+        EXPECT_EQ(d->toast(), QStringLiteral("Reading text…"));
+        ASSERT_TRUE(waitUntil([&] { return !read.isEmpty(); }));
+        EXPECT_TRUE(QFileInfo(read).fileName().startsWith("vx-ocr-"));
+        EXPECT_EQ(seen.size(), QSize(120, 80));
+        if (c.closeFirst) {
+            delete d;
+            d = nullptr;
+        }
+        ASSERT_TRUE(waitUntil([&] { return !QFile::exists(read); }));
+        if (!d)
+            continue;
+        QTest::qWait(20);
+        if (c.text && !c.text->isEmpty()) {
+            EXPECT_EQ(shown, c.text);
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), *c.text);
+        } else {
+            EXPECT_FALSE(shown.has_value());
+            EXPECT_EQ(d->toast(), QStringLiteral("No text found in image"));
+        }
+        delete d;
+    }
 }
