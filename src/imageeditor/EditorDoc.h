@@ -194,6 +194,11 @@ public:
     // Reads the text of the annotated picture (no backdrop), copies it and shows it; the
     // picture goes through a temporary PNG that is deleted afterwards.
     void copyTextViaOCR();
+    // Saves a PNG into the pictures folder; the toast tells whether it was written.
+    void saveToFolder();
+    // Copies, saves, then closes the window, but only once the picture is safely
+    // written: a failed save keeps the window and its annotations open and says why.
+    void copySaveAndClose();
     // Asks where to save, then writes in the background; the toast tells how it went.
     void saveAs();
     // Writes the exported picture to `path` in the background: into a temporary file
@@ -271,6 +276,7 @@ private:
     static QString trimmedOfBlanks(QString text);
     // The annotations drawn on the base image, without the backdrop.
     std::optional<QImage> flattened();
+    void saveIntoPictures(std::function<void()> afterSaved);
     // Onto the clipboard through the history, recorded once, or straight when there is
     // no history.
     void copyThroughHistory(const ClipItem& clip, QMimeData* direct);

@@ -288,6 +288,31 @@ void EditorDoc::saveTo(const QString& path, std::function<void(const QString& er
         std::move(done));
 }
 
+void EditorDoc::saveIntoPictures(std::function<void()> afterSaved)
+{
+    const QString path = QDir(picturesFolder()).filePath(L("Ảnh chụp %@.png", timestampString()));
+    saveTo(path, [this, afterSaved](const QString& error) {
+        if (!error.isEmpty()) {
+            showToast(L("Không lưu được: %@", error));
+            return;
+        }
+        onPictureWritten();
+        showToast(L("Đã lưu vào Ảnh › Velmoratix"));
+        afterSaved();
+    });
+}
+
+void EditorDoc::saveToFolder()
+{
+    saveIntoPictures([] {});
+}
+
+void EditorDoc::copySaveAndClose()
+{
+    copyImage();
+    saveIntoPictures([this] { onClose(); });
+}
+
 void EditorDoc::saveAs()
 {
     const QString proposed = L(

@@ -18,6 +18,7 @@
 #include <QImageReader>
 #include <QMimeData>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -291,4 +292,32 @@ TEST_F(Output, CopyTextReadsATemporaryPictureAndDeletesIt)
         }
         delete d;
     }
+}
+
+TEST_F(Output, DoneClosesOnlyOnceThePictureIsSaved)
+{
+    const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
+                               .filePath("Velmoratix");
+    int closed = 0;
+    doc.onClose = [&] { ++closed; };
+
+    // The pictures folder taken by a plain file: nothing can be written there.
+    QDir(folder).removeRecursively();
+    QDir().mkpath(QFileInfo(folder).path());
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    doc.copySaveAndClose();
+    ASSERT_TRUE(waitUntil([&] { return doc.toast().value_or("").startsWith("Couldn't save: "); }));
+    QTest::qWait(100);
+    EXPECT_EQ(closed, 0);
+    EXPECT_EQ(doc.annots().size(), 1u);
+
+    QFile::remove(folder);
+    doc.copySaveAndClose();
+    ASSERT_TRUE(waitUntil([&] { return closed == 1; }));
+    EXPECT_EQ(doc.toast(), QStringLiteral("Saved to Pictures › Velmoratix"));
+    const QStringList written = QDir(folder).entryList({"Screenshot *.png"}, QDir::Files);
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_EQ(QImage(QDir(folder).filePath(written.first())).size(), QSize(120, 80));
 }
