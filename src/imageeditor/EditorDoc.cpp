@@ -412,4 +412,20 @@ std::optional<QImage> EditorDoc::coverPreview()
     return coverCache_;
 }
 
+std::vector<QPointF> demoLinePoints(
+    double from, double through, double by, double width, double height)
+{
+    std::vector<QPointF> points;
+    if (by == 0)
+        return points;
+    // Counted in steps rather than summed, so that the end is reached without drift.
+    for (long i = 0;; ++i) {
+        const double t = from + double(i) * by;
+        if (by > 0 ? t > through : t < through)
+            break;
+        points.emplace_back(t * width, 0.72 * height);
+    }
+    return points;
+}
+
 } // namespace vx

@@ -320,4 +320,9 @@ private:
     QImage original_;
 };
 
+// The points (t × width, 0.72 × height) for t from `from` by `by`, including `through`
+// when a step lands on it: the sample stroke of the debug demo.
+std::vector<QPointF> demoLinePoints(
+    double from, double through, double by, double width, double height);
+
 } // namespace vx

@@ -426,3 +426,11 @@ TEST_F(DocFixture, RestylingTheSelectionIsAStepEachTime)
     EXPECT_EQ(doc.color(), (RGBA{0.93, 0.22, 0.26, 1}));
     EXPECT_EQ(doc.width(), 6);
 }
+
+TEST(EditorDemo, LinePointsIncludeTheirEnd)
+{
+    EXPECT_EQ(demoLinePoints(0.25, 0.75, 0.25, 100, 50),
+        (std::vector<QPointF>{{25, 36}, {50, 36}, {75, 36}}));
+    EXPECT_EQ(demoLinePoints(0, 0.25, 0.1, 10, 100).size(), 3u);
+    EXPECT_TRUE(demoLinePoints(0.5, 0.1, 0.1, 10, 10).empty());
+}
