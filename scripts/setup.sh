@@ -19,6 +19,7 @@ PACKAGES=(
   # image analysis: faces and foreground (OpenCV), phone numbers in recognised text
   libopencv-core-dev libopencv-imgproc-dev libopencv-objdetect-dev opencv-data
   libphonenumber-dev
+  libheif-dev # the editor's HEIC output
   libgtest-dev libgmock-dev libbenchmark-dev
   libopencv-core-dev libopencv-imgproc-dev # the blur benchmark's reference
   # meeting audio: decoding, AAC files, channel files; the ffmpeg command for tests and benchmark

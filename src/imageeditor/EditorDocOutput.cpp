@@ -1,0 +1,335 @@
+// What leaves the editor: the exported picture, its encodings, the clipboard and files.
+#include "capture/CaptureFiles.h"
+#include "clipboard/ClipboardStore.h"
+#include "clipboard/OCR.h"
+#include "clipboard/Pasteboard.h"
+#include "core/BackgroundJob.h"
+#include "core/TextLookup.h"
+#include "imageeditor/AnnotRenderer.h"
+#include "imageeditor/EditorDoc.h"
+#include "platform/HeifImages.h"
+#include "translate/TextResultView.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QLocale>
+#include <QMimeData>
+#include <QPointer>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QUrl>
+#include <cmath>
+
+namespace vx
+{
+
+EditorDoc::ImageType EditorDoc::imageTypeForName(const QString& fileName)
+{
+    const QString ext = QFileInfo(fileName).suffix().toLower();
+    if (ext == u"jpg" || ext == u"jpeg")
+        return ImageType::jpeg;
+    if (ext == u"heic")
+        return ImageType::heic;
+    if (ext == u"tif" || ext == u"tiff")
+        return ImageType::tiff;
+    return ImageType::png;
+}
+
+std::optional<QImage> EditorDoc::flattened()
+{
+    const RenderInputs inputs = renderInputs();
+    return AnnotRenderer::flatten(inputs.base, annots_,
+        inputs.pixelated ? &*inputs.pixelated : nullptr,
+        inputs.blurred ? &*inputs.blurred : nullptr);
+}
+
+std::optional<QImage> EditorDoc::exportImage()
+{
+    const std::optional<QImage> flat = flattened();
+    if (!flat)
+        return std::nullopt;
+    const QImage placed = backdrop_.render(*flat);
+    if (placed.isNull())
+        return std::nullopt;
+    return placed;
+}
+
+std::optional<QByteArray> EditorDoc::encode(
+    const QImage& image, ImageType type, double quality, double scale)
+{
+    if (image.isNull())
+        return std::nullopt;
+    if (type == ImageType::heic)
+        return encodeHeic(image, quality);
+    QImage marked = image;
+    const int dotsPerMeter = int(std::lround(scale * 72 / 0.0254));
+    marked.setDotsPerMeterX(dotsPerMeter);
+    marked.setDotsPerMeterY(dotsPerMeter);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer,
+        type == ImageType::jpeg       ? "jpeg"
+            : type == ImageType::tiff ? "tiff"
+                                      : "png");
+    if (type != ImageType::png)
+        writer.setQuality(int(std::lround(quality * 100)));
+    if (type == ImageType::jpeg && marked.hasAlphaChannel())
+        marked = marked.convertToFormat(QImage::Format_RGB32);
+    if (!writer.write(marked))
+        return std::nullopt;
+    return bytes;
+}
+
+std::optional<QByteArray> EditorDoc::encoded(ImageType type, double quality)
+{
+    const std::optional<QImage> image = exportImage();
+    if (!image)
+        return std::nullopt;
+    return encode(*image, type, quality, scale_);
+}
+
+void EditorDoc::copyImage()
+{
+    const std::optional<QImage> image = exportImage();
+    if (!image)
+        return;
+    QPointer<EditorDoc> self(this);
+    QPointer<ClipboardStore> history(clips);
+    const bool throughHistory = clips != nullptr;
+    BackgroundJob<std::optional<QByteArray>>::run(
+        this,
+        [picture = *image, scale = scale_](
+            JobControl&) { return encode(picture, ImageType::png, 0.9, scale); },
+        [self, history, throughHistory](std::optional<QByteArray> png) {
+            if (!self || !png)
+                return;
+            if (!throughHistory) {
+                auto* data = new QMimeData;
+                data->setData(QStringLiteral("image/png"), *png);
+                self->pasteboard_.write(data);
+                self->showToast(L("Đã sao chép ảnh"));
+                return;
+            }
+            if (!history)
+                return;
+            // Recorded once by hand, then written back the way the history re-copies
+            // its clips, so that the monitor does not record it a second time.
+            history->addImage(
+                *png, self, [self, history](std::optional<ClipboardStore::StoredImage> stored) {
+                    if (!self || !history || !stored)
+                        return;
+                    ClipItem clip;
+                    clip.id = QUuid::createUuid();
+                    clip.kind = ClipKind::image;
+                    clip.imageFile = stored->fileName;
+                    clip.byteSize = stored->byteSize;
+                    clip.date = QDateTime::currentDateTimeUtc();
+                    clip.sourceAppName = QStringLiteral("Velmoratix");
+                    history->add(clip);
+                    if (!history->items().isEmpty())
+                        history->copyToPasteboard(history->items().first(), false);
+                    self->showToast(L("Đã sao chép ảnh"));
+                });
+        });
+}
+
+int EditorDoc::savingPercent(qint64 pngBytes, qint64 jpegBytes)
+{
+    return int(std::max<qint64>(0, 100 - jpegBytes * 100 / std::max<qint64>(pngBytes, 1)));
+}
+
+void EditorDoc::copyThroughHistory(const ClipItem& clip, QMimeData* direct)
+{
+    if (!clips) {
+        pasteboard_.write(direct);
+        return;
+    }
+    delete direct;
+    clips->add(clip);
+    if (!clips->items().isEmpty())
+        clips->copyToPasteboard(clips->items().first(), false);
+}
+
+void EditorDoc::compressAndCopy()
+{
+    const std::optional<QImage> image = exportImage();
+    if (!image)
+        return;
+    struct Compressed {
+        qint64 pngBytes = 0;
+        qint64 jpegBytes = 0;
+        // Empty when written.
+        QString error;
+        bool encoded = false;
+    };
+    const QString path = QDir(picturesFolder()).filePath(L("Ảnh chụp %@.jpg", timestampString()));
+    BackgroundJob<Compressed>::run(
+        this,
+        [picture = *image, path, scale = scale_](JobControl&) {
+            Compressed result;
+            const std::optional<QByteArray> png = encode(picture, ImageType::png, 0.9, scale);
+            const std::optional<QByteArray> jpeg
+                = png ? encode(picture, ImageType::jpeg, 0.72, scale) : std::nullopt;
+            if (!jpeg)
+                return result;
+            result.encoded = true;
+            result.pngBytes = png->size();
+            result.jpegBytes = jpeg->size();
+            QSaveFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(*jpeg) != jpeg->size()
+                || !file.commit())
+                result.error = file.errorString();
+            return result;
+        },
+        [this, path](Compressed result) {
+            if (!result.encoded)
+                return;
+            if (!result.error.isNull()) {
+                showToast(L("Không lưu được: %@", result.error));
+                return;
+            }
+            ClipItem clip;
+            clip.id = QUuid::createUuid();
+            clip.kind = ClipKind::file;
+            clip.filePaths = QStringList{path};
+            clip.byteSize = result.jpegBytes;
+            clip.date = QDateTime::currentDateTimeUtc();
+            clip.sourceAppName = QStringLiteral("Velmoratix");
+            auto* data = new QMimeData;
+            data->setUrls({QUrl::fromLocalFile(path)});
+            copyThroughHistory(clip, data);
+            onPictureWritten();
+            showToast(L("Đã nén JPG · %@ · nhỏ hơn %@%",
+                QLocale().formattedDataSize(result.jpegBytes, 1, QLocale::DataSizeSIFormat),
+                savingPercent(result.pngBytes, result.jpegBytes)));
+        });
+}
+
+void EditorDoc::copyTextViaOCR()
+{
+    const std::optional<QImage> flat = flattened();
+    if (!flat)
+        return;
+    const QString path = QDir(QDir::tempPath())
+                             .filePath(QStringLiteral("vx-ocr-")
+                                 + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
+                                 + QStringLiteral(".png"));
+    showToast(L("Đang nhận dạng chữ…"));
+    auto recognize = recognizeText
+        ? recognizeText
+        : [](const QString& file, std::function<void(std::optional<QString>)> done) {
+              OCR::shared().recognize(
+                  file, [done](const std::optional<QString>& text) { done(text); });
+          };
+    QPointer<EditorDoc> self(this);
+    // Delivered to the application, not the document, so that a document closed in the
+    // meantime still has its file deleted.
+    BackgroundJob<bool>::run(
+        QCoreApplication::instance(),
+        [picture = *flat, path](JobControl&) {
+            // A picture that cannot be written still goes to the reader, which then finds
+            // nothing and says so.
+            picture.save(path, "PNG");
+            return true;
+        },
+        [self, path, recognize](bool) {
+            if (!self) {
+                QFile::remove(path);
+                return;
+            }
+            recognize(path, [self, path](std::optional<QString> text) {
+                // The file is ours to delete even when the document is gone.
+                QFile::remove(path);
+                if (!self)
+                    return;
+                if (text && !text->isEmpty()) {
+                    auto* data = new QMimeData;
+                    data->setText(*text);
+                    self->pasteboard_.write(data);
+                    if (self->showText)
+                        self->showText(*text);
+                    else
+                        showTextResult(*text, self->pasteboard_);
+                    return;
+                }
+                self->showToast(L("Không tìm thấy chữ trong ảnh"));
+            });
+        });
+}
+
+void EditorDoc::saveTo(const QString& path, std::function<void(const QString& error)> done)
+{
+    const std::optional<QImage> image = exportImage();
+    if (!image) {
+        done(QFileInfo(path).fileName());
+        return;
+    }
+    BackgroundJob<QString>::run(
+        this,
+        [picture = *image, path, scale = scale_](JobControl&) -> QString {
+            const std::optional<QByteArray> bytes
+                = encode(picture, imageTypeForName(path), 0.9, scale);
+            if (!bytes)
+                return QFileInfo(path).fileName();
+            QSaveFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size()
+                || !file.commit())
+                return file.errorString().isEmpty() ? QFileInfo(path).fileName()
+                                                    : file.errorString();
+            return QString();
+        },
+        std::move(done));
+}
+
+void EditorDoc::saveIntoPictures(std::function<void()> afterSaved)
+{
+    const QString path = QDir(picturesFolder()).filePath(L("Ảnh chụp %@.png", timestampString()));
+    saveTo(path, [this, afterSaved](const QString& error) {
+        if (!error.isEmpty()) {
+            showToast(L("Không lưu được: %@", error));
+            return;
+        }
+        onPictureWritten();
+        showToast(L("Đã lưu vào Ảnh › Velmoratix"));
+        afterSaved();
+    });
+}
+
+void EditorDoc::saveToFolder()
+{
+    saveIntoPictures([] {});
+}
+
+void EditorDoc::copySaveAndClose()
+{
+    copyImage();
+    saveIntoPictures([this] { onClose(); });
+}
+
+void EditorDoc::saveAs()
+{
+    const QString proposed = L(
+        "Ảnh chụp %@.png", QDateTime::currentDateTime().toString(L("yyyy-MM-dd 'lúc' HH.mm.ss")));
+    const QString path = chooseSavePath
+        ? chooseSavePath(proposed)
+        : QFileDialog::getSaveFileName(nullptr, QString(),
+            QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
+                .filePath(proposed),
+            QStringLiteral("PNG (*.png);;JPEG (*.jpg *.jpeg);;"
+                           "HEIC (*.heic);;TIFF (*.tif *.tiff)"));
+    if (path.isEmpty())
+        return;
+    const QString name = QFileInfo(path).fileName();
+    saveTo(path, [this, name](const QString& error) {
+        showToast(error.isEmpty() ? L("Đã lưu %@", name) : L("Không lưu được: %@", error));
+    });
+}
+
+} // namespace vx

@@ -1,0 +1,323 @@
+// Pictures leaving the editor: the export, each file format with its resolution, saving
+// with its failures reported, and copying through the clipboard history.
+#include "clipboard/ClipboardMonitor.h"
+#include "clipboard/ClipboardStore.h"
+#include "clipboard/Pasteboard.h"
+#include "core/AppSettings.h"
+#include "imageeditor/EditorDoc.h"
+#include "platform/HeifImages.h"
+#include "support/TestSupport.h"
+#include "support/fake/FakeFrontApplication.h"
+#include "support/fake/FakeMainQueue.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QMimeData>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace vx;
+
+namespace
+{
+
+QImage picture()
+{
+    QImage image(120, 80, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::darkCyan);
+    return image;
+}
+
+Annot box()
+{
+    Annot a;
+    a.tool = AnnotTool::rect;
+    a.points = {{10, 10}, {60, 50}};
+    a.color = {1, 0, 0, 1};
+    return a;
+}
+
+struct Output : testing::Test {
+    QTemporaryDir dir;
+    FakeMainQueue queue;
+    Pasteboard pasteboard{QGuiApplication::clipboard()};
+    EditorDoc doc{picture(), 2, queue, pasteboard};
+
+    void SetUp() override { doc.setAnnots({box()}); }
+
+    QString saved(const QString& path)
+    {
+        std::optional<QString> error;
+        doc.saveTo(path, [&](const QString& e) { error = e; });
+        EXPECT_TRUE(waitUntil([&] { return error.has_value(); }));
+        return error.value_or(QStringLiteral("no answer"));
+    }
+};
+
+} // namespace
+
+TEST_F(Output, ExportIsTheFlattenedPictureOrItsBackdrop)
+{
+    const std::optional<QImage> flat = doc.exportImage();
+    ASSERT_TRUE(flat);
+    EXPECT_EQ(flat->size(), QSize(120, 80));
+    EXPECT_EQ(QColor(flat->pixel(10, 30)).red(), 255); // the rectangle's edge
+    EXPECT_EQ(QColor(flat->pixel(100, 70)), QColor(Qt::darkCyan));
+
+    Backdrop on;
+    on.enabled = true;
+    doc.setBackdrop(on);
+    EXPECT_EQ(doc.exportImage()->size(), on.layout(QSize(120, 80)).canvas);
+}
+
+TEST_F(Output, EachFormatReadsBackWithItsSizeAndResolution)
+{
+    for (const char* name : {"a.png", "a.jpg", "a.JPEG", "a.tif", "a.tiff"}) {
+        const QString path = dir.filePath(name);
+        ASSERT_EQ(saved(path), QString()) << name;
+        QImageReader reader(path);
+        const QImage back = reader.read();
+        ASSERT_FALSE(back.isNull()) << name;
+        EXPECT_EQ(back.size(), QSize(120, 80)) << name;
+        // 144 DPI for a picture of scale 2.
+        EXPECT_NEAR(back.dotsPerMeterX() * 0.0254, 144, 0.5) << name;
+        EXPECT_NEAR(back.dotsPerMeterY() * 0.0254, 144, 0.5) << name;
+    }
+    QFile jpeg(dir.filePath("a.jpg"));
+    ASSERT_TRUE(jpeg.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(jpeg.readAll().startsWith("\xFF\xD8"));
+}
+
+TEST_F(Output, HeicIsWrittenAndDecodes)
+{
+    const std::optional<QByteArray> bytes = doc.encoded(EditorDoc::ImageType::heic, 0.9);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(bytes->mid(4, 8), QByteArray("ftypheic"));
+    const QImage back = decodeHeic(*bytes);
+    ASSERT_EQ(back.size(), QSize(120, 80));
+    const QColor inside(back.pixel(100, 70));
+    EXPECT_NEAR(inside.green(), QColor(Qt::darkCyan).green(), 12);
+}
+
+TEST(EditorOutputTypes, ChosenByExtension)
+{
+    using T = EditorDoc::ImageType;
+    const std::pair<const char*, T> cases[] = {
+        {"x.heic", T::heic},
+        {"x.HEIC", T::heic},
+        {"x.jpg", T::jpeg},
+        {"x.jpeg", T::jpeg},
+        {"x.tif", T::tiff},
+        {"x.tiff", T::tiff},
+        {"x.png", T::png},
+        {"x.gif", T::png},
+        {"x", T::png},
+    };
+    for (const auto& [name, type] : cases)
+        EXPECT_EQ(EditorDoc::imageTypeForName(name), type) << name;
+}
+
+TEST_F(Output, WriteIntoAReadOnlyFolderIsReportedAndKeepsTheDocument)
+{
+    QString locked = dir.filePath("locked");
+    ASSERT_TRUE(QDir().mkdir(locked));
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
+    QFile probe(locked + "/probe");
+    if (probe.open(QIODevice::WriteOnly)) {
+        // Root writes into read-only folders; a "folder" that is a plain file refuses
+        // everybody.
+        probe.remove();
+        locked = dir.filePath("plain-file");
+        QFile plain(locked);
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    }
+
+    doc.chooseSavePath = [&](const QString& proposed) {
+        EXPECT_TRUE(proposed.startsWith("Screenshot ")) << proposed.toStdString();
+        EXPECT_TRUE(proposed.endsWith(".png"));
+        return locked + "/shot.png";
+    };
+    doc.saveAs();
+    ASSERT_TRUE(waitUntil([&] { return doc.toast().has_value(); }));
+    EXPECT_TRUE(doc.toast()->startsWith("Couldn't save: ")) << doc.toast()->toStdString();
+    EXPECT_FALSE(QFile::exists(locked + "/shot.png"));
+    EXPECT_EQ(doc.annots().size(), 1u);
+    EXPECT_TRUE(QDir(dir.path()).entryList({"*shot*"}, QDir::Files | QDir::Hidden).isEmpty());
+
+    doc.chooseSavePath = [&](const QString&) { return dir.filePath("shot.png"); };
+    doc.saveAs();
+    ASSERT_TRUE(waitUntil([&] { return doc.toast() == QStringLiteral("Saved shot.png"); }));
+    EXPECT_EQ(QImage(dir.filePath("shot.png")).size(), QSize(120, 80));
+}
+
+TEST_F(Output, ResultOfASaveDoesNotReachAClosedDocument)
+{
+    auto* closing = new EditorDoc(picture(), 1, queue, pasteboard);
+    bool answered = false;
+    closing->saveTo(dir.filePath("late.png"), [&](const QString&) { answered = true; });
+    delete closing;
+    QTest::qWait(300);
+    EXPECT_FALSE(answered);
+}
+
+namespace
+{
+
+// A clipboard history with its monitor running, as the program has it.
+struct History {
+    explicit History(const QString& folder, Pasteboard& pasteboard)
+        : settings(std::make_unique<QSettings>(folder + "/settings.conf", QSettings::IniFormat), {})
+        , monitor(
+              pasteboard, settings, front, [this]() -> ClipboardStore& { return *store; },
+              [](const QString&, ClipboardMonitor::RecognitionDone) {})
+        , store(std::make_unique<ClipboardStore>(folder, settings, monitor, pasteboard))
+    {
+        monitor.start();
+    }
+    // Gives the monitor time to see the clipboard change and record whatever it would.
+    void settle()
+    {
+        QTest::qWait(1500);
+        monitor.poll();
+        EXPECT_TRUE(waitUntil([&] { return !monitor.hasPending(); }));
+    }
+    AppSettings settings;
+    FakeFrontApplication front;
+    ClipboardMonitor monitor;
+    std::unique_ptr<ClipboardStore> store;
+};
+
+} // namespace
+
+TEST_F(Output, CopyGoesIntoTheHistoryOnce)
+{
+    History history(dir.path(), pasteboard);
+    auto& store = history.store;
+    doc.clips = store.get();
+    doc.copyImage();
+    ASSERT_TRUE(waitUntil([&] { return doc.toast().has_value(); }));
+    EXPECT_EQ(doc.toast(), QStringLiteral("Image copied"));
+    history.settle();
+    ASSERT_EQ(store->items().size(), 1);
+    EXPECT_EQ(store->items().first().kind, ClipKind::image);
+    // A second recording would have merged into the first and counted twice.
+    EXPECT_EQ(store->items().first().copyCount, 1);
+    const QImage onClipboard = QGuiApplication::clipboard()->image();
+    EXPECT_EQ(onClipboard.size(), QSize(120, 80));
+}
+
+TEST_F(Output, CompressedCopyIsAJpegFileOnTheClipboard)
+{
+    History history(dir.path(), pasteboard);
+    doc.clips = history.store.get();
+    bool told = false;
+    doc.onPictureWritten = [&] { told = true; };
+    doc.compressAndCopy();
+    ASSERT_TRUE(waitUntil([&] { return doc.toast().has_value(); }));
+    EXPECT_TRUE(doc.toast()->startsWith("Compressed to JPG · ")) << doc.toast()->toStdString();
+    EXPECT_TRUE(told);
+
+    const QList<QUrl> urls = QGuiApplication::clipboard()->mimeData()->urls();
+    ASSERT_EQ(urls.size(), 1);
+    const QString path = urls.first().toLocalFile();
+    EXPECT_TRUE(QFileInfo(path).fileName().startsWith("Screenshot ")) << path.toStdString();
+    EXPECT_TRUE(path.endsWith(".jpg"));
+    QImageReader reader(path);
+    EXPECT_EQ(reader.format(), "jpeg");
+    EXPECT_EQ(reader.size(), QSize(120, 80));
+
+    history.settle();
+    ASSERT_EQ(history.store->items().size(), 1);
+    EXPECT_EQ(history.store->items().first().kind, ClipKind::file);
+    EXPECT_EQ(history.store->items().first().copyCount, 1);
+}
+
+TEST(EditorOutputSaving, PercentAgainstThePng)
+{
+    const std::tuple<qint64, qint64, int> cases[] = {
+        {1'000'000, 230'000, 77},
+        {1'000, 1'500, 0},
+        {0, 10, 0},
+        {1'000, 0, 100},
+    };
+    for (const auto& [png, jpeg, percent] : cases)
+        EXPECT_EQ(EditorDoc::savingPercent(png, jpeg), percent) << png << " " << jpeg;
+}
+
+TEST_F(Output, CopyTextReadsATemporaryPictureAndDeletesIt)
+{
+    struct Case {
+        std::optional<QString> text;
+        bool closeFirst;
+    };
+    for (const Case& c : {Case{QStringLiteral("Hello there"), false}, Case{QString(), false},
+             Case{std::nullopt, false}, Case{QStringLiteral("late"), true}}) {
+        auto* d = new EditorDoc(picture(), 1, queue, pasteboard);
+        QString read;
+        QImage seen;
+        std::optional<QString> shown;
+        d->recognizeText = [&](const QString& path, auto done) {
+            read = path;
+            seen = QImage(path);
+            QTimer::singleShot(0, qApp, [done, c] { done(c.text); });
+        };
+        d->showText = [&](const QString& text) { shown = text; };
+        d->copyTextViaOCR();
+        EXPECT_EQ(d->toast(), QStringLiteral("Reading text…"));
+        ASSERT_TRUE(waitUntil([&] { return !read.isEmpty(); }));
+        EXPECT_TRUE(QFileInfo(read).fileName().startsWith("vx-ocr-"));
+        EXPECT_EQ(seen.size(), QSize(120, 80));
+        if (c.closeFirst) {
+            delete d;
+            d = nullptr;
+        }
+        ASSERT_TRUE(waitUntil([&] { return !QFile::exists(read); }));
+        if (!d)
+            continue;
+        QTest::qWait(20);
+        if (c.text && !c.text->isEmpty()) {
+            EXPECT_EQ(shown, c.text);
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), *c.text);
+        } else {
+            EXPECT_FALSE(shown.has_value());
+            EXPECT_EQ(d->toast(), QStringLiteral("No text found in image"));
+        }
+        delete d;
+    }
+}
+
+TEST_F(Output, DoneClosesOnlyOnceThePictureIsSaved)
+{
+    const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
+                               .filePath("Velmoratix");
+    int closed = 0;
+    doc.onClose = [&] { ++closed; };
+
+    // The pictures folder taken by a plain file: nothing can be written there.
+    QDir(folder).removeRecursively();
+    QDir().mkpath(QFileInfo(folder).path());
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    doc.copySaveAndClose();
+    ASSERT_TRUE(waitUntil([&] { return doc.toast().value_or("").startsWith("Couldn't save: "); }));
+    QTest::qWait(100);
+    EXPECT_EQ(closed, 0);
+    EXPECT_EQ(doc.annots().size(), 1u);
+
+    QFile::remove(folder);
+    doc.copySaveAndClose();
+    ASSERT_TRUE(waitUntil([&] { return closed == 1; }));
+    EXPECT_EQ(doc.toast(), QStringLiteral("Saved to Pictures › Velmoratix"));
+    const QStringList written = QDir(folder).entryList({"Screenshot *.png"}, QDir::Files);
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_EQ(QImage(QDir(folder).filePath(written.first())).size(), QSize(120, 80));
+}
