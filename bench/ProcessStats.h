@@ -70,7 +70,6 @@ inline long wakeups(qint64 pid)
     return total;
 }
 
-
 // The processes started by `pid` that still run, and theirs: CopyQ reads the clipboard in
 // a child process, this program recognises text in one.
 inline QList<qint64> descendants(qint64 pid)
