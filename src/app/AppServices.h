@@ -9,7 +9,6 @@ class Accessibility;
 class AccessibleTree;
 class AppSettings;
 class Autostart;
-class ClipboardReader;
 class ClipboardMonitor;
 class ClipboardStore;
 class DesktopEntries;
@@ -85,7 +84,6 @@ public:
     FrontApplication& frontApplication;
     Workspace& workspace;
     PrimarySelection& primarySelection;
-    ClipboardReader& clipboardReader;
     KeySynth& keySynth;
     PointerSynth& pointerSynth;
     WindowFocus& windowFocus;

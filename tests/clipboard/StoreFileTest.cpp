@@ -24,12 +24,12 @@ struct TextStore {
     std::atomic<bool> slowStarted = false;
     StoreFile::Encoder snapshot()
     {
-        return [this, copy = text](QIODevice& out) {
+        return [this, copy = text] {
             if (copy == "slow") {
                 slowStarted = true;
                 QThread::msleep(300);
             }
-            return out.write(copy) == copy.size();
+            return copy;
         };
     }
 };
