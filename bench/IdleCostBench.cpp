@@ -5,6 +5,7 @@
 // Needs CopyQ (apt-get install copyq) and a desktop session; run it inside one:
 //   scripts/x11-session.sh build/bench/idle_cost_bench
 // VX_IDLE_SECONDS shortens or lengthens the measured span (default 60).
+#include "bench/BenchSubject.h"
 #include "bench/ProcessStats.h"
 
 #include <QDir>
@@ -19,36 +20,6 @@
 namespace
 {
 
-// One program in a home of its own.
-struct Subject {
-    QTemporaryDir home;
-    QProcess process;
-
-    bool start(const QString& program, const QStringList& arguments)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
-        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-        env.insert("XDG_DATA_HOME", home.filePath("data"));
-        env.insert("XDG_CACHE_HOME", home.filePath("cache"));
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(program, arguments);
-        return process.waitForStarted(5000);
-    }
-    void stop()
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        ::kill(pid_t(process.processId()), SIGTERM);
-        if (!process.waitForFinished(5000)) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-    ~Subject() { stop(); }
-};
-
 void BM_IdleMinute(benchmark::State& state)
 {
     const QString copyq = QStandardPaths::findExecutable("copyq");
@@ -61,8 +32,8 @@ void BM_IdleMinute(benchmark::State& state)
         : 60;
 
     for (auto _ : state) {
-        Subject ours;
-        Subject reference;
+        BenchSubject ours;
+        BenchSubject reference;
         // A returning user: the program sits in the tray with no window open.
         QSettings(ours.home.filePath("config/Velmoratix/Velmoratix.conf"), QSettings::IniFormat)
             .setValue("onboarded", true);

@@ -70,4 +70,58 @@ inline long wakeups(qint64 pid)
     return total;
 }
 
+// The processes started by `pid` that still run, and theirs: CopyQ reads the clipboard in
+// a child process, this program recognises text in one.
+inline QList<qint64> descendants(qint64 pid)
+{
+    QList<qint64> found{pid};
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        for (const QString& entry : entries) {
+            bool isPid = false;
+            const qint64 child = entry.toLongLong(&isPid);
+            if (!isPid)
+                continue;
+            QFile f(QStringLiteral("/proc/%1/stat").arg(child));
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray line = f.readAll();
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 1 && fields[1].toLongLong() == found[i])
+                found.append(child);
+        }
+    }
+    return found;
+}
+
+// CPU seconds of a process and of every process it started, running or ended.
+inline double treeCpuSeconds(qint64 pid)
+{
+    double total = 0;
+    for (qint64 p : descendants(pid))
+        total += std::max(0.0, cpuSeconds(p, true));
+    return total;
+}
+
+inline long treeResidentKiB(qint64 pid)
+{
+    long total = 0;
+    for (qint64 p : descendants(pid))
+        total += std::max(0L, residentKiB(p));
+    return total;
+}
+
+// CPU seconds of the process's main thread alone: for a Qt program, its GUI thread.
+inline double mainThreadCpuSeconds(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/task/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = f.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() <= 12)
+        return -1;
+    return double(fields[11].toLong() + fields[12].toLong()) / double(::sysconf(_SC_CLK_TCK));
+}
+
 } // namespace ProcessStats

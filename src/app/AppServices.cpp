@@ -16,6 +16,7 @@
 #include "platform/Accessibility.h"
 #include "platform/AccessibleTree.h"
 #include "platform/Autostart.h"
+#include "platform/ClipboardReader.h"
 #include "platform/DesktopEntries.h"
 #include "platform/FrontApplication.h"
 #include "platform/GlobalHotKeys.h"
@@ -43,6 +44,7 @@ AppServices::AppServices()
           own<FrontApplication>(FrontApplication::create(desktopEntries), "FrontApplication"))
     , workspace(own<Workspace>(Workspace::create(desktopEntries), "Workspace"))
     , primarySelection(own<PrimarySelection>(PrimarySelection::create(), "PrimarySelection"))
+    , clipboardReader(own<ClipboardReader>(ClipboardReader::create(), "ClipboardReader"))
     , keySynth(own<KeySynth>(KeySynth::create(), "KeySynth"))
     , pointerSynth(own<PointerSynth>(PointerSynth::create(), "PointerSynth"))
     , windowFocus(own<WindowFocus>(WindowFocus::create(), "WindowFocus"))
@@ -61,8 +63,9 @@ AppServices::AppServices()
     , notifier(own<Notifier>(std::make_unique<Notifier>(), "Notifier"))
     , recordingStatus(own<RecordingStatus>(std::make_unique<RecordingStatus>(), "RecordingStatus"))
     , meetingStatus(own<MeetingStatus>(std::make_unique<MeetingStatus>(), "MeetingStatus"))
-    , pasteboard(
-          own<Pasteboard>(std::make_unique<Pasteboard>(QGuiApplication::clipboard()), "Pasteboard"))
+    , pasteboard(own<Pasteboard>(
+          std::make_unique<Pasteboard>(QGuiApplication::clipboard(), clipboardReader),
+          "Pasteboard"))
     , ocr(own<OCR>(std::make_unique<OCR>(settings.database(), OCR::helperExecutable(),
                        OCR::systemVersionText(textRecognizer)),
           "OCR"))
@@ -76,10 +79,10 @@ AppServices::AppServices()
                   ocr.recognize(imagePath, std::move(done));
               }),
           "ClipboardMonitor"))
-    , clipboardStore(
-          own<ClipboardStore>(std::make_unique<ClipboardStore>(AppSettings::appSupportDirectory(),
-                                  settings, clipboardMonitor, pasteboard),
-              "ClipboardStore"))
+    , clipboardStore(own<ClipboardStore>(
+          std::make_unique<ClipboardStore>(AppSettings::appSupportDirectory(), settings,
+              clipboardMonitor, pasteboard, ClipboardStore::Loading::inBackground),
+          "ClipboardStore"))
     , notesStore(own<NotesStore>(std::make_unique<NotesStore>(AppSettings::appSupportDirectory()
                                      + QStringLiteral("/notes.json")),
           "NotesStore"))
@@ -96,10 +99,17 @@ AppServices::AppServices()
           "SelectionReader"))
 {
     // Damaged entries of the stored history and notes were left out and their files set
-    // aside: say so once the notch can show it.
-    const int unreadable = clipboardStore.unreadableOnLoad() + notesStore.unreadableOnLoad();
-    if (unreadable > 0)
-        notifier.flashWhenHeard(StoreFile::unreadableEntriesMessage(unreadable));
+    // aside: say so once the history has loaded and the notch can show it.
+    const auto tellUnreadable = [this] {
+        const int unreadable = clipboardStore.unreadableOnLoad() + notesStore.unreadableOnLoad();
+        if (unreadable > 0)
+            notifier.flashWhenHeard(StoreFile::unreadableEntriesMessage(unreadable));
+    };
+    if (clipboardStore.isLoaded())
+        tellUnreadable();
+    else
+        QObject::connect(&clipboardStore, &ClipboardStore::loaded, &notifier, tellUnreadable,
+            Qt::SingleShotConnection);
 }
 
 AppServices::~AppServices()

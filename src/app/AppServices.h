@@ -9,6 +9,7 @@ class Accessibility;
 class AccessibleTree;
 class AppSettings;
 class Autostart;
+class ClipboardReader;
 class ClipboardMonitor;
 class ClipboardStore;
 class DesktopEntries;
@@ -84,6 +85,7 @@ public:
     FrontApplication& frontApplication;
     Workspace& workspace;
     PrimarySelection& primarySelection;
+    ClipboardReader& clipboardReader;
     KeySynth& keySynth;
     PointerSynth& pointerSynth;
     WindowFocus& windowFocus;

@@ -89,6 +89,45 @@ QByteArray imageData(const QMimeData& data)
     return bytes;
 }
 
+// White space only (or nothing), as the text would be after trimming; decodes only
+// what is not plain ASCII.
+bool isBlank(const QByteArray& text)
+{
+    bool onlyAscii = true;
+    for (const char c : text) {
+        if (uchar(c) >= 0x80)
+            onlyAscii = false;
+        else if (!QChar::isSpace(uchar(c)))
+            return false;
+    }
+    return onlyAscii || QString::fromUtf8(text).trimmed().isEmpty();
+}
+
+bool isBlank(QStringView text)
+{
+    return text.trimmed().isEmpty();
+}
+
+// The length in UTF-8 bytes, without encoding it.
+qint64 utf8Length(QStringView text)
+{
+    qint64 length = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80)
+            length += 1;
+        else if (c < 0x800)
+            length += 2;
+        else if (QChar::isHighSurrogate(c) && i + 1 < text.size()
+            && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            length += 4;
+            ++i;
+        } else
+            length += 3;
+    }
+    return length;
+}
+
 } // namespace
 
 ClipboardMonitor::ClipboardMonitor(Pasteboard& pasteboard, QObject* parent)
@@ -130,6 +169,7 @@ const QStringList& ClipboardMonitor::ignoredTypes()
 void ClipboardMonitor::pause()
 {
     ++pauseDepth_;
+    ++pausesOpened_;
 }
 
 void ClipboardMonitor::resume()
@@ -142,19 +182,74 @@ void ClipboardMonitor::resume()
 void ClipboardMonitor::start()
 {
     lastChange_ = pasteboard_.changeCount();
-    timer_.start(kPollIntervalMs);
+    if (!watching_) {
+        watching_ = true;
+        // After Qt has finished its own handling of the change.
+        connect(&pasteboard_, &Pasteboard::changed, this, &ClipboardMonitor::poll,
+            Qt::QueuedConnection);
+    }
+    if (pasteboard_.reportsChanges())
+        timer_.stop();
+    else
+        timer_.start(kPollIntervalMs);
 }
 
 void ClipboardMonitor::poll()
 {
     const qint64 count = pasteboard_.changeCount();
     // While paused the count is left alone: resume() takes it over.
-    if (count == lastChange_ || pauseDepth_ > 0)
+    if (count == lastChange_ || pauseDepth_ > 0 || reading_)
         return;
     // A change that makes no clip is consumed all the same.
     lastChange_ = count;
-    if (const QMimeData* data = pasteboard_.clipboard()->mimeData(QClipboard::Clipboard))
-        capture(*data);
+    reading_ = true;
+    const quint64 pauses = pausesOpened_;
+    pasteboard_.read(&ClipboardMonitor::nextFormat, this, [this, pauses](const QMimeData* data) {
+        reading_ = false;
+        // Read across a pause, the content may be what we wrote ourselves.
+        if (data && pauseDepth_ == 0 && pauses == pausesOpened_)
+            capture(*data);
+        QMetaObject::invokeMethod(this, &ClipboardMonitor::poll, Qt::QueuedConnection);
+    });
+}
+
+QString ClipboardMonitor::nextFormat(const ClipboardContent& soFar)
+{
+    const QStringList& offered = soFar.offered;
+    const auto wanted
+        = [&](const QString& name) { return offered.contains(name) && !soFar.data.contains(name); };
+    // Whether the content is concealed is known from the types alone.
+    for (const QString& type : ignoredTypes()) {
+        if (offered.contains(type))
+            return {};
+    }
+    if (wanted(kPasswordHintType))
+        return kPasswordHintType;
+    for (const QString& type :
+        {QStringLiteral("text/uri-list"), QStringLiteral("x-special/gnome-copied-files")}) {
+        if (wanted(type))
+            return type;
+        if (soFar.data.value(type).contains("file:"))
+            return {};
+    }
+    for (const QString& type : Pasteboard::textFormats()) {
+        if (!offered.contains(type))
+            continue;
+        if (wanted(type))
+            return type;
+        if (!isBlank(soFar.data.value(type)))
+            return {};
+        break;
+    }
+    if (wanted(QStringLiteral("image/png")))
+        return QStringLiteral("image/png");
+    if (soFar.data.contains(QStringLiteral("image/png")))
+        return {};
+    for (const QString& type : offered) {
+        if (type.startsWith(QLatin1String("image/")))
+            return wanted(type) ? type : QString();
+    }
+    return {};
 }
 
 void ClipboardMonitor::capture(const QMimeData& data)
@@ -188,10 +283,10 @@ void ClipboardMonitor::capture(const QMimeData& data)
         clip.kind = ClipKind::file;
         clip.filePaths = paths;
         clip.byteSize = totalSize(paths);
-    } else if (!text.trimmed().isEmpty()) {
+    } else if (!isBlank(QStringView(text))) {
         clip.kind = classify(text);
         clip.text = text;
-        clip.byteSize = text.toUtf8().size();
+        clip.byteSize = utf8Length(text);
     } else {
         const QByteArray image = imageData(data);
         if (image.isEmpty())
@@ -251,12 +346,13 @@ ClipKind ClipboardMonitor::classify(const QString& text)
         QStringLiteral("^#([0-9a-fA-F]{3}|[0-9a-fA-F]{6}|[0-9a-fA-F]{8})$"));
     static const QRegularExpression functional(
         QStringLiteral("^(rgb|rgba|hsl|hsla)\\("), QRegularExpression::CaseInsensitiveOption);
-    const QString trimmed = text.trimmed();
+    // A view: a large copy is not copied again to be classified.
+    const QStringView trimmed = QStringView(text).trimmed();
     if (hex.match(trimmed).hasMatch() || functional.match(trimmed).hasMatch())
         return ClipKind::color;
     if (std::any_of(trimmed.cbegin(), trimmed.cend(), [](QChar c) { return c.isSpace(); }))
         return ClipKind::text;
-    const QUrl url(trimmed, QUrl::StrictMode);
+    const QUrl url(trimmed.toString(), QUrl::StrictMode);
     if (!url.isValid())
         return ClipKind::text;
     static const QStringList linkSchemes{QStringLiteral("http"), QStringLiteral("https"),

@@ -2,6 +2,7 @@
 
 #include "clipboard/ClipItem.h"
 #include "clipboard/ClipKind.h"
+#include "platform/ClipboardReader.h"
 
 #include <QObject>
 #include <QStringList>
@@ -17,8 +18,9 @@ class FrontApplication;
 class Pasteboard;
 class QMimeData;
 
-// Watches the clipboard for the history: every 0.35 s it looks whether the clipboard
-// changed and turns a change into one clip (files, a colour, a link, a text or an image),
+// Watches the clipboard for the history: at each change the X server reports (or, where
+// changes are not reported, every 0.35 s) it reads the new content off the main thread
+// and turns it into one clip (files, a colour, a link, a text or an image),
 // noting which application was in front, and has copied images read by text
 // recognition. Concealed content (password managers) and copies made in excluded
 // applications are skipped. The program's own clipboard writes (the selection reader's
@@ -49,10 +51,16 @@ public:
     // KDE's password hint is checked by its value as well (see capture()).
     static const QStringList& ignoredTypes();
 
-    // (Re)starts the poll and skips whatever changed before.
+    // (Re)starts watching and skips whatever changed before. The timer runs only where
+    // the clipboard's changes are not reported.
     void start();
-    // The poll's body: records the clipboard once per change, unless paused.
+    // Records the clipboard once per change, unless paused: called at each reported
+    // change and by the timer. One read at a time; changes during a read are looked at
+    // once it is over.
     void poll();
+    // The formats a capture needs, one at a time, so that an image is never read for a
+    // copy that is text and a concealed copy is not read at all.
+    static QString nextFormat(const ClipboardContent& soFar);
     // Turns one clipboard content into a clip, if it makes one, and hands it to the store:
     // at once, or for an image once its file is written, after the clips before it.
     void capture(const QMimeData& data);
@@ -94,6 +102,10 @@ private:
     QTimer timer_;
     qint64 lastChange_;
     qint64 pauseDepth_ = 0;
+    // Pauses opened so far: content read across a pause may be our own.
+    quint64 pausesOpened_ = 0;
+    bool reading_ = false;
+    bool watching_ = false;
     // In the order of capture.
     QList<std::shared_ptr<Pending>> pending_;
 };

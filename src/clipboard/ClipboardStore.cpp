@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonDocument>
 #include <QMimeData>
 #include <QUrl>
 
@@ -19,6 +20,9 @@ namespace
 {
 
 constexpr int kSaveDelayMs = 600;
+// Encoded clips up to this size are kept between saves; a larger one is encoded again at
+// each save rather than held in memory a second time.
+constexpr qsizetype kCachedEncodingBytes = 256 * 1024;
 // However low the setting, this many unpinned clips are kept.
 constexpr int kMinimumHistory = 20;
 
@@ -39,27 +43,88 @@ QMimeData* mimeDataForFiles(const QStringList& paths)
 
 } // namespace
 
+struct ClipboardStore::EncodedClips {
+    struct Entry {
+        ClipItem clip;
+        QByteArray bytes;
+    };
+    QHash<QUuid, Entry> byId;
+};
+
 ClipboardStore::ClipboardStore(const QString& directory, AppSettings& settings,
-    ClipboardMonitor& monitor, Pasteboard& pasteboard, QObject* parent)
+    ClipboardMonitor& monitor, Pasteboard& pasteboard, Loading loading, QObject* parent)
     : QObject(parent)
     , directory_(directory)
     , settings_(settings)
     , monitor_(monitor)
     , pasteboard_(pasteboard)
-    , file_(new StoreFile(directory + QStringLiteral("/clips.json"), kSaveDelayMs,
-          StoreFile::snapshotOf(items_), this))
+    , encoded_(std::make_shared<EncodedClips>())
 {
+    // The file keeps its form, one JSON array, but only the clips that changed since the
+    // last save are encoded again; the writer alone touches what it kept.
+    const auto snapshot = [this]() -> StoreFile::Encoder {
+        return [items = items_, cache = encoded_](QIODevice& out) {
+            QHash<QUuid, EncodedClips::Entry> kept;
+            kept.reserve(items.size());
+            if (out.write("[", 1) != 1)
+                return false;
+            for (qsizetype i = 0; i < items.size(); ++i) {
+                const ClipItem& clip = items.at(i);
+                const auto known = cache->byId.constFind(clip.id);
+                const QByteArray bytes = known != cache->byId.cend() && known->clip == clip
+                    ? known->bytes
+                    : QJsonDocument(clip.toJson()).toJson(QJsonDocument::Compact);
+                if ((i > 0 && out.write(",", 1) != 1) || out.write(bytes) != bytes.size())
+                    return false;
+                if (bytes.size() <= kCachedEncodingBytes)
+                    kept.insert(clip.id, {clip, bytes});
+            }
+            cache->byId = std::move(kept);
+            return out.write("]", 1) == 1;
+        };
+    };
+    file_ = new StoreFile(directory + QStringLiteral("/clips.json"), kSaveDelayMs, snapshot, this);
     imageWriter_.setMaxThreadCount(1);
     connect(file_, &StoreFile::written, this, &ClipboardStore::saved);
-    // As stored: a list longer than the limit is trimmed at the next add.
-    items_ = file_->loadList<ClipItem>();
-    loadedUnpinned_ = std::count_if(
-        items_.cbegin(), items_.cend(), [](const ClipItem& item) { return !item.pinned; });
+    if (loading == Loading::now) {
+        takeLoaded(StoreFile::readList<ClipItem>(file_->path()));
+        return;
+    }
+    loadJob_ = BackgroundJob<LoadedClips>::run(
+        this, [path = file_->path()](JobControl&) { return StoreFile::readList<ClipItem>(path); },
+        [this](LoadedClips stored) { takeLoaded(std::move(stored)); }, {},
+        // The store's own thread, which ends with the store; the images come after it.
+        &imageWriter_);
 }
 
 ClipboardStore::~ClipboardStore()
 {
     flush();
+}
+
+void ClipboardStore::finishLoading()
+{
+    if (!loaded_)
+        loadJob_.finish();
+}
+
+void ClipboardStore::takeLoaded(LoadedClips stored)
+{
+    file_->setUnreadableEntries(stored.unreadable);
+    // As stored: a list longer than the limit is trimmed at the next add.
+    QList<ClipItem> early = std::exchange(items_, std::move(stored.list));
+    loadedUnpinned_ = std::count_if(
+        items_.cbegin(), items_.cend(), [](const ClipItem& item) { return !item.pinned; });
+    loaded_ = true;
+    // Copied while the file was loading, so after everything in it; oldest first.
+    for (auto clip = early.rbegin(); clip != early.rend(); ++clip)
+        putOnTop(*clip);
+    if (!early.isEmpty())
+        trim();
+    emit loaded();
+    emit itemsChanged();
+    if (std::exchange(saveWanted_, false))
+        scheduleSave();
 }
 
 ClipboardStore& ClipboardStore::shared()
@@ -90,11 +155,21 @@ QString ClipboardStore::imagesDirectory() const
 
 void ClipboardStore::setItems(const QList<ClipItem>& items)
 {
+    finishLoading();
     items_ = items;
     emit itemsChanged();
 }
 
 void ClipboardStore::add(ClipItem clip)
+{
+    putOnTop(clip);
+    trim();
+    emit itemsChanged();
+    scheduleSave();
+    emit didCapture(clip);
+}
+
+void ClipboardStore::putOnTop(ClipItem& clip)
 {
     const auto same = std::find_if(items_.cbegin(), items_.cend(),
         [&](const ClipItem& item) { return item.hasSameKey(clip); });
@@ -109,10 +184,6 @@ void ClipboardStore::add(ClipItem clip)
         clip.copyCount = earlier.copyCount + 1;
     }
     items_.prepend(clip);
-    trim();
-    emit itemsChanged();
-    scheduleSave();
-    emit didCapture(clip);
 }
 
 void ClipboardStore::trim()
@@ -227,6 +298,7 @@ void ClipboardStore::deleteImageIfUnused(const ClipItem& clip)
 
 void ClipboardStore::remove(ClipItem clip)
 {
+    finishLoading();
     if (items_.removeIf([&](const ClipItem& item) { return item.id == clip.id; }) > 0)
         emit itemsChanged();
     deleteImageIfUnused(clip);
@@ -235,6 +307,7 @@ void ClipboardStore::remove(ClipItem clip)
 
 void ClipboardStore::togglePin(QUuid id)
 {
+    finishLoading();
     for (ClipItem& item : items_) {
         if (item.id == id) {
             item.pinned = !item.pinned;
@@ -247,6 +320,7 @@ void ClipboardStore::togglePin(QUuid id)
 
 void ClipboardStore::clearUnpinned()
 {
+    finishLoading();
     QList<ClipItem> removed;
     QList<ClipItem> pinned;
     for (const ClipItem& item : std::as_const(items_))
@@ -294,6 +368,7 @@ void ClipboardStore::copyToPasteboard(ClipItem clip, bool plainText)
     pasteboard_.write(data);
     monitor_.resume();
 
+    finishLoading();
     const auto entry = std::find_if(
         items_.begin(), items_.end(), [&](const ClipItem& item) { return item.id == clip.id; });
     if (entry == items_.end())
@@ -306,11 +381,17 @@ void ClipboardStore::copyToPasteboard(ClipItem clip, bool plainText)
 
 void ClipboardStore::scheduleSave()
 {
+    // A save now would replace the stored clips with the few copied since the start.
+    if (!loaded_) {
+        saveWanted_ = true;
+        return;
+    }
     file_->schedule();
 }
 
 void ClipboardStore::flush()
 {
+    finishLoading();
     finishImages();
     file_->flush();
 }

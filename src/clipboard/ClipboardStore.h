@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clipboard/ClipItem.h"
+#include "clipboard/JsonFields.h"
 #include "core/BackgroundJob.h"
 
 #include <QList>
@@ -9,6 +10,7 @@
 #include <QThreadPool>
 #include <QUuid>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AppSettings;
@@ -31,11 +33,19 @@ public:
         qint64 byteSize = 0;
     };
 
+    enum class Loading {
+        // clips.json is read before the constructor returns.
+        now,
+        // clips.json is read and decoded on a worker; the list holds only what was
+        // copied meanwhile until loaded() (see there).
+        inBackground,
+    };
+
     // Keeps clips.json and images/ in `directory`. A clips.json that cannot be read, or
     // that holds a clip that does not decode, is moved aside (clips.json.corrupt-<time>);
     // the history then starts with the clips that did decode.
     ClipboardStore(const QString& directory, AppSettings& settings, ClipboardMonitor& monitor,
-        Pasteboard& pasteboard, QObject* parent = nullptr);
+        Pasteboard& pasteboard, Loading loading = Loading::now, QObject* parent = nullptr);
     // Writes a save still waiting.
     ~ClipboardStore() override;
     // The history of the data folder, made by the services object.
@@ -45,6 +55,10 @@ public:
     // Entries of the file that could not be read at load time; the file itself was set
     // aside, the others loaded.
     int unreadableOnLoad() const;
+    bool isLoaded() const { return loaded_; }
+    // Waits for a load still running and takes its clips in now. The edits below do so
+    // first: they act on the whole history (the user sees it only once it is loaded).
+    void finishLoading();
     // Created when missing.
     QString imagesDirectory() const;
 
@@ -84,6 +98,9 @@ public:
     void flush();
 
 signals:
+    // The stored clips are in the list (once, after a load in the background). Clips
+    // copied before were merged into them as copies made after them.
+    void loaded();
     void itemsChanged();
     // Every clip handed to add(), as merged, after the list has changed.
     void didCapture(const ClipItem& clip);
@@ -91,6 +108,10 @@ signals:
     void saved(bool ok);
 
 private:
+    using LoadedClips = JsonFields::DecodedList<ClipItem>;
+    void takeLoaded(LoadedClips stored);
+    // Puts a clip at the top, merged into an entry with the same content.
+    void putOnTop(ClipItem& clip);
     void trim();
     // The path of an image file, or nothing for a name that is not a bare file name.
     QString imagePath(const QString& fileName) const;
@@ -107,7 +128,14 @@ private:
     QList<ClipItem> items_;
     // Unpinned clips as loaded: the least trimming keeps while the limit is a guess.
     qsizetype loadedUnpinned_ = 0;
-    StoreFile* file_;
+    StoreFile* file_ = nullptr;
+    bool loaded_ = false;
+    // A save asked for before the load ended: the file still holds what is loading.
+    bool saveWanted_ = false;
+    BackgroundJob<LoadedClips> loadJob_;
+    // Each clip's encoded form, kept by the writer between saves.
+    struct EncodedClips;
+    std::shared_ptr<EncodedClips> encoded_;
     // One thread: images are written in the order they came, and the check whether a
     // file exists never races another write of the same file.
     QThreadPool imageWriter_;

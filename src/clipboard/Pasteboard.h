@@ -1,29 +1,60 @@
 #pragma once
 
+#include "platform/ClipboardReader.h"
+
 #include <QObject>
+#include <functional>
 
 class QClipboard;
 class QMimeData;
 
 // The desktop's clipboard as the history sees it. Qt has no change count, so one is
-// kept here: every change Qt reports, ours included, raises it by one.
+// kept here: every change, ours included, raises it by one. Where a ClipboardReader
+// reports other programs' copies, those reports and our own writes are counted (Qt would
+// miss quick changes and report some twice); elsewhere every change Qt reports. Qt's
+// clipboard reads another program's content on the main thread and waits for it there,
+// so that content is read through the reader where there is one.
 class Pasteboard : public QObject
 {
     Q_OBJECT
 
 public:
     explicit Pasteboard(QClipboard* clipboard, QObject* parent = nullptr);
+    Pasteboard(QClipboard* clipboard, ClipboardReader& reader, QObject* parent = nullptr);
     // The application's clipboard; needs the GUI application.
     static Pasteboard& shared();
 
     qint64 changeCount() const { return changeCount_; }
     QClipboard* clipboard() const { return clipboard_; }
+    // Whether every change of the clipboard raises the count without anyone asking.
+    bool reportsChanges() const;
+
+    using ReadDone = std::function<void(const QMimeData* data)>;
+    // Hands the clipboard's content to `done`, unless `context` is gone by then: after our
+    // own write, ours at once; after another program's copy, its content once the reader
+    // has read the formats `choose` asks for (text as Qt's text, the other formats by
+    // their X names, the formats offered but not read empty). Nothing when it cannot be
+    // read, or when that copy is gone because this program has taken the clipboard back.
+    void read(ClipboardReader::Choose choose, QObject* context, ReadDone done);
+    // The clipboard's text formats, most precise first.
+    static const QStringList& textFormats();
+    // A Choose that reads the first text format offered, and nothing else.
+    static QString nextTextFormat(const ClipboardContent& soFar);
+    // The content as the rest of the program reads clipboards.
+    static std::unique_ptr<QMimeData> mimeData(const ClipboardContent& content);
 
     // Replaces the clipboard's content with `data` (taking it over), or empties the
     // clipboard when `data` holds nothing.
     void write(QMimeData* data);
 
+signals:
+    // After the count has risen.
+    void changed();
+
 private:
     QClipboard* clipboard_;
+    ClipboardReader* reader_ = nullptr;
+    // The count as last raised by our own write.
+    qint64 ownWrite_ = -1;
     qint64 changeCount_ = 0;
 };

@@ -31,20 +31,20 @@ StoreFile::~StoreFile()
     flush();
 }
 
-bool StoreFile::load(const Decoder& decode)
+bool StoreFile::loadFrom(const QString& path, const Decoder& decode)
 {
-    QFile file(path_);
+    QFile file(path);
     if (!file.exists())
         return false;
     if (!file.open(QIODevice::ReadOnly)) {
-        setAside();
+        setAside(path);
         return false;
     }
     const QByteArray data = file.readAll();
     const bool readFailed = file.error() != QFileDevice::NoError;
     file.close();
     if (readFailed || !decode(data)) {
-        setAside();
+        setAside(path);
         return false;
     }
     return true;
@@ -55,19 +55,19 @@ QString StoreFile::unreadableEntriesMessage(int count)
     return L("Không đọc được %@ mục đã lưu; tệp cũ được giữ lại bên cạnh", QString::number(count));
 }
 
-void StoreFile::setAside()
+void StoreFile::setAside(const QString& path)
 {
     const QString stamp
         = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    QString target = path_ + QStringLiteral(".corrupt-") + stamp;
+    QString target = path + QStringLiteral(".corrupt-") + stamp;
     for (int n = 2; QFileInfo::exists(target); ++n)
-        target = path_ + QStringLiteral(".corrupt-") + stamp + u'-' + QString::number(n);
-    if (!QFile::rename(path_, target)) {
-        qWarning("Could not move the unreadable %s aside", qPrintable(path_));
+        target = path + QStringLiteral(".corrupt-") + stamp + u'-' + QString::number(n);
+    if (!QFile::rename(path, target)) {
+        qWarning("Could not move the unreadable %s aside", qPrintable(path));
         return;
     }
     debugLog(QStringLiteral("unreadable %1 moved to %2")
-                 .arg(QFileInfo(path_).fileName(), QFileInfo(target).fileName()));
+                 .arg(QFileInfo(path).fileName(), QFileInfo(target).fileName()));
 }
 
 void StoreFile::schedule()
@@ -93,7 +93,7 @@ void StoreFile::submit(Encoder encode)
     writer_.start([this, number, encode = std::move(encode)] {
         if (newest_.load() != number)
             return;
-        const bool ok = writeAtomically(path_, encode());
+        const bool ok = writeAtomically(path_, encode);
         // Queued to this object: dropped if it is gone by then.
         QMetaObject::invokeMethod(
             this, [this, ok] { emit written(ok); }, Qt::QueuedConnection);
@@ -102,12 +102,18 @@ void StoreFile::submit(Encoder encode)
 
 bool StoreFile::writeAtomically(const QString& path, const QByteArray& data)
 {
+    return writeAtomically(
+        path, [&data](QIODevice& out) { return out.write(data) == data.size(); });
+}
+
+bool StoreFile::writeAtomically(const QString& path, const Encoder& encode)
+{
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     // The history and the notes are private, whatever the umask says.
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(data) != data.size()) {
+    if (!encode(file)) {
         file.cancelWriting();
         return false;
     }

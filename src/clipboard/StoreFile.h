@@ -3,6 +3,7 @@
 #include "clipboard/JsonFields.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
@@ -19,8 +20,9 @@ class StoreFile : public QObject
     Q_OBJECT
 
 public:
-    // Produces the file's bytes from a snapshot; runs on the writer thread.
-    using Encoder = std::function<QByteArray()>;
+    // Writes the file's bytes from a snapshot to `out`, false when that failed; runs on
+    // the writer thread. A long list goes out piece by piece, never as one whole copy.
+    using Encoder = std::function<bool(QIODevice& out)>;
     // Takes a snapshot of the store's list, on the main thread, when a save is due.
     using Snapshot = std::function<Encoder()>;
     // Accepts or rejects the bytes read at load time.
@@ -34,25 +36,36 @@ public:
     // Hands the file's bytes to `decode`. A missing file decodes nothing and returns
     // false. A file that cannot be read, or that `decode` rejects, is moved aside as
     // "<name>.corrupt-<time>", so that the next save cannot replace the user's data.
-    bool load(const Decoder& decode);
+    bool load(const Decoder& decode) { return loadFrom(path_, decode); }
+    // The same for any path; safe on any thread.
+    static bool loadFrom(const QString& path, const Decoder& decode);
 
+    // The entries of a list file that decode, and how many did not.
+    template <typename T> using Loaded = JsonFields::DecodedList<T>;
     // The entries of the file that decode; empty when it is missing or is no list. A file
     // with any entry that does not decode is set aside like an unreadable one, while the
-    // others are still loaded, and unreadableEntries() tells how many were left out.
-    template <typename T> QList<T> loadList()
+    // others are still loaded. Safe on any thread.
+    template <typename T> static Loaded<T> readList(const QString& path)
     {
-        QList<T> list;
-        unreadableEntries_ = 0;
-        load([this, &list](const QByteArray& data) {
+        Loaded<T> result;
+        loadFrom(path, [&result](const QByteArray& data) {
             auto decoded = JsonFields::decodeEntries<T>(data);
             if (!decoded)
                 return false;
-            list = std::move(decoded->list);
-            unreadableEntries_ = decoded->unreadable;
-            return unreadableEntries_ == 0;
+            result = std::move(*decoded);
+            return result.unreadable == 0;
         });
-        return list;
+        return result;
     }
+    // readList() of this file; unreadableEntries() tells how many were left out.
+    template <typename T> QList<T> loadList()
+    {
+        Loaded<T> loaded = readList<T>(path_);
+        unreadableEntries_ = loaded.unreadable;
+        return std::move(loaded.list);
+    }
+    // Takes over the count of a readList() done elsewhere.
+    void setUnreadableEntries(int count) { unreadableEntries_ = count; }
     // Entries of the file that the last loadList() could not read.
     int unreadableEntries() const { return unreadableEntries_; }
     // What the user is told when entries of the stored files could not be read.
@@ -62,7 +75,12 @@ public:
     // this file.
     template <typename T> static Snapshot snapshotOf(const QList<T>& list)
     {
-        return [&list] { return [copy = list] { return JsonFields::encodeList(copy); }; };
+        return [&list] {
+            return [copy = list](QIODevice& out) {
+                const QByteArray bytes = JsonFields::encodeList(copy);
+                return out.write(bytes) == bytes.size();
+            };
+        };
     }
 
     // Saves a snapshot after the debounce delay; a later call pushes the save back.
@@ -74,6 +92,7 @@ public:
 
     // Writes `data` to `path` atomically, readable by the user only.
     static bool writeAtomically(const QString& path, const QByteArray& data);
+    static bool writeAtomically(const QString& path, const Encoder& encode);
 
 signals:
     // After each write, on the main thread.
@@ -81,7 +100,7 @@ signals:
 
 private:
     void submit(Encoder encode);
-    void setAside();
+    static void setAside(const QString& path);
 
     QString path_;
     int unreadableEntries_ = 0;

@@ -14,7 +14,6 @@
 #include "translate/PasteboardSnapshot.h"
 #include "translate/SelectionLists.h"
 
-#include <QClipboard>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMimeData>
@@ -373,19 +372,21 @@ void SelectionReader::pollCopiedText(const std::shared_ptr<CopyRun>& run)
             s_.queue.after(kPollMs, this, [this, run] { pollCopiedText(run); });
         return;
     }
-    const QClipboard* clipboard = s_.pasteboard.clipboard();
-    const QMimeData* data = clipboard->mimeData(QClipboard::Clipboard);
-    std::optional<QString> copied;
-    if (data && data->hasText())
-        copied = data->text();
-    const std::optional<QString> result = cleanedSelection(copied);
-    debugLog(QStringLiteral("copy ok (%1): %2 chars")
-                 .arg(run->method)
-                 .arg(result ? TextCharacters::count(*result) : -1));
-    run->snapshot.restore(s_.pasteboard);
-    // After the restore, so that the monitor takes the restored state as already seen.
-    s_.clipboard.resume();
-    run->completion(result);
+    // Read away from the main thread: the owner may be slow, and Qt's clipboard may not
+    // have seen the new owner yet.
+    s_.pasteboard.read(&Pasteboard::nextTextFormat, this, [this, run](const QMimeData* data) {
+        std::optional<QString> copied;
+        if (data && data->hasText())
+            copied = data->text();
+        const std::optional<QString> result = cleanedSelection(copied);
+        debugLog(QStringLiteral("copy ok (%1): %2 chars")
+                     .arg(run->method)
+                     .arg(result ? TextCharacters::count(*result) : -1));
+        run->snapshot.restore(s_.pasteboard);
+        // After the restore, so that the monitor takes the restored state as already seen.
+        s_.clipboard.resume();
+        run->completion(result);
+    });
 }
 
 AxElement SelectionReader::findMenuItem(AccessibleTree& tree, qint64 pid, const QString& cmdChar)

@@ -153,6 +153,7 @@ TEST(AppServices, DamagedStoredEntriesAreToldOnceSomethingListens)
     write("notes.json", R"([{"body":"no id"}])");
     {
         AppServices services;
+        ASSERT_TRUE(waitUntil([&] { return services.clipboardStore.isLoaded(); }));
         EXPECT_EQ(services.clipboardStore.items().size(), 1);
         QCoreApplication::processEvents();
         // Nothing shows toasts until the notch listens.

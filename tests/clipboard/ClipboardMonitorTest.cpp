@@ -3,6 +3,7 @@
 #include "clipboard/ClipboardStore.h"
 #include "clipboard/Pasteboard.h"
 #include "core/AppSettings.h"
+#include "platform/ClipboardReader.h"
 #include "support/TestSupport.h"
 #include "support/fake/FakeFrontApplication.h"
 
@@ -107,6 +108,72 @@ TEST(ClipboardMonitorClassify, TellsColoursLinksAndTexts)
     };
     for (const auto& [text, kind] : cases)
         EXPECT_EQ(ClipboardMonitor::classify(QString::fromUtf8(text)), kind) << text;
+}
+
+// What another program's copy costs to read: the formats asked for, in order, when the
+// owner answers each request with the given bytes (formats it offers but the table
+// leaves out come back empty).
+TEST(ClipboardMonitorFormats, ReadsOnlyWhatTheCaptureNeeds)
+{
+    struct Case {
+        const char* what;
+        QStringList offered;
+        QHash<QString, QByteArray> answers;
+        QStringList expected;
+    };
+    const QString hint = "x-kde-passwordManagerHint";
+    const Case cases[] = {
+        {"text, not the picture a word processor adds",
+            {"TARGETS", "UTF8_STRING", "STRING", "image/png"}, {{"UTF8_STRING", "hello"}},
+            {"UTF8_STRING"}},
+        {"blank text, then the picture", {"UTF8_STRING", "image/png"},
+            {{"UTF8_STRING", " \n\t"}, {"image/png", "png"}}, {"UTF8_STRING", "image/png"}},
+        {"white space beyond ASCII is blank too", {"UTF8_STRING", "image/png"},
+            {{"UTF8_STRING", "\u3000\u00a0"}, {"image/png", "png"}}, {"UTF8_STRING", "image/png"}},
+        {"local files, not their names as text", {"text/uri-list", "UTF8_STRING", "image/png"},
+            {{"text/uri-list", "file:///tmp/a.txt\r\n"}}, {"text/uri-list"}},
+        {"web addresses are no files: the text then", {"text/uri-list", "UTF8_STRING"},
+            {{"text/uri-list", "https://example.org/\r\n"}, {"UTF8_STRING", "link"}},
+            {"text/uri-list", "UTF8_STRING"}},
+        {"GNOME's own file list", {"x-special/gnome-copied-files", "UTF8_STRING"},
+            {{"x-special/gnome-copied-files", "copy\nfile:///tmp/a"}},
+            {"x-special/gnome-copied-files"}},
+        {"a concealed copy is not read at all", {"org.nspasteboard.ConcealedType", "UTF8_STRING"},
+            {}, {}},
+        {"the password hint before the text", {hint, "UTF8_STRING"},
+            {{hint, "secret"}, {"UTF8_STRING", "hunter2"}}, {hint, "UTF8_STRING"}},
+        {"older owners' Latin-1 text", {"STRING", "TEXT"}, {{"STRING", "caf\xe9"}}, {"STRING"}},
+        {"a picture in another format", {"image/jpeg", "image/bmp"}, {{"image/jpeg", "jpg"}},
+            {"image/jpeg"}},
+        {"nothing the history keeps", {"TARGETS", "application/x-private"}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        ClipboardContent content{c.offered, {}};
+        QStringList asked;
+        for (QString next = ClipboardMonitor::nextFormat(content); !next.isEmpty();
+             next = ClipboardMonitor::nextFormat(content)) {
+            ASSERT_LT(asked.size(), 10) << c.what;
+            asked.append(next);
+            content.data.insert(next, c.answers.value(next));
+        }
+        EXPECT_EQ(asked, c.expected) << c.what;
+    }
+}
+
+// Another program's copy as the capture reads it: its text as Qt's text, the other
+// offered types present, the X protocol's own targets left out.
+TEST(ClipboardMonitorFormats, ContentReadsLikeAClipboard)
+{
+    const auto data = Pasteboard::mimeData(
+        {{"TARGETS", "UTF8_STRING", "org.nspasteboard.TransientType", "image/png"},
+            {{"UTF8_STRING", {}}}, "xin chào"});
+    EXPECT_EQ(data->text(), "xin chào");
+    EXPECT_TRUE(data->hasFormat("org.nspasteboard.TransientType"));
+    EXPECT_TRUE(data->hasFormat("image/png"));
+    EXPECT_FALSE(data->hasFormat("TARGETS"));
+    const auto picture = Pasteboard::mimeData({{"image/png"}, {{"image/png", "png"}}});
+    EXPECT_FALSE(picture->hasText());
+    EXPECT_EQ(picture->data("image/png"), "png");
 }
 
 TEST_F(Monitor, TakesFilesThenTextThenImagesAndSkipsConcealedContent)
@@ -354,4 +421,80 @@ TEST_F(Monitor, AnImageIsWrittenInTheBackgroundAndKeepsItsPlaceInTheHistory)
     QFile saved(dir.filePath("clips.json"));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_TRUE(saved.readAll().contains(store->items()[0].imageFile->toUtf8()));
+}
+
+namespace
+{
+
+// Reports changes like X with XFixes and serves whatever the test puts in `content`.
+class ScriptedReader : public ClipboardReader
+{
+public:
+    bool reportsChanges() const override { return true; }
+    void read(Choose choose, QObject*, Done done) override
+    {
+        ++reads;
+        if (!content) {
+            done(std::nullopt);
+            return;
+        }
+        ClipboardContent read{content->offered};
+        for (QString next = choose(read); !next.isEmpty(); next = choose(read))
+            read.data.insert(next, content->data.value(next));
+        if (read.data.contains("UTF8_STRING"))
+            read.text = QString::fromUtf8(read.data.take("UTF8_STRING"));
+        done(read);
+    }
+    void reportCopy() { emit changed(); }
+
+    std::optional<ClipboardContent> content;
+    int reads = 0;
+};
+
+QString readText(Pasteboard& pasteboard)
+{
+    QString text = "<nothing>";
+    pasteboard.read(&Pasteboard::nextTextFormat, nullptr, [&](const QMimeData* data) {
+        if (data)
+            text = data->text();
+    });
+    return text;
+}
+
+} // namespace
+
+TEST(PasteboardWithReader, CountsEachChangeOnceAndReadsOtherProgramsCopiesThroughTheReader)
+{
+    ScriptedReader reader;
+    Pasteboard pasteboard(QGuiApplication::clipboard(), reader);
+    int signalled = 0;
+    QObject::connect(&pasteboard, &Pasteboard::changed, [&] { ++signalled; });
+    const qint64 start = pasteboard.changeCount();
+
+    // Our own write: counted once, although Qt reports it as well, and read from Qt.
+    auto* ours = new QMimeData;
+    ours->setText("ours");
+    pasteboard.write(ours);
+    EXPECT_EQ(pasteboard.changeCount(), start + 1);
+    EXPECT_EQ(readText(pasteboard), "ours");
+    EXPECT_EQ(reader.reads, 0);
+
+    // Another program's copy: the reader's report counts; Qt's report of the same change,
+    // however late, does not.
+    reader.content = ClipboardContent{{"TARGETS", "UTF8_STRING"}, {{"UTF8_STRING", "theirs"}}};
+    reader.reportCopy();
+    QMetaObject::invokeMethod(QGuiApplication::clipboard(), "dataChanged");
+    EXPECT_EQ(pasteboard.changeCount(), start + 2);
+    EXPECT_EQ(signalled, 2);
+    // Qt still holds our text here; the copy is read from its owner all the same.
+    EXPECT_EQ(readText(pasteboard), "theirs");
+    EXPECT_EQ(reader.reads, 1);
+
+    // The reader finds the clipboard ours again (the copy is gone): nothing to read.
+    reader.content.reset();
+    EXPECT_EQ(readText(pasteboard), "<nothing>");
+
+    // Emptying the clipboard is a change of ours too.
+    pasteboard.write(new QMimeData);
+    EXPECT_EQ(pasteboard.changeCount(), start + 3);
 }

@@ -562,3 +562,79 @@ TEST(ClipboardMonitor, PausesNestAndResumeTakesTheCurrentChange)
     EXPECT_EQ(monitor.pauseDepth(), 0);
     EXPECT_EQ(monitor.lastChange(), f.pasteboard.changeCount());
 }
+
+TEST(ClipboardStore, EverySaveWritesTheWholeListAsItIsNow)
+{
+    StoreFixture f;
+    auto store = f.clipStore();
+    store->add(clip(ClipKind::text, "first"));
+    store->add(clip(ClipKind::link, "https://example.org"));
+    // Larger than what the writer keeps encoded between saves.
+    store->add(clip(ClipKind::text, QString(300 * 1024, u'ä')));
+    store->add(clip(ClipKind::image, "0123456789abcdef01234567.png"));
+    const auto savedIsCurrent = [&] {
+        store->flush();
+        return f.read(f.clipsPath()) == JsonFields::encodeList(store->items());
+    };
+    ASSERT_TRUE(savedIsCurrent());
+
+    // Each edit after a save must reach the next one, whichever clip it touches.
+    store->togglePin(store->items().at(1).id);
+    EXPECT_TRUE(savedIsCurrent());
+    QList<ClipItem> items = store->items();
+    items[0].ocrText = "recognised";
+    items[3].title = "renamed";
+    items[2].text = QString(300 * 1024, u'ö');
+    store->setItems(items);
+    store->scheduleSave();
+    EXPECT_TRUE(savedIsCurrent());
+    store->add(clip(ClipKind::text, "first"));
+    EXPECT_TRUE(savedIsCurrent());
+    store->remove(store->items().at(1));
+    EXPECT_TRUE(savedIsCurrent());
+    EXPECT_EQ(storedClips(f).size(), 3);
+}
+
+TEST(ClipboardStore, LoadsInTheBackgroundAndKeepsWhatWasCopiedMeanwhile)
+{
+    StoreFixture f;
+    ClipItem shared = clip(ClipKind::text, "shared");
+    shared.copyCount = 2;
+    shared.pinned = true;
+    shared.date = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+    ClipItem old = clip(ClipKind::text, "old");
+    old.date = shared.date;
+    const QByteArray stored = JsonFields::encodeList(QList<ClipItem>{shared, old});
+    f.write(f.clipsPath(), stored);
+
+    auto store = std::make_unique<ClipboardStore>(
+        f.dir.path(), f.settings, f.monitor, f.pasteboard, ClipboardStore::Loading::inBackground);
+    QSignalSpy loaded(store.get(), &ClipboardStore::loaded);
+    // Copies made before the file is in: the load is handed over by the event loop.
+    store->add(clip(ClipKind::text, "shared"));
+    store->add(clip(ClipKind::text, "new"));
+    EXPECT_FALSE(store->isLoaded());
+    EXPECT_EQ(texts(store->items()), (QStringList{"new", "shared"}));
+
+    ASSERT_TRUE(waitUntil([&] { return store->isLoaded(); }));
+    EXPECT_EQ(loaded.count(), 1);
+    EXPECT_EQ(texts(store->items()), (QStringList{"new", "shared", "old"}));
+    const ClipItem merged = store->items().at(1);
+    EXPECT_EQ(merged.id, shared.id);
+    EXPECT_EQ(merged.copyCount, 3);
+    EXPECT_TRUE(merged.pinned);
+    store->flush();
+    EXPECT_EQ(texts(storedClips(f)), (QStringList{"new", "shared", "old"}));
+}
+
+TEST(ClipboardStore, QuittingWhileLoadingLosesNeitherTheFileNorTheNewCopies)
+{
+    StoreFixture f;
+    f.write(f.clipsPath(), JsonFields::encodeList(QList<ClipItem>{clip(ClipKind::text, "old")}));
+    {
+        ClipboardStore store(f.dir.path(), f.settings, f.monitor, f.pasteboard,
+            ClipboardStore::Loading::inBackground);
+        store.add(clip(ClipKind::text, "new"));
+    }
+    EXPECT_EQ(texts(storedClips(f)), (QStringList{"new", "old"}));
+}

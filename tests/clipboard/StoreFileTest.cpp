@@ -24,12 +24,12 @@ struct TextStore {
     std::atomic<bool> slowStarted = false;
     StoreFile::Encoder snapshot()
     {
-        return [this, copy = text] {
+        return [this, copy = text](QIODevice& out) {
             if (copy == "slow") {
                 slowStarted = true;
                 QThread::msleep(300);
             }
-            return copy;
+            return out.write(copy) == copy.size();
         };
     }
 };

@@ -1,6 +1,7 @@
 #include "platform/linux/X11PrimarySelection.h"
 
 #include "platform/linux/X11Connection.h"
+#include "platform/linux/X11XFixes.h"
 
 #include <QSocketNotifier>
 #include <cstdlib>
@@ -25,26 +26,14 @@ X11PrimarySelection::X11PrimarySelection(QObject* parent)
 {
     if (!X11Connection::shared())
         return;
-    xcb_connection_t* conn = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(conn)) {
-        xcb_disconnect(conn);
+    const auto xfixes = connectWithXFixes();
+    if (!xfixes)
         return;
-    }
-    const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(conn, &xcb_xfixes_id);
-    if (!xfixes || !xfixes->present) {
-        xcb_disconnect(conn);
-        return;
-    }
-    // XFixes answers nothing else before its version is asked.
-    free(xcb_xfixes_query_version_reply(conn,
-        xcb_xfixes_query_version(conn, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION),
-        nullptr));
-
-    conn_ = conn;
+    conn_ = xfixes->connection;
     const xcb_setup_t* setup = xcb_get_setup(conn_);
     root_ = xcb_setup_roots_iterator(setup).data->root;
     idMask_ = setup->resource_id_mask;
-    xfixesEvent_ = xfixes->first_event;
+    xfixesEvent_ = xfixes->firstEvent;
     property_ = atom("VX_PRIMARY_READ");
     utf8_ = atom("UTF8_STRING");
     incr_ = atom("INCR");

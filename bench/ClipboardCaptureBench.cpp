@@ -1,0 +1,349 @@
+// The clipboard history's main road beside CopyQ, both running in the same session and
+// seeing the same copies:
+// - a burst of distinct copies (xclip) 50 and 100 ms apart: how many each recorded;
+// - one large text copy (10 and 100 MB): CPU time of our GUI thread to record it and to
+//   open the notch on it, resident memory it added (CopyQ: the whole process tree's CPU
+//   and memory for the same copy and for showing its window);
+// - start-up with 10,000 clips until the tray icon is docked.
+// CopyQ is skipped, with a note, where it is not installed. Run inside a session:
+//   scripts/x11-session.sh build/bench/clipboard_capture_bench
+#include "bench/BenchSubject.h"
+#include "bench/ProcessStats.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QThread>
+#include <QUuid>
+#include <benchmark/benchmark.h>
+#include <functional>
+#include <xcb/xcb.h>
+
+namespace
+{
+
+QString copyqPath()
+{
+    return QStandardPaths::findExecutable("copyq");
+}
+
+bool waitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// Until the process tree has used no CPU for `quietMs`.
+void waitIdle(qint64 pid, int quietMs = 300, int timeoutMs = 120000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    double last = -1;
+    QElapsedTimer quiet;
+    quiet.start();
+    while (clock.elapsed() < timeoutMs) {
+        const double now = ProcessStats::treeCpuSeconds(pid);
+        if (now != last) {
+            last = now;
+            quiet.restart();
+        } else if (quiet.elapsed() >= quietMs) {
+            return;
+        }
+        QThread::msleep(20);
+    }
+}
+
+// Our program with a returning user's settings and the command channel on.
+struct Ours : BenchSubject {
+    QString commands() const { return home.filePath("commands/file"); }
+    QString clipsPath() const { return home.filePath("data/Velmoratix/clips.json"); }
+    bool launch(int historyLimit = 300)
+    {
+        QDir().mkpath(home.filePath("commands"));
+        QFile::setPermissions(
+            home.filePath("commands"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QSettings settings(
+            home.filePath("config/Velmoratix/Velmoratix.conf"), QSettings::IniFormat);
+        settings.setValue("onboarded", true);
+        settings.setValue("historyLimit", historyLimit);
+        settings.setValue("debugCommandFile", commands());
+        settings.sync();
+        return start(VX_EXECUTABLE, {});
+    }
+    void command(const QByteArray& line)
+    {
+        QFile f(commands());
+        f.open(QIODevice::WriteOnly | QIODevice::Append);
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        f.write(line + '\n');
+    }
+    QJsonArray clips() const
+    {
+        QFile f(clipsPath());
+        return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).array()
+                                           : QJsonArray();
+    }
+};
+
+// CopyQ with its own configuration, driven by its command line.
+struct Reference : BenchSubject {
+    bool launch(int maxItems)
+    {
+        if (!start(copyqPath(), {}))
+            return false;
+        return waitFor(
+            [&] {
+                return run({"config", "maxitems", QString::number(maxItems)});
+            },
+            10000);
+    }
+    bool run(const QStringList& arguments, QByteArray* output = nullptr)
+    {
+        QProcess client;
+        client.setProcessEnvironment(environment());
+        client.start(copyqPath(), arguments);
+        if (!client.waitForFinished(30000) || client.exitCode() != 0)
+            return false;
+        if (output)
+            *output = client.readAllStandardOutput();
+        return true;
+    }
+    int countStartingWith(const QString& prefix)
+    {
+        QByteArray out;
+        run({"eval", "--",
+                QStringLiteral("var n = 0; for (var i = 0; i < size(); ++i) "
+                               "if (str(read(i)).indexOf('%1') == 0) ++n; print(n)")
+                    .arg(prefix)},
+            &out);
+        return out.trimmed().toInt();
+    }
+};
+
+void copyWithXclip(const QByteArray& content)
+{
+    QProcess xclip;
+    xclip.start("xclip", {"-selection", "clipboard"});
+    xclip.waitForStarted(5000);
+    xclip.write(content);
+    xclip.closeWriteChannel();
+    xclip.waitForFinished(30000);
+}
+
+void BM_CopyBurst(benchmark::State& state)
+{
+    const int intervalMs = int(state.range(0));
+    const int copies = qEnvironmentVariableIntValue("VX_BURST_COPIES") > 0
+        ? qEnvironmentVariableIntValue("VX_BURST_COPIES")
+        : 300;
+    for (auto _ : state) {
+        Ours ours;
+        Reference reference;
+        const bool withCopyq = !copyqPath().isEmpty();
+        if (!ours.launch(copies + 100) || (withCopyq && !reference.launch(copies + 100))) {
+            state.SkipWithError("could not start the programs");
+            return;
+        }
+        QThread::sleep(4);
+        const QString prefix = QStringLiteral("burst-%1-").arg(intervalMs);
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < copies; ++i) {
+            copyWithXclip((prefix + QString::number(i)).toUtf8());
+            const qint64 due = qint64(i + 1) * intervalMs;
+            if (clock.elapsed() < due)
+                QThread::msleep(ulong(due - clock.elapsed()));
+        }
+        QThread::sleep(3);
+        int recorded = 0;
+        for (const QJsonValue& clip : ours.clips())
+            recorded += clip.toObject()["text"].toString().startsWith(prefix) ? 1 : 0;
+        state.counters["copies"] = copies;
+        state.counters["recorded"] = recorded;
+        state.counters["copyq_recorded"] = withCopyq ? reference.countStartingWith(prefix) : -1;
+        state.SetIterationTime(double(clock.elapsed()) / 1000.0);
+    }
+}
+BENCHMARK(BM_CopyBurst)
+    ->Arg(50)
+    ->Arg(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+
+void BM_LargeCopy(benchmark::State& state)
+{
+    const qsizetype megabytes = state.range(0);
+    QByteArray content;
+    content.reserve(megabytes * 1024 * 1024);
+    for (int line = 0; content.size() < megabytes * 1024 * 1024; ++line)
+        content += "line " + QByteArray::number(line) + " of a large copy, dòng dài\n";
+    for (auto _ : state) {
+        Ours ours;
+        Reference reference;
+        const bool withCopyq = !copyqPath().isEmpty();
+        if (!ours.launch() || (withCopyq && !reference.launch(300))) {
+            state.SkipWithError("could not start the programs");
+            return;
+        }
+        QThread::sleep(4);
+        waitIdle(ours.pid());
+        const double gui0 = ProcessStats::mainThreadCpuSeconds(ours.pid());
+        const long rss0 = ProcessStats::treeResidentKiB(ours.pid());
+        const double ref0 = withCopyq ? ProcessStats::treeCpuSeconds(reference.pid()) : 0;
+        const long refRss0 = withCopyq ? ProcessStats::treeResidentKiB(reference.pid()) : 0;
+        QElapsedTimer clock;
+        clock.start();
+        copyWithXclip(content);
+        // On disk: the history is saved 0.6 s after a change.
+        const bool saved
+            = waitFor([&] { return QFile(ours.clipsPath()).size() > content.size(); }, 120000);
+        state.counters["to_disk_s"] = saved ? double(clock.elapsed()) / 1000.0 : -1;
+        waitIdle(ours.pid());
+        if (withCopyq)
+            waitIdle(reference.pid());
+        const double gui1 = ProcessStats::mainThreadCpuSeconds(ours.pid());
+        state.counters["record_gui_ms"] = (gui1 - gui0) * 1000.0;
+        const long rss1 = ProcessStats::treeResidentKiB(ours.pid());
+        state.counters["rss_added_MiB"] = double(rss1 - rss0) / 1024.0;
+        state.counters["rss_added_per_clip_size"]
+            = double(rss1 - rss0) * 1024.0 / double(content.size());
+        ours.command("notch:clipboard");
+        QThread::msleep(400);
+        waitIdle(ours.pid());
+        state.counters["open_gui_ms"]
+            = (ProcessStats::mainThreadCpuSeconds(ours.pid()) - gui1) * 1000.0;
+        if (withCopyq) {
+            const double ref1 = ProcessStats::treeCpuSeconds(reference.pid());
+            state.counters["copyq_record_cpu_ms"] = (ref1 - ref0) * 1000.0;
+            state.counters["copyq_rss_added_MiB"]
+                = double(ProcessStats::treeResidentKiB(reference.pid()) - refRss0) / 1024.0;
+            reference.run({"show"});
+            QThread::msleep(400);
+            waitIdle(reference.pid());
+            state.counters["copyq_open_cpu_ms"]
+                = (ProcessStats::treeCpuSeconds(reference.pid()) - ref1) * 1000.0;
+        }
+        state.SetIterationTime(double(clock.elapsed()) / 1000.0);
+    }
+}
+BENCHMARK(BM_LargeCopy)
+    ->Arg(10)
+    ->Arg(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+
+// Whether a window of the process sits inside another client's window (the tray's).
+bool trayIconDocked(xcb_connection_t* conn, qint64 pid)
+{
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(conn)).data->root;
+    xcb_intern_atom_reply_t* pidAtom
+        = xcb_intern_atom_reply(conn, xcb_intern_atom(conn, 0, 11, "_NET_WM_PID"), nullptr);
+    if (!pidAtom)
+        return false;
+    const xcb_atom_t netWmPid = pidAtom->atom;
+    free(pidAtom);
+    QList<std::pair<xcb_window_t, xcb_window_t>> windows{{root, XCB_WINDOW_NONE}};
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        const auto [window, parent] = windows[i];
+        if (parent != XCB_WINDOW_NONE && parent != root) {
+            xcb_get_property_reply_t* prop = xcb_get_property_reply(conn,
+                xcb_get_property(conn, 0, window, netWmPid, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+            const bool mine = prop && xcb_get_property_value_length(prop) == 4
+                && *static_cast<const uint32_t*>(xcb_get_property_value(prop)) == uint32_t(pid);
+            free(prop);
+            if (mine) {
+                xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+                    conn, xcb_get_window_attributes(conn, window), nullptr);
+                const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+                free(attributes);
+                if (viewable)
+                    return true;
+            }
+        }
+        xcb_query_tree_reply_t* tree
+            = xcb_query_tree_reply(conn, xcb_query_tree(conn, window), nullptr);
+        if (!tree)
+            continue;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int c = 0; c < xcb_query_tree_children_length(tree); ++c)
+            windows.append({children[c], window});
+        free(tree);
+    }
+    return false;
+}
+
+double secondsToTray(BenchSubject& subject, const std::function<bool()>& launch)
+{
+    xcb_connection_t* conn = xcb_connect(nullptr, nullptr);
+    QElapsedTimer clock;
+    clock.start();
+    if (!launch()) {
+        xcb_disconnect(conn);
+        return -1;
+    }
+    const bool docked = waitFor([&] { return trayIconDocked(conn, subject.pid()); }, 20000);
+    xcb_disconnect(conn);
+    return docked ? double(clock.elapsed()) / 1000.0 : -1;
+}
+
+void BM_StartToTrayWith10000Clips(benchmark::State& state)
+{
+    constexpr int kClips = 10000;
+    for (auto _ : state) {
+        Ours ours;
+        QJsonArray clips;
+        for (int i = 0; i < kClips; ++i) {
+            clips.append(
+                QJsonObject{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()},
+                    {"kind", "text"},
+                    {"text", QStringLiteral("Copied text number %1 ").arg(i).repeated(1 + i % 12)},
+                    {"date", "2026-01-01T00:00:00Z"}, {"pinned", false}, {"byteSize", 40},
+                    {"copyCount", 1}});
+        }
+        QDir().mkpath(ours.home.filePath("data/Velmoratix"));
+        QFile file(ours.clipsPath());
+        file.open(QIODevice::WriteOnly);
+        file.write(QJsonDocument(clips).toJson(QJsonDocument::Compact));
+        file.close();
+        const double oursSeconds = secondsToTray(ours, [&] { return ours.launch(kClips); });
+        state.counters["to_tray_ms"] = oursSeconds * 1000.0;
+
+        double copyqSeconds = -1;
+        if (!copyqPath().isEmpty()) {
+            // CopyQ's history is filled by CopyQ itself, then it is started afresh.
+            Reference reference;
+            if (reference.launch(kClips)) {
+                reference.run({"eval", "--",
+                    QStringLiteral("for (var i = 0; i < %1; ++i) add('Copied text number ' + i)")
+                        .arg(kClips)});
+                reference.run({"exit"});
+                reference.process.waitForFinished(10000);
+                copyqSeconds
+                    = secondsToTray(reference, [&] { return reference.start(copyqPath(), {}); });
+            }
+        }
+        state.counters["copyq_to_tray_ms"] = copyqSeconds * 1000.0;
+        state.SetIterationTime(std::max(oursSeconds, 0.0));
+    }
+}
+BENCHMARK(BM_StartToTrayWith10000Clips)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();

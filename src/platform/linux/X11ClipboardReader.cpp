@@ -1,0 +1,379 @@
+#include "platform/linux/X11ClipboardReader.h"
+
+#include "platform/linux/X11Connection.h"
+#include "platform/linux/X11XFixes.h"
+
+#include <QDeadlineTimer>
+#include <QSocketNotifier>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+
+namespace
+{
+
+// An owner that leaves a step unanswered this long has hung or gone.
+constexpr int kStepTimeoutMs = 3000;
+// However the owner keeps sending, a read ends after this long.
+constexpr int kReadTimeoutMs = 60000;
+// No format of a copy is kept beyond this size.
+constexpr qsizetype kMaxFormatBytes = qsizetype(1) << 30;
+// The most a property reply carries at once, in 32-bit units.
+constexpr uint32_t kPieceLongs = 4 << 20;
+
+struct Freer {
+    void operator()(void* p) const { free(p); }
+};
+template <typename T> using Reply = std::unique_ptr<T, Freer>;
+
+} // namespace
+
+// The connection and the blocking steps of one read; used by the reader's thread only,
+// apart from construction and the stop flag.
+class X11ClipboardTransfer
+{
+public:
+    // `ownBase`: the resource base of Qt's connection, whose windows are this program's.
+    explicit X11ClipboardTransfer(uint32_t ownBase)
+        : ownBase_(ownBase)
+    {
+        xcb_connection_t* conn = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(conn)) {
+            xcb_disconnect(conn);
+            return;
+        }
+        conn_ = conn;
+        const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(conn_, &xcb_xfixes_id);
+        xfixes_ = xfixes && xfixes->present;
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data;
+        clipboard_ = atom("CLIPBOARD");
+        targets_ = atom("TARGETS");
+        incr_ = atom("INCR");
+        property_ = atom("VX_CLIPBOARD_READ");
+        // Never mapped; it receives the converted data and the pieces of large ones.
+        window_ = xcb_generate_id(conn_);
+        const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(conn_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
+            XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+        xcb_flush(conn_);
+    }
+
+    ~X11ClipboardTransfer()
+    {
+        if (conn_)
+            xcb_disconnect(conn_);
+    }
+
+    bool usable() const { return conn_ && !xcb_connection_has_error(conn_); }
+    bool hasXFixes() const { return xfixes_; }
+    void stop() { stopping_.store(true); }
+
+    std::optional<ClipboardContent> read(const ClipboardReader::Choose& choose)
+    {
+        if (!usable())
+            return std::nullopt;
+        deadline_ = QDeadlineTimer(kReadTimeoutMs);
+        // Our own content is Qt's to hand out; a change reported before ours is gone.
+        if (ownedHere())
+            return std::nullopt;
+        const auto targets = convert(targets_);
+        if (!targets)
+            return std::nullopt;
+        ClipboardContent content;
+        const auto* atoms = reinterpret_cast<const xcb_atom_t*>(targets->constData());
+        content.offered = names(atoms, targets->size() / qsizetype(sizeof(xcb_atom_t)));
+        for (QString next = choose(content); !next.isEmpty(); next = choose(content)) {
+            // A format asked for twice, or one that failed, ends the read.
+            if (content.data.contains(next))
+                break;
+            const auto bytes = convert(atom(next.toLatin1().constData()));
+            content.data.insert(next, bytes.value_or(QByteArray()));
+            if (!bytes)
+                break;
+        }
+        decodeText(content);
+        return content;
+    }
+
+private:
+    bool ownedHere()
+    {
+        if (ownBase_ == 0)
+            return false;
+        Reply<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(
+            conn_, xcb_get_selection_owner(conn_, clipboard_), nullptr));
+        const uint32_t mask = xcb_get_setup(conn_)->resource_id_mask;
+        return reply && reply->owner != XCB_WINDOW_NONE && (reply->owner & ~mask) == ownBase_;
+    }
+
+    // Decoded here rather than on the main thread: a large copy takes a while.
+    static void decodeText(ClipboardContent& content)
+    {
+        static const QStringList utf8{QStringLiteral("UTF8_STRING"),
+            QStringLiteral("text/plain;charset=utf-8"), QStringLiteral("text/plain")};
+        static const QStringList latin1{QStringLiteral("STRING"), QStringLiteral("TEXT")};
+        for (const QString& name : utf8 + latin1) {
+            const auto bytes = content.data.find(name);
+            if (bytes == content.data.end())
+                continue;
+            content.text
+                = utf8.contains(name) ? QString::fromUtf8(*bytes) : QString::fromLatin1(*bytes);
+            *bytes = QByteArray();
+            return;
+        }
+    }
+
+    xcb_atom_t atom(const char* name)
+    {
+        const auto known = atoms_.constFind(QByteArray(name));
+        if (known != atoms_.cend())
+            return *known;
+        Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+            conn_, xcb_intern_atom(conn_, 0, uint16_t(strlen(name)), name), nullptr));
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        atoms_.insert(QByteArray(name), value);
+        return value;
+    }
+
+    // The names of the offered targets, asked for all at once.
+    QStringList names(const xcb_atom_t* atoms, qsizetype count)
+    {
+        QList<xcb_get_atom_name_cookie_t> cookies;
+        for (qsizetype i = 0; i < count; ++i)
+            cookies.append(xcb_get_atom_name(conn_, atoms[i]));
+        QStringList result;
+        for (const xcb_get_atom_name_cookie_t& cookie : std::as_const(cookies)) {
+            Reply<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(conn_, cookie, nullptr));
+            if (reply)
+                result.append(QString::fromLatin1(xcb_get_atom_name_name(reply.get()),
+                    xcb_get_atom_name_name_length(reply.get())));
+        }
+        return result;
+    }
+
+    // The next event for our window, or nothing once the step's time is up.
+    Reply<xcb_generic_event_t> nextEvent()
+    {
+        QDeadlineTimer step(kStepTimeoutMs);
+        for (;;) {
+            if (xcb_generic_event_t* event = xcb_poll_for_event(conn_))
+                return Reply<xcb_generic_event_t>(event);
+            if (stopping_.load() || xcb_connection_has_error(conn_))
+                return nullptr;
+            const qint64 left = std::min(step.remainingTime(), deadline_.remainingTime());
+            if (left <= 0)
+                return nullptr;
+            // Short slices, so that a stop is noticed soon.
+            pollfd fd{xcb_get_file_descriptor(conn_), POLLIN, 0};
+            ::poll(&fd, 1, int(std::min<qint64>(left, 200)));
+        }
+    }
+
+    // The property's type and whole value, deleted with the last request that reads it
+    // (which asks the owner of a large transfer for the next piece); nothing when it
+    // cannot be read.
+    std::optional<std::pair<xcb_atom_t, QByteArray>> takeProperty(QByteArray&& into = {})
+    {
+        QByteArray value = std::move(into);
+        const qsizetype start = value.size();
+        xcb_atom_t type = XCB_ATOM_NONE;
+        for (uint32_t offset = 0;;) {
+            Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(conn_,
+                xcb_get_property(
+                    conn_, 1, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, offset, kPieceLongs),
+                nullptr));
+            if (!reply)
+                return std::nullopt;
+            type = reply->type;
+            const int length = xcb_get_property_value_length(reply.get());
+            if (value.size() + length > kMaxFormatBytes)
+                return std::nullopt;
+            if (offset == 0 && reply->bytes_after > 0)
+                value.reserve(start + length + qsizetype(reply->bytes_after));
+            value.append(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
+            if (reply->bytes_after == 0)
+                break;
+            offset += uint32_t(length / 4);
+        }
+        return std::pair(type, std::move(value));
+    }
+
+    std::optional<QByteArray> convert(xcb_atom_t target)
+    {
+        if (target == XCB_ATOM_NONE)
+            return std::nullopt;
+        xcb_delete_property(conn_, window_, property_);
+        xcb_convert_selection(conn_, window_, clipboard_, target, property_, XCB_CURRENT_TIME);
+        xcb_flush(conn_);
+        for (;;) {
+            const auto event = nextEvent();
+            if (!event)
+                return std::nullopt;
+            if ((event->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
+                continue;
+            const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event.get());
+            if (notify->requestor != window_ || notify->target != target)
+                continue;
+            if (notify->property == XCB_ATOM_NONE)
+                return std::nullopt;
+            auto value = takeProperty();
+            if (!value)
+                return std::nullopt;
+            if (value->first != incr_)
+                return std::move(value->second);
+            return incremental();
+        }
+    }
+
+    // Large data comes in pieces: each new value of the property is the next one, and an
+    // empty one ends it. Deleting the INCR property has asked for the first.
+    std::optional<QByteArray> incremental()
+    {
+        QByteArray whole;
+        for (;;) {
+            const auto event = nextEvent();
+            if (!event)
+                return std::nullopt;
+            if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+                continue;
+            const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
+            if (change->window != window_ || change->atom != property_
+                || change->state != XCB_PROPERTY_NEW_VALUE)
+                continue;
+            const qsizetype before = whole.size();
+            auto piece = takeProperty(std::move(whole));
+            if (!piece)
+                return std::nullopt;
+            whole = std::move(piece->second);
+            if (whole.size() == before) {
+                whole.squeeze();
+                return whole;
+            }
+        }
+    }
+
+    uint32_t ownBase_ = 0;
+    xcb_connection_t* conn_ = nullptr;
+    bool xfixes_ = false;
+    xcb_window_t window_ = XCB_WINDOW_NONE;
+    xcb_atom_t clipboard_ = XCB_ATOM_NONE;
+    xcb_atom_t targets_ = XCB_ATOM_NONE;
+    xcb_atom_t incr_ = XCB_ATOM_NONE;
+    xcb_atom_t property_ = XCB_ATOM_NONE;
+    QHash<QByteArray, xcb_atom_t> atoms_;
+    QDeadlineTimer deadline_;
+    std::atomic<bool> stopping_{false};
+};
+
+X11ClipboardReader::X11ClipboardReader(QObject* parent)
+    : ClipboardReader(parent)
+    , transfer_(std::make_unique<X11ClipboardTransfer>(ownResourceBase()))
+{
+    thread_.setObjectName(QStringLiteral("velmoratix.clipboard"));
+    worker_ = new QObject;
+    worker_->moveToThread(&thread_);
+    connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
+    thread_.start();
+    if (transfer_->usable() && transfer_->hasXFixes())
+        watch();
+}
+
+X11ClipboardReader::~X11ClipboardReader()
+{
+    notifier_.reset();
+    if (watch_)
+        xcb_disconnect(watch_);
+    transfer_->stop();
+    thread_.quit();
+    thread_.wait();
+}
+
+void X11ClipboardReader::watch()
+{
+    const auto xfixes = connectWithXFixes();
+    if (!xfixes)
+        return;
+    watch_ = xfixes->connection;
+    xfixesEvent_ = xfixes->firstEvent;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(watch_)).data->root;
+    Reply<xcb_intern_atom_reply_t> clipboard(xcb_intern_atom_reply(
+        watch_, xcb_intern_atom(watch_, 0, uint16_t(strlen("CLIPBOARD")), "CLIPBOARD"), nullptr));
+    // A window of its own: the events go to the client that selected them there.
+    const xcb_window_t window = xcb_generate_id(watch_);
+    xcb_create_window(watch_, XCB_COPY_FROM_PARENT, window, root, 0, 0, 1, 1, 0,
+        XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_xfixes_select_selection_input(watch_, window,
+        clipboard ? clipboard->atom : xcb_atom_t(XCB_ATOM_NONE),
+        XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
+    xcb_flush(watch_);
+    notifier_
+        = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(watch_), QSocketNotifier::Read);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, &X11ClipboardReader::drainChanges);
+}
+
+uint32_t X11ClipboardReader::ownResourceBase()
+{
+    // Every resource a client creates carries the client's base in its high bits: a
+    // window of Qt's connection is ours.
+    X11Connection* qt = X11Connection::shared();
+    return qt ? xcb_get_setup(qt->connection())->resource_id_base : 0;
+}
+
+void X11ClipboardReader::drainChanges()
+{
+    // Our own writes are counted by the pasteboard as it makes them.
+    const xcb_setup_t* setup = xcb_get_setup(watch_);
+    const uint32_t ownBase = ownResourceBase();
+    bool changedHands = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(watch_)) {
+        if ((event->response_type & 0x7f) == xfixesEvent_ + XCB_XFIXES_SELECTION_NOTIFY) {
+            const auto* notify = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event);
+            if (notify->owner != XCB_WINDOW_NONE
+                && (notify->owner & ~setup->resource_id_mask) != ownBase)
+                changedHands = true;
+        }
+        free(event);
+    }
+    if (changedHands)
+        emit changed();
+}
+
+bool X11ClipboardReader::reportsChanges() const
+{
+    return watch_ != nullptr;
+}
+
+void X11ClipboardReader::read(Choose choose, QObject* context, Done done)
+{
+    if (!transfer_->usable()) {
+        done(std::nullopt);
+        return;
+    }
+    const quint64 id = ++nextId_;
+    waiting_.insert(id, Waiting{context, context != nullptr, std::move(done)});
+    X11ClipboardTransfer* transfer = transfer_.get();
+    // The destructor waits for the thread, so the reader outlives every read; a result
+    // posted to it after that is dropped with its event.
+    QMetaObject::invokeMethod(
+        worker_,
+        [this, transfer, id, choose = std::move(choose)] {
+            std::optional<ClipboardContent> content = transfer->read(choose);
+            QMetaObject::invokeMethod(
+                this,
+                [this, id, content = std::move(content)]() mutable {
+                    deliver(id, std::move(content));
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void X11ClipboardReader::deliver(quint64 id, std::optional<ClipboardContent> content)
+{
+    Waiting waiting = waiting_.take(id);
+    if (waiting.done && (!waiting.hasContext || waiting.context))
+        waiting.done(std::move(content));
+}

@@ -1,0 +1,127 @@
+// The history's clipboard watch against real owners: xclip processes that each serve one
+// copy until the next one takes the clipboard over.
+#include "clipboard/ClipboardMonitor.h"
+#include "clipboard/ClipboardStore.h"
+#include "clipboard/Pasteboard.h"
+#include "core/AppSettings.h"
+#include "platform/ClipboardReader.h"
+#include "support/TestSupport.h"
+#include "support/fake/FakeFrontApplication.h"
+
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace
+{
+
+class ClipboardCapture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(reader->reportsChanges());
+        settings.setHistoryLimit(1000);
+        store = std::make_unique<ClipboardStore>(dir.path(), settings, monitor, pasteboard);
+        front.app = FrontApp{"Xclip", 4242, "Terminal"};
+        monitor.start();
+    }
+    void TearDown() override
+    {
+        // Taking the clipboard back ends the last xclip.
+        QGuiApplication::clipboard()->setText("done");
+        QTest::qWait(100);
+    }
+
+    // Starts xclip serving `content`; it keeps serving in the background until another
+    // owner takes the clipboard.
+    static void copy(const QByteArray& content)
+    {
+        QProcess xclip;
+        xclip.start("xclip", {"-selection", "clipboard"});
+        ASSERT_TRUE(xclip.waitForStarted(5000));
+        xclip.write(content);
+        xclip.closeWriteChannel();
+        ASSERT_TRUE(xclip.waitForFinished(10000));
+    }
+
+    QStringList texts() const
+    {
+        QStringList result;
+        for (const ClipItem& clip : store->items())
+            result.append(clip.text.value_or(QString()));
+        return result;
+    }
+
+    QTemporaryDir dir;
+    AppSettings settings{
+        std::make_unique<QSettings>(dir.filePath("settings.conf"), QSettings::IniFormat), {}};
+    std::unique_ptr<ClipboardReader> reader = ClipboardReader::create();
+    Pasteboard pasteboard{QGuiApplication::clipboard(), *reader};
+    FakeFrontApplication front;
+    std::unique_ptr<ClipboardStore> store;
+    ClipboardMonitor monitor{pasteboard, settings, front,
+        [this]() -> ClipboardStore& { return *store; },
+        [](const QString&, ClipboardMonitor::RecognitionDone) {}};
+};
+
+} // namespace
+
+TEST_F(ClipboardCapture, EveryCopyOfAQuickSeriesIsRecordedInOrder)
+{
+    QStringList copied;
+    for (int i = 0; i < 20; ++i) {
+        copied.prepend(QStringLiteral("burst copy %1").arg(i));
+        copy(copied.first().toUtf8());
+        QTest::qWait(100);
+    }
+    EXPECT_TRUE(waitUntil([&] { return texts().size() >= copied.size(); }, 3000));
+    EXPECT_EQ(texts(), copied);
+}
+
+TEST_F(ClipboardCapture, ALargeCopyIsRecordedWholeWhileTheInterfaceKeepsRunning)
+{
+    // 10 MB of lines, with a non-ASCII letter so that the UTF-8 size differs from the
+    // character count.
+    QByteArray content;
+    content.reserve(10 * 1024 * 1024);
+    for (int line = 0; content.size() < 10 * 1024 * 1024; ++line)
+        content += "dòng " + QByteArray::number(line) + " of a very large copy\n";
+
+    // The longest the event loop went without running a 5 ms timer.
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longestGap = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longestGap = std::max(longestGap, now - last);
+        last = now;
+    });
+    QTemporaryDir files;
+    QFile file(files.filePath("large.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    // Detached, with no pipes of ours for xclip to wait on.
+    ASSERT_TRUE(QProcess::startDetached("xclip", {"-selection", "clipboard", file.fileName()}));
+    clock.start();
+    tick.start(5);
+    ASSERT_TRUE(waitUntil([&] { return !store->items().isEmpty(); }, 20000));
+    tick.stop();
+
+    const ClipItem clip = store->items().first();
+    EXPECT_EQ(clip.kind, ClipKind::text);
+    EXPECT_EQ(clip.byteSize, content.size());
+    EXPECT_TRUE(clip.text == QString::fromUtf8(content));
+    EXPECT_LT(longestGap, 100) << "the main thread was held for " << longestGap << " ms";
+}
