@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vx
 {
@@ -52,6 +53,21 @@ QImage stretched(const QImage& image, const QRectF& part, QSize size)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(QRectF(out.rect()), image, part);
     return out;
+}
+
+// A copy of `frame` in a buffer this thread keeps: frame-sized buffers allocated afresh
+// for every frame cost more in page faults than the drawing on them.
+QImage& scratchCopy(const QImage& frame)
+{
+    thread_local QImage scratch;
+    if (scratch.size() != frame.size() || scratch.format() != frame.format())
+        scratch = QImage(frame.size(), frame.format());
+    if (scratch.isNull())
+        scratch = frame.copy();
+    else
+        for (int y = 0; y < frame.height(); ++y)
+            std::memcpy(scratch.scanLine(y), frame.constScanLine(y), size_t(frame.width()) * 4);
+    return scratch;
 }
 
 // The picture preset's background: the frame blurred with a sigma of 1/30 of its width,
@@ -198,25 +214,35 @@ QImage FXState::render(const QImage& frame, const VideoEdit& edit, double t)
     const QSize size = source.size();
     const double W = size.width();
     const double H = size.height();
-    QImage working = source;
+    const Zoom z = edit.raw ? Zoom{} : zoom(edit.segments, t);
+    const bool zoomed = z.factor > kNoZoom;
+    const bool resampled = !edit.raw && (zoomed || edit.backdrop.enabled);
 
+    // Blur areas are drawn on a copy of the frame. When the zoom or the backdrop then
+    // resamples it, the copy is only a step on the way and lives in this thread's buffer.
+    QImage hidden;
+    QImage* copy = nullptr;
     for (const Segment& s : edit.segments) {
         if (s.kind != SegKind::blur || t < s.start || t > s.end)
             continue;
-        hideArea(working, blurArea(s.rect, size), s.blurStyle);
+        const QRect area = blurArea(s.rect, size);
+        if (area.isEmpty())
+            continue;
+        if (!copy)
+            copy = resampled ? &scratchCopy(source) : &(hidden = source);
+        hideArea(*copy, area, s.blurStyle);
     }
+    const QImage* base = copy ? copy : &source;
 
-    if (!edit.raw) {
-        const Zoom z = zoom(edit.segments, t);
-        const bool zoomed = z.factor > kNoZoom;
-        const QRectF window = zoomed ? zoomWindow(z, size) : QRectF(working.rect());
-        if (edit.backdrop.enabled) {
-            working = composeBackdrop(working, window, source, edit.backdrop);
-        } else if (zoomed) {
-            working = stretched(working, window, size);
-            if (working.isNull())
-                return working;
-        }
+    QImage working;
+    if (!resampled) {
+        working = *base;
+    } else {
+        const QRectF window = zoomed ? zoomWindow(z, size) : QRectF(source.rect());
+        working = edit.backdrop.enabled ? composeBackdrop(*base, window, source, edit.backdrop)
+                                        : stretched(*base, window, size);
+        if (working.isNull())
+            return working;
     }
 
     const double margin = 0.08 * H;
