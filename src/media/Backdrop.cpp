@@ -21,8 +21,9 @@ int roundedInt(double v)
     return int(std::round(v));
 }
 
-// The blurred shadow of `outline`, `drop` pixels lower, placed by its offset().
-QImage shadowOf(const QPainterPath& outline, double drop, double sigma)
+} // namespace
+
+QImage shadowOf(const QPainterPath& outline, double drop, double sigma, double alpha)
 {
     // The outline's own box plus room for the blur to fade out (more than the drop).
     const int margin = int(std::ceil(3 * sigma)) + 1;
@@ -35,15 +36,13 @@ QImage shadowOf(const QPainterPath& outline, double drop, double sigma)
     QPainter painter(&shadow);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(-box.topLeft() + QPointF(0, drop));
-    painter.fillPath(outline, QColor::fromRgbF(0, 0, 0, 0.45f));
+    painter.fillPath(outline, QColor::fromRgbF(0, 0, 0, float(alpha)));
     painter.end();
     QImage blurred = gaussianBlur(shadow, sigma);
     blurred.setOffset(box.topLeft());
     return blurred;
 }
 
-// Saturation and brightness as a colour-controls filter applies them: the distance from
-// the pixel's luma is scaled, then a constant is added.
 void adjustColours(QImage& image, double saturation, double brightness)
 {
     const int add = roundedInt(brightness * 255);
@@ -61,8 +60,6 @@ void adjustColours(QImage& image, double saturation, double brightness)
         }
     }
 }
-
-} // namespace
 
 QString Backdrop::Aspect::title() const
 {
@@ -138,7 +135,7 @@ QImage Backdrop::render(const QImage& image) const
     if (shadow) {
         const double s = std::max(image.width(), image.height()) * 0.035;
         // A shadow's blur is about twice its Gaussian sigma; it falls 0.35 s downwards.
-        const QImage cast = shadowOf(outline, 0.35 * s, s / 2);
+        const QImage cast = shadowOf(outline, 0.35 * s, s / 2, 0.45);
         if (!cast.isNull())
             painter.drawImage(cast.offset(), cast);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPainterPath>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -56,5 +57,13 @@ struct Backdrop {
 // centred, blurred with a sigma of 1/40 of the longer side, a little more saturated and
 // a little darker. A null image when it cannot be made.
 QImage coverImage(const QImage& image, const QSize& size);
+
+// The blurred shadow of `outline` in black at `alpha`, `drop` pixels lower, placed by its
+// offset(). A null image when it cannot be made.
+QImage shadowOf(const QPainterPath& outline, double drop, double sigma, double alpha);
+
+// Saturation and brightness as a colour-controls filter applies them: the distance from
+// the pixel's luma is scaled, then a constant is added. ARGB32 premultiplied only.
+void adjustColours(QImage& image, double saturation, double brightness);
 
 } // namespace vx

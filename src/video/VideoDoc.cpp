@@ -129,8 +129,8 @@ void VideoDoc::removeMusic()
 void VideoDoc::applyEdits()
 {
     map_ = TimeMap(segments_, start_, end_, globalRate_);
-    // The frame renderer's own state takes its copy from here once it exists.
     edit_ = VideoEdit{segments_, backdrop_, showsRawFrame()};
+    fx_->setEdit(edit_);
     scheduleRefresh();
     scheduleCommit();
     emit changed();

@@ -4,6 +4,7 @@
 #include "media/Backdrop.h"
 #include "video/ClickEvent.h"
 #include "video/ExportChoices.h"
+#include "video/FXState.h"
 #include "video/MediaPlayer.h"
 #include "video/Segment.h"
 #include "video/TimeMap.h"
@@ -106,6 +107,8 @@ public:
     const TimeMap& map() const { return map_; }
     // The edit the frame renderer draws now.
     const VideoEdit& edit() const { return edit_; }
+    // The preview's renderer, holding a copy of that edit; frame threads keep it alive.
+    const std::shared_ptr<FXState>& fx() const { return fx_; }
 
     // Assigning the edit's fields; each one applies the edit.
     void assignStart(double seconds);
@@ -210,6 +213,7 @@ private:
     std::unique_ptr<MediaPlayer> player_;
     MainQueue& queue_;
     VideoEdit edit_;
+    std::shared_ptr<FXState> fx_ = std::make_shared<FXState>();
     double duration_ = 0;
     double start_ = 0;
     double end_ = 0;
