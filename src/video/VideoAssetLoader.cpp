@@ -1,0 +1,61 @@
+#include "video/VideoAssetLoader.h"
+
+#include "core/BackgroundJob.h"
+#include "media/ThumbnailExtractor.h"
+#include "media/VideoProbe.h"
+#include "media/WaveformExtractor.h"
+#include "video/VideoDoc.h"
+
+namespace vx
+{
+namespace
+{
+std::filesystem::path fileOf(const VideoDoc& doc)
+{
+    return std::filesystem::path(doc.path().toStdString());
+}
+
+void loadStrips(VideoDoc& doc, double duration, bool sound, QThreadPool* pool)
+{
+    VideoDoc* receiver = &doc;
+    const auto file = fileOf(doc);
+    if (duration > 0) {
+        BackgroundJob<std::vector<QImage>>::run(
+            receiver,
+            [file, duration](JobControl&) {
+                return extractThumbnails(file, duration, VideoAssetLoader::kThumbnailCount,
+                    VideoAssetLoader::kThumbnailSide);
+            },
+            [receiver](std::vector<QImage> thumbs) { receiver->setThumbs(std::move(thumbs)); }, {},
+            pool);
+    }
+    if (sound) {
+        BackgroundJob<std::vector<float>>::run(
+            receiver,
+            [file](JobControl&) { return extractWaveform(file, VideoAssetLoader::kWaveBins); },
+            [receiver](std::vector<float> wave) { receiver->setWave(std::move(wave)); }, {}, pool);
+    }
+}
+} // namespace
+
+void VideoAssetLoader::load(VideoDoc& doc, QThreadPool* pool)
+{
+    VideoDoc* receiver = &doc;
+    const auto file = fileOf(doc);
+    // The delivery runs only while the document exists (BackgroundJob checks it).
+    BackgroundJob<std::optional<VideoInfo>>::run(
+        receiver, [file](JobControl&) { return probeVideo(file); },
+        [receiver, pool](std::optional<VideoInfo> info) {
+            const VideoInfo found = info.value_or(VideoInfo{});
+            receiver->setDuration(found.duration);
+            receiver->assignEnd(found.duration);
+            if (found.hasVideo)
+                receiver->setPixelSize(QSize(found.width, found.height));
+            receiver->setHasAudio(found.hasAudio);
+            receiver->startHistory();
+            loadStrips(*receiver, found.duration, found.hasAudio, pool);
+        },
+        {}, pool);
+}
+
+} // namespace vx
