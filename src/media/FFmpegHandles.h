@@ -61,6 +61,23 @@ using Sws = std::unique_ptr<SwsContext, SwsDeleter>;
 using FilterGraph = std::unique_ptr<AVFilterGraph, FilterGraphDeleter>;
 using InOut = std::unique_ptr<AVFilterInOut, InOutDeleter>;
 
+// Hands every packet the encoder has ready to the muxer, in the stream's time base.
+inline bool writeEncoded(
+    AVCodecContext* codec, AVFormatContext* out, AVStream* stream, AVPacket* packet)
+{
+    for (;;) {
+        const int rc = avcodec_receive_packet(codec, packet);
+        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
+            return true;
+        if (rc < 0)
+            return false;
+        av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+        packet->stream_index = stream->index;
+        if (av_interleaved_write_frame(out, packet) < 0)
+            return false;
+    }
+}
+
 // FFmpeg's text for an error code.
 inline std::string errorText(int code)
 {

@@ -14,21 +14,6 @@ namespace vx::test
 {
 namespace
 {
-bool drain(AVCodecContext* codec, AVFormatContext* out, AVStream* stream, AVPacket* packet)
-{
-    for (;;) {
-        const int rc = avcodec_receive_packet(codec, packet);
-        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
-            return true;
-        if (rc < 0)
-            return false;
-        av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
-        packet->stream_index = stream->index;
-        if (av_interleaved_write_frame(out, packet) < 0)
-            return false;
-    }
-}
-
 void paint(AVFrame* f, int index, int w, int h)
 {
     // Red (Y 81, U 90, V 240) above, blue (Y 41, U 240, V 110) below, a white bar.
@@ -111,11 +96,11 @@ bool writeClip(const std::filesystem::path& path, const ClipSpec& spec)
         paint(frame.get(), i, spec.width, spec.height);
         frame->pts = i;
         if (avcodec_send_frame(video.get(), frame.get()) < 0
-            || !drain(video.get(), raw, vs, packet.get()))
+            || !ff::writeEncoded(video.get(), raw, vs, packet.get()))
             return false;
     }
     avcodec_send_frame(video.get(), nullptr);
-    if (!drain(video.get(), raw, vs, packet.get()))
+    if (!ff::writeEncoded(video.get(), raw, vs, packet.get()))
         return false;
 
     if (audio) {
@@ -138,11 +123,11 @@ bool writeClip(const std::filesystem::path& path, const ClipSpec& spec)
             }
             frame->pts = at;
             if (avcodec_send_frame(audio.get(), frame.get()) < 0
-                || !drain(audio.get(), raw, as, packet.get()))
+                || !ff::writeEncoded(audio.get(), raw, as, packet.get()))
                 return false;
         }
         avcodec_send_frame(audio.get(), nullptr);
-        if (!drain(audio.get(), raw, as, packet.get()))
+        if (!ff::writeEncoded(audio.get(), raw, as, packet.get()))
             return false;
     }
     return av_write_trailer(raw) >= 0;

@@ -1,8 +1,11 @@
 #include "ClipFixture.h"
+#include "media/HevcCompressor.h"
 #include "media/ThumbnailExtractor.h"
 #include "media/VideoProbe.h"
 #include "media/WaveformExtractor.h"
 
+#include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -143,5 +146,136 @@ TEST_F(Clips, WaveformPeaksOfToneSilenceAndNoSound)
     ASSERT_EQ(fine.size(), 20000u);
     EXPECT_GT(*std::max_element(fine.begin(), fine.begin() + 16000), 0.9f);
     EXPECT_TRUE(std::all_of(fine.begin() + 16100, fine.end(), [](float v) { return v == 0; }));
+}
+} // namespace vx
+
+namespace vx
+{
+namespace
+{
+// ffprobe's answer, one line per entry: `ffprobe -v error <args> <file>`.
+QStringList ffprobe(const QStringList& args, const std::filesystem::path& file)
+{
+    QProcess p;
+    p.start("ffprobe", QStringList{"-v", "error"} << args << QString::fromStdString(file));
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+QStringList soundPacketHashes(const std::filesystem::path& file)
+{
+    return ffprobe({"-select_streams", "a", "-show_entries", "packet=data_hash", "-show_data_hash",
+                       "MD5", "-of", "csv=p=0"},
+        file);
+}
+
+double lengthOf(const std::filesystem::path& file)
+{
+    const auto lines = ffprobe({"-show_entries", "format=duration", "-of", "csv=p=0"}, file);
+    return lines.isEmpty() ? -1 : lines.front().toDouble();
+}
+
+QStringList leftovers(const QTemporaryDir& dir)
+{
+    return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(".part");
+}
+} // namespace
+
+TEST(HevcPlan, SizeRateAndKeyFrames)
+{
+    struct Case {
+        double w, h;
+        float fps;
+        double bpp;
+        int width, height;
+        double rate;
+        int64_t bits;
+        int key;
+    };
+    for (const Case& c : {
+             Case{1921, 1081, 30, 0.045, 1920, 1080, 30, int64_t(30 * 1920 * 1080 * 0.045), 60},
+             Case{1280, 720, 0, 0.045, 1280, 720, 30, int64_t(30 * 1280 * 720 * 0.045), 60},
+             Case{320, 240, 30, 0.02, 320, 240, 30, 400000, 60},
+             Case{1920, 1080, 60, 0.045, 1920, 1080, 60, 5598720, 120},
+             Case{640, 480, 29.97f, 0.045, 640, 480, double(29.97f), 0, 59},
+         }) {
+        const HevcPlan plan = planHevc(c.w, c.h, c.fps, c.bpp);
+        EXPECT_EQ(plan.width, c.width) << c.w;
+        EXPECT_EQ(plan.height, c.height) << c.h;
+        EXPECT_DOUBLE_EQ(plan.frameRate, c.rate) << c.fps;
+        if (c.bits) {
+            EXPECT_EQ(plan.bitRate, c.bits) << c.w;
+        }
+        EXPECT_EQ(plan.keyInterval, c.key) << c.fps;
+    }
+}
+
+TEST_F(Clips, CompressedMovieIsHevcTaggedTurnedWithTheSameSound)
+{
+    QTemporaryDir out;
+    const std::filesystem::path dest = out.path().toStdString() + "/small.mp4";
+    std::vector<double> reports;
+    ASSERT_TRUE(compressHevc(
+        path("turned.mp4"), dest, 0.045, [&](double f) { reports.push_back(f); }, 2));
+
+    EXPECT_EQ(ffprobe({"-select_streams", "v", "-show_entries",
+                          "stream=codec_name,codec_tag_string", "-of", "csv=p=0"},
+                  dest)
+                  .value(0)
+                  .section(',', 0, 1),
+        "hevc,hvc1");
+    EXPECT_NEAR(lengthOf(dest), lengthOf(path("turned.mp4")), 0.1);
+    const auto info = probeVideo(dest);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->rotation, 90);
+    EXPECT_EQ(info->width, 240);
+    EXPECT_EQ(info->height, 320);
+    const QStringList sound = soundPacketHashes(path("turned.mp4"));
+    ASSERT_FALSE(sound.isEmpty());
+    EXPECT_EQ(soundPacketHashes(dest), sound);
+
+    ASSERT_FALSE(reports.empty());
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+    EXPECT_EQ(reports.front(), 0.0);
+    EXPECT_GT(reports.back(), 0.95);
+    EXPECT_LE(reports.back(), 1.0);
+    EXPECT_TRUE(leftovers(out).isEmpty());
+
+    // Without sound, and into a QuickTime movie.
+    const std::filesystem::path mov = out.path().toStdString() + "/mute.mov";
+    ASSERT_TRUE(compressHevc(path("mute.mp4"), mov, 0.02, {}, 2));
+    EXPECT_EQ(
+        ffprobe({"-show_entries", "stream=codec_type,codec_tag_string", "-of", "csv=p=0"}, mov),
+        QStringList{"video,hvc1"});
+    EXPECT_EQ(ffprobe({"-show_entries", "format_tags=major_brand", "-of", "csv=p=0"}, mov)
+                  .value(0)
+                  .trimmed(),
+        "qt");
+}
+
+TEST_F(Clips, FailedCompressionLeavesNothingAtTheDestination)
+{
+    QTemporaryDir out;
+    const std::filesystem::path junk = path("junk.mp4");
+    std::ofstream(junk) << "not a movie";
+    const std::filesystem::path dest = out.path().toStdString() + "/small.mp4";
+    EXPECT_FALSE(compressHevc(junk, dest, 0.045));
+    EXPECT_FALSE(std::filesystem::exists(dest));
+
+    // A file already there stays as it was.
+    std::ofstream(dest) << "earlier";
+    EXPECT_FALSE(compressHevc(junk, dest, 0.045));
+    std::ifstream kept(dest);
+    std::string text;
+    kept >> text;
+    EXPECT_EQ(text, "earlier");
+
+    // Encoded completely but cannot be moved over a folder: the temporary file goes too.
+    const std::filesystem::path folder = out.path().toStdString() + "/taken.mp4";
+    std::filesystem::create_directory(folder);
+    std::ofstream(folder / "inside") << "x";
+    EXPECT_FALSE(compressHevc(path("plain.mp4"), folder, 0.045, {}, 2));
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_TRUE(leftovers(out).isEmpty());
 }
 } // namespace vx
