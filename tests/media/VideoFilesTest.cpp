@@ -1,4 +1,5 @@
 #include "ClipFixture.h"
+#include "media/GifExporter.h"
 #include "media/HevcCompressor.h"
 #include "media/ThumbnailExtractor.h"
 #include "media/VideoProbe.h"
@@ -276,6 +277,68 @@ TEST_F(Clips, FailedCompressionLeavesNothingAtTheDestination)
     std::ofstream(folder / "inside") << "x";
     EXPECT_FALSE(compressHevc(path("plain.mp4"), folder, 0.045, {}, 2));
     EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_TRUE(leftovers(out).isEmpty());
+}
+} // namespace vx
+
+namespace vx
+{
+TEST_F(Clips, GifLoopsAtTwelveFramesASecondWithinTheSquare)
+{
+    QTemporaryDir out;
+    ASSERT_TRUE(test::writeClip(path("wide.mp4"), {.seconds = 1.5, .width = 1000, .height = 400}));
+    struct Case {
+        const char* source;
+        QString width, height;
+        int frames;
+    };
+    for (const Case& c :
+        {Case{"wide.mp4", "800", "320", 18}, Case{"turned.mp4", "240", "320", 24}}) {
+        const std::filesystem::path gif = out.path().toStdString() + "/" + c.source + ".gif";
+        std::vector<double> reports;
+        ASSERT_TRUE(exportGif(path(c.source), gif, 12, 800, [&](double f) {
+            reports.push_back(f);
+        })) << c.source;
+        const QStringList stream
+            = ffprobe({"-count_frames", "-show_entries",
+                          "stream=codec_name,width,height,nb_read_frames", "-of", "csv=p=0"},
+                gif);
+        EXPECT_EQ(stream.value(0),
+            QStringList({"gif", c.width, c.height, QString::number(c.frames)}).join(','))
+            << c.source;
+        // Delays are whole hundredths, 8 or 9 of them, so twelve frames make one second.
+        EXPECT_NEAR(lengthOf(gif), c.frames / 12.0, 0.011) << c.source;
+        ASSERT_EQ(reports.size(), size_t(c.frames));
+        EXPECT_DOUBLE_EQ(reports.front(), 1.0 / c.frames);
+        EXPECT_DOUBLE_EQ(reports.back(), 1.0);
+        // Netscape loop block with a count of 0: repeat for ever.
+        std::ifstream file(gif, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(file)), {});
+        const auto app = bytes.find("NETSCAPE2.0");
+        ASSERT_NE(app, std::string::npos);
+        EXPECT_EQ(bytes.substr(app + 11, 4), std::string("\x03\x01\x00\x00", 4));
+    }
+    EXPECT_TRUE(leftovers(out).isEmpty());
+
+    // The turned clip is shown upright: red on the right.
+    const QImage first(QString::fromStdString(out.path().toStdString() + "/turned.mp4.gif"));
+    EXPECT_TRUE(reddish(first.pixel(200, 160)));
+    EXPECT_TRUE(bluish(first.pixel(40, 160)));
+}
+
+TEST_F(Clips, GifOfAVeryShortClipHasOneFrameAndFailuresLeaveNothing)
+{
+    QTemporaryDir out;
+    ASSERT_TRUE(test::writeClip(path("blink.mp4"), {.seconds = 0.1, .sound = Sound::none}));
+    const std::filesystem::path gif = out.path().toStdString() + "/blink.gif";
+    ASSERT_TRUE(exportGif(path("blink.mp4"), gif, 12, 800));
+    EXPECT_EQ(
+        ffprobe({"-count_frames", "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0"}, gif),
+        QStringList{"1"});
+
+    const std::filesystem::path failed = out.path().toStdString() + "/junk.gif";
+    EXPECT_FALSE(exportGif(path("junk.mp4"), failed, 12, 800));
+    EXPECT_FALSE(std::filesystem::exists(failed));
     EXPECT_TRUE(leftovers(out).isEmpty());
 }
 } // namespace vx
