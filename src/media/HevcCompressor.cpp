@@ -53,6 +53,9 @@ bool encode(VideoDecoder& decoder, const std::string& file, const AVOutputFormat
     enc->bit_rate = plan.bitRate;
     enc->gop_size = plan.keyInterval;
     enc->sample_aspect_ratio = in->codecpar->sample_aspect_ratio;
+    // 0 lets x265 pick its frame threads for the pool; the context's default of 1 would
+    // encode one frame at a time.
+    enc->thread_count = 0;
     if (raw->oformat->flags & AVFMT_GLOBALHEADER)
         enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(enc->priv_data, "preset", kPreset, 0);
