@@ -33,6 +33,8 @@ void paint(AVFrame* f, int index, int w, int h)
 
 bool writeClip(const std::filesystem::path& path, const ClipSpec& spec)
 {
+    // The encoders' statistics would bury the test output.
+    av_log_set_level(AV_LOG_ERROR);
     AVFormatContext* raw = nullptr;
     if (avformat_alloc_output_context2(&raw, nullptr, "mp4", path.c_str()) < 0)
         return false;
