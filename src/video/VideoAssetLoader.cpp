@@ -4,6 +4,7 @@
 #include "media/ThumbnailExtractor.h"
 #include "media/VideoProbe.h"
 #include "media/WaveformExtractor.h"
+#include "video/ClickLog.h"
 #include "video/VideoDoc.h"
 
 namespace vx
@@ -38,21 +39,37 @@ void loadStrips(VideoDoc& doc, double duration, bool sound, QThreadPool* pool)
 }
 } // namespace
 
-void VideoAssetLoader::load(VideoDoc& doc, QThreadPool* pool)
+namespace
+{
+struct FirstLook {
+    std::optional<VideoInfo> info;
+    std::vector<ClickEvent> clicks;
+};
+} // namespace
+
+void VideoAssetLoader::load(VideoDoc& doc, const QString& dataFolder, QThreadPool* pool)
 {
     VideoDoc* receiver = &doc;
     const auto file = fileOf(doc);
+    const QString log = clickLogPath(doc.path(), dataFolder);
     // The delivery runs only while the document exists (BackgroundJob checks it).
-    BackgroundJob<std::optional<VideoInfo>>::run(
-        receiver, [file](JobControl&) { return probeVideo(file); },
-        [receiver, pool](std::optional<VideoInfo> info) {
-            const VideoInfo found = info.value_or(VideoInfo{});
+    BackgroundJob<FirstLook>::run(
+        receiver,
+        [file, log](JobControl&) {
+            return FirstLook{probeVideo(file), readClickLog(log)};
+        },
+        [receiver, pool](FirstLook look) {
+            const VideoInfo found = look.info.value_or(VideoInfo{});
             receiver->setDuration(found.duration);
             receiver->assignEnd(found.duration);
             if (found.hasVideo)
                 receiver->setPixelSize(QSize(found.width, found.height));
             receiver->setHasAudio(found.hasAudio);
             receiver->startHistory();
+            receiver->setClicks(std::move(look.clicks));
+            // Zooms made at load time are the first undoable change.
+            if (!receiver->clicks().empty() && receiver->segments().empty())
+                receiver->autoZoomFromClicks(false);
             loadStrips(*receiver, found.duration, found.hasAudio, pool);
         },
         {}, pool);
