@@ -24,6 +24,8 @@ PACKAGES=(
   libopencv-core-dev libopencv-imgproc-dev # the blur benchmark's reference
   # meeting audio: decoding, AAC files, channel files; the ffmpeg command for tests and benchmark
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libsndfile1-dev ffmpeg
+  # movies: thumbnails, HEVC re-encoding, GIF palettes
+  libswscale-dev libavfilter-dev libx265-dev
   # fonts the interface draws with
   fonts-material-design-icons-iconfont fonts-dejavu-core fonts-noto-core fonts-noto-cjk
   fonts-noto-color-emoji # the language flags

@@ -10,6 +10,7 @@
 #include "video/TimeMap.h"
 #include "video/VideoEdit.h"
 
+#include <QImage>
 #include <QObject>
 #include <QSize>
 #include <QString>
@@ -76,6 +77,17 @@ public:
         emit changed();
     }
     void startHistory();
+    // The timeline's strip of pictures, in time order, and the sound's peaks in 0…1.
+    void setThumbs(std::vector<QImage> thumbs)
+    {
+        thumbs_ = std::move(thumbs);
+        emit changed();
+    }
+    void setWave(std::vector<float> wave)
+    {
+        wave_ = std::move(wave);
+        emit changed();
+    }
 
     const QString& path() const { return path_; }
     double duration() const { return duration_; }
@@ -87,6 +99,8 @@ public:
     double volume() const { return volume_; }
     bool hasAudio() const { return hasAudio_; }
     QSize pixelSize() const { return pixelSize_; }
+    const std::vector<QImage>& thumbs() const { return thumbs_; }
+    const std::vector<float>& wave() const { return wave_; }
     const std::optional<QString>& toast() const { return toast_; }
     const std::vector<Segment>& segments() const { return segments_; }
     std::optional<QUuid> selectedID() const { return selectedID_; }
@@ -223,6 +237,8 @@ private:
     double volume_ = 1;
     bool hasAudio_ = false;
     QSize pixelSize_;
+    std::vector<QImage> thumbs_;
+    std::vector<float> wave_;
     std::optional<QString> toast_;
     std::vector<Segment> segments_;
     std::optional<QUuid> selectedID_;

@@ -1,0 +1,180 @@
+#include "media/GifExporter.h"
+
+#include "media/PartFile.h"
+#include "media/VideoDecoder.h"
+
+extern "C" {
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavutil/opt.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace vx
+{
+namespace
+{
+std::string turning(int rotation)
+{
+    switch (rotation) {
+    case 90:
+        return "transpose=clock,";
+    case 180:
+        return "hflip,vflip,";
+    case 270:
+        return "transpose=cclock,";
+    default:
+        return "";
+    }
+}
+
+struct Graph {
+    ff::FilterGraph graph{avfilter_graph_alloc()};
+    AVFilterContext* source = nullptr;
+    AVFilterContext* sink = nullptr;
+};
+
+// source → turn → fps → first `frames` frames → scale → one palette for the whole clip.
+bool buildGraph(Graph& g, const VideoDecoder& decoder, double fps, int frames, int maxSide)
+{
+    const AVCodecContext* codec = decoder.codec();
+    const AVRational tb = decoder.stream()->time_base;
+    const AVRational sar
+        = codec->sample_aspect_ratio.num > 0 ? codec->sample_aspect_ratio : AVRational{1, 1};
+    const std::string args = "video_size=" + std::to_string(codec->width) + "x"
+        + std::to_string(codec->height) + ":pix_fmt=" + std::to_string(codec->pix_fmt)
+        + ":time_base=" + std::to_string(tb.num) + "/" + std::to_string(tb.den)
+        + ":pixel_aspect=" + std::to_string(sar.num) + "/" + std::to_string(sar.den);
+    if (avfilter_graph_create_filter(
+            &g.source, avfilter_get_by_name("buffer"), "in", args.c_str(), nullptr, g.graph.get())
+            < 0
+        || avfilter_graph_create_filter(
+               &g.sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, g.graph.get())
+            < 0)
+        return false;
+
+    const int rotation = decoder.rotation();
+    const bool turned = rotation == 90 || rotation == 270;
+    const int w = turned ? codec->height : codec->width;
+    const int h = turned ? codec->width : codec->height;
+    const double scale = std::min(1.0, double(maxSide) / std::max(w, h));
+    const int outW = std::max(1, int(std::lround(w * scale)));
+    const int outH = std::max(1, int(std::lround(h * scale)));
+    const AVRational rate = av_d2q(fps, 100000);
+    const std::string chain = turning(rotation) + "fps=" + std::to_string(rate.num) + "/"
+        + std::to_string(rate.den) + ":start_time=0,trim=end_frame=" + std::to_string(frames)
+        + ",scale=" + std::to_string(outW) + ":" + std::to_string(outH)
+        + ":flags=lanczos,split[a][b];[a]palettegen=stats_mode=full[p];[b][p]paletteuse";
+
+    ff::InOut outputs(avfilter_inout_alloc());
+    ff::InOut inputs(avfilter_inout_alloc());
+    if (!outputs || !inputs)
+        return false;
+    outputs->name = av_strdup("in");
+    outputs->filter_ctx = g.source;
+    inputs->name = av_strdup("out");
+    inputs->filter_ctx = g.sink;
+    AVFilterInOut* in = inputs.release();
+    AVFilterInOut* out = outputs.release();
+    const int rc = avfilter_graph_parse_ptr(g.graph.get(), chain.c_str(), &in, &out, nullptr);
+    avfilter_inout_free(&in);
+    avfilter_inout_free(&out);
+    return rc >= 0 && avfilter_graph_config(g.graph.get(), nullptr) >= 0;
+}
+
+bool write(VideoDecoder& decoder, const std::string& file, double fps, int maxSide,
+    const std::function<void(double)>& progress)
+{
+    AVFormatContext* input = decoder.input();
+    if (input->duration == AV_NOPTS_VALUE || input->duration <= 0)
+        return false;
+    const double duration = double(input->duration) / AV_TIME_BASE;
+    const int frames = std::max(1, int(duration * fps));
+
+    Graph g;
+    if (!g.graph || !buildGraph(g, decoder, fps, frames, maxSide))
+        return false;
+
+    AVFormatContext* raw = nullptr;
+    if (avformat_alloc_output_context2(&raw, nullptr, "gif", file.c_str()) < 0)
+        return false;
+    ff::OutputContext out(raw);
+    const AVCodec* gif = avcodec_find_encoder(AV_CODEC_ID_GIF);
+    ff::CodecContext enc(avcodec_alloc_context3(gif));
+    enc->width = av_buffersink_get_w(g.sink);
+    enc->height = av_buffersink_get_h(g.sink);
+    enc->pix_fmt = AVPixelFormat(av_buffersink_get_format(g.sink));
+    enc->time_base = av_buffersink_get_time_base(g.sink);
+    if (avcodec_open2(enc.get(), gif, nullptr) < 0)
+        return false;
+    AVStream* stream = avformat_new_stream(raw, nullptr);
+    if (!stream || avcodec_parameters_from_context(stream->codecpar, enc.get()) < 0)
+        return false;
+    stream->time_base = enc->time_base;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "loop", "0", 0);
+    const bool opened = avio_open(&raw->pb, file.c_str(), AVIO_FLAG_WRITE) >= 0
+        && avformat_write_header(raw, &options) >= 0;
+    av_dict_free(&options);
+    if (!opened)
+        return false;
+
+    ff::Frame filtered(av_frame_alloc());
+    ff::Packet packet(av_packet_alloc());
+    int written = 0;
+    const auto encodeReady = [&]() {
+        for (;;) {
+            const int rc = av_buffersink_get_frame(g.sink, filtered.get());
+            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
+                return true;
+            if (rc < 0)
+                return false;
+            const int sent = avcodec_send_frame(enc.get(), filtered.get());
+            av_frame_unref(filtered.get());
+            if (sent < 0)
+                return false;
+            if (!ff::writeEncoded(enc.get(), raw, stream, packet.get()))
+                return false;
+            ++written;
+            if (progress)
+                progress(std::min(1.0, double(written) / frames));
+        }
+    };
+
+    const AVStream* in = decoder.stream();
+    const int64_t start = in->start_time != AV_NOPTS_VALUE ? in->start_time : 0;
+    while (AVFrame* frame = decoder.next()) {
+        // Frame times from the start of the clip, so the first GIF frame is time 0.
+        const int64_t pts = frame->best_effort_timestamp != AV_NOPTS_VALUE
+            ? frame->best_effort_timestamp
+            : frame->pts;
+        frame->pts = pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : pts - start;
+        if (av_buffersrc_add_frame_flags(g.source, frame, AV_BUFFERSRC_FLAG_KEEP_REF) < 0
+            || !encodeReady())
+            return false;
+    }
+    if (decoder.failed() || av_buffersrc_add_frame_flags(g.source, nullptr, 0) < 0
+        || !encodeReady())
+        return false;
+    avcodec_send_frame(enc.get(), nullptr);
+    return written > 0 && ff::writeEncoded(enc.get(), raw, stream, packet.get())
+        && av_write_trailer(raw) >= 0 && avio_closep(&raw->pb) >= 0;
+}
+} // namespace
+
+bool exportGif(const std::filesystem::path& source, const std::filesystem::path& destination,
+    double fps, int maxSide, const std::function<void(double)>& progress)
+{
+    if (fps <= 0 || maxSide <= 0)
+        return false;
+    auto decoder = VideoDecoder::open(source);
+    if (!decoder)
+        return false;
+    PartFile part(destination);
+    return part.ok() && write(*decoder, part.path(), fps, maxSide, progress) && part.commit();
+}
+
+} // namespace vx

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QImage>
+#include <filesystem>
+#include <vector>
+
+namespace vx
+{
+
+// A strip of `count` pictures of a movie, in time order, as it is shown (turned by its
+// display rotation), each scaled to fit inside maxSide × maxSide. Picture i is taken
+// from the middle of the i-th of `count` equal slots of `duration` seconds: the key
+// frame before that time, or a later frame when the key frame is more than half a slot
+// away. A picture that cannot be read is left out, so the strip may be shorter.
+std::vector<QImage> extractThumbnails(
+    const std::filesystem::path& path, double duration, int count, int maxSide);
+
+} // namespace vx

@@ -1,0 +1,115 @@
+#include "media/VideoDecoder.h"
+
+extern "C" {
+#include <libavutil/display.h>
+}
+
+#include <cmath>
+
+namespace vx
+{
+
+const int32_t* displayMatrix(const AVStream* stream)
+{
+    size_t size = 0;
+    const uint8_t* data = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    return data && size >= 9 * sizeof(int32_t) ? reinterpret_cast<const int32_t*>(data) : nullptr;
+}
+
+int displayRotation(const AVStream* stream)
+{
+    const int32_t* matrix = displayMatrix(stream);
+    if (!matrix)
+        return 0;
+    const double counterClockwise = av_display_rotation_get(matrix);
+    if (std::isnan(counterClockwise))
+        return 0;
+    // Only quarter turns are shown turned; anything else is shown as stored.
+    const int quarter = int(std::lround(-counterClockwise / 90.0));
+    return ((quarter % 4 + 4) % 4) * 90;
+}
+
+std::unique_ptr<VideoDecoder> VideoDecoder::open(const std::filesystem::path& path, int threads)
+{
+    auto d = std::unique_ptr<VideoDecoder>(new VideoDecoder);
+    AVFormatContext* input = nullptr;
+    if (avformat_open_input(&input, path.c_str(), nullptr, nullptr) < 0)
+        return nullptr;
+    d->m_input.reset(input);
+    if (avformat_find_stream_info(input, nullptr) < 0)
+        return nullptr;
+    const AVCodec* codec = nullptr;
+    d->m_stream = av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (d->m_stream < 0 || !codec)
+        return nullptr;
+    d->m_codec.reset(avcodec_alloc_context3(codec));
+    if (!d->m_codec || avcodec_parameters_to_context(d->m_codec.get(), d->stream()->codecpar) < 0)
+        return nullptr;
+    d->m_codec->thread_count = threads;
+    d->m_codec->pkt_timebase = d->stream()->time_base;
+    if (avcodec_open2(d->m_codec.get(), codec, nullptr) < 0)
+        return nullptr;
+    return d;
+}
+
+AVFrame* VideoDecoder::next(const std::function<bool(AVPacket*)>& other)
+{
+    while (!m_failed) {
+        const int rc = avcodec_receive_frame(m_codec.get(), m_frame.get());
+        if (rc == 0)
+            return m_frame.get();
+        if (rc == AVERROR_EOF)
+            return nullptr;
+        if (rc != AVERROR(EAGAIN) || m_draining) {
+            m_failed = true;
+            return nullptr;
+        }
+        const int read = av_read_frame(m_input.get(), m_packet.get());
+        if (read == AVERROR_EOF) {
+            m_draining = true;
+            avcodec_send_packet(m_codec.get(), nullptr);
+            continue;
+        }
+        if (read < 0) {
+            m_failed = true;
+            return nullptr;
+        }
+        if (m_packet->stream_index == m_stream) {
+            // A damaged packet is skipped; the decoder picks up at the next key frame.
+            avcodec_send_packet(m_codec.get(), m_packet.get());
+        } else if (other && !other(m_packet.get())) {
+            m_failed = true;
+        }
+        av_packet_unref(m_packet.get());
+    }
+    return nullptr;
+}
+
+bool VideoDecoder::seek(double seconds)
+{
+    const AVStream* s = stream();
+    int64_t target = int64_t(seconds / av_q2d(s->time_base));
+    if (s->start_time != AV_NOPTS_VALUE)
+        target += s->start_time;
+    if (av_seek_frame(m_input.get(), m_stream, target, AVSEEK_FLAG_BACKWARD) < 0)
+        return false;
+    avcodec_flush_buffers(m_codec.get());
+    m_draining = false;
+    m_failed = false;
+    return true;
+}
+
+double VideoDecoder::seconds(const AVFrame* frame) const
+{
+    const AVStream* s = stream();
+    int64_t pts = frame->best_effort_timestamp;
+    if (pts == AV_NOPTS_VALUE)
+        pts = frame->pts;
+    if (pts == AV_NOPTS_VALUE)
+        return 0;
+    if (s->start_time != AV_NOPTS_VALUE)
+        pts -= s->start_time;
+    return double(pts) * av_q2d(s->time_base);
+}
+
+} // namespace vx

@@ -1,0 +1,50 @@
+#pragma once
+
+// The picture stream of a movie file, decoded frame by frame. Used only inside the media
+// module, whose FFmpeg code shares it; other modules see VideoProbe and the converters.
+
+#include "media/FFmpegHandles.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace vx
+{
+
+// Clockwise degrees (0, 90, 180 or 270) a stream's display matrix turns its picture.
+int displayRotation(const AVStream* stream);
+// The stream's display matrix, or null when it has none.
+const int32_t* displayMatrix(const AVStream* stream);
+
+class VideoDecoder
+{
+public:
+    // `threads` 0 lets the decoder choose.
+    static std::unique_ptr<VideoDecoder> open(const std::filesystem::path& path, int threads = 0);
+
+    AVFormatContext* input() const { return m_input.get(); }
+    AVStream* stream() const { return m_input->streams[m_stream]; }
+    AVCodecContext* codec() const { return m_codec.get(); }
+    int rotation() const { return displayRotation(stream()); }
+
+    // The next picture, valid until the next call; null at the end or on an error.
+    // Packets of the other streams go to `other` when given.
+    AVFrame* next(const std::function<bool(AVPacket*)>& other = {});
+    bool failed() const { return m_failed; }
+    // Moves to the key frame at or before `seconds`; the next picture comes from there.
+    bool seek(double seconds);
+    // A decoded picture's time in seconds from the start of the file.
+    double seconds(const AVFrame* frame) const;
+
+private:
+    ff::InputContext m_input;
+    ff::CodecContext m_codec;
+    ff::Frame m_frame{av_frame_alloc()};
+    ff::Packet m_packet{av_packet_alloc()};
+    int m_stream = -1;
+    bool m_draining = false;
+    bool m_failed = false;
+};
+
+} // namespace vx

@@ -1,0 +1,49 @@
+#include "media/VideoProbe.h"
+
+#include "media/VideoDecoder.h"
+
+#include <cmath>
+
+namespace vx
+{
+
+std::optional<VideoInfo> probeVideo(const std::filesystem::path& path)
+{
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
+        return std::nullopt;
+    ff::InputContext input(raw);
+    if (avformat_find_stream_info(raw, nullptr) < 0)
+        return std::nullopt;
+
+    VideoInfo info;
+    if (raw->duration != AV_NOPTS_VALUE) {
+        const double seconds = double(raw->duration) / AV_TIME_BASE;
+        if (std::isfinite(seconds) && seconds > 0)
+            info.duration = seconds;
+    }
+    info.hasAudio = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0;
+    const int v = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (v < 0)
+        return info;
+    const AVStream* stream = raw->streams[v];
+    const int w = stream->codecpar->width;
+    const int h = stream->codecpar->height;
+    if (w <= 0 || h <= 0)
+        return info;
+    info.hasVideo = true;
+    info.codedWidth = w;
+    info.codedHeight = h;
+    info.rotation = displayRotation(stream);
+    const bool turned = info.rotation == 90 || info.rotation == 270;
+    info.width = turned ? h : w;
+    info.height = turned ? w : h;
+    // The base rate; the average is skewed by the last frame's length in short files.
+    const AVRational rate
+        = stream->r_frame_rate.num > 0 ? stream->r_frame_rate : stream->avg_frame_rate;
+    if (rate.num > 0 && rate.den > 0)
+        info.frameRate = av_q2d(rate);
+    return info;
+}
+
+} // namespace vx

@@ -1,0 +1,78 @@
+#include "video/VideoAssetLoader.h"
+
+#include "core/BackgroundJob.h"
+#include "media/ThumbnailExtractor.h"
+#include "media/VideoProbe.h"
+#include "media/WaveformExtractor.h"
+#include "video/ClickLog.h"
+#include "video/VideoDoc.h"
+
+namespace vx
+{
+namespace
+{
+std::filesystem::path fileOf(const VideoDoc& doc)
+{
+    return std::filesystem::path(doc.path().toStdString());
+}
+
+void loadStrips(VideoDoc& doc, double duration, bool sound, QThreadPool* pool)
+{
+    VideoDoc* receiver = &doc;
+    const auto file = fileOf(doc);
+    if (duration > 0) {
+        BackgroundJob<std::vector<QImage>>::run(
+            receiver,
+            [file, duration](JobControl&) {
+                return extractThumbnails(file, duration, VideoAssetLoader::kThumbnailCount,
+                    VideoAssetLoader::kThumbnailSide);
+            },
+            [receiver](std::vector<QImage> thumbs) { receiver->setThumbs(std::move(thumbs)); }, {},
+            pool);
+    }
+    if (sound) {
+        BackgroundJob<std::vector<float>>::run(
+            receiver,
+            [file](JobControl&) { return extractWaveform(file, VideoAssetLoader::kWaveBins); },
+            [receiver](std::vector<float> wave) { receiver->setWave(std::move(wave)); }, {}, pool);
+    }
+}
+} // namespace
+
+namespace
+{
+struct FirstLook {
+    std::optional<VideoInfo> info;
+    std::vector<ClickEvent> clicks;
+};
+} // namespace
+
+void VideoAssetLoader::load(VideoDoc& doc, const QString& dataFolder, QThreadPool* pool)
+{
+    VideoDoc* receiver = &doc;
+    const auto file = fileOf(doc);
+    const QString log = clickLogPath(doc.path(), dataFolder);
+    // The delivery runs only while the document exists (BackgroundJob checks it).
+    BackgroundJob<FirstLook>::run(
+        receiver,
+        [file, log](JobControl&) {
+            return FirstLook{probeVideo(file), readClickLog(log)};
+        },
+        [receiver, pool](FirstLook look) {
+            const VideoInfo found = look.info.value_or(VideoInfo{});
+            receiver->setDuration(found.duration);
+            receiver->assignEnd(found.duration);
+            if (found.hasVideo)
+                receiver->setPixelSize(QSize(found.width, found.height));
+            receiver->setHasAudio(found.hasAudio);
+            receiver->startHistory();
+            receiver->setClicks(std::move(look.clicks));
+            // Zooms made at load time are the first undoable change.
+            if (!receiver->clicks().empty() && receiver->segments().empty())
+                receiver->autoZoomFromClicks(false);
+            loadStrips(*receiver, found.duration, found.hasAudio, pool);
+        },
+        {}, pool);
+}
+
+} // namespace vx

@@ -1,0 +1,138 @@
+#include "ClipFixture.h"
+
+#include "media/FFmpegHandles.h"
+
+extern "C" {
+#include <libavutil/display.h>
+#include <libavutil/opt.h>
+}
+
+#include <cmath>
+#include <cstring>
+
+namespace vx::test
+{
+namespace
+{
+void paint(AVFrame* f, int index, int w, int h)
+{
+    // Red (Y 81, U 90, V 240) above, blue (Y 41, U 240, V 110) below, a white bar.
+    const int bar = index % h;
+    for (int y = 0; y < h; ++y) {
+        const bool white = std::abs(y - bar) < 2;
+        const uint8_t luma = white ? 235 : (y < h / 2 ? 81 : 41);
+        std::memset(f->data[0] + y * f->linesize[0], luma, size_t(w));
+    }
+    for (int y = 0; y < h / 2; ++y) {
+        const bool top = y * 2 < h / 2;
+        std::memset(f->data[1] + y * f->linesize[1], top ? 90 : 240, size_t(w / 2));
+        std::memset(f->data[2] + y * f->linesize[2], top ? 240 : 110, size_t(w / 2));
+    }
+}
+} // namespace
+
+bool writeClip(const std::filesystem::path& path, const ClipSpec& spec)
+{
+    // The encoders' statistics would bury the test output.
+    av_log_set_level(AV_LOG_ERROR);
+    AVFormatContext* raw = nullptr;
+    if (avformat_alloc_output_context2(&raw, nullptr, "mp4", path.c_str()) < 0)
+        return false;
+    ff::OutputContext out(raw);
+
+    const AVCodec* h264 = avcodec_find_encoder_by_name("libx264");
+    ff::CodecContext video(avcodec_alloc_context3(h264));
+    video->width = spec.width;
+    video->height = spec.height;
+    video->pix_fmt = AV_PIX_FMT_YUV420P;
+    video->time_base = {1, spec.fps};
+    video->framerate = {spec.fps, 1};
+    video->gop_size = spec.fps;
+    video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    av_opt_set(video->priv_data, "preset", "ultrafast", 0);
+    if (avcodec_open2(video.get(), h264, nullptr) < 0)
+        return false;
+    AVStream* vs = avformat_new_stream(raw, nullptr);
+    avcodec_parameters_from_context(vs->codecpar, video.get());
+    vs->time_base = video->time_base;
+    if (spec.rotation != 0) {
+        auto* matrix = reinterpret_cast<int32_t*>(
+            av_stream_new_side_data(vs, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
+        // The angle FFmpeg reads back from this matrix is the negated one; players turn
+        // such a picture clockwise by `rotation`.
+        av_display_rotation_set(matrix, spec.rotation);
+    }
+
+    ff::CodecContext audio;
+    AVStream* as = nullptr;
+    if (spec.sound != Sound::none) {
+        const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
+        audio.reset(avcodec_alloc_context3(aac));
+        audio->sample_rate = 48000;
+        audio->sample_fmt = AV_SAMPLE_FMT_FLTP;
+        audio->ch_layout = AV_CHANNEL_LAYOUT_STEREO;
+        audio->bit_rate = 128000;
+        audio->time_base = {1, 48000};
+        audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (avcodec_open2(audio.get(), aac, nullptr) < 0)
+            return false;
+        as = avformat_new_stream(raw, nullptr);
+        avcodec_parameters_from_context(as->codecpar, audio.get());
+        as->time_base = audio->time_base;
+    }
+
+    if (avio_open(&raw->pb, path.c_str(), AVIO_FLAG_WRITE) < 0
+        || avformat_write_header(raw, nullptr) < 0)
+        return false;
+
+    ff::Packet packet(av_packet_alloc());
+    ff::Frame frame(av_frame_alloc());
+    const int frames = int(std::lround(spec.seconds * spec.fps));
+    for (int i = 0; i < frames; ++i) {
+        av_frame_unref(frame.get());
+        frame->format = AV_PIX_FMT_YUV420P;
+        frame->width = spec.width;
+        frame->height = spec.height;
+        if (av_frame_get_buffer(frame.get(), 0) < 0)
+            return false;
+        paint(frame.get(), i, spec.width, spec.height);
+        frame->pts = i;
+        if (avcodec_send_frame(video.get(), frame.get()) < 0
+            || !ff::writeEncoded(video.get(), raw, vs, packet.get()))
+            return false;
+    }
+    avcodec_send_frame(video.get(), nullptr);
+    if (!ff::writeEncoded(video.get(), raw, vs, packet.get()))
+        return false;
+
+    if (audio) {
+        const int total = int(spec.seconds * 48000);
+        const int size = audio->frame_size;
+        for (int at = 0; at < total; at += size) {
+            av_frame_unref(frame.get());
+            frame->format = AV_SAMPLE_FMT_FLTP;
+            frame->sample_rate = 48000;
+            frame->nb_samples = std::min(size, total - at);
+            av_channel_layout_copy(&frame->ch_layout, &audio->ch_layout);
+            if (av_frame_get_buffer(frame.get(), 0) < 0)
+                return false;
+            for (int c = 0; c < 2; ++c) {
+                auto* s = reinterpret_cast<float*>(frame->data[c]);
+                for (int k = 0; k < frame->nb_samples; ++k)
+                    s[k] = spec.sound == Sound::tone
+                        ? 0.5f * float(std::sin(2 * M_PI * 440 * (at + k) / 48000.0))
+                        : 0.0f;
+            }
+            frame->pts = at;
+            if (avcodec_send_frame(audio.get(), frame.get()) < 0
+                || !ff::writeEncoded(audio.get(), raw, as, packet.get()))
+                return false;
+        }
+        avcodec_send_frame(audio.get(), nullptr);
+        if (!ff::writeEncoded(audio.get(), raw, as, packet.get()))
+            return false;
+    }
+    return av_write_trailer(raw) >= 0;
+}
+
+} // namespace vx::test

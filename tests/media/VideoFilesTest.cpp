@@ -1,0 +1,344 @@
+#include "ClipFixture.h"
+#include "media/GifExporter.h"
+#include "media/HevcCompressor.h"
+#include "media/ThumbnailExtractor.h"
+#include "media/VideoProbe.h"
+#include "media/WaveformExtractor.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace vx
+{
+namespace
+{
+using test::ClipSpec;
+using test::Sound;
+
+// The fixture clips, written once for the whole run.
+class Clips : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        dir = new QTemporaryDir;
+        ASSERT_TRUE(test::writeClip(path("plain.mp4"), {}));
+        ASSERT_TRUE(test::writeClip(path("turned.mp4"), {.rotation = 90}));
+        ASSERT_TRUE(test::writeClip(path("mute.mp4"), {.sound = Sound::none}));
+        ASSERT_TRUE(test::writeClip(path("silent.mp4"), {.sound = Sound::silence}));
+    }
+    static void TearDownTestSuite() { delete dir; }
+    static std::filesystem::path path(const char* name)
+    {
+        return std::filesystem::path(dir->path().toStdString()) / name;
+    }
+    static QTemporaryDir* dir;
+};
+QTemporaryDir* Clips::dir = nullptr;
+} // namespace
+
+TEST_F(Clips, ProbeReadsLengthShownSizeAndSound)
+{
+    struct Case {
+        const char* name;
+        int width, height, rotation;
+        bool sound;
+    };
+    for (const Case& c : {Case{"plain.mp4", 320, 240, 0, true},
+             Case{"turned.mp4", 240, 320, 90, true}, Case{"mute.mp4", 320, 240, 0, false}}) {
+        const auto info = probeVideo(path(c.name));
+        ASSERT_TRUE(info) << c.name;
+        EXPECT_NEAR(info->duration, 2.0, 0.1) << c.name;
+        EXPECT_EQ(info->width, c.width) << c.name;
+        EXPECT_EQ(info->height, c.height) << c.name;
+        EXPECT_EQ(info->rotation, c.rotation) << c.name;
+        EXPECT_EQ(info->hasAudio, c.sound) << c.name;
+        EXPECT_TRUE(info->hasVideo);
+        EXPECT_NEAR(info->frameRate, 30, 0.01) << c.name;
+    }
+}
+
+TEST_F(Clips, ProbeOfSomethingElse)
+{
+    EXPECT_FALSE(probeVideo(path("missing.mp4")));
+    const auto junk = path("junk.mp4");
+    std::ofstream(junk) << "not a movie";
+    EXPECT_FALSE(probeVideo(junk));
+    EXPECT_TRUE(extractThumbnails(junk, 2, 24, 260).empty());
+    EXPECT_TRUE(extractWaveform(junk, 1200).empty());
+}
+} // namespace vx
+
+namespace vx
+{
+namespace
+{
+bool reddish(QRgb c)
+{
+    return qRed(c) > 150 && qBlue(c) < 100;
+}
+bool bluish(QRgb c)
+{
+    return qBlue(c) > 150 && qRed(c) < 100;
+}
+} // namespace
+
+TEST_F(Clips, ThumbnailsFitTheSquareAndShowThePictureTurned)
+{
+    const auto plain = extractThumbnails(path("plain.mp4"), 2.0, 24, 260);
+    ASSERT_EQ(plain.size(), 24u);
+    for (const QImage& image : plain)
+        EXPECT_EQ(image.size(), QSize(260, 195));
+    // Red above, blue below.
+    EXPECT_TRUE(reddish(plain[0].pixel(130, 20)));
+    EXPECT_TRUE(bluish(plain[0].pixel(130, 175)));
+
+    // Turned a quarter clockwise: the top of the stored picture is now on the right.
+    const auto turned = extractThumbnails(path("turned.mp4"), 2.0, 24, 260);
+    ASSERT_EQ(turned.size(), 24u);
+    EXPECT_EQ(turned[5].size(), QSize(195, 260));
+    EXPECT_TRUE(reddish(turned[5].pixel(175, 130)));
+    EXPECT_TRUE(bluish(turned[5].pixel(20, 130)));
+
+    // Small pictures are not blown up; no length gives no strip.
+    const auto small = extractThumbnails(path("plain.mp4"), 2.0, 3, 1000);
+    ASSERT_EQ(small.size(), 3u);
+    EXPECT_EQ(small[0].size(), QSize(320, 240));
+    EXPECT_TRUE(extractThumbnails(path("plain.mp4"), 0, 24, 260).empty());
+}
+
+TEST_F(Clips, ThumbnailsFollowTheTimeOfTheirSlot)
+{
+    // The white bar moves down one line per frame: slot i's picture sits near frame
+    // (i + 0.5) × 60 / 6, within half a slot (5 frames) before it and not after.
+    const auto strip = extractThumbnails(path("plain.mp4"), 2.0, 6, 320);
+    ASSERT_EQ(strip.size(), 6u);
+    for (int i = 0; i < 6; ++i) {
+        int bar = -1;
+        for (int y = 0; y < 240 && bar < 0; ++y)
+            if (qGray(strip[size_t(i)].pixel(160, y)) > 150)
+                bar = y;
+        const int target = (i * 2 + 1) * 5;
+        EXPECT_LE(bar, target + 2) << i;
+        EXPECT_GE(bar, target - 5 - 2) << i;
+    }
+}
+
+TEST_F(Clips, WaveformPeaksOfToneSilenceAndNoSound)
+{
+    const auto tone = extractWaveform(path("plain.mp4"), 1200);
+    ASSERT_EQ(tone.size(), 1200u);
+    // A steady tone: the loudest bin is 1 and every bin that holds sound is near it.
+    EXPECT_FLOAT_EQ(*std::max_element(tone.begin(), tone.end()), 1.0f);
+    for (size_t b = 10; b < 1150; ++b)
+        ASSERT_GT(tone[b], 0.9f) << b;
+
+    const auto silence = extractWaveform(path("silent.mp4"), 1200);
+    ASSERT_EQ(silence.size(), 1200u);
+    EXPECT_TRUE(std::all_of(silence.begin(), silence.end(), [](float v) { return v == 0; }));
+
+    EXPECT_TRUE(extractWaveform(path("mute.mp4"), 1200).empty());
+
+    // More bins than samples: one sample per bin, the bins past the sound stay 0.
+    const auto fine = extractWaveform(path("plain.mp4"), 20000);
+    ASSERT_EQ(fine.size(), 20000u);
+    EXPECT_GT(*std::max_element(fine.begin(), fine.begin() + 16000), 0.9f);
+    EXPECT_TRUE(std::all_of(fine.begin() + 16100, fine.end(), [](float v) { return v == 0; }));
+}
+} // namespace vx
+
+namespace vx
+{
+namespace
+{
+// ffprobe's answer, one line per entry: `ffprobe -v error <args> <file>`.
+QStringList ffprobe(const QStringList& args, const std::filesystem::path& file)
+{
+    QProcess p;
+    p.start("ffprobe", QStringList{"-v", "error"} << args << QString::fromStdString(file));
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+QStringList soundPacketHashes(const std::filesystem::path& file)
+{
+    return ffprobe({"-select_streams", "a", "-show_entries", "packet=data_hash", "-show_data_hash",
+                       "MD5", "-of", "csv=p=0"},
+        file);
+}
+
+double lengthOf(const std::filesystem::path& file)
+{
+    const auto lines = ffprobe({"-show_entries", "format=duration", "-of", "csv=p=0"}, file);
+    return lines.isEmpty() ? -1 : lines.front().toDouble();
+}
+
+QStringList leftovers(const QTemporaryDir& dir)
+{
+    return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(".part");
+}
+} // namespace
+
+TEST(HevcPlan, SizeRateAndKeyFrames)
+{
+    struct Case {
+        double w, h;
+        float fps;
+        double bpp;
+        int width, height;
+        double rate;
+        int64_t bits;
+        int key;
+    };
+    for (const Case& c : {
+             Case{1921, 1081, 30, 0.045, 1920, 1080, 30, int64_t(30 * 1920 * 1080 * 0.045), 60},
+             Case{1280, 720, 0, 0.045, 1280, 720, 30, int64_t(30 * 1280 * 720 * 0.045), 60},
+             Case{320, 240, 30, 0.02, 320, 240, 30, 400000, 60},
+             Case{1920, 1080, 60, 0.045, 1920, 1080, 60, 5598720, 120},
+             Case{640, 480, 29.97f, 0.045, 640, 480, double(29.97f), 0, 59},
+         }) {
+        const HevcPlan plan = planHevc(c.w, c.h, c.fps, c.bpp);
+        EXPECT_EQ(plan.width, c.width) << c.w;
+        EXPECT_EQ(plan.height, c.height) << c.h;
+        EXPECT_DOUBLE_EQ(plan.frameRate, c.rate) << c.fps;
+        if (c.bits) {
+            EXPECT_EQ(plan.bitRate, c.bits) << c.w;
+        }
+        EXPECT_EQ(plan.keyInterval, c.key) << c.fps;
+    }
+}
+
+TEST_F(Clips, CompressedMovieIsHevcTaggedTurnedWithTheSameSound)
+{
+    QTemporaryDir out;
+    const std::filesystem::path dest = out.path().toStdString() + "/small.mp4";
+    std::vector<double> reports;
+    ASSERT_TRUE(compressHevc(
+        path("turned.mp4"), dest, 0.045, [&](double f) { reports.push_back(f); }, 2));
+
+    EXPECT_EQ(ffprobe({"-select_streams", "v", "-show_entries",
+                          "stream=codec_name,codec_tag_string", "-of", "csv=p=0"},
+                  dest)
+                  .value(0)
+                  .section(',', 0, 1),
+        "hevc,hvc1");
+    EXPECT_NEAR(lengthOf(dest), lengthOf(path("turned.mp4")), 0.1);
+    const auto info = probeVideo(dest);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->rotation, 90);
+    EXPECT_EQ(info->width, 240);
+    EXPECT_EQ(info->height, 320);
+    const QStringList sound = soundPacketHashes(path("turned.mp4"));
+    ASSERT_FALSE(sound.isEmpty());
+    EXPECT_EQ(soundPacketHashes(dest), sound);
+
+    ASSERT_FALSE(reports.empty());
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+    EXPECT_EQ(reports.front(), 0.0);
+    EXPECT_GT(reports.back(), 0.95);
+    EXPECT_LE(reports.back(), 1.0);
+    EXPECT_TRUE(leftovers(out).isEmpty());
+
+    // Without sound, and into a QuickTime movie.
+    const std::filesystem::path mov = out.path().toStdString() + "/mute.mov";
+    ASSERT_TRUE(compressHevc(path("mute.mp4"), mov, 0.02, {}, 2));
+    EXPECT_EQ(
+        ffprobe({"-show_entries", "stream=codec_type,codec_tag_string", "-of", "csv=p=0"}, mov),
+        QStringList{"video,hvc1"});
+    EXPECT_EQ(ffprobe({"-show_entries", "format_tags=major_brand", "-of", "csv=p=0"}, mov)
+                  .value(0)
+                  .trimmed(),
+        "qt");
+}
+
+TEST_F(Clips, FailedCompressionLeavesNothingAtTheDestination)
+{
+    QTemporaryDir out;
+    const std::filesystem::path junk = path("junk.mp4");
+    std::ofstream(junk) << "not a movie";
+    const std::filesystem::path dest = out.path().toStdString() + "/small.mp4";
+    EXPECT_FALSE(compressHevc(junk, dest, 0.045));
+    EXPECT_FALSE(std::filesystem::exists(dest));
+
+    // A file already there stays as it was.
+    std::ofstream(dest) << "earlier";
+    EXPECT_FALSE(compressHevc(junk, dest, 0.045));
+    std::ifstream kept(dest);
+    std::string text;
+    kept >> text;
+    EXPECT_EQ(text, "earlier");
+
+    // Encoded completely but cannot be moved over a folder: the temporary file goes too.
+    const std::filesystem::path folder = out.path().toStdString() + "/taken.mp4";
+    std::filesystem::create_directory(folder);
+    std::ofstream(folder / "inside") << "x";
+    EXPECT_FALSE(compressHevc(path("plain.mp4"), folder, 0.045, {}, 2));
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_TRUE(leftovers(out).isEmpty());
+}
+} // namespace vx
+
+namespace vx
+{
+TEST_F(Clips, GifLoopsAtTwelveFramesASecondWithinTheSquare)
+{
+    QTemporaryDir out;
+    ASSERT_TRUE(test::writeClip(path("wide.mp4"), {.seconds = 1.5, .width = 1000, .height = 400}));
+    struct Case {
+        const char* source;
+        QString width, height;
+        int frames;
+    };
+    for (const Case& c :
+        {Case{"wide.mp4", "800", "320", 18}, Case{"turned.mp4", "240", "320", 24}}) {
+        const std::filesystem::path gif = out.path().toStdString() + "/" + c.source + ".gif";
+        std::vector<double> reports;
+        ASSERT_TRUE(exportGif(path(c.source), gif, 12, 800, [&](double f) {
+            reports.push_back(f);
+        })) << c.source;
+        const QStringList stream
+            = ffprobe({"-count_frames", "-show_entries",
+                          "stream=codec_name,width,height,nb_read_frames", "-of", "csv=p=0"},
+                gif);
+        EXPECT_EQ(stream.value(0),
+            QStringList({"gif", c.width, c.height, QString::number(c.frames)}).join(','))
+            << c.source;
+        // Delays are whole hundredths, 8 or 9 of them, so twelve frames make one second.
+        EXPECT_NEAR(lengthOf(gif), c.frames / 12.0, 0.011) << c.source;
+        ASSERT_EQ(reports.size(), size_t(c.frames));
+        EXPECT_DOUBLE_EQ(reports.front(), 1.0 / c.frames);
+        EXPECT_DOUBLE_EQ(reports.back(), 1.0);
+        // Netscape loop block with a count of 0: repeat for ever.
+        std::ifstream file(gif, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(file)), {});
+        const auto app = bytes.find("NETSCAPE2.0");
+        ASSERT_NE(app, std::string::npos);
+        EXPECT_EQ(bytes.substr(app + 11, 4), std::string("\x03\x01\x00\x00", 4));
+    }
+    EXPECT_TRUE(leftovers(out).isEmpty());
+
+    // The turned clip is shown upright: red on the right.
+    const QImage first(QString::fromStdString(out.path().toStdString() + "/turned.mp4.gif"));
+    EXPECT_TRUE(reddish(first.pixel(200, 160)));
+    EXPECT_TRUE(bluish(first.pixel(40, 160)));
+}
+
+TEST_F(Clips, GifOfAVeryShortClipHasOneFrameAndFailuresLeaveNothing)
+{
+    QTemporaryDir out;
+    ASSERT_TRUE(test::writeClip(path("blink.mp4"), {.seconds = 0.1, .sound = Sound::none}));
+    const std::filesystem::path gif = out.path().toStdString() + "/blink.gif";
+    ASSERT_TRUE(exportGif(path("blink.mp4"), gif, 12, 800));
+    EXPECT_EQ(
+        ffprobe({"-count_frames", "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0"}, gif),
+        QStringList{"1"});
+
+    const std::filesystem::path failed = out.path().toStdString() + "/junk.gif";
+    EXPECT_FALSE(exportGif(path("junk.mp4"), failed, 12, 800));
+    EXPECT_FALSE(std::filesystem::exists(failed));
+    EXPECT_TRUE(leftovers(out).isEmpty());
+}
+} // namespace vx
