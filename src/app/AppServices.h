@@ -9,6 +9,7 @@ class Accessibility;
 class AccessibleTree;
 class AppSettings;
 class Autostart;
+class CaptureCoordinator;
 class ClipboardMonitor;
 class ClipboardStore;
 class DesktopEntries;
@@ -110,4 +111,6 @@ public:
     Translator& translator;
     Speech& speech;
     SelectionReader& selectionReader;
+
+    CaptureCoordinator& capture;
 };
