@@ -1,5 +1,7 @@
 #include "capture/AreaSelector.h"
 
+#include "SelectorInput.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -9,21 +11,6 @@
 
 namespace
 {
-
-void mouse(QWidget* view, QEvent::Type type, QPointF at, Qt::MouseButton button,
-    Qt::MouseButtons held, Qt::KeyboardModifiers modifiers = {})
-{
-    QMouseEvent event(type, at, view->mapToGlobal(at), button, held, modifiers);
-    QApplication::sendEvent(view, &event);
-}
-
-void drag(QWidget* view, QPointF from, QPointF to, Qt::KeyboardModifiers modifiers = {})
-{
-    mouse(view, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-    mouse(view, QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton, modifiers);
-    mouse(view, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton, modifiers);
-    mouse(view, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, modifiers);
-}
 
 class AreaSelectorTest : public ::testing::Test
 {
@@ -74,7 +61,7 @@ TEST_F(AreaSelectorTest, ADragChoosesThatAreaInGlobalCoordinates)
     ASSERT_TRUE(view);
     EXPECT_EQ(view->geometry(), screen->geometry());
     EXPECT_EQ(view->mousePoint(), QPointF(0, screen->geometry().height()));
-    drag(view, {120, 90}, {20, 40});
+    dragOn(view, {120, 90}, {20, 40});
     expectAnswers(1);
     ASSERT_TRUE(results[0]);
     EXPECT_EQ(results[0]->screen, screen);
@@ -89,13 +76,13 @@ TEST_F(AreaSelectorTest, StrayClicksAndTinyDragsKeepTheOverlayUp)
     SelectionView* view = begin({{screen, frozen}});
     ASSERT_TRUE(view);
     for (const QPointF end : {QPointF(50, 50), QPointF(54, 80), QPointF(80, 54)}) {
-        drag(view, {50, 50}, end);
+        dragOn(view, {50, 50}, end);
         EXPECT_FALSE(view->selection()) << end.x() << "," << end.y();
         EXPECT_TRUE(view->isVisible());
     }
     QTest::qWait(AreaSelector::kCompletionDelayMs + 20);
     EXPECT_TRUE(results.empty());
-    drag(view, {50, 50}, {55, 55});
+    dragOn(view, {50, 50}, {55, 55});
     expectAnswers(1);
     ASSERT_TRUE(results[0]);
     EXPECT_EQ(results[0]->rect.size(), QSizeF(5, 5));
@@ -130,7 +117,7 @@ TEST_F(AreaSelectorTest, KeysChooseTheWholeScreenOrCancel)
 TEST_F(AreaSelectorTest, RightClickAndANewerSelectionCancel)
 {
     SelectionView* view = begin({{screen, frozen}});
-    mouse(view, QEvent::MouseButtonPress, {30, 30}, Qt::RightButton, Qt::RightButton);
+    sendMouse(view, QEvent::MouseButtonPress, {30, 30}, Qt::RightButton, Qt::RightButton);
     expectAnswers(1);
     EXPECT_FALSE(results[0]);
 
@@ -151,7 +138,7 @@ TEST_F(AreaSelectorTest, ShiftKeepsTheSelectionSquare)
     EXPECT_EQ(SelectionView::squared({100, 100}, {80, 50}), QPointF(50, 50));
     SelectionView* view = begin({{screen, frozen}});
     // Up and to the left.
-    drag(view, {200, 200}, {150, 120}, Qt::ShiftModifier);
+    dragOn(view, {200, 200}, {150, 120}, Qt::ShiftModifier);
     expectAnswers(1);
     ASSERT_TRUE(results[0]);
     EXPECT_EQ(results[0]->rect, QRectF(120, 120, 80, 80).translated(screen->geometry().topLeft()));
@@ -174,8 +161,8 @@ TEST_F(AreaSelectorTest, DimmingLeavesTheSelectionClear)
         ASSERT_TRUE(view);
         EXPECT_EQ(view->hasFrozenImage(), withPicture);
         const QPointF start(100, 100);
-        mouse(view, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
-        mouse(view, QEvent::MouseMove, {200, 160}, Qt::NoButton, Qt::LeftButton);
+        sendMouse(view, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(view, QEvent::MouseMove, {200, 160}, Qt::NoButton, Qt::LeftButton);
         QImage shown(view->size(), QImage::Format_ARGB32_Premultiplied);
         shown.fill(Qt::white);
         view->render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);

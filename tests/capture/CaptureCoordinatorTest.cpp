@@ -1,5 +1,6 @@
 #include "capture/CaptureCoordinator.h"
 
+#include "SelectorInput.h"
 #include "clipboard/OCR.h"
 #include "clipboard/Pasteboard.h"
 #include "core/Notifier.h"
@@ -75,19 +76,6 @@ protected:
             return nullptr;
         return AreaSelector::current()->views().value(0);
     }
-    void drag(QWidget* view, QPointF from, QPointF to)
-    {
-        QMouseEvent press(QEvent::MouseButtonPress, from, view->mapToGlobal(from), Qt::LeftButton,
-            Qt::LeftButton, {});
-        QApplication::sendEvent(view, &press);
-        QMouseEvent move(
-            QEvent::MouseMove, to, view->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
-        QApplication::sendEvent(view, &move);
-        QMouseEvent release(QEvent::MouseButtonRelease, to, view->mapToGlobal(to), Qt::LeftButton,
-            Qt::NoButton, {});
-        QApplication::sendEvent(view, &release);
-    }
-
     QScreen* screen = nullptr;
     QImage shot;
     QTemporaryDir runtime;
@@ -117,7 +105,7 @@ TEST_F(CaptureCoordinatorTest, AreaCaptureOpensTheEditorWithTheCrop)
     EXPECT_TRUE(bystander.isVisible());
     EXPECT_TRUE(view->hasFrozenImage());
 
-    drag(view, {300, 20}, {40, 150});
+    dragOn(view, {300, 20}, {40, 150});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.empty(); }, 2000));
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].image, shot.copy(40, 20, 260, 130));
@@ -175,7 +163,7 @@ TEST_F(CaptureCoordinatorTest, TextCaptureCopiesWhatIsReadAndRemovesItsFile)
         coordinator->captureText();
         SelectionView* view = awaitSelector();
         ASSERT_TRUE(view);
-        drag(view, {10, 10}, {60, 40});
+        dragOn(view, {10, 10}, {60, 40});
         ASSERT_TRUE(QTest::qWaitFor([&] { return bool(recognitionDone); }, 2000));
         // A private PNG of the crop while it is read.
         const QFileInfo file(recognisedPath);
