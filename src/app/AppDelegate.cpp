@@ -18,6 +18,7 @@
 #include "clipboard/OCR.h"
 #include "clipboard/Pasteboard.h"
 #include "core/AppSettings.h"
+#include "core/BackgroundJob.h"
 #include "core/DebugLog.h"
 #include "core/MainQueue.h"
 #include "core/MeetingStatus.h"
@@ -405,11 +406,19 @@ void AppDelegate::addCaptureCommands()
         const auto& handOff = services_.capture.lastHandOff();
         if (path.isEmpty() || !handOff)
             return;
-        QSaveFile file(path);
-        if (file.open(QIODevice::WriteOnly) && handOff->image.save(&file, "PNG")
-            && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-            && file.commit())
-            debugLog(QStringLiteral("lastcapture -> %1").arg(path));
+        const QImage image = handOff->image;
+        BackgroundJob<bool>::run(
+            this,
+            [path, image](JobControl&) {
+                QSaveFile file(path);
+                return file.open(QIODevice::WriteOnly) && image.save(&file, "PNG")
+                    && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+                    && file.commit();
+            },
+            [path](bool written) {
+                if (written)
+                    debugLog(QStringLiteral("lastcapture -> %1").arg(path));
+            });
     });
 }
 

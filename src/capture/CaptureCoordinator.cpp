@@ -2,6 +2,7 @@
 
 #include "capture/CaptureFiles.h"
 #include "clipboard/Pasteboard.h"
+#include "core/BackgroundJob.h"
 #include "core/DebugLog.h"
 #include "core/Notifier.h"
 #include "core/TextLookup.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMimeData>
@@ -198,19 +200,34 @@ void CaptureCoordinator::recognizeRegion(const std::optional<AreaSelection>& res
     // Private to this user, and removed whatever the recogniser makes of it.
     std::shared_ptr<QTemporaryFile> file(
         services_.temporaryImage ? services_.temporaryImage().release() : nullptr);
-    if (!file || !cropped.save(file.get(), "PNG") || !file->flush()) {
-        file.reset();
+    if (!file) {
         finishTextCapture(std::nullopt);
         return;
     }
-    services_.notifier.flash(L("Đang nhận dạng chữ…"));
+    // Encoding and writing the picture are the worker's; the file object stays here.
+    const QString path = file->fileName();
+    file->close();
     QPointer<CaptureCoordinator> weak(this);
-    services_.recognize(file->fileName(), [weak, file](const std::optional<QString>& text) mutable {
-        file->remove();
-        file.reset();
-        if (weak)
-            weak->finishTextCapture(text);
-    });
+    BackgroundJob<bool>::run(
+        this,
+        [path, cropped](JobControl&) {
+            QFile out(path);
+            return out.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                && cropped.save(&out, "PNG");
+        },
+        [weak, file, path](bool) {
+            // A picture that could not be written is read all the same: it finds nothing.
+            if (!weak)
+                return;
+            weak->services_.notifier.flash(L("Đang nhận dạng chữ…"));
+            weak->services_.recognize(
+                path, [weak, file](const std::optional<QString>& text) mutable {
+                    file->remove();
+                    file.reset();
+                    if (weak)
+                        weak->finishTextCapture(text);
+                });
+        });
 }
 
 void CaptureCoordinator::finishTextCapture(const std::optional<QString>& text)
@@ -229,18 +246,28 @@ void CaptureCoordinator::finishTextCapture(const std::optional<QString>& text)
 
 void CaptureCoordinator::openImage(const QString& path)
 {
-    QImageReader reader(path);
-    const QImage image = reader.read();
-    if (image.isNull()) {
-        if (services_.openWithDefaultApp)
-            services_.openWithDefaultApp(path);
-        return;
-    }
-    // Qt gives files without a resolution of their own 96 dpi, which rounds to 1 as well.
-    const double dpi = image.dotsPerMeterX() * 0.0254;
-    QImage plain = image;
-    plain.setDevicePixelRatio(1.0);
-    openEditor(plain, QuickAction::none, imageScale(dpi));
+    struct Opened {
+        QImage image;
+        double dotsPerInch = 0;
+    };
+    BackgroundJob<Opened>::run(
+        this,
+        [path](JobControl&) {
+            QImage image = QImageReader(path).read();
+            // Qt gives files without a resolution of their own 96 dpi, which rounds to 1
+            // as well.
+            const double dpi = image.dotsPerMeterX() * 0.0254;
+            image.setDevicePixelRatio(1.0);
+            return Opened{image, dpi};
+        },
+        [this, path](Opened opened) {
+            if (opened.image.isNull()) {
+                if (services_.openWithDefaultApp)
+                    services_.openWithDefaultApp(path);
+                return;
+            }
+            openEditor(opened.image, QuickAction::none, imageScale(opened.dotsPerInch));
+        });
 }
 
 void CaptureCoordinator::openEditor(const QImage& image, QuickAction mode, double scale)

@@ -74,7 +74,8 @@ public:
     // The text of an area to the clipboard and the text window. The caller has passed the
     // permission gate.
     void captureText();
-    // An image file into the editor at the scale of its resolution.
+    // An image file into the editor at the scale of its resolution, once it is read (off
+    // this thread).
     void openImage(const QString& path);
 
     // One screenshot per screen, taken with the program's own windows out of the way; a

@@ -205,6 +205,7 @@ TEST_F(CaptureCoordinatorTest, ImageFilesOpenAtTheScaleOfTheirResolution)
         ASSERT_TRUE(image.save(path));
         opened.clear();
         coordinator->openImage(path);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.empty(); }, 2000));
         ASSERT_EQ(opened.size(), 1u);
         EXPECT_EQ(opened[0].scale, c.scale) << c.dpi;
         EXPECT_EQ(opened[0].mode, QuickAction::none);
@@ -218,6 +219,7 @@ TEST_F(CaptureCoordinatorTest, ImageFilesOpenAtTheScaleOfTheirResolution)
     file.write("plain words");
     file.close();
     coordinator->openImage(text);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !openedElsewhere.isEmpty(); }, 2000));
     EXPECT_TRUE(opened.empty());
     EXPECT_EQ(openedElsewhere, QStringList{text});
 }
