@@ -10,6 +10,7 @@ class AccessibleTree;
 class AppSettings;
 class Autostart;
 class ClipboardReader;
+class CaptureCoordinator;
 class ClipboardMonitor;
 class ClipboardStore;
 class DesktopEntries;
@@ -112,4 +113,6 @@ public:
     Translator& translator;
     Speech& speech;
     SelectionReader& selectionReader;
+
+    CaptureCoordinator& capture;
 };
