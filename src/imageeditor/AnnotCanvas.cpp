@@ -1,6 +1,7 @@
 #include "imageeditor/AnnotCanvas.h"
 
 #include "imageeditor/AnnotRenderer.h"
+#include "imageeditor/Checkerboard.h"
 #include "imageeditor/EditorDoc.h"
 #include "imageeditor/InlineTextEdit.h"
 
@@ -58,7 +59,8 @@ AnnotCanvas::AnnotCanvas(EditorDoc& doc, QWidget* parent)
     : QWidget(parent)
     , doc_(doc)
 {
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    // Every pixel is painted: the grid, the picture and the marks over it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::ClickFocus);
     connect(&doc_, &EditorDoc::changed, this, &AnnotCanvas::follow);
     follow();
@@ -186,8 +188,9 @@ const QImage& AnnotCanvas::annotationLayer(const std::optional<QUuid>& live)
 
     layer_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     layer_.setDevicePixelRatio(ratio);
-    layer_.fill(Qt::transparent);
+    // The grid shows through where the picture is transparent.
     QPainter painter(&layer_);
+    Checkerboard::paint(painter, QRectF(QPointF(), QSizeF(size())));
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(QRectF(QPointF(), QSizeF(size())), base);
     painter.setRenderHint(QPainter::Antialiasing);
