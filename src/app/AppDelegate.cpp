@@ -23,6 +23,7 @@
 #include "core/Shortcuts.h"
 #include "core/TextCharacters.h"
 #include "core/TextLookup.h"
+#include "imageeditor/EditorDebug.h"
 #include "notch/NotchController.h"
 #include "notch/NotchModel.h"
 #include "notch/TranslateTab.h"
@@ -345,6 +346,18 @@ void AppDelegate::addDebugCommands()
     });
     addSelectionCommands();
     addTranslateCommands();
+    addEditorCommands();
+}
+
+void AppDelegate::addEditorCommands()
+{
+    // Both work on the front editor and do nothing without one.
+    debugCommands_.add(QStringLiteral("annotate"), [this](const QString& path) {
+        vx::EditorDebug::runDemoAnnotations(services_.editors, path);
+    });
+    debugCommands_.add(QStringLiteral("annotsmart"), [this](const QString& argument) {
+        vx::EditorDebug::applyActions(services_.editors, argument);
+    });
 }
 
 void AppDelegate::addSelectionCommands()

@@ -1,5 +1,6 @@
 #include "app/AppServices.h"
 
+#include "capture/ImageAnalysis.h"
 #include "clipboard/ClipboardMonitor.h"
 #include "clipboard/ClipboardStore.h"
 #include "clipboard/NotesStore.h"
@@ -13,6 +14,8 @@
 #include "core/Notifier.h"
 #include "core/RecordingStatus.h"
 #include "core/Shortcuts.h"
+#include "imageeditor/EditorDoc.h"
+#include "imageeditor/EditorWindowController.h"
 #include "platform/Accessibility.h"
 #include "platform/AccessibleTree.h"
 #include "platform/Autostart.h"
@@ -94,7 +97,19 @@ AppServices::AppServices()
               frontApplication, primarySelection, keySynth, pasteboard, clipboardMonitor, mainQueue,
               QCoreApplication::applicationPid()}),
           "SelectionReader"))
+    , editors(own<vx::EditorWindowController>(
+          std::make_unique<vx::EditorWindowController>(mainQueue, pasteboard, settings.database()),
+          "EditorWindowController"))
 {
+    // The picture analyses start with the first editor that needs them.
+    auto analysis = std::make_shared<std::unique_ptr<ImageAnalysis>>();
+    editors.prepareDocument = [this, analysis](vx::EditorDoc& doc) {
+        if (!*analysis)
+            *analysis = std::make_unique<ImageAnalysis>(ocr, ImageAnalysis::Engines::system());
+        doc.smarts = vx::EditorDoc::Smarts::system(**analysis, translator, settings);
+        doc.clips = &clipboardStore;
+    };
+
     // Damaged entries of the stored history and notes were left out and their files set
     // aside: say so once the notch can show it.
     const int unreadable = clipboardStore.unreadableOnLoad() + notesStore.unreadableOnLoad();

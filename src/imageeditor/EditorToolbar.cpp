@@ -34,7 +34,10 @@ QToolButton* menuButton(const QString& title, const QString& help, int height, i
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setStyleSheet(QStringLiteral("QToolButton { color: white; background: %1;"
                                          " border: none; border-radius: %2px; padding: 0 10px; }"
-                                         "QToolButton:hover { background: %3; }")
+                                         "QToolButton:hover { background: %3; }"
+                                         "QToolButton::menu-button { border: none;"
+                                         " background: transparent; width: 14px; }"
+                                         "QToolButton::menu-indicator { image: none; }")
                               .arg(UiStyle::cssColor(UiStyle::white(0.07)))
                               .arg(radius)
                               .arg(UiStyle::cssColor(UiStyle::white(0.14))));

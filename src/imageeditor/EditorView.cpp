@@ -114,6 +114,8 @@ EditorView::EditorView(EditorDoc& doc, bool tipsHidden,
     canvas_ = new AnnotCanvas(doc_);
     stage_ = new CanvasStage(doc_, *canvas_);
     area_->setWidget(stage_);
+    // The scroll area fills what it holds; the stage paints its own backdrop and shadows.
+    stage_->setAutoFillBackground(false);
     UiStyle::useThinScrollBar(area_->horizontalScrollBar());
     UiStyle::useThinScrollBar(area_->verticalScrollBar());
     row->addWidget(area_, 1);
