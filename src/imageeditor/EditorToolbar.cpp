@@ -1,5 +1,6 @@
 #include "imageeditor/EditorToolbar.h"
 
+#include "core/KeyGlyphs.h"
 #include "core/TextLookup.h"
 #include "imageeditor/EditorDoc.h"
 #include "imageeditor/LabeledButton.h"
@@ -59,9 +60,11 @@ EditorToolbar::EditorToolbar(
     row->setContentsMargins(10, 0, 10, 0);
     row->setSpacing(4);
 
-    undo_ = new ToolbarIcon(QStringLiteral("arrow.uturn.backward"), L("Hoàn tác (⌘Z)"), 30, this);
+    undo_ = new ToolbarIcon(
+        QStringLiteral("arrow.uturn.backward"), keyGlyphsToNames(L("Hoàn tác (⌘Z)")), 30, this);
     connect(undo_, &QAbstractButton::clicked, this, [this] { doc_.undo(); });
-    redo_ = new ToolbarIcon(QStringLiteral("arrow.uturn.forward"), L("Làm lại (⇧⌘Z)"), 30, this);
+    redo_ = new ToolbarIcon(
+        QStringLiteral("arrow.uturn.forward"), keyGlyphsToNames(L("Làm lại (⇧⌘Z)")), 30, this);
     connect(redo_, &QAbstractButton::clicked, this, [this] { doc_.redo(); });
     row->addWidget(undo_);
     row->addWidget(redo_);
@@ -108,20 +111,24 @@ EditorToolbar::EditorToolbar(
     row->addStretch(1);
     row->addSpacing(8);
 
-    copy_ = menuButton(L("Copy"), L("Sao chép ảnh (⌘C) · mũi tên để nén hoặc lưu định dạng khác"),
-        28, 7, QToolButton::MenuButtonPopup, this);
+    copy_ = menuButton(L("Copy"),
+        keyGlyphsToNames(L("Sao chép ảnh (⌘C) · mũi tên để nén hoặc lưu định dạng khác")), 28, 7,
+        QToolButton::MenuButtonPopup, this);
     connect(copy_, &QToolButton::clicked, this, [this] { doc_.copyImage(); });
-    copy_->menu()->addAction(L("Sao chép ảnh (⌘C)"), this, [this] { doc_.copyImage(); });
+    copy_->menu()->addAction(
+        keyGlyphsToNames(L("Sao chép ảnh (⌘C)")), this, [this] { doc_.copyImage(); });
     copy_->menu()->addAction(
         L("Nén thành JPG rồi sao chép"), this, [this] { doc_.compressAndCopy(); });
     copy_->menu()->addAction(
         L("Lưu thành… (PNG, JPEG, HEIC, TIFF)"), this, [this] { doc_.saveAs(); });
     row->addWidget(copy_);
-    save_ = new TextButton(
-        L("Lưu"), L("Lưu vào thư mục Ảnh/Velmoratix (⌘S) · ⇧⌘S để chọn chỗ lưu"), true, this);
+    save_ = new TextButton(L("Lưu"),
+        keyGlyphsToNames(L("Lưu vào thư mục Ảnh/Velmoratix (⌘S) · ⇧⌘S để chọn chỗ lưu")), true,
+        this);
     connect(save_, &QAbstractButton::clicked, this, [this] { doc_.saveToFolder(); });
     row->addWidget(save_);
-    done_ = new TextButton(L("Xong"), L("Sao chép + lưu rồi đóng (⌘↩)"), false, this);
+    done_ = new TextButton(
+        L("Xong"), keyGlyphsToNames(L("Sao chép + lưu rồi đóng (⌘↩)")), false, this);
     connect(done_, &QAbstractButton::clicked, this, [this] { doc_.copySaveAndClose(); });
     row->addWidget(done_);
 

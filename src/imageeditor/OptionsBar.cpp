@@ -1,5 +1,6 @@
 #include "imageeditor/OptionsBar.h"
 
+#include "core/KeyGlyphs.h"
 #include "core/TextLookup.h"
 #include "imageeditor/EditorDoc.h"
 #include "imageeditor/ToolbarIcon.h"
@@ -234,7 +235,8 @@ OptionsBar::OptionsBar(EditorDoc& doc, QWidget* parent)
     row->addWidget(leading_);
     row->addStretch(1);
 
-    delete_ = new ToolbarIcon(QStringLiteral("trash"), L("Xoá mục đang chọn (⌫)"), 30, this);
+    delete_ = new ToolbarIcon(
+        QStringLiteral("trash"), keyGlyphsToNames(L("Xoá mục đang chọn (⌫)")), 30, this);
     connect(delete_, &QAbstractButton::clicked, this, [this] { doc_.deleteSelected(); });
     row->addWidget(delete_);
     revert_ = new ToolbarIcon(QStringLiteral("arrow.counterclockwise"), L("Về ảnh gốc"), 30, this);
@@ -254,12 +256,14 @@ OptionsBar::OptionsBar(EditorDoc& doc, QWidget* parent)
     auto* zoomRow = new QHBoxLayout(zoom);
     zoomRow->setContentsMargins(0, 0, 0, 0);
     zoomRow->setSpacing(0);
-    zoomOut_ = new ToolbarIcon(QStringLiteral("minus"), L("Thu nhỏ (⌘-)"), 24, zoom);
+    zoomOut_
+        = new ToolbarIcon(QStringLiteral("minus"), keyGlyphsToNames(L("Thu nhỏ (⌘-)")), 24, zoom);
     connect(zoomOut_, &QAbstractButton::clicked, this,
         [this] { doc_.setZoom(zoomedOut(doc_.zoom())); });
     zoomReset_ = new PercentButton(zoom);
     connect(zoomReset_, &QAbstractButton::clicked, this, [this] { doc_.setZoom(1); });
-    zoomIn_ = new ToolbarIcon(QStringLiteral("plus"), L("Phóng to (⌘+)"), 24, zoom);
+    zoomIn_
+        = new ToolbarIcon(QStringLiteral("plus"), keyGlyphsToNames(L("Phóng to (⌘+)")), 24, zoom);
     connect(
         zoomIn_, &QAbstractButton::clicked, this, [this] { doc_.setZoom(zoomedIn(doc_.zoom())); });
     zoomRow->addWidget(zoomOut_);
@@ -288,7 +292,7 @@ QWidget* OptionsBar::makeCropBar()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
     row->addWidget(secondaryText(L("Kéo để chọn vùng cắt"), bar));
-    apply_ = new TextButton(L("Áp dụng"), L("Cắt ảnh (↩)"), true, bar);
+    apply_ = new TextButton(L("Áp dụng"), keyGlyphsToNames(L("Cắt ảnh (↩)")), true, bar);
     connect(apply_, &QAbstractButton::clicked, this, [this] { doc_.applyCrop(); });
     row->addWidget(apply_);
     cancel_ = new TextButton(L("Huỷ"), QString(), false, bar);

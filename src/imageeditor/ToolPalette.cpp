@@ -1,5 +1,6 @@
 #include "imageeditor/ToolPalette.h"
 
+#include "core/KeyGlyphs.h"
 #include "core/TextLookup.h"
 #include "imageeditor/EditorDoc.h"
 #include "ui/PaintedButton.h"
@@ -36,7 +37,7 @@ public:
         : PaintedButton(parent)
         , tool_(tool)
     {
-        setToolTip(title(tool));
+        setToolTip(keyGlyphsToNames(title(tool)));
         setFixedHeight(kRowHeight);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
@@ -219,7 +220,7 @@ void ToolPalette::follow()
     }
     infoSymbol_->setText(glyphText(symbol(tool)));
     infoTitle_->setText(label(tool));
-    infoHint_->setText(hint(tool));
+    infoHint_->setText(keyGlyphsToNames(hint(tool)));
 }
 
 } // namespace vx

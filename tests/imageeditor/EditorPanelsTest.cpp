@@ -39,6 +39,12 @@ TEST_F(Panels, PaletteFollowsTheToolWhoeverChangesIt)
     EXPECT_EQ(palette.infoTitle(), label(AnnotTool::blur));
     EXPECT_EQ(palette.infoHint(), hint(AnnotTool::blur));
 
+    // Key glyphs read as Linux key names, and Ctrl-drag is named beside Alt-drag.
+    doc.setTool(AnnotTool::select);
+    EXPECT_TRUE(palette.infoHint().contains(QStringLiteral("Hold Alt while dragging")))
+        << palette.infoHint().toStdString();
+    EXPECT_TRUE(palette.infoHint().endsWith(QStringLiteral("Ctrl-drag duplicates too.")));
+
     // Set from elsewhere (a key, a smart action): translation has no row at all.
     doc.setTool(AnnotTool::translation);
     EXPECT_EQ(palette.row(AnnotTool::translation), nullptr);
