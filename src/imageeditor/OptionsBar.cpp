@@ -298,16 +298,13 @@ QWidget* OptionsBar::makeCropBar()
     cancel_ = new TextButton(L("Huỷ"), QString(), false, bar);
     connect(cancel_, &QAbstractButton::clicked, this, [this] { doc_.setCropRect(std::nullopt); });
     row->addWidget(cancel_);
-    // Return applies the frame, only while there is one to apply.
+    // Return applies the frame. The keys are taken only while there is a frame to apply
+    // and no text is being typed, so that Return reaches text fields otherwise.
     for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* shortcut = new QShortcut(QKeySequence(key), this);
         shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this] {
-            if (mode() == Mode::crop && apply_->isEnabled())
-                apply_->click();
-        });
-        if (key == Qt::Key_Return)
-            applyKey_ = shortcut;
+        connect(shortcut, &QShortcut::activated, apply_, &QAbstractButton::click);
+        applyKeys_.push_back(shortcut);
     }
     return bar;
 }
@@ -441,6 +438,8 @@ void OptionsBar::follow()
     }
     leading_->setCurrentIndex(int(next));
     apply_->setEnabled(doc_.cropRect().has_value());
+    for (QShortcut* key : applyKeys_)
+        key->setEnabled(next == Mode::crop && apply_->isEnabled() && !doc_.editingTextID());
 
     if (next == Mode::drawing) {
         for (size_t i = 0; i < colorSwatches_.size(); ++i) {

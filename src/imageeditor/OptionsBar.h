@@ -75,7 +75,7 @@ private:
     QStackedWidget* leading_ = nullptr;
     TextButton* apply_ = nullptr;
     TextButton* cancel_ = nullptr;
-    QShortcut* applyKey_ = nullptr;
+    std::vector<QShortcut*> applyKeys_;
     std::vector<QAbstractButton*> colorSwatches_;
     std::vector<QAbstractButton*> widthSwatches_;
     QWidget* styleDivider_ = nullptr;

@@ -191,6 +191,15 @@ TEST_F(Editors, LettersDeleteAndEscActOnTheCanvasButNotWhileTyping)
     EXPECT_EQ(doc.selectedID(), typed); // Esc only left the field
     QTest::keyClick(canvas, Qt::Key_Escape);
     EXPECT_FALSE(doc.selectedID());
+
+    // Return commits the text, also with the crop bar's Return shortcut in the window.
+    drag(canvas, {{100, 100}});
+    field = canvas->textField();
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, QStringLiteral("ok"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_FALSE(doc.editingTextID());
+    EXPECT_EQ(doc.annots().back().text, QStringLiteral("ok"));
 }
 
 TEST_F(Editors, ToolbarFollowsUndoRedoBusyAndTheBackdropPanel)
