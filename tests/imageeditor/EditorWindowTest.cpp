@@ -15,6 +15,7 @@
 #include "imageeditor/ToolbarIcon.h"
 #include "translate/TextButton.h"
 
+#include <QScrollArea>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -378,4 +379,31 @@ TEST_F(Editors, HidingTheTipsHidesThemEverywhereForGood)
     EXPECT_FALSE(second->view().tipsShown());
     EXPECT_TRUE(settings.value(EditorWindowController::kTipsHiddenKey).toBool());
     EXPECT_FALSE(open()->view().tipsShown());
+}
+
+TEST_F(Editors, ZoomIsFittedOnOpeningAndWhenTheBackdropChangesTheCanvasSize)
+{
+    EditorWindow* window = controller.open(plainPicture(3000, 2000), QuickAction::none, 1);
+    QCoreApplication::processEvents();
+    EditorDoc& doc = window->doc();
+    const double opened = doc.zoom();
+    EXPECT_LT(opened, 1);
+    EXPECT_GE(opened, 0.1);
+    // The canvas fits the visible area less its margins.
+    const QSize visible = window->view().canvasArea()->viewport()->size();
+    EXPECT_LE(3000 * opened, visible.width() - 56 + 1);
+
+    Backdrop backdrop = doc.backdrop();
+    backdrop.enabled = true;
+    doc.setBackdrop(backdrop);
+    const double withBackdrop = doc.zoom();
+    EXPECT_LT(withBackdrop, opened); // the margins take room
+
+    backdrop.padding = 0.2;
+    backdrop.preset = 3;
+    doc.setBackdrop(backdrop);
+    EXPECT_EQ(doc.zoom(), withBackdrop);
+    backdrop.aspect = 4; // 9:16, much taller
+    doc.setBackdrop(backdrop);
+    EXPECT_LT(doc.zoom(), withBackdrop);
 }
