@@ -146,7 +146,10 @@ void AnnotCanvas::followTextField()
     }
     if (field_->text() != annot->text)
         field_->setText(annot->text);
-    field_->setLook(InlineTextEdit::lookFor(*annot, doc_.zoom(), doc_.scale()));
+    // Restyling re-polishes the field: only when the annotation's look really changed.
+    const InlineTextEdit::Look look = InlineTextEdit::lookFor(*annot, doc_.zoom(), doc_.scale());
+    if (fieldFor_ != annot->id || !(field_->look() == look))
+        field_->setLook(look);
     if (fieldFor_ != annot->id) {
         fieldFor_ = annot->id;
         field_->show();

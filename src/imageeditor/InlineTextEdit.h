@@ -27,6 +27,8 @@ public:
         double minWidth = 160;
         // The field's top-left corner in canvas points.
         QPointF topLeft;
+
+        bool operator==(const Look&) const = default;
     };
     static Look lookFor(const Annot& a, double zoom, double scale);
 
