@@ -3,12 +3,21 @@
 // The two whole-picture copies are timed beside OpenCV doing the same work on the same
 // picture (GaussianBlur with replicated edges; an area-averaging resize down and back up),
 // reported as ratios (below 1: ours is faster).
+// The editor canvas repainting the same picture and annotations at zoom 1 is timed too, in
+// milliseconds per frame while a shape is dragged out (goal: under 16, so dragging stays
+// smooth at 60 Hz) and after an edit of the annotations, beside the flatten above as its
+// reference.
 // VX_BENCH_WRITE=<file.png> also writes the flattened picture, to look at;
 // VX_BENCH_ONLY=<tool name> keeps only that tool's annotations, to see what one tool costs.
+#include "clipboard/Pasteboard.h"
+#include "core/MainQueue.h"
+#include "imageeditor/AnnotCanvas.h"
 #include "imageeditor/AnnotRenderer.h"
+#include "imageeditor/EditorDoc.h"
 #include "imageeditor/ImageEffects.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QClipboard>
 #include <QPainter>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -108,6 +117,61 @@ void BM_Flatten(benchmark::State& state)
 }
 BENCHMARK(BM_Flatten)->Unit(benchmark::kMillisecond)->MinTime(2);
 
+// An open editor on the screenshot with the mixed annotations, painted once so that the
+// document's effect copies exist before the timing starts.
+struct OpenCanvas {
+    std::unique_ptr<MainQueue> queue = MainQueue::create();
+    Pasteboard pasteboard{QGuiApplication::clipboard()};
+    EditorDoc doc{base(), 1, *queue, pasteboard};
+    std::optional<AnnotCanvas> canvas;
+    QImage frame;
+
+    OpenCanvas()
+    {
+        doc.setAnnots(mixedAnnotations());
+        canvas.emplace(doc);
+        frame = QImage(canvas->size(), QImage::Format_ARGB32_Premultiplied);
+        paint();
+    }
+    void paint()
+    {
+        canvas->render(&frame);
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+};
+
+void BM_CanvasRepaint(benchmark::State& state)
+{
+    OpenCanvas open;
+    // A selection and a draft in progress, as while dragging out a new shape.
+    open.doc.setSelectedID(open.doc.annots()[5].id);
+    Annot draft;
+    draft.tool = AnnotTool::rect;
+    draft.points = {{300, 300}, {700, 520}};
+    for (auto _ : state) {
+        draft.points.back() += QPointF(1, 1);
+        open.doc.setDraft(draft);
+        open.paint();
+    }
+    state.counters["annotations"] = double(open.doc.annots().size());
+}
+BENCHMARK(BM_CanvasRepaint)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// The worst frame: the annotations themselves changed (an undo, a restyle), so the whole
+// picture is drawn again.
+void BM_CanvasRepaintAfterEdit(benchmark::State& state)
+{
+    OpenCanvas open;
+    int step = 0;
+    for (auto _ : state) {
+        std::vector<Annot> annots = open.doc.annots();
+        annots[5] = annots[5].moved(++step % 2 ? 1 : -1, 0);
+        open.doc.setAnnots(std::move(annots));
+        open.paint();
+    }
+}
+BENCHMARK(BM_CanvasRepaintAfterEdit)->Unit(benchmark::kMillisecond)->MinTime(2);
+
 cv::Mat wrap(QImage& image)
 {
     return cv::Mat(
@@ -170,7 +234,7 @@ int main(int argc, char** argv)
 {
     // Text needs fonts, not a display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

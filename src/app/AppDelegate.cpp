@@ -26,6 +26,7 @@
 #include "core/Shortcuts.h"
 #include "core/TextCharacters.h"
 #include "core/TextLookup.h"
+#include "imageeditor/EditorDebug.h"
 #include "notch/NotchController.h"
 #include "notch/NotchModel.h"
 #include "notch/TranslateTab.h"
@@ -365,6 +366,7 @@ void AppDelegate::addDebugCommands()
     addSelectionCommands();
     addTranslateCommands();
     addCaptureCommands();
+    addEditorCommands();
 }
 
 void AppDelegate::captureArea()
@@ -419,6 +421,17 @@ void AppDelegate::addCaptureCommands()
                 if (written)
                     debugLog(QStringLiteral("lastcapture -> %1").arg(path));
             });
+    });
+}
+
+void AppDelegate::addEditorCommands()
+{
+    // Both work on the front editor and do nothing without one.
+    debugCommands_.add(QStringLiteral("annotate"), [this](const QString& path) {
+        vx::EditorDebug::runDemoAnnotations(services_.editors, path);
+    });
+    debugCommands_.add(QStringLiteral("annotsmart"), [this](const QString& argument) {
+        vx::EditorDebug::applyActions(services_.editors, argument);
     });
 }
 

@@ -92,6 +92,7 @@ private:
     void openTranslateTab() override;
 
     void addDebugCommands();
+    void addEditorCommands();
     void addSelectionCommands();
     void addTranslateCommands();
     void addCaptureCommands();

@@ -1,7 +1,7 @@
 #include "app/AppServices.h"
 
-#include "app/StandInImageWindow.h"
 #include "capture/CaptureCoordinator.h"
+#include "capture/ImageAnalysis.h"
 #include "clipboard/ClipboardMonitor.h"
 #include "clipboard/ClipboardStore.h"
 #include "clipboard/NotesStore.h"
@@ -15,6 +15,8 @@
 #include "core/Notifier.h"
 #include "core/RecordingStatus.h"
 #include "core/Shortcuts.h"
+#include "imageeditor/EditorDoc.h"
+#include "imageeditor/EditorWindowController.h"
 #include "platform/Accessibility.h"
 #include "platform/AccessibleTree.h"
 #include "platform/Autostart.h"
@@ -99,19 +101,27 @@ AppServices::AppServices()
               frontApplication, primarySelection, keySynth, pasteboard, clipboardMonitor, mainQueue,
               QCoreApplication::applicationPid()}),
           "SelectionReader"))
+    , editors(own<vx::EditorWindowController>(
+          std::make_unique<vx::EditorWindowController>(mainQueue, pasteboard, settings.database()),
+          "EditorWindowController"))
     , capture(own<CaptureCoordinator>(
           std::make_unique<CaptureCoordinator>(CaptureCoordinator::Services{pasteboard, notifier,
               [this](const QString& path, CaptureCoordinator::Recognized done) {
                   ocr.recognize(path, std::move(done));
               },
-              // Until the image editor's window is part of the program.
-              [](const QImage& image, QuickAction mode, double scale) {
-                  showInStandInImageWindow(image, mode, scale);
-              },
-              grabScreen, [] { return OCR::temporaryImageFile(); },
+              editors.opener(), grabScreen, [] { return OCR::temporaryImageFile(); },
               [this](const QString& path) { workspace.openFile(path); }}),
           "CaptureCoordinator"))
 {
+    // The picture analyses start with the first editor that needs them.
+    auto analysis = std::make_shared<std::unique_ptr<ImageAnalysis>>();
+    editors.prepareDocument = [this, analysis](vx::EditorDoc& doc) {
+        if (!*analysis)
+            *analysis = std::make_unique<ImageAnalysis>(ocr, ImageAnalysis::Engines::system());
+        doc.smarts = vx::EditorDoc::Smarts::system(**analysis, translator, settings);
+        doc.clips = &clipboardStore;
+    };
+
     // Damaged entries of the stored history and notes were left out and their files set
     // aside: say so once the history has loaded and the notch can show it.
     const auto tellUnreadable = [this] {

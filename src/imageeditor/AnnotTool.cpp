@@ -114,7 +114,12 @@ QString hint(AnnotTool tool)
 {
     // The translation tool is never shown in the palette and has no hint to look up.
     const char* key = rowOf(tool).hint;
-    return *key ? L(key) : QString();
+    if (!*key)
+        return QString();
+    // Window managers often take Alt-drag for moving windows, so Ctrl-drag duplicates too.
+    if (tool == AnnotTool::select)
+        return L(key) + u' ' + L("Kéo với Ctrl cũng nhân bản được.");
+    return L(key);
 }
 
 std::vector<ToolStyle> styleOptions(AnnotTool tool)

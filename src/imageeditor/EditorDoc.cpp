@@ -237,6 +237,21 @@ void EditorDoc::pickColor(const QPointF& point)
     showToast(L("Đã sao chép mã màu %@", hex));
 }
 
+void EditorDoc::afterBusy(std::function<void()> then)
+{
+    if (!busy_) {
+        then();
+        return;
+    }
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(this, &EditorDoc::changed, this, [this, connection, then] {
+        if (busy_)
+            return;
+        disconnect(*connection);
+        then();
+    });
+}
+
 void EditorDoc::showToast(const QString& text)
 {
     toast_ = text;

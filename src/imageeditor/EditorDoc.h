@@ -137,6 +137,8 @@ public:
     void pickColor(const QPointF& point);
     // Shown for 1.8 s, unless a different text replaces it meanwhile.
     void showToast(const QString& text);
+    // Runs `then` once the long operation now running has finished, at once when none is.
+    void afterBusy(std::function<void()> then);
 
     // What the canvas gestures do to the document.
     // A press on an annotation with the select tool: one undo step; with `duplicate` a

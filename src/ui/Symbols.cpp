@@ -29,6 +29,7 @@ const QHash<QString, Symbols::Glyph>& table()
         {QStringLiteral("aqi.medium"), {0xe3a5, false}}, // blur_on
         {QStringLiteral("backward.end.fill"), {0xe045, false}}, // skip_previous
         {QStringLiteral("camera.viewfinder"), {0xe412, false}}, // photo_camera
+        {QStringLiteral("character"), {0xe264, false}}, // title
         {QStringLiteral("character.bubble"), {0xe8e2, false}}, // translate
         {QStringLiteral("character.bubble.fill"), {0xe927, false}}, // g_translate
         {QStringLiteral("checkmark"), {0xe5ca, false}}, // check
@@ -37,6 +38,9 @@ const QHash<QString, Symbols::Glyph>& table()
         {QStringLiteral("chevron.down"), {0xe5cf, false}}, // expand_more
         {QStringLiteral("chevron.right"), {0xe5cc, false}}, // chevron_right
         {QStringLiteral("chevron.up.chevron.down"), {0xe5d7, false}}, // unfold_more
+        {QStringLiteral("circle"), {0xe836, false}}, // radio_button_unchecked
+        {QStringLiteral("crop"), {0xe3be, false}}, // crop
+        {QStringLiteral("cursorarrow"), {0xe569, false}}, // near_me
         {QStringLiteral("doc"), {0xe873, false}}, // description
         {QStringLiteral("doc.on.clipboard"), {0xe14f, false}}, // content_paste
         {QStringLiteral("doc.on.doc"), {0xe14d, false}}, // content_copy
@@ -56,6 +60,7 @@ const QHash<QString, Symbols::Glyph>& table()
         {QStringLiteral("gobackward.5"), {0xe05b, false}}, // replay_5
         {QStringLiteral("goforward.5"), {0xe058, false}}, // forward_5
         {QStringLiteral("hand.raised.fill"), {0xe925, false}}, // pan_tool
+        {QStringLiteral("highlighter"), {0xe22b, false}}, // border_color
         {QStringLiteral("line.diagonal"), {0xf108, false}}, // horizontal_rule
         {QStringLiteral("link"), {0xe157, false}}, // link
         {QStringLiteral("magnifyingglass"), {0xe8b6, false}}, // search
@@ -83,6 +88,7 @@ const QHash<QString, Symbols::Glyph>& table()
         {QStringLiteral("plus.magnifyingglass"), {0xe8ff, false}}, // zoom_in
         {QStringLiteral("plus.viewfinder"), {0xe146, false}}, // add_box
         {QStringLiteral("record.circle"), {0xe837, false}}, // radio_button_checked
+        {QStringLiteral("rectangle"), {0xe835, false}}, // check_box_outline_blank
         {QStringLiteral("rectangle.dashed"), {0xe3c2, false}}, // crop_free
         {QStringLiteral("rectangle.fill"), {0xeb54, false}}, // rectangle
         {QStringLiteral("rectangle.inset.filled"), {0xea10, false}}, // fit_screen

@@ -1,0 +1,429 @@
+#include "imageeditor/AnnotCanvas.h"
+
+#include "imageeditor/AnnotRenderer.h"
+#include "imageeditor/Checkerboard.h"
+#include "imageeditor/EditorDoc.h"
+#include "imageeditor/InlineTextEdit.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QtMath>
+#include <cmath>
+
+namespace vx
+{
+
+namespace
+{
+
+const QColor kPink(255, 55, 95);
+const QColor kBlue(10, 132, 255);
+
+bool squareShape(AnnotTool tool)
+{
+    switch (tool) {
+    case AnnotTool::rect:
+    case AnnotTool::ellipse:
+    case AnnotTool::blur:
+    case AnnotTool::spotlight:
+    case AnnotTool::erase:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Drawn beneath the other annotations, whatever their place in the list.
+bool underlaid(AnnotTool tool)
+{
+    return tool == AnnotTool::blur || tool == AnnotTool::translation
+        || tool == AnnotTool::spotlight;
+}
+
+std::vector<Annot>::iterator findId(std::vector<Annot>& annots, const QUuid& id)
+{
+    return std::find_if(annots.begin(), annots.end(), [&](const Annot& a) { return a.id == id; });
+}
+
+// Duplicating is Alt-drag; X11 window managers often take Alt-drag to move windows, so
+// Ctrl-drag duplicates as well.
+bool duplicating(Qt::KeyboardModifiers modifiers)
+{
+    return modifiers & (Qt::AltModifier | Qt::ControlModifier);
+}
+
+} // namespace
+
+AnnotCanvas::AnnotCanvas(EditorDoc& doc, QWidget* parent)
+    : QWidget(parent)
+    , doc_(doc)
+{
+    // Every pixel is painted: the grid, the picture and the marks over it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::ClickFocus);
+    connect(&doc_, &EditorDoc::changed, this, &AnnotCanvas::follow);
+    follow();
+}
+
+QSize AnnotCanvas::fittedSize() const
+{
+    const QSizeF points = doc_.imageSize() * (doc_.zoom() / doc_.scale());
+    return QSize(std::max(1, qRound(points.width())), std::max(1, qRound(points.height())));
+}
+
+double AnnotCanvas::drawFactor() const
+{
+    const double w = doc_.imageSize().width();
+    return w > 0 ? width() / w : 1;
+}
+
+QPointF AnnotCanvas::toImage(const QPointF& point) const
+{
+    const double k = doc_.scale() / doc_.zoom();
+    const QSizeF size = doc_.imageSize();
+    const auto clamp = [](double v, double high) {
+        if (!(v > 0)) // negative or NaN
+            return 0.0;
+        return std::min(v, high);
+    };
+    return {clamp(point.x() * k, size.width()), clamp(point.y() * k, size.height())};
+}
+
+QPointF AnnotCanvas::constrained(const QPointF& o, const QPointF& p) const
+{
+    const double dx = p.x() - o.x();
+    const double dy = p.y() - o.y();
+    if (squareShape(doc_.tool())) {
+        const double side = std::max(std::abs(dx), std::abs(dy));
+        return {o.x() + (p.x() >= o.x() ? side : -side), o.y() + (p.y() >= o.y() ? side : -side)};
+    }
+    const double step = M_PI / 4;
+    // std::round takes halves away from zero.
+    const double n = std::round(std::atan2(dy, dx) / step);
+    const double length = std::hypot(dx, dy);
+    return o + length * QPointF(std::cos(n * step), std::sin(n * step));
+}
+
+InlineTextEdit* AnnotCanvas::textField() const
+{
+    return field_ && field_->isVisible() ? field_ : nullptr;
+}
+
+void AnnotCanvas::follow()
+{
+    const QSize size = fittedSize();
+    if (size != this->size())
+        setFixedSize(size);
+    followTextField();
+    update();
+}
+
+void AnnotCanvas::followTextField()
+{
+    const auto& editing = doc_.editingTextID();
+    const Annot* annot = nullptr;
+    if (editing)
+        for (const Annot& a : doc_.annots())
+            if (a.id == *editing)
+                annot = &a;
+    if (!annot) {
+        if (field_ && field_->isVisible()) {
+            const bool hadFocus = field_->hasFocus();
+            fieldFor_.reset();
+            field_->hide();
+            if (hadFocus)
+                setFocus();
+        }
+        return;
+    }
+    if (!field_) {
+        field_ = new InlineTextEdit(this);
+        connect(field_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { doc_.setEditingText(text); });
+        connect(field_, &QLineEdit::returnPressed, this, &AnnotCanvas::commitText);
+        connect(field_, &InlineTextEdit::escaped, this, [this] { setFocus(); });
+    }
+    if (field_->text() != annot->text)
+        field_->setText(annot->text);
+    // Restyling re-polishes the field: only when the annotation's look really changed.
+    const InlineTextEdit::Look look = InlineTextEdit::lookFor(*annot, doc_.zoom(), doc_.scale());
+    if (fieldFor_ != annot->id || !(field_->look() == look))
+        field_->setLook(look);
+    if (fieldFor_ != annot->id) {
+        fieldFor_ = annot->id;
+        field_->show();
+        field_->setFocus();
+    }
+}
+
+void AnnotCanvas::commitText()
+{
+    doc_.commitText();
+}
+
+void AnnotCanvas::paintEvent(QPaintEvent*)
+{
+    // A moved annotation of the top layer is drawn over the others while it moves; blurs,
+    // translation boxes and spotlights keep their place in the stack.
+    std::optional<QUuid> live;
+    if (moving_ && !underlaid(moving_->tool))
+        live = moving_->id;
+    QPainter painter(this);
+    painter.drawImage(QPointF(0, 0), annotationLayer(live));
+    painter.setRenderHint(QPainter::Antialiasing);
+    drawMarks(painter, drawFactor(), live);
+}
+
+const QImage& AnnotCanvas::annotationLayer(const std::optional<QUuid>& live)
+{
+    const QImage& base = doc_.base();
+    std::vector<Annot> settled;
+    settled.reserve(doc_.annots().size());
+    for (const Annot& a : doc_.annots())
+        if (a.id != live)
+            settled.push_back(a);
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (layer_.size() == pixels && layerBaseKey_ == base.cacheKey() && layerAnnots_ == settled
+        && layerSkip_ == doc_.editingTextID())
+        return layer_;
+
+    layer_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    layer_.setDevicePixelRatio(ratio);
+    // The grid shows through where the picture is transparent.
+    QPainter painter(&layer_);
+    Checkerboard::paint(painter, QRectF(QPointF(), QSizeF(size())));
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(QPointF(), QSizeF(size())), base);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double f = drawFactor();
+    painter.scale(f, f);
+    EditorDoc::RenderInputs inputs = doc_.renderInputs();
+    const AnnotSources sources{inputs.base, inputs.pixelated ? &*inputs.pixelated : nullptr,
+        inputs.blurred ? &*inputs.blurred : nullptr};
+    AnnotRenderer::render(painter, settled, sources, doc_.editingTextID());
+    painter.end();
+    layerBaseKey_ = base.cacheKey();
+    layerAnnots_ = std::move(settled);
+    layerSkip_ = doc_.editingTextID();
+    return layer_;
+}
+
+void AnnotCanvas::drawMarks(QPainter& painter, double f, const std::optional<QUuid>& live)
+{
+    painter.save();
+    painter.scale(f, f);
+    EditorDoc::RenderInputs inputs = doc_.renderInputs();
+    const AnnotSources sources{inputs.base, inputs.pixelated ? &*inputs.pixelated : nullptr,
+        inputs.blurred ? &*inputs.blurred : nullptr};
+    if (live)
+        for (const Annot& a : doc_.annots())
+            if (a.id == *live)
+                AnnotRenderer::draw(painter, a, sources);
+
+    const auto dashed = [f](const QColor& color, double width) {
+        QPen pen(color, width / f);
+        pen.setDashPattern({6 / width, 4 / width}); // in pen widths
+        pen.setDashOffset(0);
+        return pen;
+    };
+    if (const auto& draft = doc_.draft()) {
+        if (draft->tool == AnnotTool::erase) {
+            QColor fill = kPink;
+            fill.setAlphaF(0.25f);
+            painter.setBrush(fill);
+            painter.setPen(dashed(kPink, 2));
+            painter.drawRect(draft->rect());
+        } else {
+            AnnotRenderer::draw(painter, *draft, sources);
+        }
+    }
+    if (const auto& selected = doc_.selectedID()) {
+        for (const Annot& a : doc_.annots()) {
+            if (a.id != *selected)
+                continue;
+            const double grow = 4 / f;
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(dashed(kBlue, 1.5));
+            painter.drawRect(a.bounds().adjusted(-grow, -grow, grow, grow));
+        }
+    }
+    if (const auto& crop = doc_.cropRect()) {
+        QPainterPath dim;
+        dim.setFillRule(Qt::OddEvenFill);
+        dim.addRect(QRectF(QPointF(), doc_.imageSize()));
+        dim.addRect(*crop);
+        painter.fillPath(dim, QColor(0, 0, 0, qRound(0.55 * 255)));
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(Qt::white, 2 / f));
+        painter.drawRect(*crop);
+    }
+    painter.restore();
+}
+
+void AnnotCanvas::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || dragging_)
+        return;
+    dragging_ = true;
+    pressLocation_ = event->position();
+    dragChanged(event->position(), event->modifiers());
+}
+
+void AnnotCanvas::mouseMoveEvent(QMouseEvent* event)
+{
+    if (dragging_)
+        dragChanged(event->position(), event->modifiers());
+}
+
+void AnnotCanvas::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !dragging_)
+        return;
+    // A release away from the last move still counts as a move there.
+    if (event->position() != lastLocation_)
+        dragChanged(event->position(), event->modifiers());
+    dragging_ = false;
+    dragEnded();
+}
+
+void AnnotCanvas::enterEvent(QEnterEvent*)
+{
+    switch (doc_.tool()) {
+    case AnnotTool::select:
+        setCursor(Qt::ArrowCursor);
+        break;
+    case AnnotTool::text:
+        setCursor(Qt::IBeamCursor);
+        break;
+    case AnnotTool::picker:
+        setCursor(Qt::PointingHandCursor);
+        break;
+    default:
+        setCursor(Qt::CrossCursor);
+    }
+}
+
+void AnnotCanvas::dragChanged(const QPointF& location, Qt::KeyboardModifiers modifiers)
+{
+    lastLocation_ = location;
+    const QPointF p = toImage(location);
+    if (!dragOrigin_) {
+        dragOrigin_ = toImage(pressLocation_);
+        beginDrag(*dragOrigin_, modifiers);
+    }
+    const QPointF o = *dragOrigin_;
+    const double dx = p.x() - o.x();
+    const double dy = p.y() - o.y();
+
+    switch (doc_.tool()) {
+    case AnnotTool::select: {
+        if (!moving_)
+            return;
+        std::vector<Annot> annots = doc_.annots();
+        auto it = findId(annots, moving_->id);
+        if (it == annots.end())
+            return;
+        // Always from the state at the press, so the annotation never drifts.
+        *it = moving_->moved(dx, dy);
+        doc_.setAnnots(std::move(annots));
+        return;
+    }
+    case AnnotTool::crop:
+        doc_.setCropRect(
+            QRectF(std::min(o.x(), p.x()), std::min(o.y(), p.y()), std::abs(dx), std::abs(dy)));
+        return;
+    case AnnotTool::pen:
+    case AnnotTool::highlighter:
+        if (auto draft = doc_.draft()) {
+            draft->points.push_back(p);
+            doc_.setDraft(draft);
+        }
+        return;
+    case AnnotTool::text:
+    case AnnotTool::picker:
+        return;
+    case AnnotTool::counter: {
+        if (!placingCounter_)
+            return;
+        std::vector<Annot> annots = doc_.annots();
+        auto it = findId(annots, *placingCounter_);
+        if (it == annots.end())
+            return;
+        const double radius = std::max(it->width * 4.5, 14.0);
+        std::vector<QPointF> points = std::hypot(dx, dy) > 1.2 * radius ? std::vector<QPointF>{o, p}
+                                                                        : std::vector<QPointF>{o};
+        if (points == it->points)
+            return;
+        it->points = std::move(points);
+        doc_.setAnnots(std::move(annots));
+        return;
+    }
+    default:
+        if (auto draft = doc_.draft()) {
+            const QPointF q = modifiers & Qt::ShiftModifier ? constrained(o, p) : p;
+            draft->points = {o, q};
+            doc_.setDraft(draft);
+        }
+    }
+}
+
+void AnnotCanvas::beginDrag(const QPointF& o, Qt::KeyboardModifiers modifiers)
+{
+    if (doc_.editingTextID())
+        commitText();
+    switch (doc_.tool()) {
+    case AnnotTool::select: {
+        const std::optional<Annot> hit = doc_.hitTest(o);
+        if (!hit) {
+            doc_.setSelectedID(std::nullopt);
+            return;
+        }
+        const auto chosen = doc_.pressAnnotation(hit->id, duplicating(modifiers));
+        if (!chosen)
+            return;
+        for (const Annot& a : doc_.annots())
+            if (a.id == *chosen)
+                moving_ = a;
+        return;
+    }
+    case AnnotTool::crop:
+        doc_.setCropRect(std::nullopt);
+        return;
+    case AnnotTool::text:
+        doc_.placeText(o);
+        return;
+    case AnnotTool::counter:
+        placingCounter_ = doc_.placeCounter(o);
+        return;
+    case AnnotTool::picker:
+        doc_.pickColor(o);
+        return;
+    default: {
+        doc_.setSelectedID(std::nullopt);
+        Annot draft;
+        draft.tool = doc_.tool();
+        draft.points = {o, o};
+        draft.color = doc_.color();
+        draft.width = doc_.width();
+        draft.style = doc_.currentStyle();
+        doc_.setDraft(draft);
+    }
+    }
+}
+
+void AnnotCanvas::dragEnded()
+{
+    doc_.commitDraft();
+    resetDrag();
+}
+
+void AnnotCanvas::resetDrag()
+{
+    dragOrigin_.reset();
+    moving_.reset();
+    placingCounter_.reset();
+}
+
+} // namespace vx

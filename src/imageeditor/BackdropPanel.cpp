@@ -1,0 +1,232 @@
+#include "imageeditor/BackdropPanel.h"
+
+#include "core/TextLookup.h"
+#include "imageeditor/EditorDoc.h"
+#include "media/BackdropPreset.h"
+#include "ui/PaintedButton.h"
+#include "ui/Symbols.h"
+#include "ui/UiStyle.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGraphicsOpacityEffect>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSlider>
+#include <QVBoxLayout>
+
+namespace vx
+{
+
+namespace
+{
+
+constexpr int kSwatchWidth = 44;
+constexpr int kSwatchHeight = 32;
+constexpr qreal kSwatchRadius = 8;
+
+class Swatch : public PaintedButton
+{
+public:
+    Swatch(const BackdropPreset& preset, QWidget* parent)
+        : PaintedButton(parent)
+        , preset_(preset)
+    {
+        setFixedSize(kSwatchWidth, kSwatchHeight);
+        if (preset.usesImage)
+            setToolTip(L("Ảnh làm mờ"));
+    }
+
+    qreal border = 0.5;
+
+protected:
+    void paintButton(QPainter& painter) override
+    {
+        const QRectF area(rect());
+        QPainterPath shape;
+        shape.addRoundedRect(area, kSwatchRadius, kSwatchRadius);
+        if (preset_.usesImage) {
+            painter.fillPath(shape, QColor(142, 142, 147));
+            Symbols::draw(painter, area, QStringLiteral("photo"), 13, Qt::white);
+        } else {
+            painter.fillPath(shape, preset_.style(area));
+        }
+        // Stroked on the inside: half the pen lies outside the inset path.
+        const QRectF inner = area.adjusted(border / 2, border / 2, -border / 2, -border / 2);
+        painter.setPen(QPen(Qt::white, border));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(inner, kSwatchRadius - border / 2, kSwatchRadius - border / 2);
+    }
+
+private:
+    BackdropPreset preset_;
+};
+
+QLabel* header(const char* key, QWidget* parent)
+{
+    auto* label = new QLabel(L(key).toUpper(), parent);
+    label->setFont(UiStyle::systemFont(9.5, QFont::Bold));
+    label->setStyleSheet(QStringLiteral("color: %1; padding-top: 2px;")
+                             .arg(UiStyle::cssColor(UiStyle::secondaryColor())));
+    return label;
+}
+
+QSlider* slider(QWidget* parent)
+{
+    auto* control = new QSlider(Qt::Horizontal, parent);
+    control->setRange(0, BackdropPanel::kSliderSteps);
+    return control;
+}
+
+// Slider positions and fractions, with both ends exact.
+double fraction(int position, double low, double high)
+{
+    if (position <= 0)
+        return low;
+    if (position >= BackdropPanel::kSliderSteps)
+        return high;
+    return low + (high - low) * position / BackdropPanel::kSliderSteps;
+}
+
+int position(double value, double low, double high)
+{
+    return int(std::lround((value - low) / (high - low) * BackdropPanel::kSliderSteps));
+}
+
+} // namespace
+
+BackdropPanel::BackdropPanel(EditorDoc& doc, QWidget* parent)
+    : QScrollArea(parent)
+    , doc_(doc)
+{
+    setFixedWidth(kWidth);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(true);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, QColor::fromRgbF(0.15f, 0.15f, 0.15f));
+    setPalette(background);
+    setAutoFillBackground(true);
+    viewport()->setAutoFillBackground(false);
+
+    auto* content = new QWidget(this);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(14);
+
+    enabled_ = new QCheckBox(L("Nền cho ảnh"), content);
+    enabled_->setFont(UiStyle::systemFont(12.5, QFont::Bold));
+    connect(enabled_, &QCheckBox::toggled, this,
+        [this](bool on) { write([on](Backdrop& b) { b.enabled = on; }); });
+    column->addWidget(enabled_);
+
+    settings_ = new QWidget(content);
+    auto* group = new QVBoxLayout(settings_);
+    group->setContentsMargins(0, 0, 0, 0);
+    group->setSpacing(14);
+    group->addWidget(header("Màu nền", settings_));
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(8);
+    const auto& presets = BackdropPreset::all();
+    for (int i = 0; i < int(presets.size()); ++i) {
+        auto* swatch = new Swatch(presets[i], settings_);
+        const int id = presets[i].id;
+        connect(swatch, &QAbstractButton::clicked, this, [this, id] { pick(id); });
+        grid->addWidget(swatch, i / 4, i % 4);
+        swatches_.push_back(swatch);
+    }
+    auto* gridRow = new QHBoxLayout;
+    gridRow->addStretch(1);
+    gridRow->addLayout(grid);
+    gridRow->addStretch(1);
+    group->addLayout(gridRow);
+
+    group->addWidget(header("Lề", settings_));
+    padding_ = slider(settings_);
+    connect(padding_, &QSlider::valueChanged, this, [this](int v) {
+        write([v](Backdrop& b) { b.padding = fraction(v, kPaddingMin, kPaddingMax); });
+    });
+    group->addWidget(padding_);
+    group->addWidget(header("Bo góc", settings_));
+    radius_ = slider(settings_);
+    connect(radius_, &QSlider::valueChanged, this, [this](int v) {
+        write([v](Backdrop& b) { b.radius = fraction(v, kRadiusMin, kRadiusMax); });
+    });
+    group->addWidget(radius_);
+
+    shadow_ = new QCheckBox(L("Đổ bóng"), settings_);
+    shadow_->setFont(UiStyle::systemFont(11.5));
+    connect(shadow_, &QCheckBox::toggled, this,
+        [this](bool on) { write([on](Backdrop& b) { b.shadow = on; }); });
+    group->addWidget(shadow_);
+
+    group->addWidget(header("Tỉ lệ khung", settings_));
+    aspect_ = new QComboBox(settings_);
+    for (const Backdrop::Aspect& choice : Backdrop::aspects())
+        aspect_->addItem(choice.title());
+    connect(aspect_, &QComboBox::currentIndexChanged, this,
+        [this](int index) { write([index](Backdrop& b) { b.aspect = index; }); });
+    group->addWidget(aspect_);
+    settings_->setGraphicsEffect(new QGraphicsOpacityEffect(settings_));
+    column->addWidget(settings_);
+
+    auto* footnote = new QLabel(
+        L("Hợp để gửi lên mạng xã hội, slide hay tài liệu. Ảnh xuất ra kèm luôn nền."), content);
+    footnote->setFont(UiStyle::systemFont(10.5));
+    footnote->setWordWrap(true);
+    footnote->setStyleSheet(
+        QStringLiteral("color: %1;").arg(UiStyle::cssColor(UiStyle::secondaryColor())));
+    column->addWidget(footnote);
+    column->addStretch(1);
+    setWidget(content);
+
+    connect(&doc_, &EditorDoc::changed, this, &BackdropPanel::follow);
+    follow();
+}
+
+void BackdropPanel::pick(int preset)
+{
+    write([preset](Backdrop& b) { b.preset = preset; });
+    write([](Backdrop& b) { b.enabled = true; });
+}
+
+qreal BackdropPanel::swatchBorder(int index) const
+{
+    return static_cast<Swatch*>(swatches_.at(index))->border;
+}
+
+void BackdropPanel::write(const std::function<void(Backdrop&)>& change)
+{
+    Backdrop next = doc_.backdrop();
+    change(next);
+    doc_.setBackdrop(next);
+}
+
+void BackdropPanel::follow()
+{
+    const Backdrop& b = doc_.backdrop();
+    if (shown_ == b)
+        return;
+    shown_ = b;
+    const QSignalBlocker blockEnabled(enabled_), blockPadding(padding_), blockRadius(radius_),
+        blockShadow(shadow_), blockAspect(aspect_);
+    enabled_->setChecked(b.enabled);
+    settings_->setEnabled(b.enabled);
+    static_cast<QGraphicsOpacityEffect*>(settings_->graphicsEffect())
+        ->setOpacity(b.enabled ? 1 : 0.45);
+    const auto& presets = BackdropPreset::all();
+    for (size_t i = 0; i < swatches_.size(); ++i) {
+        auto* swatch = static_cast<Swatch*>(swatches_[i]);
+        swatch->border = presets[i].id == b.preset ? 2.5 : 0.5;
+        swatch->update();
+    }
+    padding_->setValue(position(b.padding, kPaddingMin, kPaddingMax));
+    radius_->setValue(position(b.radius, kRadiusMin, kRadiusMax));
+    shadow_->setChecked(b.shadow);
+    aspect_->setCurrentIndex(std::clamp(b.aspect, 0, int(Backdrop::aspects().size()) - 1));
+}
+
+} // namespace vx

@@ -1,0 +1,200 @@
+#include "imageeditor/EditorToolbar.h"
+
+#include "core/KeyGlyphs.h"
+#include "core/TextLookup.h"
+#include "imageeditor/EditorDoc.h"
+#include "imageeditor/LabeledButton.h"
+#include "imageeditor/ToolbarIcon.h"
+#include "translate/TextButton.h"
+#include "ui/HoverCursor.h"
+#include "ui/Symbols.h"
+#include "ui/UiStyle.h"
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QShortcut>
+#include <QToolButton>
+
+namespace vx
+{
+
+namespace
+{
+
+// A menu button that looks like the labelled buttons beside it.
+QToolButton* menuButton(const QString& title, const QString& help, int height, int radius,
+    QToolButton::ToolButtonPopupMode mode, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setText(title);
+    button->setToolTip(help);
+    button->setPopupMode(mode);
+    button->setFont(UiStyle::systemFont(12, QFont::DemiBold));
+    button->setFixedHeight(height);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setStyleSheet(QStringLiteral("QToolButton { color: white; background: %1;"
+                                         " border: none; border-radius: %2px; padding: 0 10px; }"
+                                         "QToolButton:hover { background: %3; }"
+                                         "QToolButton::menu-button { border: none;"
+                                         " background: transparent; width: 14px; }"
+                                         "QToolButton::menu-indicator { image: none; }")
+                              .arg(UiStyle::cssColor(UiStyle::white(0.07)))
+                              .arg(radius)
+                              .arg(UiStyle::cssColor(UiStyle::white(0.14))));
+    pointingHandOnHover(button);
+    button->setMenu(new QMenu(button));
+    return button;
+}
+
+} // namespace
+
+EditorToolbar::EditorToolbar(
+    EditorDoc& doc, std::function<void(const QImage&, double)> pin, QWidget* parent)
+    : QWidget(parent)
+    , doc_(doc)
+    , pin_(std::move(pin))
+{
+    setFixedHeight(50);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 0, 10, 0);
+    row->setSpacing(4);
+
+    undo_ = new ToolbarIcon(
+        QStringLiteral("arrow.uturn.backward"), keyGlyphsToNames(L("Hoàn tác (⌘Z)")), 30, this);
+    connect(undo_, &QAbstractButton::clicked, this, [this] { doc_.undo(); });
+    redo_ = new ToolbarIcon(
+        QStringLiteral("arrow.uturn.forward"), keyGlyphsToNames(L("Làm lại (⇧⌘Z)")), 30, this);
+    connect(redo_, &QAbstractButton::clicked, this, [this] { doc_.redo(); });
+    row->addWidget(undo_);
+    row->addWidget(redo_);
+    row->addStretch(1);
+    row->addSpacing(8);
+
+    backdrop_ = new LabeledButton(QStringLiteral("rectangle.inset.filled"), L("Thay nền"),
+        L("Nền, lề, bo góc và bóng cho ảnh"), Qt::white, this);
+    connect(backdrop_, &QAbstractButton::clicked, this, &EditorToolbar::toggleBackdropPanel);
+    row->addWidget(backdrop_);
+    translate_ = new LabeledButton(
+        QStringLiteral("character.bubble"), L("Dịch ảnh"), QString(), Qt::white, this);
+    connect(translate_, &QAbstractButton::clicked, this, [this] { doc_.translateImage(); });
+    row->addWidget(translate_);
+
+    redact_ = menuButton(L("Che tự động"), L("Tự tìm và che khuôn mặt hoặc thông tin cá nhân"), 30,
+        8, QToolButton::InstantPopup, this);
+    QPixmap eye(16, 16);
+    eye.fill(Qt::transparent);
+    {
+        QPainter painter(&eye);
+        Symbols::draw(painter, QRectF(eye.rect()), QStringLiteral("eye.slash"), 12, Qt::white);
+    }
+    redact_->setIcon(QIcon(eye));
+    redact_->menu()->addAction(
+        L("Che email, số điện thoại, mã số"), this, [this] { doc_.redactSensitiveInfo(); });
+    redact_->menu()->addAction(L("Che khuôn mặt"), this, [this] { doc_.redactFaces(); });
+    row->addWidget(redact_);
+
+    auto* removeBg = new LabeledButton(QStringLiteral("person.crop.rectangle"), L("Xoá nền"),
+        L("Xoá nền, giữ lại chủ thể"), Qt::white, this);
+    connect(removeBg, &QAbstractButton::clicked, this, [this] { doc_.removeBackground(); });
+    row->addWidget(removeBg);
+    auto* grab = new LabeledButton(QStringLiteral("text.viewfinder"), L("Lấy chữ"),
+        L("Nhận dạng chữ trong ảnh để xem, sửa và sao chép"), Qt::white, this);
+    connect(grab, &QAbstractButton::clicked, this, [this] { doc_.copyTextViaOCR(); });
+    row->addWidget(grab);
+    if (pin_) {
+        auto* pinButton = new LabeledButton(
+            QStringLiteral("pin"), L("Ghim"), L("Ghim ảnh nổi trên mọi cửa sổ"), Qt::white, this);
+        connect(pinButton, &QAbstractButton::clicked, this, &EditorToolbar::pinImage);
+        row->addWidget(pinButton);
+    }
+    row->addStretch(1);
+    row->addSpacing(8);
+
+    copy_ = menuButton(L("Copy"),
+        keyGlyphsToNames(L("Sao chép ảnh (⌘C) · mũi tên để nén hoặc lưu định dạng khác")), 28, 7,
+        QToolButton::MenuButtonPopup, this);
+    connect(copy_, &QToolButton::clicked, this, [this] { doc_.copyImage(); });
+    copy_->menu()->addAction(
+        keyGlyphsToNames(L("Sao chép ảnh (⌘C)")), this, [this] { doc_.copyImage(); });
+    copy_->menu()->addAction(
+        L("Nén thành JPG rồi sao chép"), this, [this] { doc_.compressAndCopy(); });
+    copy_->menu()->addAction(
+        L("Lưu thành… (PNG, JPEG, HEIC, TIFF)"), this, [this] { doc_.saveAs(); });
+    row->addWidget(copy_);
+    save_ = new TextButton(L("Lưu"),
+        keyGlyphsToNames(L("Lưu vào thư mục Ảnh/Velmoratix (⌘S) · ⇧⌘S để chọn chỗ lưu")), true,
+        this);
+    connect(save_, &QAbstractButton::clicked, this, [this] { doc_.saveToFolder(); });
+    row->addWidget(save_);
+    done_ = new TextButton(
+        L("Xong"), keyGlyphsToNames(L("Sao chép + lưu rồi đóng (⌘↩)")), false, this);
+    connect(done_, &QAbstractButton::clicked, this, [this] { doc_.copySaveAndClose(); });
+    row->addWidget(done_);
+
+    // The shortcuts act only while the toolbar does: not while a long operation runs.
+    const auto onKey = [this](QKeySequence keys, std::function<void()> action) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, action] {
+            if (isEnabled())
+                action();
+        });
+    };
+    onKey(QKeySequence(Qt::CTRL | Qt::Key_Z), [this] {
+        if (undo_->isEnabled())
+            doc_.undo();
+    });
+    onKey(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] {
+        if (redo_->isEnabled())
+            doc_.redo();
+    });
+    onKey(QKeySequence(Qt::CTRL | Qt::Key_C), [this] { doc_.copyImage(); });
+    onKey(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { doc_.saveToFolder(); });
+    onKey(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { doc_.saveAs(); });
+    onKey(QKeySequence(Qt::CTRL | Qt::Key_Return), [this] { doc_.copySaveAndClose(); });
+    onKey(QKeySequence(Qt::CTRL | Qt::Key_Enter), [this] { doc_.copySaveAndClose(); });
+
+    connect(&doc_, &EditorDoc::changed, this, &EditorToolbar::follow);
+    follow();
+}
+
+void EditorToolbar::toggleBackdropPanel()
+{
+    const bool show = !doc_.showBackdropPanel();
+    if (show) {
+        doc_.openBackdropPanel();
+    } else {
+        doc_.setShowBackdropPanel(false);
+    }
+}
+
+void EditorToolbar::pinImage()
+{
+    const std::optional<QImage> image = doc_.exportImage();
+    if (!image || !pin_)
+        return;
+    pin_(*image, doc_.scale());
+    doc_.showToast(L("Đã ghim ảnh lên màn hình"));
+}
+
+void EditorToolbar::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor::fromRgbF(0.17f, 0.17f, 0.17f));
+}
+
+void EditorToolbar::follow()
+{
+    setEnabled(!doc_.busy());
+    undo_->setEnabled(!doc_.undoStack().empty());
+    redo_->setEnabled(!doc_.redoStack().empty());
+    backdrop_->setActive(doc_.showBackdropPanel());
+    const bool translated = doc_.hasTranslation();
+    translate_->setActive(translated);
+    translate_->setTitle(translated ? L("Ảnh gốc") : L("Dịch ảnh"));
+    translate_->setToolTip(
+        translated ? L("Xem ảnh gốc") : L("Dịch chữ trong ảnh, phủ ngay lên ảnh"));
+}
+
+} // namespace vx

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+class QAbstractButton;
+class QToolButton;
+class TextButton;
+
+namespace vx
+{
+
+class EditorDoc;
+class LabeledButton;
+class ToolbarIcon;
+
+// The editor's top row: undo and redo, the picture-wide actions, then copy, save and done,
+// with their Ctrl shortcuts. Disabled as a whole while a long operation runs.
+class EditorToolbar : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // `pin` floats the exported picture above every window; without it the pin button is
+    // left out.
+    EditorToolbar(EditorDoc& doc, std::function<void(const QImage&, double scale)> pin,
+        QWidget* parent = nullptr);
+
+    ToolbarIcon* undoButton() const { return undo_; }
+    ToolbarIcon* redoButton() const { return redo_; }
+    LabeledButton* backdropButton() const { return backdrop_; }
+    LabeledButton* translateButton() const { return translate_; }
+    QToolButton* redactMenu() const { return redact_; }
+    QToolButton* copyMenu() const { return copy_; }
+    TextButton* saveButton() const { return save_; }
+    TextButton* doneButton() const { return done_; }
+
+    // Flips the backdrop panel; opening it switches the backdrop on, as an undo step.
+    void toggleBackdropPanel();
+    void pinImage();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void follow();
+
+    EditorDoc& doc_;
+    std::function<void(const QImage&, double)> pin_;
+    ToolbarIcon* undo_ = nullptr;
+    ToolbarIcon* redo_ = nullptr;
+    LabeledButton* backdrop_ = nullptr;
+    LabeledButton* translate_ = nullptr;
+    QToolButton* redact_ = nullptr;
+    QToolButton* copy_ = nullptr;
+    TextButton* save_ = nullptr;
+    TextButton* done_ = nullptr;
+};
+
+} // namespace vx

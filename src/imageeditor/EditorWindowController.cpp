@@ -1,0 +1,98 @@
+#include "imageeditor/EditorWindowController.h"
+
+#include "imageeditor/EditorDoc.h"
+#include "imageeditor/EditorView.h"
+#include "imageeditor/EditorWindow.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSettings>
+
+namespace vx
+{
+
+EditorWindowController::EditorWindowController(
+    MainQueue& queue, Pasteboard& pasteboard, QSettings& settings, QObject* parent)
+    : QObject(parent)
+    , queue_(queue)
+    , pasteboard_(pasteboard)
+    , settings_(settings)
+{
+}
+
+EditorWindowController::~EditorWindowController()
+{
+    // The windows go with the program; nothing is saved on the way.
+    for (const QPointer<EditorWindow>& window : std::as_const(open_))
+        delete window.data();
+}
+
+EditorWindow* EditorWindowController::open(const QImage& image, QuickAction mode, double scale)
+{
+    auto* doc = new EditorDoc(image, scale, queue_, pasteboard_);
+    if (prepareDocument)
+        prepareDocument(*doc);
+    auto* window = new EditorWindow(doc, tipsHidden(), pinImage);
+    connect(this, &EditorWindowController::tipsHiddenChanged, window,
+        [window](bool hidden) { window->view().setTipsHidden(hidden); });
+    connect(
+        &window->view(), &EditorView::tipsHideRequested, this, &EditorWindowController::hideTips);
+
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen && !QGuiApplication::screens().isEmpty())
+        screen = QGuiApplication::screens().front();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+    const QSize size = EditorWindow::contentSize(image.size(), scale, available.size()).toSize();
+    window->resize(size);
+    window->move(available.center() - QPoint(size.width() / 2, size.height() / 2));
+
+    QPointer<EditorWindow> entry(window);
+    open_.append(entry);
+    connect(window, &EditorWindow::closed, this, [this, window] {
+        open_.removeIf([window](const QPointer<EditorWindow>& w) { return !w || w == window; });
+    });
+    window->show();
+    window->raise();
+    window->activateWindow();
+    window->apply(mode);
+    return window;
+}
+
+std::function<void(const QImage&, QuickAction, double)> EditorWindowController::opener()
+{
+    QPointer<EditorWindowController> self(this);
+    return [self](const QImage& image, QuickAction mode, double scale) {
+        if (self)
+            self->open(image, mode, scale);
+    };
+}
+
+QList<EditorWindow*> EditorWindowController::openEditors() const
+{
+    QList<EditorWindow*> windows;
+    for (const QPointer<EditorWindow>& window : open_)
+        if (window)
+            windows.append(window.data());
+    return windows;
+}
+
+EditorWindow* EditorWindowController::frontEditor() const
+{
+    const QList<EditorWindow*> windows = openEditors();
+    return windows.isEmpty() ? nullptr : windows.back();
+}
+
+bool EditorWindowController::tipsHidden() const
+{
+    return settings_.value(QLatin1String(kTipsHiddenKey), false).toBool();
+}
+
+void EditorWindowController::hideTips()
+{
+    if (tipsHidden())
+        return;
+    settings_.setValue(QLatin1String(kTipsHiddenKey), true);
+    emit tipsHiddenChanged(true);
+}
+
+} // namespace vx

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "imageeditor/QuickAction.h"
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+class MainQueue;
+class Pasteboard;
+class QSettings;
+
+namespace vx
+{
+
+class EditorDoc;
+class EditorWindow;
+
+// Opens the image editors and keeps the list of open ones, the last being the front one.
+// Opening the same picture twice gives two independent editors.
+class EditorWindowController : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The key in the settings file that hides the tips strip in every editor.
+    static constexpr const char* kTipsHiddenKey = "editorTipsHidden";
+
+    EditorWindowController(
+        MainQueue& queue, Pasteboard& pasteboard, QSettings& settings, QObject* parent = nullptr);
+    ~EditorWindowController() override;
+
+    // Gives each new document what it works with: the analyses, the translator, the
+    // clipboard history. Set by the program at start.
+    std::function<void(EditorDoc&)> prepareDocument;
+    // Floats a picture above every window; none leaves the pin button out.
+    std::function<void(const QImage&, double scale)> pinImage;
+
+    // A new editor for `image` (`scale` pixels per point), sized to the primary screen, in
+    // front; then `mode` is applied.
+    EditorWindow* open(const QImage& image, QuickAction mode, double scale);
+    // open() as a plain function, for code that must not know this class.
+    std::function<void(const QImage&, QuickAction, double)> opener();
+
+    QList<EditorWindow*> openEditors() const;
+    // The last editor opened that is still open.
+    EditorWindow* frontEditor() const;
+
+    bool tipsHidden() const;
+    // For good, in every open editor and every later one.
+    void hideTips();
+
+signals:
+    void tipsHiddenChanged(bool hidden);
+
+private:
+    MainQueue& queue_;
+    Pasteboard& pasteboard_;
+    QSettings& settings_;
+    QList<QPointer<EditorWindow>> open_;
+};
+
+} // namespace vx

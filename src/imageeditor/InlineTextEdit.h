@@ -1,0 +1,53 @@
+#pragma once
+
+#include "imageeditor/Annot.h"
+
+#include <QLineEdit>
+
+namespace vx
+{
+
+// The borderless field a new text annotation is typed into, laid over the canvas so that
+// its text starts at the annotation's anchor, in the annotation's size and colours. Esc
+// only gives up the keyboard; the text stays as typed.
+class InlineTextEdit : public QLineEdit
+{
+    Q_OBJECT
+
+public:
+    // How the field shows annotation `a` at `zoom` for an image of `scale` pixels per point.
+    struct Look {
+        // Text size in canvas points.
+        double fontSize = 0;
+        QColor textColor;
+        // Transparent except for speech bubbles.
+        QColor background;
+        double padX = 2;
+        double padY = 2;
+        double minWidth = 160;
+        // The field's top-left corner in canvas points.
+        QPointF topLeft;
+
+        bool operator==(const Look&) const = default;
+    };
+    static Look lookFor(const Annot& a, double zoom, double scale);
+
+    explicit InlineTextEdit(QWidget* parent = nullptr);
+
+    // Applies `look` and sizes the field to its text.
+    void setLook(const Look& look);
+    const Look& look() const { return look_; }
+
+signals:
+    void escaped();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void fitToText();
+
+    Look look_;
+};
+
+} // namespace vx

@@ -1,0 +1,88 @@
+#include "imageeditor/TipsStrip.h"
+
+#include "core/TextLookup.h"
+#include "imageeditor/EditorDoc.h"
+#include "ui/PillButton.h"
+#include "ui/Symbols.h"
+#include "ui/UiStyle.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+namespace vx
+{
+
+TipsStrip::TipsStrip(EditorDoc& doc, QWidget* parent)
+    : QWidget(parent)
+{
+    setFixedHeight(34);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 0, 14, 0);
+    row->setSpacing(8);
+
+    auto* sparkles = new QLabel(this);
+    sparkles->setFont(Symbols::font(12));
+    if (const auto glyph = Symbols::glyph(QStringLiteral("sparkles"))) {
+        const char32_t code = glyph->codePoint;
+        sparkles->setText(QString::fromUcs4(&code, 1));
+    }
+    sparkles->setStyleSheet(QStringLiteral("color: rgb(255, 214, 10);"));
+    row->addWidget(sparkles);
+    auto* lead = new QLabel(L("Thử ngay:"), this);
+    lead->setFont(UiStyle::systemFont(11.5, QFont::Bold));
+    row->addWidget(lead);
+
+    EditorDoc* d = &doc;
+    const auto toTool = [d](AnnotTool tool) { return [d, tool] { d->setTool(tool); }; };
+    const struct {
+        const char* title;
+        const char* symbol;
+        std::function<void()> action;
+    } tips[] = {
+        {"Đặt ảnh lên nền đẹp", "rectangle.inset.filled", [d] { d->openBackdropPanel(); }},
+        {"Dịch chữ trên ảnh", "character.bubble", [d] { d->translateImage(); }},
+        {"Che email, SĐT", "eye.slash", [d] { d->redactSensitiveInfo(); }},
+        {"Tẩy thứ thừa", "eraser", toTool(AnnotTool::erase)},
+        {"Đánh số từng bước", "1.circle", toTool(AnnotTool::counter)},
+        {"Làm nổi một vùng", "flashlight.on.fill", toTool(AnnotTool::spotlight)},
+    };
+    for (const auto& tip : tips) {
+        auto* chip = new PillButton(L(tip.title), QString::fromLatin1(tip.symbol), this);
+        connect(chip, &QAbstractButton::clicked, this, tip.action);
+        row->addWidget(chip);
+        chips_.push_back(chip);
+    }
+    row->addStretch(1);
+    row->addSpacing(4);
+
+    auto* hide = new QPushButton(L("Ẩn gợi ý"), this);
+    hide->setFlat(true);
+    hide->setCursor(Qt::PointingHandCursor);
+    hide->setFont(UiStyle::systemFont(11));
+    hide->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; }")
+                            .arg(UiStyle::cssColor(UiStyle::secondaryColor())));
+    connect(hide, &QAbstractButton::clicked, this, &TipsStrip::hideRequested);
+    row->addWidget(hide);
+    hide_ = hide;
+
+    // Nothing here starts while a long operation runs.
+    const auto follow = [this, d] { setEnabled(!d->busy()); };
+    connect(&doc, &EditorDoc::changed, this, follow);
+    follow();
+}
+
+void TipsStrip::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    QLinearGradient fill(0, 0, width(), 0);
+    QColor purple(175, 82, 222), blue(10, 132, 255);
+    purple.setAlphaF(0.22f);
+    blue.setAlphaF(0.14f);
+    fill.setColorAt(0, purple);
+    fill.setColorAt(1, blue);
+    painter.fillRect(rect(), fill);
+}
+
+} // namespace vx

@@ -1,0 +1,226 @@
+#include "imageeditor/ToolPalette.h"
+
+#include "core/KeyGlyphs.h"
+#include "core/TextLookup.h"
+#include "imageeditor/EditorDoc.h"
+#include "ui/PaintedButton.h"
+#include "ui/Symbols.h"
+#include "ui/UiStyle.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace vx
+{
+
+namespace
+{
+
+constexpr int kRowHeight = 28;
+constexpr qreal kRowRadius = 7;
+constexpr qreal kSymbolSlot = 18;
+
+QColor paletteBackground()
+{
+    return QColor::fromRgbF(0.15f, 0.15f, 0.15f);
+}
+
+// One tool: symbol, short name, and the key letter at the far end.
+class ToolRow : public PaintedButton
+{
+public:
+    ToolRow(AnnotTool tool, QWidget* parent)
+        : PaintedButton(parent)
+        , tool_(tool)
+    {
+        setToolTip(keyGlyphsToNames(title(tool)));
+        setFixedHeight(kRowHeight);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    bool active = false;
+
+protected:
+    void paintButton(QPainter& painter) override
+    {
+        if (active)
+            fillRounded(painter, kRowRadius, UiStyle::accentColor());
+        const QColor foreground = active ? QColor(Qt::white) : UiStyle::white(0.82);
+        qreal x = 8;
+        Symbols::draw(
+            painter, QRectF(x, 0, kSymbolSlot, height()), symbol(tool_), 12.5, foreground);
+        x += kSymbolSlot + 8;
+
+        const QString key = letter(tool_).toUpper();
+        QFont keyFont = UiStyle::systemFont(10, QFont::DemiBold);
+        const qreal keyWidth = QFontMetricsF(keyFont).horizontalAdvance(key);
+        const qreal keyX = width() - 8 - keyWidth;
+        painter.setFont(keyFont);
+        painter.setPen(UiStyle::white(active ? 0.8 : 0.35));
+        painter.drawText(QRectF(keyX, 0, keyWidth, height()), Qt::AlignVCenter, key);
+
+        painter.setFont(UiStyle::systemFont(12, active ? QFont::DemiBold : QFont::Normal));
+        painter.setPen(foreground);
+        const QRectF nameRect(x, 0, keyX - 2 - x, height());
+        const QString name = QFontMetricsF(painter.font())
+                                 .elidedText(label(tool_), Qt::ElideRight, nameRect.width());
+        painter.drawText(nameRect, Qt::AlignVCenter | Qt::TextSingleLine, name);
+    }
+
+private:
+    AnnotTool tool_;
+};
+
+QString glyphText(const QString& name)
+{
+    const auto glyph = Symbols::glyph(name);
+    if (!glyph)
+        return {};
+    const char32_t code = glyph->codePoint;
+    return QString::fromUcs4(&code, 1);
+}
+
+} // namespace
+
+const std::vector<ToolPalette::Group>& ToolPalette::groups()
+{
+    using T = AnnotTool;
+    static const std::vector<Group> all = {
+        {"Chú thích",
+            {T::arrow, T::rect, T::ellipse, T::line, T::text, T::counter, T::pen, T::highlighter}},
+        {"Che & làm nổi", {T::blur, T::spotlight, T::magnifier}},
+        {"Chỉnh ảnh", {T::select, T::crop, T::erase, T::picker}},
+    };
+    return all;
+}
+
+ToolPalette::ToolPalette(EditorDoc& doc, QWidget* parent)
+    : QWidget(parent)
+    , doc_(doc)
+{
+    setFixedWidth(kWidth);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(2);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* list = new QWidget(scroll);
+    list->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(8, 0, 8, 0);
+    column->setSpacing(2);
+    for (const Group& group : groups()) {
+        auto* header = new QLabel(L(group.title).toUpper(), list);
+        QFont font = UiStyle::systemFont(9.5, QFont::Black);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+        header->setFont(font);
+        header->setStyleSheet(QStringLiteral("color: %1; padding: 10px 0 2px 8px;")
+                                  .arg(UiStyle::cssColor(UiStyle::white(0.4))));
+        column->addWidget(header);
+        for (AnnotTool tool : group.tools) {
+            auto* row = new ToolRow(tool, list);
+            connect(row, &QAbstractButton::clicked, this, [this, tool] { choose(tool); });
+            column->addWidget(row);
+            rows_[tool] = row;
+        }
+    }
+    column->addStretch(1);
+    scroll->setWidget(list);
+    outer->addWidget(scroll, 1);
+
+    auto* divider = new QFrame(this);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(
+        QStringLiteral("background: %1;").arg(UiStyle::cssColor(UiStyle::white(0.4 * 0.25))));
+    outer->addWidget(divider);
+
+    auto* info = new QWidget(this);
+    auto* infoColumn = new QVBoxLayout(info);
+    infoColumn->setContentsMargins(12, 12, 12, 12);
+    infoColumn->setSpacing(4);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(4);
+    infoSymbol_ = new QLabel(info);
+    infoSymbol_->setFont(Symbols::font(11.5));
+    infoTitle_ = new QLabel(info);
+    infoTitle_->setFont(UiStyle::systemFont(11.5, QFont::Bold));
+    titleRow->addWidget(infoSymbol_);
+    titleRow->addWidget(infoTitle_, 1);
+    infoColumn->addLayout(titleRow);
+    infoHint_ = new QLabel(info);
+    infoHint_->setFont(UiStyle::systemFont(10.5));
+    infoHint_->setWordWrap(true);
+    infoHint_->setTextFormat(Qt::PlainText);
+    infoHint_->setStyleSheet(
+        QStringLiteral("color: %1;").arg(UiStyle::cssColor(UiStyle::secondaryColor())));
+    infoColumn->addWidget(infoHint_);
+    outer->addWidget(info);
+
+    connect(&doc_, &EditorDoc::changed, this, &ToolPalette::follow);
+    follow();
+}
+
+void ToolPalette::choose(AnnotTool tool)
+{
+    if (doc_.tool() == AnnotTool::crop && tool != AnnotTool::crop)
+        doc_.setCropRect(std::nullopt);
+    doc_.setTool(tool);
+    doc_.setEditingTextID(std::nullopt);
+}
+
+QAbstractButton* ToolPalette::row(AnnotTool tool) const
+{
+    const auto it = rows_.find(tool);
+    return it == rows_.end() ? nullptr : it->second;
+}
+
+bool ToolPalette::rowActive(AnnotTool tool) const
+{
+    const auto it = rows_.find(tool);
+    return it != rows_.end() && static_cast<ToolRow*>(it->second)->active;
+}
+
+QString ToolPalette::infoTitle() const
+{
+    return infoTitle_->text();
+}
+
+QString ToolPalette::infoHint() const
+{
+    return infoHint_->text();
+}
+
+void ToolPalette::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), paletteBackground());
+}
+
+void ToolPalette::follow()
+{
+    const AnnotTool tool = doc_.tool();
+    if (shown_ == tool)
+        return;
+    shown_ = tool;
+    for (auto& [rowTool, button] : rows_) {
+        auto* row = static_cast<ToolRow*>(button);
+        if (row->active != (rowTool == tool)) {
+            row->active = rowTool == tool;
+            row->update();
+        }
+    }
+    infoSymbol_->setText(glyphText(symbol(tool)));
+    infoTitle_->setText(label(tool));
+    infoHint_->setText(keyGlyphsToNames(hint(tool)));
+}
+
+} // namespace vx

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "imageeditor/AnnotTool.h"
+
+#include <QWidget>
+#include <map>
+
+class QAbstractButton;
+class QLabel;
+
+namespace vx
+{
+
+class EditorDoc;
+
+// The left column of the editor: the drawing tools in three named groups, the current
+// one highlighted, and its name and hint at the foot.
+class ToolPalette : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kWidth = 168;
+
+    struct Group {
+        const char* title;
+        std::vector<AnnotTool> tools;
+    };
+    // Translation overlays come from a smart action, so that tool is in no group.
+    static const std::vector<Group>& groups();
+
+    explicit ToolPalette(EditorDoc& doc, QWidget* parent = nullptr);
+
+    // What a row does: leaves crop (dropping its frame) and ends text typing, leaving the
+    // text as typed.
+    void choose(AnnotTool tool);
+
+    // The row of `tool`, none for a tool in no group.
+    QAbstractButton* row(AnnotTool tool) const;
+    bool rowActive(AnnotTool tool) const;
+    QString infoTitle() const;
+    QString infoHint() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void follow();
+
+    EditorDoc& doc_;
+    std::map<AnnotTool, QAbstractButton*> rows_;
+    QLabel* infoSymbol_ = nullptr;
+    QLabel* infoTitle_ = nullptr;
+    QLabel* infoHint_ = nullptr;
+    std::optional<AnnotTool> shown_;
+};
+
+} // namespace vx

@@ -1,0 +1,26 @@
+#pragma once
+
+// A document on a plain picture, for the editor's widget tests.
+#include "clipboard/Pasteboard.h"
+#include "imageeditor/EditorDoc.h"
+#include "support/fake/FakeMainQueue.h"
+
+#include <QGuiApplication>
+#include <QImage>
+
+inline QImage plainPicture(int width = 200, int height = 150, QColor color = Qt::white)
+{
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(color);
+    return image;
+}
+
+struct EditorFixture {
+    explicit EditorFixture(const QImage& image = plainPicture(), double scale = 1)
+        : doc(image, scale, queue, pasteboard)
+    {
+    }
+    FakeMainQueue queue;
+    Pasteboard pasteboard{QGuiApplication::clipboard()};
+    vx::EditorDoc doc;
+};

@@ -1,0 +1,194 @@
+// The tool palette, the backdrop panel and the small painted views of the editor.
+#include "EditorFixture.h"
+#include "imageeditor/BackdropPanel.h"
+#include "imageeditor/Checkerboard.h"
+#include "imageeditor/ToolPalette.h"
+#include "imageeditor/ToolbarIcon.h"
+#include "ui/UiStyle.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPainter>
+#include <QSlider>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace vx;
+
+namespace
+{
+
+struct Panels : testing::Test, EditorFixture {
+};
+
+QRgb pixelAt(const QImage& image, int x, int y)
+{
+    return image.pixel(x, y);
+}
+
+} // namespace
+
+TEST_F(Panels, PaletteFollowsTheToolWhoeverChangesIt)
+{
+    ToolPalette palette(doc);
+    palette.show();
+    QTest::mouseClick(palette.row(AnnotTool::blur), Qt::LeftButton);
+    EXPECT_EQ(doc.tool(), AnnotTool::blur);
+    EXPECT_TRUE(palette.rowActive(AnnotTool::blur));
+    EXPECT_FALSE(palette.rowActive(AnnotTool::arrow));
+    EXPECT_EQ(palette.infoTitle(), label(AnnotTool::blur));
+    EXPECT_EQ(palette.infoHint(), hint(AnnotTool::blur));
+
+    // Key glyphs read as Linux key names, and Ctrl-drag is named beside Alt-drag.
+    doc.setTool(AnnotTool::select);
+    EXPECT_TRUE(palette.infoHint().contains(QStringLiteral("Hold Alt while dragging")))
+        << palette.infoHint().toStdString();
+    EXPECT_TRUE(palette.infoHint().endsWith(QStringLiteral("Ctrl-drag duplicates too.")));
+
+    // Set from elsewhere (a key, a smart action): translation has no row at all.
+    doc.setTool(AnnotTool::translation);
+    EXPECT_EQ(palette.row(AnnotTool::translation), nullptr);
+    for (AnnotTool tool : allAnnotTools())
+        EXPECT_FALSE(palette.rowActive(tool)) << rawValue(tool).toStdString();
+    EXPECT_EQ(palette.infoTitle(), label(AnnotTool::translation));
+}
+
+TEST_F(Panels, PaletteGroupsHoldEveryToolButTranslationOnce)
+{
+    std::vector<AnnotTool> listed;
+    for (const auto& group : ToolPalette::groups())
+        listed.insert(listed.end(), group.tools.begin(), group.tools.end());
+    std::sort(listed.begin(), listed.end());
+    std::vector<AnnotTool> expected(allAnnotTools().begin(), allAnnotTools().end() - 1);
+    EXPECT_EQ(listed, expected);
+}
+
+TEST_F(Panels, ChoosingLeavesCropAndEndsTypingKeepingTheText)
+{
+    const QRectF frame(10, 10, 50, 40);
+    struct Case {
+        AnnotTool from, to;
+        bool frameKept;
+    } cases[] = {
+        {AnnotTool::crop, AnnotTool::crop, true},
+        {AnnotTool::crop, AnnotTool::pen, false},
+        {AnnotTool::rect, AnnotTool::crop, true},
+    };
+    ToolPalette palette(doc);
+    for (const Case& c : cases) {
+        doc.setTool(c.from);
+        doc.setCropRect(frame);
+        palette.choose(c.to);
+        EXPECT_EQ(doc.tool(), c.to);
+        EXPECT_EQ(doc.cropRect().has_value(), c.frameKept)
+            << rawValue(c.from).toStdString() << " → " << rawValue(c.to).toStdString();
+    }
+
+    doc.setTool(AnnotTool::text);
+    doc.placeText({20, 20});
+    ASSERT_TRUE(doc.editingTextID());
+    palette.choose(AnnotTool::arrow);
+    EXPECT_FALSE(doc.editingTextID());
+    ASSERT_EQ(doc.annots().size(), 1u); // the empty text stays until a commit
+    EXPECT_TRUE(doc.annots()[0].text.isEmpty());
+}
+
+TEST(ToolbarIconTest, DisabledIgnoresClicksAndActiveWinsOverDisabled)
+{
+    ToolbarIcon icon(QStringLiteral("trash"), QStringLiteral("Delete"));
+    icon.show();
+    int clicks = 0;
+    QObject::connect(&icon, &QAbstractButton::clicked, [&] { ++clicks; });
+    QTest::mouseClick(&icon, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(icon.symbolColor(), UiStyle::white(0.75));
+
+    icon.setEnabled(false);
+    QTest::mouseClick(&icon, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(icon.symbolColor(), UiStyle::white(0.25));
+
+    icon.setActive(true);
+    EXPECT_EQ(icon.symbolColor(), QColor(Qt::white));
+    EXPECT_EQ(icon.fillColor(), UiStyle::accentColor());
+}
+
+TEST(CheckerboardTest, CellsStartDarkAtTheTopLeftAndAreCutAtTheEdges)
+{
+    QImage image(24, 12, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    {
+        QPainter painter(&image);
+        Checkerboard::paint(painter, QRectF(0, 0, 20, 10));
+    }
+    const QRgb dark = Checkerboard::darkColor().rgb(), light = Checkerboard::lightColor().rgb();
+    EXPECT_EQ(pixelAt(image, 1, 1), dark);
+    EXPECT_EQ(pixelAt(image, 9, 1), light);
+    EXPECT_EQ(pixelAt(image, 17, 1), dark); // third column, cut at x = 20
+    EXPECT_EQ(pixelAt(image, 1, 9), light); // second row, cut at y = 10
+    EXPECT_EQ(pixelAt(image, 9, 9), dark);
+    EXPECT_EQ(pixelAt(image, 21, 1), qRgb(255, 0, 0));
+    EXPECT_EQ(pixelAt(image, 1, 11), qRgb(255, 0, 0));
+}
+
+TEST_F(Panels, BackdropSettingsAreInertWhileTheSwitchIsOff)
+{
+    BackdropPanel panel(doc);
+    panel.show();
+    EXPECT_FALSE(panel.settingsGroup()->isEnabled());
+    QTest::mouseClick(panel.swatches()[3], Qt::LeftButton);
+    EXPECT_EQ(doc.backdrop(), Backdrop{});
+
+    // Turning it on selects nothing new: what was set before is kept and shown.
+    Backdrop before;
+    before.preset = 5;
+    before.padding = 0.2;
+    before.shadow = false;
+    before.aspect = 3;
+    doc.setBackdrop(before);
+    QTest::mouseClick(
+        panel.enabledSwitch(), Qt::LeftButton, {}, QPoint(8, panel.enabledSwitch()->height() / 2));
+    Backdrop after = before;
+    after.enabled = true;
+    EXPECT_EQ(doc.backdrop(), after);
+    EXPECT_TRUE(panel.settingsGroup()->isEnabled());
+    EXPECT_EQ(panel.aspectPicker()->currentIndex(), 3);
+    EXPECT_FALSE(panel.shadowSwitch()->isChecked());
+    EXPECT_EQ(panel.swatchBorder(5), 2.5);
+    EXPECT_TRUE(doc.undoStack().empty());
+}
+
+TEST_F(Panels, BackdropControlsWriteTheDocumentWithoutUndoSteps)
+{
+    BackdropPanel panel(doc);
+    panel.show();
+    panel.pick(8);
+    EXPECT_TRUE(doc.backdrop().enabled);
+    EXPECT_EQ(doc.backdrop().preset, 8);
+    panel.pick(8);
+    EXPECT_EQ(panel.swatchBorder(8), 2.5);
+    EXPECT_EQ(panel.swatchBorder(0), 0.5);
+
+    QSlider* padding = panel.paddingSlider();
+    padding->setValue(padding->maximum());
+    EXPECT_EQ(doc.backdrop().padding, 0.25);
+    padding->setValue(padding->minimum());
+    EXPECT_EQ(doc.backdrop().padding, 0.02);
+    panel.radiusSlider()->setValue(panel.radiusSlider()->maximum());
+    EXPECT_EQ(doc.backdrop().radius, 0.08);
+    panel.radiusSlider()->setValue(0);
+    EXPECT_EQ(doc.backdrop().radius, 0.0);
+    QTest::mouseClick(panel.shadowSwitch(), Qt::LeftButton, {},
+        QPoint(8, panel.shadowSwitch()->height() / 2)); // on the box, not beside the words
+    EXPECT_FALSE(doc.backdrop().shadow);
+    panel.aspectPicker()->setCurrentIndex(4);
+    EXPECT_EQ(doc.backdrop().aspect, 4);
+    EXPECT_TRUE(doc.undoStack().empty());
+
+    // A preset number no swatch has leaves every border thin.
+    Backdrop odd = doc.backdrop();
+    odd.preset = 12;
+    doc.setBackdrop(odd);
+    for (int i = 0; i < int(panel.swatches().size()); ++i)
+        EXPECT_EQ(panel.swatchBorder(i), 0.5) << i;
+}

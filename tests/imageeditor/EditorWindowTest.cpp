@@ -1,0 +1,409 @@
+// The editor window: its size, keys, toolbar, options bar, tips strip and the follow-up
+// action a capture asks for.
+#include "imageeditor/EditorWindow.h"
+
+#include "CanvasInput.h"
+#include "EditorFixture.h"
+#include "imageeditor/AnnotCanvas.h"
+#include "imageeditor/EditorToolbar.h"
+#include "imageeditor/EditorView.h"
+#include "imageeditor/EditorWindowController.h"
+#include "imageeditor/InlineTextEdit.h"
+#include "imageeditor/LabeledButton.h"
+#include "imageeditor/OptionsBar.h"
+#include "imageeditor/TipsStrip.h"
+#include "imageeditor/ToolbarIcon.h"
+#include "translate/TextButton.h"
+
+#include <QScrollArea>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace vx;
+
+namespace
+{
+
+Annot box(QRectF r)
+{
+    Annot a;
+    a.tool = AnnotTool::rect;
+    a.points = {r.topLeft(), r.bottomRight()};
+    return a;
+}
+
+// Editors opened through the controller, with finders that answer when the test says.
+struct Editors : testing::Test {
+    QTemporaryDir dir;
+    QSettings settings{dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat};
+    FakeMainQueue queue;
+    Pasteboard pasteboard{QGuiApplication::clipboard()};
+    EditorWindowController controller{queue, pasteboard, settings};
+    // Each finder call in order, and how to answer it.
+    QStringList calls;
+    std::vector<std::function<void()>> answers;
+
+    void SetUp() override
+    {
+        controller.prepareDocument = [this](EditorDoc& doc) {
+            const auto finder = [this](const char* name) {
+                return [this, name](const QImage&, QObject*, auto done) {
+                    calls << QString::fromLatin1(name);
+                    answers.push_back([done] { done(QList<QRectF>{QRectF(10, 10, 30, 20)}); });
+                };
+            };
+            doc.smarts.sensitiveRects = finder("sensitive");
+            doc.smarts.faceRects = finder("faces");
+            doc.smarts.lines = [this](const QImage&, QObject*, auto done) {
+                calls << QStringLiteral("lines");
+                answers.push_back([done] { done({}); });
+            };
+        };
+    }
+    void TearDown() override
+    {
+        for (EditorWindow* window : controller.openEditors())
+            window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EditorWindow* open(QuickAction mode = QuickAction::none, double scale = 1)
+    {
+        EditorWindow* window = controller.open(plainPicture(400, 300), mode, scale);
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        return window;
+    }
+    void answerAll()
+    {
+        while (!answers.empty()) {
+            auto answer = answers.front();
+            answers.erase(answers.begin());
+            answer();
+        }
+    }
+};
+
+} // namespace
+
+TEST(EditorWindowSize, BoundedBelowAndByTheScreen)
+{
+    const QSizeF big = EditorWindow::contentSize({3000, 2000}, 2, {1440, 875});
+    EXPECT_DOUBLE_EQ(big.width(), 1353.6);
+    EXPECT_DOUBLE_EQ(big.height(), 787.5);
+    EXPECT_EQ(EditorWindow::contentSize({200, 100}, 2, {1440, 875}), QSizeF(1180, 560));
+}
+
+TEST_F(Editors, EachOpeningIsAnEditorOfItsOwn)
+{
+    EditorWindow* first = open();
+    EditorWindow* second = open();
+    EXPECT_NE(&first->doc(), &second->doc());
+    EXPECT_EQ(controller.frontEditor(), second);
+    second->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(controller.openEditors(), QList<EditorWindow*>{first});
+    EXPECT_EQ(controller.frontEditor(), first);
+}
+
+TEST_F(Editors, FollowUpCodesEachApplyOnce)
+{
+    struct Case {
+        int code;
+        std::function<void(EditorDoc&)> check;
+        QStringList finders;
+    } cases[] = {
+        {0, [](EditorDoc& d) { EXPECT_EQ(d.tool(), AnnotTool::arrow); }, {}},
+        {1,
+            [](EditorDoc& d) {
+                EXPECT_TRUE(d.backdrop().enabled);
+                EXPECT_TRUE(d.showBackdropPanel());
+            },
+            {}},
+        {2, [](EditorDoc& d) { EXPECT_FALSE(d.busy()); }, {"lines"}},
+        {3, [](EditorDoc& d) { EXPECT_EQ(d.annots().size(), 2u); }, {"sensitive", "faces"}},
+        {4, [](EditorDoc& d) { EXPECT_EQ(d.tool(), AnnotTool::erase); }, {}},
+        {5, [](EditorDoc& d) { EXPECT_EQ(d.tool(), AnnotTool::counter); }, {}},
+        {9, [](EditorDoc& d) { EXPECT_FALSE(d.showBackdropPanel()); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        calls.clear();
+        EditorWindow* window = controller.open(plainPicture(), QuickAction(c.code), 1);
+        // Faces are looked for only once the personal data is covered.
+        if (c.code == 3) {
+            EXPECT_EQ(calls, QStringList{QStringLiteral("sensitive")});
+        }
+        answerAll();
+        EXPECT_EQ(calls, c.finders);
+        c.check(window->doc());
+        EXPECT_LE(window->doc().undoStack().size(), 2u);
+    }
+}
+
+TEST_F(Editors, LettersDeleteAndEscActOnTheCanvasButNotWhileTyping)
+{
+    EditorWindow* window = open();
+    EditorDoc& doc = window->doc();
+    AnnotCanvas* canvas = window->view().canvas();
+    canvas->setFocus();
+
+    QTest::keyClick(canvas, Qt::Key_V);
+    EXPECT_EQ(doc.tool(), AnnotTool::select);
+    QTest::keyClick(canvas, Qt::Key_R, Qt::ShiftModifier);
+    EXPECT_EQ(doc.tool(), AnnotTool::rect);
+    QTest::keyClick(canvas, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(doc.tool(), AnnotTool::rect);
+
+    // Leaving crop by a letter drops the frame; Esc drops the frame and the selection.
+    doc.setTool(AnnotTool::crop);
+    doc.setCropRect(QRectF(0, 0, 50, 50));
+    QTest::keyClick(canvas, Qt::Key_C);
+    EXPECT_TRUE(doc.cropRect());
+    QTest::keyClick(canvas, Qt::Key_P);
+    EXPECT_FALSE(doc.cropRect());
+    const Annot a = box({20, 20, 60, 40});
+    doc.setAnnots({a});
+    doc.setSelectedID(a.id);
+    doc.setCropRect(QRectF(0, 0, 50, 50));
+    QTest::keyClick(canvas, Qt::Key_Escape);
+    EXPECT_FALSE(doc.selectedID());
+    EXPECT_FALSE(doc.cropRect());
+
+    doc.setSelectedID(a.id);
+    QTest::keyClick(canvas, Qt::Key_Delete);
+    EXPECT_TRUE(doc.annots().empty());
+    QTest::keyClick(canvas, Qt::Key_Backspace); // nothing selected: swallowed, no effect
+    EXPECT_TRUE(doc.annots().empty());
+
+    // Typing into an annotation: letters, Delete and Esc belong to the field.
+    doc.setTool(AnnotTool::text);
+    drag(canvas, {{30, 30}});
+    InlineTextEdit* field = canvas->textField();
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, QStringLiteral("vex"));
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_EQ(doc.tool(), AnnotTool::text);
+    EXPECT_EQ(doc.annots().back().text, QStringLiteral("ve"));
+    const QUuid typed = doc.annots().back().id;
+    doc.setSelectedID(typed);
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_EQ(doc.selectedID(), typed); // Esc only left the field
+    QTest::keyClick(canvas, Qt::Key_Escape);
+    EXPECT_FALSE(doc.selectedID());
+
+    // Return commits the text, also with the crop bar's Return shortcut in the window.
+    drag(canvas, {{100, 100}});
+    field = canvas->textField();
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, QStringLiteral("ok"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_FALSE(doc.editingTextID());
+    EXPECT_EQ(doc.annots().back().text, QStringLiteral("ok"));
+}
+
+TEST_F(Editors, ToolbarFollowsUndoRedoBusyAndTheBackdropPanel)
+{
+    EditorWindow* window = open();
+    EditorDoc& doc = window->doc();
+    EditorToolbar* toolbar = window->view().toolbar();
+    EXPECT_FALSE(toolbar->undoButton()->isEnabled());
+    EXPECT_FALSE(toolbar->redoButton()->isEnabled());
+    doc.pushUndo();
+    doc.setAnnots({box({10, 10, 40, 40})});
+    EXPECT_TRUE(toolbar->undoButton()->isEnabled());
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(doc.annots().empty());
+    EXPECT_FALSE(toolbar->undoButton()->isEnabled());
+    EXPECT_TRUE(toolbar->redoButton()->isEnabled());
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(doc.annots().size(), 1u);
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); // none left
+    EXPECT_EQ(doc.annots().size(), 1u);
+
+    // Background: open (on, one undo step), close (stays on), open again (no new step).
+    const size_t steps = doc.undoStack().size();
+    QTest::mouseClick(toolbar->backdropButton(), Qt::LeftButton);
+    EXPECT_TRUE(doc.showBackdropPanel());
+    EXPECT_TRUE(doc.backdrop().enabled);
+    EXPECT_TRUE(toolbar->backdropButton()->active());
+    EXPECT_NE(window->view().backdropPanel(), nullptr);
+    QTest::mouseClick(toolbar->backdropButton(), Qt::LeftButton);
+    EXPECT_FALSE(doc.showBackdropPanel());
+    EXPECT_TRUE(doc.backdrop().enabled);
+    QTest::mouseClick(toolbar->backdropButton(), Qt::LeftButton);
+    EXPECT_EQ(doc.undoStack().size(), steps + 1);
+
+    // Busy: the toolbar and the tips give up, the options bar stays; the capsule shows
+    // the busy text over any toast.
+    doc.showToast(QStringLiteral("toast"));
+    doc.setBusy(QStringLiteral("busy"));
+    EXPECT_FALSE(toolbar->isEnabled());
+    EXPECT_FALSE(window->view().tipsStrip()->isEnabled());
+    EXPECT_TRUE(window->view().optionsBar()->isEnabled());
+    EXPECT_EQ(window->view().statusText(), QStringLiteral("busy"));
+    EXPECT_TRUE(window->view().statusBusy());
+    const size_t annots = doc.annots().size();
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(doc.annots().size(), annots);
+    doc.setBusy(std::nullopt);
+    EXPECT_EQ(window->view().statusText(), QStringLiteral("toast"));
+    EXPECT_FALSE(window->view().statusBusy());
+}
+
+TEST_F(Editors, OptionsBarShowsWhatTheToolNeeds)
+{
+    EditorWindow* window = open(QuickAction::none, 2);
+    EditorDoc& doc = window->doc();
+    OptionsBar* bar = window->view().optionsBar();
+    const struct {
+        AnnotTool tool;
+        OptionsBar::Mode mode;
+    } modes[] = {{AnnotTool::crop, OptionsBar::Mode::crop},
+        {AnnotTool::erase, OptionsBar::Mode::erase}, {AnnotTool::picker, OptionsBar::Mode::picker},
+        {AnnotTool::select, OptionsBar::Mode::drawing},
+        {AnnotTool::blur, OptionsBar::Mode::drawing}};
+    for (const auto& m : modes) {
+        doc.setTool(m.tool);
+        EXPECT_EQ(bar->mode(), m.mode) << rawValue(m.tool).toStdString();
+    }
+
+    // Crop: Apply waits for a frame; Return applies it; Cancel keeps the tool.
+    doc.setTool(AnnotTool::crop);
+    EXPECT_FALSE(bar->applyButton()->isEnabled());
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_EQ(doc.base().size(), QSize(400, 300));
+    doc.setCropRect(QRectF(10, 10, 100, 50));
+    QTest::mouseClick(bar->cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(doc.cropRect());
+    EXPECT_EQ(doc.tool(), AnnotTool::crop);
+    doc.setCropRect(QRectF(10, 10, 100, 50));
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_EQ(doc.base().size(), QSize(100, 50));
+
+    // Picker: the colour as hex.
+    doc.setTool(AnnotTool::picker);
+    doc.setColor({1, 0.5, 0, 1});
+    EXPECT_EQ(bar->pickedText(), QStringLiteral("#FF8000"));
+
+    // Swatches: a colour outside the palette marks none; widths are points × scale.
+    doc.setTool(AnnotTool::pen);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_FALSE(bar->colorCurrent(i)) << i;
+    QTest::mouseClick(bar->colorSwatches()[4], Qt::LeftButton);
+    EXPECT_EQ(doc.color(), OptionsBar::palette()[4]);
+    EXPECT_TRUE(bar->colorCurrent(4));
+    doc.setWidth(6);
+    EXPECT_TRUE(bar->widthCurrent(1));
+    doc.setWidth(6.5);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(bar->widthCurrent(i)) << i;
+    QTest::mouseClick(bar->widthSwatches()[3], Qt::LeftButton);
+    EXPECT_EQ(doc.width(), 16);
+}
+
+TEST_F(Editors, StyleChoicesFollowTheSelection)
+{
+    EditorWindow* window = open();
+    EditorDoc& doc = window->doc();
+    OptionsBar* bar = window->view().optionsBar();
+    doc.setTool(AnnotTool::select);
+    EXPECT_TRUE(bar->styleButtons().empty());
+    Annot arrow = box({10, 10, 80, 40});
+    arrow.tool = AnnotTool::arrow;
+    Annot rect = box({100, 100, 80, 40});
+    doc.setAnnots({arrow, rect});
+    doc.setSelectedID(arrow.id);
+    ASSERT_EQ(bar->styleButtons().size(), 3u);
+    EXPECT_FALSE(bar->deleteButton()->isHidden());
+    QTest::mouseClick(bar->styleButtons()[2], Qt::LeftButton);
+    EXPECT_EQ(doc.tool(), AnnotTool::select);
+    EXPECT_EQ(doc.annots()[0].style, 2);
+
+    // With the pen current, a rectangle's second style switches to the rectangle tool.
+    doc.setTool(AnnotTool::pen);
+    doc.setSelectedID(rect.id);
+    ASSERT_EQ(bar->styleButtons().size(), 2u);
+    QTest::mouseClick(bar->styleButtons()[1], Qt::LeftButton);
+    EXPECT_EQ(doc.tool(), AnnotTool::rect);
+    EXPECT_EQ(doc.annots()[1].style, 1);
+    EXPECT_TRUE(bar->styleButtons()[1]->active());
+}
+
+TEST_F(Editors, ZoomStepsAndTheExportedSize)
+{
+    EditorWindow* window = open();
+    EditorDoc& doc = window->doc();
+    OptionsBar* bar = window->view().optionsBar();
+    EXPECT_DOUBLE_EQ(OptionsBar::zoomedOut(0.11), 0.1);
+    EXPECT_DOUBLE_EQ(OptionsBar::zoomedOut(0.1), 0.1);
+    EXPECT_DOUBLE_EQ(OptionsBar::zoomedIn(7), 8);
+    doc.setZoom(1);
+    QStringList shown;
+    for (int i = 0; i < 3; ++i) {
+        QTest::mouseClick(bar->zoomInButton(), Qt::LeftButton);
+        shown << bar->zoomText();
+    }
+    QTest::mouseClick(bar->zoomResetButton(), Qt::LeftButton);
+    for (int i = 0; i < 3; ++i) {
+        QTest::mouseClick(bar->zoomOutButton(), Qt::LeftButton);
+        shown << bar->zoomText();
+    }
+    EXPECT_EQ(shown, (QStringList{"125%", "156%", "195%", "80%", "64%", "51%"}));
+
+    EditorFixture wide(plainPicture(1000, 500));
+    OptionsBar sized(wide.doc);
+    EXPECT_EQ(sized.sizeText(), QStringLiteral("1000 × 500"));
+    Backdrop on;
+    on.enabled = true;
+    wide.doc.setBackdrop(on);
+    EXPECT_EQ(sized.sizeText(), QStringLiteral("1140 × 640"));
+}
+
+TEST_F(Editors, HidingTheTipsHidesThemEverywhereForGood)
+{
+    EditorWindow* first = open();
+    EditorWindow* second = open();
+    ASSERT_TRUE(first->view().tipsShown());
+    // The tips only set the tool: a crop frame stays.
+    EditorDoc& doc = first->doc();
+    doc.setTool(AnnotTool::crop);
+    doc.setCropRect(QRectF(0, 0, 40, 40));
+    QTest::mouseClick(first->view().tipsStrip()->chips()[3], Qt::LeftButton);
+    EXPECT_EQ(doc.tool(), AnnotTool::erase);
+    EXPECT_TRUE(doc.cropRect());
+
+    QTest::mouseClick(first->view().tipsStrip()->hideButton(), Qt::LeftButton);
+    EXPECT_FALSE(first->view().tipsShown());
+    EXPECT_FALSE(second->view().tipsShown());
+    EXPECT_TRUE(settings.value(EditorWindowController::kTipsHiddenKey).toBool());
+    EXPECT_FALSE(open()->view().tipsShown());
+}
+
+TEST_F(Editors, ZoomIsFittedOnOpeningAndWhenTheBackdropChangesTheCanvasSize)
+{
+    EditorWindow* window = controller.open(plainPicture(3000, 2000), QuickAction::none, 1);
+    QCoreApplication::processEvents();
+    EditorDoc& doc = window->doc();
+    const double opened = doc.zoom();
+    EXPECT_LT(opened, 1);
+    EXPECT_GE(opened, 0.1);
+    // The canvas fits the visible area less its margins.
+    const QSize visible = window->view().canvasArea()->viewport()->size();
+    EXPECT_LE(3000 * opened, visible.width() - 56 + 1);
+
+    Backdrop backdrop = doc.backdrop();
+    backdrop.enabled = true;
+    doc.setBackdrop(backdrop);
+    const double withBackdrop = doc.zoom();
+    EXPECT_LT(withBackdrop, opened); // the margins take room
+
+    backdrop.padding = 0.2;
+    backdrop.preset = 3;
+    doc.setBackdrop(backdrop);
+    EXPECT_EQ(doc.zoom(), withBackdrop);
+    backdrop.aspect = 4; // 9:16, much taller
+    doc.setBackdrop(backdrop);
+    EXPECT_LT(doc.zoom(), withBackdrop);
+}
