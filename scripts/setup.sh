@@ -24,6 +24,9 @@ PACKAGES=(
   libopencv-core-dev libopencv-imgproc-dev # the blur benchmark's reference
   # meeting audio: decoding, AAC files, channel files; the ffmpeg command for tests and benchmark
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libsndfile1-dev ffmpeg
+  # meeting capture and speech: PulseAudio client, pocketsphinx with its English model, and
+  # the recordings of natural speech the recognition tests use
+  libpulse-dev libpocketsphinx-dev pocketsphinx-en-us pocketsphinx-testdata
   # fonts the interface draws with
   fonts-material-design-icons-iconfont fonts-dejavu-core fonts-noto-core fonts-noto-cjk
   fonts-noto-color-emoji # the language flags
