@@ -5,6 +5,7 @@
 #include "app/DebugCommandChannel.h"
 #include "app/DebugCommands.h"
 #include "app/HotKeyRegistry.h"
+#include "app/MeetingCommands.h"
 #include "app/OnboardingView.h"
 #include "app/SelectionActions.h"
 #include "app/SettingsView.h"
@@ -345,6 +346,7 @@ void AppDelegate::addDebugCommands()
     });
     addSelectionCommands();
     addTranslateCommands();
+    addMeetingCommands(debugCommands_, this);
 }
 
 void AppDelegate::addSelectionCommands()
