@@ -33,16 +33,17 @@ public:
     virtual QList<DecodedWord> words() = 0;
     virtual QString lastError() const = 0;
 
-    // Words of `vocabulary` the decoder was asked to favour but could not: only words
-    // whose pronunciation its dictionary knows can be added.
+    // Entries of the vocabulary given to create() that the decoder cannot recognise:
+    // only words whose pronunciation its dictionary knows can be used.
     virtual QStringList rejectedWords() const = 0;
 
     // Where the installed models are looked for.
     static QString defaultModelRoot();
     // Whether a model for this locale identifier (as given, e.g. "en-US") is installed.
     static bool hasModel(const QString& locale, const QString& modelRoot = defaultModelRoot());
-    // Loads the model for the locale (takes a moment: call it off the GUI thread) and adds
-    // the vocabulary. Nothing, with `error` set, when there is no model or it does not load.
+    // Loads the model for the locale (takes a moment: call it off the GUI thread) and
+    // checks the vocabulary against it. Nothing, with `error` set, when there is no model or it
+    // does not load.
     static std::unique_ptr<SpeechDecoder> create(const QString& locale,
         const QStringList& vocabulary, QString* error,
         const QString& modelRoot = defaultModelRoot());

@@ -85,10 +85,34 @@ TEST(SpeechEngine, vocabularyTakesOnlyWordsTheDictionaryCanPronounce)
 {
     QString error;
     const auto decoder = SpeechDecoder::create(QStringLiteral("en-US"),
-        {QStringLiteral("Dashwood"), QStringLiteral("Velmoratix"), QStringLiteral("amiable woman")},
+        {QStringLiteral("Dashwood"), QStringLiteral("Velmoratix"), QStringLiteral("amiable woman"),
+            QStringLiteral("Velmoratix meeting")},
         &error);
     ASSERT_TRUE(decoder) << error.toStdString();
-    EXPECT_EQ(decoder->rejectedWords(), QStringList{QStringLiteral("Velmoratix")});
+    EXPECT_EQ(decoder->rejectedWords(),
+        (QStringList{QStringLiteral("Velmoratix"), QStringLiteral("Velmoratix meeting")}));
+
+    auto reader = vx::SoundFileReader::open(
+        (recordings + "sense_and_sensibility_01_austen_64kb-0920.wav").toStdString());
+    ASSERT_TRUE(reader);
+    ASSERT_EQ(reader->sampleRate(), SpeechDecoder::sampleRate);
+    std::vector<float> samples(size_t(reader->frames()));
+    ASSERT_GT(reader->read(samples.data(), reader->frames()), 0);
+    std::vector<int16_t> pcm;
+    for (float s : samples)
+        pcm.push_back(int16_t(s * 32767));
+    ASSERT_TRUE(decoder->startUtterance());
+    ASSERT_TRUE(decoder->process(pcm.data(), pcm.size()));
+    ASSERT_TRUE(decoder->endUtterance());
+    const QStringList words = decoder->hypothesis().split(u' ');
+    EXPECT_TRUE(words.contains("married") && words.contains("respectable"))
+        << decoder->hypothesis().toStdString();
+    // Word times lie inside the recording and leave out silences and noises.
+    const auto timed = decoder->words();
+    ASSERT_FALSE(timed.isEmpty());
+    EXPECT_EQ(timed.size(), words.size());
+    EXPECT_GE(timed.first().start, 0.0);
+    EXPECT_LE(timed.last().end, double(samples.size()) / SpeechDecoder::sampleRate + 0.05);
 }
 
 // Two sentences with a pause between them, through the whole path: 48 kHz buffers,

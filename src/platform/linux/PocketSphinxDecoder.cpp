@@ -5,7 +5,6 @@
 #include <pocketsphinx.h>
 #include <sphinxbase/ckd_alloc.h>
 #include <sphinxbase/err.h>
-#include <sphinxbase/ngram_model.h>
 
 namespace
 {
@@ -100,34 +99,20 @@ PocketSphinxDecoder::~PocketSphinxDecoder()
 
 void PocketSphinxDecoder::addVocabulary(const QStringList& vocabulary)
 {
-    // The dictionary is lower case and has no way to guess how an unknown word sounds, so
-    // only words it can pronounce are added; those the language model lacks go into it.
-    const char* search = ps_get_search(m_decoder);
-    ngram_model_t* lm = search ? ps_get_lm(m_decoder, search) : nullptr;
-    bool changed = false;
+    // The dictionary cannot guess how an unknown word sounds, so only words it can
+    // pronounce are usable. Debian's English language model already holds every word of
+    // its dictionary, so those need no adding; the others are reported.
     for (const QString& entry : vocabulary) {
         const QStringList parts = entry.toLower().split(u' ', Qt::SkipEmptyParts);
         bool known = !parts.isEmpty();
         for (const QString& part : parts) {
-            const QByteArray word = part.toUtf8();
-            char* phones = ps_lookup_word(m_decoder, word.constData());
-            if (!phones) {
-                known = false;
-                continue;
-            }
+            char* phones = ps_lookup_word(m_decoder, part.toUtf8().constData());
+            known = known && phones;
             ckd_free(phones);
-            if (lm && ngram_wid(lm, word.constData()) == ngram_unknown_wid(lm)) {
-                ngram_model_add_word(lm, word.constData(), 1.0f);
-                changed = true;
-            }
         }
         if (!known)
             m_rejected.append(entry);
     }
-    // The search keeps its own word table; a search built again on the model sees the
-    // added words.
-    if (changed && ps_set_lm(m_decoder, "vocabulary", lm) == 0)
-        ps_set_search(m_decoder, "vocabulary");
 }
 
 bool PocketSphinxDecoder::check(int status, const char* what)
