@@ -346,7 +346,8 @@ void AppDelegate::addDebugCommands()
     });
     addSelectionCommands();
     addTranslateCommands();
-    addMeetingCommands(debugCommands_, this);
+    addMeetingCommands(debugCommands_, this, services_.meetingRecorder,
+        [this] { return notch_ && notch_->model().meeting(); });
 }
 
 void AppDelegate::addSelectionCommands()

@@ -13,6 +13,11 @@
 #include "core/Notifier.h"
 #include "core/RecordingStatus.h"
 #include "core/Shortcuts.h"
+#include "meeting/library/MeetingPrefs.h"
+#include "meeting/library/MeetingStore.h"
+#include "meeting/library/SpeechLanguages.h"
+#include "meeting/recorder/MeetingClock.h"
+#include "meeting/recorder/MeetingRecorder.h"
 #include "platform/Accessibility.h"
 #include "platform/AccessibleTree.h"
 #include "platform/Autostart.h"
@@ -24,6 +29,7 @@
 #include "platform/PanelWindowHints.h"
 #include "platform/PointerSynth.h"
 #include "platform/PrimarySelection.h"
+#include "platform/RunningPrograms.h"
 #include "platform/SpeechSynthesizer.h"
 #include "platform/TextRecognizer.h"
 #include "platform/WindowFocus.h"
@@ -94,7 +100,25 @@ AppServices::AppServices()
               frontApplication, primarySelection, keySynth, pasteboard, clipboardMonitor, mainQueue,
               QCoreApplication::applicationPid()}),
           "SelectionReader"))
+    , meetingPrefs(
+          own<MeetingPrefs>(std::make_unique<MeetingPrefs>(AppSettings::openDatabase(),
+                                defaultSpeechLocale(), [] { return runningProgramNames(); }),
+              "MeetingPrefs"))
+    , meetingStore(own<MeetingStore>(
+          std::make_unique<MeetingStore>(MeetingStore::defaultRootDirectory()), "MeetingStore"))
+    , meetingRecorder(own<MeetingRecorder>(
+          std::make_unique<MeetingRecorder>(
+              meetingPrefs, std::make_shared<MeetingClock>(),
+              [this](const Meeting& meeting) { meetingStore.save(meeting); },
+              MeetingRecorder::systemSources(
+                  [this](const QUuid& id) { return meetingStore.makeFolder(id); })),
+          "MeetingRecorder"))
 {
+    // The notch and the tray menu follow the recorder's phase.
+    QObject::connect(&meetingRecorder, &MeetingRecorder::phaseChanged, &meetingStatus,
+        [this](MeetingRecorder::Phase phase) {
+            meetingStatus.setPhase(MeetingStatus::Phase(int(phase)));
+        });
     // Damaged entries of the stored history and notes were left out and their files set
     // aside: say so once the notch can show it.
     const int unreadable = clipboardStore.unreadableOnLoad() + notesStore.unreadableOnLoad();

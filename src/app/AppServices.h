@@ -17,7 +17,10 @@ class GlobalHotKeys;
 class GlobalInputMonitor;
 class KeySynth;
 class MainQueue;
+class MeetingPrefs;
+class MeetingRecorder;
 class MeetingStatus;
+class MeetingStore;
 class NotesStore;
 class Notifier;
 class OCR;
@@ -110,4 +113,8 @@ public:
     Translator& translator;
     Speech& speech;
     SelectionReader& selectionReader;
+
+    MeetingPrefs& meetingPrefs;
+    MeetingStore& meetingStore;
+    MeetingRecorder& meetingRecorder;
 };

@@ -7,11 +7,14 @@
 #include "meeting/library/SpeechLanguages.h"
 #include "meeting/recorder/ChannelPipeline.h"
 #include "meeting/recorder/MeetingClock.h"
+#include "meeting/recorder/SpeechEngine.h"
 #include "meeting/recorder/TranscriptText.h"
 #include "platform/AudioCapture.h"
+#include "platform/ServiceSlot.h"
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
 
@@ -61,6 +64,25 @@ MeetingRecorder::MeetingRecorder(MeetingPrefs& prefs, std::shared_ptr<MeetingClo
     , m_save(std::move(save))
     , m_sources(std::move(sources))
 {
+}
+
+MeetingRecorder& MeetingRecorder::shared()
+{
+    return ServiceSlot<MeetingRecorder>::get("MeetingRecorder");
+}
+
+MeetingRecorder::Sources MeetingRecorder::systemSources(std::function<QString(const QUuid&)> folder)
+{
+    Sources s;
+    s.mic = [] { return MicCapture::create(); };
+    s.system = [] { return SystemAudioCapture::create(); };
+    s.transcriber = [](const QString& locale, const QStringList& vocabulary) {
+        return makeLiveTranscriber(locale, vocabulary);
+    };
+    s.folder = std::move(folder);
+    s.background
+        = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); };
+    return s;
 }
 
 MeetingRecorder::~MeetingRecorder()

@@ -62,6 +62,10 @@ public:
     MeetingRecorder(MeetingPrefs& prefs, std::shared_ptr<MeetingClock> clock, SaveMeeting save,
         Sources sources, QObject* parent = nullptr);
     ~MeetingRecorder() override;
+    // The program's recorder, made by the services object.
+    static MeetingRecorder& shared();
+    // This system's captures and speech engines, the store's folders, the thread pool.
+    static Sources systemSources(std::function<QString(const QUuid&)> folder);
 
     Phase phase() const { return m_phase; }
     const std::optional<Meeting>& meeting() const { return m_meeting; }
