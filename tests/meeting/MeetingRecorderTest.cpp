@@ -52,9 +52,9 @@ public:
             --m_counts.runningMics;
         m_running = false;
     }
-    void deliver(int frames)
+    void deliver(int frames, float sample = 0.1f)
     {
-        std::vector<float> samples(size_t(frames), 0.1f);
+        std::vector<float> samples(size_t(frames), sample);
         m_onBuffer(samples.data(), frames, 48000);
     }
 
@@ -642,4 +642,25 @@ TEST_F(Recorder, levelLogAndRecentLevels)
     // The entry exactly at the cut-off counts.
     EXPECT_EQ(recorder->recentLevels(MeetingChannel::me, 89).size(), 2);
     EXPECT_FLOAT_EQ(recorder->levels().value(MeetingChannel::me), 0.5f);
+}
+
+TEST_F(Recorder, mutedChannelsRecordSilence)
+{
+    recordBoth();
+    advance(1);
+    // The level of what the pipeline wrote, once it has reported one.
+    const auto levelAfter = [&](float sample) {
+        recorder->recordLevel(-1, MeetingChannel::me);
+        for (int i = 0; i < 400 && recorder->levels().value(MeetingChannel::me) < 0; ++i) {
+            lastMic->deliver(4800, sample);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            QCoreApplication::processEvents();
+        }
+        return recorder->levels().value(MeetingChannel::me);
+    };
+    recorder->setMuted({{MeetingChannel::me, true}});
+    EXPECT_EQ(levelAfter(0.5f), 0.0f);
+    recorder->setMuted({});
+    EXPECT_GT(levelAfter(0.5f), 0.0f);
+    EXPECT_TRUE(recorder->muted().isEmpty());
 }

@@ -141,6 +141,7 @@ void MeetingRecorder::start()
     m_volatile.clear();
     m_openTurn.clear();
     m_levels.clear();
+    setMuted({}); // unmutes pipelines still there
     m_lastSpeaker.clear();
     m_engines.clear();
     m_levelLog.clear();
@@ -295,6 +296,14 @@ void MeetingRecorder::setPipelines(
     std::map<MeetingChannel, std::shared_ptr<ChannelPipeline>> pipelines)
 {
     m_pipelines = std::move(pipelines);
+}
+
+void MeetingRecorder::setMuted(const QMap<MeetingChannel, bool>& muted)
+{
+    m_muted = muted;
+    emit mutedChanged();
+    for (const auto& [channel, pipeline] : m_pipelines)
+        pipeline->setMuted(m_muted.value(channel, false));
 }
 
 void MeetingRecorder::setPhase(Phase phase)

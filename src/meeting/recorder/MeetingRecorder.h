@@ -73,6 +73,10 @@ public:
     const QMap<MeetingChannel, QUuid>& openTurn() const { return m_openTurn; }
     const QMap<MeetingChannel, float>& levels() const { return m_levels; }
     const QSet<MeetingChannel>& activeChannels() const { return m_activeChannels; }
+    // Channels whose audio is replaced by silence; a missing channel is not muted.
+    const QMap<MeetingChannel, bool>& muted() const { return m_muted; }
+    // Also hands the switches to the pipelines, each in order with its queued audio.
+    void setMuted(const QMap<MeetingChannel, bool>& muted);
     bool isDemo() const { return m_demo; }
     const std::optional<QString>& status() const { return m_status; }
     const QStringList& problems() const { return m_problems; }
@@ -122,6 +126,7 @@ signals:
     void volatileChanged();
     void openTurnChanged();
     void levelsChanged();
+    void mutedChanged();
     void statusChanged();
     void problemsChanged();
 
@@ -151,6 +156,7 @@ private:
     QMap<MeetingChannel, QMap<int, QString>> m_volatile;
     QMap<MeetingChannel, QUuid> m_openTurn;
     QMap<MeetingChannel, float> m_levels;
+    QMap<MeetingChannel, bool> m_muted;
     QSet<MeetingChannel> m_activeChannels;
     QMap<MeetingChannel, QUuid> m_lastSpeaker;
     QMap<MeetingChannel, QList<LevelEntry>> m_levelLog;
