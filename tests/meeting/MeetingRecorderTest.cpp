@@ -642,6 +642,18 @@ TEST_F(Recorder, levelLogAndRecentLevels)
     // The entry exactly at the cut-off counts.
     EXPECT_EQ(recorder->recentLevels(MeetingChannel::me, 89).size(), 2);
     EXPECT_FLOAT_EQ(recorder->levels().value(MeetingChannel::me), 0.5f);
+
+    // Thinned by a quarter: 8 entries over 100 s lose their oldest two.
+    for (int i = 0; i < 7; ++i) {
+        advance(1);
+        recorder->recordLevel(0.2f, MeetingChannel::them);
+    }
+    const double first = recorder->recentLevels(MeetingChannel::them, 1000).first().time;
+    advance(100 - 6);
+    recorder->recordLevel(0.3f, MeetingChannel::them);
+    const auto thinned = recorder->recentLevels(MeetingChannel::them, 1000);
+    ASSERT_EQ(thinned.size(), 6);
+    EXPECT_DOUBLE_EQ(thinned.first().time, first + 2);
 }
 
 TEST_F(Recorder, mutedChannelsRecordSilence)
