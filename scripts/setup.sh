@@ -26,6 +26,9 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libsndfile1-dev ffmpeg
   # movies: thumbnails, HEVC re-encoding, GIF palettes
   libswscale-dev libavfilter-dev libx265-dev
+  # meeting capture and speech: PulseAudio client, pocketsphinx with its English model, and
+  # the recordings of natural speech the recognition tests use
+  libpulse-dev libpocketsphinx-dev pocketsphinx-en-us pocketsphinx-testdata
   # fonts the interface draws with
   fonts-material-design-icons-iconfont fonts-dejavu-core fonts-noto-core fonts-noto-cjk
   fonts-noto-color-emoji # the language flags

@@ -5,6 +5,7 @@
 #include "app/DebugCommandChannel.h"
 #include "app/DebugCommands.h"
 #include "app/HotKeyRegistry.h"
+#include "app/MeetingCommands.h"
 #include "app/OnboardingView.h"
 #include "app/SelectionActions.h"
 #include "app/SettingsView.h"
@@ -367,6 +368,8 @@ void AppDelegate::addDebugCommands()
     addTranslateCommands();
     addCaptureCommands();
     addEditorCommands();
+    addMeetingCommands(debugCommands_, this, services_.meetingRecorder,
+        [this] { return notch_ && notch_->model().meeting(); });
 }
 
 void AppDelegate::captureArea()

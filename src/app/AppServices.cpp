@@ -17,6 +17,11 @@
 #include "core/Shortcuts.h"
 #include "imageeditor/EditorDoc.h"
 #include "imageeditor/EditorWindowController.h"
+#include "meeting/library/MeetingPrefs.h"
+#include "meeting/library/MeetingStore.h"
+#include "meeting/library/SpeechLanguages.h"
+#include "meeting/recorder/MeetingClock.h"
+#include "meeting/recorder/MeetingRecorder.h"
 #include "platform/Accessibility.h"
 #include "platform/AccessibleTree.h"
 #include "platform/Autostart.h"
@@ -29,6 +34,7 @@
 #include "platform/PanelWindowHints.h"
 #include "platform/PointerSynth.h"
 #include "platform/PrimarySelection.h"
+#include "platform/RunningPrograms.h"
 #include "platform/SpeechSynthesizer.h"
 #include "platform/TextRecognizer.h"
 #include "platform/WindowFocus.h"
@@ -112,6 +118,19 @@ AppServices::AppServices()
               editors.opener(), grabScreen, [] { return OCR::temporaryImageFile(); },
               [this](const QString& path) { workspace.openFile(path); }}),
           "CaptureCoordinator"))
+    , meetingPrefs(
+          own<MeetingPrefs>(std::make_unique<MeetingPrefs>(AppSettings::openDatabase(),
+                                defaultSpeechLocale(), [] { return runningProgramNames(); }),
+              "MeetingPrefs"))
+    , meetingStore(own<MeetingStore>(
+          std::make_unique<MeetingStore>(MeetingStore::defaultRootDirectory()), "MeetingStore"))
+    , meetingRecorder(own<MeetingRecorder>(
+          std::make_unique<MeetingRecorder>(
+              meetingPrefs, std::make_shared<MeetingClock>(),
+              [this](const Meeting& meeting) { meetingStore.save(meeting); },
+              MeetingRecorder::systemSources(
+                  [this](const QUuid& id) { return meetingStore.makeFolder(id); })),
+          "MeetingRecorder"))
 {
     // The picture analyses start with the first editor that needs them.
     auto analysis = std::make_shared<std::unique_ptr<ImageAnalysis>>();
@@ -121,6 +140,12 @@ AppServices::AppServices()
         doc.smarts = vx::EditorDoc::Smarts::system(**analysis, translator, settings);
         doc.clips = &clipboardStore;
     };
+
+    // The notch and the tray menu follow the recorder's phase.
+    QObject::connect(&meetingRecorder, &MeetingRecorder::phaseChanged, &meetingStatus,
+        [this](MeetingRecorder::Phase phase) {
+            meetingStatus.setPhase(MeetingStatus::Phase(int(phase)));
+        });
 
     // Damaged entries of the stored history and notes were left out and their files set
     // aside: say so once the history has loaded and the notch can show it.

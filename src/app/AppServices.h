@@ -19,7 +19,10 @@ class GlobalHotKeys;
 class GlobalInputMonitor;
 class KeySynth;
 class MainQueue;
+class MeetingPrefs;
+class MeetingRecorder;
 class MeetingStatus;
+class MeetingStore;
 class NotesStore;
 class Notifier;
 class OCR;
@@ -120,4 +123,7 @@ public:
 
     vx::EditorWindowController& editors;
     CaptureCoordinator& capture;
+    MeetingPrefs& meetingPrefs;
+    MeetingStore& meetingStore;
+    MeetingRecorder& meetingRecorder;
 };

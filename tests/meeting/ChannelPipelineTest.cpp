@@ -2,6 +2,7 @@
 
 #include "media/SoundFile.h"
 #include "meeting/FakeWallClock.h"
+#include "meeting/FeedOnlyTranscriber.h"
 
 #include <QTemporaryDir>
 #include <algorithm>
@@ -20,7 +21,7 @@ struct FedBuffer {
     float peak;
 };
 
-class RecordingTranscriber : public LiveTranscriber
+class RecordingTranscriber : public FeedOnlyTranscriber
 {
 public:
     void feed(const AudioBuffer& buffer) override
@@ -264,7 +265,7 @@ TEST_F(ChannelPipelineTest, LateBufferAfterClosingLeavesTheFileAlone)
 TEST_F(ChannelPipelineTest, FullQueueDropsInsteadOfGrowing)
 {
     // A transcriber that holds the pipeline's thread until the test lets it go.
-    struct Stuck : LiveTranscriber {
+    struct Stuck : FeedOnlyTranscriber {
         std::shared_future<void> release;
         void feed(const AudioBuffer&) override { release.wait(); }
     };

@@ -1,0 +1,68 @@
+#include "app/MeetingCommands.h"
+
+#include "core/DebugInterpreter.h"
+#include "core/DebugLog.h"
+#include "meeting/recorder/MeetingRecorder.h"
+#include "meeting/recorder/SpeechBench.h"
+
+#include <QMetaEnum>
+#include <QStringList>
+
+namespace
+{
+QString asText(const QString& text)
+{
+    return text;
+}
+QString asText(float level)
+{
+    return QString::number(level);
+}
+
+template <typename Value> QString channelMap(const QMap<MeetingChannel, Value>& map)
+{
+    QStringList entries;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        entries << MeetingChannels::rawValue(it.key()) + u':' + asText(it.value());
+    return u'[' + entries.join(QStringLiteral(", ")) + u']';
+}
+} // namespace
+
+QString meetingStateLine(const MeetingRecorder& recorder, bool notchShowsMeeting)
+{
+    QMap<MeetingChannel, QString> unfinished;
+    for (MeetingChannel channel : recorder.volatilePieces().keys())
+        unfinished[channel] = recorder.volatileText(channel);
+    QStringList problems;
+    for (const QString& problem : recorder.problems())
+        problems << u'"' + problem + u'"';
+    const auto phase
+        = QMetaEnum::fromType<MeetingRecorder::Phase>().valueToKey(int(recorder.phase()));
+    return QStringLiteral("meeting phase=%1 turns=%2 levels=%3 vol=%4 problems=[%5] status=%6 "
+                          "engines=%7 notchMeeting=%8")
+        .arg(QLatin1String(phase))
+        .arg(recorder.meeting() ? recorder.meeting()->turns.size() : -1)
+        .arg(channelMap(recorder.levels()), channelMap(unfinished),
+            problems.join(QStringLiteral(", ")), recorder.status().value_or(QStringLiteral("-")),
+            channelMap(recorder.engines()),
+            notchShowsMeeting ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+void addMeetingCommands(DebugInterpreter& commands, QObject* owner, MeetingRecorder& recorder,
+    std::function<bool()> notchShowsMeeting)
+{
+    commands.add(
+        QStringLiteral("meeting"), [owner, &recorder, notchShowsMeeting](const QString& argument) {
+            if (argument == QLatin1String("demo")) {
+                recorder.loadDemo();
+            } else if (argument.startsWith(QLatin1String("bench="))) {
+                // Without a path there is nothing to transcribe.
+                const auto request = SpeechBench::parseRequest(argument.mid(6));
+                if (request)
+                    SpeechBench::run(request->path, request->locale, owner,
+                        [](const QString& line) { debugLog(line); });
+            } else if (argument == QLatin1String("state")) {
+                debugLog(meetingStateLine(recorder, notchShowsMeeting && notchShowsMeeting()));
+            }
+        });
+}

@@ -1,0 +1,229 @@
+#include "meeting/recorder/LegacyTranscriber.h"
+
+#include "core/TextLookup.h"
+#include "media/Resampler.h"
+#include "platform/SpeechDecoder.h"
+
+#include <QDebug>
+#include <cmath>
+
+namespace
+{
+float rootMeanSquare(const vx::AudioBuffer& buffer)
+{
+    if (buffer.format.type != vx::SampleType::float32 || buffer.frames <= 0
+        || buffer.planes.empty())
+        return 0;
+    const float* samples = buffer.floats();
+    const int step = buffer.format.interleaved ? buffer.format.channels : 1;
+    float sum = 0;
+    for (int64_t i = 0; i < buffer.frames; ++i) {
+        const float s = samples[i * step];
+        sum += s * s;
+    }
+    return std::sqrt(sum / float(buffer.frames));
+}
+} // namespace
+
+std::shared_ptr<LegacyTranscriber> LegacyTranscriber::forLocale(
+    const QString& locale, const QStringList& vocabulary)
+{
+    return std::make_shared<LegacyTranscriber>(locale, [locale, vocabulary](QString* error) {
+        return SpeechDecoder::create(locale, vocabulary, error);
+    });
+}
+
+LegacyTranscriber::LegacyTranscriber(QString locale, DecoderFactory makeDecoder, size_t queueLimit)
+    : m_locale(std::move(locale))
+    , m_makeDecoder(std::move(makeDecoder))
+    , m_queueLimit(queueLimit)
+{
+}
+
+LegacyTranscriber::~LegacyTranscriber()
+{
+    finish();
+}
+
+QString LegacyTranscriber::engineDescription() const
+{
+    return QStringLiteral("PocketSphinx (%1)").arg(m_locale);
+}
+
+std::optional<QString> LegacyTranscriber::start(PieceHandler onPiece, ErrorHandler onError,
+    StatusHandler /*onStatus: the model is installed with the system, never fetched*/)
+{
+    QString detail;
+    std::unique_ptr<SpeechDecoder> decoder = m_makeDecoder(&detail);
+    if (!decoder) {
+        // Recognition is allowed exactly when the engine has a model for the language.
+        qWarning() << "speech recognition for" << m_locale << "unavailable:" << detail;
+        return L("Chưa cho phép Nhận dạng giọng nói");
+    }
+    const QStringList rejected = decoder->rejectedWords();
+    if (!rejected.isEmpty())
+        qInfo() << "speech vocabulary: no pronunciation known for" << rejected;
+
+    std::lock_guard lock(m_lock);
+    if (m_started || m_finished)
+        return std::nullopt;
+    m_onPiece = std::move(onPiece);
+    m_onError = std::move(onError);
+    m_decoder = std::move(decoder);
+    m_started = true;
+    m_thread = std::thread([this] { run(); });
+    return std::nullopt;
+}
+
+void LegacyTranscriber::feed(const vx::AudioBuffer& buffer)
+{
+    if (buffer.frames <= 0 || buffer.format.sampleRate <= 0)
+        return;
+    const double seconds = double(buffer.frames) / buffer.format.sampleRate;
+    {
+        std::lock_guard lock(m_lock);
+        if (!m_started || m_finished)
+            return;
+        const double at = m_queuedSeconds;
+        m_queuedSeconds += seconds;
+        if (m_queue.size() >= m_queueLimit) {
+            // The time still counts, so later pieces stay in place on the timeline.
+            ++m_dropped;
+            return;
+        }
+        m_queue.push_back({buffer, at});
+    }
+    m_changed.notify_one();
+}
+
+void LegacyTranscriber::finish()
+{
+    {
+        std::lock_guard lock(m_lock);
+        if (m_finished)
+            return;
+        m_finished = true;
+    }
+    m_changed.notify_one();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+size_t LegacyTranscriber::droppedBuffers() const
+{
+    std::lock_guard lock(m_lock);
+    return m_dropped;
+}
+
+void LegacyTranscriber::run()
+{
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(m_lock);
+            m_changed.wait(lock, [this] { return !m_queue.empty() || m_finished; });
+            if (m_queue.empty())
+                break; // finished, and everything fed has been decoded
+            job = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        decode(job);
+    }
+    if (m_open)
+        closeUtterance();
+    m_decoder.reset();
+}
+
+void LegacyTranscriber::decode(const Job& job)
+{
+    m_fed = std::max(m_fed, job.at); // buffers dropped before this one
+    if (!m_open)
+        openUtterance();
+    if (m_open) {
+        const auto samples = toDecoderFormat(job.buffer);
+        if (samples && samples->frames > 0
+            && !m_decoder->process(
+                reinterpret_cast<const int16_t*>(samples->planes[0].data()), samples->frames)) {
+            // The utterance cannot go on: report it and close its segment empty.
+            if (m_onError)
+                m_onError(m_decoder->lastError());
+            if (m_onPiece)
+                m_onPiece({QString(), true, m_requestStart, m_requestStart, m_segment});
+            m_decoder->endUtterance();
+            m_open = false;
+        }
+    }
+    m_fed += double(job.buffer.frames) / job.buffer.format.sampleRate;
+
+    if (rootMeanSquare(job.buffer) > voiceLevel) {
+        m_lastVoice = m_fed;
+        m_heardVoice = true;
+    }
+    if (!m_open)
+        return;
+    const double elapsed = m_fed - m_requestStart;
+    const bool rotate = m_heardVoice
+        ? (elapsed > maxSpeechSeconds || m_fed - m_lastVoice > pauseSeconds)
+        : elapsed > maxSilenceSeconds;
+    if (rotate) {
+        closeUtterance();
+    } else if (m_heardVoice && m_fed - m_lastPartial >= partialInterval) {
+        m_lastPartial = m_fed;
+        report(false);
+    }
+}
+
+void LegacyTranscriber::openUtterance()
+{
+    ++m_segment;
+    m_requestStart = m_fed;
+    m_lastPartial = m_fed;
+    m_heardVoice = false;
+    m_lastPartialText.clear();
+    if (m_decoder->startUtterance()) {
+        m_open = true;
+        return;
+    }
+    if (m_onError)
+        m_onError(m_decoder->lastError());
+    if (m_onPiece)
+        m_onPiece({QString(), true, m_requestStart, m_requestStart, m_segment});
+}
+
+void LegacyTranscriber::closeUtterance()
+{
+    m_open = false;
+    if (!m_decoder->endUtterance()) {
+        if (m_onError)
+            m_onError(m_decoder->lastError());
+        if (m_onPiece)
+            m_onPiece({QString(), true, m_requestStart, m_requestStart, m_segment});
+        return;
+    }
+    report(true);
+}
+
+void LegacyTranscriber::report(bool isFinal)
+{
+    const QString text = m_decoder->hypothesis();
+    if (!isFinal && (text.isEmpty() || text == m_lastPartialText))
+        return;
+    m_lastPartialText = text;
+    const QList<DecodedWord> words = m_decoder->words();
+    const double a = words.isEmpty() ? 0 : words.first().start;
+    const double b = words.isEmpty() ? 0 : words.last().end;
+    if (m_onPiece)
+        m_onPiece({text, isFinal, a + m_requestStart, std::max(a, b) + m_requestStart, m_segment});
+}
+
+std::optional<vx::AudioBuffer> LegacyTranscriber::toDecoderFormat(const vx::AudioBuffer& buffer)
+{
+    const vx::AudioFormat target{vx::SampleType::int16, SpeechDecoder::sampleRate, 1, false};
+    if (!m_resampler || m_resampler->input() != buffer.format)
+        m_resampler = vx::Resampler::create(buffer.format, target);
+    if (!m_resampler)
+        return std::nullopt;
+    const int64_t capacity
+        = buffer.frames * SpeechDecoder::sampleRate / buffer.format.sampleRate + 64;
+    return m_resampler->convert(buffer, capacity);
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "meeting/recorder/LiveTranscriber.h"
+
+#include <QStringList>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class SpeechDecoder;
+
+namespace vx
+{
+class Resampler;
+}
+
+// The on-device engine: the channel's audio is cut into a chain of utterances (after a
+// pause in speech, after a long stretch without speech, or at a maximum length), each one
+// numbered segment whose pieces are placed by the utterance's start. Recognition runs on
+// a thread of its own fed through a bounded queue, so feed() never waits for it.
+class LegacyTranscriber : public LiveTranscriber
+{
+public:
+    using DecoderFactory = std::function<std::unique_ptr<SpeechDecoder>(QString* error)>;
+
+    // An utterance ends after more than this much audio with speech in it …
+    static constexpr double maxSpeechSeconds = 50;
+    // … or this long after the last buffer that held speech …
+    static constexpr double pauseSeconds = 0.9;
+    // … or, when it holds no speech at all, after this much audio.
+    static constexpr double maxSilenceSeconds = 20;
+    // A buffer holds speech when its root mean square level is above this.
+    static constexpr float voiceLevel = 0.012f;
+    // A volatile piece at most this often, in seconds of audio.
+    static constexpr double partialInterval = 0.25;
+    // Buffers waiting beyond this many (about 10 s of capture) are dropped.
+    static constexpr size_t defaultQueueLimit = 500;
+
+    // The engine for a locale with an installed model.
+    static std::shared_ptr<LegacyTranscriber> forLocale(
+        const QString& locale, const QStringList& vocabulary);
+
+    LegacyTranscriber(
+        QString locale, DecoderFactory makeDecoder, size_t queueLimit = defaultQueueLimit);
+    ~LegacyTranscriber() override;
+
+    QString engineDescription() const override;
+    std::optional<QString> start(
+        PieceHandler onPiece, ErrorHandler onError, StatusHandler onStatus) override;
+    void feed(const vx::AudioBuffer& buffer) override;
+    void finish() override;
+
+    // Buffers dropped because recognition fell behind.
+    size_t droppedBuffers() const;
+
+private:
+    struct Job {
+        vx::AudioBuffer buffer;
+        double at = 0; // seconds fed before this buffer, dropped ones included
+    };
+
+    void run();
+    void decode(const Job& job);
+    void openUtterance();
+    void closeUtterance();
+    void report(bool isFinal);
+    std::optional<vx::AudioBuffer> toDecoderFormat(const vx::AudioBuffer& buffer);
+
+    const QString m_locale;
+    DecoderFactory m_makeDecoder;
+    const size_t m_queueLimit;
+    PieceHandler m_onPiece;
+    ErrorHandler m_onError;
+
+    // Feeding side, under m_lock.
+    mutable std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::deque<Job> m_queue;
+    double m_queuedSeconds = 0;
+    size_t m_dropped = 0;
+    bool m_finished = false;
+    bool m_started = false;
+    std::thread m_thread;
+
+    // Only on the recognition thread.
+    std::unique_ptr<SpeechDecoder> m_decoder;
+    std::unique_ptr<vx::Resampler> m_resampler;
+    bool m_open = false;
+    int m_segment = 0;
+    double m_fed = 0;
+    double m_requestStart = 0;
+    double m_lastVoice = 0;
+    bool m_heardVoice = false;
+    double m_lastPartial = 0;
+    QString m_lastPartialText;
+};

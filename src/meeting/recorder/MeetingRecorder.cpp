@@ -1,0 +1,613 @@
+#include "meeting/recorder/MeetingRecorder.h"
+
+#include "core/TextCharacters.h"
+#include "core/TextLookup.h"
+#include "meeting/library/MeetingApp.h"
+#include "meeting/library/MeetingPrefs.h"
+#include "meeting/library/SpeechLanguages.h"
+#include "meeting/recorder/ChannelPipeline.h"
+#include "meeting/recorder/MeetingClock.h"
+#include "meeting/recorder/SpeechEngine.h"
+#include "meeting/recorder/TranscriptText.h"
+#include "platform/AudioCapture.h"
+#include "platform/ServiceSlot.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+#include <algorithm>
+
+namespace
+{
+// Runs `work` on the GUI thread later, unless the recorder is gone by then. Posted to the
+// application object, which outlives the recorder; the guard is read on the GUI thread.
+void onGuiThread(QPointer<MeetingRecorder> recorder, std::function<void(MeetingRecorder&)> work)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [recorder, work = std::move(work)] {
+            if (recorder)
+                work(*recorder);
+        },
+        Qt::QueuedConnection);
+}
+
+// An owned mono copy of captured samples for a pipeline's queue.
+void submit(ChannelPipeline& pipeline, const float* samples, int64_t frames, int rate)
+{
+    pipeline.submit(
+        vx::AudioBuffer::monoFloat(rate, std::vector<float>(samples, samples + frames)));
+}
+} // namespace
+
+// One start in progress: what it has made so far. Dropping it (an abandoned start) stops
+// and drops everything in it.
+struct MeetingRecorder::Start {
+    int generation = 0;
+    Meeting meeting;
+    QList<MeetingChannel> channels;
+    std::optional<MeetingApp> app;
+    QStringList vocabulary;
+    std::map<MeetingChannel, std::shared_ptr<ChannelPipeline>> pipelines;
+    QMap<MeetingChannel, std::shared_ptr<LiveTranscriber>> transcribers;
+    std::unique_ptr<MicCapture> mic;
+    std::shared_ptr<SystemAudioCapture> system;
+    QSet<MeetingChannel> started;
+};
+
+MeetingRecorder::MeetingRecorder(MeetingPrefs& prefs, std::shared_ptr<MeetingClock> clock,
+    SaveMeeting save, Sources sources, QObject* parent)
+    : QObject(parent)
+    , m_prefs(prefs)
+    , m_clock(std::move(clock))
+    , m_save(std::move(save))
+    , m_sources(std::move(sources))
+{
+}
+
+MeetingRecorder& MeetingRecorder::shared()
+{
+    return ServiceSlot<MeetingRecorder>::get("MeetingRecorder");
+}
+
+MeetingRecorder::Sources MeetingRecorder::systemSources(std::function<QString(const QUuid&)> folder)
+{
+    Sources s;
+    s.mic = [] { return MicCapture::create(); };
+    s.system = [] { return SystemAudioCapture::create(); };
+    s.transcriber = [](const QString& locale, const QStringList& vocabulary) {
+        return makeLiveTranscriber(locale, vocabulary);
+    };
+    s.folder = std::move(folder);
+    s.background
+        = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); };
+    return s;
+}
+
+MeetingRecorder::~MeetingRecorder()
+{
+    // The threads that call back end before the recorder does.
+    if (m_mic)
+        m_mic->stop();
+    if (m_system)
+        m_system->stop();
+    for (const auto& transcriber : std::as_const(m_transcribers))
+        transcriber->finish();
+    m_pipelines.clear();
+}
+
+bool MeetingRecorder::tickerRunning() const
+{
+    return m_ticker && m_ticker->isActive();
+}
+
+void MeetingRecorder::report(const QString& problem)
+{
+    m_problems.append(problem);
+    emit problemsChanged();
+}
+
+bool MeetingRecorder::current(int generation) const
+{
+    return generation == m_generation && m_phase == Phase::starting;
+}
+
+void MeetingRecorder::await(int generation, std::function<void()> work, std::function<void()> then)
+{
+    QPointer<MeetingRecorder> self(this);
+    m_sources.background([self, generation, work = std::move(work), then = std::move(then)] {
+        work();
+        onGuiThread(self, [generation, then](MeetingRecorder& r) {
+            // Stopped, or stopped and started again, meanwhile: this start is over.
+            if (r.current(generation))
+                then();
+        });
+    });
+}
+
+void MeetingRecorder::start()
+{
+    if (m_phase != Phase::idle)
+        return;
+    auto st = std::make_shared<Start>();
+    st->generation = ++m_generation;
+    setPhase(Phase::starting);
+    m_demo = false;
+    m_problems.clear();
+    emit problemsChanged();
+    m_status = L("Đang chuẩn bị…");
+    emit statusChanged();
+    m_volatile.clear();
+    m_openTurn.clear();
+    m_levels.clear();
+    setMuted({}); // unmutes pipelines still there
+    m_lastSpeaker.clear();
+    m_engines.clear();
+    m_levelLog.clear();
+    emit volatileChanged();
+    emit openTurnChanged();
+    emit levelsChanged();
+
+    // No permission prompts here: whether the sound server, an input and the output's
+    // monitor are there shows when the captures start.
+    if (m_prefs.useMic())
+        st->channels.append(MeetingChannel::me);
+    if (m_prefs.useSystem())
+        st->channels.append(MeetingChannel::them);
+    if (st->channels.isEmpty()) {
+        setPhase(Phase::idle);
+        m_status.reset();
+        emit statusChanged();
+        if (m_problems.isEmpty())
+            report(L("Hãy bật ít nhất một nguồn âm thanh."));
+        return;
+    }
+
+    st->app = MeetingApp::withId(m_prefs.sourceApp());
+    const std::optional<QString> appName
+        = st->app ? std::optional<QString>(st->app->name) : std::nullopt;
+    const MeetingSpeaker me{QUuid::createUuid(), L("Tôi"), 0};
+    const MeetingSpeaker them{
+        QUuid::createUuid(), appName ? L("Họ (%@)", *appName) : L("Người khác"), 1};
+    Meeting& meeting = st->meeting;
+    meeting.title = defaultMeetingTitle(appName, QDateTime::currentDateTime());
+    meeting.speakers = {me, them};
+    meeting.meLocale = m_prefs.meLang();
+    meeting.themLocale = m_prefs.themLang();
+    meeting.sourceApp = appName;
+    m_lastSpeaker = {{MeetingChannel::me, me.id}, {MeetingChannel::them, them.id}};
+    st->vocabulary = m_prefs.vocabularyList();
+    startChannel(st, 0);
+}
+
+void MeetingRecorder::startChannel(std::shared_ptr<Start> st, size_t index)
+{
+    if (index == size_t(st->channels.size())) {
+        startCaptures(st);
+        return;
+    }
+    const MeetingChannel channel = st->channels[qsizetype(index)];
+    const QString file = m_sources.folder(st->meeting.id) + u'/'
+        + MeetingChannels::rawValue(channel) + QStringLiteral(".caf");
+    auto pipeline = std::make_shared<ChannelPipeline>(channel, m_clock, file.toStdString());
+    QPointer<MeetingRecorder> self(this);
+    pipeline->setOnLevel([self, channel](float level) {
+        onGuiThread(self, [level, channel](MeetingRecorder& r) { r.recordLevel(level, channel); });
+    });
+    st->pipelines[channel] = pipeline;
+
+    const QString locale = channel == MeetingChannel::me ? m_prefs.meLang() : m_prefs.themLang();
+    const std::shared_ptr<LiveTranscriber> transcriber
+        = m_sources.transcriber(locale, st->vocabulary);
+    if (!transcriber) {
+        report(L("Máy tính này chưa nghe được %@ — vẫn ghi âm, nhưng không có chữ.",
+            speechLanguage(locale).name));
+        startChannel(st, index + 1);
+        return;
+    }
+    auto error = std::make_shared<std::optional<QString>>();
+    auto start = [self, channel, transcriber, error] {
+        *error = transcriber->start(
+            [self, channel](const LivePiece& piece) {
+                onGuiThread(
+                    self, [piece, channel](MeetingRecorder& r) { r.handlePiece(piece, channel); });
+            },
+            [self](const QString& text) {
+                onGuiThread(self, [text](MeetingRecorder& r) {
+                    r.m_status = text;
+                    emit r.statusChanged();
+                });
+            },
+            [self](const std::optional<QString>& text) {
+                onGuiThread(self, [text](MeetingRecorder& r) {
+                    r.m_status = text;
+                    emit r.statusChanged();
+                });
+            });
+    };
+    await(st->generation, start, [this, st, index, channel, transcriber, pipeline, error] {
+        if (*error) {
+            report(L("Không nghe được %@: %@",
+                L(channel == MeetingChannel::me ? "giọng bạn" : "người khác"), **error));
+        } else {
+            pipeline->setTranscriber(transcriber);
+            st->transcribers[channel] = transcriber;
+            m_engines[channel] = transcriber->engineDescription();
+        }
+        startChannel(st, index + 1);
+    });
+}
+
+void MeetingRecorder::startCaptures(std::shared_ptr<Start> st)
+{
+    m_pipelines = st->pipelines;
+    QStringList engines = m_engines.values();
+    std::sort(engines.begin(), engines.end());
+    st->meeting.engine = engines.join(QStringLiteral(" · "));
+    publish(st->meeting);
+    m_clock->start();
+
+    QPointer<MeetingRecorder> self(this);
+    if (const auto me = st->pipelines.find(MeetingChannel::me); me != st->pipelines.end()) {
+        std::unique_ptr<MicCapture> mic = m_sources.mic();
+        const std::shared_ptr<ChannelPipeline> pipeline = me->second;
+        mic->setOnBuffer([pipeline](const float* samples, int64_t frames, int rate) {
+            submit(*pipeline, samples, frames, rate);
+        });
+        if (const auto error = mic->start()) {
+            report(L("Không mở được micro: %@", *error));
+        } else {
+            st->mic = std::move(mic);
+            st->started.insert(MeetingChannel::me);
+        }
+    }
+    const auto them = st->pipelines.find(MeetingChannel::them);
+    if (them == st->pipelines.end()) {
+        finishStart(st);
+        return;
+    }
+    auto system = std::shared_ptr<SystemAudioCapture>(m_sources.system());
+    const std::shared_ptr<ChannelPipeline> pipeline = them->second;
+    system->setOnBuffer([pipeline](const float* samples, int64_t frames, int rate) {
+        submit(*pipeline, samples, frames, rate);
+    });
+    system->setOnStop([self](const QString& reason) {
+        onGuiThread(self,
+            [reason](MeetingRecorder& r) { r.report(L("Âm thanh máy bị ngắt: %@", reason)); });
+    });
+    const QStringList programs = st->app ? st->app->linuxIDs : QStringList();
+    auto error = std::make_shared<std::optional<QString>>();
+    // An abandoned start drops the capture when the wait ends, which stops it.
+    await(
+        st->generation, [system, programs, error] { *error = system->start(programs); },
+        [this, st, system, error] {
+            if (*error) {
+                report(L("Không nghe được âm thanh máy: %@", **error));
+            } else {
+                st->started.insert(MeetingChannel::them);
+                st->system = system;
+            }
+            finishStart(st);
+        });
+}
+
+void MeetingRecorder::setPipelines(
+    std::map<MeetingChannel, std::shared_ptr<ChannelPipeline>> pipelines)
+{
+    m_pipelines = std::move(pipelines);
+}
+
+void MeetingRecorder::setMuted(const QMap<MeetingChannel, bool>& muted)
+{
+    m_muted = muted;
+    emit mutedChanged();
+    for (const auto& [channel, pipeline] : m_pipelines)
+        pipeline->setMuted(m_muted.value(channel, false));
+}
+
+void MeetingRecorder::setPhase(Phase phase)
+{
+    if (m_phase == phase)
+        return;
+    m_phase = phase;
+    emit phaseChanged(phase);
+}
+
+void MeetingRecorder::publish(const Meeting& meeting)
+{
+    m_meeting = meeting;
+    emit meetingChanged();
+}
+
+QString MeetingRecorder::volatileText(MeetingChannel channel) const
+{
+    // QMap keeps its keys in order: segments come out ascending.
+    return m_volatile.value(channel).values().join(u' ');
+}
+
+QList<LevelEntry> MeetingRecorder::recentLevels(MeetingChannel channel, double window) const
+{
+    const double cutoff = m_clock->elapsed() - window;
+    QList<LevelEntry> recent;
+    for (const LevelEntry& entry : m_levelLog.value(channel))
+        if (entry.time >= cutoff)
+            recent.append(entry);
+    return recent;
+}
+
+void MeetingRecorder::recordLevel(float level, MeetingChannel channel)
+{
+    m_levels[channel] = level;
+    const double t = m_clock->elapsed();
+    QList<LevelEntry>& log = m_levelLog[channel];
+    log.append({t, level});
+    // Thinned by a quarter at a time, not entry by entry.
+    if (t - log.first().time > levelLogSpan && log.size() >= 4)
+        log.remove(0, log.size() / 4);
+    emit levelsChanged();
+}
+
+double MeetingRecorder::channelOffset(MeetingChannel channel) const
+{
+    const auto found = m_pipelines.find(channel);
+    if (found == m_pipelines.end() || !found->second)
+        return 0;
+    return found->second->startOffset().value_or(0);
+}
+
+int MeetingRecorder::turnIndex(MeetingChannel channel, Meeting& meeting, double t)
+{
+    if (const auto open = m_openTurn.find(channel); open != m_openTurn.end()) {
+        for (int i = 0; i < meeting.turns.size(); ++i) {
+            const MeetingTurn& turn = meeting.turns[i];
+            if (turn.id != *open)
+                continue;
+            if (turn.text.isEmpty())
+                return i;
+            if (i == meeting.turns.size() - 1 && t - turn.end <= continuationWindow)
+                return i;
+            break;
+        }
+    }
+    MeetingTurn turn;
+    if (m_lastSpeaker.contains(channel)) {
+        turn.speakerID = m_lastSpeaker.value(channel);
+    } else if (!meeting.speakers.isEmpty()) {
+        const bool second = channel == MeetingChannel::them && meeting.speakers.size() >= 2;
+        turn.speakerID = meeting.speakers[second ? 1 : 0].id;
+    }
+    turn.channel = channel;
+    turn.start = t;
+    turn.end = t;
+    meeting.turns.append(turn);
+    m_openTurn[channel] = turn.id;
+    emit openTurnChanged();
+    return int(meeting.turns.size() - 1);
+}
+
+bool MeetingRecorder::isEcho(const QString& text, double start, double end) const
+{
+    EchoContext context;
+    context.hasThemChannel = m_pipelines.count(MeetingChannel::them) > 0;
+    context.meeting = m_meeting ? &*m_meeting : nullptr;
+    context.themVolatile = volatileText(MeetingChannel::them);
+    if (m_levels.contains(MeetingChannel::them))
+        context.themLevel = m_levels.value(MeetingChannel::them);
+    context.themLevels = m_levelLog.value(MeetingChannel::them);
+    context.meLevels = m_levelLog.value(MeetingChannel::me);
+    context.echoCancel = m_prefs.echoCancel();
+    return EchoFilter::isEcho(context, text, start, end);
+}
+
+void MeetingRecorder::handlePiece(const LivePiece& piece, MeetingChannel channel)
+{
+    if (!m_meeting || m_phase == Phase::idle)
+        return;
+    Meeting meeting = *m_meeting;
+    const double offset = channelOffset(channel);
+    const double now = m_clock->elapsed();
+    // Never beyond the clock, never ending before it starts.
+    const double s = std::min(now, piece.start + offset);
+    const double e = std::min(now, std::max(piece.end + offset, s));
+    const QString text = piece.text.trimmed();
+    QMap<int, QString> pieces = m_volatile.value(channel);
+    const bool checkEcho = channel == MeetingChannel::me && !text.isEmpty();
+
+    if (piece.isFinal) {
+        pieces.remove(piece.segment);
+        m_volatile[channel] = pieces;
+        emit volatileChanged();
+        if (text.isEmpty() || (checkEcho && isEcho(text, s, e)))
+            return;
+        const int i = turnIndex(channel, meeting, s);
+        MeetingTurn& turn = meeting.turns[i];
+        turn.text = joinTranscriptText(turn.text, text);
+        turn.end = std::max(turn.end, e);
+        if (TextCharacters::count(turn.text) > turnLengthLimit && m_openTurn.remove(channel))
+            emit openTurnChanged();
+        publish(meeting);
+        return;
+    }
+    if (text.isEmpty()) {
+        pieces.remove(piece.segment);
+        m_volatile[channel] = pieces;
+        emit volatileChanged();
+        return;
+    }
+    if (checkEcho && isEcho(text, s, e))
+        return;
+    pieces[piece.segment] = text;
+    m_volatile[channel] = pieces;
+    emit volatileChanged();
+    const int i = turnIndex(channel, meeting, s);
+    meeting.turns[i].end = std::max(meeting.turns[i].end, e);
+    publish(meeting);
+}
+
+void MeetingRecorder::tick()
+{
+    if (!m_meeting || m_phase != Phase::recording)
+        return;
+    Meeting copy = *m_meeting;
+    const double now = m_clock->elapsed();
+    bool changed = false;
+    // Over a copy: closing a turn removes its entry from the map being walked.
+    const QMap<MeetingChannel, QUuid> open = m_openTurn;
+    for (auto entry = open.cbegin(); entry != open.cend(); ++entry) {
+        if (!m_volatile.value(entry.key()).isEmpty())
+            continue; // the recogniser is still working on this channel's speech
+        const auto turn = std::find_if(copy.turns.begin(), copy.turns.end(),
+            [&](const MeetingTurn& t) { return t.id == entry.value(); });
+        if (turn == copy.turns.end() || now - turn->end <= closeDelay)
+            continue;
+        m_openTurn.remove(entry.key());
+        emit openTurnChanged();
+        if (turn->text.isEmpty()) {
+            copy.turns.erase(turn);
+            changed = true;
+        }
+    }
+    if (changed)
+        publish(copy);
+
+    if (now - m_lastSave > autosaveInterval && !m_demo) {
+        m_lastSave = now;
+        copy.duration = now;
+        for (const auto& [channel, pipeline] : m_pipelines)
+            if (const auto start = pipeline ? pipeline->startOffset() : std::nullopt)
+                copy.audioOffsets[MeetingChannels::rawValue(channel)] = *start;
+        const QList<QUuid> stillOpen = m_openTurn.values();
+        copy.turns.removeIf(
+            [&](const MeetingTurn& t) { return t.text.isEmpty() && !stillOpen.contains(t.id); });
+        publish(copy);
+        if (m_save)
+            m_save(copy);
+    }
+}
+
+void MeetingRecorder::togglePause()
+{
+    if (m_phase == Phase::paused) {
+        m_clock->resume();
+        for (const auto& [channel, pipeline] : m_pipelines)
+            pipeline->setPaused(false);
+        setPhase(Phase::recording);
+    } else if (m_phase == Phase::recording) {
+        m_clock->pause();
+        for (const auto& [channel, pipeline] : m_pipelines)
+            pipeline->setPaused(true);
+        // Text after the pause starts new turns.
+        if (!m_openTurn.isEmpty()) {
+            m_openTurn.clear();
+            emit openTurnChanged();
+        }
+        setPhase(Phase::paused);
+    }
+}
+
+void MeetingRecorder::loadDemo()
+{
+    // During a recording the demo would replace the meeting and lose its audio.
+    if (m_phase != Phase::idle)
+        return;
+    const MeetingSpeaker me{QUuid::createUuid(), L("Tôi"), 0};
+    const MeetingSpeaker nam{QUuid::createUuid(), QStringLiteral("Anh Nam"), 1};
+    const MeetingSpeaker lan{QUuid::createUuid(), QStringLiteral("Chị Lan"), 2};
+    Meeting demo;
+    demo.title = QStringLiteral("Họp Zoom · Kế hoạch ra mắt");
+    demo.speakers = {me, nam, lan};
+    const auto turn = [](const MeetingSpeaker& who, MeetingChannel channel, double start,
+                          double end, const char* text, bool starred) {
+        MeetingTurn t;
+        t.speakerID = who.id;
+        t.channel = channel;
+        t.start = start;
+        t.end = end;
+        t.text = QString::fromUtf8(text);
+        t.starred = starred;
+        return t;
+    };
+    demo.turns = {
+        turn(nam, MeetingChannel::them, 3, 9,
+            "Chào cả nhà, hôm nay mình chốt lịch ra mắt bản 1.2 nhé.", false),
+        turn(me, MeetingChannel::me, 10, 16,
+            "Em đề xuất thứ Năm tuần sau, bản build đã qua kiểm thử rồi ạ.", true),
+        turn(lan, MeetingChannel::them, 17, 25,
+            "Bên marketing cần thêm hai ngày để làm video giới thiệu và ảnh App Store.", false),
+        turn(nam, MeetingChannel::them, 26, 30,
+            "Ok vậy chốt thứ Hai tuần sau. Lan gửi bản nháp video trước thứ Sáu", false),
+    };
+    demo.meLocale = QStringLiteral("vi-VN");
+    demo.themLocale = QStringLiteral("vi-VN");
+    demo.sourceApp = QStringLiteral("Zoom");
+    publish(demo);
+    startDemoLive();
+}
+
+void MeetingRecorder::startDemoLive()
+{
+    m_demo = true;
+    m_clock->start();
+    setPhase(Phase::recording);
+    m_activeChannels = {MeetingChannel::me, MeetingChannel::them};
+    m_levels = {{MeetingChannel::me, 0.1f}, {MeetingChannel::them, 0.7f}};
+    emit levelsChanged();
+    if (m_meeting && !m_meeting->turns.isEmpty()) {
+        m_openTurn = {{MeetingChannel::them, m_meeting->turns.constLast().id}};
+        emit openTurnChanged();
+    }
+    m_volatile = {{MeetingChannel::them, {{0, QStringLiteral("nhé, còn ảnh chụp màn hình thì")}}}};
+    emit volatileChanged();
+    m_prefs.setTranslateLive(false);
+}
+
+void MeetingRecorder::finishStart(std::shared_ptr<Start> st)
+{
+    if (st->started.isEmpty()) {
+        // Nothing records: back to idle, the reasons stay in the problems.
+        abandonStart();
+        return;
+    }
+    m_mic = std::move(st->mic);
+    m_system = st->system;
+    m_transcribers = st->transcribers;
+    m_activeChannels = st->started;
+    setPhase(Phase::recording);
+    if (m_status == L("Đang chuẩn bị…")) {
+        m_status.reset();
+        emit statusChanged();
+    }
+    m_lastSave = 0;
+    if (m_save)
+        m_save(st->meeting);
+    if (!m_ticker) {
+        // A QTimer of the GUI thread also fires while menus and modal dialogs are open.
+        m_ticker = new QTimer(this);
+        m_ticker->setInterval(500);
+        connect(m_ticker, &QTimer::timeout, this, &MeetingRecorder::tick);
+    }
+    m_ticker->start();
+}
+
+void MeetingRecorder::stop()
+{
+    if (m_phase != Phase::starting)
+        return;
+    // The start in progress gives up at its next step; what it made goes with it.
+    ++m_generation;
+    abandonStart();
+}
+
+void MeetingRecorder::abandonStart()
+{
+    if (!m_pipelines.empty()) {
+        m_clock->pause();
+        m_pipelines.clear();
+        m_meeting.reset();
+        emit meetingChanged();
+    }
+    setPhase(Phase::idle);
+    m_status.reset();
+    emit statusChanged();
+}

@@ -1,0 +1,176 @@
+#pragma once
+
+#include "meeting/library/Meeting.h"
+#include "meeting/recorder/EchoFilter.h"
+#include "meeting/recorder/LiveTranscriber.h"
+
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QUuid>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+class ChannelPipeline;
+class MeetingClock;
+class MeetingPrefs;
+class MicCapture;
+class QTimer;
+class SystemAudioCapture;
+
+// The one recorder of meetings: its phase, the meeting being recorded and the live state
+// the views show (unfinished text, open turns, levels). Everything here runs on the GUI
+// thread; producers on other threads come back through queued calls.
+class MeetingRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Phase { idle, starting, recording, paused, stopping };
+    Q_ENUM(Phase)
+
+    // A turn closes after this long without new text of its channel, …
+    static constexpr double closeDelay = 2.2;
+    // … the meeting is saved after this much meeting time, …
+    static constexpr double autosaveInterval = 10;
+    // … new text joins the channel's last turn within this long of its end, …
+    static constexpr double continuationWindow = 2.5;
+    // … and a turn longer than this many characters takes no more text.
+    static constexpr int turnLengthLimit = 480;
+    // The level log keeps a little more than this many seconds.
+    static constexpr double levelLogSpan = 90;
+
+    using SaveMeeting = std::function<void(const Meeting&)>;
+
+    // What a recording is made of. Each returns nothing when it cannot make its part.
+    struct Sources {
+        std::function<std::unique_ptr<MicCapture>()> mic;
+        std::function<std::unique_ptr<SystemAudioCapture>()> system;
+        std::function<std::shared_ptr<LiveTranscriber>(
+            const QString& locale, const QStringList& vocabulary)>
+            transcriber;
+        // The meeting's folder, created, for the channel files.
+        std::function<QString(const QUuid& meeting)> folder;
+        // Runs slow work (a model loading, a sound server answering) off the GUI thread.
+        std::function<void(std::function<void()>)> background;
+    };
+
+    // `save` writes a meeting to the store; `clock` is the meeting clock every pipeline
+    // of a recording shares.
+    MeetingRecorder(MeetingPrefs& prefs, std::shared_ptr<MeetingClock> clock, SaveMeeting save,
+        Sources sources, QObject* parent = nullptr);
+    ~MeetingRecorder() override;
+    // The program's recorder, made by the services object.
+    static MeetingRecorder& shared();
+    // This system's captures and speech engines, the store's folders, the thread pool.
+    static Sources systemSources(std::function<QString(const QUuid&)> folder);
+
+    Phase phase() const { return m_phase; }
+    const std::optional<Meeting>& meeting() const { return m_meeting; }
+    const QMap<MeetingChannel, QMap<int, QString>>& volatilePieces() const { return m_volatile; }
+    const QMap<MeetingChannel, QUuid>& openTurn() const { return m_openTurn; }
+    const QMap<MeetingChannel, float>& levels() const { return m_levels; }
+    const QSet<MeetingChannel>& activeChannels() const { return m_activeChannels; }
+    // Channels whose audio is replaced by silence; a missing channel is not muted.
+    const QMap<MeetingChannel, bool>& muted() const { return m_muted; }
+    // Also hands the switches to the pipelines, each in order with its queued audio.
+    void setMuted(const QMap<MeetingChannel, bool>& muted);
+    bool isDemo() const { return m_demo; }
+    const std::optional<QString>& status() const { return m_status; }
+    const QStringList& problems() const { return m_problems; }
+    const QMap<MeetingChannel, QString>& engines() const { return m_engines; }
+    bool tickerRunning() const;
+    double lastSave() const { return m_lastSave; }
+    MeetingClock& clock() { return *m_clock; }
+
+    // The channels' pipelines of the running recording.
+    void setPipelines(std::map<MeetingChannel, std::shared_ptr<ChannelPipeline>> pipelines);
+
+    // Where the channel's audio file starts on the meeting clock; 0 until its first audio
+    // is written, and without a pipeline.
+    double channelOffset(MeetingChannel channel) const;
+
+    // The channel's unfinished text: its segments in order, joined by blanks.
+    QString volatileText(MeetingChannel channel) const;
+    // The logged levels of the last `window` seconds of the meeting clock.
+    QList<LevelEntry> recentLevels(MeetingChannel channel, double window) const;
+    void recordLevel(float level, MeetingChannel channel);
+
+    // The turn of `meeting` that new text of the channel at time `t` goes to: the open
+    // turn while it continues, else a new turn appended for the channel's speaker.
+    int turnIndex(MeetingChannel channel, Meeting& meeting, double t);
+    // A recognition result of the channel's transcriber (times on the channel's audio).
+    void handlePiece(const LivePiece& piece, MeetingChannel channel);
+    // Whether a microphone text from `start` to `end` is the other side heard again.
+    bool isEcho(const QString& text, double start, double end) const;
+
+    // Starts a recording of the channels the settings choose (only while idle); the
+    // outcome shows in phase() and problems(). Returns before the recording runs.
+    void start();
+    // A stop while starting abandons the start.
+    void stop();
+
+    // The 0.5 s step while recording: closes quiet turns and autosaves.
+    void tick();
+    void togglePause();
+    // A sample meeting shown as if it were being recorded, without audio; only while
+    // idle, since it replaces the meeting.
+    void loadDemo();
+    void startDemoLive();
+
+signals:
+    void phaseChanged(MeetingRecorder::Phase phase);
+    void meetingChanged();
+    void volatileChanged();
+    void openTurnChanged();
+    void levelsChanged();
+    void mutedChanged();
+    void statusChanged();
+    void problemsChanged();
+
+private:
+    void setPhase(Phase phase);
+    void publish(const Meeting& meeting);
+    void report(const QString& problem);
+    // Runs `work` in the background, then `then` on this thread unless the start it
+    // belongs to was stopped or replaced meanwhile.
+    void await(int generation, std::function<void()> work, std::function<void()> then);
+    bool current(int generation) const;
+
+    struct Start;
+    void startChannel(std::shared_ptr<Start> start, size_t index);
+    void startCaptures(std::shared_ptr<Start> start);
+    void finishStart(std::shared_ptr<Start> start);
+    // Back to idle from a start, dropping the pipelines and meeting it had set up.
+    void abandonStart();
+    void connectTranscriber(MeetingChannel channel, LiveTranscriber& transcriber);
+
+    MeetingPrefs& m_prefs;
+    std::shared_ptr<MeetingClock> m_clock;
+    SaveMeeting m_save;
+
+    Phase m_phase = Phase::idle;
+    std::optional<Meeting> m_meeting;
+    QMap<MeetingChannel, QMap<int, QString>> m_volatile;
+    QMap<MeetingChannel, QUuid> m_openTurn;
+    QMap<MeetingChannel, float> m_levels;
+    QMap<MeetingChannel, bool> m_muted;
+    QSet<MeetingChannel> m_activeChannels;
+    QMap<MeetingChannel, QUuid> m_lastSpeaker;
+    QMap<MeetingChannel, QList<LevelEntry>> m_levelLog;
+    std::map<MeetingChannel, std::shared_ptr<ChannelPipeline>> m_pipelines;
+    double m_lastSave = 0;
+    bool m_demo = false;
+    std::optional<QString> m_status;
+    QStringList m_problems;
+    QMap<MeetingChannel, QString> m_engines;
+    Sources m_sources;
+    std::unique_ptr<MicCapture> m_mic;
+    std::shared_ptr<SystemAudioCapture> m_system;
+    QMap<MeetingChannel, std::shared_ptr<LiveTranscriber>> m_transcribers;
+    QTimer* m_ticker = nullptr;
+    // Counts starts; a wait that returns to an older start finds it abandoned.
+    int m_generation = 0;
+};

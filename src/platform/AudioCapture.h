@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// Captured sound as it arrives: mono 32-bit float samples at `sampleRate`. The samples
+// are valid only during the call; the receiver copies what it keeps.
+using CapturedAudioHandler
+    = std::function<void(const float* samples, int64_t frames, int sampleRate)>;
+
+// What the computer plays, for the other people's side of a meeting: everything, or only
+// the sound of one application.
+class SystemAudioCapture
+{
+public:
+    static constexpr int sampleRate = 48000;
+
+    virtual ~SystemAudioCapture() = default;
+
+    // Set before start(). Buffers come on the sound server's thread; `onStop` gets the
+    // reason when the capture ends by itself (the sound server went away).
+    void setOnBuffer(CapturedAudioHandler onBuffer) { m_onBuffer = std::move(onBuffer); }
+    void setOnStop(std::function<void(const QString&)> onStop) { m_onStop = std::move(onStop); }
+
+    // `programs` names the one application to record (program names, matched in any
+    // case); while it runs or plays, only its sound is recorded, also from streams it
+    // opens later. Empty, or an application that neither runs nor plays: everything
+    // played. The error text when nothing can be recorded.
+    virtual std::optional<QString> start(const QStringList& programs) = 0;
+    // Ends the capture; no callback runs after it returns.
+    virtual void stop() = 0;
+
+    static std::unique_ptr<SystemAudioCapture> create();
+
+protected:
+    CapturedAudioHandler m_onBuffer;
+    std::function<void(const QString&)> m_onStop;
+};
+
+// The user's microphone: the sound server's default input. When the default input
+// changes (a headset plugged in) the capture moves to the new one shortly after.
+class MicCapture
+{
+public:
+    static constexpr int sampleRate = 48000;
+    // Changes of the input are gathered for this long before the capture moves.
+    static constexpr int restartDelayMs = 400;
+
+    virtual ~MicCapture() = default;
+
+    // Set before start(); buffers come on the sound server's thread.
+    void setOnBuffer(CapturedAudioHandler onBuffer) { m_onBuffer = std::move(onBuffer); }
+
+    // The error text when there is no sound server or no input.
+    virtual std::optional<QString> start() = 0;
+    virtual void stop() = 0;
+
+    static std::unique_ptr<MicCapture> create();
+
+protected:
+    CapturedAudioHandler m_onBuffer;
+};

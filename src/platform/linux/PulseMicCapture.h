@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/AudioCapture.h"
+#include "platform/linux/PulseConnection.h"
+
+#include <string>
+
+// Records the server's default input. A change of the default input, or the input going
+// away, moves the capture to the default input of that moment 0.4 s later; a move that
+// fails leaves the channel silent until the next change.
+class PulseMicCapture : public MicCapture
+{
+public:
+    ~PulseMicCapture() override;
+    std::optional<QString> start() override;
+    void stop() override;
+
+    // How often the capture moved to another input, and the input it records now.
+    int restarts();
+    QString source();
+
+private:
+    // On the event thread or under the lock.
+    bool open(const char* source);
+    void scheduleRestart();
+    void restart();
+    void checkDefault();
+
+    static void onSubscription(pa_context*, pa_subscription_event_type_t, uint32_t, void*);
+    static void onRead(pa_stream*, size_t, void*);
+    static void onState(pa_stream*, void*);
+
+    std::unique_ptr<PulseConnection> m_pulse;
+    pa_stream* m_stream = nullptr;
+    std::string m_source;
+    bool m_stopped = false;
+    bool m_restartPending = false;
+    int m_restarts = 0;
+};

@@ -1,0 +1,678 @@
+#include "meeting/recorder/MeetingRecorder.h"
+
+#include "core/TextLookup.h"
+#include "meeting/FakeWallClock.h"
+#include "meeting/library/MeetingPrefs.h"
+#include "meeting/recorder/MeetingClock.h"
+#include "platform/AudioCapture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <deque>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace
+{
+// How many fake captures of each kind exist and run.
+struct CaptureCounts {
+    int mics = 0;
+    int systems = 0;
+    int runningMics = 0;
+    int runningSystems = 0;
+};
+
+class FakeMic : public MicCapture
+{
+public:
+    FakeMic(CaptureCounts& counts, std::optional<QString> error)
+        : m_counts(counts)
+        , m_error(std::move(error))
+    {
+        ++m_counts.mics;
+    }
+    ~FakeMic() override
+    {
+        stop();
+        --m_counts.mics;
+    }
+    std::optional<QString> start() override
+    {
+        if (!m_error && !m_running) {
+            m_running = true;
+            ++m_counts.runningMics;
+        }
+        return m_error;
+    }
+    void stop() override
+    {
+        if (m_running)
+            --m_counts.runningMics;
+        m_running = false;
+    }
+    void deliver(int frames, float sample = 0.1f)
+    {
+        std::vector<float> samples(size_t(frames), sample);
+        m_onBuffer(samples.data(), frames, 48000);
+    }
+
+private:
+    CaptureCounts& m_counts;
+    std::optional<QString> m_error;
+    bool m_running = false;
+};
+
+class FakeSystem : public SystemAudioCapture
+{
+public:
+    FakeSystem(CaptureCounts& counts, std::optional<QString> error, QStringList* programs)
+        : m_counts(counts)
+        , m_error(std::move(error))
+        , m_programs(programs)
+    {
+        ++m_counts.systems;
+    }
+    ~FakeSystem() override
+    {
+        stop();
+        --m_counts.systems;
+    }
+    std::optional<QString> start(const QStringList& programs) override
+    {
+        *m_programs = programs;
+        if (!m_error && !m_running) {
+            m_running = true;
+            ++m_counts.runningSystems;
+        }
+        return m_error;
+    }
+    void stop() override
+    {
+        if (m_running)
+            --m_counts.runningSystems;
+        m_running = false;
+    }
+    void endByItself(const QString& reason) { m_onStop(reason); }
+
+private:
+    CaptureCounts& m_counts;
+    std::optional<QString> m_error;
+    bool m_running = false;
+    QStringList* m_programs;
+};
+
+class FakeTranscriber : public LiveTranscriber
+{
+public:
+    FakeTranscriber(QString description, std::optional<QString> error)
+        : m_description(std::move(description))
+        , m_error(std::move(error))
+    {
+    }
+    QString engineDescription() const override { return m_description; }
+    std::optional<QString> start(PieceHandler onPiece, ErrorHandler onError, StatusHandler) override
+    {
+        this->onPiece = std::move(onPiece);
+        this->onError = std::move(onError);
+        return m_error;
+    }
+    void feed(const vx::AudioBuffer&) override { }
+    void finish() override { }
+
+    PieceHandler onPiece;
+    ErrorHandler onError;
+
+private:
+    QString m_description;
+    std::optional<QString> m_error;
+};
+
+class Recorder : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        prefs = std::make_unique<MeetingPrefs>(
+            std::make_unique<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat),
+            QStringLiteral("en-US"), [] { return QStringList(); });
+        prefs->setThemLang(QStringLiteral("fr-FR"));
+        clock = std::make_shared<MeetingClock>(wall);
+        recorder = std::make_unique<MeetingRecorder>(
+            *prefs, clock, [this](const Meeting& m) { saves.push_back(m); }, sources());
+    }
+    void TearDown() override { recorder.reset(); }
+
+    MeetingRecorder::Sources sources()
+    {
+        MeetingRecorder::Sources s;
+        s.mic = [this] {
+            auto mic = std::make_unique<FakeMic>(counts, micError);
+            lastMic = mic.get();
+            return mic;
+        };
+        s.system = [this] {
+            auto system = std::make_unique<FakeSystem>(counts, systemError, &systemPrograms);
+            lastSystem = system.get();
+            return system;
+        };
+        s.transcriber = [this](const QString& locale,
+                            const QStringList&) -> std::shared_ptr<LiveTranscriber> {
+            if (!transcribable.contains(locale))
+                return nullptr;
+            auto t = std::make_shared<FakeTranscriber>(
+                QStringLiteral("Engine (%1)").arg(locale), transcriberError);
+            transcribers[locale] = t;
+            return t;
+        };
+        s.folder = [this](const QUuid& id) {
+            ++folders;
+            if (!folderIds.contains(id))
+                folderIds.append(id);
+            const QString path = dir.filePath(id.toString(QUuid::WithoutBraces));
+            QDir().mkpath(path);
+            return path;
+        };
+        s.background = [this](std::function<void()> work) { waiting.push_back(std::move(work)); };
+        return s;
+    }
+
+    // Lets every waiting step finish, and the GUI thread take up what they hand back.
+    void settle()
+    {
+        for (int round = 0; round < 20; ++round) {
+            while (!waiting.empty()) {
+                auto work = std::move(waiting.front());
+                waiting.pop_front();
+                work();
+            }
+            QCoreApplication::processEvents();
+            if (waiting.empty())
+                break;
+        }
+    }
+    void recordBoth()
+    {
+        recorder->start();
+        settle();
+        ASSERT_EQ(recorder->phase(), MeetingRecorder::Phase::recording);
+    }
+    // Meeting time goes on by `seconds`.
+    void advance(double seconds) { wall->advance(seconds); }
+    void piece(MeetingChannel channel, const QString& text, bool isFinal, double start, double end,
+        int segment = 1)
+    {
+        recorder->handlePiece({text, isFinal, start, end, segment}, channel);
+    }
+    const Meeting& meeting() { return *recorder->meeting(); }
+
+    QTemporaryDir dir;
+    std::shared_ptr<FakeWallClock> wall = std::make_shared<FakeWallClock>();
+    std::shared_ptr<MeetingClock> clock;
+    std::unique_ptr<MeetingPrefs> prefs;
+    std::unique_ptr<MeetingRecorder> recorder;
+    std::vector<Meeting> saves;
+    CaptureCounts counts;
+    std::optional<QString> micError;
+    std::optional<QString> systemError;
+    std::optional<QString> transcriberError;
+    QStringList transcribable{QStringLiteral("en-US"), QStringLiteral("fr-FR")};
+    QMap<QString, std::shared_ptr<FakeTranscriber>> transcribers;
+    QStringList systemPrograms;
+    FakeMic* lastMic = nullptr;
+    FakeSystem* lastSystem = nullptr;
+    int folders = 0;
+    QList<QUuid> folderIds; // the meetings that starts made, in order
+    std::deque<std::function<void()>> waiting;
+};
+} // namespace
+
+TEST_F(Recorder, startRecordsBothChannelsAndSavesAtOnce)
+{
+    recorder->start();
+    EXPECT_EQ(recorder->phase(), MeetingRecorder::Phase::starting);
+    EXPECT_EQ(recorder->status(), L("Đang chuẩn bị…"));
+    settle();
+
+    EXPECT_EQ(recorder->phase(), MeetingRecorder::Phase::recording);
+    EXPECT_EQ(recorder->activeChannels(),
+        (QSet<MeetingChannel>{MeetingChannel::me, MeetingChannel::them}));
+    EXPECT_FALSE(recorder->status());
+    EXPECT_TRUE(recorder->problems().isEmpty());
+    EXPECT_TRUE(recorder->tickerRunning());
+    EXPECT_EQ(counts.runningMics, 1);
+    EXPECT_EQ(counts.runningSystems, 1);
+    ASSERT_TRUE(recorder->meeting());
+    EXPECT_EQ(meeting().engine, "Engine (en-US) · Engine (fr-FR)");
+    EXPECT_EQ(meeting().speakers.size(), 2);
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0].id, meeting().id);
+    EXPECT_TRUE(systemPrograms.isEmpty()); // no meeting application chosen: everything
+}
+
+TEST_F(Recorder, startOutcomes)
+{
+    struct Case {
+        const char* name;
+        bool useMic;
+        bool useSystem;
+        std::optional<QString> micError;
+        std::optional<QString> systemError;
+        QStringList transcribable;
+        MeetingRecorder::Phase phase;
+        QSet<MeetingChannel> active;
+        QStringList problems;
+    };
+    using P = MeetingRecorder::Phase;
+    const QString down = QStringLiteral("no sound server");
+    const QList<Case> cases = {
+        {"noSource", false, false, {}, {}, {"en-US", "fr-FR"}, P::idle, {},
+            {L("Hãy bật ít nhất một nguồn âm thanh.")}},
+        {"micFails", true, true, down, {}, {"en-US", "fr-FR"}, P::recording, {MeetingChannel::them},
+            {L("Không mở được micro: %@", down)}},
+        {"systemFails", true, true, {}, down, {"en-US", "fr-FR"}, P::recording,
+            {MeetingChannel::me}, {L("Không nghe được âm thanh máy: %@", down)}},
+        {"bothFail", true, true, down, down, {"en-US", "fr-FR"}, P::idle, {},
+            {L("Không mở được micro: %@", down), L("Không nghe được âm thanh máy: %@", down)}},
+        {"noEngineForOthers", true, true, {}, {}, {"en-US"}, P::recording,
+            {MeetingChannel::me, MeetingChannel::them},
+            {L("Máy tính này chưa nghe được %@ — vẫn ghi âm, nhưng không có chữ.", "Français")}},
+        {"micOnly", true, false, {}, {}, {"en-US", "fr-FR"}, P::recording, {MeetingChannel::me},
+            {}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        prefs->setUseMic(c.useMic);
+        prefs->setUseSystem(c.useSystem);
+        micError = c.micError;
+        systemError = c.systemError;
+        transcribable = c.transcribable;
+        recorder->start();
+        settle();
+        EXPECT_EQ(recorder->phase(), c.phase) << c.name;
+        EXPECT_EQ(recorder->activeChannels(), c.active) << c.name;
+        EXPECT_EQ(recorder->problems(), c.problems) << c.name;
+        EXPECT_FALSE(recorder->status()) << c.name;
+        // Saved exactly when it records; a failed start leaves no meeting behind.
+        EXPECT_EQ(saves.size(), c.phase == P::recording ? 1u : 0u) << c.name;
+        EXPECT_EQ(recorder->meeting().has_value(), c.phase == P::recording) << c.name;
+        if (c.name == std::string("noSource")) {
+            EXPECT_EQ(folders, 0);
+        }
+        recorder.reset();
+        saves.clear();
+        EXPECT_EQ(counts.runningMics + counts.runningSystems, 0) << c.name;
+    }
+}
+
+TEST_F(Recorder, aTranscriberThatFailsLeavesTheChannelWithoutText)
+{
+    transcriberError = QStringLiteral("no model");
+    recordBoth();
+    EXPECT_TRUE(recorder->engines().isEmpty());
+    EXPECT_EQ(meeting().engine, "");
+    EXPECT_EQ(recorder->problems(),
+        (QStringList{L("Không nghe được %@: %@", L("giọng bạn"), "no model"),
+            L("Không nghe được %@: %@", L("người khác"), "no model")}));
+}
+
+// A stop during one of the start's waits ends it there, and nothing of it lives on.
+TEST_F(Recorder, stopDuringTheStartAbandonsIt)
+{
+    // While the first transcriber loads.
+    recorder->start();
+    ASSERT_EQ(waiting.size(), 1u);
+    recorder->stop();
+    EXPECT_EQ(recorder->phase(), MeetingRecorder::Phase::idle);
+    settle();
+    EXPECT_EQ(recorder->phase(), MeetingRecorder::Phase::idle);
+    EXPECT_EQ(counts.mics + counts.systems, 0);
+
+    // While the system capture starts: the microphone already runs.
+    recorder->start();
+    while (!lastSystem) {
+        ASSERT_FALSE(waiting.empty());
+        auto work = std::move(waiting.front());
+        waiting.pop_front();
+        work();
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(counts.runningMics, 1);
+    recorder->stop();
+    settle();
+    EXPECT_EQ(recorder->phase(), MeetingRecorder::Phase::idle);
+    EXPECT_FALSE(recorder->meeting());
+    EXPECT_FALSE(recorder->tickerRunning());
+    EXPECT_EQ(counts.mics + counts.systems, 0);
+    EXPECT_TRUE(saves.empty());
+}
+
+TEST_F(Recorder, startStopStartWithinOneWaitKeepsOneCaptureSet)
+{
+    recorder->start();
+    recorder->stop();
+    recorder->start();
+    EXPECT_EQ(waiting.size(), 2u); // both starts wait for their first transcriber
+    settle();
+    EXPECT_EQ(recorder->phase(), MeetingRecorder::Phase::recording);
+    // The start after the stop is the one that records.
+    ASSERT_EQ(folderIds.size(), 2);
+    EXPECT_EQ(meeting().id, folderIds[1]);
+    EXPECT_EQ(saves.at(0).id, folderIds[1]);
+    EXPECT_EQ(counts.mics, 1);
+    EXPECT_EQ(counts.systems, 1);
+    EXPECT_EQ(saves.size(), 1u);
+}
+
+TEST_F(Recorder, callbacksFromOtherThreadsArriveOnTheGuiThread)
+{
+    recordBoth();
+    auto them = transcribers.value("fr-FR");
+    advance(5);
+    std::thread([&] { them->onPiece({"bonjour", false, 1, 2, 4}); }).join();
+    std::thread([&] { lastSystem->endByItself("gone"); }).join();
+    EXPECT_EQ(recorder->volatileText(MeetingChannel::them), ""); // not yet: queued
+    QCoreApplication::processEvents();
+    EXPECT_EQ(recorder->volatileText(MeetingChannel::them), "bonjour");
+    EXPECT_EQ(recorder->problems(), QStringList{L("Âm thanh máy bị ngắt: %@", "gone")});
+    EXPECT_EQ(recorder->phase(), MeetingRecorder::Phase::recording);
+
+    // A call that comes after the recorder is gone finds nothing to touch.
+    std::thread([&] { them->onError("late"); }).join();
+    recorder.reset();
+    QCoreApplication::processEvents();
+}
+
+TEST_F(Recorder, piecesBecomeUnfinishedTextThenTurnText)
+{
+    recordBoth();
+    advance(20);
+    piece(MeetingChannel::me, "hello", false, 1, 2, 3);
+    piece(MeetingChannel::me, "later", false, 3, 4, 0);
+    EXPECT_EQ(recorder->volatileText(MeetingChannel::me), "later hello"); // by segment
+    ASSERT_EQ(meeting().turns.size(), 1);
+    EXPECT_EQ(meeting().turns[0].text, "");
+
+    piece(MeetingChannel::me, "  hello world ", true, 1, 2.5, 3);
+    EXPECT_EQ(recorder->volatileText(MeetingChannel::me), "later");
+    EXPECT_EQ(meeting().turns[0].text, "hello world");
+    EXPECT_DOUBLE_EQ(meeting().turns[0].end, 4); // the later unfinished piece reached 4
+
+    // An empty final piece and a blank volatile one only clear their segment.
+    piece(MeetingChannel::me, "", true, 3, 3, 0);
+    EXPECT_EQ(recorder->volatileText(MeetingChannel::me), "");
+    piece(MeetingChannel::them, "x", false, 1, 2, 7);
+    piece(MeetingChannel::them, "   ", false, 1, 2, 7);
+    EXPECT_EQ(recorder->volatileText(MeetingChannel::them), "");
+    EXPECT_EQ(meeting().turns[0].text, "hello world");
+
+    // Beyond the clock: placed at the clock's time.
+    piece(MeetingChannel::me, "future", true, 30, 31, 5);
+    EXPECT_DOUBLE_EQ(meeting().turns.last().start, 20);
+    EXPECT_DOUBLE_EQ(meeting().turns.last().end, 20);
+}
+
+TEST_F(Recorder, piecesArePlacedByTheChannelsAudioOffset)
+{
+    recordBoth();
+    advance(11);
+    lastMic->deliver(48000 / 2); // the microphone's file starts 0.5 s before now: at 10.5
+    // Known once the pipeline's thread has written that audio (the clock stands still).
+    for (int i = 0; i < 400 && recorder->channelOffset(MeetingChannel::me) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const double offset = recorder->channelOffset(MeetingChannel::me);
+    EXPECT_DOUBLE_EQ(offset, 10.5);
+    EXPECT_EQ(recorder->channelOffset(MeetingChannel::them), 0);
+    // The autosave keeps it with the meeting.
+    recorder->tick();
+    ASSERT_EQ(saves.size(), 2u);
+    EXPECT_EQ(saves.back().audioOffsets, (QMap<QString, double>{{"me", 10.5}}));
+    piece(MeetingChannel::me, "hi there", true, 0.25, 0.375, 1);
+    EXPECT_DOUBLE_EQ(meeting().turns.last().start, 10.75);
+    EXPECT_DOUBLE_EQ(meeting().turns.last().end, 10.875);
+}
+
+TEST_F(Recorder, aLongTurnTakesNoMoreText)
+{
+    recordBoth();
+    advance(10);
+    const QString chunk = QString(99, u'a'); // 99 + a blank per join
+    for (int i = 0; i < 5; ++i)
+        piece(MeetingChannel::them, chunk, true, 1, 1, i);
+    ASSERT_EQ(meeting().turns.size(), 1);
+    EXPECT_EQ(meeting().turns[0].text.size(), 499);
+    EXPECT_FALSE(recorder->openTurn().contains(MeetingChannel::them));
+    piece(MeetingChannel::them, "more", true, 1.1, 1.2, 9);
+    EXPECT_EQ(meeting().turns.size(), 2);
+
+    // 480 characters exactly still take more.
+    SetUp();
+    recordBoth();
+    advance(10);
+    piece(MeetingChannel::them, QString(480, u'b'), true, 1, 1, 1);
+    EXPECT_TRUE(recorder->openTurn().contains(MeetingChannel::them));
+}
+
+TEST_F(Recorder, echoedMicrophoneTextIsDropped)
+{
+    recordBoth();
+    advance(20);
+    piece(MeetingChannel::them, "thanks everyone", true, 10, 12, 1);
+    piece(MeetingChannel::me, "keep", false, 13, 13.5, 2);
+    piece(MeetingChannel::me, "thanks everyone", false, 14, 15, 2);
+    EXPECT_EQ(recorder->volatileText(MeetingChannel::me), "keep"); // untouched
+    piece(MeetingChannel::me, "thanks everyone", true, 14, 15, 2);
+    EXPECT_EQ(recorder->volatileText(MeetingChannel::me), ""); // the segment is done
+    for (const MeetingTurn& t : meeting().turns)
+        EXPECT_NE(t.channel == MeetingChannel::me ? t.text : QString(), "thanks everyone");
+}
+
+TEST_F(Recorder, turnPlacement)
+{
+    recordBoth();
+    Meeting m = meeting();
+    // The open turn of a channel continues while it is the last turn and within 2.5 s.
+    const int first = recorder->turnIndex(MeetingChannel::them, m, 38);
+    m.turns[first].text = "a";
+    m.turns[first].end = 40;
+    EXPECT_EQ(recorder->turnIndex(MeetingChannel::them, m, 42.5), first);
+    const int second = recorder->turnIndex(MeetingChannel::them, m, 42.625);
+    EXPECT_NE(second, first);
+    m.turns[second].text = "a2";
+    // The new them-turn got the them speaker.
+    EXPECT_EQ(m.turns.last().speakerID, m.speakers[1].id);
+
+    // Another turn after the open one ends it, however soon.
+    const int mine = recorder->turnIndex(MeetingChannel::me, m, 50);
+    m.turns[mine].text = "b";
+    m.turns[mine].end = 50;
+    recorder->turnIndex(MeetingChannel::them, m, 50);
+    m.turns.last().text = "c";
+    EXPECT_NE(recorder->turnIndex(MeetingChannel::me, m, 50.1), mine);
+
+    // An open turn without text takes text whatever its age.
+    const int empty = recorder->turnIndex(MeetingChannel::me, m, 60);
+    EXPECT_EQ(recorder->turnIndex(MeetingChannel::me, m, 600), empty);
+}
+
+TEST_F(Recorder, aMeetingWithOneSpeakerGivesItToBothChannels)
+{
+    recorder->loadDemo();
+    Meeting m;
+    m.speakers = {MeetingSpeaker{QUuid::createUuid(), "solo", 0}};
+    // The demo's speakers are not the recorder's last speakers: they are looked up.
+    const int i = recorder->turnIndex(MeetingChannel::them, m, 1);
+    EXPECT_EQ(m.turns[i].speakerID, m.speakers[0].id);
+}
+
+TEST_F(Recorder, tickClosesQuietTurnsAndAutosaves)
+{
+    prefs->setEchoCancel(false); // the me text overlaps the them turn
+    recordBoth();
+    advance(10);
+    piece(MeetingChannel::them, "hello", true, 9, 10, 1);
+    piece(MeetingChannel::me, "still talking", false, 9, 10, 1);
+    advance(2); // 12.0: 2.0 s after the turn's end
+    recorder->tick();
+    EXPECT_TRUE(recorder->openTurn().contains(MeetingChannel::them));
+    EXPECT_EQ(saves.size(), 2u); // more than 10 s since the start: autosaved
+    EXPECT_DOUBLE_EQ(saves.back().duration, 12);
+    advance(0.25);
+    recorder->tick();
+    EXPECT_FALSE(recorder->openTurn().contains(MeetingChannel::them));
+    EXPECT_EQ(meeting().turns.size(), 2); // a closed turn with text stays
+    // Unfinished text keeps the me turn open however long the silence.
+    advance(60);
+    recorder->tick();
+    EXPECT_TRUE(recorder->openTurn().contains(MeetingChannel::me));
+
+    // The me turn's text never came: when it closes, it goes.
+    piece(MeetingChannel::me, "", true, 9, 10, 1);
+    recorder->tick();
+    EXPECT_FALSE(recorder->openTurn().contains(MeetingChannel::me));
+    ASSERT_EQ(meeting().turns.size(), 1);
+    EXPECT_EQ(meeting().turns[0].text, "hello");
+}
+
+TEST_F(Recorder, autosaveCountsRecordedTimeOnly)
+{
+    recordBoth();
+    advance(10);
+    recorder->tick(); // exactly 10 s: not yet
+    EXPECT_EQ(saves.size(), 1u);
+    advance(0.5);
+    recorder->tick();
+    ASSERT_EQ(saves.size(), 2u);
+    EXPECT_DOUBLE_EQ(saves.back().duration, 10.5);
+
+    recorder->togglePause();
+    EXPECT_EQ(recorder->phase(), MeetingRecorder::Phase::paused);
+    advance(30);
+    recorder->tick(); // nothing while paused
+    EXPECT_EQ(saves.size(), 2u);
+    recorder->togglePause();
+    EXPECT_EQ(recorder->phase(), MeetingRecorder::Phase::recording);
+    EXPECT_DOUBLE_EQ(clock->elapsed(), 10.5); // the pause left no time behind
+    advance(10);
+    recorder->tick();
+    EXPECT_EQ(saves.size(), 2u);
+    advance(0.5);
+    recorder->tick();
+    ASSERT_EQ(saves.size(), 3u);
+    EXPECT_DOUBLE_EQ(saves.back().duration, 21);
+}
+
+TEST_F(Recorder, phases)
+{
+    using P = MeetingRecorder::Phase;
+    // Pausing does nothing unless recording or paused; stopping a start returns to idle.
+    recorder->togglePause();
+    EXPECT_EQ(recorder->phase(), P::idle);
+    recorder->start();
+    recorder->togglePause();
+    EXPECT_EQ(recorder->phase(), P::starting);
+    recorder->start(); // a second start while starting: nothing
+    EXPECT_EQ(waiting.size(), 1u);
+    settle();
+    ASSERT_EQ(recorder->phase(), P::recording);
+    recorder->start();
+    EXPECT_EQ(recorder->phase(), P::recording);
+
+    // A pause closes the open turns: text after it starts a new turn, even at once.
+    advance(5);
+    piece(MeetingChannel::me, "before", true, 4, 5, 1);
+    recorder->togglePause();
+    EXPECT_TRUE(recorder->openTurn().isEmpty());
+    recorder->togglePause();
+    piece(MeetingChannel::me, "after", true, 4.9, 5, 2);
+    EXPECT_EQ(meeting().turns.size(), 2);
+}
+
+TEST_F(Recorder, demoMeeting)
+{
+    prefs->setTranslateLive(true);
+    recorder->loadDemo();
+    EXPECT_EQ(recorder->phase(), MeetingRecorder::Phase::recording);
+    EXPECT_TRUE(recorder->isDemo());
+    ASSERT_TRUE(recorder->meeting());
+    EXPECT_EQ(meeting().speakers.size(), 3);
+    EXPECT_EQ(meeting().turns.size(), 4);
+    EXPECT_EQ(meeting().title, "Họp Zoom · Kế hoạch ra mắt");
+    EXPECT_TRUE(meeting().turns[1].starred);
+    EXPECT_EQ(recorder->volatileText(MeetingChannel::them), "nhé, còn ảnh chụp màn hình thì");
+    EXPECT_EQ(recorder->openTurn().value(MeetingChannel::them), meeting().turns[3].id);
+    EXPECT_FLOAT_EQ(recorder->levels().value(MeetingChannel::me), 0.1f);
+    EXPECT_FLOAT_EQ(recorder->levels().value(MeetingChannel::them), 0.7f);
+    EXPECT_DOUBLE_EQ(clock->elapsed(), 0);
+    EXPECT_TRUE(clock->isRunning());
+    EXPECT_FALSE(prefs->translateLive());
+    EXPECT_FALSE(recorder->tickerRunning());
+    const QUuid first = meeting().id;
+
+    // Never saved, whatever the time.
+    advance(60);
+    recorder->tick();
+    EXPECT_TRUE(saves.empty());
+    EXPECT_EQ(meeting().duration, 0);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+
+    // Not over a meeting being recorded (it would take its place and lose its audio).
+    SetUp();
+    recordBoth();
+    const QUuid recording = meeting().id;
+    recorder->loadDemo();
+    EXPECT_EQ(meeting().id, recording);
+    EXPECT_FALSE(recorder->isDemo());
+    EXPECT_NE(first, recording);
+}
+
+TEST_F(Recorder, levelLogAndRecentLevels)
+{
+    recordBoth();
+    for (double t : {0.0, 1.0, 2.0}) {
+        wall->advance(t - clock->elapsed());
+        recorder->recordLevel(float(t) / 10, MeetingChannel::me);
+    }
+    advance(89); // 91 s
+    recorder->recordLevel(0.5f, MeetingChannel::me);
+    const auto log = recorder->recentLevels(MeetingChannel::me, 1000);
+    ASSERT_EQ(log.size(), 3);
+    EXPECT_DOUBLE_EQ(log[0].time, 1);
+    // The entry exactly at the cut-off counts.
+    EXPECT_EQ(recorder->recentLevels(MeetingChannel::me, 89).size(), 2);
+    EXPECT_FLOAT_EQ(recorder->levels().value(MeetingChannel::me), 0.5f);
+
+    // Thinned by a quarter: 8 entries over 100 s lose their oldest two.
+    for (int i = 0; i < 7; ++i) {
+        advance(1);
+        recorder->recordLevel(0.2f, MeetingChannel::them);
+    }
+    const double first = recorder->recentLevels(MeetingChannel::them, 1000).first().time;
+    advance(100 - 6);
+    recorder->recordLevel(0.3f, MeetingChannel::them);
+    const auto thinned = recorder->recentLevels(MeetingChannel::them, 1000);
+    ASSERT_EQ(thinned.size(), 6);
+    EXPECT_DOUBLE_EQ(thinned.first().time, first + 2);
+}
+
+TEST_F(Recorder, mutedChannelsRecordSilence)
+{
+    recordBoth();
+    advance(1);
+    // The level of what the pipeline wrote, once it has reported one.
+    const auto levelAfter = [&](float sample) {
+        recorder->recordLevel(-1, MeetingChannel::me);
+        for (int i = 0; i < 400 && recorder->levels().value(MeetingChannel::me) < 0; ++i) {
+            lastMic->deliver(4800, sample);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            QCoreApplication::processEvents();
+        }
+        return recorder->levels().value(MeetingChannel::me);
+    };
+    recorder->setMuted({{MeetingChannel::me, true}});
+    EXPECT_EQ(levelAfter(0.5f), 0.0f);
+    recorder->setMuted({});
+    EXPECT_GT(levelAfter(0.5f), 0.0f);
+    EXPECT_TRUE(recorder->muted().isEmpty());
+}

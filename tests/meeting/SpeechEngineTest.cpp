@@ -1,0 +1,178 @@
+#include "meeting/recorder/SpeechEngine.h"
+
+#include "media/Resampler.h"
+#include "media/SoundFile.h"
+#include "meeting/recorder/LegacyTranscriber.h"
+#include "meeting/recorder/MeetingAudioFormat.h"
+#include "platform/SpeechDecoder.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <mutex>
+
+using vx::AudioBuffer;
+
+namespace
+{
+// Natural speech read from books, installed with the recogniser's test data.
+const QString recordings = QStringLiteral("/usr/share/pocketsphinx/test/data/librivox/");
+
+// A recording as the capture would deliver it: 48 kHz mono float in 20 ms buffers.
+std::vector<AudioBuffer> meetingBuffers(const QString& name)
+{
+    auto reader = vx::SoundFileReader::open((recordings + name).toStdString());
+    if (!reader)
+        return {};
+    std::vector<float> samples(size_t(reader->frames()));
+    samples.resize(size_t(std::max<int64_t>(0, reader->read(samples.data(), reader->frames()))));
+    const AudioBuffer whole = AudioBuffer::monoFloat(reader->sampleRate(), samples);
+    auto resampler = vx::Resampler::create(whole.format, MeetingAudio::format());
+    const auto converted = resampler->convert(whole, whole.frames * 3 + 64);
+    if (!converted)
+        return {};
+    std::vector<AudioBuffer> buffers;
+    const int64_t step = MeetingAudio::sampleRate / 50;
+    for (int64_t at = 0; at < converted->frames; at += step) {
+        const int64_t n = std::min(step, converted->frames - at);
+        buffers.push_back(AudioBuffer::monoFloat(MeetingAudio::sampleRate,
+            std::vector<float>(converted->floats() + at, converted->floats() + at + n)));
+    }
+    return buffers;
+}
+
+AudioBuffer quiet()
+{
+    return AudioBuffer::zeros(MeetingAudio::format(), MeetingAudio::sampleRate / 50);
+}
+} // namespace
+
+TEST(SpeechEngine, choiceByLocale)
+{
+    struct Case {
+        const char* locale;
+        SpeechEngineKind kind;
+    };
+    // Only American English has a model on this system; other forms of the identifier
+    // are not rewritten into it.
+    for (const Case& c :
+        {Case{"en-US", SpeechEngineKind::onDevice}, Case{"vi-VN", SpeechEngineKind::unsupported},
+            Case{"en-GB", SpeechEngineKind::unsupported},
+            Case{"en_US", SpeechEngineKind::unsupported}, Case{"en", SpeechEngineKind::unsupported},
+            Case{"", SpeechEngineKind::unsupported}}) {
+        const QString locale = QString::fromLatin1(c.locale);
+        EXPECT_EQ(detectSpeechEngine(locale), c.kind) << c.locale;
+        const auto transcriber = makeLiveTranscriber(locale, {});
+        EXPECT_EQ(transcriber != nullptr, c.kind == SpeechEngineKind::onDevice) << c.locale;
+        if (transcriber) {
+            EXPECT_EQ(transcriber->engineDescription(), "PocketSphinx (" + locale + ")");
+        }
+    }
+    EXPECT_NE(speechEngineLabel(SpeechEngineKind::onDevice),
+        speechEngineLabel(SpeechEngineKind::unsupported));
+}
+
+TEST(SpeechEngine, aModelFolderWithoutItsFilesServesNothing)
+{
+    QTemporaryDir root;
+    QDir(root.path()).mkpath(QStringLiteral("en-us/en-us"));
+    EXPECT_FALSE(SpeechDecoder::hasModel(QStringLiteral("en-US"), root.path()));
+    QString error;
+    EXPECT_FALSE(SpeechDecoder::create(QStringLiteral("en-US"), {}, &error, root.path()));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(SpeechEngine, vocabularyTakesOnlyWordsTheDictionaryCanPronounce)
+{
+    QString error;
+    const auto decoder = SpeechDecoder::create(QStringLiteral("en-US"),
+        {QStringLiteral("Dashwood"), QStringLiteral("Velmoratix"), QStringLiteral("amiable woman"),
+            QStringLiteral("Velmoratix meeting")},
+        &error);
+    ASSERT_TRUE(decoder) << error.toStdString();
+    EXPECT_EQ(decoder->rejectedWords(),
+        (QStringList{QStringLiteral("Velmoratix"), QStringLiteral("Velmoratix meeting")}));
+
+    auto reader = vx::SoundFileReader::open(
+        (recordings + "sense_and_sensibility_01_austen_64kb-0920.wav").toStdString());
+    ASSERT_TRUE(reader);
+    ASSERT_EQ(reader->sampleRate(), SpeechDecoder::sampleRate);
+    std::vector<float> samples(size_t(reader->frames()));
+    ASSERT_GT(reader->read(samples.data(), reader->frames()), 0);
+    std::vector<int16_t> pcm;
+    for (float s : samples)
+        pcm.push_back(int16_t(s * 32767));
+    ASSERT_TRUE(decoder->startUtterance());
+    ASSERT_TRUE(decoder->process(pcm.data(), pcm.size()));
+    ASSERT_TRUE(decoder->endUtterance());
+    const QStringList words = decoder->hypothesis().split(u' ');
+    EXPECT_TRUE(words.contains("married") && words.contains("respectable"))
+        << decoder->hypothesis().toStdString();
+    // Word times lie inside the recording and leave out silences and noises.
+    const auto timed = decoder->words();
+    ASSERT_FALSE(timed.isEmpty());
+    EXPECT_EQ(timed.size(), words.size());
+    EXPECT_GE(timed.first().start, 0.0);
+    EXPECT_LE(timed.last().end, double(samples.size()) / SpeechDecoder::sampleRate + 0.05);
+}
+
+// Two sentences with a pause between them, through the whole path: 48 kHz buffers,
+// resampling, utterance cutting, decoding. Recognition of natural speech is not exact,
+// so only words it gets reliably are checked.
+TEST(SpeechEngine, recognisesRecordedSpeech)
+{
+    const auto first
+        = meetingBuffers(QStringLiteral("sense_and_sensibility_01_austen_64kb-0920.wav"));
+    const auto second
+        = meetingBuffers(QStringLiteral("sense_and_sensibility_01_austen_64kb-0870.wav"));
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+
+    // Fed faster than it is spoken, so with room for all of it in the queue.
+    const auto transcriber = std::make_shared<LegacyTranscriber>(
+        QStringLiteral("en-US"),
+        [](QString* error) {
+            return SpeechDecoder::create(
+                QStringLiteral("en-US"), {QStringLiteral("Dashwood")}, error);
+        },
+        100000);
+    std::mutex lock;
+    std::vector<LivePiece> finals;
+    int partials = 0;
+    ASSERT_FALSE(transcriber->start(
+        [&](const LivePiece& p) {
+            std::lock_guard l(lock);
+            if (p.isFinal)
+                finals.push_back(p);
+            else
+                ++partials;
+        },
+        [](const QString& e) { ADD_FAILURE() << e.toStdString(); }, {}));
+    for (const auto& b : first)
+        transcriber->feed(b);
+    for (int i = 0; i < 75; ++i) // 1.5 s
+        transcriber->feed(quiet());
+    for (const auto& b : second)
+        transcriber->feed(b);
+    transcriber->finish();
+
+    std::lock_guard l(lock);
+    EXPECT_GT(partials, 0);
+    std::vector<LivePiece> spoken;
+    for (const auto& p : finals)
+        if (!p.text.isEmpty())
+            spoken.push_back(p);
+    ASSERT_EQ(spoken.size(), 2u);
+    for (const char* word : {"married", "amiable", "respectable"})
+        EXPECT_TRUE(spoken[0].text.split(u' ').contains(QLatin1String(word)))
+            << word << " in " << spoken[0].text.toStdString();
+    for (const char* word : {"john", "leisure", "consider", "power"})
+        EXPECT_TRUE(spoken[1].text.split(u' ').contains(QLatin1String(word)))
+            << word << " in " << spoken[1].text.toStdString();
+    // The second sentence lies after the first and the pause on the timeline.
+    const double firstLength = double(first.size()) / 50;
+    EXPECT_LT(spoken[0].start, 0.5);
+    EXPECT_GT(spoken[0].end, firstLength - 1.0);
+    EXPECT_LE(spoken[0].end, firstLength + 0.1);
+    EXPECT_GT(spoken[1].start, firstLength + 1.0);
+    EXPECT_LT(spoken[1].start, spoken[1].end);
+}
