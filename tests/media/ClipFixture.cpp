@@ -29,6 +29,20 @@ void paint(AVFrame* f, int index, int w, int h)
         std::memset(f->data[2] + y * f->linesize[2], top ? 240 : 110, size_t(w / 2));
     }
 }
+void paintIndex(AVFrame* f, int index, int w, int h)
+{
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = f->data[0] + y * f->linesize[0];
+        for (int x = 0; x < w; ++x) {
+            const int bit = kIndexBits - 1 - x * kIndexBits / w;
+            row[x] = (index >> bit) & 1 ? 235 : 16;
+        }
+    }
+    for (int y = 0; y < h / 2; ++y) {
+        std::memset(f->data[1] + y * f->linesize[1], 128, size_t(w / 2));
+        std::memset(f->data[2] + y * f->linesize[2], 128, size_t(w / 2));
+    }
+}
 } // namespace
 
 bool writeClip(const std::filesystem::path& path, const ClipSpec& spec)
@@ -47,7 +61,8 @@ bool writeClip(const std::filesystem::path& path, const ClipSpec& spec)
     video->pix_fmt = AV_PIX_FMT_YUV420P;
     video->time_base = {1, spec.fps};
     video->framerate = {spec.fps, 1};
-    video->gop_size = spec.fps;
+    video->gop_size = spec.keyInterval > 0 ? spec.keyInterval : spec.fps;
+    video->max_b_frames = spec.bFrames;
     video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(video->priv_data, "preset", "ultrafast", 0);
     if (avcodec_open2(video.get(), h264, nullptr) < 0)
@@ -95,7 +110,10 @@ bool writeClip(const std::filesystem::path& path, const ClipSpec& spec)
         frame->height = spec.height;
         if (av_frame_get_buffer(frame.get(), 0) < 0)
             return false;
-        paint(frame.get(), i, spec.width, spec.height);
+        if (spec.indexPattern)
+            paintIndex(frame.get(), i, spec.width, spec.height);
+        else
+            paint(frame.get(), i, spec.width, spec.height);
         frame->pts = i;
         if (avcodec_send_frame(video.get(), frame.get()) < 0
             || !ff::writeEncoded(video.get(), raw, vs, packet.get()))
