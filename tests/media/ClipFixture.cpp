@@ -9,6 +9,8 @@ extern "C" {
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <vector>
 
 namespace vx::test
 {
@@ -151,6 +153,33 @@ bool writeClip(const std::filesystem::path& path, const ClipSpec& spec)
             return false;
     }
     return av_write_trailer(raw) >= 0;
+}
+
+bool writeRampWav(const std::filesystem::path& path, double seconds)
+{
+    const uint32_t rate = 48000;
+    const auto frames = uint32_t(std::lround(seconds * rate));
+    std::vector<int16_t> samples(frames);
+    for (uint32_t i = 0; i < frames; ++i)
+        samples[i] = int16_t(std::lround((-0.9 + 1.8 * i / frames) * 32768));
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    const uint32_t bytes = frames * 2;
+    out.write("RIFF", 4);
+    u32(36 + bytes);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1); // PCM
+    u16(1); // mono
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    out.write("data", 4);
+    u32(bytes);
+    out.write(reinterpret_cast<const char*>(samples.data()), bytes);
+    return bool(out);
 }
 
 } // namespace vx::test

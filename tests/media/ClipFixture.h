@@ -31,4 +31,13 @@ constexpr int kIndexBits = 12;
 // tone, silence or no sound. False when the file could not be written.
 bool writeClip(const std::filesystem::path& path, const ClipSpec& spec);
 
+// Writes 16-bit mono WAV at 48 kHz whose samples rise steadily from −0.9 to 0.9 over
+// `seconds`, so any sample tells where in the file it came from (see rampTime).
+bool writeRampWav(const std::filesystem::path& path, double seconds);
+// The time in a ramp file of `seconds` that a sample's value stands for.
+inline double rampTime(float sample, double seconds)
+{
+    return (double(sample) + 0.9) / 1.8 * seconds;
+}
+
 } // namespace vx::test

@@ -175,5 +175,55 @@ TEST_F(Preview, SeeksWhilePlayingRestartTheClockThere)
     EXPECT_EQ(shownFrame(), int(std::floor(player->position() * kFps + 1e-6)));
 }
 
+// Remembers what the player told its sound.
+class FakeSound final : public PlayerSound
+{
+public:
+    struct Start {
+        double seconds;
+        double rate;
+    };
+    std::vector<Start> starts;
+    int stops = 0;
+    float volume = 1;
+
+    void start(double seconds, double rate) override { starts.push_back({seconds, rate}); }
+    void stop() override { ++stops; }
+    void setVolume(float v) override { volume = v; }
+};
+
+TEST(PreviewSound, FollowsThePlayersClockRateAndJumps)
+{
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/numbered.mp4";
+    ASSERT_TRUE(test::writeClip(file.toStdString(), test::numberedClip(4)));
+    FakeMainQueue queue;
+    auto owned = std::make_unique<FakeSound>();
+    FakeSound* sound = owned.get();
+    auto player = PreviewPlayer::open(file, queue, std::move(owned));
+    ASSERT_TRUE(player);
+
+    player->seekExact(1.0);
+    EXPECT_TRUE(sound->starts.empty()); // paused: silent
+    player->play(2);
+    queue.advance(500);
+    player->setRate(0.5);
+    queue.advance(200);
+    player->seekExact(0.25);
+    player->setVolume(0.3f);
+    player->pause();
+
+    ASSERT_EQ(sound->starts.size(), 3u);
+    EXPECT_DOUBLE_EQ(sound->starts[0].seconds, 1.0);
+    EXPECT_DOUBLE_EQ(sound->starts[0].rate, 2);
+    EXPECT_DOUBLE_EQ(sound->starts[1].seconds, 2.0);
+    EXPECT_DOUBLE_EQ(sound->starts[1].rate, 0.5);
+    EXPECT_DOUBLE_EQ(sound->starts[2].seconds, 0.25);
+    EXPECT_DOUBLE_EQ(sound->starts[2].rate, 0.5);
+    EXPECT_FLOAT_EQ(sound->volume, 0.3f);
+    EXPECT_EQ(sound->stops, 1);
+    EXPECT_DOUBLE_EQ(player->position(), 0.25);
+}
+
 } // namespace
 } // namespace vx
