@@ -173,6 +173,9 @@ std::optional<VideoFrame> VideoFrameReader::frameAt(double t)
     // The demuxer finds the key frame before a time itself.
     if (!s.forwardIsCheaper(t))
         s.jump(t);
+    // Frames two before the time and earlier are only passed over: those that no other
+    // frame needs are not decoded at all.
+    s.decoder->skipUnreferencedBefore(t - 2 * s.frameDuration);
     // When a jump lands after the time (an index that is off, an open GOP), jump again
     // further back, a few times at most.
     double backoff = 1.0;

@@ -78,6 +78,18 @@ TEST_F(Frames, ForwardStepsDecodeOnInsteadOfJumpingBack)
     EXPECT_LE(reader->decodedCount() - mid, 2 + 3 + 2); // to the frame, reorder delay, one ahead
 }
 
+TEST_F(Frames, ASeekDeepIntoAGroupPassesOverFramesNothingNeeds)
+{
+    auto reader = VideoFrameReader::open(path());
+    ASSERT_TRUE(reader);
+    // 57 frames after the key frame at 60; the B-frames that are not references among
+    // them are skipped, not decoded.
+    const auto f = reader->frameAt(3.9);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(frameNumber(f->image), 117);
+    EXPECT_LT(reader->decodedCount(), 50);
+}
+
 TEST_F(Frames, PicturesFitTheStageSize)
 {
     auto reader = VideoFrameReader::open(path());
