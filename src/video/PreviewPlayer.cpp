@@ -121,7 +121,7 @@ void PreviewPlayer::seekExact(double seconds)
     if (!std::isfinite(seconds))
         return;
     const double end = feed_->duration();
-    anchor(std::clamp(seconds, 0.0, end > 0 ? end : seconds));
+    anchor(end > 0 ? std::clamp(seconds, 0.0, end) : std::max(seconds, 0.0));
     feed_->request(anchorSeconds_);
     if (playing_ && sound_)
         sound_->start(anchorSeconds_, rate_);

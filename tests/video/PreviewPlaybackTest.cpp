@@ -223,6 +223,12 @@ TEST(PreviewSound, FollowsThePlayersClockRateAndJumps)
     EXPECT_FLOAT_EQ(sound->volume, 0.3f);
     EXPECT_EQ(sound->stops, 1);
     EXPECT_DOUBLE_EQ(player->position(), 0.25);
+
+    // The playhead stays inside the file.
+    player->seekExact(-2);
+    EXPECT_DOUBLE_EQ(player->position(), 0);
+    player->seekExact(100);
+    EXPECT_NEAR(player->position(), 4.0, 0.05);
 }
 
 } // namespace
