@@ -12,9 +12,9 @@ namespace vx
 namespace
 {
 
-// On the session's sound server: music played through the editor's output is pulled by
-// the device in real time, and the device is let go when nothing plays.
-TEST(PreviewAudioDevice, PlaysThroughTheOutputAndClosesItWhenIdle)
+// On the session's sound server: music played through the editor's output reaches the
+// device, and the device is let go when nothing plays.
+TEST(PreviewAudioDevice, OpensTheOutputWhilePlayingAndClosesItWhenIdle)
 {
     QTemporaryDir dir;
     const QString file = dir.path() + "/ramp.wav";
@@ -31,8 +31,8 @@ TEST(PreviewAudioDevice, PlaysThroughTheOutputAndClosesItWhenIdle)
     clock.start();
     QTest::qWait(1000);
     // The device takes sound from the mix, never more than the time that passed allows
-    // beyond its buffer. (A loaded test machine's null sink runs slower than real time,
-    // so only a lower bound of some sound is asked for.)
+    // beyond its buffer. Only some sound is asked for: on the test session's server the
+    // sink has been seen to stop asking for more after its first buffer.
     const double played = music->position() - 0.5;
     EXPECT_GT(played, 0.05);
     EXPECT_LT(played, double(clock.elapsed()) / 1000 + 0.3);
