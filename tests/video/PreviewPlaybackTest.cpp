@@ -140,6 +140,19 @@ TEST_F(Preview, ReachingTheEndPausesAndParksAtTheLastPiece)
     EXPECT_EQ(shownFrame(), 60);
 }
 
+TEST_F(Preview, AtThirtyTwoTimesTheSpeedPicturesAreDroppedNotQueued)
+{
+    cut(SegKind::speed, 0, 8, 32);
+    doc->togglePlay();
+    run(200); // 6.4 s of source, 192 frames
+    EXPECT_NEAR(doc->current(), 6.4, 0.1);
+    EXPECT_EQ(shownFrame(), int(std::floor(player->position() * kFps + 1e-6)));
+    // Fewer pictures decoded than passed, however the requests and the decode thread
+    // interleave: passed-over pictures nothing refers to are never decoded, and a
+    // request beyond the next key frame jumps there.
+    EXPECT_LT(player->feed().decodedCount(), 192);
+}
+
 TEST_F(Preview, APausedEditRedrawsFromTheHeldPictureWithoutDecoding)
 {
     doc->seek(2.5);
