@@ -6,6 +6,7 @@
 // for decoding. What stays the same from frame to frame is made once on both sides: our
 // backdrop plate and title picture, ffmpeg's gradient picture and rounded mask, read as
 // still inputs. ffmpeg's title box is square; its still background has no shadow.
+#include "FfmpegCommand.h"
 #include "video/FXState.h"
 
 #include <QElapsedTimer>
@@ -29,24 +30,6 @@ const double kZoom = 1.6;
 const QPointF kFocus(0.4, 0.45);
 const QRectF kArea(0.1, 0.55, 0.3, 0.25);
 const char* const kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-
-QTemporaryDir& folder()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-bool ffmpeg(const QStringList& args)
-{
-    QProcess process;
-    process.start(QStringLiteral("ffmpeg"),
-        QStringList{"-hide_banner", "-loglevel", "error", "-nostdin", "-y"} + args);
-    if (!process.waitForFinished(-1) || process.exitCode() != 0) {
-        fprintf(stderr, "ffmpeg failed: %s\n", process.readAllStandardError().constData());
-        return false;
-    }
-    return true;
-}
 
 QString path(const char* name)
 {

@@ -3,6 +3,7 @@
 #include "media/FFmpegHandles.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace vx
@@ -79,12 +80,27 @@ bool AudioFileDecoder::decodeMore()
             const int room = int(swr_get_out_samples(m_h->swr.get(), f->nb_samples));
             m_pending.resize(std::max(room, 0));
             uint8_t* out[] = {reinterpret_cast<uint8_t*>(m_pending.data())};
+            if (m_seekTo >= 0) {
+                const AVStream* s = m_h->input->streams[m_h->stream];
+                int64_t pts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp
+                                                                         : f->pts;
+                if (pts != AV_NOPTS_VALUE && s->start_time != AV_NOPTS_VALUE)
+                    pts -= s->start_time;
+                const double at
+                    = pts == AV_NOPTS_VALUE ? m_seekTo : double(pts) * av_q2d(s->time_base);
+                m_skip = std::max<int64_t>(0, std::llround((m_seekTo - at) * m_rate));
+                m_seekTo = -1;
+            }
             const int got = swr_convert(m_h->swr.get(), out, room,
                 const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
             av_frame_unref(f);
             if (got < 0)
                 return false;
             m_pending.resize(got);
+            // A seek lands on the packet before the time; its head is not wanted.
+            const int64_t drop = std::min<int64_t>(m_skip, got);
+            m_pending.erase(m_pending.begin(), m_pending.begin() + drop);
+            m_skip -= drop;
             continue;
         }
         if (rc == AVERROR_EOF) {
@@ -141,6 +157,28 @@ int64_t AudioFileDecoder::read(float* out, int64_t count)
     if (done == 0 && m_failed)
         return -1;
     return done;
+}
+
+bool AudioFileDecoder::seek(double seconds)
+{
+    const AVStream* s = m_h->input->streams[m_h->stream];
+    seconds = std::max(0.0, seconds);
+    int64_t ts = int64_t(seconds / av_q2d(s->time_base));
+    if (s->start_time != AV_NOPTS_VALUE)
+        ts += s->start_time;
+    if (av_seek_frame(m_h->input.get(), m_h->stream, ts, AVSEEK_FLAG_BACKWARD) < 0)
+        return false;
+    avcodec_flush_buffers(m_h->codec.get());
+    // Starting the resampler again drops what it held from before the jump.
+    swr_init(m_h->swr.get());
+    m_h->draining = false;
+    m_pending.clear();
+    m_pendingAt = 0;
+    m_ended = false;
+    m_failed = false;
+    m_seekTo = seconds;
+    m_skip = 0;
+    return true;
 }
 
 } // namespace vx

@@ -23,6 +23,8 @@ public:
     double duration() const { return m_duration; }
     // Reads up to `count` frames; 0 at the end, −1 on a decoding error.
     int64_t read(float* out, int64_t count);
+    // Moves to `seconds` from the start; the next read begins there, to the sample.
+    bool seek(double seconds);
 
 private:
     struct Handles;
@@ -36,6 +38,10 @@ private:
     size_t m_pendingAt = 0;
     bool m_ended = false;
     bool m_failed = false;
+    // After a seek: the time wanted, until the first decoded frame says how much of it
+    // to skip; then the samples still to skip.
+    double m_seekTo = -1;
+    int64_t m_skip = 0;
 };
 
 } // namespace vx

@@ -75,6 +75,14 @@ AVFrame* VideoDecoder::next(const std::function<bool(AVPacket*)>& other)
             return nullptr;
         }
         if (m_packet->stream_index == m_stream) {
+            m_codec->skip_frame = AVDISCARD_DEFAULT;
+            if (m_packet->pts != AV_NOPTS_VALUE) {
+                int64_t pts = m_packet->pts;
+                if (stream()->start_time != AV_NOPTS_VALUE)
+                    pts -= stream()->start_time;
+                if (double(pts) * av_q2d(stream()->time_base) < m_skipBefore)
+                    m_codec->skip_frame = AVDISCARD_NONREF;
+            }
             // A damaged packet is skipped; the decoder picks up at the next key frame.
             avcodec_send_packet(m_codec.get(), m_packet.get());
         } else if (other && !other(m_packet.get())) {

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace vx
@@ -36,6 +37,9 @@ public:
     bool seek(double seconds);
     // A decoded picture's time in seconds from the start of the file.
     double seconds(const AVFrame* frame) const;
+    // Pictures that nothing else refers to and that are shown before `seconds` are not
+    // decoded at all: a seek gets to its time faster. Minus infinity decodes everything.
+    void skipUnreferencedBefore(double seconds) { m_skipBefore = seconds; }
 
 private:
     ff::InputContext m_input;
@@ -45,6 +49,7 @@ private:
     int m_stream = -1;
     bool m_draining = false;
     bool m_failed = false;
+    double m_skipBefore = -std::numeric_limits<double>::infinity();
 };
 
 } // namespace vx

@@ -123,6 +123,9 @@ void VideoDoc::removeMusic()
     musicPlayer_.reset();
     musicPath_.reset();
     musicDuration_ = 0;
+    musicWave_.clear();
+    // A load still running belongs to music that is gone.
+    ++musicLoads_;
     emit changed();
 }
 
@@ -280,6 +283,9 @@ void VideoDoc::seek(double seconds)
     t = std::min(t, duration_);
     current_ = t;
     player_->seekExact(t);
+    // A jump while playing would otherwise leave the music where it was.
+    if (playing_)
+        syncMusic(t, true);
     emit changed();
 }
 

@@ -6,6 +6,7 @@
 #include "video/ExportChoices.h"
 #include "video/FXState.h"
 #include "video/MediaPlayer.h"
+#include "video/MusicSource.h"
 #include "video/Segment.h"
 #include "video/TimeMap.h"
 #include "video/VideoEdit.h"
@@ -14,6 +15,7 @@
 #include <QObject>
 #include <QSize>
 #include <QString>
+#include <QThreadPool>
 #include <QUuid>
 #include <memory>
 #include <optional>
@@ -158,6 +160,13 @@ public:
     }
     // A music file that has been opened, with its player.
     void setMusicTrack(QString path, double duration, std::unique_ptr<MediaPlayer> player);
+    // Where setMusic() gets players and loads files; `pool` null is the global pool.
+    void setMusicSource(std::shared_ptr<MusicSource> source, QThreadPool* pool = nullptr);
+    // Sets the music at once and loads its length and peaks in the background; a load
+    // that finishes after the music was changed or removed is dropped.
+    void setMusic(const QString& path);
+    const std::vector<float>& musicWave() const { return musicWave_; }
+    MediaPlayer* musicPlayer() const { return musicPlayer_.get(); }
     void removeMusic();
 
     void applyVolume();
@@ -250,6 +259,11 @@ private:
     double fadeIn_ = 0.5;
     double fadeOut_ = 1.0;
     std::unique_ptr<MediaPlayer> musicPlayer_;
+    std::vector<float> musicWave_;
+    std::shared_ptr<MusicSource> musicSource_;
+    QThreadPool* musicPool_ = nullptr;
+    // Counts the music set; a load carries the count of its own setting.
+    quint64 musicLoads_ = 0;
     std::vector<ClickEvent> clicks_;
     ExportFormat format_ = ExportFormat::mp4;
     ExportSize exportSize_ = ExportSize::original;

@@ -9,6 +9,8 @@ extern "C" {
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <vector>
 
 namespace vx::test
 {
@@ -29,6 +31,20 @@ void paint(AVFrame* f, int index, int w, int h)
         std::memset(f->data[2] + y * f->linesize[2], top ? 240 : 110, size_t(w / 2));
     }
 }
+void paintIndex(AVFrame* f, int index, int w, int h)
+{
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = f->data[0] + y * f->linesize[0];
+        for (int x = 0; x < w; ++x) {
+            const int bit = kIndexBits - 1 - x * kIndexBits / w;
+            row[x] = (index >> bit) & 1 ? 235 : 16;
+        }
+    }
+    for (int y = 0; y < h / 2; ++y) {
+        std::memset(f->data[1] + y * f->linesize[1], 128, size_t(w / 2));
+        std::memset(f->data[2] + y * f->linesize[2], 128, size_t(w / 2));
+    }
+}
 } // namespace
 
 bool writeClip(const std::filesystem::path& path, const ClipSpec& spec)
@@ -47,7 +63,8 @@ bool writeClip(const std::filesystem::path& path, const ClipSpec& spec)
     video->pix_fmt = AV_PIX_FMT_YUV420P;
     video->time_base = {1, spec.fps};
     video->framerate = {spec.fps, 1};
-    video->gop_size = spec.fps;
+    video->gop_size = spec.keyInterval > 0 ? spec.keyInterval : spec.fps;
+    video->max_b_frames = spec.bFrames;
     video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(video->priv_data, "preset", "ultrafast", 0);
     if (avcodec_open2(video.get(), h264, nullptr) < 0)
@@ -95,7 +112,10 @@ bool writeClip(const std::filesystem::path& path, const ClipSpec& spec)
         frame->height = spec.height;
         if (av_frame_get_buffer(frame.get(), 0) < 0)
             return false;
-        paint(frame.get(), i, spec.width, spec.height);
+        if (spec.indexPattern)
+            paintIndex(frame.get(), i, spec.width, spec.height);
+        else
+            paint(frame.get(), i, spec.width, spec.height);
         frame->pts = i;
         if (avcodec_send_frame(video.get(), frame.get()) < 0
             || !ff::writeEncoded(video.get(), raw, vs, packet.get()))
@@ -133,6 +153,33 @@ bool writeClip(const std::filesystem::path& path, const ClipSpec& spec)
             return false;
     }
     return av_write_trailer(raw) >= 0;
+}
+
+bool writeRampWav(const std::filesystem::path& path, double seconds)
+{
+    const uint32_t rate = 48000;
+    const auto frames = uint32_t(std::lround(seconds * rate));
+    std::vector<int16_t> samples(frames);
+    for (uint32_t i = 0; i < frames; ++i)
+        samples[i] = int16_t(std::lround((-0.9 + 1.8 * i / frames) * 32768));
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    const uint32_t bytes = frames * 2;
+    out.write("RIFF", 4);
+    u32(36 + bytes);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1); // PCM
+    u16(1); // mono
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    out.write("data", 4);
+    u32(bytes);
+    out.write(reinterpret_cast<const char*>(samples.data()), bytes);
+    return bool(out);
 }
 
 } // namespace vx::test

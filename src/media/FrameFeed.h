@@ -1,0 +1,82 @@
+#pragma once
+
+#include "media/VideoFrameReader.h"
+
+#include <QImage>
+#include <QObject>
+#include <QSize>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace vx
+{
+
+// The decode thread of a player. The player asks for the picture of a time; the thread
+// reads it, renders it for the stage and publishes it as the latest frame. Only the newest
+// request is kept: a request that arrives while one is being served replaces the waiting
+// one, so at high rates pictures are skipped, never queued. A redraw renders the picture
+// held again, for an edit that changed while paused, without decoding anything.
+class FrameFeed : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Runs on the decode thread: the stage picture for a source picture at its time. The
+    // default shows the source picture as it is.
+    using Render = std::function<QImage(const QImage& source, double seconds, QSize stage)>;
+
+    struct Shown {
+        QImage image;
+        // The source picture's time and the time that was asked for.
+        double seconds = 0;
+        double requested = 0;
+    };
+
+    FrameFeed(std::unique_ptr<VideoFrameReader> reader, Render render = {});
+    ~FrameFeed() override;
+
+    // Each call returns its number; waitServed() waits for it.
+    quint64 request(double seconds);
+    quint64 redraw();
+    // Pictures are decoded at no more than this size; the renderer gets it too.
+    void setStageSize(QSize size);
+    // Replaces the renderer; the next picture served uses the new one.
+    void setRender(Render render);
+
+    Shown latest() const;
+    long long decodedCount() const;
+    double frameDuration() const { return m_frameDuration; }
+    double duration() const { return m_duration; }
+    // Blocks until the request numbered `serial` (or a later one) has been served; for
+    // tests and measurements, never the GUI thread.
+    bool waitServed(quint64 serial, int timeoutMs) const;
+
+signals:
+    // A new latest frame; emitted on the decode thread, so connect with a queued call.
+    void frameReady();
+
+private:
+    void run();
+
+    std::unique_ptr<VideoFrameReader> m_reader;
+    const double m_frameDuration;
+    const double m_duration;
+    mutable std::mutex m_lock;
+    mutable std::condition_variable m_wake;
+    mutable std::condition_variable m_servedChanged;
+    Render m_render;
+    double m_wanted = 0;
+    bool m_redraw = false;
+    QSize m_stage;
+    quint64 m_requested = 0;
+    quint64 m_served = 0;
+    bool m_stop = false;
+    Shown m_latest;
+    long long m_decoded = 0;
+    std::thread m_thread;
+};
+
+} // namespace vx

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QObject>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace vx
+{
+
+class AudioFileDecoder;
+
+// The sound of one file for a player, decoded ahead on a thread of its own into a short
+// bounded buffer that the audio output drains: from a given time, at a given speed with
+// the pitch kept, and for background music over and over from the start. Mono float at
+// kRate.
+class SoundTrackFeed
+{
+public:
+    static constexpr int kRate = 48000;
+    // About a quarter of a second ahead; the thread waits when it is full.
+    static constexpr int kBufferFrames = kRate / 4;
+
+    // Nothing when the file has no sound that can be decoded.
+    static std::unique_ptr<SoundTrackFeed> open(const std::filesystem::path& path, bool loop);
+    ~SoundTrackFeed();
+
+    double duration() const { return m_duration; }
+    // Plays from `seconds` at `tempo`, dropping whatever was buffered.
+    void start(double seconds, double tempo);
+    void stop();
+    bool active() const;
+    // Up to `frames` frames of sound for the output, fewer when nothing more is ready.
+    int take(float* out, int frames);
+    // The file time of the next sample take() gives.
+    double position() const;
+    std::atomic<float> volume{1.0f};
+    // Waits until `frames` frames are ready or the sound has ended; for tests.
+    bool waitReady(int frames, int timeoutMs) const;
+
+private:
+    SoundTrackFeed(std::unique_ptr<AudioFileDecoder> decoder, bool loop);
+    void run();
+
+    std::unique_ptr<AudioFileDecoder> m_decoder;
+    const bool m_loop;
+    double m_duration = 0;
+    mutable std::mutex m_lock;
+    mutable std::condition_variable m_wake;
+    mutable std::condition_variable m_filled;
+    std::deque<float> m_buffer;
+    bool m_active = false;
+    bool m_ended = false;
+    bool m_stop = false;
+    quint64 m_generation = 0;
+    double m_from = 0;
+    double m_tempo = 1;
+    // File seconds of the buffer's first sample.
+    double m_position = 0;
+    std::thread m_thread;
+};
+
+} // namespace vx

@@ -1,0 +1,232 @@
+#include "media/VideoFrameReader.h"
+
+#include "media/VideoDecoder.h"
+
+#include <QTransform>
+#include <algorithm>
+#include <cmath>
+
+namespace vx
+{
+
+struct VideoFrameReader::State {
+    std::unique_ptr<VideoDecoder> decoder;
+    ff::Sws sws;
+    QSize maxSize;
+    double frameDuration = 1.0 / 30;
+    double duration = 0;
+    // The picture the decoder stands on and, when the last read went one too far, the
+    // picture after it; both still to be converted.
+    ff::Frame current{av_frame_alloc()};
+    ff::Frame ahead{av_frame_alloc()};
+    bool hasCurrent = false;
+    bool hasAhead = false;
+    // The last picture handed out, and when the next one starts (unknown: nothing).
+    std::optional<VideoFrame> held;
+    std::optional<double> heldUntil;
+    long long decoded = 0;
+
+    double seconds(const AVFrame* f) const { return decoder->seconds(f); }
+
+    // Where the decoder stands: the newest picture it has produced.
+    std::optional<double> position() const
+    {
+        if (hasAhead)
+            return seconds(ahead.get());
+        if (hasCurrent)
+            return seconds(current.get());
+        return std::nullopt;
+    }
+
+    // Where the last key frame at or before `t` starts decoding, from the container's index
+    // (its decoding time, which comes before the time it is shown).
+    std::optional<double> keyFrameBefore(double t) const
+    {
+        AVStream* s = decoder->stream();
+        const double base = av_q2d(s->time_base);
+        const int64_t offset = s->start_time != AV_NOPTS_VALUE ? s->start_time : 0;
+        const int64_t ts = int64_t(std::floor(t / base)) + offset;
+        const int i = av_index_search_timestamp(s, ts, AVSEEK_FLAG_BACKWARD);
+        if (i < 0)
+            return std::nullopt;
+        const AVIndexEntry* e = avformat_index_get_entry(s, i);
+        return e ? std::optional<double>(double(e->timestamp - offset) * base) : std::nullopt;
+    }
+
+    void jump(double t)
+    {
+        decoder->seek(std::max(0.0, t));
+        hasCurrent = hasAhead = false;
+        av_frame_unref(current.get());
+        av_frame_unref(ahead.get());
+    }
+
+    bool forwardIsCheaper(double t) const
+    {
+        const std::optional<double> newest = position();
+        const std::optional<double> from
+            = hasCurrent ? std::optional<double>(seconds(current.get())) : newest;
+        if (!from || t < *from)
+            return false;
+        if (const std::optional<double> key = keyFrameBefore(t))
+            return *key <= *newest + 1e-6;
+        // No index: decode on over short distances only.
+        return t - *newest < 2.0;
+    }
+
+    QImage convert(const AVFrame* f)
+    {
+        QSize size(f->width, f->height);
+        const int rotation = decoder->rotation();
+        if (maxSize.isValid() && !maxSize.isEmpty()) {
+            // The limit applies to the picture as shown, so turn it for a quarter turn.
+            const QSize shown = rotation % 180 ? size.transposed() : size;
+            if (shown.width() > maxSize.width() || shown.height() > maxSize.height()) {
+                QSize fit = shown.scaled(maxSize, Qt::KeepAspectRatio);
+                fit = fit.expandedTo({2, 2});
+                size = rotation % 180 ? fit.transposed() : fit;
+            }
+        }
+        sws.reset(sws_getCachedContext(sws.release(), f->width, f->height, AVPixelFormat(f->format),
+            size.width(), size.height(), AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr,
+            nullptr));
+        if (!sws)
+            return {};
+        QImage image(size, QImage::Format_RGB32);
+        uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
+        int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
+        if (sws_scale(sws.get(), f->data, f->linesize, 0, f->height, planes, strides) <= 0)
+            return {};
+        if (rotation != 0)
+            image = image.transformed(QTransform().rotate(rotation));
+        return image;
+    }
+};
+
+VideoFrameReader::VideoFrameReader(std::unique_ptr<State> state)
+    : m_s(std::move(state))
+{
+}
+
+VideoFrameReader::~VideoFrameReader() = default;
+
+std::unique_ptr<VideoFrameReader> VideoFrameReader::open(const std::filesystem::path& path)
+{
+    auto decoder = VideoDecoder::open(path);
+    if (!decoder)
+        return nullptr;
+    auto s = std::make_unique<State>();
+    const AVStream* stream = decoder->stream();
+    AVRational rate = stream->avg_frame_rate;
+    // The base rate is exact for a steady stream; the average drifts with B-frames and
+    // edit lists, so it serves only when the base rate is missing or implausible.
+    const AVRational base = stream->r_frame_rate;
+    if (base.num > 0 && base.den > 0 && av_q2d(base) <= 240)
+        rate = base;
+    if (rate.num > 0 && rate.den > 0)
+        s->frameDuration = av_q2d(av_inv_q(rate));
+    if (stream->duration > 0)
+        s->duration = double(stream->duration) * av_q2d(stream->time_base);
+    else if (decoder->input()->duration > 0)
+        s->duration = double(decoder->input()->duration) / AV_TIME_BASE;
+    s->decoder = std::move(decoder);
+    return std::unique_ptr<VideoFrameReader>(new VideoFrameReader(std::move(s)));
+}
+
+void VideoFrameReader::setMaxSize(QSize size)
+{
+    if (size == m_s->maxSize)
+        return;
+    m_s->maxSize = size;
+    m_s->held.reset();
+}
+
+double VideoFrameReader::frameDuration() const
+{
+    return m_s->frameDuration;
+}
+
+double VideoFrameReader::duration() const
+{
+    return m_s->duration;
+}
+
+long long VideoFrameReader::decodedCount() const
+{
+    return m_s->decoded;
+}
+
+std::optional<VideoFrame> VideoFrameReader::frameAt(double t)
+{
+    State& s = *m_s;
+    if (!std::isfinite(t))
+        t = 0;
+    // A tenth of a millisecond absorbs the rounding of times through the stream's time
+    // base without taking the next frame for the one before.
+    const double eps = 1e-4;
+    if (s.held && s.held->seconds <= t + eps) {
+        const double until = s.heldUntil.value_or(s.held->seconds + s.frameDuration);
+        if (t < until - eps)
+            return s.held;
+    }
+
+    // The demuxer finds the key frame before a time itself.
+    if (!s.forwardIsCheaper(t))
+        s.jump(t);
+    // Frames two before the time and earlier are only passed over: those that no other
+    // frame needs are not decoded at all.
+    s.decoder->skipUnreferencedBefore(t - 2 * s.frameDuration);
+    // When a jump lands after the time (an index that is off, an open GOP), jump again
+    // further back, a few times at most.
+    double backoff = 1.0;
+    for (int attempt = 0;; ++attempt) {
+        bool overshot = false;
+        for (;;) {
+            if (s.hasAhead) {
+                if (s.seconds(s.ahead.get()) > t + eps) {
+                    // Still in the future: the current picture is the one shown.
+                    overshot = !s.hasCurrent;
+                    break;
+                }
+                av_frame_unref(s.current.get());
+                av_frame_move_ref(s.current.get(), s.ahead.get());
+                s.hasAhead = false;
+                s.hasCurrent = true;
+                continue;
+            }
+            AVFrame* f = s.decoder->next();
+            if (!f)
+                break;
+            ++s.decoded;
+            if (s.seconds(f) <= t + eps) {
+                av_frame_unref(s.current.get());
+                av_frame_ref(s.current.get(), f);
+                s.hasCurrent = true;
+                continue;
+            }
+            av_frame_unref(s.ahead.get());
+            av_frame_ref(s.ahead.get(), f);
+            s.hasAhead = true;
+            overshot = !s.hasCurrent;
+            break;
+        }
+        if (s.hasCurrent || !overshot || t <= eps || attempt >= 3)
+            break;
+        s.jump(t - backoff);
+        backoff *= 4;
+    }
+
+    const AVFrame* shown = s.hasCurrent ? s.current.get() : s.hasAhead ? s.ahead.get() : nullptr;
+    if (!shown)
+        return std::nullopt;
+    QImage image = s.convert(shown);
+    if (image.isNull())
+        return std::nullopt;
+    s.held = VideoFrame{std::move(image), s.seconds(shown)};
+    s.heldUntil.reset();
+    if (s.hasCurrent && s.hasAhead)
+        s.heldUntil = s.seconds(s.ahead.get());
+    return s.held;
+}
+
+} // namespace vx

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "video/MediaPlayer.h"
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+namespace vx
+{
+
+// How a document gets at a background music file: a player for it, and its length and
+// peaks, read off the main thread.
+class MusicSource
+{
+public:
+    struct Info {
+        // Seconds; 0 when the file cannot be read as sound.
+        double duration = 0;
+        std::vector<float> wave;
+    };
+
+    virtual ~MusicSource() = default;
+    // Nothing when the file cannot be played.
+    virtual std::unique_ptr<MediaPlayer> player(const QString& path) = 0;
+    // Runs on a pool thread.
+    virtual Info load(const QString& path) = 0;
+};
+
+} // namespace vx

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "core/MainQueue.h"
+#include "video/MediaPlayer.h"
+#include "video/PlayerSound.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <memory>
+
+namespace vx
+{
+
+class FXState;
+class FrameFeed;
+
+// The preview player of a video document: a decode thread that serves the picture of the
+// playhead (see FrameFeed), a clock on the main queue that moves the playhead at the rate
+// asked for and reports it 60 times a second, and the sound of the file following the
+// same clock. Pictures are rendered at the stage's size with the document's renderer; the
+// stage shows latestFrame() whenever frameReady() arrives.
+class PreviewPlayer final : public MediaPlayer
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kTicksPerSecond = 60;
+
+    // Nothing when the file has no picture that can be decoded. Without `sound` it plays
+    // silently.
+    static std::unique_ptr<PreviewPlayer> open(
+        const QString& path, MainQueue& queue, std::unique_ptr<PlayerSound> sound = {});
+    ~PreviewPlayer() override;
+
+    // The edit's renderer; until it is set the source pictures are shown as they are.
+    void setRenderer(std::shared_ptr<FXState> fx);
+    void setStageSize(QSize size);
+    QImage latestFrame() const;
+    // Where the playhead is now, in source seconds.
+    double position() const;
+    bool isPlaying() const { return playing_; }
+    FrameFeed& feed() { return *feed_; }
+    PlayerSound* sound() const { return sound_.get(); }
+
+    void play(double rate) override;
+    void pause() override;
+    double rate() const override { return playing_ ? rate_ : 0.0; }
+    void setRate(double rate) override;
+    void seekExact(double seconds) override;
+    void seek(double seconds) override { seekExact(seconds); }
+    void setVolume(float volume) override;
+    void redrawFrame() override;
+
+signals:
+    // A new picture for the stage; on the main thread.
+    void frameReady();
+
+private:
+    PreviewPlayer(
+        std::unique_ptr<FrameFeed> feed, MainQueue& queue, std::unique_ptr<PlayerSound> sound);
+    // Restarts the clock from `seconds` now.
+    void anchor(double seconds);
+    void scheduleTick();
+    void tick();
+
+    std::unique_ptr<FrameFeed> feed_;
+    MainQueue& queue_;
+    std::unique_ptr<PlayerSound> sound_;
+    bool playing_ = false;
+    double rate_ = 1;
+    double anchorSeconds_ = 0;
+    qint64 anchorMs_ = 0;
+    // Ticks are counted from the clock's start so that they keep 60 a second on a timer
+    // of whole milliseconds.
+    qint64 tickBaseMs_ = 0;
+    qint64 tickCount_ = 0;
+    WorkItem tickWork_;
+};
+
+} // namespace vx

@@ -1,0 +1,185 @@
+#include "NumberedFrames.h"
+#include "media/FrameFeed.h"
+#include "media/VideoFrameReader.h"
+
+#include <QTemporaryDir>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+
+namespace vx
+{
+namespace
+{
+constexpr int kFps = test::kNumberedFps;
+using test::frameNumber;
+
+// Six seconds of numbered frames.
+class Frames : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        dir = new QTemporaryDir;
+        ASSERT_TRUE(test::writeClip(path(), test::numberedClip(6)));
+    }
+    static void TearDownTestSuite() { delete dir; }
+    static std::filesystem::path path()
+    {
+        return std::filesystem::path(dir->path().toStdString()) / "numbered.mp4";
+    }
+    static QTemporaryDir* dir;
+};
+QTemporaryDir* Frames::dir = nullptr;
+
+TEST_F(Frames, ExactSeekLandsOnTheFrameShownAtThatTimeInEitherDirection)
+{
+    auto reader = VideoFrameReader::open(path());
+    ASSERT_TRUE(reader);
+    EXPECT_NEAR(reader->frameDuration(), 1.0 / kFps, 1e-9);
+    struct Case {
+        double t;
+        int frame;
+    };
+    // Forwards and backwards, over key frames, inside frames, at both ends and past them.
+    const Case cases[] = {{0, 0}, {1.0, 30}, {1.0 + 0.5 / kFps, 30}, {2.0, 60}, {1.99, 59},
+        {4.5, 135}, {0.7, 21}, {5.99, 179}, {3.0 + 0.99 / kFps, 90}, {2.0 - 0.2 / kFps, 59},
+        {100, 179}, {-1, 0}, {1.0 / kFps, 1}};
+    for (const Case& c : cases) {
+        const std::optional<VideoFrame> f = reader->frameAt(c.t);
+        ASSERT_TRUE(f) << c.t;
+        EXPECT_EQ(frameNumber(f->image), c.frame) << "at " << c.t;
+        EXPECT_NEAR(f->seconds, double(c.frame) / kFps, 1e-3) << "at " << c.t;
+    }
+}
+
+TEST_F(Frames, ForwardStepsDecodeOnInsteadOfJumpingBack)
+{
+    auto reader = VideoFrameReader::open(path());
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(reader->frameAt(2.5)); // frame 75, 15 past the key frame at 60
+    const long long before = reader->decodedCount();
+    // The picture held is served again without decoding.
+    ASSERT_TRUE(reader->frameAt(2.5 + 0.4 / kFps));
+    EXPECT_EQ(reader->decodedCount(), before);
+    // Ten frames on: about ten more decoded, not the fifteen before them again.
+    const auto f = reader->frameAt(2.5 + 10.0 / kFps);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(frameNumber(f->image), 85);
+    EXPECT_LE(reader->decodedCount() - before, 11);
+    // Past the next key frame it jumps there rather than decoding the rest of this group.
+    const long long mid = reader->decodedCount();
+    const auto g = reader->frameAt(4.0 + 2.0 / kFps);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(frameNumber(g->image), 122);
+    EXPECT_LE(reader->decodedCount() - mid, 2 + 3 + 2); // to the frame, reorder delay, one ahead
+}
+
+TEST_F(Frames, ASeekDeepIntoAGroupPassesOverFramesNothingNeeds)
+{
+    auto reader = VideoFrameReader::open(path());
+    ASSERT_TRUE(reader);
+    // 57 frames after the key frame at 60; the B-frames that are not references among
+    // them are skipped, not decoded.
+    const auto f = reader->frameAt(3.9);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(frameNumber(f->image), 117);
+    EXPECT_LT(reader->decodedCount(), 50);
+}
+
+TEST_F(Frames, PicturesFitTheStageSize)
+{
+    auto reader = VideoFrameReader::open(path());
+    ASSERT_TRUE(reader);
+    reader->setMaxSize({120, 120});
+    const auto f = reader->frameAt(1.0);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->image.size(), QSize(120, 48));
+    EXPECT_EQ(frameNumber(f->image), 30);
+}
+
+TEST(FrameReader, AFileThatIsNoMovieGivesNoReader)
+{
+    QTemporaryDir dir;
+    const auto junk = std::filesystem::path(dir.path().toStdString()) / "junk.mp4";
+    FILE* f = std::fopen(junk.c_str(), "w");
+    std::fputs("not a movie", f);
+    std::fclose(f);
+    EXPECT_FALSE(VideoFrameReader::open(junk));
+    EXPECT_FALSE(VideoFrameReader::open("/nonexistent/movie.mp4"));
+}
+
+// A renderer that the test can hold on the decode thread, and that counts its calls.
+struct GatedRender {
+    std::mutex lock;
+    std::condition_variable opened;
+    bool gate = true;
+    std::atomic<int> calls = 0;
+
+    FrameFeed::Render render()
+    {
+        return [this](const QImage& source, double, QSize) {
+            ++calls;
+            std::unique_lock guard(lock);
+            opened.wait(guard, [&] { return gate; });
+            return source;
+        };
+    }
+    void close()
+    {
+        std::lock_guard guard(lock);
+        gate = false;
+    }
+    void open()
+    {
+        {
+            std::lock_guard guard(lock);
+            gate = true;
+        }
+        opened.notify_all();
+    }
+};
+
+TEST_F(Frames, RequestsWhileBusyCollapseIntoTheNewest)
+{
+    GatedRender gated;
+    FrameFeed feed(VideoFrameReader::open(path()), gated.render());
+    gated.close();
+    feed.request(0);
+    for (int i = 0; i < 5000 && gated.calls == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(gated.calls, 1);
+    // While the first picture is held in the renderer, a second of playback is asked for.
+    quint64 last = 0;
+    for (int i = 1; i <= 30; ++i)
+        last = feed.request(double(i) / kFps);
+    gated.open();
+    ASSERT_TRUE(feed.waitServed(last, 5000));
+    EXPECT_EQ(gated.calls, 2);
+    EXPECT_EQ(frameNumber(feed.latest().image), 30);
+    EXPECT_DOUBLE_EQ(feed.latest().requested, 1.0);
+}
+
+TEST_F(Frames, RedrawRendersTheHeldPictureWithoutDecoding)
+{
+    std::atomic<int> calls = 0;
+    FrameFeed feed(VideoFrameReader::open(path()), [&](const QImage& source, double, QSize) {
+        ++calls;
+        return source;
+    });
+    ASSERT_TRUE(feed.waitServed(feed.request(2.2), 5000));
+    const long long decoded = feed.decodedCount();
+    ASSERT_EQ(calls, 1);
+    ASSERT_TRUE(feed.waitServed(feed.redraw(), 5000));
+    // The same time again, as a paused player re-seeks, also decodes nothing.
+    ASSERT_TRUE(feed.waitServed(feed.request(2.2), 5000));
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(feed.decodedCount(), decoded);
+    EXPECT_EQ(frameNumber(feed.latest().image), 66);
+}
+
+} // namespace
+} // namespace vx
