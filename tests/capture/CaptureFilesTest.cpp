@@ -87,10 +87,12 @@ protected:
         const QString path = dir.filePath(folder + "/" + name);
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        EXPECT_TRUE(file.setFileTime(
-            QDateTime::currentDateTime().addSecs(-secondsAgo), QFileDevice::FileModificationTime));
+        EXPECT_TRUE(file.setFileTime(now.addSecs(-secondsAgo), QFileDevice::FileModificationTime));
         return path;
     }
+    // One clock reading for every file, so that files made "the same second ago" carry
+    // the same time however slowly the test runs.
+    const QDateTime now = QDateTime::currentDateTime();
     QStringList folders() const { return {dir.filePath("pictures"), dir.filePath("movies")}; }
 
     QTemporaryDir dir;
