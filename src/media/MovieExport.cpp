@@ -4,10 +4,12 @@
 #include "media/PartFile.h"
 #include "media/VideoDecoder.h"
 
+#include <QScopeGuard>
 #include <QThread>
 #include <QThreadPool>
 #include <QTransform>
 #include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -78,8 +80,18 @@ private:
 struct Scalers {
     ff::Sws toImage;
     ff::Sws toPicture;
+    // The last source picture; reused when the renderer has let go of it, which spares
+    // a fresh frame-sized allocation (and its page faults) per frame.
+    QImage canvas;
 };
 thread_local Scalers t_scalers;
+
+// Bicubic when the size changes; a plain colour conversion needs no more than bilinear
+// chroma, which costs a fraction.
+int scaleFlags(int fromW, int fromH, QSize to)
+{
+    return fromW == to.width() && fromH == to.height() ? SWS_BILINEAR : SWS_BICUBIC;
+}
 
 ff::Frame newPicture(QSize size)
 {
@@ -107,7 +119,9 @@ ff::Frame scaleFrame(const AVFrame* in, QSize size)
 
 QImage toImage(const AVFrame* in)
 {
-    QImage image(in->width, in->height, QImage::Format_ARGB32_Premultiplied);
+    QImage& image = t_scalers.canvas;
+    if (image.width() != in->width || image.height() != in->height)
+        image = QImage(in->width, in->height, QImage::Format_ARGB32_Premultiplied);
     ff::Sws& sws = t_scalers.toImage;
     sws.reset(sws_getCachedContext(sws.release(), in->width, in->height, AVPixelFormat(in->format),
         in->width, in->height, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr));
@@ -180,7 +194,10 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
     const std::function<void(double)>& progress, std::string* error, bool* placing)
 {
     av_log_set_level(AV_LOG_ERROR);
-    const int threads = spec.threads > 0 ? spec.threads : QThread::idealThreadCount();
+    // x264 keeps a thread per core busy on its own; rendering on a third of the cores
+    // feeds it faster than rendering on all of them, which only takes its cores away.
+    const int threads
+        = spec.threads > 0 ? spec.threads : std::max(2, (QThread::idealThreadCount() + 2) / 3);
     auto decoder = VideoDecoder::open(spec.source, threads);
     if (!decoder)
         return fail(error, "the source has no readable picture");
@@ -282,28 +299,45 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
         return true;
     };
 
+    // Reading, rendering and encoding work side by side on three consecutive batches.
+    QThreadPool reader;
+    reader.setMaxThreadCount(1);
     int64_t next = 0;
-    while (next < frames || !rendering.empty()) {
-        // Reading the next batch overlaps the rendering of the one before.
-        std::vector<Job> batch;
-        for (; next < frames && batch.size() < batchSize; ++next) {
+    bool unreadable = false;
+    const auto read = [&] {
+        auto batch = std::make_shared<std::vector<Job>>();
+        for (; next < frames && batch->size() < batchSize; ++next) {
             const double s = sourceTime(double(next) / fps);
             const AVFrame* f = picker.at(s);
             if (!f) {
-                running.waitForFinished();
-                return fail(error, "the source's picture could not be read");
+                unreadable = true;
+                break;
             }
-            batch.push_back({ff::Frame(av_frame_clone(f)), s, nullptr});
+            batch->push_back({ff::Frame(av_frame_clone(f)), s, nullptr});
         }
+        return batch;
+    };
+    QFuture<std::shared_ptr<std::vector<Job>>> reading = QtConcurrent::run(&reader, read);
+    // Whatever way this ends, no task outlives what it works on.
+    const auto settle = qScopeGuard([&] {
+        reading.waitForFinished();
+        running.waitForFinished();
+    });
+    for (;;) {
+        std::vector<Job> batch = std::move(*reading.result());
+        if (unreadable)
+            return fail(error, "the source's picture could not be read");
+        if (!batch.empty())
+            reading = QtConcurrent::run(&reader, read);
         running.waitForFinished();
         std::vector<Job> done = std::move(rendering);
         rendering = std::move(batch);
         if (!rendering.empty())
             running = QtConcurrent::map(&pool, rendering, work);
-        if (!done.empty() && !encode(done)) {
-            running.waitForFinished();
+        if (!done.empty() && !encode(done))
             return false;
-        }
+        if (rendering.empty())
+            break;
     }
     if (sound && soundAt < sound->length()) {
         samples.resize(size_t(sound->length() - soundAt) * MovieWriter::kChannels);

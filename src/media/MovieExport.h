@@ -25,7 +25,7 @@ struct MovieExportSpec {
     // The edited picture for a source picture (as shown, ARGB32 premultiplied) at a source
     // time; called on several threads at once. Empty: pictures are only scaled.
     std::function<QImage(const QImage& frame, double sourceTime)> render;
-    // Render threads; 0: one per core.
+    // Render threads; 0: a third of the cores, at least two.
     int threads = 0;
     int crf = 18;
     const char* preset = "veryfast";
