@@ -48,7 +48,9 @@ VideoExport::VideoExport(VideoDoc& doc, QThreadPool* pool, QObject* parent)
 
 VideoExport::~VideoExport()
 {
-    // The work holds no reference to this object, but a file half written would stay.
+    // The file is finished, so none is left half written, but nobody hears of it: the
+    // document may already be gone.
+    job_.cancel();
     job_.finish();
 }
 
