@@ -1,13 +1,14 @@
 #pragma once
 
+// What the media benchmarks share: the ffmpeg command they compare against, quiet,
+// overwriting and never asking questions, and one temporary folder per run for the clips
+// and the files both sides write.
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <cstdio>
 
-// The benchmarks' scratch folder, one for the run, and the ffmpeg command they compare
-// against, quiet and never asking questions.
-inline QTemporaryDir& folder()
+inline QTemporaryDir& benchFolder()
 {
     static QTemporaryDir dir;
     return dir;
@@ -18,7 +19,8 @@ inline bool ffmpeg(const QStringList& args)
     QProcess process;
     process.start(QStringLiteral("ffmpeg"),
         QStringList{"-hide_banner", "-loglevel", "error", "-nostdin", "-y"} + args);
-    if (!process.waitForFinished(-1) || process.exitCode() != 0) {
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0) {
         fprintf(stderr, "ffmpeg failed: %s\n", process.readAllStandardError().constData());
         return false;
     }

@@ -33,7 +33,7 @@ const char* const kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
 
 QString path(const char* name)
 {
-    return folder().path() + u'/' + QLatin1String(name);
+    return benchFolder().path() + u'/' + QLatin1String(name);
 }
 
 // A moving test picture, as raw BGRA: the same bytes as an opaque ARGB32 image.

@@ -33,7 +33,7 @@ const QSize kStage(1280, 720);
 const QString& recording()
 {
     static const QString path = [] {
-        const QString file = folder().path() + "/recording.mp4";
+        const QString file = benchFolder().path() + "/recording.mp4";
         const int bitRate = std::max(1920 * 1080 * 6, 6'000'000);
         const bool ok = ffmpeg(
             {"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=1920x1080:rate=%1").arg(kFps), "-t",

@@ -3,6 +3,7 @@
 //   build/bench/video_convert_bench
 // Both sides get the same four threads (x265 pools=4, four decoder threads), the same
 // preset, bit rate and key-frame interval; the GIF sides the same filter graph.
+#include "FfmpegCommand.h"
 #include "media/GifExporter.h"
 #include "media/HevcCompressor.h"
 
@@ -17,24 +18,11 @@ constexpr double kSeconds = 10;
 constexpr double kFps = 30;
 constexpr double kBitsPerPixel = 0.045;
 
-bool run(const QStringList& args)
-{
-    QProcess p;
-    p.start("ffmpeg", QStringList{"-v", "error", "-y"} << args);
-    return p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-QTemporaryDir& folder()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
 const QString& clip()
 {
     static const QString path = [] {
-        const QString p = folder().path() + "/clip.mp4";
-        run({"-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=30", "-f", "lavfi", "-i",
+        const QString p = benchFolder().path() + "/clip.mp4";
+        ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=30", "-f", "lavfi", "-i",
             "sine=frequency=440:sample_rate=48000", "-t", QString::number(kSeconds), "-c:v",
             "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-g", "60", "-c:a", "aac",
             "-ac", "2", p});
@@ -53,7 +41,7 @@ void finish(benchmark::State& state, const QString& out)
 
 void Compress(benchmark::State& state)
 {
-    const QString out = folder().path() + "/ours.mp4";
+    const QString out = benchFolder().path() + "/ours.mp4";
     for (auto _ : state)
         if (!vx::compressHevc(clip().toStdString(), out.toStdString(), kBitsPerPixel, {}, kThreads))
             state.SkipWithError("compression failed");
@@ -62,10 +50,10 @@ void Compress(benchmark::State& state)
 
 void CompressFfmpeg(benchmark::State& state)
 {
-    const QString out = folder().path() + "/ffmpeg.mp4";
+    const QString out = benchFolder().path() + "/ffmpeg.mp4";
     const auto plan = vx::planHevc(1280, 720, float(kFps), kBitsPerPixel);
     for (auto _ : state)
-        run({"-threads", QString::number(kThreads), "-i", clip(), "-c:v", "libx265", "-preset",
+        ffmpeg({"-threads", QString::number(kThreads), "-i", clip(), "-c:v", "libx265", "-preset",
             "fast", "-b:v", QString::number(plan.bitRate), "-g", QString::number(plan.keyInterval),
             "-x265-params",
             QString("log-level=error:pools=%1:keyint=%2").arg(kThreads).arg(plan.keyInterval),
@@ -75,7 +63,7 @@ void CompressFfmpeg(benchmark::State& state)
 
 void Gif(benchmark::State& state)
 {
-    const QString out = folder().path() + "/ours.gif";
+    const QString out = benchFolder().path() + "/ours.gif";
     for (auto _ : state)
         if (!vx::exportGif(clip().toStdString(), out.toStdString(), 12, 800))
             state.SkipWithError("GIF failed");
@@ -84,9 +72,9 @@ void Gif(benchmark::State& state)
 
 void GifFfmpeg(benchmark::State& state)
 {
-    const QString out = folder().path() + "/ffmpeg.gif";
+    const QString out = benchFolder().path() + "/ffmpeg.gif";
     for (auto _ : state)
-        run({"-i", clip(), "-vf",
+        ffmpeg({"-i", clip(), "-vf",
             "fps=12,scale=800:450:flags=lanczos,split[a][b];[a]palettegen=stats_mode=full[p];"
             "[b][p]paletteuse",
             "-loop", "0", out});

@@ -20,7 +20,7 @@ struct AudioFileDecoder::Handles {
 };
 
 std::unique_ptr<AudioFileDecoder> AudioFileDecoder::open(
-    const std::filesystem::path& path, int sampleRate)
+    const std::filesystem::path& path, int sampleRate, int channels)
 {
     auto h = std::make_unique<Handles>();
     AVFormatContext* input = nullptr;
@@ -39,9 +39,10 @@ std::unique_ptr<AudioFileDecoder> AudioFileDecoder::open(
         || avcodec_open2(h->codec.get(), codec, nullptr) < 0)
         return nullptr;
 
-    AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+    AVChannelLayout layout;
+    av_channel_layout_default(&layout, channels);
     SwrContext* swr = nullptr;
-    if (swr_alloc_set_opts2(&swr, &mono, AV_SAMPLE_FMT_FLT, sampleRate, &h->codec->ch_layout,
+    if (swr_alloc_set_opts2(&swr, &layout, AV_SAMPLE_FMT_FLT, sampleRate, &h->codec->ch_layout,
             h->codec->sample_fmt, h->codec->sample_rate, 0, nullptr)
             < 0
         || swr_init(swr) < 0) {
@@ -56,12 +57,14 @@ std::unique_ptr<AudioFileDecoder> AudioFileDecoder::open(
     else if (input->duration != AV_NOPTS_VALUE)
         duration = double(input->duration) / AV_TIME_BASE;
     return std::unique_ptr<AudioFileDecoder>(
-        new AudioFileDecoder(std::move(h), sampleRate, duration));
+        new AudioFileDecoder(std::move(h), sampleRate, channels, duration));
 }
 
-AudioFileDecoder::AudioFileDecoder(std::unique_ptr<Handles> handles, int rate, double duration)
+AudioFileDecoder::AudioFileDecoder(
+    std::unique_ptr<Handles> handles, int rate, int channels, double duration)
     : m_h(std::move(handles))
     , m_rate(rate)
+    , m_channels(channels)
     , m_duration(duration)
 {
 }
@@ -78,7 +81,7 @@ bool AudioFileDecoder::decodeMore()
         if (rc == 0) {
             AVFrame* f = m_h->frame.get();
             const int room = int(swr_get_out_samples(m_h->swr.get(), f->nb_samples));
-            m_pending.resize(std::max(room, 0));
+            m_pending.resize(size_t(std::max(room, 0)) * size_t(m_channels));
             uint8_t* out[] = {reinterpret_cast<uint8_t*>(m_pending.data())};
             if (m_seekTo >= 0) {
                 const AVStream* s = m_h->input->streams[m_h->stream];
@@ -96,10 +99,10 @@ bool AudioFileDecoder::decodeMore()
             av_frame_unref(f);
             if (got < 0)
                 return false;
-            m_pending.resize(got);
+            m_pending.resize(size_t(got) * size_t(m_channels));
             // A seek lands on the packet before the time; its head is not wanted.
             const int64_t drop = std::min<int64_t>(m_skip, got);
-            m_pending.erase(m_pending.begin(), m_pending.begin() + drop);
+            m_pending.erase(m_pending.begin(), m_pending.begin() + drop * m_channels);
             m_skip -= drop;
             continue;
         }
@@ -107,10 +110,10 @@ bool AudioFileDecoder::decodeMore()
             // What the resampler still holds comes out last.
             const int room = int(swr_get_out_samples(m_h->swr.get(), 0));
             if (room > 0) {
-                m_pending.resize(room);
+                m_pending.resize(size_t(room) * size_t(m_channels));
                 uint8_t* out[] = {reinterpret_cast<uint8_t*>(m_pending.data())};
                 const int got = swr_convert(m_h->swr.get(), out, room, nullptr, 0);
-                m_pending.resize(std::max(got, 0));
+                m_pending.resize(size_t(std::max(got, 0)) * size_t(m_channels));
             }
             m_ended = m_pending.empty();
             return true;
@@ -149,9 +152,11 @@ int64_t AudioFileDecoder::read(float* out, int64_t count)
             }
             continue;
         }
-        const int64_t n = std::min<int64_t>(count - done, int64_t(m_pending.size() - m_pendingAt));
-        std::memcpy(out + done, m_pending.data() + m_pendingAt, size_t(n) * sizeof(float));
-        m_pendingAt += size_t(n);
+        const int64_t n
+            = std::min<int64_t>(count - done, int64_t(m_pending.size() - m_pendingAt) / m_channels);
+        std::memcpy(out + done * m_channels, m_pending.data() + m_pendingAt,
+            size_t(n * m_channels) * sizeof(float));
+        m_pendingAt += size_t(n * m_channels);
         done += n;
     }
     if (done == 0 && m_failed)

@@ -10,13 +10,14 @@ namespace vx
 
 class Resampler;
 
-// Reads the first audio stream of any file FFmpeg opens, as mono float samples at a rate
-// of the caller's choice, block by block.
+// Reads the first audio stream of any file FFmpeg opens, as float samples at a rate and
+// channel count of the caller's choice (several channels interleaved), block by block.
 class AudioFileDecoder
 {
 public:
+    // `channels` 1 mixes down to mono, 2 gives stereo.
     static std::unique_ptr<AudioFileDecoder> open(
-        const std::filesystem::path& path, int sampleRate);
+        const std::filesystem::path& path, int sampleRate, int channels = 1);
     ~AudioFileDecoder();
 
     // The stream's duration as the container states it, in seconds; negative when unknown.
@@ -28,12 +29,15 @@ public:
 
 private:
     struct Handles;
-    explicit AudioFileDecoder(std::unique_ptr<Handles> handles, int rate, double duration);
+    explicit AudioFileDecoder(
+        std::unique_ptr<Handles> handles, int rate, int channels, double duration);
     bool decodeMore();
 
     std::unique_ptr<Handles> m_h;
     int m_rate;
+    int m_channels;
     double m_duration;
+
     std::vector<float> m_pending;
     size_t m_pendingAt = 0;
     bool m_ended = false;

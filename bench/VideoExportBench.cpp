@@ -1,0 +1,171 @@
+// Exporting a 10 s 1920 × 1080 clip at 60 fps with sound, with a zoom, a pixellated area
+// and a title, beside the ffmpeg command doing the same effects with its filter graph on
+// the same file in the same run:
+//   build/bench/video_export_bench
+// Both sides decode the same file and encode with the same x264 preset and quality, AAC
+// sound at the same bit rate and the index moved to the front; each chooses its own
+// threads. The filter graph zooms at a constant scale (ours eases into the zoom over its
+// first 0.45 s) and draws a square title box.
+#include "FfmpegCommand.h"
+#include "media/MovieExport.h"
+#include "video/FXState.h"
+#include "video/FrameEffects.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <functional>
+
+namespace
+{
+constexpr int kW = 1920;
+constexpr int kH = 1080;
+constexpr double kSeconds = 10;
+constexpr double kFps = 60;
+constexpr double kZoom = 1.6;
+const QPointF kFocus(0.4, 0.45);
+const QRectF kArea(0.1, 0.55, 0.3, 0.25);
+const char* const kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+const QString& clip()
+{
+    static const QString path = [] {
+        const QString p = benchFolder().path() + "/clip.mp4";
+        ffmpeg({"-f", "lavfi", "-i", QString("testsrc2=size=%1x%2:rate=60").arg(kW).arg(kH), "-f",
+            "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", QString::number(kSeconds),
+            "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-g", "120", "-c:a",
+            "aac", "-ac", "2", p});
+        return p;
+    }();
+    return path;
+}
+
+vx::VideoEdit edit()
+{
+    vx::Segment zoom = vx::Segment::make(vx::SegKind::zoom, 0, kSeconds);
+    zoom.scale = kZoom;
+    zoom.center = kFocus;
+    vx::Segment area = vx::Segment::make(vx::SegKind::blur, 0, kSeconds);
+    area.rect = kArea;
+    area.blurStyle = 0;
+    vx::Segment title = vx::Segment::make(vx::SegKind::title, 0, kSeconds);
+    title.text = QStringLiteral("Velmoratix");
+    return {{zoom, area, title}, {}, false};
+}
+
+// The same effects as one filter graph: the area pixellated in cells of the renderer's
+// size, the zoomed window scaled back to the frame, the title in a dark box.
+QString graph()
+{
+    const int cell = int(std::lround(vx::pixellateCell(kW)));
+    const int ax = int(kArea.x() * kW);
+    const int ay = int(kArea.y() * kH);
+    const int aw = int(kArea.width() * kW);
+    const int ah = int(kArea.height() * kH);
+    const int ww = int(std::lround(kW / kZoom));
+    const int wh = int(std::lround(kH / kZoom));
+    const int wx = int(std::lround(kFocus.x() * kW - ww / 2.0));
+    const int wy = int(std::lround(kFocus.y() * kH - wh / 2.0));
+    return QString("[0:v]split[a][b];"
+                   "[b]crop=%1:%2:%3:%4,scale=%5:%6:flags=area,scale=%1:%2:flags=neighbor[px];"
+                   "[a][px]overlay=%3:%4,crop=%7:%8:%9:%10,scale=%11:%12:flags=bilinear,"
+                   "drawtext=fontfile=%13:text=Velmoratix:fontsize=54:fontcolor=white:"
+                   "box=1:boxcolor=black@0.68:boxborderw=30:x=(w-text_w)/2:y=h-86-text_h[out]")
+        .arg(aw)
+        .arg(ah)
+        .arg(ax)
+        .arg(ay)
+        .arg(std::max(1, aw / cell))
+        .arg(std::max(1, ah / cell))
+        .arg(ww)
+        .arg(wh)
+        .arg(wx)
+        .arg(wy)
+        .arg(kW)
+        .arg(kH)
+        .arg(QLatin1String(kFont));
+}
+
+bool ours(const QString& out)
+{
+    static const vx::MovieExportSpec spec = [] {
+        vx::MovieExportSpec spec;
+        spec.source = clip().toStdString();
+        spec.pieces = {{0, kSeconds, 1}};
+        spec.sound.source = spec.source;
+        auto fx = std::make_shared<vx::FXState>();
+        const vx::VideoEdit e = edit();
+        fx->setEdit(e);
+        spec.render = [fx, e](const QImage& frame, double t) { return fx->render(frame, e, t); };
+        return spec;
+    }();
+    std::string error;
+    if (!vx::exportMovie(spec, out.toStdString(), {}, &error))
+        fprintf(stderr, "export failed: %s\n", error.c_str());
+    return error.empty();
+}
+
+bool theirs(const QString& out)
+{
+    return ffmpeg({"-i", clip(), "-filter_complex", graph(), "-map", "[out]", "-map", "0:a", "-c:v",
+        "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p", "-c:a", "aac",
+        "-b:a", "192k", "-ac", "2", "-ar", "48000", "-movflags", "+faststart", out});
+}
+
+double seconds(const std::function<bool()>& run, bool* ok)
+{
+    QElapsedTimer clock;
+    clock.start();
+    *ok = run() && *ok;
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+// Each iteration runs both sides back to back, in turns, so that both meet the same load
+// of the machine; the time is ours, the counters give ffmpeg's and the ratio.
+void Export(benchmark::State& state)
+{
+    const QString ourFile = benchFolder().path() + "/ours.mp4";
+    const QString theirFile = benchFolder().path() + "/ffmpeg.mp4";
+    double ourTotal = 0;
+    double theirTotal = 0;
+    bool ok = true;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        double a = 0;
+        double b = 0;
+        if (oursFirst) {
+            a = seconds([&] { return ours(ourFile); }, &ok);
+            b = seconds([&] { return theirs(theirFile); }, &ok);
+        } else {
+            b = seconds([&] { return theirs(theirFile); }, &ok);
+            a = seconds([&] { return ours(ourFile); }, &ok);
+        }
+        oursFirst = !oursFirst;
+        ourTotal += a;
+        theirTotal += b;
+        state.SetIterationTime(a);
+    }
+    if (!ok)
+        state.SkipWithError("an export failed");
+    const double n = double(state.iterations());
+    state.counters["ours_fps"] = kSeconds * kFps * n / ourTotal;
+    state.counters["ffmpeg_fps"] = kSeconds * kFps * n / theirTotal;
+    state.counters["speed_vs_ffmpeg"] = theirTotal / ourTotal;
+}
+BENCHMARK(Export)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(4);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,358 @@
+#include "media/MovieExport.h"
+
+#include "media/MovieWriter.h"
+#include "media/PartFile.h"
+#include "media/VideoDecoder.h"
+
+#include <QScopeGuard>
+#include <QThread>
+#include <QThreadPool>
+#include <QTransform>
+#include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+namespace vx
+{
+namespace
+{
+// A frame this close before the wanted time is the one on screen at that time.
+constexpr double kFrameSlack = 1e-3;
+// Reading on rather than seeking pays off only for short jumps.
+constexpr double kLongestReadOn = 1.0;
+
+struct OutPiece {
+    MoviePiece piece;
+    double outStart = 0;
+    double outEnd = 0;
+};
+
+// The source picture on screen at each wanted time, reading forward and seeking only
+// over cut stretches.
+class FramePicker
+{
+public:
+    explicit FramePicker(VideoDecoder& decoder)
+        : m_decoder(decoder)
+    {
+    }
+
+    // Null when the source has no picture at all.
+    const AVFrame* at(double t)
+    {
+        if (!m_current || t < m_currentTime - kFrameSlack || t > m_currentTime + kLongestReadOn) {
+            if (m_started || t > kLongestReadOn) {
+                m_decoder.seek(t);
+                m_next.reset();
+            }
+            m_current.reset();
+        }
+        m_started = true;
+        for (;;) {
+            if (!m_next) {
+                AVFrame* f = m_decoder.next();
+                if (!f)
+                    break;
+                m_next.reset(av_frame_clone(f));
+                m_nextTime = m_decoder.seconds(f);
+            }
+            if (m_current && m_nextTime > t + kFrameSlack)
+                break;
+            m_current = std::move(m_next);
+            m_currentTime = m_nextTime;
+        }
+        return m_current.get();
+    }
+
+private:
+    VideoDecoder& m_decoder;
+    ff::Frame m_current;
+    ff::Frame m_next;
+    double m_currentTime = 0;
+    double m_nextTime = 0;
+    bool m_started = false;
+};
+
+// Each render thread keeps its own conversion contexts.
+struct Scalers {
+    ff::Sws toImage;
+    ff::Sws toPicture;
+    // The last source picture; reused when the renderer has let go of it, which spares
+    // a fresh frame-sized allocation (and its page faults) per frame.
+    QImage canvas;
+};
+thread_local Scalers t_scalers;
+
+// Bicubic when the size changes; a plain colour conversion needs no more than bilinear
+// chroma, which costs a fraction.
+int scaleFlags(int fromW, int fromH, QSize to)
+{
+    return fromW == to.width() && fromH == to.height() ? SWS_BILINEAR : SWS_BICUBIC;
+}
+
+ff::Frame newPicture(QSize size)
+{
+    ff::Frame f(av_frame_alloc());
+    f->format = AV_PIX_FMT_YUV420P;
+    f->width = size.width();
+    f->height = size.height();
+    if (av_frame_get_buffer(f.get(), 0) < 0)
+        return nullptr;
+    return f;
+}
+
+ff::Frame scaleFrame(const AVFrame* in, QSize size)
+{
+    ff::Frame out = newPicture(size);
+    ff::Sws& sws = t_scalers.toPicture;
+    sws.reset(sws_getCachedContext(sws.release(), in->width, in->height, AVPixelFormat(in->format),
+        size.width(), size.height(), AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
+    if (!out || !sws
+        || sws_scale(sws.get(), in->data, in->linesize, 0, in->height, out->data, out->linesize)
+            <= 0)
+        return nullptr;
+    return out;
+}
+
+QImage toImage(const AVFrame* in)
+{
+    QImage& image = t_scalers.canvas;
+    if (image.width() != in->width || image.height() != in->height)
+        image = QImage(in->width, in->height, QImage::Format_ARGB32_Premultiplied);
+    ff::Sws& sws = t_scalers.toImage;
+    sws.reset(sws_getCachedContext(sws.release(), in->width, in->height, AVPixelFormat(in->format),
+        in->width, in->height, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr));
+    if (image.isNull() || !sws)
+        return {};
+    uint8_t* data[] = {image.bits(), nullptr, nullptr, nullptr};
+    const int lines[] = {int(image.bytesPerLine()), 0, 0, 0};
+    if (sws_scale(sws.get(), in->data, in->linesize, 0, in->height, data, lines) <= 0)
+        return {};
+    return image;
+}
+
+ff::Frame fromImage(QImage image, QSize size)
+{
+    if (image.format() != QImage::Format_ARGB32_Premultiplied
+        && image.format() != QImage::Format_ARGB32 && image.format() != QImage::Format_RGB32)
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ff::Frame out = newPicture(size);
+    ff::Sws& sws = t_scalers.toPicture;
+    sws.reset(sws_getCachedContext(sws.release(), image.width(), image.height(), AV_PIX_FMT_BGRA,
+        size.width(), size.height(), AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
+    if (!out || !sws)
+        return nullptr;
+    const uint8_t* data[] = {image.constBits(), nullptr, nullptr, nullptr};
+    const int lines[] = {int(image.bytesPerLine()), 0, 0, 0};
+    if (sws_scale(sws.get(), data, lines, 0, image.height(), out->data, out->linesize) <= 0)
+        return nullptr;
+    return out;
+}
+
+struct Job {
+    ff::Frame source;
+    double time = 0;
+    ff::Frame picture;
+};
+
+// The stream's own rate; the average is only a fallback, since an edit list at the start
+// makes it slightly off the real one.
+AVRational movieRate(const AVStream* stream)
+{
+    for (AVRational r : {stream->r_frame_rate, stream->avg_frame_rate}) {
+        const double fps = r.den > 0 ? av_q2d(r) : 0;
+        if (fps >= 1 && fps <= 120)
+            return r;
+    }
+    return {30, 1};
+}
+
+bool fail(std::string* error, const std::string& why)
+{
+    if (error)
+        *error = why;
+    return false;
+}
+} // namespace
+
+QSize fitMovieSize(QSize picture, QSize box)
+{
+    double w = picture.width();
+    double h = picture.height();
+    if (!box.isEmpty() && (w > box.width() || h > box.height())) {
+        const double k = std::min(box.width() / w, box.height() / h);
+        w *= k;
+        h *= k;
+    }
+    return {std::max(2, int(std::lround(w)) / 2 * 2), std::max(2, int(std::lround(h)) / 2 * 2)};
+}
+
+bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& destination,
+    const std::function<void(double)>& progress, std::string* error, bool* placing)
+{
+    av_log_set_level(AV_LOG_ERROR);
+    // x264 keeps a thread per core busy on its own; rendering on a third of the cores
+    // feeds it faster than rendering on all of them, which only takes its cores away.
+    const int threads
+        = spec.threads > 0 ? spec.threads : std::max(2, (QThread::idealThreadCount() + 2) / 3);
+    auto decoder = VideoDecoder::open(spec.source, threads);
+    if (!decoder)
+        return fail(error, "the source has no readable picture");
+    const int rotation = decoder->rotation();
+    const AVCodecParameters* par = decoder->stream()->codecpar;
+    const QSize shown
+        = rotation % 180 ? QSize(par->height, par->width) : QSize(par->width, par->height);
+    const QSize size = fitMovieSize(shown, spec.box);
+    const AVRational rate = movieRate(decoder->stream());
+    const double fps = av_q2d(rate);
+
+    std::vector<OutPiece> pieces;
+    double total = 0;
+    for (const MoviePiece& p : spec.pieces) {
+        const double r = std::fabs(p.rate - 1) > 0.001 && p.rate > 0 ? p.rate : 1.0;
+        pieces.push_back({p, total, total + (p.end - p.start) / r});
+        pieces.back().piece.rate = r;
+        total = pieces.back().outEnd;
+    }
+    if (pieces.empty() || total <= 0)
+        return fail(error, "nothing to export");
+    const auto sourceTime = [&pieces](double t) {
+        for (const OutPiece& p : pieces)
+            if (t < p.outEnd)
+                return p.piece.start + (t - p.outStart) * p.piece.rate;
+        return pieces.back().piece.end;
+    };
+
+    std::unique_ptr<EditedSound> sound;
+    if (!spec.sound.source.empty() || !spec.sound.music.empty())
+        sound = EditedSound::open(spec.sound, spec.pieces);
+
+    MovieFormat format;
+    format.width = size.width();
+    format.height = size.height();
+    format.frameRate = rate;
+    format.quickTime = spec.quickTime;
+    format.sound = bool(sound);
+    format.crf = spec.crf;
+    format.preset = spec.preset;
+    PartFile part(destination);
+    if (!part.ok()) {
+        if (placing)
+            *placing = true;
+        return fail(error, std::strerror(errno));
+    }
+    auto writer = MovieWriter::create(part.path(), format, error);
+    if (!writer)
+        return false;
+
+    const auto work = [&spec, rotation, size](Job& job) {
+        if (!spec.render && rotation == 0) {
+            job.picture = scaleFrame(job.source.get(), size);
+            return;
+        }
+        QImage image = toImage(job.source.get());
+        if (image.isNull())
+            return;
+        if (rotation)
+            image = image.transformed(QTransform().rotate(rotation));
+        if (spec.render)
+            image = spec.render(image, job.time);
+        job.picture = fromImage(std::move(image), size);
+    };
+
+    const int64_t frames = std::max<int64_t>(1, int64_t(std::ceil(total * fps - 1e-6)));
+    const size_t batchSize = size_t(std::max(4, threads * 2));
+    QThreadPool pool;
+    pool.setMaxThreadCount(threads);
+    FramePicker picker(*decoder);
+    std::vector<Job> rendering;
+    QFuture<void> running;
+    std::vector<float> samples;
+    int64_t soundAt = 0;
+    int64_t written = 0;
+
+    // Encodes a rendered batch, with the sound up to the end of its last picture.
+    const auto encode = [&](std::vector<Job>& batch) {
+        for (Job& job : batch) {
+            if (!job.picture)
+                return fail(error, "a picture could not be converted");
+            if (!writer->writePicture(job.picture.get()))
+                return fail(error, writer->error());
+            ++written;
+            if (sound) {
+                const int64_t until = std::min(
+                    sound->length(), int64_t(std::llround(written / fps * EditedSound::kRate)));
+                if (until > soundAt) {
+                    samples.resize(size_t(until - soundAt) * MovieWriter::kChannels);
+                    sound->read(samples.data(), until - soundAt);
+                    if (!writer->writeSound(samples.data(), until - soundAt))
+                        return fail(error, writer->error());
+                    soundAt = until;
+                }
+            }
+        }
+        if (progress)
+            progress(double(written) / double(frames));
+        return true;
+    };
+
+    // Reading, rendering and encoding work side by side on three consecutive batches.
+    QThreadPool reader;
+    reader.setMaxThreadCount(1);
+    int64_t next = 0;
+    bool unreadable = false;
+    const auto read = [&] {
+        auto batch = std::make_shared<std::vector<Job>>();
+        for (; next < frames && batch->size() < batchSize; ++next) {
+            const double s = sourceTime(double(next) / fps);
+            const AVFrame* f = picker.at(s);
+            if (!f) {
+                unreadable = true;
+                break;
+            }
+            batch->push_back({ff::Frame(av_frame_clone(f)), s, nullptr});
+        }
+        return batch;
+    };
+    QFuture<std::shared_ptr<std::vector<Job>>> reading = QtConcurrent::run(&reader, read);
+    // Whatever way this ends, no task outlives what it works on.
+    const auto settle = qScopeGuard([&] {
+        reading.waitForFinished();
+        running.waitForFinished();
+    });
+    for (;;) {
+        std::vector<Job> batch = std::move(*reading.result());
+        if (unreadable)
+            return fail(error, "the source's picture could not be read");
+        if (!batch.empty())
+            reading = QtConcurrent::run(&reader, read);
+        running.waitForFinished();
+        std::vector<Job> done = std::move(rendering);
+        rendering = std::move(batch);
+        if (!rendering.empty())
+            running = QtConcurrent::map(&pool, rendering, work);
+        if (!done.empty() && !encode(done))
+            return false;
+        if (rendering.empty())
+            break;
+    }
+    if (sound && soundAt < sound->length()) {
+        samples.resize(size_t(sound->length() - soundAt) * MovieWriter::kChannels);
+        sound->read(samples.data(), sound->length() - soundAt);
+        if (!writer->writeSound(samples.data(), sound->length() - soundAt))
+            return fail(error, writer->error());
+    }
+    if (!writer->finish())
+        return fail(error, writer->error());
+    if (!part.commit()) {
+        if (placing)
+            *placing = true;
+        return fail(error, std::strerror(errno));
+    }
+    return true;
+}
+
+} // namespace vx

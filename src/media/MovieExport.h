@@ -1,0 +1,47 @@
+#pragma once
+
+#include "media/EditedSound.h"
+
+#include <QImage>
+#include <QSize>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vx
+{
+
+// What an edited movie is made of.
+struct MovieExportSpec {
+    std::filesystem::path source;
+    // The kept stretches of the source, in order; they follow each other without gaps.
+    std::vector<MoviePiece> pieces;
+    // The picture is brought down to fit inside this box, keeping its shape, and never
+    // enlarged; an empty box keeps the source's size.
+    QSize box;
+    bool quickTime = false;
+    SoundPlan sound;
+    // The edited picture for a source picture (as shown, ARGB32 premultiplied) at a source
+    // time; called on several threads at once. Empty: pictures are only scaled.
+    std::function<QImage(const QImage& frame, double sourceTime)> render;
+    // Render threads; 0: a third of the cores, at least two.
+    int threads = 0;
+    int crf = 18;
+    const char* preset = "veryfast";
+};
+
+// The encoded size of a `picture` fitted into `box` (see above); both sides even.
+QSize fitMovieSize(QSize picture, QSize box);
+
+// Writes the edited movie at the source's frame rate: for each output frame the source
+// picture shown at its source time, rendered when asked, x264 in MPEG-4 or QuickTime with
+// the index first, and the edited sound as AAC when there is any. The file is written
+// beside the destination under a temporary name and replaces it only once complete, so a
+// failure leaves an earlier file there untouched. `progress` gets the fraction done on the
+// calling thread. False with the reason in `error` on a failure; `placing` is set when
+// the file could not be made or moved at the destination.
+bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& destination,
+    const std::function<void(double)>& progress, std::string* error, bool* placing = nullptr);
+
+} // namespace vx

@@ -1,0 +1,73 @@
+#pragma once
+
+// Encodes pictures with x264 and sound with AAC (48 kHz stereo) into an MPEG-4 or
+// QuickTime file whose index sits before the media, so players can start while the file
+// is still arriving. Used only inside the media module.
+
+#include "media/FFmpegHandles.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vx
+{
+
+struct MovieFormat {
+    int width = 0;
+    int height = 0;
+    AVRational frameRate{30, 1};
+    // QuickTime movie instead of MPEG-4.
+    bool quickTime = false;
+    bool sound = false;
+    // x264's constant rate factor and speed preset.
+    int crf = 18;
+    const char* preset = "veryfast";
+    // Encoder threads; 0 lets x264 choose.
+    int threads = 0;
+};
+
+class MovieWriter
+{
+public:
+    static constexpr int kSampleRate = 48000;
+    static constexpr int kChannels = 2;
+
+    // Nothing, with the reason in `error`, when the file or an encoder cannot be set up.
+    static std::unique_ptr<MovieWriter> create(
+        const std::filesystem::path& path, const MovieFormat& format, std::string* error);
+    ~MovieWriter();
+
+    // The next picture, YUV 4:2:0 at the format's size; pictures are timed one frame apart.
+    bool writePicture(AVFrame* picture);
+    // The next `frames` interleaved stereo frames.
+    bool writeSound(const float* samples, int64_t frames);
+    // Flushes both encoders and writes the index.
+    bool finish();
+    // Why the last call failed.
+    const std::string& error() const { return m_error; }
+
+private:
+    MovieWriter() = default;
+    bool encodeSound(bool flush);
+    bool check(int rc);
+    bool drain(AVCodecContext* codec, AVStream* stream);
+
+    ff::OutputContext m_out;
+    ff::CodecContext m_video;
+    ff::CodecContext m_audio;
+    AVStream* m_videoStream = nullptr;
+    AVStream* m_audioStream = nullptr;
+    ff::Packet m_packet{av_packet_alloc()};
+    ff::Frame m_soundFrame{av_frame_alloc()};
+    int64_t m_pictures = 0;
+    int64_t m_samples = 0;
+    // Interleaved samples not yet filling a whole encoder frame.
+    std::vector<float> m_queued;
+    bool m_finished = false;
+    std::string m_error;
+};
+
+} // namespace vx

@@ -1,0 +1,168 @@
+#include "video/VideoExport.h"
+
+#include "core/TextLookup.h"
+#include "media/GifExporter.h"
+#include "media/HevcCompressor.h"
+#include "video/FXState.h"
+#include "video/VideoDoc.h"
+
+#include <QDir>
+#include <QTemporaryFile>
+#include <memory>
+
+namespace vx
+{
+namespace
+{
+constexpr double kBalancedBitsPerPixel = 0.045;
+constexpr double kSmallBitsPerPixel = 0.02;
+constexpr double kGifFps = 12;
+constexpr int kGifMaxSide = 800;
+// Sound this quiet is left out rather than encoded.
+constexpr double kSilentVolume = 0.001;
+
+QSize presetBox(ExportFormat format, ExportSize size)
+{
+    if (format == ExportFormat::gif)
+        return {960, 540};
+    switch (size) {
+    case ExportSize::original:
+        return {};
+    case ExportSize::p1080:
+        return {1920, 1080};
+    case ExportSize::p720:
+        return {1280, 720};
+    case ExportSize::p540:
+        return {960, 540};
+    }
+    return {};
+}
+} // namespace
+
+VideoExport::VideoExport(VideoDoc& doc, QThreadPool* pool, QObject* parent)
+    : QObject(parent)
+    , doc_(doc)
+    , pool_(pool)
+{
+}
+
+VideoExport::~VideoExport()
+{
+    // The file is finished, so none is left half written, but nobody hears of it: the
+    // document may already be gone.
+    job_.cancel();
+    job_.finish();
+}
+
+MovieExportSpec VideoExport::movieSpec(const VideoDoc& doc, ExportFormat format)
+{
+    MovieExportSpec spec;
+    spec.source = doc.path().toStdString();
+    for (const TimeMap::Piece& p : doc.map().pieces())
+        spec.pieces.push_back({p.start, p.end, p.rate});
+    spec.box = presetBox(format, doc.exportSize());
+    spec.quickTime = format == ExportFormat::mov;
+    if (!doc.muted() && doc.volume() > kSilentVolume)
+        spec.sound.source = spec.source;
+    spec.sound.volume = doc.volume();
+    if (doc.musicPath())
+        spec.sound.music = doc.musicPath()->toStdString();
+    spec.sound.musicVolume = doc.musicVolume();
+    spec.sound.fadeIn = doc.fadeIn();
+    spec.sound.fadeOut = doc.fadeOut();
+
+    VideoEdit edit{doc.segments(), doc.backdrop(), false};
+    if (edit.needsCompositor()) {
+        auto fx = std::make_shared<FXState>();
+        fx->setEdit(edit);
+        spec.render
+            = [fx, edit](const QImage& frame, double t) { return fx->render(frame, edit, t); };
+    }
+    return spec;
+}
+
+VideoExport::Outcome VideoExport::run(const MovieExportSpec& spec, ExportFormat format,
+    ExportQuality quality, const QString& destination, const Progress& progress)
+{
+    const bool gif = format == ExportFormat::gif;
+    const bool compress = !gif && quality != ExportQuality::original;
+    const auto report = [&progress](double p) {
+        if (progress)
+            progress(p);
+    };
+    std::string error;
+    bool placing = false;
+    if (!gif && !compress) {
+        if (exportMovie(spec, destination.toStdString(), report, &error, &placing))
+            return {true, {}};
+        const QString why = QString::fromStdString(error);
+        return {false, placing ? L("Không lưu được: %@", why) : L("Xuất video lỗi: %@", why)};
+    }
+
+    // The first phase's file: private, and removed with this object on every path.
+    QTemporaryFile first(QDir(QDir::tempPath())
+                             .filePath(QStringLiteral("vx-video-XXXXXX.")
+                                 + (format == ExportFormat::mov ? "mov" : "mp4")));
+    if (!first.open())
+        return {false, L("Xuất video lỗi: %@", first.errorString())};
+    first.close();
+    const std::string firstPath = first.fileName().toStdString();
+    if (!exportMovie(
+            spec, firstPath, [&report](double p) { report(p * 0.5); }, &error)) {
+        const QString why = error.empty() ? L("không rõ") : QString::fromStdString(error);
+        return {false, L("Xuất video lỗi: %@", why)};
+    }
+    const auto second = [&report](double p) { report(0.5 + 0.5 * p); };
+    if (gif) {
+        if (!exportGif(firstPath, destination.toStdString(), kGifFps, kGifMaxSide, second))
+            return {false, L("Không tạo được GIF")};
+        return {true, {}};
+    }
+    const double bits
+        = quality == ExportQuality::small ? kSmallBitsPerPixel : kBalancedBitsPerPixel;
+    if (!compressHevc(firstPath, destination.toStdString(), bits, second))
+        return {false, L("Không nén được video")};
+    return {true, {}};
+}
+
+bool VideoExport::start(const QString& destination, ExportFormat format, Done done)
+{
+    // Taken before anything else, so a second request can never start a second export
+    // that would pick the same file.
+    if (exporting_)
+        return false;
+    exporting_ = true;
+    progress_ = 0;
+    doc_.pause();
+    emit changed();
+
+    const MovieExportSpec spec = movieSpec(doc_, format);
+    const ExportQuality quality = doc_.quality();
+    job_ = BackgroundJob<Outcome>::run(
+        this,
+        [spec, format, quality, destination](JobControl& control) {
+            return run(spec, format, quality, destination,
+                [&control](double p) { control.setProgress(p); });
+        },
+        [this, done = std::move(done)](Outcome outcome) {
+            exporting_ = false;
+            if (!outcome.ok)
+                doc_.showToast(outcome.message);
+            emit changed();
+            if (done)
+                done(outcome.ok);
+        },
+        [this](double p) {
+            progress_ = p;
+            emit changed();
+        },
+        pool_);
+    return true;
+}
+
+void VideoExport::finish()
+{
+    job_.finish();
+}
+
+} // namespace vx

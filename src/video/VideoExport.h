@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/BackgroundJob.h"
+#include "media/MovieExport.h"
+#include "video/ExportChoices.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+class QThreadPool;
+
+namespace vx
+{
+
+class VideoDoc;
+
+// Exports a document's edit to a file: the kept pieces at their speeds, the per-frame
+// effects when there are any, the edited sound and music; then, by the choices, a smaller
+// HEVC copy or a GIF. The work runs on a pool thread from a snapshot of the document;
+// failures become the document's message. Main thread.
+class VideoExport : public QObject
+{
+    Q_OBJECT
+
+public:
+    // What a finished export did with its destination.
+    struct Outcome {
+        bool ok = false;
+        // The message for the document when it failed.
+        QString message;
+    };
+    using Done = std::function<void(bool ok)>;
+    using Progress = std::function<void(double)>;
+
+    explicit VideoExport(VideoDoc& doc, QThreadPool* pool = nullptr, QObject* parent = nullptr);
+    ~VideoExport() override;
+
+    bool exporting() const { return exporting_; }
+    double progress() const { return progress_; }
+
+    // Starts an export of the document as it is now. False, with nothing changed, while
+    // another one runs; otherwise `done` gets whether the file is at `destination`.
+    bool start(const QString& destination, ExportFormat format, Done done);
+    // Waits for a running export and delivers its result now.
+    void finish();
+
+    // The movie the document's edit makes in `format`, rendered by an FXState of its own.
+    static MovieExportSpec movieSpec(const VideoDoc& doc, ExportFormat format);
+    // The whole export with its second phase, on the calling thread. The first phase
+    // goes to a private temporary file when a second one follows; that file is removed
+    // whatever happens.
+    static Outcome run(const MovieExportSpec& spec, ExportFormat format, ExportQuality quality,
+        const QString& destination, const Progress& progress);
+
+signals:
+    void changed();
+
+private:
+    VideoDoc& doc_;
+    QThreadPool* pool_;
+    BackgroundJob<Outcome> job_;
+    bool exporting_ = false;
+    double progress_ = 0;
+};
+
+} // namespace vx

@@ -1,0 +1,347 @@
+#include "video/VideoExport.h"
+
+#include "ClipFixture.h"
+#include "FakeMediaPlayer.h"
+#include "core/TextLookup.h"
+#include "media/AacFileWriter.h"
+#include "support/fake/FakeMainQueue.h"
+#include "video/FXState.h"
+#include "video/VideoDoc.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+namespace vx
+{
+namespace
+{
+QJsonObject probe(const QString& path)
+{
+    QProcess p;
+    p.start("ffprobe",
+        {"-v", "error", "-show_entries",
+            "format=duration,format_name:stream=codec_type,codec_name,width,height,"
+            "sample_rate,channels",
+            "-of", "json", path});
+    p.waitForFinished(30000);
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+QJsonObject stream(const QJsonObject& probed, const QString& type)
+{
+    for (const QJsonValue& s : probed["streams"].toArray())
+        if (s["codec_type"].toString() == type)
+            return s.toObject();
+    return {};
+}
+
+// The picture ffmpeg decodes at `seconds` (the first frame at or after it).
+QImage frameAt(const QString& path, double seconds)
+{
+    QTemporaryDir dir;
+    const QString png = dir.filePath("f.png");
+    QProcess p;
+    p.start("ffmpeg",
+        {"-v", "error", "-ss", QString::number(seconds, 'f', 4), "-i", path, "-frames:v", "1",
+            png});
+    p.waitForFinished(30000);
+    return QImage(png).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+double psnr(const QImage& a, const QImage& b)
+{
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* pb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            for (int d : {qRed(pa[x]) - qRed(pb[x]), qGreen(pa[x]) - qGreen(pb[x]),
+                     qBlue(pa[x]) - qBlue(pb[x])})
+                sum += d * d;
+        }
+    }
+    const double mse = sum / (3.0 * a.width() * a.height());
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// Decoded sound, mono, RMS of each whole second.
+std::vector<double> rmsPerSecond(const QString& path)
+{
+    QProcess p;
+    p.start("ffmpeg",
+        {"-v", "error", "-i", path, "-vn", "-ac", "1", "-ar", "48000", "-f", "f32le", "-"});
+    p.waitForFinished(30000);
+    const QByteArray raw = p.readAllStandardOutput();
+    const auto* s = reinterpret_cast<const float*>(raw.constData());
+    const qsizetype n = raw.size() / qsizetype(sizeof(float));
+    std::vector<double> out;
+    for (qsizetype at = 0; at + 48000 <= n; at += 48000) {
+        double sum = 0;
+        for (qsizetype i = at; i < at + 48000; ++i)
+            sum += double(s[i]) * s[i];
+        out.push_back(std::sqrt(sum / 48000));
+    }
+    return out;
+}
+
+// The names of the top-level boxes of an MPEG-4 file, in order.
+QStringList topBoxes(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList names;
+    while (!f.atEnd()) {
+        const QByteArray head = f.read(8);
+        if (head.size() < 8)
+            break;
+        quint64 size = quint32(uchar(head[0])) << 24 | quint32(uchar(head[1])) << 16
+            | quint32(uchar(head[2])) << 8 | quint32(uchar(head[3]));
+        names << QString::fromLatin1(head.mid(4, 4));
+        if (size == 1) {
+            const QByteArray big = f.read(8);
+            size = 0;
+            for (char c : big)
+                size = size << 8 | uchar(c);
+        }
+        if (size < 8 || !f.seek(f.pos() - (size == 1 ? 16 : 8) + qint64(size)))
+            break;
+    }
+    return names;
+}
+
+QString writeMusic(const QTemporaryDir& dir, double seconds)
+{
+    const QString path = dir.filePath("music.m4a");
+    auto w = AacFileWriter::create(path.toStdString(), 48000, 128000, nullptr);
+    std::vector<float> s(size_t(seconds * 48000));
+    for (size_t i = 0; i < s.size(); ++i)
+        s[i] = 0.4f * float(std::sin(2 * M_PI * 660 * double(i) / 48000));
+    w->write(s.data(), int64_t(s.size()));
+    w->finish();
+    return path;
+}
+
+class ExportTest : public testing::Test
+{
+protected:
+    std::unique_ptr<VideoDoc> open(const QString& path, double seconds)
+    {
+        auto doc = std::make_unique<VideoDoc>(path, std::make_unique<FakeMediaPlayer>(), queue);
+        doc->setDuration(seconds);
+        doc->assignEnd(seconds);
+        doc->setHasAudio(true);
+        doc->startHistory();
+        return doc;
+    }
+
+    static Segment segment(SegKind kind, double start, double end)
+    {
+        Segment s = Segment::make(kind, start, end);
+        s.text = QStringLiteral("Xin chào");
+        return s;
+    }
+
+    // Runs an export to its end; its result.
+    static bool run(VideoExport& exporter, const QString& to, ExportFormat format)
+    {
+        std::optional<bool> result;
+        if (!exporter.start(to, format, [&](bool ok) { result = ok; }))
+            return false;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 120000));
+        return result.value_or(false);
+    }
+
+    FakeMainQueue queue;
+    QTemporaryDir dir;
+};
+
+// A 6 s recording: cut 1–2 s, 2× over 3–5 s, a zoom, a blur area, a title and music.
+// The result is 4 s long.
+TEST_F(ExportTest, EditedMovieFollowsTheTimeMapAndTheRenderer)
+{
+    const QString source = dir.filePath("rec.mp4");
+    ASSERT_TRUE(
+        test::writeClip(source.toStdString(), {.seconds = 6, .sound = test::Sound::silence}));
+    auto doc = open(source, 6);
+    Segment speed = segment(SegKind::speed, 3, 5);
+    speed.rate = 2;
+    doc->assignSegments({segment(SegKind::cut, 1, 2), speed, segment(SegKind::zoom, 0, 0.9),
+        segment(SegKind::blur, 2, 3), segment(SegKind::title, 2.2, 2.9)});
+    doc->setMusicTrack(writeMusic(dir, 1.5), 1.5, std::make_unique<FakeMediaPlayer>());
+    doc->setFades(0.2, 0.2);
+    ASSERT_NEAR(doc->map().outputDuration(), 4.0, 1e-9);
+
+    VideoExport exporter(*doc);
+    const QString out = dir.filePath("out.mp4");
+    ASSERT_TRUE(run(exporter, out, ExportFormat::mp4));
+    EXPECT_FALSE(exporter.exporting());
+    EXPECT_DOUBLE_EQ(exporter.progress(), 1.0);
+
+    const QJsonObject probed = probe(out);
+    EXPECT_NEAR(probed["format"]["duration"].toString().toDouble(), 4.0, 0.05);
+    const QJsonObject video = stream(probed, "video");
+    EXPECT_EQ(video["codec_name"].toString(), "h264");
+    EXPECT_EQ(video["width"].toInt(), 320);
+    EXPECT_EQ(video["height"].toInt(), 240);
+    const QJsonObject audio = stream(probed, "audio");
+    EXPECT_EQ(audio["codec_name"].toString(), "aac");
+    EXPECT_EQ(audio["sample_rate"].toString(), "48000");
+    EXPECT_EQ(audio["channels"].toInt(), 2);
+    const QStringList boxes = topBoxes(out);
+    ASSERT_TRUE(boxes.contains("moov") && boxes.contains("mdat")) << boxes.join(',').toStdString();
+    EXPECT_LT(boxes.indexOf("moov"), boxes.indexOf("mdat"));
+
+    // The source is silent: what is heard is the music, in every second.
+    const std::vector<double> loudness = rmsPerSecond(out);
+    ASSERT_EQ(loudness.size(), 4u);
+    for (double r : loudness)
+        EXPECT_GT(r, 0.1);
+
+    // Output 1.5 s is source 2.5 s: blurred and titled. Output 2.5 s is source 4 s, sped up.
+    FXState fx;
+    const VideoEdit edit{doc->segments(), doc->backdrop(), false};
+    for (auto [output, sourceTime] : {std::pair{0.5, 0.5}, {1.5, 2.5}, {2.5, 4.0}}) {
+        const QImage exported = frameAt(out, output - 0.001);
+        const QImage expected = fx.render(frameAt(source, sourceTime - 0.001), edit, sourceTime);
+        ASSERT_EQ(exported.size(), expected.size());
+        EXPECT_GE(psnr(exported, expected), 35) << output;
+    }
+}
+
+TEST_F(ExportTest, PresetSizeContainerAndSoundChoices)
+{
+    const QString source = dir.filePath("wide.mp4");
+    ASSERT_TRUE(
+        test::writeClip(source.toStdString(), {.seconds = 1, .width = 1280, .height = 720}));
+    auto doc = open(source, 1);
+    doc->setExportSize(ExportSize::p540);
+    doc->setMuted(true);
+    VideoExport exporter(*doc);
+    const QString out = dir.filePath("small.mov");
+    ASSERT_TRUE(run(exporter, out, ExportFormat::mov));
+    const QJsonObject probed = probe(out);
+    EXPECT_TRUE(probed["format"]["format_name"].toString().contains("mov"));
+    const QJsonObject video = stream(probed, "video");
+    EXPECT_EQ(video["codec_name"].toString(), "h264");
+    EXPECT_EQ(video["width"].toInt(), 960);
+    EXPECT_EQ(video["height"].toInt(), 540);
+    // Muted without music: no sound track at all.
+    EXPECT_TRUE(stream(probed, "audio").isEmpty());
+    EXPECT_LT(topBoxes(out).indexOf("moov"), topBoxes(out).indexOf("mdat"));
+
+    // Never enlarged; sides stay even.
+    EXPECT_EQ(fitMovieSize({320, 240}, {1920, 1080}), QSize(320, 240));
+    EXPECT_EQ(fitMovieSize({1080, 1920}, {1280, 720}), QSize(404, 720));
+    EXPECT_EQ(fitMovieSize({2560, 1600}, {}), QSize(2560, 1600));
+}
+
+TEST_F(ExportTest, PerFrameWorkOnlyForEffects)
+{
+    auto doc = open(dir.filePath("rec.mp4"), 10);
+    Segment speed = segment(SegKind::speed, 1, 2);
+    doc->assignSegments({segment(SegKind::cut, 3, 4), speed});
+    EXPECT_FALSE(VideoExport::movieSpec(*doc, ExportFormat::mp4).render);
+    doc->assignSegments({segment(SegKind::cut, 3, 4), segment(SegKind::title, 5, 6)});
+    EXPECT_TRUE(VideoExport::movieSpec(*doc, ExportFormat::mp4).render);
+    doc->assignSegments({});
+    Backdrop backdrop;
+    backdrop.enabled = true;
+    doc->setBackdrop(backdrop);
+    EXPECT_TRUE(VideoExport::movieSpec(*doc, ExportFormat::mp4).render);
+
+    // Quiet sound is left out; the music stays.
+    doc->setVolume(0.001);
+    doc->setMusicTrack(dir.filePath("m.m4a"), 3, std::make_unique<FakeMediaPlayer>());
+    const MovieExportSpec spec = VideoExport::movieSpec(*doc, ExportFormat::gif);
+    EXPECT_TRUE(spec.sound.source.empty());
+    EXPECT_FALSE(spec.sound.music.empty());
+    EXPECT_EQ(spec.box, QSize(960, 540));
+}
+
+TEST_F(ExportTest, SecondRequestWhileOneRunsIsRefused)
+{
+    const QString source = dir.filePath("rec.mp4");
+    ASSERT_TRUE(test::writeClip(source.toStdString(), {.seconds = 2}));
+    auto doc = open(source, 2);
+    doc->assignSegments({segment(SegKind::title, 0, 2)});
+    VideoExport exporter(*doc);
+    int finished = 0;
+    ASSERT_TRUE(
+        exporter.start(dir.filePath("a.mp4"), ExportFormat::mp4, [&](bool) { ++finished; }));
+    EXPECT_TRUE(exporter.exporting());
+    EXPECT_FALSE(
+        exporter.start(dir.filePath("b.mp4"), ExportFormat::mp4, [&](bool) { ++finished; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished > 0; }, 60000));
+    QTest::qWait(50);
+    EXPECT_EQ(finished, 1);
+    EXPECT_TRUE(QFile::exists(dir.filePath("a.mp4")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("b.mp4")));
+}
+
+QStringList leftovers(const QString& folder)
+{
+    return QDir(folder).entryList({"vx-video-*", ".*.part"}, QDir::Files | QDir::Hidden);
+}
+
+TEST_F(ExportTest, FailuresKeepTheOldFileAndLeaveNoTemporaryFiles)
+{
+    const QString source = dir.filePath("rec.mp4");
+    ASSERT_TRUE(test::writeClip(source.toStdString(), {.seconds = 2}));
+    auto doc = open(source, 2);
+    doc->assignSegments({segment(SegKind::zoom, 0, 2)});
+    VideoExport exporter(*doc);
+    const QString old = dir.filePath("old.mp4");
+    {
+        QFile f(old);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the earlier file");
+    }
+
+    // A full disk: writes past a few kilobytes fail.
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    rlimit tiny = limit;
+    tiny.rlim_cur = 8 * 1024;
+    setrlimit(RLIMIT_FSIZE, &tiny);
+    const bool ok = run(exporter, old, ExportFormat::mp4);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(doc->toast().value_or("").startsWith(L("Xuất video lỗi: %@", QString())))
+        << doc->toast().value_or("").toStdString();
+    QFile kept(old);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "the earlier file");
+    EXPECT_TRUE(leftovers(dir.path()).isEmpty());
+
+    // A folder that cannot take the file.
+    EXPECT_FALSE(run(exporter, dir.filePath("missing/out.mp4"), ExportFormat::mp4));
+    EXPECT_TRUE(doc->toast().value_or("").startsWith(L("Không lưu được: %@", QString())));
+
+    // A GIF goes through a temporary movie, which is gone afterwards, as it is after a
+    // failed first phase.
+    const QString temp = QDir::tempPath();
+    ASSERT_TRUE(run(exporter, dir.filePath("clip.gif"), ExportFormat::gif));
+    EXPECT_TRUE(leftovers(temp).isEmpty());
+    EXPECT_TRUE(leftovers(dir.path()).isEmpty());
+    QFile::resize(source, 100);
+    doc->setQuality(ExportQuality::small);
+    EXPECT_FALSE(run(exporter, dir.filePath("never.mp4"), ExportFormat::mp4));
+    EXPECT_TRUE(leftovers(temp).isEmpty());
+    EXPECT_FALSE(QFile::exists(dir.filePath("never.mp4")));
+}
+
+} // namespace
+} // namespace vx
