@@ -11,8 +11,10 @@
 #include "app/ShortcutRecorder.h"
 #include "app/StatusItem.h"
 #include "app/TrustWatch.h"
+#include "capture/CaptureBar.h"
 #include "capture/CaptureCoordinator.h"
 #include "capture/CaptureFiles.h"
+#include "capture/RecordingState.h"
 #include "clipboard/ClipboardMonitor.h"
 #include "clipboard/ClipboardStore.h"
 #include "clipboard/OCR.h"
@@ -128,6 +130,7 @@ void AppDelegate::applicationDidFinishLaunching()
                 connect(view, &TextResultView::translateRequested, notch_,
                     &NotchController::showTranslate);
         });
+    setUpCaptureViews();
     connect(shiftTap_, &ShiftTapMonitor::tapped, this, &AppDelegate::handleShiftTap);
     // Started whatever the permission: the trust watch restarts them once it arrives.
     selection_->start();
@@ -224,18 +227,26 @@ void AppDelegate::registerHotKeys()
         hotKeyRegistry_->setHandler(
             ShortcutAction::captureFull, [this] { services_.capture.captureFullScreen(); });
         hotKeyRegistry_->setHandler(ShortcutAction::captureText, [this] { captureText(); });
+        hotKeyRegistry_->setHandler(ShortcutAction::captureBar, [this] {
+            if (captureBar_)
+                captureBar_->toggle();
+        });
     }
     hotKeyRegistry_->registerHotKeys();
 }
 
 void AppDelegate::setupStatusItem()
 {
-    // The capture bar, recording and meeting items stay disabled until those exist.
+    // The recording and meeting items stay disabled until those exist.
     StatusItem::Actions actions;
     actions.translateSelection = [this] { translateSelection(); };
     actions.openClipboard = [this] { notch_->expand(NotchTab::clipboard, true, true); };
     actions.openTranslateTab = [this] { openTranslateTab(); };
     actions.openNotes = [this] { notch_->expand(NotchTab::notes, true, true); };
+    actions.showCaptureBar = [this] {
+        if (captureBar_)
+            captureBar_->toggle();
+    };
     actions.capArea = [this] { captureArea(); };
     actions.capFull = [this] { services_.capture.captureFullScreen(); };
     actions.capText = [this] { captureText(); };
@@ -390,8 +401,26 @@ void AppDelegate::openImageForEditing()
         services_.capture.openImage(path);
 }
 
+void AppDelegate::setUpCaptureViews()
+{
+    // Until the recorder drives it, it follows what the recorder publishes.
+    recordingState_ = new RecordingState(this);
+    recordingState_->setRecording(services_.recordingStatus.isRecording());
+    connect(&services_.recordingStatus, &RecordingStatus::isRecordingChanged, recordingState_,
+        &RecordingState::setRecording);
+
+    const CaptureActions actions = CaptureActions::forCoordinator(
+        services_.capture, *recordingState_, [this] { openImageForEditing(); });
+    captureBar_
+        = new CaptureBar({actions, shell_.shortcuts, *recordingState_, services_.mainQueue}, this);
+}
+
 void AppDelegate::addCaptureCommands()
 {
+    debugCommands_.add(QStringLiteral("capturebar"), [this](const QString&) {
+        if (captureBar_)
+            captureBar_->toggle();
+    });
     debugCommands_.add(QStringLiteral("capreq"),
         [](const QString&) { CaptureCoordinator::ensureScreenCaptureAccess(); });
     debugCommands_.add(QStringLiteral("fullshot"),
