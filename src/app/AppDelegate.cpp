@@ -14,6 +14,8 @@
 #include "capture/CaptureBar.h"
 #include "capture/CaptureCoordinator.h"
 #include "capture/CaptureFiles.h"
+#include "capture/CaptureTab.h"
+#include "capture/RecordingPill.h"
 #include "capture/RecordingState.h"
 #include "clipboard/ClipboardMonitor.h"
 #include "clipboard/ClipboardStore.h"
@@ -30,6 +32,7 @@
 #include "core/TextLookup.h"
 #include "notch/NotchController.h"
 #include "notch/NotchModel.h"
+#include "notch/NotchRootView.h"
 #include "notch/TranslateTab.h"
 #include "platform/Accessibility.h"
 #include "platform/Autostart.h"
@@ -38,6 +41,7 @@
 #include "platform/GlobalHotKeys.h"
 #include "platform/GlobalInputMonitor.h"
 #include "platform/PointerSynth.h"
+#include "platform/Workspace.h"
 #include "translate/SelectionMonitor.h"
 #include "translate/SelectionReader.h"
 #include "translate/ShiftTapMonitor.h"
@@ -413,6 +417,20 @@ void AppDelegate::setUpCaptureViews()
         services_.capture, *recordingState_, [this] { openImageForEditing(); });
     captureBar_
         = new CaptureBar({actions, shell_.shortcuts, *recordingState_, services_.mainQueue}, this);
+    Workspace& workspace = services_.workspace;
+    notch_->registerTab(NotchTab::capture,
+        new CaptureTab({[this] { notch_->collapse(); }, services_.capture, shell_.shortcuts,
+            *recordingState_, services_.mainQueue, workspace, services_.pasteboard, actions,
+            [this] {
+                if (captureBar_)
+                    captureBar_->show();
+            },
+            // The desktop's player until the video editor is part of the program.
+            [&workspace](const QString& path) { workspace.openFile(path); }, picturesFolder}));
+    auto* pill = new RecordingPill(*recordingState_);
+    pill->setNotchSize(notch_->model().notchSize());
+    connect(&notch_->model(), &NotchModel::notchSizeChanged, pill, &RecordingPill::setNotchSize);
+    notch_->rootView()->setRecordingPill(pill);
 }
 
 void AppDelegate::addCaptureCommands()

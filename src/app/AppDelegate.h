@@ -105,7 +105,7 @@ private:
     void captureArea();
     void captureText();
     void openImageForEditing();
-    // The capture bar.
+    // The capture bar, the notch's capture tab and its recording pill.
     void setUpCaptureViews();
     // Recognised text: put on the clipboard and shown in the text window.
     void showRecognisedText(const QString& text);

@@ -5,6 +5,7 @@
 #include "app/StatusItem.h"
 #include "app/TrustWatch.h"
 #include "capture/CaptureBar.h"
+#include "capture/CaptureTab.h"
 #include "core/AppSettings.h"
 #include "core/Shortcuts.h"
 #include "notch/EmptyState.h"
@@ -151,13 +152,13 @@ TEST_F(ShellStartup, FirstStartWiresEverythingThenOpensTheOnboardingLast)
         {'4', KeyModifier::alt | KeyModifier::shift}, {'5', KeyModifier::alt | KeyModifier::shift}};
     EXPECT_EQ(grabbed, expected);
 
-    // The translate tab is the translator's, handed to the notch; tools not built yet
-    // keep the notch's placeholder.
+    // The translate and capture tabs are their tools', handed to the notch; tools not built
+    // yet keep the notch's placeholder.
     ExpandedContent* tabs = delegate->notch()->expandedContent();
     EXPECT_TRUE(qobject_cast<TranslateTab*>(tabs->tabView(NotchTab::translate)));
     EXPECT_TRUE(qobject_cast<NotesTab*>(tabs->tabView(NotchTab::notes)));
-    for (NotchTab tab : {NotchTab::capture, NotchTab::meeting})
-        EXPECT_TRUE(qobject_cast<EmptyState*>(tabs->tabView(tab)));
+    EXPECT_TRUE(qobject_cast<CaptureTab*>(tabs->tabView(NotchTab::capture)));
+    EXPECT_TRUE(qobject_cast<EmptyState*>(tabs->tabView(NotchTab::meeting)));
 
     // The notch's settings button opens the one settings window.
     delegate->notch()->model().openSettings();
