@@ -12,8 +12,12 @@
 #include "app/ShortcutRecorder.h"
 #include "app/StatusItem.h"
 #include "app/TrustWatch.h"
+#include "capture/CaptureBar.h"
 #include "capture/CaptureCoordinator.h"
 #include "capture/CaptureFiles.h"
+#include "capture/CaptureTab.h"
+#include "capture/RecordingPill.h"
+#include "capture/RecordingState.h"
 #include "clipboard/ClipboardMonitor.h"
 #include "clipboard/ClipboardStore.h"
 #include "clipboard/OCR.h"
@@ -30,6 +34,7 @@
 #include "imageeditor/EditorDebug.h"
 #include "notch/NotchController.h"
 #include "notch/NotchModel.h"
+#include "notch/NotchRootView.h"
 #include "notch/TranslateTab.h"
 #include "platform/Accessibility.h"
 #include "platform/Autostart.h"
@@ -38,6 +43,7 @@
 #include "platform/GlobalHotKeys.h"
 #include "platform/GlobalInputMonitor.h"
 #include "platform/PointerSynth.h"
+#include "platform/Workspace.h"
 #include "translate/SelectionMonitor.h"
 #include "translate/SelectionReader.h"
 #include "translate/ShiftTapMonitor.h"
@@ -130,6 +136,7 @@ void AppDelegate::applicationDidFinishLaunching()
                 connect(view, &TextResultView::translateRequested, notch_,
                     &NotchController::showTranslate);
         });
+    setUpCaptureViews();
     connect(shiftTap_, &ShiftTapMonitor::tapped, this, &AppDelegate::handleShiftTap);
     // Started whatever the permission: the trust watch restarts them once it arrives.
     selection_->start();
@@ -226,18 +233,26 @@ void AppDelegate::registerHotKeys()
         hotKeyRegistry_->setHandler(
             ShortcutAction::captureFull, [this] { services_.capture.captureFullScreen(); });
         hotKeyRegistry_->setHandler(ShortcutAction::captureText, [this] { captureText(); });
+        hotKeyRegistry_->setHandler(ShortcutAction::captureBar, [this] {
+            if (captureBar_)
+                captureBar_->toggle();
+        });
     }
     hotKeyRegistry_->registerHotKeys();
 }
 
 void AppDelegate::setupStatusItem()
 {
-    // The capture bar, recording and meeting items stay disabled until those exist.
+    // The recording and meeting items stay disabled until those exist.
     StatusItem::Actions actions;
     actions.translateSelection = [this] { translateSelection(); };
     actions.openClipboard = [this] { notch_->expand(NotchTab::clipboard, true, true); };
     actions.openTranslateTab = [this] { openTranslateTab(); };
     actions.openNotes = [this] { notch_->expand(NotchTab::notes, true, true); };
+    actions.showCaptureBar = [this] {
+        if (captureBar_)
+            captureBar_->toggle();
+    };
     actions.capArea = [this] { captureArea(); };
     actions.capFull = [this] { services_.capture.captureFullScreen(); };
     actions.capText = [this] { captureText(); };
@@ -395,8 +410,40 @@ void AppDelegate::openImageForEditing()
         services_.capture.openImage(path);
 }
 
+void AppDelegate::setUpCaptureViews()
+{
+    // Until the recorder drives it, it follows what the recorder publishes.
+    recordingState_ = new RecordingState(this);
+    recordingState_->setRecording(services_.recordingStatus.isRecording());
+    connect(&services_.recordingStatus, &RecordingStatus::isRecordingChanged, recordingState_,
+        &RecordingState::setRecording);
+
+    const CaptureActions actions = CaptureActions::forCoordinator(
+        services_.capture, *recordingState_, [this] { openImageForEditing(); });
+    captureBar_
+        = new CaptureBar({actions, shell_.shortcuts, *recordingState_, services_.mainQueue}, this);
+    Workspace& workspace = services_.workspace;
+    notch_->registerTab(NotchTab::capture,
+        new CaptureTab({[this] { notch_->collapse(); }, services_.capture, shell_.shortcuts,
+            *recordingState_, services_.mainQueue, workspace, services_.pasteboard, actions,
+            [this] {
+                if (captureBar_)
+                    captureBar_->show();
+            },
+            // The desktop's player until the video editor is part of the program.
+            [&workspace](const QString& path) { workspace.openFile(path); }, picturesFolder}));
+    auto* pill = new RecordingPill(*recordingState_);
+    pill->setNotchSize(notch_->model().notchSize());
+    connect(&notch_->model(), &NotchModel::notchSizeChanged, pill, &RecordingPill::setNotchSize);
+    notch_->rootView()->setRecordingPill(pill);
+}
+
 void AppDelegate::addCaptureCommands()
 {
+    debugCommands_.add(QStringLiteral("capturebar"), [this](const QString&) {
+        if (captureBar_)
+            captureBar_->toggle();
+    });
     debugCommands_.add(QStringLiteral("capreq"),
         [](const QString&) { CaptureCoordinator::ensureScreenCaptureAccess(); });
     debugCommands_.add(QStringLiteral("fullshot"),

@@ -10,6 +10,7 @@ class Accessibility;
 class AccessibilityProbes;
 class AppServices;
 class AppSettings;
+class CaptureBar;
 class Autostart;
 class DebugCommandChannel;
 class GlobalHotKeys;
@@ -23,6 +24,7 @@ class TranslateController;
 class TranslateTab;
 class NotchController;
 class QWidget;
+class RecordingState;
 class SelectionMonitor;
 class ShiftTapMonitor;
 
@@ -85,6 +87,9 @@ public:
     StatusItem* statusItem() const { return statusItem_; }
     HotKeyRegistry* hotKeys() const { return hotKeyRegistry_; }
     TrustWatch* trustWatch() const { return trustWatch_; }
+    // The capture bar and what the capture views know of the recorder, made at start-up.
+    CaptureBar* captureBar() const { return captureBar_; }
+    RecordingState* recordingState() const { return recordingState_; }
 
 private:
     void showPopup(const QString& text, QPoint at) override;
@@ -101,6 +106,8 @@ private:
     void captureArea();
     void captureText();
     void openImageForEditing();
+    // The capture bar, the notch's capture tab and its recording pill.
+    void setUpCaptureViews();
     // Recognised text: put on the clipboard and shown in the text window.
     void showRecognisedText(const QString& text);
     // Routes selections and mouse-downs to the translation popup, and the popup's text
@@ -117,6 +124,8 @@ private:
     ShiftTapMonitor* shiftTap_ = nullptr;
     SelectionActions* selectionActions_ = nullptr;
     AccessibilityProbes* probes_ = nullptr;
+    RecordingState* recordingState_ = nullptr;
+    CaptureBar* captureBar_ = nullptr;
 
     void startAccessibilityWatch();
     // Opens the onboarding window on a first start, or when accessibility is off.

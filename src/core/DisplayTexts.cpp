@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QImageReader>
+#include <QMutex>
 
 namespace
 {
@@ -22,12 +23,22 @@ QCache<QString, QImage>& thumbnailCache()
     return cache;
 }
 
+// Previews are also made on worker threads; the lock covers only the cache, not decoding.
+QMutex& thumbnailCacheLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
 } // namespace
 
 QImage thumbnail(const QString& path, int maxPixelSize)
 {
-    if (QImage* cached = thumbnailCache().object(path))
-        return *cached;
+    {
+        const QMutexLocker locked(&thumbnailCacheLock());
+        if (QImage* cached = thumbnailCache().object(path))
+            return *cached;
+    }
 
     QImageReader reader(path);
     reader.setAutoTransform(true);
@@ -49,6 +60,7 @@ QImage thumbnail(const QString& path, int maxPixelSize)
         return {};
     image.setDevicePixelRatio(2.0);
     const qsizetype cost = std::max<qsizetype>(1, image.sizeInBytes());
+    const QMutexLocker locked(&thumbnailCacheLock());
     thumbnailCache().insert(path, new QImage(image), cost);
     return image;
 }

@@ -7,7 +7,8 @@
 
 // A preview of an image file, at most maxPixelSize logical pixels on its longest side,
 // decoded at twice that for sharp drawing on dense screens. Cached by path for the
-// life of the process; a null image when the file is not a readable image.
+// life of the process; a null image when the file is not a readable image. Safe on any
+// thread.
 QImage thumbnail(const QString& path, int maxPixelSize);
 
 // The 32 × 32 icon of the installed application with this WM_CLASS id; null when

@@ -59,4 +59,20 @@ std::vector<QImage> extractThumbnails(
     return strip;
 }
 
+QImage firstFrame(const std::filesystem::path& path, const QSize& bounds)
+{
+    if (bounds.isEmpty())
+        return {};
+    // One slot so short that only the picture at the very start lies within it.
+    constexpr double kFirstSlot = 1e-3;
+    const auto strip
+        = extractThumbnails(path, kFirstSlot, 1, std::max(bounds.width(), bounds.height()));
+    if (strip.empty())
+        return {};
+    const QImage& frame = strip.front();
+    if (frame.width() <= bounds.width() && frame.height() <= bounds.height())
+        return frame;
+    return frame.scaled(bounds, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
 } // namespace vx

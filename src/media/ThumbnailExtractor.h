@@ -15,4 +15,8 @@ namespace vx
 std::vector<QImage> extractThumbnails(
     const std::filesystem::path& path, double duration, int count, int maxSide);
 
+// The movie's first picture as it is shown, scaled to fit inside `bounds`; null when the
+// file has no picture that can be read.
+QImage firstFrame(const std::filesystem::path& path, const QSize& bounds);
+
 } // namespace vx

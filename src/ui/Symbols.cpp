@@ -51,6 +51,7 @@ const QHash<QString, Symbols::Glyph>& table()
         {QStringLiteral("eye.slash"), {0xe8f5, false}}, // visibility_off
         {QStringLiteral("eyedropper"), {0xe3b8, false}}, // colorize
         {QStringLiteral("film"), {0xe02c, false}}, // movie
+        {QStringLiteral("folder"), {0xe2c7, false}}, // folder
         {QStringLiteral("flashlight.on.fill"), {0xf00b, false}}, // flashlight_on
         {QStringLiteral("folder.badge.plus"), {0xe2cc, false}}, // create_new_folder
         {QStringLiteral("forward.end.fill"), {0xe044, false}}, // skip_next
@@ -63,6 +64,7 @@ const QHash<QString, Symbols::Glyph>& table()
         {QStringLiteral("highlighter"), {0xe22b, false}}, // border_color
         {QStringLiteral("line.diagonal"), {0xf108, false}}, // horizontal_rule
         {QStringLiteral("link"), {0xe157, false}}, // link
+        {QStringLiteral("macwindow"), {0xe30c, false}}, // desktop_windows
         {QStringLiteral("magnifyingglass"), {0xe8b6, false}}, // search
         {QStringLiteral("mic"), {0xe029, false}}, // mic
         {QStringLiteral("mic.slash"), {0xe02b, false}}, // mic_off

@@ -4,6 +4,8 @@
 #include "app/SettingsView.h"
 #include "app/StatusItem.h"
 #include "app/TrustWatch.h"
+#include "capture/CaptureBar.h"
+#include "capture/CaptureTab.h"
 #include "core/AppSettings.h"
 #include "core/Shortcuts.h"
 #include "notch/EmptyState.h"
@@ -132,31 +134,31 @@ TEST_F(ShellStartup, FirstStartWiresEverythingThenOpensTheOnboardingLast)
 
     ASSERT_TRUE(delegate->onboardingWindow());
     EXPECT_TRUE(delegate->onboardingWindow()->isVisible());
-    EXPECT_EQ(grabsAtShow, 6);
+    EXPECT_EQ(grabsAtShow, 7);
     EXPECT_TRUE(trayAtShow);
     // Started although the permission is missing.
     EXPECT_TRUE(delegate->selection()->isActive());
     EXPECT_TRUE(delegate->shiftTap()->isActive());
     EXPECT_TRUE(delegate->trustWatch()->isRunning());
 
-    // Hot keys only for what this build can do: the two notch actions, the selection and
-    // the three captures.
+    // Hot keys only for what this build can do: the two notch actions, the selection, the
+    // three captures and the capture bar.
     QList<std::pair<quint32, quint32>> grabbed;
     for (const auto& g : hotKeys.grabs)
         grabbed.append({g.keysym, g.modifiers});
     const QList<std::pair<quint32, quint32>> expected = {{'d', KeyModifier::alt},
         {'v', KeyModifier::shift | KeyModifier::super}, {'a', KeyModifier::alt},
         {'1', KeyModifier::alt | KeyModifier::shift}, {'2', KeyModifier::alt | KeyModifier::shift},
-        {'4', KeyModifier::alt | KeyModifier::shift}};
+        {'4', KeyModifier::alt | KeyModifier::shift}, {'5', KeyModifier::alt | KeyModifier::shift}};
     EXPECT_EQ(grabbed, expected);
 
-    // The translate tab is the translator's, handed to the notch; tools not built yet
-    // keep the notch's placeholder.
+    // The translate and capture tabs are their tools', handed to the notch; tools not built
+    // yet keep the notch's placeholder.
     ExpandedContent* tabs = delegate->notch()->expandedContent();
     EXPECT_TRUE(qobject_cast<TranslateTab*>(tabs->tabView(NotchTab::translate)));
     EXPECT_TRUE(qobject_cast<NotesTab*>(tabs->tabView(NotchTab::notes)));
-    for (NotchTab tab : {NotchTab::capture, NotchTab::meeting})
-        EXPECT_TRUE(qobject_cast<EmptyState*>(tabs->tabView(tab)));
+    EXPECT_TRUE(qobject_cast<CaptureTab*>(tabs->tabView(NotchTab::capture)));
+    EXPECT_TRUE(qobject_cast<EmptyState*>(tabs->tabView(NotchTab::meeting)));
 
     // The notch's settings button opens the one settings window.
     delegate->notch()->model().openSettings();
@@ -278,6 +280,15 @@ TEST_F(ShellStartup, HotKeysRunTheirActions)
     shortcuts.save(ShortcutAction::quickTranslate, KeyCombo{'q', KeyModifier::control});
     EXPECT_FALSE(hotKeys.press('a', KeyModifier::alt));
     EXPECT_TRUE(hotKeys.press('q', KeyModifier::control));
+
+    // The capture bar's key opens the bar, and a second press closes it.
+    ASSERT_TRUE(hotKeys.press('5', KeyModifier::alt | KeyModifier::shift));
+    QCoreApplication::processEvents();
+    ASSERT_NE(delegate->captureBar()->current(), nullptr);
+    EXPECT_TRUE(delegate->captureBar()->current()->isVisible());
+    ASSERT_TRUE(hotKeys.press('5', KeyModifier::alt | KeyModifier::shift));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(delegate->captureBar()->current(), nullptr);
 }
 
 TEST_F(ShellStartup, TrayMenuReachesTheWindowsAndLeavesUnbuiltFeaturesOff)
@@ -294,8 +305,8 @@ TEST_F(ShellStartup, TrayMenuReachesTheWindowsAndLeavesUnbuiltFeaturesOff)
             settingsItem = a;
     }
     EXPECT_EQ(disabled,
-        (QStringList{"Velmoratix", "Capture & record bar…", "Record screen area",
-            "Record full screen", "Meeting notes", "Recorded meetings…"}));
+        (QStringList{"Velmoratix", "Record screen area", "Record full screen", "Meeting notes",
+            "Recorded meetings…"}));
     ASSERT_TRUE(settingsItem);
     settingsItem->trigger();
     EXPECT_TRUE(delegate->settingsWindow());

@@ -127,6 +127,32 @@ TEST_F(Clips, ThumbnailsFollowTheTimeOfTheirSlot)
     }
 }
 
+TEST_F(Clips, FirstFrameIsTheStartFittedIntoItsBounds)
+{
+    // The white bar is on the first line only in the first frame.
+    const QImage plain = firstFrame(path("plain.mp4"), QSize(320, 200));
+    ASSERT_FALSE(plain.isNull());
+    EXPECT_EQ(plain.height(), 200);
+    EXPECT_NEAR(plain.width(), 267, 1);
+    int bar = -1;
+    for (int y = 0; y < plain.height() && bar < 0; ++y)
+        if (qGray(plain.pixel(plain.width() / 2, y)) > 150)
+            bar = y;
+    EXPECT_GE(bar, 0);
+    EXPECT_LE(bar, 2);
+
+    const QImage turned = firstFrame(path("turned.mp4"), QSize(320, 200));
+    EXPECT_EQ(turned.height(), 200);
+    EXPECT_LT(turned.width(), turned.height());
+    // Smaller than the bounds: kept as it is.
+    EXPECT_EQ(firstFrame(path("plain.mp4"), QSize(1000, 1000)).size(), QSize(320, 240));
+
+    const auto junk = dir->filePath(QStringLiteral("junk.mp4")).toStdString();
+    std::ofstream(junk) << "not a movie";
+    EXPECT_TRUE(firstFrame(junk, QSize(320, 200)).isNull());
+    EXPECT_TRUE(firstFrame(path("missing.mp4"), QSize(320, 200)).isNull());
+}
+
 TEST_F(Clips, WaveformPeaksOfToneSilenceAndNoSound)
 {
     const auto tone = extractWaveform(path("plain.mp4"), 1200);

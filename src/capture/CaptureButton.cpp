@@ -1,0 +1,82 @@
+#include "capture/CaptureButton.h"
+
+#include "ui/Symbols.h"
+#include "ui/UiStyle.h"
+
+#include <QPainter>
+
+CaptureButton::CaptureButton(const CaptureItem& item, QWidget* parent)
+    : PaintedButton(parent)
+    , item_(item)
+{
+    setMinimumWidth(kMinWidth);
+    setFixedHeight(kHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setToolTip(item.subtitle);
+    setAccessibleName(item.title);
+}
+
+void CaptureButton::paintButton(QPainter& painter)
+{
+    fillRounded(painter, 11, QColor(255, 255, 255, hovered() ? 36 : 18));
+    const QRectF box = QRectF(rect()).adjusted(9, 9, -9, -9);
+
+    QFont keyFont = UiStyle::systemFont(9.5, QFont::Bold);
+    const qreal firstLine = 22;
+    Symbols::draw(
+        painter, QRectF(box.left(), box.top(), firstLine, firstLine), item_.symbol, 17, item_.tint);
+    painter.setFont(keyFont);
+    painter.setPen(QColor(255, 255, 255, 102));
+    painter.drawText(QRectF(box.left(), box.top(), box.width(), firstLine),
+        Qt::AlignRight | Qt::AlignVCenter, item_.key);
+
+    QFont titleFont = UiStyle::systemFont(11.5, QFont::DemiBold);
+    const QFontMetricsF titleMetrics(titleFont);
+    qreal y = box.top() + firstLine + 3;
+    painter.setFont(titleFont);
+    painter.setPen(Qt::white);
+    painter.drawText(QRectF(box.left(), y, box.width(), titleMetrics.height()),
+        Qt::AlignLeft | Qt::AlignTop,
+        titleMetrics.elidedText(item_.title, Qt::ElideRight, box.width()));
+    y += titleMetrics.height() + 3;
+
+    QFont subtitleFont = UiStyle::systemFont(9.5);
+    painter.setFont(subtitleFont);
+    painter.setPen(QColor(255, 255, 255, 128));
+    const qreal twoLines = 2 * QFontMetricsF(subtitleFont).lineSpacing();
+    painter.drawText(QRectF(box.left(), y, box.width(), std::min(twoLines, height() - y)),
+        Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, item_.subtitle);
+}
+
+QuickChip::QuickChip(const CaptureItem& item, QWidget* parent)
+    : PaintedButton(parent)
+    , item_(item)
+{
+    setToolTip(item.subtitle);
+    setAccessibleName(item.title);
+    setFixedSize(sizeHint());
+}
+
+QFont QuickChip::labelFont() const
+{
+    QFont f = UiStyle::systemFont(10.5, QFont::DemiBold);
+    return f;
+}
+
+QSize QuickChip::sizeHint() const
+{
+    const qreal text = QFontMetricsF(labelFont()).horizontalAdvance(item_.title);
+    return {int(std::ceil(8 + 14 + 4 + text + 8)), 22};
+}
+
+void QuickChip::paintButton(QPainter& painter)
+{
+    QColor fill = item_.tint;
+    fill.setAlphaF(0.22f);
+    fillCapsule(painter, fill);
+    Symbols::draw(painter, QRectF(8, 4, 14, 14), item_.symbol, 12, Qt::white);
+    painter.setFont(labelFont());
+    painter.setPen(Qt::white);
+    painter.drawText(QRectF(8 + 14 + 4, 0, width() - 26, height()),
+        Qt::AlignLeft | Qt::AlignVCenter, item_.title);
+}

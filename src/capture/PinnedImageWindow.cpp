@@ -1,0 +1,157 @@
+#include "capture/PinnedImageWindow.h"
+
+#include "core/TextLookup.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScreen>
+#include <QWindow>
+#include <algorithm>
+
+namespace
+{
+QList<QPointer<PinnedImageWindow>>& pins()
+{
+    static QList<QPointer<PinnedImageWindow>> list;
+    return list;
+}
+} // namespace
+
+QRectF PinnedImageWindow::initialFrame(const QSize& pixels, qreal scale, const QRectF& available)
+{
+    const qreal s = scale > 0 ? scale : 1;
+    const QSizeF size(pixels.width() / s, pixels.height() / s);
+    if (size.isEmpty())
+        return {};
+    const qreal k = std::min(
+        {1.0, 0.5 * available.width() / size.width(), 0.6 * available.height() / size.height()});
+    const QSizeF shown = size * k;
+    return {QPointF(available.right() - shown.width() - kMargin, available.top() + kMargin), shown};
+}
+
+QRectF PinnedImageWindow::resizedFrame(const QRectF& frame, qreal delta)
+{
+    if (frame.width() <= 0)
+        return frame;
+    const qreal factor = 1 + 0.01 * delta;
+    const qreal width = std::clamp(frame.width() * factor, kMinWidth, kMaxWidth);
+    const qreal height = frame.height() * width / frame.width();
+    QRectF resized(0, 0, width, height);
+    resized.moveCenter(frame.center());
+    return resized;
+}
+
+PinnedImageWindow* PinnedImageWindow::pin(const QImage& image, qreal scale, QScreen* screen)
+{
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen || image.isNull())
+        return nullptr;
+    const QRectF frame = initialFrame(image.size(), scale, screen->availableGeometry());
+    auto* window = new PinnedImageWindow(image, frame);
+    pins().append(window);
+    window->show();
+    window->raise();
+    return window;
+}
+
+QList<PinnedImageWindow*> PinnedImageWindow::openPins()
+{
+    QList<PinnedImageWindow*> open;
+    for (const auto& pin : pins()) {
+        if (pin)
+            open.append(pin);
+    }
+    return open;
+}
+
+PinnedImageWindow::PinnedImageWindow(const QImage& image, const QRectF& frame)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    , image_(image)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::StrongFocus);
+    setToolTip(L("Ảnh đã ghim · kéo để di chuyển · cuộn để đổi cỡ · bấm đúp hoặc Esc để đóng"));
+    setFrame(frame);
+}
+
+void PinnedImageWindow::setFrame(const QRectF& frame)
+{
+    frame_ = frame;
+    setGeometry(frame.toRect());
+    update();
+}
+
+void PinnedImageWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    const QRectF bounds = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
+    QPainterPath clip;
+    clip.addRoundedRect(bounds, 8, 8);
+    painter.setClipPath(clip);
+    painter.drawImage(QRectF(rect()), image_);
+    painter.setClipping(false);
+    painter.setPen(QPen(QColor(255, 255, 255, 77), 0.5));
+    painter.drawPath(clip);
+}
+
+void PinnedImageWindow::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    // The window manager moves it when it can; otherwise we follow the mouse ourselves.
+    systemMove_ = windowHandle() && windowHandle()->startSystemMove();
+    dragOffset_ = event->globalPosition() - frame_.topLeft();
+}
+
+void PinnedImageWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (systemMove_ || !(event->buttons() & Qt::LeftButton))
+        return;
+    setFrame(QRectF(event->globalPosition() - dragOffset_, frame_.size()));
+}
+
+void PinnedImageWindow::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        close();
+}
+
+void PinnedImageWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape)
+        close();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+void PinnedImageWindow::wheelEvent(QWheelEvent* event)
+{
+    // A touchpad reports pixels; a wheel reports notches of 120.
+    const qreal delta = !event->pixelDelta().isNull()
+        ? event->pixelDelta().y()
+        : event->angleDelta().y() / 120.0 * kWheelNotch;
+    if (delta != 0)
+        setFrame(resizedFrame(frame_, delta));
+    event->accept();
+}
+
+void PinnedImageWindow::moveEvent(QMoveEvent* event)
+{
+    // A move by the window manager: keep the fractions, take the new place.
+    if (pos() != frame_.topLeft().toPoint())
+        frame_.moveTopLeft(pos());
+    QWidget::moveEvent(event);
+}
+
+void PinnedImageWindow::closeEvent(QCloseEvent* event)
+{
+    pins().removeAll(QPointer<PinnedImageWindow>(this));
+    QWidget::closeEvent(event);
+}
