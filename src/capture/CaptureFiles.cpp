@@ -13,6 +13,14 @@ QString picturesFolder()
     return folder;
 }
 
+QString moviesFolder()
+{
+    const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::MoviesLocation))
+                               .filePath(QStringLiteral("Velmoratix"));
+    QDir().mkpath(folder);
+    return folder;
+}
+
 QString timestampString(const QDateTime& when)
 {
     return when.toString(L("yyyy-MM-dd 'lúc' HH.mm.ss"));

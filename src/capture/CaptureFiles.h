@@ -10,3 +10,6 @@
 QString picturesFolder();
 // The date and time for file names, in the pattern of the interface language.
 QString timestampString(const QDateTime& when = QDateTime::currentDateTime());
+// The application's folder in the user's Videos folder, where screen recordings go;
+// created when missing, its path returned even when it could not be created.
+QString moviesFolder();

@@ -1,0 +1,99 @@
+#include "video/RecordingSession.h"
+
+#include "media/ScreenVideoWriter.h"
+#include "platform/ScreenGrabber.h"
+
+#include <cmath>
+
+namespace vx
+{
+namespace
+{
+constexpr auto kFramePeriod = std::chrono::duration<double>(1.0 / RecordingSession::kFrameRate);
+}
+
+RecordingSession::RecordingSession(QRect area, QString path, bool sound)
+    : area_(area)
+    , path_(std::move(path))
+    , sound_(sound)
+    , tick_(this)
+{
+    tick_.setSingleShot(true);
+    tick_.setTimerType(Qt::PreciseTimer);
+    connect(&tick_, &QTimer::timeout, this, &RecordingSession::grabNext);
+}
+
+RecordingSession::~RecordingSession() = default;
+
+void RecordingSession::begin()
+{
+    QString why;
+    grabber_ = ScreenGrabber::create(area_, &why);
+    if (!grabber_) {
+        emit failed(why);
+        return;
+    }
+    grabber_->setHiddenWindows({hidden_.begin(), hidden_.end()});
+    std::string error;
+    writer_ = ScreenVideoWriter::create(
+        path_.toStdString(), area_.width(), area_.height(), sound_, &error);
+    if (!writer_) {
+        grabber_.reset();
+        emit failed(QString::fromStdString(error));
+        return;
+    }
+    emit started();
+    grabNext();
+}
+
+void RecordingSession::setHiddenWindows(const QList<quint32>& windows)
+{
+    hidden_ = windows;
+    if (grabber_)
+        grabber_->setHiddenWindows({windows.begin(), windows.end()});
+}
+
+void RecordingSession::grabNext()
+{
+    if (!writer_)
+        return;
+    const uint8_t* picture = grabber_->grab();
+    const Clock::time_point now = Clock::now();
+    if (picture) {
+        if (lastFrame_ < 0) {
+            zero_ = now;
+            emit firstFrame(std::chrono::nanoseconds(now.time_since_epoch()).count());
+        }
+        // The picture's place follows the clock, so a late grab leaves a gap in the
+        // numbering (the previous picture stays on screen longer) rather than stretching
+        // the recording.
+        const int64_t frame = std::llround((now - zero_) / kFramePeriod);
+        if (frame > lastFrame_) {
+            writer_->submit(picture, grabber_->stride(), frame);
+            lastFrame_ = frame;
+        }
+    }
+    const Clock::time_point due = lastFrame_ < 0
+        ? now + std::chrono::duration_cast<Clock::duration>(kFramePeriod)
+        : zero_ + std::chrono::duration_cast<Clock::duration>((lastFrame_ + 1) * kFramePeriod);
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now());
+    tick_.start(int(std::max<int64_t>(0, wait.count())));
+}
+
+void RecordingSession::end()
+{
+    tick_.stop();
+    if (!writer_) {
+        emit ended(QStringLiteral("not recording"), 0, 0);
+        return;
+    }
+    std::string error;
+    const bool ok = writer_->finish(&error);
+    const qint64 written = writer_->written();
+    const qint64 dropped = writer_->dropped();
+    writer_.reset();
+    grabber_.reset();
+    emit ended(ok ? QString() : QString::fromStdString(error), written, dropped);
+}
+
+} // namespace vx
