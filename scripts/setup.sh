@@ -26,6 +26,7 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libsndfile1-dev ffmpeg
   # movies: thumbnails, HEVC re-encoding, GIF palettes
   libswscale-dev libavfilter-dev libx265-dev
+  libavdevice-dev # screen recordings: the desktop's sound through the PulseAudio input
   # fonts the interface draws with
   fonts-material-design-icons-iconfont fonts-dejavu-core fonts-noto-core fonts-noto-cjk
   fonts-noto-color-emoji # the language flags

@@ -1,5 +1,7 @@
 #include "video/RecordingSession.h"
 
+#include "core/DebugLog.h"
+#include "media/DesktopSoundReader.h"
 #include "media/ScreenVideoWriter.h"
 #include "platform/ScreenGrabber.h"
 
@@ -23,7 +25,11 @@ RecordingSession::RecordingSession(QRect area, QString path, bool sound)
     connect(&tick_, &QTimer::timeout, this, &RecordingSession::grabNext);
 }
 
-RecordingSession::~RecordingSession() = default;
+RecordingSession::~RecordingSession()
+{
+    soundTarget_ = nullptr;
+    soundReader_.reset();
+}
 
 void RecordingSession::begin()
 {
@@ -35,13 +41,22 @@ void RecordingSession::begin()
     }
     grabber_->setHiddenWindows({hidden_.begin(), hidden_.end()});
     std::string error;
+    if (sound_) {
+        soundReader_ = DesktopSoundReader::start(
+            [this](const float* samples, int count) { takeSound(samples, count); }, &error);
+        if (!soundReader_)
+            debugLog(
+                QStringLiteral("recording without sound: %1").arg(QString::fromStdString(error)));
+    }
     writer_ = ScreenVideoWriter::create(
-        path_.toStdString(), area_.width(), area_.height(), sound_, &error);
+        path_.toStdString(), area_.width(), area_.height(), soundReader_ != nullptr, &error);
     if (!writer_) {
+        soundReader_.reset();
         grabber_.reset();
         emit failed(QString::fromStdString(error));
         return;
     }
+    soundTarget_ = writer_.get();
     emit started();
     grabNext();
 }
@@ -62,6 +77,7 @@ void RecordingSession::grabNext()
     if (picture) {
         if (lastFrame_ < 0) {
             zero_ = now;
+            zeroNs_ = std::chrono::nanoseconds(now.time_since_epoch()).count();
             emit firstFrame(std::chrono::nanoseconds(now.time_since_epoch()).count());
         }
         // The picture's place follows the clock, so a late grab leaves a gap in the
@@ -80,6 +96,18 @@ void RecordingSession::grabNext()
     tick_.start(int(std::max<int64_t>(0, wait.count())));
 }
 
+void RecordingSession::takeSound(const float* samples, int count)
+{
+    const int64_t zero = zeroNs_.load();
+    ScreenVideoWriter* writer = soundTarget_.load();
+    if (zero < 0 || !writer)
+        return;
+    // The samples have just arrived, so the first of them played `count` samples ago.
+    const int64_t now = std::chrono::nanoseconds(Clock::now().time_since_epoch()).count();
+    writer->submitSound(
+        samples, count, double(now - zero) / 1e9 - double(count) / DesktopSoundReader::kSampleRate);
+}
+
 void RecordingSession::end()
 {
     tick_.stop();
@@ -87,6 +115,9 @@ void RecordingSession::end()
         emit ended(QStringLiteral("not recording"), 0, 0);
         return;
     }
+    // The sound thread lets go of the writer before it finishes.
+    soundTarget_ = nullptr;
+    soundReader_.reset();
     std::string error;
     const bool ok = writer_->finish(&error);
     const qint64 written = writer_->written();

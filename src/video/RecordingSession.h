@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QString>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -14,6 +15,7 @@ class ScreenGrabber;
 namespace vx
 {
 
+class DesktopSoundReader;
 class ScreenVideoWriter;
 
 // The working half of a screen recording, on a thread of its own: grabs the area 60 times
@@ -32,8 +34,8 @@ public:
     RecordingSession(QRect area, QString path, bool sound);
     ~RecordingSession() override;
 
-    // Opens the display and the file, then starts grabbing; answers with started() or
-    // failed().
+    // Opens the display, the sound and the file, then starts grabbing; answers with
+    // started() or failed(). Without a sound server the recording goes on without sound.
     Q_INVOKABLE void begin();
     // Stops grabbing, finishes the file and answers with ended().
     Q_INVOKABLE void end();
@@ -49,12 +51,19 @@ signals:
 
 private:
     void grabNext();
+    // On the sound thread.
+    void takeSound(const float* samples, int count);
 
     QRect area_;
     QString path_;
     bool sound_;
     std::unique_ptr<ScreenGrabber> grabber_;
     std::unique_ptr<ScreenVideoWriter> writer_;
+    std::unique_ptr<DesktopSoundReader> soundReader_;
+    // What the sound thread reads: the writer while it takes sound, and time zero of the
+    // video in steady-clock nanoseconds once the first picture is in (-1 before).
+    std::atomic<ScreenVideoWriter*> soundTarget_{nullptr};
+    std::atomic<int64_t> zeroNs_{-1};
     QTimer tick_;
     Clock::time_point zero_;
     int64_t lastFrame_ = -1;

@@ -83,9 +83,9 @@ protected:
     }
 
     // Records for `ms` and waits for the finished file.
-    void record(std::optional<QRect> area, int ms)
+    void record(std::optional<QRect> area, int ms, bool sound = false)
     {
-        recorder->start(QGuiApplication::primaryScreen(), area, false);
+        recorder->start(QGuiApplication::primaryScreen(), area, sound);
         ASSERT_TRUE(waitUntil([&] { return recorder->isRecording(); }));
         EXPECT_TRUE(status.isRecording());
         QTest::qWait(ms - int(sinceStart.elapsed()));
@@ -114,11 +114,13 @@ TEST_F(ScreenRecording, ScreenAndAreaGiveHighProfileMoviesOfTheirSizeRateAndLeng
     struct Case {
         std::optional<QRect> area;
         int width, height;
+        bool sound;
     };
-    for (const Case& c : {Case{std::nullopt, screen.width() / 2 * 2, screen.height() / 2 * 2},
-             Case{QRect(101, 57, 301, 201), 300, 200}}) {
+    for (const Case& c :
+        {Case{std::nullopt, screen.width() / 2 * 2, screen.height() / 2 * 2, false},
+            Case{QRect(101, 57, 301, 201), 300, 200, true}}) {
         finished.clear();
-        record(c.area, 3000);
+        record(c.area, 3000, c.sound);
         ASSERT_EQ(finished, recorder->path());
         EXPECT_TRUE(finished.startsWith(dir.filePath("movies/")));
         const QJsonObject probe = probeCommand(finished);
@@ -133,7 +135,16 @@ TEST_F(ScreenRecording, ScreenAndAreaGiveHighProfileMoviesOfTheirSizeRateAndLeng
         EXPECT_GE(video.value("nb_frames").toString().toInt(), 20);
         EXPECT_NEAR(
             probe.value("format").toObject().value("duration").toString().toDouble(), 3.0, 0.2);
-        EXPECT_TRUE(streamOf(probe, "audio").isEmpty());
+        const QJsonObject sound = streamOf(probe, "audio");
+        EXPECT_EQ(sound.value("codec_name").toString(), c.sound ? "aac" : "");
+        if (c.sound) {
+            EXPECT_EQ(sound.value("sample_rate").toString(), "48000");
+            EXPECT_EQ(sound.value("channels").toInt(), 2);
+            // The test session's null output delivers its monitor slower than real time
+            // (about half of it with ffmpeg's own pulse input too), so only some of the length
+            // is asked for.
+            EXPECT_GT(sound.value("duration").toString().toDouble(), 0.5);
+        }
     }
 }
 
