@@ -11,11 +11,14 @@
 #include "app/ShortcutRecorder.h"
 #include "app/StatusItem.h"
 #include "app/TrustWatch.h"
+#include "capture/CaptureCoordinator.h"
+#include "capture/CaptureFiles.h"
 #include "clipboard/ClipboardMonitor.h"
 #include "clipboard/ClipboardStore.h"
 #include "clipboard/OCR.h"
 #include "clipboard/Pasteboard.h"
 #include "core/AppSettings.h"
+#include "core/BackgroundJob.h"
 #include "core/DebugLog.h"
 #include "core/MainQueue.h"
 #include "core/MeetingStatus.h"
@@ -41,10 +44,12 @@
 
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPointer>
+#include <QSaveFile>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -117,6 +122,12 @@ void AppDelegate::applicationDidFinishLaunching()
     notch_->registerTab(NotchTab::translate, translateTab_);
     connect(notch_, &NotchController::settingsRequested, this, &AppDelegate::showSettingsWindow);
     connectTranslateController();
+    connect(&services_.capture, &CaptureCoordinator::textWindowOpened, this,
+        [this](TextResultView* view) {
+            if (notch_)
+                connect(view, &TextResultView::translateRequested, notch_,
+                    &NotchController::showTranslate);
+        });
     connect(shiftTap_, &ShiftTapMonitor::tapped, this, &AppDelegate::handleShiftTap);
     // Started whatever the permission: the trust watch restarts them once it arrives.
     selection_->start();
@@ -203,24 +214,32 @@ void AppDelegate::registerHotKeys()
 {
     if (!hotKeyRegistry_) {
         hotKeyRegistry_ = new HotKeyRegistry(shell_.shortcuts, shell_.hotKeys, this);
-        // Actions without a handler here (capture, recording, meetings) keep no hot key.
+        // Actions without a handler here (recording, meetings) keep no hot key.
         hotKeyRegistry_->setHandler(
             ShortcutAction::translateSelection, [this] { translateSelection(); });
         hotKeyRegistry_->setHandler(
             ShortcutAction::clipboard, [this] { notch_->toggle(NotchTab::clipboard); });
         hotKeyRegistry_->setHandler(ShortcutAction::quickTranslate, [this] { openTranslateTab(); });
+        hotKeyRegistry_->setHandler(ShortcutAction::captureArea, [this] { captureArea(); });
+        hotKeyRegistry_->setHandler(
+            ShortcutAction::captureFull, [this] { services_.capture.captureFullScreen(); });
+        hotKeyRegistry_->setHandler(ShortcutAction::captureText, [this] { captureText(); });
     }
     hotKeyRegistry_->registerHotKeys();
 }
 
 void AppDelegate::setupStatusItem()
 {
-    // The capture, recording and meeting items stay disabled until those exist.
+    // The capture bar, recording and meeting items stay disabled until those exist.
     StatusItem::Actions actions;
     actions.translateSelection = [this] { translateSelection(); };
     actions.openClipboard = [this] { notch_->expand(NotchTab::clipboard, true, true); };
     actions.openTranslateTab = [this] { openTranslateTab(); };
     actions.openNotes = [this] { notch_->expand(NotchTab::notes, true, true); };
+    actions.capArea = [this] { captureArea(); };
+    actions.capFull = [this] { services_.capture.captureFullScreen(); };
+    actions.capText = [this] { captureText(); };
+    actions.openImageForEditing = [this] { openImageForEditing(); };
     actions.showOnboarding = [this] { showOnboardingWindow(); };
     actions.showSettings = [this] { showSettingsWindow(); };
     actions.quit = [] { QCoreApplication::quit(); };
@@ -345,6 +364,62 @@ void AppDelegate::addDebugCommands()
     });
     addSelectionCommands();
     addTranslateCommands();
+    addCaptureCommands();
+}
+
+void AppDelegate::captureArea()
+{
+    if (!services_.capture.passPermissionGate())
+        return;
+    services_.capture.captureArea(QuickAction::none);
+}
+
+void AppDelegate::captureText()
+{
+    if (!services_.capture.passPermissionGate())
+        return;
+    services_.capture.captureText();
+}
+
+void AppDelegate::openImageForEditing()
+{
+    const QString path = QFileDialog::getOpenFileName(nullptr, QString(), picturesFolder(),
+        QStringLiteral("%1 (*.png *.jpg *.jpeg *.gif *.bmp *.tif *.tiff *.webp *.heic)")
+            .arg(L("Hình ảnh")));
+    if (!path.isEmpty())
+        services_.capture.openImage(path);
+}
+
+void AppDelegate::addCaptureCommands()
+{
+    debugCommands_.add(QStringLiteral("capreq"),
+        [](const QString&) { CaptureCoordinator::ensureScreenCaptureAccess(); });
+    debugCommands_.add(QStringLiteral("fullshot"),
+        [this](const QString&) { services_.capture.captureFullScreen(); });
+    debugCommands_.add(QStringLiteral("editor"), [this](const QString& path) {
+        if (!path.isEmpty())
+            services_.capture.openImage(path);
+    });
+    // The picture the editor was last handed, as a private PNG at the given path, so that
+    // scripts can check a capture pixel for pixel.
+    debugCommands_.add(QStringLiteral("lastcapture"), [this](const QString& path) {
+        const auto& handOff = services_.capture.lastHandOff();
+        if (path.isEmpty() || !handOff)
+            return;
+        const QImage image = handOff->image;
+        BackgroundJob<bool>::run(
+            this,
+            [path, image](JobControl&) {
+                QSaveFile file(path);
+                return file.open(QIODevice::WriteOnly) && image.save(&file, "PNG")
+                    && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+                    && file.commit();
+            },
+            [path](bool written) {
+                if (written)
+                    debugLog(QStringLiteral("lastcapture -> %1").arg(path));
+            });
+    });
 }
 
 void AppDelegate::addSelectionCommands()

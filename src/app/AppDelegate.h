@@ -94,6 +94,12 @@ private:
     void addDebugCommands();
     void addSelectionCommands();
     void addTranslateCommands();
+    void addCaptureCommands();
+    // The capture hot keys and tray items; the area and text captures pass the screen
+    // permission here, the full-screen capture passes it itself.
+    void captureArea();
+    void captureText();
+    void openImageForEditing();
     // Recognised text: put on the clipboard and shown in the text window.
     void showRecognisedText(const QString& text);
     // Routes selections and mouse-downs to the translation popup, and the popup's text

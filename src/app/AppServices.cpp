@@ -1,5 +1,7 @@
 #include "app/AppServices.h"
 
+#include "app/StandInImageWindow.h"
+#include "capture/CaptureCoordinator.h"
 #include "clipboard/ClipboardMonitor.h"
 #include "clipboard/ClipboardStore.h"
 #include "clipboard/NotesStore.h"
@@ -97,6 +99,18 @@ AppServices::AppServices()
               frontApplication, primarySelection, keySynth, pasteboard, clipboardMonitor, mainQueue,
               QCoreApplication::applicationPid()}),
           "SelectionReader"))
+    , capture(own<CaptureCoordinator>(
+          std::make_unique<CaptureCoordinator>(CaptureCoordinator::Services{pasteboard, notifier,
+              [this](const QString& path, CaptureCoordinator::Recognized done) {
+                  ocr.recognize(path, std::move(done));
+              },
+              // Until the image editor's window is part of the program.
+              [](const QImage& image, QuickAction mode, double scale) {
+                  showInStandInImageWindow(image, mode, scale);
+              },
+              grabScreen, [] { return OCR::temporaryImageFile(); },
+              [this](const QString& path) { workspace.openFile(path); }}),
+          "CaptureCoordinator"))
 {
     // Damaged entries of the stored history and notes were left out and their files set
     // aside: say so once the history has loaded and the notch can show it.

@@ -9,6 +9,7 @@ class Accessibility;
 class AccessibleTree;
 class AppSettings;
 class Autostart;
+class CaptureCoordinator;
 class ClipboardReader;
 class ClipboardMonitor;
 class ClipboardStore;
@@ -112,4 +113,6 @@ public:
     Translator& translator;
     Speech& speech;
     SelectionReader& selectionReader;
+
+    CaptureCoordinator& capture;
 };

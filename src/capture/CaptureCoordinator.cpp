@@ -1,0 +1,283 @@
+#include "capture/CaptureCoordinator.h"
+
+#include "capture/CaptureFiles.h"
+#include "clipboard/Pasteboard.h"
+#include "core/BackgroundJob.h"
+#include "core/DebugLog.h"
+#include "core/Notifier.h"
+#include "core/TextLookup.h"
+#include "translate/TextResultView.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QMimeData>
+#include <QPointer>
+#include <QScreen>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <QWidget>
+#include <cmath>
+
+CaptureCoordinator::CaptureCoordinator(Services services, QObject* parent)
+    : QObject(parent)
+    , services_(std::move(services))
+{
+    refreshRecent();
+}
+
+bool CaptureCoordinator::screenCaptureAllowed()
+{
+    // Any X11 client may read the screen.
+    return QGuiApplication::platformName() == QLatin1String("xcb")
+        || QGuiApplication::platformName() == QLatin1String("offscreen");
+}
+
+void CaptureCoordinator::ensureScreenCaptureAccess()
+{
+    // Nothing to ask for on X11.
+}
+
+bool CaptureCoordinator::passPermissionGate()
+{
+    if (screenCaptureAllowed())
+        return true;
+    ensureScreenCaptureAccess();
+    services_.notifier.flash(L("Cần quyền Ghi màn hình: Cài đặt hệ thống → Quyền riêng tư → "
+                               "Ghi màn hình & âm thanh → bật Velmoratix"));
+    return false;
+}
+
+QScreen* CaptureCoordinator::screenUnderMouse()
+{
+    if (QScreen* screen = QGuiApplication::screenAt(QCursor::pos()))
+        return screen;
+    if (QScreen* primary = QGuiApplication::primaryScreen())
+        return primary;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    return screens.isEmpty() ? nullptr : screens.first();
+}
+
+double CaptureCoordinator::imageScale(double dotsPerInch)
+{
+    return std::max(1.0, std::round(dotsPerInch / 72.0));
+}
+
+void CaptureCoordinator::refreshRecent()
+{
+    recent_ = recentCaptureFiles({picturesFolder(), moviesFolder()});
+    emit recentChanged();
+}
+
+void CaptureCoordinator::withOwnWindowsHidden(
+    std::function<void()> grab, std::function<void()> then)
+{
+    QList<QPointer<QWidget>> hidden;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && !window->isMinimized()) {
+            hidden.append(window);
+            window->hide();
+        }
+    }
+    // The windows come back before anything else happens, so that what follows (a new
+    // selection ending a running one) decides what stays on the screen.
+    auto run = [hidden, grab = std::move(grab), then = std::move(then)] {
+        grab();
+        for (const QPointer<QWidget>& window : hidden) {
+            if (window)
+                window->show();
+        }
+        then();
+    };
+    if (hidden.isEmpty()) {
+        QTimer::singleShot(0, this, run);
+        return;
+    }
+    // The windows under ours repaint once they are uncovered.
+    QGuiApplication::sync();
+    QTimer::singleShot(kUncoverDelayMs, this, run);
+}
+
+void CaptureCoordinator::frozenScreens(std::function<void(const FrozenScreens&)> done)
+{
+    auto frozen = std::make_shared<FrozenScreens>();
+    QPointer<CaptureCoordinator> weak(this);
+    withOwnWindowsHidden(
+        [weak, frozen] {
+            if (!weak)
+                return;
+            for (QScreen* screen : QGuiApplication::screens()) {
+                const Screenshot shot = weak->services_.screenshot(screen);
+                if (shot.ok())
+                    frozen->insert(screen, shot.image);
+            }
+        },
+        [weak, frozen, done = std::move(done)] {
+            if (weak)
+                done(*frozen);
+        });
+}
+
+void CaptureCoordinator::captureArea(QuickAction mode)
+{
+    QPointer<CaptureCoordinator> weak(this);
+    frozenScreens([weak, mode](const FrozenScreens& frozen) {
+        if (!weak)
+            return;
+        if (frozen.isEmpty()) {
+            weak->services_.notifier.flash(L("Không chụp được màn hình"));
+            return;
+        }
+        AreaSelector::begin(L("Kéo để chọn vùng chụp · Space: cả màn hình · Esc: huỷ"), frozen,
+            [weak, mode](const std::optional<AreaSelection>& result) {
+                if (weak)
+                    weak->finishAreaCapture(result, mode);
+            });
+    });
+}
+
+void CaptureCoordinator::finishAreaCapture(
+    const std::optional<AreaSelection>& result, QuickAction mode)
+{
+    if (!result || result->frozen.isNull() || !result->screen)
+        return;
+    const QImage cropped = cropScreenshot(result->frozen, result->screen->geometry(), result->rect);
+    if (cropped.isNull())
+        return;
+    openEditor(cropped, mode, result->screen->devicePixelRatio());
+}
+
+void CaptureCoordinator::captureFullScreen()
+{
+    if (!passPermissionGate())
+        return;
+    QPointer<QScreen> screen = screenUnderMouse();
+    auto shot = std::make_shared<Screenshot>();
+    QPointer<CaptureCoordinator> weak(this);
+    withOwnWindowsHidden(
+        [weak, screen, shot] {
+            if (weak)
+                *shot = screen ? weak->services_.screenshot(screen)
+                               : Screenshot{QImage(), L("Không tìm thấy màn hình")};
+        },
+        [weak, screen, shot] {
+            if (!weak)
+                return;
+            if (!shot->ok()) {
+                weak->services_.notifier.flash(L("Không chụp được: %@", shot->error));
+                return;
+            }
+            QImage image = shot->image;
+            image.setDevicePixelRatio(1.0);
+            weak->openEditor(image, QuickAction::none, screen ? screen->devicePixelRatio() : 1.0);
+        });
+}
+
+void CaptureCoordinator::captureText()
+{
+    QPointer<CaptureCoordinator> weak(this);
+    frozenScreens([weak](const FrozenScreens& frozen) {
+        if (!weak)
+            return;
+        // Without any screenshot the selector still shows; an area then gives nothing.
+        AreaSelector::begin(L("Chọn vùng có chữ để sao chép · Esc: huỷ"), frozen,
+            [weak](const std::optional<AreaSelection>& result) {
+                if (weak)
+                    weak->recognizeRegion(result);
+            });
+    });
+}
+
+void CaptureCoordinator::recognizeRegion(const std::optional<AreaSelection>& result)
+{
+    if (!result || result->frozen.isNull() || !result->screen)
+        return;
+    const QImage cropped = cropScreenshot(result->frozen, result->screen->geometry(), result->rect);
+    if (cropped.isNull())
+        return;
+    // Private to this user, and removed whatever the recogniser makes of it.
+    std::shared_ptr<QTemporaryFile> file(
+        services_.temporaryImage ? services_.temporaryImage().release() : nullptr);
+    if (!file) {
+        finishTextCapture(std::nullopt);
+        return;
+    }
+    // Encoding and writing the picture are the worker's; the file object stays here.
+    const QString path = file->fileName();
+    file->close();
+    QPointer<CaptureCoordinator> weak(this);
+    BackgroundJob<bool>::run(
+        this,
+        [path, cropped](JobControl&) {
+            QFile out(path);
+            return out.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                && cropped.save(&out, "PNG");
+        },
+        [weak, file, path](bool) {
+            // A picture that could not be written is read all the same: it finds nothing.
+            if (!weak)
+                return;
+            weak->services_.notifier.flash(L("Đang nhận dạng chữ…"));
+            weak->services_.recognize(
+                path, [weak, file](const std::optional<QString>& text) mutable {
+                    file->remove();
+                    file.reset();
+                    if (weak)
+                        weak->finishTextCapture(text);
+                });
+        });
+}
+
+void CaptureCoordinator::finishTextCapture(const std::optional<QString>& text)
+{
+    // Only an absent or empty text is "nothing found"; a text of spaces is still copied.
+    if (!text || text->isEmpty()) {
+        services_.notifier.flash(L("Không tìm thấy chữ trong vùng đã chọn"));
+        return;
+    }
+    auto* data = new QMimeData;
+    data->setText(*text);
+    services_.pasteboard.write(data);
+    TextResultView* view = showTextResult(*text, services_.pasteboard);
+    emit textWindowOpened(view);
+}
+
+void CaptureCoordinator::openImage(const QString& path)
+{
+    struct Opened {
+        QImage image;
+        double dotsPerInch = 0;
+    };
+    BackgroundJob<Opened>::run(
+        this,
+        [path](JobControl&) {
+            QImage image = QImageReader(path).read();
+            // Qt gives files without a resolution of their own 96 dpi, which rounds to 1
+            // as well.
+            const double dpi = image.dotsPerMeterX() * 0.0254;
+            image.setDevicePixelRatio(1.0);
+            return Opened{image, dpi};
+        },
+        [this, path](Opened opened) {
+            if (opened.image.isNull()) {
+                if (services_.openWithDefaultApp)
+                    services_.openWithDefaultApp(path);
+                return;
+            }
+            openEditor(opened.image, QuickAction::none, imageScale(opened.dotsPerInch));
+        });
+}
+
+void CaptureCoordinator::openEditor(const QImage& image, QuickAction mode, double scale)
+{
+    lastHandOff_ = EditorHandOff{image, mode, scale};
+    debugLog(QStringLiteral("editor <- %1x%2 mode %3 scale %4")
+                 .arg(image.width())
+                 .arg(image.height())
+                 .arg(int(mode))
+                 .arg(scale));
+    if (services_.openEditor)
+        services_.openEditor(image, mode, scale);
+}

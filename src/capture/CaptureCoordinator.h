@@ -1,0 +1,112 @@
+#pragma once
+
+#include "capture/AreaSelector.h"
+#include "capture/DisplayScreenshots.h"
+#include "capture/QuickAction.h"
+
+#include <QImage>
+#include <QObject>
+#include <QStringList>
+#include <QTemporaryFile>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Notifier;
+class Pasteboard;
+class QScreen;
+class TextResultView;
+
+// Every screenshot and text capture runs through here, from the request to the hand-over:
+// the screenshots taken before anything is shown, the area selection, the crop, then the
+// image editor, or the text recogniser with the clipboard and the text window. It also
+// keeps the list of recent capture files. Main thread only.
+class CaptureCoordinator : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The image editor's way in: the picture, what to do once open, and the screen's pixels
+    // per logical point.
+    using EditorOpener = std::function<void(const QImage& image, QuickAction mode, double scale)>;
+    using Recognized = std::function<void(const std::optional<QString>& text)>;
+
+    struct Services {
+        Pasteboard& pasteboard;
+        Notifier& notifier;
+        // Reads the text of a PNG file and answers on the main thread.
+        std::function<void(const QString& imagePath, Recognized done)> recognize;
+        EditorOpener openEditor;
+        // One screen's whole picture.
+        std::function<Screenshot(QScreen*)> screenshot = grabScreen;
+        // A private, empty PNG file for the recogniser; nothing when none can be made.
+        std::function<std::unique_ptr<QTemporaryFile>()> temporaryImage;
+        // A file the editor cannot read goes to the desktop's own program for it.
+        std::function<void(const QString& path)> openWithDefaultApp;
+    };
+
+    // What the editor was last handed, for the developer's checks.
+    struct EditorHandOff {
+        QImage image;
+        QuickAction mode = QuickAction::none;
+        double scale = 1;
+    };
+
+    explicit CaptureCoordinator(Services services, QObject* parent = nullptr);
+
+    // Screen reading needs no permission on X11: the gate always passes there, and asking
+    // has nothing to do.
+    static bool screenCaptureAllowed();
+    static void ensureScreenCaptureAccess();
+    // Before every screenshot: asks for the permission and says so when it is missing.
+    // Nothing is queued; the request just ends.
+    bool passPermissionGate();
+    // The screen under the pointer, else the primary one.
+    static QScreen* screenUnderMouse();
+    // The scale an image file opens at: its resolution over 72 dpi, to the nearest whole
+    // number, at least 1.
+    static double imageScale(double dotsPerInch);
+
+    // An area of a frozen screen into the editor. The caller has passed the permission gate.
+    void captureArea(QuickAction mode);
+    // The screen under the pointer into the editor, with no selection.
+    void captureFullScreen();
+    // The text of an area to the clipboard and the text window. The caller has passed the
+    // permission gate.
+    void captureText();
+    // An image file into the editor at the scale of its resolution, once it is read (off
+    // this thread).
+    void openImage(const QString& path);
+
+    // One screenshot per screen, taken with the program's own windows out of the way; a
+    // screen whose screenshot failed is missing. `done` runs from the event loop.
+    void frozenScreens(std::function<void(const FrozenScreens&)> done);
+
+    QStringList recent() const { return recent_; }
+    void refreshRecent();
+
+    const std::optional<EditorHandOff>& lastHandOff() const { return lastHandOff_; }
+
+    // How long the screen is given to repaint where the program's windows were.
+    static constexpr int kUncoverDelayMs = 60;
+
+signals:
+    // Every refresh, changed or not.
+    void recentChanged();
+    // The text window of a text capture; whoever owns the translator connects its
+    // translate button.
+    void textWindowOpened(TextResultView* view);
+
+private:
+    // Hides the program's shown windows, runs `grab` once the screen shows what is under
+    // them, shows them again and runs `then`.
+    void withOwnWindowsHidden(std::function<void()> grab, std::function<void()> then);
+    void finishAreaCapture(const std::optional<AreaSelection>& result, QuickAction mode);
+    void recognizeRegion(const std::optional<AreaSelection>& result);
+    void finishTextCapture(const std::optional<QString>& text);
+    void openEditor(const QImage& image, QuickAction mode, double scale);
+
+    Services services_;
+    QStringList recent_;
+    std::optional<EditorHandOff> lastHandOff_;
+};

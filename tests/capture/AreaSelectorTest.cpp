@@ -1,0 +1,179 @@
+#include "capture/AreaSelector.h"
+
+#include "SelectorInput.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+class AreaSelectorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        screen = QGuiApplication::primaryScreen();
+        ASSERT_NE(screen, nullptr);
+        frozen = QImage(screen->geometry().size(), QImage::Format_RGB32);
+        frozen.fill(Qt::white);
+    }
+    void TearDown() override
+    {
+        if (AreaSelector::current())
+            AreaSelector::current()->finish(std::nullopt);
+        QTest::qWait(AreaSelector::kCompletionDelayMs + 20);
+    }
+
+    // Starts a selection whose answers land in `results`; returns the primary's view.
+    SelectionView* begin(const FrozenScreens& images, const QString& hint = "hint")
+    {
+        AreaSelector::begin(hint, images,
+            [this](const std::optional<AreaSelection>& result) { results.push_back(result); });
+        EXPECT_NE(AreaSelector::current(), nullptr);
+        for (SelectionView* view : AreaSelector::current()->views()) {
+            if (view->screen0() == screen)
+                return view;
+        }
+        ADD_FAILURE() << "no view for the primary screen";
+        return nullptr;
+    }
+    // Waits for the completion, which never comes inside the event that ended the selection.
+    void expectAnswers(size_t count)
+    {
+        EXPECT_LT(results.size(), count);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return results.size() >= count; }, 2000));
+        EXPECT_EQ(results.size(), count);
+    }
+
+    QScreen* screen = nullptr;
+    QImage frozen;
+    std::vector<std::optional<AreaSelection>> results;
+};
+
+TEST_F(AreaSelectorTest, ADragChoosesThatAreaInGlobalCoordinates)
+{
+    QPointer<SelectionView> view = begin({{screen, frozen}});
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->geometry(), screen->geometry());
+    EXPECT_EQ(view->mousePoint(), QPointF(0, screen->geometry().height()));
+    dragOn(view, {120, 90}, {20, 40});
+    expectAnswers(1);
+    ASSERT_TRUE(results[0]);
+    EXPECT_EQ(results[0]->screen, screen);
+    EXPECT_EQ(results[0]->rect, QRectF(20, 40, 100, 50).translated(screen->geometry().topLeft()));
+    EXPECT_EQ(results[0]->frozen, frozen);
+    EXPECT_EQ(AreaSelector::current(), nullptr);
+    EXPECT_TRUE(!view || !view->isVisible());
+}
+
+TEST_F(AreaSelectorTest, StrayClicksAndTinyDragsKeepTheOverlayUp)
+{
+    SelectionView* view = begin({{screen, frozen}});
+    ASSERT_TRUE(view);
+    for (const QPointF end : {QPointF(50, 50), QPointF(54, 80), QPointF(80, 54)}) {
+        dragOn(view, {50, 50}, end);
+        EXPECT_FALSE(view->selection()) << end.x() << "," << end.y();
+        EXPECT_TRUE(view->isVisible());
+    }
+    QTest::qWait(AreaSelector::kCompletionDelayMs + 20);
+    EXPECT_TRUE(results.empty());
+    dragOn(view, {50, 50}, {55, 55});
+    expectAnswers(1);
+    ASSERT_TRUE(results[0]);
+    EXPECT_EQ(results[0]->rect.size(), QSizeF(5, 5));
+}
+
+TEST_F(AreaSelectorTest, KeysChooseTheWholeScreenOrCancel)
+{
+    const struct {
+        Qt::Key key;
+        bool chooses;
+    } cases[] = {{Qt::Key_Space, true}, {Qt::Key_Return, true}, {Qt::Key_Enter, true},
+        {Qt::Key_Escape, false}};
+    for (const auto& c : cases) {
+        results.clear();
+        SelectionView* view = begin({{screen, frozen}});
+        ASSERT_TRUE(view);
+        QTest::keyClick(view, c.key);
+        expectAnswers(1);
+        ASSERT_EQ(results[0].has_value(), c.chooses) << c.key;
+        if (c.chooses) {
+            EXPECT_EQ(results[0]->rect, QRectF(screen->geometry()));
+        }
+    }
+    // Other keys do nothing.
+    results.clear();
+    SelectionView* view = begin({{screen, frozen}});
+    QTest::keyClick(view, Qt::Key_A);
+    QTest::qWait(AreaSelector::kCompletionDelayMs + 20);
+    EXPECT_TRUE(results.empty());
+}
+
+TEST_F(AreaSelectorTest, RightClickAndANewerSelectionCancel)
+{
+    SelectionView* view = begin({{screen, frozen}});
+    sendMouse(view, QEvent::MouseButtonPress, {30, 30}, Qt::RightButton, Qt::RightButton);
+    expectAnswers(1);
+    EXPECT_FALSE(results[0]);
+
+    begin({});
+    SelectionView* second = begin({{screen, frozen}});
+    expectAnswers(2);
+    EXPECT_FALSE(results[1]);
+    // The second selection goes on normally.
+    QTest::keyClick(second, Qt::Key_Space);
+    expectAnswers(3);
+    EXPECT_TRUE(results[2]);
+}
+
+TEST_F(AreaSelectorTest, ShiftKeepsTheSelectionSquare)
+{
+    EXPECT_EQ(SelectionView::squared({100, 100}, {60, 130}), QPointF(60, 140));
+    EXPECT_EQ(SelectionView::squared({100, 100}, {130, 60}), QPointF(140, 60));
+    EXPECT_EQ(SelectionView::squared({100, 100}, {80, 50}), QPointF(50, 50));
+    SelectionView* view = begin({{screen, frozen}});
+    // Up and to the left.
+    dragOn(view, {200, 200}, {150, 120}, Qt::ShiftModifier);
+    expectAnswers(1);
+    ASSERT_TRUE(results[0]);
+    EXPECT_EQ(results[0]->rect, QRectF(120, 120, 80, 80).translated(screen->geometry().topLeft()));
+}
+
+TEST(SelectionViewTest, SizeLabelShowsPixelsAndStaysOnTheScreen)
+{
+    EXPECT_EQ(SelectionView::sizeText({100, 50}, 2), QStringLiteral("200 × 100"));
+    EXPECT_EQ(SelectionView::sizeText({10.7, 3.9}, 1), QStringLiteral("10 × 3"));
+    // Just below the selection...
+    EXPECT_EQ(SelectionView::sizeLabelOrigin({40, 100, 50, 100}, 29, 600), QPointF(40, 201));
+    // ...but never closer than 6 points to the bottom edge.
+    EXPECT_EQ(SelectionView::sizeLabelOrigin({40, 500, 50, 90}, 29, 600), QPointF(40, 565));
+}
+
+TEST_F(AreaSelectorTest, DimmingLeavesTheSelectionClear)
+{
+    for (const bool withPicture : {true, false}) {
+        SelectionView* view = withPicture ? begin({{screen, frozen}}) : begin({});
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->hasFrozenImage(), withPicture);
+        const QPointF start(100, 100);
+        sendMouse(view, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(view, QEvent::MouseMove, {200, 160}, Qt::NoButton, Qt::LeftButton);
+        QImage shown(view->size(), QImage::Format_ARGB32_Premultiplied);
+        shown.fill(Qt::white);
+        view->render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+        const int dimmed = qRound(255 * (withPicture ? 0.6 : 0.75));
+        EXPECT_NEAR(qRed(shown.pixel(20, 20)), dimmed, 2);
+        EXPECT_EQ(shown.pixel(150, 130), qRgb(255, 255, 255));
+        EXPECT_EQ(
+            view->sizeLabelText(), SelectionView::sizeText({100, 60}, screen->devicePixelRatio()));
+        EXPECT_FALSE(view->sizeLabelRect().isEmpty());
+        AreaSelector::current()->finish(std::nullopt);
+    }
+}
+
+} // namespace

@@ -1,0 +1,227 @@
+#include "capture/CaptureCoordinator.h"
+
+#include "SelectorInput.h"
+#include "clipboard/OCR.h"
+#include "clipboard/Pasteboard.h"
+#include "core/Notifier.h"
+#include "core/TextLookup.h"
+#include "translate/TextResultView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+// A picture whose every pixel tells where it is.
+QImage pattern(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, qRgb(x % 256, y % 256, (x / 256) * 16 + y / 256));
+    return image;
+}
+
+class CaptureCoordinatorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        screen = QGuiApplication::primaryScreen();
+        ASSERT_NE(screen, nullptr);
+        shot = pattern(screen->geometry().size());
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+        QObject::connect(&notifier, &Notifier::flashed,
+            [this](const QString& message) { flashes.append(message); });
+        CaptureCoordinator::Services services{pasteboard, notifier,
+            [this](const QString& path, CaptureCoordinator::Recognized done) {
+                recognisedPath = path;
+                recognitionDone = std::move(done);
+            },
+            [this](const QImage& image, QuickAction mode, double scale) {
+                opened.push_back({image, mode, scale});
+            },
+            [this](QScreen* which) -> Screenshot {
+                ++grabs;
+                shownWhileGrabbing = bystander.isVisible();
+                if (!screenshotError.isEmpty())
+                    return {QImage(), screenshotError};
+                return {which == screen ? shot : QImage(), QString()};
+            },
+            [] { return OCR::temporaryImageFile(); },
+            [this](const QString& path) { openedElsewhere.append(path); }};
+        coordinator = std::make_unique<CaptureCoordinator>(std::move(services));
+    }
+    void TearDown() override
+    {
+        if (AreaSelector::current())
+            AreaSelector::current()->finish(std::nullopt);
+        QTest::qWait(AreaSelector::kCompletionDelayMs + 20);
+        if (QWidget* window = currentTextWindow())
+            window->close();
+    }
+
+    SelectionView* awaitSelector()
+    {
+        if (!QTest::qWaitFor([] { return AreaSelector::current() != nullptr; }, 2000))
+            return nullptr;
+        return AreaSelector::current()->views().value(0);
+    }
+    QScreen* screen = nullptr;
+    QImage shot;
+    QTemporaryDir runtime;
+    Pasteboard pasteboard{QGuiApplication::clipboard()};
+    Notifier notifier;
+    QStringList flashes;
+    std::vector<CaptureCoordinator::EditorHandOff> opened;
+    QString recognisedPath;
+    CaptureCoordinator::Recognized recognitionDone;
+    int grabs = 0;
+    QString screenshotError;
+    QWidget bystander;
+    bool shownWhileGrabbing = true;
+    QStringList openedElsewhere;
+    std::unique_ptr<CaptureCoordinator> coordinator;
+};
+
+TEST_F(CaptureCoordinatorTest, AreaCaptureOpensTheEditorWithTheCrop)
+{
+    bystander.show();
+    coordinator->captureArea(QuickAction::redact);
+    SelectionView* view = awaitSelector();
+    ASSERT_TRUE(view);
+    // Our own windows stay out of the screenshot and come back afterwards.
+    EXPECT_EQ(grabs, int(QGuiApplication::screens().size()));
+    EXPECT_FALSE(shownWhileGrabbing);
+    EXPECT_TRUE(bystander.isVisible());
+    EXPECT_TRUE(view->hasFrozenImage());
+
+    dragOn(view, {300, 20}, {40, 150});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.empty(); }, 2000));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].image, shot.copy(40, 20, 260, 130));
+    EXPECT_EQ(opened[0].mode, QuickAction::redact);
+    EXPECT_EQ(opened[0].scale, screen->devicePixelRatio());
+    EXPECT_TRUE(flashes.isEmpty());
+}
+
+TEST_F(CaptureCoordinatorTest, AreaCaptureEndsQuietlyOrSaysWhy)
+{
+    coordinator->captureArea(QuickAction::none);
+    SelectionView* view = awaitSelector();
+    ASSERT_TRUE(view);
+    QTest::keyClick(view, Qt::Key_Escape);
+    QTest::qWait(AreaSelector::kCompletionDelayMs + 40);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(flashes.isEmpty());
+
+    // No screenshot of any screen: no selector, a message.
+    screenshotError = QStringLiteral("denied");
+    coordinator->captureArea(QuickAction::none);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !flashes.isEmpty(); }, 2000));
+    EXPECT_EQ(flashes, QStringList{L("Không chụp được màn hình")});
+    EXPECT_EQ(AreaSelector::current(), nullptr);
+}
+
+TEST_F(CaptureCoordinatorTest, FullScreenTakesTheWholeScreenshot)
+{
+    coordinator->captureFullScreen();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.empty(); }, 2000));
+    EXPECT_EQ(AreaSelector::current(), nullptr);
+    EXPECT_EQ(opened[0].image, shot);
+    EXPECT_EQ(opened[0].mode, QuickAction::none);
+    ASSERT_TRUE(coordinator->lastHandOff());
+    EXPECT_EQ(coordinator->lastHandOff()->image, shot);
+
+    screenshotError = QStringLiteral("no display");
+    coordinator->captureFullScreen();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !flashes.isEmpty(); }, 2000));
+    EXPECT_EQ(flashes, QStringList{L("Không chụp được: %@", screenshotError)});
+    EXPECT_EQ(opened.size(), 1u);
+}
+
+TEST_F(CaptureCoordinatorTest, TextCaptureCopiesWhatIsReadAndRemovesItsFile)
+{
+    const struct {
+        std::optional<QString> text;
+        bool found;
+    } cases[] = {{QStringLiteral("Hello 42"), true}, {QStringLiteral("   "), true},
+        {QString(), false}, {std::nullopt, false}};
+    for (const auto& c : cases) {
+        flashes.clear();
+        recognitionDone = nullptr;
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        coordinator->captureText();
+        SelectionView* view = awaitSelector();
+        ASSERT_TRUE(view);
+        dragOn(view, {10, 10}, {60, 40});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(recognitionDone); }, 2000));
+        // A private PNG of the crop while it is read.
+        const QFileInfo file(recognisedPath);
+        ASSERT_TRUE(file.exists());
+        EXPECT_TRUE(file.absolutePath().startsWith(runtime.path()));
+        const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        EXPECT_EQ(file.permissions() & others, 0);
+        EXPECT_EQ(QFileInfo(file.absolutePath()).permissions() & others, 0);
+        EXPECT_EQ(QImage(recognisedPath), shot.copy(10, 10, 50, 30));
+        EXPECT_EQ(flashes, QStringList{L("Đang nhận dạng chữ…")});
+
+        recognitionDone(c.text);
+        EXPECT_FALSE(QFileInfo::exists(recognisedPath));
+        if (c.found) {
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), *c.text);
+            ASSERT_TRUE(currentTextWindow());
+            EXPECT_TRUE(currentTextWindow()->isVisible());
+            currentTextWindow()->close();
+        } else {
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+            EXPECT_EQ(flashes.last(), L("Không tìm thấy chữ trong vùng đã chọn"));
+        }
+    }
+}
+
+TEST_F(CaptureCoordinatorTest, ImageFilesOpenAtTheScaleOfTheirResolution)
+{
+    QTemporaryDir dir;
+    const struct {
+        double dpi;
+        double scale;
+    } cases[] = {{144, 2}, {72, 1}, {108, 2}, {20, 1}, {300, 4}};
+    for (const auto& c : cases) {
+        QImage image = pattern({30, 20});
+        image.setDotsPerMeterX(qRound(c.dpi / 0.0254));
+        image.setDotsPerMeterY(qRound(c.dpi / 0.0254));
+        const QString path = dir.filePath(QStringLiteral("%1.png").arg(c.dpi));
+        ASSERT_TRUE(image.save(path));
+        opened.clear();
+        coordinator->openImage(path);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.empty(); }, 2000));
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0].scale, c.scale) << c.dpi;
+        EXPECT_EQ(opened[0].mode, QuickAction::none);
+        EXPECT_EQ(opened[0].image.size(), QSize(30, 20));
+    }
+    // Not a picture Qt reads: the desktop's program for it.
+    opened.clear();
+    const QString text = dir.filePath("notes.png");
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("plain words");
+    file.close();
+    coordinator->openImage(text);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !openedElsewhere.isEmpty(); }, 2000));
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(openedElsewhere, QStringList{text});
+}
+
+} // namespace

@@ -1,0 +1,188 @@
+// The capture flows in the running program, on a real X server: hot keys, the selector
+// driven by XTest, and the pictures the editor is handed, checked pixel for pixel against
+// a fixture window that paints a known pattern.
+#include "CapturePattern.h"
+#include "support/AppProcess.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+bool xdotool(const QStringList& args)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
+}
+
+// The fixture window, over the whole screen until destroyed.
+class Fixture
+{
+public:
+    explicit Fixture(const QStringList& args)
+    {
+        process_.start(QStringLiteral(VX_CAPTURE_FIXTURE), args);
+        ready_ = process_.waitForStarted()
+            && QTest::qWaitFor([this] { return process_.canReadLine(); }, 10000)
+            && process_.readLine().trimmed() == "ready";
+    }
+    ~Fixture()
+    {
+        process_.kill();
+        process_.waitForFinished();
+    }
+    bool ready() const { return ready_; }
+
+private:
+    QProcess process_;
+    bool ready_ = false;
+};
+
+class CaptureX11Test : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(app.isValid());
+        ASSERT_TRUE(QDir().mkpath(app.path("home")));
+        ASSERT_TRUE(QDir().mkpath(app.path("run")));
+        QFile::setPermissions(app.path("run"),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        app.environment().insert(QStringLiteral("HOME"), app.path("home"));
+        app.environment().insert(QStringLiteral("XDG_RUNTIME_DIR"), app.path("run"));
+        app.setSetting(QStringLiteral("onboarded"), true);
+        app.enableCommands();
+        ASSERT_TRUE(app.startAndWait()) << app.report().constData();
+        screen = QGuiApplication::primaryScreen()->geometry();
+    }
+
+    bool selectorShown()
+    {
+        return QTest::qWaitFor(
+            [this] {
+                const auto dump = app.dump();
+                return dump && dump->shows(QStringLiteral("SelectionView"));
+            },
+            8000);
+    }
+    // How many pictures the editor has been handed so far.
+    int handOffs()
+    {
+        const auto dump = app.dump();
+        return dump ? int(std::count_if(dump->log.begin(), dump->log.end(),
+                   [](const QString& line) { return line.startsWith("editor <- "); }))
+                    : -1;
+    }
+    // The picture the editor was last handed.
+    QImage lastCapture()
+    {
+        const QString path = app.path(QStringLiteral("capture-%1.png").arg(++saved));
+        app.send("lastcapture:" + path.toUtf8() + "\n");
+        if (!app.awaitLogLine("lastcapture -> " + path))
+            return QImage();
+        return QImage(path).convertToFormat(QImage::Format_RGB32);
+    }
+    bool awaitHandOffs(int count)
+    {
+        return QTest::qWaitFor([&] { return handOffs() >= count; }, 10000);
+    }
+    void dragTo(QPoint from, QPoint to)
+    {
+        const QPoint middle = (from + to) / 2;
+        ASSERT_TRUE(xdotool({"mousemove", QString::number(from.x()), QString::number(from.y()),
+            "sleep", "0.1", "mousedown", "1", "mousemove", QString::number(middle.x()),
+            QString::number(middle.y()), "sleep", "0.1", "mousemove", QString::number(to.x()),
+            QString::number(to.y()), "sleep", "0.1", "mouseup", "1"}));
+    }
+
+    AppProcess app;
+    QRect screen;
+    int saved = 0;
+};
+
+TEST_F(CaptureX11Test, AreaFullScreenAndCancel)
+{
+    Fixture fixture({"pattern"});
+    ASSERT_TRUE(fixture.ready());
+
+    // A dragged area: exactly those pixels.
+    ASSERT_TRUE(xdotool({"key", "alt+shift+1"}));
+    ASSERT_TRUE(selectorShown()) << app.report().constData();
+    dragTo({300, 200}, {520, 330});
+    ASSERT_TRUE(awaitHandOffs(1)) << app.report().constData();
+    EXPECT_EQ(lastCapture(), patternImage(QRect(300, 200, 220, 130)));
+
+    // Space: the whole screen, with nothing of the program's own in it (the window showing
+    // the first capture included).
+    ASSERT_TRUE(xdotool({"mousemove", "700", "500", "key", "alt+shift+1"}));
+    ASSERT_TRUE(selectorShown());
+    ASSERT_TRUE(xdotool({"key", "space"}));
+    ASSERT_TRUE(awaitHandOffs(2));
+    EXPECT_EQ(lastCapture(), patternImage(screen));
+
+    // Escape: the selector goes and nothing is handed over.
+    ASSERT_TRUE(xdotool({"key", "alt+shift+1"}));
+    ASSERT_TRUE(selectorShown());
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+            const auto dump = app.dump();
+            return dump && !dump->shows(QStringLiteral("SelectionView"));
+        },
+        5000));
+    QTest::qWait(500);
+    EXPECT_EQ(handOffs(), 2);
+
+    // The full-screen hot key: no selector, the whole screen.
+    ASSERT_TRUE(xdotool({"key", "alt+shift+2"}));
+    ASSERT_TRUE(awaitHandOffs(3));
+    EXPECT_EQ(lastCapture(), patternImage(screen));
+    const auto dump = app.dump();
+    ASSERT_TRUE(dump);
+    EXPECT_FALSE(dump->shows(QStringLiteral("SelectionView")));
+}
+
+TEST_F(CaptureX11Test, TextCaptureCopiesTheWordsAndLeavesNoFile)
+{
+    const QString words = QStringLiteral("Velmoratix captures 4217");
+    Fixture fixture({"text", words});
+    ASSERT_TRUE(fixture.ready());
+    const QDir privateFolder(app.path("run/Velmoratix"));
+    const QStringList before = privateFolder.entryList(QDir::Files);
+    QGuiApplication::clipboard()->setText(QStringLiteral("nothing yet"));
+
+    ASSERT_TRUE(xdotool({"key", "alt+shift+4"}));
+    ASSERT_TRUE(selectorShown()) << app.report().constData();
+    dragTo({180, 330}, {1300, 470});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return QGuiApplication::clipboard()->text().contains(QStringLiteral("4217")); },
+        60000))
+        << QGuiApplication::clipboard()->text().toStdString() << app.report().constData();
+    EXPECT_EQ(QGuiApplication::clipboard()->text().simplified(), words);
+    // The text window shows it.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto dump = app.dump();
+            if (!dump)
+                return false;
+            for (const DumpedWindow& window : dump->windows) {
+                if (window.visible
+                    && window.texts.join('\n').contains(QStringLiteral("captures 4217")))
+                    return true;
+            }
+            return false;
+        },
+        5000));
+    // The crop's file is gone; only files that were there before may remain.
+    for (const QString& name : privateFolder.entryList(QDir::Files))
+        EXPECT_TRUE(before.contains(name)) << name.toStdString();
+}
+
+} // namespace
