@@ -2,6 +2,7 @@
 
 #include "app/StandInImageWindow.h"
 #include "capture/CaptureCoordinator.h"
+#include "clipboard/ClipItem.h"
 #include "clipboard/ClipboardMonitor.h"
 #include "clipboard/ClipboardStore.h"
 #include "clipboard/NotesStore.h"
@@ -34,6 +35,7 @@
 #include "translate/SelectionReader.h"
 #include "translate/Speech.h"
 #include "translate/Translator.h"
+#include "video/ScreenRecorder.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -99,6 +101,10 @@ AppServices::AppServices()
               frontApplication, primarySelection, keySynth, pasteboard, clipboardMonitor, mainQueue,
               QCoreApplication::applicationPid()}),
           "SelectionReader"))
+    , screenRecorder(own<vx::ScreenRecorder>(
+          std::make_unique<vx::ScreenRecorder>(globalInputMonitor, recordingStatus,
+              vx::ScreenRecorder::Folders{QString(), AppSettings::appSupportDirectory()}),
+          "ScreenRecorder"))
     , capture(own<CaptureCoordinator>(
           std::make_unique<CaptureCoordinator>(CaptureCoordinator::Services{pasteboard, notifier,
               [this](const QString& path, CaptureCoordinator::Recognized done) {
@@ -109,9 +115,22 @@ AppServices::AppServices()
                   showInStandInImageWindow(image, mode, scale);
               },
               grabScreen, [] { return OCR::temporaryImageFile(); },
-              [this](const QString& path) { workspace.openFile(path); }}),
+              [this](const QString& path) { workspace.openFile(path); },
+              {[this] { return screenRecorder.isRecording(); },
+                  [this](QScreen* screen, std::optional<QRect> rect, bool sound) {
+                      screenRecorder.start(screen, rect, sound);
+                  },
+                  [this] { screenRecorder.stop(); }},
+              [this](const ClipItem& clip) { clipboardStore.add(clip); },
+              // The video editor is not part of the program yet: a recording is filed in
+              // the history and the recent captures, and opened from there.
+              {}}),
           "CaptureCoordinator"))
 {
+    QObject::connect(&screenRecorder, &vx::ScreenRecorder::finished, &capture,
+        &CaptureCoordinator::recordingFinished);
+    QObject::connect(&screenRecorder, &vx::ScreenRecorder::failed, &notifier, &Notifier::flash);
+
     // Damaged entries of the stored history and notes were left out and their files set
     // aside: say so once the history has loaded and the notch can show it.
     const auto tellUnreadable = [this] {

@@ -36,6 +36,10 @@ class TextRecognizer;
 class Translator;
 class WindowFocus;
 class Workspace;
+namespace vx
+{
+class ScreenRecorder;
+}
 
 // The owner of the program's long-lived services. It makes them in dependency order,
 // each with what it depends on passed to its constructor, registers each one for its
@@ -114,5 +118,6 @@ public:
     Speech& speech;
     SelectionReader& selectionReader;
 
+    vx::ScreenRecorder& screenRecorder;
     CaptureCoordinator& capture;
 };

@@ -132,22 +132,22 @@ TEST_F(ShellStartup, FirstStartWiresEverythingThenOpensTheOnboardingLast)
 
     ASSERT_TRUE(delegate->onboardingWindow());
     EXPECT_TRUE(delegate->onboardingWindow()->isVisible());
-    EXPECT_EQ(grabsAtShow, 6);
+    EXPECT_EQ(grabsAtShow, 7);
     EXPECT_TRUE(trayAtShow);
     // Started although the permission is missing.
     EXPECT_TRUE(delegate->selection()->isActive());
     EXPECT_TRUE(delegate->shiftTap()->isActive());
     EXPECT_TRUE(delegate->trustWatch()->isRunning());
 
-    // Hot keys only for what this build can do: the two notch actions, the selection and
-    // the three captures.
+    // Hot keys only for what this build can do: the two notch actions, the selection, the
+    // three captures and the recording.
     QList<std::pair<quint32, quint32>> grabbed;
     for (const auto& g : hotKeys.grabs)
         grabbed.append({g.keysym, g.modifiers});
     const QList<std::pair<quint32, quint32>> expected = {{'d', KeyModifier::alt},
         {'v', KeyModifier::shift | KeyModifier::super}, {'a', KeyModifier::alt},
         {'1', KeyModifier::alt | KeyModifier::shift}, {'2', KeyModifier::alt | KeyModifier::shift},
-        {'4', KeyModifier::alt | KeyModifier::shift}};
+        {'3', KeyModifier::alt | KeyModifier::shift}, {'4', KeyModifier::alt | KeyModifier::shift}};
     EXPECT_EQ(grabbed, expected);
 
     // The translate tab is the translator's, handed to the notch; tools not built yet
@@ -294,8 +294,8 @@ TEST_F(ShellStartup, TrayMenuReachesTheWindowsAndLeavesUnbuiltFeaturesOff)
             settingsItem = a;
     }
     EXPECT_EQ(disabled,
-        (QStringList{"Velmoratix", "Capture & record bar…", "Record screen area",
-            "Record full screen", "Meeting notes", "Recorded meetings…"}));
+        (QStringList{
+            "Velmoratix", "Capture & record bar…", "Meeting notes", "Recorded meetings…"}));
     ASSERT_TRUE(settingsItem);
     settingsItem->trigger();
     EXPECT_TRUE(delegate->settingsWindow());
