@@ -80,10 +80,11 @@ void RecordingSession::grabNext()
             zeroNs_ = std::chrono::nanoseconds(now.time_since_epoch()).count();
             emit firstFrame(std::chrono::nanoseconds(now.time_since_epoch()).count());
         }
-        // The picture's place follows the clock, so a late grab leaves a gap in the
-        // numbering (the previous picture stays on screen longer) rather than stretching
-        // the recording.
-        const int64_t frame = std::llround((now - zero_) / kFramePeriod);
+        // The picture takes the slot of the frame period it was grabbed in: a grab that is
+        // late by less than a period still fills its slot, and only one that is later
+        // leaves a gap (the previous picture stays on screen longer) rather than
+        // stretching the recording.
+        const auto frame = int64_t(std::floor((now - zero_) / kFramePeriod));
         if (frame > lastFrame_) {
             writer_->submit(picture, grabber_->stride(), frame);
             lastFrame_ = frame;
