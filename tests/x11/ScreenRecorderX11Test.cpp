@@ -231,3 +231,31 @@ TEST_F(ScreenRecording, ARecordingWithoutClicksLeavesNoLogNotEvenAStaleOne)
 }
 
 } // namespace vx
+
+namespace vx
+{
+
+TEST_F(ScreenRecording, OurOwnPanelsArePaintedOutOfThePicture)
+{
+    // The flickering window's middle, in the first picture of a recording of its corner.
+    const auto middleOfWindow = [&](bool hidden) -> QColor {
+        recorder->setHiddenWindows(
+            hidden ? QList<quint32>{quint32(flicker.winId())} : QList<quint32>{});
+        finished.clear();
+        record(QRect(0, 0, 240, 200), 500);
+        const QString still = dir.filePath(hidden ? "hidden.png" : "shown.png");
+        if (QProcess::execute(
+                "ffmpeg", {"-v", "error", "-i", finished, "-frames:v", "1", "-y", still})
+            != 0)
+            return QColor();
+        const QPoint middle = flicker.geometry().center();
+        return QImage(still).pixelColor(middle);
+    };
+    const QColor shown = middleOfWindow(false);
+    const QColor hidden = middleOfWindow(true);
+    ASSERT_TRUE(shown.isValid() && hidden.isValid());
+    EXPECT_GT(shown.value(), 150) << "the window shows a bright colour";
+    EXPECT_LT(hidden.value(), 20) << "painted over with black";
+}
+
+} // namespace vx
