@@ -12,7 +12,9 @@ namespace vx
 namespace
 {
 constexpr auto kFramePeriod = std::chrono::duration<double>(1.0 / RecordingSession::kFrameRate);
-}
+// How far, in frames, the pictures' times may trail the clock while grabs catch up.
+constexpr int64_t kCatchUpFrames = 3;
+} // namespace
 
 RecordingSession::RecordingSession(QRect area, QString path, bool sound)
     : area_(area)
@@ -80,11 +82,13 @@ void RecordingSession::grabNext()
             zeroNs_ = std::chrono::nanoseconds(now.time_since_epoch()).count();
             emit firstFrame(std::chrono::nanoseconds(now.time_since_epoch()).count());
         }
-        // The picture takes the slot of the frame period it was grabbed in: a grab that is
-        // late by less than a period still fills its slot, and only one that is later
+        // The picture takes the next slot while the grabs are at most kCatchUpFrames
+        // behind the clock (the next grab then follows at once, so a short delay costs no
+        // picture); further behind, it takes the slot of the period it was grabbed in and
         // leaves a gap (the previous picture stays on screen longer) rather than
         // stretching the recording.
-        const auto frame = int64_t(std::floor((now - zero_) / kFramePeriod));
+        const auto due = int64_t(std::floor((now - zero_) / kFramePeriod));
+        const int64_t frame = due - lastFrame_ <= kCatchUpFrames ? lastFrame_ + 1 : due;
         if (frame > lastFrame_) {
             writer_->submit(picture, grabber_->stride(), frame);
             lastFrame_ = frame;
