@@ -1,7 +1,8 @@
 // The screen recorder against `ffmpeg -f x11grab … -c:v libx264 -preset superfast` doing
 // the same job in the same session: the whole 1920×1080 screen at 60 pictures a second for
 // 20 s, while a window of another process changes colour at every frame. Reported: the
-// pictures written per second, the share of the 60 a second that never reached the file,
+// pictures written per second (ffmpeg's without the copies it would add to keep a constant
+// rate), the share of the 60 a second that never reached the file,
 // and the CPU time of each recorder (ratio = ours / ffmpeg's). Run on two cores inside the
 // test session:
 //   scripts/x11-session.sh taskset -c 0,1 build/bench/screen_recorder_bench
@@ -132,7 +133,10 @@ void BM_FfmpegX11grab(benchmark::State& state)
                 qEnvironmentVariable("DISPLAY"), "-t", QString::number(kSeconds), "-c:v", "libx264",
                 "-preset", "superfast", "-profile:v", "high", "-g", "120", "-b:v",
                 QString::number(size.width() * size.height() * 6), "-pix_fmt", "yuv420p",
-                "-movflags", "+faststart", "-y", path});
+                "-movflags", "+faststart",
+                // Only the pictures grabbed: by default the file's constant rate is made up
+                // with copies of the last one, which would hide the ones it missed.
+                "-fps_mode", "passthrough", "-y", path});
         ffmpeg.waitForFinished((kSeconds + 30) * 1000);
         const double seconds = timer.elapsed() / 1000.0;
         const double cpu = ProcessStats::cpuSeconds(::getpid(), true) - cpu0;
