@@ -29,6 +29,7 @@ PACKAGES=(
   # meeting capture and speech: PulseAudio client, pocketsphinx with its English model, and
   # the recordings of natural speech the recognition tests use
   libpulse-dev libpocketsphinx-dev pocketsphinx-en-us pocketsphinx-testdata
+  libavdevice-dev # screen recordings: the desktop's sound through the PulseAudio input
   # fonts the interface draws with
   fonts-material-design-icons-iconfont fonts-dejavu-core fonts-noto-core fonts-noto-cjk
   fonts-noto-color-emoji # the language flags

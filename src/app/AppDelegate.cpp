@@ -49,6 +49,8 @@
 #include "translate/ShiftTapMonitor.h"
 #include "translate/TextResultView.h"
 #include "translate/TranslateController.h"
+#include "ui/FloatingPanel.h"
+#include "video/ScreenRecorder.h"
 
 #include <QCursor>
 #include <QElapsedTimer>
@@ -129,6 +131,11 @@ void AppDelegate::applicationDidFinishLaunching()
     translateTab_ = new TranslateTab(*notch_->model().translateVM(), services_.pasteboard);
     notch_->registerTab(NotchTab::translate, translateTab_);
     connect(notch_, &NotchController::settingsRequested, this, &AppDelegate::showSettingsWindow);
+    // The recording pill's stop button; the notch with its pill is kept out of recordings.
+    connect(&notch_->model(), &NotchModel::stopRecordingRequested, &services_.capture,
+        &CaptureCoordinator::stopRecording);
+    if (QWidget* panel = notch_->panel())
+        services_.screenRecorder.setHiddenWindows({quint32(panel->winId())});
     connectTranslateController();
     connect(&services_.capture, &CaptureCoordinator::textWindowOpened, this,
         [this](TextResultView* view) {
@@ -223,7 +230,7 @@ void AppDelegate::registerHotKeys()
 {
     if (!hotKeyRegistry_) {
         hotKeyRegistry_ = new HotKeyRegistry(shell_.shortcuts, shell_.hotKeys, this);
-        // Actions without a handler here (recording, meetings) keep no hot key.
+        // Actions without a handler here (meetings) keep no hot key.
         hotKeyRegistry_->setHandler(
             ShortcutAction::translateSelection, [this] { translateSelection(); });
         hotKeyRegistry_->setHandler(
@@ -237,13 +244,15 @@ void AppDelegate::registerHotKeys()
             if (captureBar_)
                 captureBar_->toggle();
         });
+        hotKeyRegistry_->setHandler(
+            ShortcutAction::record, [this] { services_.capture.toggleRecording(true); });
     }
     hotKeyRegistry_->registerHotKeys();
 }
 
 void AppDelegate::setupStatusItem()
 {
-    // The recording and meeting items stay disabled until those exist.
+    // The meeting items stay disabled until the meeting window exists.
     StatusItem::Actions actions;
     actions.translateSelection = [this] { translateSelection(); };
     actions.openClipboard = [this] { notch_->expand(NotchTab::clipboard, true, true); };
@@ -256,6 +265,8 @@ void AppDelegate::setupStatusItem()
     actions.capArea = [this] { captureArea(); };
     actions.capFull = [this] { services_.capture.captureFullScreen(); };
     actions.capText = [this] { captureText(); };
+    actions.recArea = [this] { services_.capture.toggleRecording(true); };
+    actions.recFull = [this] { services_.capture.toggleRecording(false); };
     actions.openImageForEditing = [this] { openImageForEditing(); };
     actions.showOnboarding = [this] { showOnboardingWindow(); };
     actions.showSettings = [this] { showSettingsWindow(); };
@@ -412,11 +423,17 @@ void AppDelegate::openImageForEditing()
 
 void AppDelegate::setUpCaptureViews()
 {
-    // Until the recorder drives it, it follows what the recorder publishes.
+    // The capture views see the screen recorder through it, and drive it through the
+    // coordinator's recording flows.
     recordingState_ = new RecordingState(this);
     recordingState_->setRecording(services_.recordingStatus.isRecording());
     connect(&services_.recordingStatus, &RecordingStatus::isRecordingChanged, recordingState_,
         &RecordingState::setRecording);
+    recordingState_->setElapsed(services_.screenRecorder.elapsedSeconds());
+    connect(&services_.screenRecorder, &vx::ScreenRecorder::elapsedSecondsChanged, recordingState_,
+        [state = recordingState_](int seconds) { state->setElapsed(seconds); });
+    recordingState_->setToggle([this](bool area) { services_.capture.toggleRecording(area); });
+    recordingState_->setStop([this] { services_.capture.stopRecording(); });
 
     const CaptureActions actions = CaptureActions::forCoordinator(
         services_.capture, *recordingState_, [this] { openImageForEditing(); });
@@ -448,6 +465,10 @@ void AppDelegate::addCaptureCommands()
         [](const QString&) { CaptureCoordinator::ensureScreenCaptureAccess(); });
     debugCommands_.add(QStringLiteral("fullshot"),
         [this](const QString&) { services_.capture.captureFullScreen(); });
+    debugCommands_.add(QStringLiteral("recfull"),
+        [this](const QString&) { services_.capture.toggleRecording(false); });
+    debugCommands_.add(QStringLiteral("recstop"),
+        [this](const QString&) { services_.capture.stopRecordingTask(); });
     debugCommands_.add(QStringLiteral("editor"), [this](const QString& path) {
         if (!path.isEmpty())
             services_.capture.openImage(path);

@@ -2,6 +2,7 @@
 
 #include "capture/CaptureCoordinator.h"
 #include "capture/ImageAnalysis.h"
+#include "clipboard/ClipItem.h"
 #include "clipboard/ClipboardMonitor.h"
 #include "clipboard/ClipboardStore.h"
 #include "clipboard/NotesStore.h"
@@ -42,6 +43,7 @@
 #include "translate/SelectionReader.h"
 #include "translate/Speech.h"
 #include "translate/Translator.h"
+#include "video/ScreenRecorder.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -107,6 +109,10 @@ AppServices::AppServices()
               frontApplication, primarySelection, keySynth, pasteboard, clipboardMonitor, mainQueue,
               QCoreApplication::applicationPid()}),
           "SelectionReader"))
+    , screenRecorder(own<vx::ScreenRecorder>(
+          std::make_unique<vx::ScreenRecorder>(globalInputMonitor, recordingStatus,
+              vx::ScreenRecorder::Folders{QString(), AppSettings::appSupportDirectory()}),
+          "ScreenRecorder"))
     , editors(own<vx::EditorWindowController>(
           std::make_unique<vx::EditorWindowController>(mainQueue, pasteboard, settings.database()),
           "EditorWindowController"))
@@ -116,7 +122,16 @@ AppServices::AppServices()
                   ocr.recognize(path, std::move(done));
               },
               editors.opener(), grabScreen, [] { return OCR::temporaryImageFile(); },
-              [this](const QString& path) { workspace.openFile(path); }}),
+              [this](const QString& path) { workspace.openFile(path); },
+              {[this] { return screenRecorder.isRecording(); },
+                  [this](QScreen* screen, std::optional<QRect> rect, bool sound) {
+                      screenRecorder.start(screen, rect, sound);
+                  },
+                  [this] { screenRecorder.stop(); }},
+              [this](const ClipItem& clip) { clipboardStore.add(clip); },
+              // The video editor is not part of the program yet: a recording is filed in
+              // the history and the recent captures, and opened from there.
+              {}}),
           "CaptureCoordinator"))
     , meetingPrefs(
           own<MeetingPrefs>(std::make_unique<MeetingPrefs>(AppSettings::openDatabase(),
@@ -146,6 +161,10 @@ AppServices::AppServices()
         [this](MeetingRecorder::Phase phase) {
             meetingStatus.setPhase(MeetingStatus::Phase(int(phase)));
         });
+
+    QObject::connect(&screenRecorder, &vx::ScreenRecorder::finished, &capture,
+        &CaptureCoordinator::recordingFinished);
+    QObject::connect(&screenRecorder, &vx::ScreenRecorder::failed, &notifier, &Notifier::flash);
 
     // Damaged entries of the stored history and notes were left out and their files set
     // aside: say so once the history has loaded and the notch can show it.

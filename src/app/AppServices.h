@@ -42,7 +42,8 @@ class Workspace;
 namespace vx
 {
 class EditorWindowController;
-}
+class ScreenRecorder;
+} // namespace vx
 
 // The owner of the program's long-lived services. It makes them in dependency order,
 // each with what it depends on passed to its constructor, registers each one for its
@@ -121,6 +122,7 @@ public:
     Speech& speech;
     SelectionReader& selectionReader;
 
+    vx::ScreenRecorder& screenRecorder;
     vx::EditorWindowController& editors;
     CaptureCoordinator& capture;
     MeetingPrefs& meetingPrefs;

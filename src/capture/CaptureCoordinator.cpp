@@ -1,6 +1,7 @@
 #include "capture/CaptureCoordinator.h"
 
 #include "capture/CaptureFiles.h"
+#include "clipboard/ClipItem.h"
 #include "clipboard/Pasteboard.h"
 #include "core/BackgroundJob.h"
 #include "core/DebugLog.h"
@@ -11,13 +12,16 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QLocale>
 #include <QMimeData>
 #include <QPointer>
 #include <QScreen>
 #include <QTemporaryFile>
 #include <QTimer>
+#include <QUuid>
 #include <QWidget>
 #include <cmath>
 
@@ -280,4 +284,72 @@ void CaptureCoordinator::openEditor(const QImage& image, QuickAction mode, doubl
                  .arg(scale));
     if (services_.openEditor)
         services_.openEditor(image, mode, scale);
+}
+
+void CaptureCoordinator::toggleRecording(bool area)
+{
+    const Services::Recorder& recorder = services_.recorder;
+    if (!recorder.isRecording || !recorder.start || !recorder.stop)
+        return;
+    // A second request while recording stops it, whatever the permission says now.
+    if (recorder.isRecording()) {
+        stopRecording();
+        return;
+    }
+    if (!passPermissionGate())
+        return;
+    if (!area) {
+        if (QScreen* screen = screenUnderMouse())
+            recorder.start(screen, std::nullopt, true);
+        return;
+    }
+    // No frozen pictures: the live screens show through the dimming while choosing.
+    QPointer<CaptureCoordinator> weak(this);
+    AreaSelector::begin(L("Kéo để chọn vùng quay · Space: cả màn hình · Esc: huỷ"), {},
+        [weak](const std::optional<AreaSelection>& result) {
+            if (weak && result && result->screen)
+                weak->startRecording(result->screen, result->rect.toAlignedRect());
+        });
+}
+
+void CaptureCoordinator::startRecording(QScreen* screen, const QRect& rect)
+{
+    // A selection the size of the screen (Space, or a drag over all of it) records the
+    // screen itself.
+    const bool whole = rect.size() == screen->geometry().size();
+    services_.recorder.start(screen, whole ? std::nullopt : std::optional<QRect>(rect), true);
+}
+
+void CaptureCoordinator::stopRecording()
+{
+    if (services_.recorder.stop)
+        services_.recorder.stop();
+}
+
+void CaptureCoordinator::stopRecordingTask()
+{
+    QTimer::singleShot(0, this, &CaptureCoordinator::stopRecording);
+}
+
+void CaptureCoordinator::recordingFinished(const QString& path)
+{
+    const QFileInfo file(path);
+    // An unreadable size files the clip all the same, as 0 bytes.
+    const qint64 size = file.exists() ? file.size() : 0;
+    ClipItem clip;
+    clip.id = QUuid::createUuid();
+    clip.kind = ClipKind::file;
+    clip.filePaths = QStringList{path};
+    clip.title = file.completeBaseName();
+    clip.sourceAppName = QStringLiteral("Velmoratix");
+    clip.date = QDateTime::currentDateTime();
+    clip.byteSize = size;
+    clip.copyCount = 1;
+    if (services_.addClip)
+        services_.addClip(clip);
+    refreshRecent();
+    services_.notifier.flash(
+        L("Đã lưu video · %@", QLocale().formattedDataSize(size, 1, QLocale::DataSizeSIFormat)));
+    if (services_.openVideo)
+        services_.openVideo(path);
 }

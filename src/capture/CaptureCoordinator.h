@@ -14,6 +14,7 @@
 
 class Notifier;
 class Pasteboard;
+struct ClipItem;
 class QScreen;
 class TextResultView;
 
@@ -43,6 +44,19 @@ public:
         std::function<std::unique_ptr<QTemporaryFile>()> temporaryImage;
         // A file the editor cannot read goes to the desktop's own program for it.
         std::function<void(const QString& path)> openWithDefaultApp;
+        // The screen recorder, which lives in the video code built on this one; without it
+        // recording requests do nothing.
+        struct Recorder {
+            std::function<bool()> isRecording;
+            // The screen, the area in global logical pixels (none: all of it), and sound.
+            std::function<void(QScreen* screen, std::optional<QRect> rect, bool sound)> start;
+            std::function<void()> stop;
+        };
+        Recorder recorder = {};
+        // Files a finished recording in the clipboard history.
+        std::function<void(const ClipItem& clip)> addClip = {};
+        // Opens a finished recording for editing.
+        std::function<void(const QString& path)> openVideo = {};
     };
 
     // What the editor was last handed, for the developer's checks.
@@ -78,6 +92,17 @@ public:
     // this thread).
     void openImage(const QString& path);
 
+    // Stops a running recording; otherwise starts one of an area the user picks (true) or
+    // of the screen under the pointer (false).
+    void toggleRecording(bool area);
+    void stopRecording();
+    // The same stop, from the event loop: for callers that must not see the recorder
+    // change under them.
+    void stopRecordingTask();
+    // Files a complete recording: a file clip in the history, the recent list, a message
+    // and the video editor.
+    void recordingFinished(const QString& path);
+
     // One screenshot per screen, taken with the program's own windows out of the way; a
     // screen whose screenshot failed is missing. `done` runs from the event loop.
     void frozenScreens(std::function<void(const FrozenScreens&)> done);
@@ -105,6 +130,7 @@ private:
     void recognizeRegion(const std::optional<AreaSelection>& result);
     void finishTextCapture(const std::optional<QString>& text);
     void openEditor(const QImage& image, QuickAction mode, double scale);
+    void startRecording(QScreen* screen, const QRect& rect);
 
     Services services_;
     QStringList recent_;

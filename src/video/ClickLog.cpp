@@ -1,17 +1,39 @@
 #include "video/ClickLog.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSaveFile>
 
 namespace vx
 {
 
 QString clickLogPath(const QString& videoPath, const QString& dataFolder)
 {
-    return dataFolder + QStringLiteral("/clicks/") + QFileInfo(videoPath).completeBaseName()
-        + QStringLiteral(".json");
+    const QFileInfo video(videoPath);
+    const QByteArray digest
+        = QCryptographicHash::hash(video.absoluteFilePath().toUtf8(), QCryptographicHash::Sha1)
+              .toHex()
+              .left(16);
+    return dataFolder + QStringLiteral("/clicks/") + video.completeBaseName() + QLatin1Char('-')
+        + QString::fromLatin1(digest) + QStringLiteral(".json");
+}
+
+bool writeClickLog(const QString& path, const std::vector<ClickEvent>& clicks)
+{
+    QJsonArray array;
+    for (const ClickEvent& click : clicks)
+        array.append(click.toJson());
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(QJsonDocument(array).toJson(QJsonDocument::Compact));
+    return file.commit();
 }
 
 std::vector<ClickEvent> readClickLog(const QString& path)

@@ -134,7 +134,7 @@ TEST_F(ShellStartup, FirstStartWiresEverythingThenOpensTheOnboardingLast)
 
     ASSERT_TRUE(delegate->onboardingWindow());
     EXPECT_TRUE(delegate->onboardingWindow()->isVisible());
-    EXPECT_EQ(grabsAtShow, 7);
+    EXPECT_EQ(grabsAtShow, 8);
     EXPECT_TRUE(trayAtShow);
     // Started although the permission is missing.
     EXPECT_TRUE(delegate->selection()->isActive());
@@ -142,14 +142,15 @@ TEST_F(ShellStartup, FirstStartWiresEverythingThenOpensTheOnboardingLast)
     EXPECT_TRUE(delegate->trustWatch()->isRunning());
 
     // Hot keys only for what this build can do: the two notch actions, the selection, the
-    // three captures and the capture bar.
+    // three captures, the recording and the capture bar.
     QList<std::pair<quint32, quint32>> grabbed;
     for (const auto& g : hotKeys.grabs)
         grabbed.append({g.keysym, g.modifiers});
     const QList<std::pair<quint32, quint32>> expected = {{'d', KeyModifier::alt},
         {'v', KeyModifier::shift | KeyModifier::super}, {'a', KeyModifier::alt},
         {'1', KeyModifier::alt | KeyModifier::shift}, {'2', KeyModifier::alt | KeyModifier::shift},
-        {'4', KeyModifier::alt | KeyModifier::shift}, {'5', KeyModifier::alt | KeyModifier::shift}};
+        {'3', KeyModifier::alt | KeyModifier::shift}, {'4', KeyModifier::alt | KeyModifier::shift},
+        {'5', KeyModifier::alt | KeyModifier::shift}};
     EXPECT_EQ(grabbed, expected);
 
     // The translate and capture tabs are their tools', handed to the notch; tools not built
@@ -304,9 +305,7 @@ TEST_F(ShellStartup, TrayMenuReachesTheWindowsAndLeavesUnbuiltFeaturesOff)
         if (a->text() == "Settings…")
             settingsItem = a;
     }
-    EXPECT_EQ(disabled,
-        (QStringList{"Velmoratix", "Record screen area", "Record full screen", "Meeting notes",
-            "Recorded meetings…"}));
+    EXPECT_EQ(disabled, (QStringList{"Velmoratix", "Meeting notes", "Recorded meetings…"}));
     ASSERT_TRUE(settingsItem);
     settingsItem->trigger();
     EXPECT_TRUE(delegate->settingsWindow());

@@ -1,6 +1,7 @@
 #include "capture/CaptureCoordinator.h"
 
 #include "SelectorInput.h"
+#include "clipboard/ClipItem.h"
 #include "clipboard/OCR.h"
 #include "clipboard/Pasteboard.h"
 #include "core/Notifier.h"
@@ -59,6 +60,13 @@ protected:
             },
             [] { return OCR::temporaryImageFile(); },
             [this](const QString& path) { openedElsewhere.append(path); }};
+        services.recorder = {[this] { return recording; },
+            [this](QScreen* which, std::optional<QRect> rect, bool sound) {
+                starts.push_back({which, rect, sound});
+            },
+            [this] { ++stops; }};
+        services.addClip = [this](const ClipItem& clip) { clips.push_back(clip); };
+        services.openVideo = [this](const QString& path) { openedVideos.append(path); };
         coordinator = std::make_unique<CaptureCoordinator>(std::move(services));
     }
     void TearDown() override
@@ -90,6 +98,16 @@ protected:
     QWidget bystander;
     bool shownWhileGrabbing = true;
     QStringList openedElsewhere;
+    struct Start {
+        QScreen* screen;
+        std::optional<QRect> rect;
+        bool sound;
+    };
+    bool recording = false;
+    std::vector<Start> starts;
+    int stops = 0;
+    std::vector<ClipItem> clips;
+    QStringList openedVideos;
     std::unique_ptr<CaptureCoordinator> coordinator;
 };
 
@@ -225,3 +243,79 @@ TEST_F(CaptureCoordinatorTest, ImageFilesOpenAtTheScaleOfTheirResolution)
 }
 
 } // namespace
+
+TEST_F(CaptureCoordinatorTest, RecordingRequestsStartTheRecorderOrStopIt)
+{
+    coordinator->toggleRecording(false);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].screen, CaptureCoordinator::screenUnderMouse());
+    EXPECT_FALSE(starts[0].rect);
+    EXPECT_TRUE(starts[0].sound);
+
+    // A second request while recording stops it, whatever it asks for.
+    recording = true;
+    coordinator->toggleRecording(true);
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(AreaSelector::current(), nullptr);
+    recording = false;
+
+    // An area is chosen on the live screens: nothing is grabbed first.
+    coordinator->toggleRecording(true);
+    SelectionView* view = awaitSelector();
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(view->hasFrozenImage());
+    EXPECT_EQ(grabs, 0);
+    dragOn(view, {300, 20}, {40, 150});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return starts.size() == 2; }, 2000));
+    EXPECT_EQ(starts[1].screen, screen);
+    EXPECT_EQ(
+        starts[1].rect, QRect(screen->geometry().topLeft() + QPoint(40, 20), QSize(260, 130)));
+    EXPECT_TRUE(starts[1].sound);
+
+    // Space takes the whole screen, which is recorded as such; Escape starts nothing.
+    coordinator->toggleRecording(true);
+    view = awaitSelector();
+    ASSERT_TRUE(view);
+    QTest::keyClick(view, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return starts.size() == 3; }, 2000));
+    EXPECT_FALSE(starts[2].rect);
+    coordinator->toggleRecording(true);
+    view = awaitSelector();
+    ASSERT_TRUE(view);
+    QTest::keyClick(view, Qt::Key_Escape);
+    QTest::qWait(AreaSelector::kCompletionDelayMs + 40);
+    EXPECT_EQ(starts.size(), 3u);
+
+    // The debug stop comes from the event loop.
+    coordinator->stopRecordingTask();
+    EXPECT_EQ(stops, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stops == 2; }, 2000));
+}
+
+TEST_F(CaptureCoordinatorTest, AFinishedRecordingIsFiledAnnouncedAndOpened)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Screen Recording 1.mp4");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(2500, 'x'));
+    file.close();
+    const QString gone = dir.filePath("Screen Recording 2.mp4");
+
+    coordinator->recordingFinished(path);
+    coordinator->recordingFinished(gone);
+    ASSERT_EQ(clips.size(), 2u);
+    EXPECT_EQ(clips[0].kind, ClipKind::file);
+    EXPECT_EQ(clips[0].filePaths, QStringList{path});
+    EXPECT_EQ(clips[0].title, QStringLiteral("Screen Recording 1"));
+    EXPECT_EQ(clips[0].sourceAppName, QStringLiteral("Velmoratix"));
+    EXPECT_EQ(clips[0].byteSize, 2500);
+    EXPECT_EQ(clips[0].copyCount, 1);
+    EXPECT_FALSE(clips[0].text || clips[0].imageFile);
+    EXPECT_NE(clips[0].id, clips[1].id);
+    // A size that cannot be read files the clip all the same, as nothing.
+    EXPECT_EQ(clips[1].byteSize, 0);
+    EXPECT_EQ(flashes.value(0), QStringLiteral("Video saved · 2.5 kB"));
+    EXPECT_TRUE(flashes.value(1).startsWith(QStringLiteral("Video saved · 0")));
+    EXPECT_EQ(openedVideos, (QStringList{path, gone}));
+}

@@ -3,6 +3,7 @@
 #include "ClipFixture.h"
 #include "FakeMediaPlayer.h"
 #include "support/fake/FakeMainQueue.h"
+#include "video/ClickLog.h"
 #include "video/VideoDoc.h"
 
 #include <QDir>
@@ -87,7 +88,7 @@ TEST(VideoAssetLoader, LoggedClicksBecomeTheFirstUndoableZooms)
     QDir().mkpath(dir.filePath("clicks"));
     ASSERT_TRUE(test::writeClip(clip.toStdString(), {.seconds = 4}));
     const auto writeLog = [&](const QByteArray& text) {
-        QFile log(dir.filePath("clicks/Rec 1.json"));
+        QFile log(clickLogPath(clip, dir.path()));
         ASSERT_TRUE(log.open(QIODevice::WriteOnly | QIODevice::Truncate));
         log.write(text);
     };

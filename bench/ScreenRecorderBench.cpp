@@ -1,0 +1,174 @@
+// The screen recorder against `ffmpeg -f x11grab … -c:v libx264 -preset superfast` doing
+// the same job in the same session: the whole 1920×1080 screen at 60 pictures a second for
+// 20 s, while a window of another process changes colour at every frame. Reported: the
+// pictures written per second (ffmpeg's without the copies it would add to keep a constant
+// rate), the share of the 60 a second that never reached the file,
+// and the CPU time of each recorder (ratio = ours / ffmpeg's). Run on two cores inside the
+// test session:
+//   scripts/x11-session.sh taskset -c 0,1 build/bench/screen_recorder_bench
+#include "ProcessStats.h"
+#include "core/RecordingStatus.h"
+#include "platform/GlobalInputMonitor.h"
+#include "video/ScreenRecorder.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+namespace
+{
+
+constexpr int kSeconds = 20;
+
+// The moving content, in a process of its own so that its painting is nobody's cost.
+int runFlicker()
+{
+    QWidget window;
+    int n = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, &window, [&] {
+        ++n;
+        window.update();
+    });
+    struct Painter : QObject {
+        QWidget* w;
+        int* n;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                QPainter(w).fillRect(w->rect(), QColor::fromHsv((*n * 37) % 360, 255, 200));
+            return false;
+        }
+    } painter;
+    painter.w = &window;
+    painter.n = &n;
+    window.installEventFilter(&painter);
+    window.setGeometry(QApplication::primaryScreen()->geometry());
+    window.show();
+    timer.start(16);
+    return QApplication::exec();
+}
+
+// Pictures in the video stream and its length, as ffprobe reads them.
+std::pair<int, double> framesAndLength(const QString& path)
+{
+    QProcess probe;
+    probe.start(
+        "ffprobe", {"-v", "error", "-select_streams", "v", "-show_streams", "-of", "json", path});
+    probe.waitForFinished(60000);
+    const QJsonObject stream = QJsonDocument::fromJson(probe.readAllStandardOutput())
+                                   .object()
+                                   .value("streams")
+                                   .toArray()
+                                   .at(0)
+                                   .toObject();
+    return {stream.value("nb_frames").toString().toInt(),
+        stream.value("duration").toString().toDouble()};
+}
+
+void report(benchmark::State& state, const QString& path, double seconds, double cpu)
+{
+    const auto [frames, length] = framesAndLength(path);
+    state.counters["fps_written"] = frames / seconds;
+    state.counters["dropped_pct"] = 100.0 * (1.0 - frames / (seconds * 60.0));
+    state.counters["cpu_s"] = cpu;
+    state.counters["length_s"] = length;
+}
+
+double ourCpu = 0;
+
+void BM_ScreenRecorder(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    auto input = GlobalInputMonitor::create();
+    RecordingStatus status;
+    vx::ScreenRecorder recorder(*input, status, {dir.path(), dir.path()});
+    QString path;
+    QObject::connect(&recorder, &vx::ScreenRecorder::finished, [&](const QString& p) { path = p; });
+    for (auto _ : state) {
+        const double cpu0 = ProcessStats::cpuSeconds(::getpid());
+        recorder.start(QApplication::primaryScreen(), std::nullopt, false);
+        if (!QTest::qWaitFor([&] { return recorder.isRecording(); }, 5000)) {
+            state.SkipWithError("the recording did not start");
+            return;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        QTest::qWait(kSeconds * 1000);
+        recorder.stop();
+        const double seconds = timer.elapsed() / 1000.0;
+        if (!QTest::qWaitFor([&] { return !path.isEmpty(); }, 30000)) {
+            state.SkipWithError("the recording did not finish");
+            return;
+        }
+        ourCpu = ProcessStats::cpuSeconds(::getpid()) - cpu0;
+        report(state, path, seconds, ourCpu);
+    }
+}
+
+void BM_FfmpegX11grab(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ffmpeg.mp4");
+    const QSize size = QApplication::primaryScreen()->geometry().size();
+    for (auto _ : state) {
+        const double cpu0 = ProcessStats::cpuSeconds(::getpid(), true);
+        QProcess ffmpeg;
+        QElapsedTimer timer;
+        timer.start();
+        ffmpeg.start("ffmpeg",
+            {"-v", "error", "-f", "x11grab", "-framerate", "60", "-video_size",
+                QStringLiteral("%1x%2").arg(size.width()).arg(size.height()), "-i",
+                qEnvironmentVariable("DISPLAY"), "-t", QString::number(kSeconds), "-c:v", "libx264",
+                "-preset", "superfast", "-profile:v", "high", "-g", "120", "-b:v",
+                QString::number(size.width() * size.height() * 6), "-pix_fmt", "yuv420p",
+                "-movflags", "+faststart",
+                // Only the pictures grabbed: by default the file's constant rate is made up
+                // with copies of the last one, which would hide the ones it missed.
+                "-fps_mode", "passthrough", "-y", path});
+        ffmpeg.waitForFinished((kSeconds + 30) * 1000);
+        const double seconds = timer.elapsed() / 1000.0;
+        const double cpu = ProcessStats::cpuSeconds(::getpid(), true) - cpu0;
+        report(state, path, std::min<double>(seconds, kSeconds), cpu);
+        state.counters["ratio_ours_to_ffmpeg"] = cpu > 0 ? ourCpu / cpu : 0;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]) == "--flicker")
+        return runFlicker();
+    QProcess flicker;
+    flicker.start(QCoreApplication::applicationFilePath(), {"--flicker"});
+    flicker.waitForStarted();
+    QTest::qWait(1500);
+
+    benchmark::RegisterBenchmark("ScreenRecorder/1080p60", BM_ScreenRecorder)
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("ffmpeg_x11grab/1080p60", BM_FfmpegX11grab)
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond)
+        ->UseRealTime();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    flicker.kill();
+    flicker.waitForFinished();
+    return 0;
+}

@@ -1,0 +1,98 @@
+#include "media/DesktopSoundReader.h"
+
+#include "media/FFmpegHandles.h"
+
+extern "C" {
+#include <libavdevice/avdevice.h>
+}
+
+#include <vector>
+
+namespace vx
+{
+
+struct DesktopSoundReader::Handles {
+    ff::InputContext input;
+};
+
+std::unique_ptr<DesktopSoundReader> DesktopSoundReader::start(Sink sink, std::string* error)
+{
+    static const bool registered = [] {
+        avdevice_register_all();
+        return true;
+    }();
+    (void)registered;
+    const auto fail = [error](std::string why) {
+        if (error)
+            *error = std::move(why);
+        return nullptr;
+    };
+    const AVInputFormat* pulse = av_find_input_format("pulse");
+    if (!pulse)
+        return fail("FFmpeg has no PulseAudio input");
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "sample_rate", "48000", 0);
+    av_dict_set(&options, "channels", "2", 0);
+    // About 20 ms a read, so that stopping is quick and the sound is timed closely.
+    av_dict_set(&options, "fragment_size", "3840", 0);
+    av_dict_set(&options, "name", "Velmoratix", 0);
+    av_dict_set(&options, "stream_name", "screen recording", 0);
+
+    auto h = std::make_unique<Handles>();
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw) {
+        av_dict_free(&options);
+        return fail("out of memory");
+    }
+    // The server's name for whatever output is the default now.
+    const int rc = avformat_open_input(&raw, "@DEFAULT_MONITOR@", pulse, &options);
+    av_dict_free(&options);
+    if (rc < 0)
+        return fail("cannot read the desktop's sound: " + ff::errorText(rc));
+    h->input.reset(raw);
+    if (raw->nb_streams != 1 || raw->streams[0]->codecpar->codec_id != AV_CODEC_ID_PCM_S16LE
+        || raw->streams[0]->codecpar->ch_layout.nb_channels != 2
+        || raw->streams[0]->codecpar->sample_rate != kSampleRate)
+        return fail("the desktop's sound comes in an unexpected format");
+    return std::unique_ptr<DesktopSoundReader>(
+        new DesktopSoundReader(std::move(h), std::move(sink)));
+}
+
+DesktopSoundReader::DesktopSoundReader(std::unique_ptr<Handles> handles, Sink sink)
+    : m_h(std::move(handles))
+    , m_sink(std::move(sink))
+{
+    // A read waits for the next fragment; this lets it give up once stopping is asked.
+    m_h->input->interrupt_callback.callback = [](void* self) -> int {
+        return static_cast<DesktopSoundReader*>(self)->m_stop.load() ? 1 : 0;
+    };
+    m_h->input->interrupt_callback.opaque = this;
+    m_thread = std::thread([this] { run(); });
+}
+
+DesktopSoundReader::~DesktopSoundReader()
+{
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void DesktopSoundReader::run()
+{
+    ff::Packet packet(av_packet_alloc());
+    std::vector<float> samples;
+    while (!m_stop) {
+        if (av_read_frame(m_h->input.get(), packet.get()) < 0)
+            return;
+        const int count = packet->size / 4;
+        samples.resize(size_t(count) * 2);
+        const auto* pcm = reinterpret_cast<const int16_t*>(packet->data);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = float(pcm[i]) / 32768.0f;
+        av_packet_unref(packet.get());
+        if (!m_stop && count > 0)
+            m_sink(samples.data(), count);
+    }
+}
+
+} // namespace vx

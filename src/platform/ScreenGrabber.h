@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// Copies of one area of the screen, with the mouse pointer drawn in, as fast as a screen
+// recording needs them. Each grabber talks to the display on a connection of its own, so
+// it belongs to the thread that made it (never the GUI thread: a grab is a round trip).
+class ScreenGrabber
+{
+public:
+    virtual ~ScreenGrabber() = default;
+
+    // A grabber of `area`, in the root window's pixels; nothing, with `error` set, when
+    // there is no display or the area is empty or not on it.
+    static std::unique_ptr<ScreenGrabber> create(QRect area, QString* error = nullptr);
+
+    // The picture of the area now, 32-bit BGRX rows of `stride()` bytes; the pixels stay
+    // valid until the next grab. Null when the display could not be read.
+    virtual const uint8_t* grab() = 0;
+    virtual int stride() const = 0;
+    virtual QSize size() const = 0;
+
+    // Top-level windows (X ids) painted over in every later picture while they are shown:
+    // our own panels, which must not appear in a recording of the desktop.
+    virtual void setHiddenWindows(std::vector<uint32_t> windows) = 0;
+};

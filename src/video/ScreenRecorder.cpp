@@ -1,0 +1,221 @@
+#include "video/ScreenRecorder.h"
+
+#include "capture/CaptureFiles.h"
+#include "core/DebugLog.h"
+#include "core/RecordingStatus.h"
+#include "core/TextLookup.h"
+#include "platform/GlobalInputMonitor.h"
+#include "platform/ServiceSlot.h"
+#include "video/ClickLog.h"
+#include "video/RecordingSession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QScreen>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+namespace vx
+{
+
+std::vector<ClickEvent> clicksInArea(
+    const std::vector<TimedClick>& clicks, qint64 firstFrameNs, QRectF area)
+{
+    std::vector<ClickEvent> events;
+    if (firstFrameNs < 0 || area.width() <= 0 || area.height() <= 0)
+        return events;
+    for (const TimedClick& click : clicks) {
+        const QPointF at = click.at;
+        if (click.steadyNs < firstFrameNs || at.x() < area.left() || at.x() >= area.right()
+            || at.y() < area.top() || at.y() >= area.bottom())
+            continue;
+        events.push_back({double(click.steadyNs - firstFrameNs) / 1e9,
+            (at.x() - area.left()) / area.width(), (at.y() - area.top()) / area.height()});
+    }
+    return events;
+}
+
+namespace
+{
+qint64 steadyNow()
+{
+    return std::chrono::nanoseconds(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+} // namespace
+
+ScreenRecorder::ScreenRecorder(
+    GlobalInputMonitor& input, RecordingStatus& status, Folders folders, QObject* parent)
+    : QObject(parent)
+    , input_(input)
+    , status_(status)
+    , folders_(std::move(folders))
+{
+    thread_.setObjectName(QStringLiteral("screen recording"));
+    elapsedTimer_.setInterval(1000);
+    connect(&elapsedTimer_, &QTimer::timeout, this,
+        [this] { emit elapsedSecondsChanged(elapsedSeconds()); });
+    connect(&input_, &GlobalInputMonitor::event, this, &ScreenRecorder::onInput);
+}
+
+ScreenRecorder::~ScreenRecorder()
+{
+    // Quitting while recording: the file is finished, not left half written.
+    if (session_)
+        QMetaObject::invokeMethod(session_, &RecordingSession::end, Qt::BlockingQueuedConnection);
+    thread_.quit();
+    thread_.wait();
+    delete session_;
+}
+
+ScreenRecorder& ScreenRecorder::shared()
+{
+    return ServiceSlot<ScreenRecorder>::get("ScreenRecorder");
+}
+
+int ScreenRecorder::elapsedSeconds() const
+{
+    if (!isRecording() || firstFrameNs_ < 0)
+        return 0;
+    return int((steadyNow() - firstFrameNs_) / 1000000000);
+}
+
+void ScreenRecorder::start(QScreen* screen, std::optional<QRect> rect, bool sound)
+{
+    if (isBusy() || !screen)
+        return;
+    const QRect logical = rect ? *rect : screen->geometry();
+    const double scale = screen->devicePixelRatio();
+    // The file's picture is in device pixels, both sides even.
+    const QRect device(int(logical.x() * scale), int(logical.y() * scale),
+        int(logical.width() * scale) / 2 * 2, int(logical.height() * scale) / 2 * 2);
+
+    const QString folder = folders_.movies.isEmpty() ? moviesFolder() : folders_.movies;
+    const QString path = QDir(folder).filePath(L("Quay màn hình %@.mp4", timestampString()));
+    if (QFile::exists(path)) {
+        // Two starts within one second: the earlier recording is never overwritten.
+        fail(QString::fromLocal8Bit(std::strerror(EEXIST)));
+        return;
+    }
+    // A log left by an earlier file of this path would lend its clicks to this recording.
+    QFile::remove(clickLogPath(path, folders_.data));
+
+    area_ = logical;
+    path_ = path;
+    clicks_.clear();
+    clickLog_.clear();
+    firstFrameNs_ = -1;
+    stopWhenStarted_ = false;
+    input_.start();
+
+    auto* session = new RecordingSession(device, path, sound);
+    session->moveToThread(&thread_);
+    session_ = session;
+    connect(session, &RecordingSession::started, this, &ScreenRecorder::onStarted);
+    connect(session, &RecordingSession::failed, this, &ScreenRecorder::onFailed);
+    connect(
+        session, &RecordingSession::firstFrame, this, [this](qint64 ns) { firstFrameNs_ = ns; });
+    connect(session, &RecordingSession::ended, this,
+        [this](const QString& error, qint64 written, qint64 dropped) {
+            debugLog(QStringLiteral("recording ended: %1 pictures written, %2 dropped")
+                         .arg(written)
+                         .arg(dropped));
+            onEnded(error);
+        });
+    if (!thread_.isRunning())
+        thread_.start();
+    setState(State::starting);
+    if (!hidden_.isEmpty())
+        QMetaObject::invokeMethod(
+            session, "setHiddenWindows", Qt::QueuedConnection, Q_ARG(QList<quint32>, hidden_));
+    QMetaObject::invokeMethod(session, &RecordingSession::begin, Qt::QueuedConnection);
+}
+
+void ScreenRecorder::onStarted()
+{
+    if (lastError_.size()) {
+        lastError_.clear();
+        emit lastErrorChanged(lastError_);
+    }
+    setState(State::recording);
+    elapsedTimer_.start();
+    if (stopWhenStarted_)
+        stop();
+}
+
+void ScreenRecorder::onFailed(const QString& reason)
+{
+    endSession();
+    setState(State::idle);
+    fail(reason);
+}
+
+void ScreenRecorder::stop()
+{
+    if (state_ == State::starting) {
+        stopWhenStarted_ = true;
+        return;
+    }
+    if (state_ != State::recording || !session_)
+        return;
+    elapsedTimer_.stop();
+    setState(State::stopping);
+    QMetaObject::invokeMethod(session_, &RecordingSession::end, Qt::QueuedConnection);
+}
+
+void ScreenRecorder::onEnded(const QString& error)
+{
+    endSession();
+    setState(State::idle);
+    clickLog_ = clicksInArea(clicks_, firstFrameNs_, area_);
+    clicks_.clear();
+    if (!error.isEmpty()) {
+        // Nothing was filed: there is no file to hand on, so no one is told of one.
+        fail(error);
+        return;
+    }
+    if (!clickLog_.empty() && !writeClickLog(clickLogPath(path_, folders_.data), clickLog_))
+        debugLog(QStringLiteral("could not write the click log of %1").arg(path_));
+    emit finished(path_);
+}
+
+void ScreenRecorder::endSession()
+{
+    if (session_)
+        session_->deleteLater();
+    session_ = nullptr;
+}
+
+void ScreenRecorder::fail(const QString& reason)
+{
+    lastError_ = L("Không quay được màn hình: %@", reason);
+    emit lastErrorChanged(lastError_);
+    emit failed(lastError_);
+}
+
+void ScreenRecorder::setState(State state)
+{
+    const bool was = isRecording();
+    state_ = state;
+    if (was == isRecording())
+        return;
+    status_.setRecording(isRecording());
+    emit isRecordingChanged(isRecording());
+}
+
+void ScreenRecorder::onInput(const GlobalInputEvent& event)
+{
+    if (!isRecording() || event.type != GlobalInputEvent::Type::buttonDown || event.button != 1)
+        return;
+    clicks_.push_back({steadyNow(), QPointF(input_.pointerPosition())});
+}
+
+void ScreenRecorder::setHiddenWindows(const QList<quint32>& windows)
+{
+    hidden_ = windows;
+    if (session_)
+        QMetaObject::invokeMethod(
+            session_, "setHiddenWindows", Qt::QueuedConnection, Q_ARG(QList<quint32>, windows));
+}
+
+} // namespace vx

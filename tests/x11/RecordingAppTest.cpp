@@ -1,0 +1,96 @@
+// Recording in the running program: started and stopped by the debug commands and the
+// record hot key, each recording ending as a complete movie.
+#include "support/AppProcess.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+bool xdotool(const QStringList& args)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
+}
+
+class RecordingApp : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(app.isValid());
+        ASSERT_TRUE(QDir().mkpath(app.path("home")));
+        ASSERT_TRUE(QDir().mkpath(app.path("run")));
+        QFile::setPermissions(app.path("run"),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        app.environment().insert(QStringLiteral("HOME"), app.path("home"));
+        app.environment().insert(QStringLiteral("XDG_RUNTIME_DIR"), app.path("run"));
+        app.setSetting(QStringLiteral("onboarded"), true);
+        app.enableCommands();
+        ASSERT_TRUE(app.startAndWait()) << app.report().constData();
+    }
+
+    // The finished movies in the program's home (half-written ones are hidden files).
+    QStringList movies() const
+    {
+        QStringList found;
+        QDirIterator it(app.path("home"), {"*.mp4"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        return found;
+    }
+    int ended()
+    {
+        const auto dump = app.dump();
+        return dump ? int(std::count_if(dump->log.begin(), dump->log.end(),
+                   [](const QString& line) { return line.startsWith("recording ended: "); }))
+                    : -1;
+    }
+    // Waits for the `count`-th recording to end as a movie.
+    bool awaitMovies(int count)
+    {
+        return QTest::qWaitFor([&] { return ended() >= count && movies().size() >= count; }, 20000);
+    }
+    // A second of recording: a few dozen pictures.
+    static void letItRecord() { QTest::qWait(1000); }
+
+    AppProcess app;
+};
+
+} // namespace
+
+TEST_F(RecordingApp, CommandsAndTheHotKeyStartAndStop)
+{
+    // "recfull" twice: the second request stops the first recording.
+    ASSERT_TRUE(app.send("recfull\n"));
+    letItRecord();
+    EXPECT_EQ(movies().size(), 0);
+    ASSERT_TRUE(app.send("recfull\n"));
+    ASSERT_TRUE(awaitMovies(1)) << app.report().constData();
+
+    // "recstop" stops one that "recfull" started.
+    ASSERT_TRUE(app.send("recfull\n"));
+    letItRecord();
+    ASSERT_TRUE(app.send("recstop\n"));
+    ASSERT_TRUE(awaitMovies(2)) << app.report().constData();
+
+    // The hot key: pick the whole screen with Space, then the same key stops.
+    ASSERT_TRUE(xdotool({"mousemove", "700", "500", "key", "alt+shift+3"}));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+            const auto dump = app.dump();
+            return dump && dump->shows(QStringLiteral("SelectionView"));
+        },
+        8000))
+        << app.report().constData();
+    ASSERT_TRUE(xdotool({"key", "space"}));
+    letItRecord();
+    EXPECT_EQ(ended(), 2);
+    ASSERT_TRUE(xdotool({"key", "alt+shift+3"}));
+    ASSERT_TRUE(awaitMovies(3)) << app.report().constData();
+    EXPECT_EQ(movies().size(), 3);
+}

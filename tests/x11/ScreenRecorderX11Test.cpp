@@ -1,0 +1,261 @@
+// The screen recorder against the test X server: real pictures through shared memory,
+// real clicks made with xdotool, files read back with ffprobe.
+#include "capture/CaptureFiles.h"
+#include "core/RecordingStatus.h"
+#include "core/TextLookup.h"
+#include "media/ProbeCommand.h"
+#include "platform/GlobalInputMonitor.h"
+#include "support/TestSupport.h"
+#include "video/ClickLog.h"
+#include "video/ScreenRecorder.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace vx
+{
+namespace
+{
+using test::probeCommand;
+using test::streamOf;
+
+// A window of ours that shows another colour at every frame, so that the recording has
+// moving content.
+class Flicker : public QWidget
+{
+public:
+    Flicker()
+    {
+        setGeometry(20, 20, 160, 120);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            ++n_;
+            update();
+        });
+        timer_.start(16);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter(this).fillRect(rect(), QColor::fromHsv((n_ * 37) % 360, 255, 255));
+    }
+
+private:
+    QTimer timer_;
+    int n_ = 0;
+};
+
+void xdotool(const QStringList& args)
+{
+    ASSERT_EQ(QProcess::execute("xdotool", args), 0) << args.join(' ').toStdString();
+}
+
+class ScreenRecording : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        flicker.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&flicker));
+        recorder = std::make_unique<ScreenRecorder>(
+            *input, status, ScreenRecorder::Folders{dir.filePath("movies"), dir.filePath("data")});
+        QDir().mkpath(dir.filePath("movies"));
+        QObject::connect(recorder.get(), &ScreenRecorder::finished, recorder.get(),
+            [this](const QString& path) { finished = path; });
+        QObject::connect(recorder.get(), &ScreenRecorder::failed, recorder.get(),
+            [this](const QString& message) { failure = message; });
+        QObject::connect(
+            recorder.get(), &ScreenRecorder::isRecordingChanged, recorder.get(), [this](bool on) {
+                if (on)
+                    sinceStart.start();
+            });
+    }
+
+    // Records for `ms` and waits for the finished file.
+    void record(std::optional<QRect> area, int ms, bool sound = false)
+    {
+        recorder->start(QGuiApplication::primaryScreen(), area, sound);
+        ASSERT_TRUE(waitUntil([&] { return recorder->isRecording(); }));
+        EXPECT_TRUE(status.isRecording());
+        QTest::qWait(ms - int(sinceStart.elapsed()));
+        recorder->stop();
+        EXPECT_FALSE(recorder->isRecording());
+        ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty() || !failure.isEmpty(); }, 20000));
+        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+        EXPECT_FALSE(status.isRecording());
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<GlobalInputMonitor> input = GlobalInputMonitor::create();
+    RecordingStatus status;
+    Flicker flicker;
+    std::unique_ptr<ScreenRecorder> recorder;
+    QElapsedTimer sinceStart;
+    QString finished;
+    QString failure;
+};
+
+} // namespace
+
+TEST_F(ScreenRecording, ScreenAndAreaGiveHighProfileMoviesOfTheirSizeRateAndLength)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    struct Case {
+        std::optional<QRect> area;
+        int width, height;
+        bool sound;
+    };
+    for (const Case& c :
+        {Case{std::nullopt, screen.width() / 2 * 2, screen.height() / 2 * 2, false},
+            Case{QRect(101, 57, 301, 201), 300, 200, true}}) {
+        finished.clear();
+        record(c.area, 3000, c.sound);
+        ASSERT_EQ(finished, recorder->path());
+        EXPECT_TRUE(finished.startsWith(dir.filePath("movies/")));
+        const QJsonObject probe = probeCommand(finished);
+        const QJsonObject video = streamOf(probe, "video");
+        EXPECT_EQ(video.value("codec_name").toString(), "h264");
+        EXPECT_EQ(video.value("profile").toString(), "High");
+        EXPECT_EQ(video.value("width").toInt(), c.width);
+        EXPECT_EQ(video.value("height").toInt(), c.height);
+        EXPECT_EQ(video.value("r_frame_rate").toString(), "60/1");
+        // Pictures keep coming all along; the rate a loaded test machine holds is the
+        // benchmark's business, not this test's.
+        EXPECT_GE(video.value("nb_frames").toString().toInt(), 20);
+        EXPECT_NEAR(
+            probe.value("format").toObject().value("duration").toString().toDouble(), 3.0, 0.2);
+        const QJsonObject sound = streamOf(probe, "audio");
+        EXPECT_EQ(sound.value("codec_name").toString(), c.sound ? "aac" : "");
+        if (c.sound) {
+            EXPECT_EQ(sound.value("sample_rate").toString(), "48000");
+            EXPECT_EQ(sound.value("channels").toInt(), 2);
+            // The test session's null output delivers its monitor slower than real time
+            // (about half of it with ffmpeg's own pulse input too), so only some of the length
+            // is asked for.
+            EXPECT_GT(sound.value("duration").toString().toDouble(), 0.5);
+        }
+    }
+}
+
+TEST_F(ScreenRecording, StartWhileRecordingIsIgnoredAndABadAreaFails)
+{
+    recorder->start(QGuiApplication::primaryScreen(), QRect(0, 0, 200, 200), false);
+    ASSERT_TRUE(waitUntil([&] { return recorder->isRecording(); }));
+    const QString path = recorder->path();
+    recorder->start(QGuiApplication::primaryScreen(), QRect(10, 10, 100, 100), false);
+    EXPECT_EQ(recorder->path(), path);
+    EXPECT_EQ(recorder->area(), QRect(0, 0, 200, 200));
+    recorder->stop();
+    ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }, 20000));
+
+    // Stopping when idle does nothing and tells no one.
+    finished.clear();
+    recorder->stop();
+    QTest::qWait(200);
+    EXPECT_TRUE(finished.isEmpty());
+
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    recorder->start(QGuiApplication::primaryScreen(), screen.translated(screen.width(), 0), false);
+    ASSERT_TRUE(waitUntil([&] { return !failure.isEmpty(); }));
+    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_FALSE(recorder->isBusy());
+    EXPECT_EQ(recorder->lastError(), failure);
+    EXPECT_TRUE(QDir(dir.filePath("movies")).entryList(QDir::Files | QDir::Hidden).size() == 1);
+}
+
+TEST_F(ScreenRecording, LeftClicksInsideTheAreaAreLoggedWithTheirPlaceAndTime)
+{
+    const QRect area(100, 200, 400, 300);
+    recorder->start(QGuiApplication::primaryScreen(), area, false);
+    ASSERT_TRUE(waitUntil([&] { return recorder->isRecording(); }));
+    // When each click was made: between the start and the end of the xdotool that made it.
+    std::vector<std::pair<double, double>> times;
+    const auto clickAt = [&](int x, int y, int button = 1) {
+        xdotool({"mousemove", QString::number(x), QString::number(y)});
+        const double before = sinceStart.elapsed() / 1000.0;
+        xdotool({"click", QString::number(button)});
+        times.emplace_back(before, sinceStart.elapsed() / 1000.0);
+        // The recorder reads the pointer when the click reaches it, as the program's
+        // event loop would deliver it at once.
+        QTest::qWait(150);
+    };
+    QTest::qWait(500);
+    clickAt(200, 350); // inside: a quarter across, half down
+    clickAt(700, 350); // outside
+    clickAt(300, 300, 3); // a right click
+    QTest::qWait(400);
+    clickAt(100, 499); // the left edge and the last row
+    clickAt(500, 350); // the right edge is outside
+    QTest::qWait(300);
+    recorder->stop();
+    ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }, 20000));
+
+    const std::vector<ClickEvent>& clicks = recorder->clickLog();
+    ASSERT_EQ(clicks.size(), 2u);
+    const auto madeAt = [](double t, std::pair<double, double> made) {
+        return t > made.first - 0.1 && t < made.second + 0.1;
+    };
+    EXPECT_PRED2(madeAt, clicks[0].t, times[0]);
+    EXPECT_DOUBLE_EQ(clicks[0].x, 0.25);
+    EXPECT_DOUBLE_EQ(clicks[0].y, 0.5);
+    EXPECT_PRED2(madeAt, clicks[1].t, times[3]);
+    EXPECT_DOUBLE_EQ(clicks[1].x, 0.0);
+    EXPECT_DOUBLE_EQ(clicks[1].y, 299.0 / 300);
+    EXPECT_EQ(readClickLog(clickLogPath(finished, dir.filePath("data"))), clicks);
+}
+
+TEST_F(ScreenRecording, ARecordingWithoutClicksLeavesNoLogNotEvenAStaleOne)
+{
+    // Logs left under the names the next recordings can take.
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int s = 0; s < 4; ++s) {
+        const QString video
+            = QDir(dir.filePath("movies"))
+                  .filePath(L("Quay màn hình %@.mp4", timestampString(now.addSecs(s))));
+        ASSERT_TRUE(writeClickLog(clickLogPath(video, dir.filePath("data")), {{1, 0.5, 0.5}}));
+    }
+    record(QRect(0, 0, 200, 200), 500);
+    EXPECT_TRUE(recorder->clickLog().empty());
+    EXPECT_FALSE(QFile::exists(clickLogPath(finished, dir.filePath("data"))));
+}
+
+} // namespace vx
+
+namespace vx
+{
+
+TEST_F(ScreenRecording, OurOwnPanelsArePaintedOutOfThePicture)
+{
+    // The flickering window's middle, in the first picture of a recording of its corner.
+    const auto middleOfWindow = [&](bool hidden) -> QColor {
+        recorder->setHiddenWindows(
+            hidden ? QList<quint32>{quint32(flicker.winId())} : QList<quint32>{});
+        finished.clear();
+        record(QRect(0, 0, 240, 200), 500);
+        const QString still = dir.filePath(hidden ? "hidden.png" : "shown.png");
+        if (QProcess::execute(
+                "ffmpeg", {"-v", "error", "-i", finished, "-frames:v", "1", "-y", still})
+            != 0)
+            return QColor();
+        const QPoint middle = flicker.geometry().center();
+        return QImage(still).pixelColor(middle);
+    };
+    const QColor shown = middleOfWindow(false);
+    const QColor hidden = middleOfWindow(true);
+    ASSERT_TRUE(shown.isValid() && hidden.isValid());
+    EXPECT_GT(shown.value(), 150) << "the window shows a bright colour";
+    EXPECT_LT(hidden.value(), 20) << "painted over with black";
+}
+
+} // namespace vx
