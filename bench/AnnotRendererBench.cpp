@@ -9,6 +9,7 @@
 // reference.
 // VX_BENCH_WRITE=<file.png> also writes the flattened picture, to look at;
 // VX_BENCH_ONLY=<tool name> keeps only that tool's annotations, to see what one tool costs.
+#include "bench/OffscreenMain.h"
 #include "clipboard/Pasteboard.h"
 #include "core/MainQueue.h"
 #include "imageeditor/AnnotCanvas.h"
@@ -232,11 +233,5 @@ BENCHMARK(BM_PixelatedCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Ite
 
 int main(int argc, char** argv)
 {
-    // Text needs fonts, not a display.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runOffscreenBenchmarks<QApplication>(argc, argv);
 }

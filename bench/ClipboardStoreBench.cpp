@@ -3,6 +3,7 @@
 // bare part of the same work on the same bytes (parsing the JSON, writing the file), so
 // the ratio shows what the strict reading, the encoding and the atomic write add.
 // Runs on Qt's offscreen platform; no display needed.
+#include "bench/OffscreenMain.h"
 #include "clipboard/ClipboardMonitor.h"
 #include "clipboard/ClipboardStore.h"
 #include "clipboard/JsonFields.h"
@@ -170,12 +171,5 @@ BENCHMARK(BM_AddNewContent)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runOffscreenBenchmarks<QGuiApplication>(argc, argv);
 }

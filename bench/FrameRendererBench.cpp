@@ -7,6 +7,7 @@
 // backdrop plate and title picture, ffmpeg's gradient picture and rounded mask, read as
 // still inputs. ffmpeg's title box is square; its still background has no shadow.
 #include "FfmpegCommand.h"
+#include "bench/OffscreenMain.h"
 #include "video/FXState.h"
 
 #include <QElapsedTimer>
@@ -223,10 +224,5 @@ BENCHMARK(FfmpegGraph)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runOffscreenBenchmarks<QGuiApplication>(argc, argv);
 }

@@ -8,6 +8,7 @@
 // - preview frames a second at 1x: every frame of two seconds in order, rendered at stage
 //   size with a zoom, a pixellated area and the backdrop, and without effects.
 #include "FfmpegCommand.h"
+#include "bench/OffscreenMain.h"
 #include "media/FrameFeed.h"
 #include "media/VideoFrameReader.h"
 #include "video/FXState.h"
@@ -174,10 +175,5 @@ BENCHMARK(PreviewFps)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runOffscreenBenchmarks<QGuiApplication>(argc, argv);
 }

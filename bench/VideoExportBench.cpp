@@ -7,6 +7,7 @@
 // threads. The filter graph zooms at a constant scale (ours eases into the zoom over its
 // first 0.45 s) and draws a square title box.
 #include "FfmpegCommand.h"
+#include "bench/OffscreenMain.h"
 #include "media/MovieExport.h"
 #include "video/FXState.h"
 #include "video/FrameEffects.h"
@@ -162,10 +163,5 @@ BENCHMARK(Export)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(4);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runOffscreenBenchmarks<QGuiApplication>(argc, argv);
 }

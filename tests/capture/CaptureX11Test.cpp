@@ -51,12 +51,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(app.isValid());
-        ASSERT_TRUE(QDir().mkpath(app.path("home")));
-        ASSERT_TRUE(QDir().mkpath(app.path("run")));
-        QFile::setPermissions(app.path("run"),
-            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        app.environment().insert(QStringLiteral("HOME"), app.path("home"));
-        app.environment().insert(QStringLiteral("XDG_RUNTIME_DIR"), app.path("run"));
+        ASSERT_TRUE(app.useOwnHomeAndRuntimeFolder());
         app.setSetting(QStringLiteral("onboarded"), true);
         app.enableCommands();
         ASSERT_TRUE(app.startAndWait()) << app.report().constData();

@@ -2,6 +2,7 @@
 
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -210,4 +211,15 @@ QByteArray AppProcess::report()
         ? QByteArray("[crashed]")
         : "[exit status " + QByteArray::number(process_.exitCode()) + "]";
     return errors_ + end;
+}
+
+bool AppProcess::useOwnHomeAndRuntimeFolder()
+{
+    if (!QDir().mkpath(path(QStringLiteral("home"))) || !QDir().mkpath(path(QStringLiteral("run"))))
+        return false;
+    QFile::setPermissions(path(QStringLiteral("run")),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    environment_.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
+    environment_.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("run")));
+    return true;
 }

@@ -65,6 +65,9 @@ public:
     // The environment start() uses: this process's, with the XDG folders in the home.
     // Tests change it before starting.
     QProcessEnvironment& environment() { return environment_; }
+    // Gives the program a HOME and a private XDG_RUNTIME_DIR (0700) of its own inside the
+    // test's home, so that its captures and temporary files stay there.
+    bool useOwnHomeAndRuntimeFolder();
 
     bool start(const QStringList& arguments = {});
     // Starts, then waits until the command channel answers a window dump.
