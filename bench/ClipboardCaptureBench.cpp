@@ -4,15 +4,19 @@
 // - one large text copy (10 and 100 MB): CPU time of our GUI thread to record it and to
 //   open the notch on it, resident memory it added (CopyQ: the whole process tree's CPU
 //   and memory for the same copy and for showing its window);
-// - start-up with 10,000 clips until the tray icon is docked.
+// - start-up with 10,000 clips until the tray icon is docked;
+// - a big history: 500 distinct 1 MB text copies, then 100 screenshots (PNG): peak
+//   resident memory, CPU time and how long the last copy takes to reach the disk.
 // CopyQ is skipped, with a note, where it is not installed. Run inside a session:
 //   scripts/x11-session.sh build/bench/clipboard_capture_bench
 #include "bench/BenchSubject.h"
 #include "bench/ProcessStats.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,8 +24,10 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QUuid>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <functional>
+#include <thread>
 #include <xcb/xcb.h>
 
 namespace
@@ -299,6 +305,156 @@ double secondsToTray(BenchSubject& subject, const std::function<bool()>& launch)
     return docked ? double(clock.elapsed()) / 1000.0 : -1;
 }
 
+void copyImageWithXclip(const QByteArray& png)
+{
+    QProcess xclip;
+    xclip.start("xclip", {"-selection", "clipboard", "-t", "image/png"});
+    xclip.waitForStarted(5000);
+    xclip.write(png);
+    xclip.closeWriteChannel();
+    xclip.waitForFinished(30000);
+}
+
+// A screenshot-like picture: flat areas, text-like noise, and a number that makes it
+// distinct.
+QByteArray screenshotPng(int index)
+{
+    QImage image(1280, 800, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv((index * 37) % 360, 40, 240));
+    for (int y = 40; y < 760; y += 18) {
+        for (int x = 40; x < 1240; ++x) {
+            if (((x * 7 + y * 13 + index) % 11) < 3)
+                image.setPixel(x, y + (x % 9), qRgb(30, 30, 30));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Samples the peak resident memory of a process tree in the background.
+class PeakMemory
+{
+public:
+    explicit PeakMemory(qint64 pid)
+        : thread_([this, pid] {
+            while (!stopping_) {
+                peak_ = std::max(peak_.load(), ProcessStats::treeResidentKiB(pid));
+                QThread::msleep(100);
+            }
+        })
+    {
+    }
+    ~PeakMemory() { stop(); }
+    long stop()
+    {
+        if (thread_.joinable()) {
+            stopping_ = true;
+            thread_.join();
+        }
+        return peak_;
+    }
+
+private:
+    std::atomic<bool> stopping_{false};
+    std::atomic<long> peak_{0};
+    std::thread thread_;
+};
+
+// 500 distinct 1 MB texts, then 100 screenshots, copied 100 ms apart into each program in
+// turn (CopyQ on its own afterwards, so that they never share the CPU).
+void BM_BigHistory(benchmark::State& state)
+{
+    const int texts = qEnvironmentVariableIntValue("VX_BIG_TEXTS") > 0
+        ? qEnvironmentVariableIntValue("VX_BIG_TEXTS")
+        : 500;
+    const int images = texts / 5;
+    QByteArray base;
+    for (int line = 0; base.size() < 1024 * 1024 - 64; ++line)
+        base += "line " + QByteArray::number(line) + " of a one-megabyte copy, dòng\n";
+    QList<QByteArray> pngs;
+    for (int i = 0; i < images; ++i)
+        pngs.append(screenshotPng(i));
+
+    struct Figures {
+        double cpu = -1;
+        double peakMiB = -1;
+        double toDiskS = -1;
+    };
+    const auto feed = [&](qint64 pid, const std::function<bool()>& lastOnDisk) {
+        Figures figures;
+        const double cpu0 = ProcessStats::treeCpuSeconds(pid);
+        PeakMemory peak(pid);
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < texts; ++i) {
+            copyWithXclip(QByteArray::number(i) + " big " + base);
+            QThread::msleep(100);
+        }
+        QElapsedTimer disk;
+        disk.start();
+        if (waitFor(lastOnDisk, 120000))
+            figures.toDiskS = double(disk.elapsed()) / 1000.0;
+        for (const QByteArray& png : std::as_const(pngs)) {
+            copyImageWithXclip(png);
+            QThread::msleep(100);
+        }
+        waitIdle(pid, 1000, 300000);
+        figures.peakMiB = double(peak.stop()) / 1024.0;
+        figures.cpu = ProcessStats::treeCpuSeconds(pid) - cpu0;
+        return figures;
+    };
+
+    for (auto _ : state) {
+        Figures ours;
+        {
+            Ours subject;
+            xcb_connection_t* conn = xcb_connect(nullptr, nullptr);
+            if (!subject.launch(texts + images + 100)
+                || !waitFor([&] { return trayIconDocked(conn, subject.pid()); }, 20000)) {
+                xcb_disconnect(conn);
+                state.SkipWithError("could not start the program");
+                return;
+            }
+            xcb_disconnect(conn);
+            QThread::sleep(2);
+            const QByteArray last = QByteArray::number(texts - 1) + " big ";
+            ours = feed(subject.pid(), [&] {
+                QFile file(subject.clipsPath());
+                if (!file.open(QIODevice::ReadOnly))
+                    return false;
+                // The newest clip is written first.
+                return file.read(4096).contains(last);
+            });
+        }
+        state.counters["cpu_s"] = ours.cpu;
+        state.counters["peak_MiB"] = ours.peakMiB;
+        state.counters["last_to_disk_s"] = ours.toDiskS;
+
+        Figures copyq;
+        if (!copyqPath().isEmpty()) {
+            Reference reference;
+            xcb_connection_t* conn = xcb_connect(nullptr, nullptr);
+            if (reference.launch(texts + images + 100)
+                && waitFor([&] { return trayIconDocked(conn, reference.pid()); }, 20000)) {
+                QThread::sleep(2);
+                copyq = feed(reference.pid(), [&] {
+                    QByteArray out;
+                    reference.run({"eval", "--", "print(size())"}, &out);
+                    return out.trimmed().toInt() >= texts;
+                });
+            }
+            xcb_disconnect(conn);
+        }
+        state.counters["copyq_cpu_s"] = copyq.cpu;
+        state.counters["copyq_peak_MiB"] = copyq.peakMiB;
+        state.SetIterationTime(ours.cpu);
+    }
+}
+BENCHMARK(BM_BigHistory)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+
 void BM_StartToTrayWith10000Clips(benchmark::State& state)
 {
     constexpr int kClips = 10000;
@@ -327,7 +483,8 @@ void BM_StartToTrayWith10000Clips(benchmark::State& state)
             Reference reference;
             if (reference.launch(kClips)) {
                 reference.run({"eval", "--",
-                    QStringLiteral("for (var i = 0; i < %1; ++i) add('Copied text number ' + i)")
+                    QStringLiteral("for (var i = 0; i < %1; ++i) "
+                                   "add(Array(2 + i % 12).join('Copied text number ' + i + ' '))")
                         .arg(kClips)});
                 reference.run({"exit"});
                 reference.process.waitForFinished(10000);
