@@ -2,6 +2,7 @@
 
 #include "capture/CaptureCoordinator.h"
 #include "capture/ImageAnalysis.h"
+#include "capture/PinnedImageWindow.h"
 #include "clipboard/ClipItem.h"
 #include "clipboard/ClipboardMonitor.h"
 #include "clipboard/ClipboardStore.h"
@@ -155,6 +156,8 @@ AppServices::AppServices()
         doc.smarts = vx::EditorDoc::Smarts::system(**analysis, translator, settings);
         doc.clips = &clipboardStore;
     };
+    editors.pinImage
+        = [](const QImage& image, double scale) { PinnedImageWindow::pin(image, scale); };
 
     // The notch and the tray menu follow the recorder's phase.
     QObject::connect(&meetingRecorder, &MeetingRecorder::phaseChanged, &meetingStatus,
