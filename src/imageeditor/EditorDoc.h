@@ -187,7 +187,8 @@ public:
     std::optional<QByteArray> encoded(ImageType type, double quality);
     // Puts the exported picture on the clipboard as PNG, through the history when there
     // is one so that the copy is recorded once.
-    void copyImage();
+    // `announce`: whether to say so in a toast; "Done" leaves the word to its save.
+    void copyImage(bool announce = true);
     // Writes a JPEG copy into the pictures folder and puts the file on the clipboard; the
     // toast tells its size and how much smaller than a PNG it came out.
     void compressAndCopy();

@@ -95,7 +95,7 @@ std::optional<QByteArray> EditorDoc::encoded(ImageType type, double quality)
     return encode(*image, type, quality, scale_);
 }
 
-void EditorDoc::copyImage()
+void EditorDoc::copyImage(bool announce)
 {
     const std::optional<QImage> image = exportImage();
     if (!image)
@@ -107,22 +107,23 @@ void EditorDoc::copyImage()
         this,
         [picture = *image, scale = scale_](
             JobControl&) { return encode(picture, ImageType::png, 0.9, scale); },
-        [self, history, throughHistory](std::optional<QByteArray> png) {
+        [self, history, throughHistory, announce](std::optional<QByteArray> png) {
             if (!self || !png)
                 return;
             if (!throughHistory) {
                 auto* data = new QMimeData;
                 data->setData(QStringLiteral("image/png"), *png);
                 self->pasteboard_.write(data);
-                self->showToast(L("Đã sao chép ảnh"));
+                if (announce)
+                    self->showToast(L("Đã sao chép ảnh"));
                 return;
             }
             if (!history)
                 return;
             // Recorded once by hand, then written back the way the history re-copies
             // its clips, so that the monitor does not record it a second time.
-            history->addImage(
-                *png, self, [self, history](std::optional<ClipboardStore::StoredImage> stored) {
+            history->addImage(*png, self,
+                [self, history, announce](std::optional<ClipboardStore::StoredImage> stored) {
                     if (!self || !history || !stored)
                         return;
                     ClipItem clip;
@@ -135,7 +136,8 @@ void EditorDoc::copyImage()
                     history->add(clip);
                     if (!history->items().isEmpty())
                         history->copyToPasteboard(history->items().first(), false);
-                    self->showToast(L("Đã sao chép ảnh"));
+                    if (announce)
+                        self->showToast(L("Đã sao chép ảnh"));
                 });
         });
 }
@@ -309,7 +311,9 @@ void EditorDoc::saveToFolder()
 
 void EditorDoc::copySaveAndClose()
 {
-    copyImage();
+    // The copy and the save run side by side: the save's word (a failure above all) must
+    // not be covered by the copy's.
+    copyImage(false);
     saveIntoPictures([this] { onClose(); });
 }
 

@@ -307,9 +307,17 @@ TEST_F(Output, DoneClosesOnlyOnceThePictureIsSaved)
     QFile blocker(folder);
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
+    QGuiApplication::clipboard()->clear();
     doc.copySaveAndClose();
     ASSERT_TRUE(waitUntil([&] { return doc.toast().value_or("").startsWith("Couldn't save: "); }));
+    // The copy lands as well, and says nothing over the failure.
+    ASSERT_TRUE(waitUntil([] {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        return data && data->hasFormat("image/png");
+    }));
     QTest::qWait(100);
+    EXPECT_TRUE(doc.toast().value_or("").startsWith("Couldn't save: "))
+        << doc.toast()->toStdString();
     EXPECT_EQ(closed, 0);
     EXPECT_EQ(doc.annots().size(), 1u);
 
