@@ -244,9 +244,13 @@ TEST_F(ScreenRecording, OurOwnPanelsArePaintedOutOfThePicture)
         finished.clear();
         record(QRect(0, 0, 240, 200), 500);
         const QString still = dir.filePath(hidden ? "hidden.png" : "shown.png");
-        if (QProcess::execute(
-                "ffmpeg", {"-v", "error", "-i", finished, "-frames:v", "1", "-y", still})
-            != 0)
+        const bool extracted = QProcess::execute("ffmpeg",
+                                   {"-v", "error", "-i", finished, "-frames:v", "1", "-y", still})
+            == 0;
+        // The next recording may start within the same second, under the same name, which
+        // a recording never overwrites.
+        QFile::remove(finished);
+        if (!extracted)
             return QColor();
         const QPoint middle = flicker.geometry().center();
         return QImage(still).pixelColor(middle);
