@@ -4,6 +4,8 @@
 // windows are seen as the X server maps them. "xdotool only" times the same key with
 // nothing listening, the share of each figure that is xdotool's own start-up.
 // Run inside scripts/x11-session.sh.
+#include "bench/BenchSubject.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -106,16 +108,8 @@ BENCHMARK(BM_XdotoolOnly)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_AreaCapture(benchmark::State& state)
 {
-    QTemporaryDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-    env.insert("XDG_DATA_HOME", home.filePath("data"));
-    env.insert("XDG_CACHE_HOME", home.filePath("cache"));
-    QProcess app;
-    app.setProcessEnvironment(env);
-    app.start(VX_EXECUTABLE, {});
-    if (!app.waitForStarted(5000)) {
+    BenchSubject app;
+    if (!app.start(VX_EXECUTABLE, {})) {
         state.SkipWithError("could not start");
         return;
     }
@@ -164,8 +158,7 @@ void BM_AreaCapture(benchmark::State& state)
         state.counters["hotkey_to_selector_ms"] = toSelector / rounds;
         state.counters["return_to_editor_ms"] = toEditor / rounds;
     }
-    ::kill(pid_t(app.processId()), SIGTERM);
-    app.waitForFinished(5000);
+    app.stop();
 }
 BENCHMARK(BM_AreaCapture)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -6,6 +6,7 @@
 //
 // Needs CopyQ (apt-get install copyq), xdotool and a desktop session; run it inside one:
 //   scripts/x11-session.sh build/bench/search_screen_bench
+#include "bench/BenchSubject.h"
 #include "clipboard/ClipItem.h"
 
 #include <QDir>
@@ -43,26 +44,9 @@ QString clipText(int i)
         + (i % 100 == 3 ? QStringLiteral(" Crème brûlée recipe") : QString());
 }
 
-struct Program {
-    QTemporaryDir home;
-    QProcess process;
-
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
-        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-        env.insert("XDG_DATA_HOME", home.filePath("data"));
-        env.insert("XDG_CACHE_HOME", home.filePath("cache"));
-        return env;
-    }
-    bool start(const QString& program, const QStringList& arguments = {})
-    {
-        process.setProcessEnvironment(environment());
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(program, arguments);
-        return process.waitForStarted(5000);
-    }
+// A program in a home of its own, with its command line run in the same home.
+struct Program : BenchSubject {
+    bool start(const QString& program) { return BenchSubject::start(program, {}); }
     // A command line of the same program in the same home, run to its end.
     int run(const QString& program, const QStringList& arguments)
     {
@@ -72,15 +56,6 @@ struct Program {
         if (!p.waitForFinished(120000))
             return -1;
         return p.exitCode();
-    }
-    ~Program()
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        ::kill(pid_t(process.processId()), SIGTERM);
-        if (!process.waitForFinished(5000))
-            process.kill();
-        process.waitForFinished(5000);
     }
 };
 
