@@ -111,6 +111,7 @@ ff::Frame scaleFrame(const AVFrame* in, QSize size)
     return out;
 }
 
+// Only the chroma is scaled here, for which bilinear is as good as bicubic and cheaper.
 QImage toImage(const AVFrame* in)
 {
     QImage& image = t_scalers.canvas;
@@ -118,7 +119,7 @@ QImage toImage(const AVFrame* in)
         image = QImage(in->width, in->height, QImage::Format_ARGB32_Premultiplied);
     ff::Sws& sws = t_scalers.toImage;
     sws.reset(sws_getCachedContext(sws.release(), in->width, in->height, AVPixelFormat(in->format),
-        in->width, in->height, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr));
+        in->width, in->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (image.isNull() || !sws)
         return {};
     uint8_t* data[] = {image.bits(), nullptr, nullptr, nullptr};
