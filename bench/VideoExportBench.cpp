@@ -8,10 +8,12 @@
 // first 0.45 s) and draws a square title box.
 #include "FfmpegCommand.h"
 #include "bench/OffscreenMain.h"
+#include "bench/ProcessStats.h"
 #include "media/MovieExport.h"
 #include "video/FXState.h"
 #include "video/FrameEffects.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -117,38 +119,56 @@ bool theirs(const QString& out)
         "-b:a", "192k", "-ac", "2", "-ar", "48000", "-movflags", "+faststart", out});
 }
 
-double seconds(const std::function<bool()>& run, bool* ok)
+struct Cost {
+    double seconds = 0;
+    // Our own CPU time, or that of the ffmpeg process once it has ended: on a busy machine
+    // the fairer comparison, since the wall time then depends on the other work.
+    double cpu = 0;
+};
+
+Cost measure(const std::function<bool()>& run, bool* ok, bool child)
 {
+    const qint64 pid = QCoreApplication::applicationPid();
+    const auto cpu = [pid, child] {
+        return child ? ProcessStats::cpuSeconds(pid, true) - ProcessStats::cpuSeconds(pid)
+                     : ProcessStats::cpuSeconds(pid);
+    };
+    const double before = cpu();
     QElapsedTimer clock;
     clock.start();
     *ok = run() && *ok;
-    return double(clock.nsecsElapsed()) / 1e9;
+    return {double(clock.nsecsElapsed()) / 1e9, cpu() - before};
 }
 
 // Each iteration runs both sides back to back, in turns, so that both meet the same load
-// of the machine; the time is ours, the counters give ffmpeg's and the ratio.
+// of the machine; the time is ours, the counters give ffmpeg's, the ratio and the CPU
+// time each side spent per export.
 void Export(benchmark::State& state)
 {
     const QString ourFile = benchFolder().path() + "/ours.mp4";
     const QString theirFile = benchFolder().path() + "/ffmpeg.mp4";
     double ourTotal = 0;
     double theirTotal = 0;
+    double ourCpu = 0;
+    double theirCpu = 0;
     bool ok = true;
     bool oursFirst = true;
     for (auto _ : state) {
-        double a = 0;
-        double b = 0;
+        Cost a;
+        Cost b;
         if (oursFirst) {
-            a = seconds([&] { return ours(ourFile); }, &ok);
-            b = seconds([&] { return theirs(theirFile); }, &ok);
+            a = measure([&] { return ours(ourFile); }, &ok, false);
+            b = measure([&] { return theirs(theirFile); }, &ok, true);
         } else {
-            b = seconds([&] { return theirs(theirFile); }, &ok);
-            a = seconds([&] { return ours(ourFile); }, &ok);
+            b = measure([&] { return theirs(theirFile); }, &ok, true);
+            a = measure([&] { return ours(ourFile); }, &ok, false);
         }
         oursFirst = !oursFirst;
-        ourTotal += a;
-        theirTotal += b;
-        state.SetIterationTime(a);
+        ourTotal += a.seconds;
+        theirTotal += b.seconds;
+        ourCpu += a.cpu;
+        theirCpu += b.cpu;
+        state.SetIterationTime(a.seconds);
     }
     if (!ok)
         state.SkipWithError("an export failed");
@@ -156,6 +176,8 @@ void Export(benchmark::State& state)
     state.counters["ours_fps"] = kSeconds * kFps * n / ourTotal;
     state.counters["ffmpeg_fps"] = kSeconds * kFps * n / theirTotal;
     state.counters["speed_vs_ffmpeg"] = theirTotal / ourTotal;
+    state.counters["cpu_s"] = ourCpu / n;
+    state.counters["ffmpeg_cpu_s"] = theirCpu / n;
 }
 BENCHMARK(Export)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(4);
 

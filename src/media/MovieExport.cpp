@@ -2,6 +2,7 @@
 
 #include "media/MovieWriter.h"
 #include "media/PartFile.h"
+#include "media/PictureConvert.h"
 #include "media/VideoDecoder.h"
 
 #include <QScopeGuard>
@@ -86,13 +87,6 @@ struct Scalers {
 };
 thread_local Scalers t_scalers;
 
-// Bicubic when the size changes; a plain colour conversion needs no more than bilinear
-// chroma, which costs a fraction.
-int scaleFlags(int fromW, int fromH, QSize to)
-{
-    return fromW == to.width() && fromH == to.height() ? SWS_BILINEAR : SWS_BICUBIC;
-}
-
 ff::Frame newPicture(QSize size)
 {
     ff::Frame f(av_frame_alloc());
@@ -117,6 +111,7 @@ ff::Frame scaleFrame(const AVFrame* in, QSize size)
     return out;
 }
 
+// Only the chroma is scaled here, for which bilinear is as good as bicubic and cheaper.
 QImage toImage(const AVFrame* in)
 {
     QImage& image = t_scalers.canvas;
@@ -124,7 +119,7 @@ QImage toImage(const AVFrame* in)
         image = QImage(in->width, in->height, QImage::Format_ARGB32_Premultiplied);
     ff::Sws& sws = t_scalers.toImage;
     sws.reset(sws_getCachedContext(sws.release(), in->width, in->height, AVPixelFormat(in->format),
-        in->width, in->height, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr));
+        in->width, in->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (image.isNull() || !sws)
         return {};
     uint8_t* data[] = {image.bits(), nullptr, nullptr, nullptr};
@@ -140,6 +135,11 @@ ff::Frame fromImage(QImage image, QSize size)
         && image.format() != QImage::Format_ARGB32 && image.format() != QImage::Format_RGB32)
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     ff::Frame out = newPicture(size);
+    // Rendered pictures are opaque, so their premultiplied pixels are the plain colours.
+    if (out && image.size() == size
+        && bgrxToYuv420(
+            image.constBits(), int(image.bytesPerLine()), image.width(), image.height(), out.get()))
+        return out;
     ff::Sws& sws = t_scalers.toPicture;
     sws.reset(sws_getCachedContext(sws.release(), image.width(), image.height(), AV_PIX_FMT_BGRA,
         size.width(), size.height(), AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
@@ -249,8 +249,13 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
         return false;
 
     const auto work = [&spec, rotation, size](Job& job) {
-        if (!spec.render && rotation == 0) {
-            job.picture = scaleFrame(job.source.get(), size);
+        if (rotation == 0 && (!spec.render || (spec.renders && !spec.renders(job.time)))) {
+            const AVFrame* in = job.source.get();
+            // A picture nothing changes goes on as decoded, as a copy of the reference.
+            job.picture = in->format == AV_PIX_FMT_YUV420P && in->width == size.width()
+                    && in->height == size.height()
+                ? ff::Frame(av_frame_clone(in))
+                : scaleFrame(in, size);
             return;
         }
         QImage image = toImage(job.source.get());

@@ -25,6 +25,9 @@ struct MovieExportSpec {
     // The edited picture for a source picture (as shown, ARGB32 premultiplied) at a source
     // time; called on several threads at once. Empty: pictures are only scaled.
     std::function<QImage(const QImage& frame, double sourceTime)> render;
+    // Whether `render` changes the picture at a source time; a picture it leaves alone goes
+    // to the encoder as decoded. Empty: every picture is rendered.
+    std::function<bool(double sourceTime)> renders;
     // Render threads; 0: a third of the cores, at least two.
     int threads = 0;
     int crf = 18;

@@ -2,6 +2,7 @@
 
 #include "media/FFmpegHandles.h"
 #include "media/PartFile.h"
+#include "media/PictureConvert.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -45,7 +46,6 @@ struct ScreenVideoWriter::Handles {
     AVStream* videoStream = nullptr;
     ff::CodecContext sound;
     AVStream* soundStream = nullptr;
-    ff::Sws sws;
     ff::Packet packet{av_packet_alloc()};
     // Pictures converted and waiting for the encoder, and spent ones for reuse.
     std::deque<ff::Frame> queued;
@@ -190,15 +190,9 @@ bool ScreenVideoWriter::submit(const uint8_t* bgrx, int stride, int64_t frame)
         if (av_frame_get_buffer(picture.get(), 0) < 0)
             return false;
     }
-    // Only this thread converts, so the scaler needs no lock.
-    m_h->sws.reset(
-        sws_getCachedContext(m_h->sws.release(), m_plan.width, m_plan.height, AV_PIX_FMT_BGR0,
-            m_plan.width, m_plan.height, AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr));
-    if (!m_h->sws || av_frame_make_writable(picture.get()) < 0)
+    if (av_frame_make_writable(picture.get()) < 0
+        || !bgrxToYuv420(bgrx, stride, m_plan.width, m_plan.height, picture.get()))
         return false;
-    const uint8_t* planes[1] = {bgrx};
-    const int strides[1] = {stride};
-    sws_scale(m_h->sws.get(), planes, strides, 0, m_plan.height, picture->data, picture->linesize);
     picture->pts = frame;
     {
         std::lock_guard lock(m_mutex);

@@ -271,6 +271,18 @@ QImage FXState::render(const QImage& frame, const VideoEdit& edit, double t)
     return working;
 }
 
+bool FXState::changesFrame(const VideoEdit& edit, double t)
+{
+    if (!edit.raw && (edit.backdrop.enabled || zoom(edit.segments, t).factor > kNoZoom))
+        return true;
+    return std::any_of(edit.segments.begin(), edit.segments.end(), [t](const Segment& s) {
+        if (t < s.start || t > s.end)
+            return false;
+        return (s.kind == SegKind::blur && !s.rect.isEmpty())
+            || (s.kind == SegKind::title && !s.text.isEmpty());
+    });
+}
+
 QImage FXState::renderPreview(const QImage& frame, double t, QSize stage)
 {
     const VideoEdit current = edit();

@@ -42,6 +42,9 @@ public:
 
     // The edited frame, of the frame's own size, in ARGB32 premultiplied.
     QImage render(const QImage& frame, const VideoEdit& edit, double t);
+    // Whether `render` may change a frame at source time `t`: never false where it does, but
+    // true for a title still fully transparent or a blur area outside the frame.
+    static bool changesFrame(const VideoEdit& edit, double t);
     // The preview: the current edit drawn on the frame brought down to fit `stage`, so a
     // small window never pays for the source's full size.
     QImage renderPreview(const QImage& frame, double t, QSize stage);

@@ -77,6 +77,7 @@ MovieExportSpec VideoExport::movieSpec(const VideoDoc& doc, ExportFormat format)
         fx->setEdit(edit);
         spec.render
             = [fx, edit](const QImage& frame, double t) { return fx->render(frame, edit, t); };
+        spec.renders = [edit](double t) { return FXState::changesFrame(edit, t); };
     }
     return spec;
 }

@@ -263,3 +263,41 @@ TEST_F(VideoDocTest, ThePreviewRendererGetsEveryEdit)
     doc->setBackdrop(on);
     EXPECT_EQ(doc->fx()->edit().backdrop, on);
 }
+
+// The export hands frames the renderer would leave alone straight to the encoder, so the
+// answer must never be "unchanged" for a frame the renderer changes.
+TEST(FrameRendererTest, ChangesFrameAnswersForEveryEffect)
+{
+    const QImage source = noise(160, 90);
+    Segment zoom = segment(SegKind::zoom, 1, 3);
+    zoom.scale = 2;
+    Segment title = segment(SegKind::title, 1, 2);
+    title.text = QStringLiteral("Hi");
+    Segment untitled = segment(SegKind::title, 1, 2);
+    Backdrop backdrop;
+    backdrop.enabled = true;
+    const struct {
+        VideoEdit edit;
+        double t;
+        bool changes;
+    } cases[] = {
+        {{{zoom}, {}, false}, 0.5, false},
+        {{{zoom}, {}, false}, 2.0, true},
+        {{{zoom}, {}, true}, 2.0, false},
+        {{{blurSegment({0.1, 0.1, 0.3, 0.3}, 0, 1, 2)}, {}, false}, 1.5, true},
+        {{{blurSegment({0.1, 0.1, 0.3, 0.3}, 0, 1, 2)}, {}, true}, 1.5, true},
+        {{{blurSegment({0.1, 0.1, 0.3, 0.3}, 0, 1, 2)}, {}, false}, 2.5, false},
+        {{{blurSegment({0.1, 0.1, 0, 0}, 0, 1, 2)}, {}, false}, 1.5, false},
+        {{{title}, {}, false}, 1.5, true},
+        {{{title}, {}, false}, 0.5, false},
+        {{{untitled}, {}, false}, 1.5, false},
+        {{{segment(SegKind::cut, 0, 5), segment(SegKind::speed, 0, 5)}, {}, false}, 1, false},
+        {{{}, backdrop, false}, 4.0, true},
+    };
+    for (const auto& c : cases) {
+        FXState fx;
+        const bool rendered = fx.render(source, c.edit, c.t) != source;
+        EXPECT_EQ(FXState::changesFrame(c.edit, c.t), c.changes) << c.t;
+        EXPECT_EQ(rendered, c.changes) << c.t;
+    }
+}

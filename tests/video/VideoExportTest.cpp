@@ -253,7 +253,12 @@ TEST_F(ExportTest, PerFrameWorkOnlyForEffects)
     doc->assignSegments({segment(SegKind::cut, 3, 4), speed});
     EXPECT_FALSE(VideoExport::movieSpec(*doc, ExportFormat::mp4).render);
     doc->assignSegments({segment(SegKind::cut, 3, 4), segment(SegKind::title, 5, 6)});
-    EXPECT_TRUE(VideoExport::movieSpec(*doc, ExportFormat::mp4).render);
+    const MovieExportSpec titled = VideoExport::movieSpec(*doc, ExportFormat::mp4);
+    EXPECT_TRUE(titled.render);
+    // Only the frames under the title are drawn; the others go to the encoder as decoded.
+    ASSERT_TRUE(titled.renders);
+    EXPECT_TRUE(titled.renders(5.5));
+    EXPECT_FALSE(titled.renders(4.5));
     doc->assignSegments({});
     Backdrop backdrop;
     backdrop.enabled = true;

@@ -1,0 +1,80 @@
+#include "media/PictureConvert.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixfmt.h>
+}
+
+namespace vx
+{
+namespace
+{
+// BT.601 studio range in 8-bit fixed point.
+inline uint8_t luma(int r, int g, int b)
+{
+    return uint8_t(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+}
+
+// From the sums of four pixels' components.
+inline uint8_t blueDifference(int r4, int g4, int b4)
+{
+    return uint8_t(((-38 * r4 - 74 * g4 + 112 * b4 + 512) >> 10) + 128);
+}
+
+inline uint8_t redDifference(int r4, int g4, int b4)
+{
+    return uint8_t(((112 * r4 - 94 * g4 - 18 * b4 + 512) >> 10) + 128);
+}
+
+// Plain loops over whole rows, written so that the compiler turns them into vector code.
+void lumaRow(const uint8_t* __restrict in, int width, uint8_t* __restrict out)
+{
+    for (int x = 0; x < width; ++x)
+        out[x] = luma(in[4 * x + 2], in[4 * x + 1], in[4 * x]);
+}
+
+void chromaRow(const uint8_t* __restrict top, const uint8_t* __restrict bottom, int width,
+    uint8_t* __restrict u, uint8_t* __restrict v)
+{
+    const int pairs = width / 2;
+    for (int x = 0; x < pairs; ++x) {
+        const uint8_t* a = top + 8 * x;
+        const uint8_t* c = bottom + 8 * x;
+        const int b = a[0] + a[4] + c[0] + c[4];
+        const int g = a[1] + a[5] + c[1] + c[5];
+        const int r = a[2] + a[6] + c[2] + c[6];
+        u[x] = blueDifference(r, g, b);
+        v[x] = redDifference(r, g, b);
+    }
+    // An odd last column stands for both of its pair.
+    if (width % 2) {
+        const uint8_t* a = top + 4 * (width - 1);
+        const uint8_t* c = bottom + 4 * (width - 1);
+        const int b = 2 * (a[0] + c[0]);
+        const int g = 2 * (a[1] + c[1]);
+        const int r = 2 * (a[2] + c[2]);
+        u[pairs] = blueDifference(r, g, b);
+        v[pairs] = redDifference(r, g, b);
+    }
+}
+} // namespace
+
+bool bgrxToYuv420(const uint8_t* pixels, int stride, int width, int height, AVFrame* out)
+{
+    if (!pixels || !out || width <= 0 || height <= 0 || out->width != width || out->height != height
+        || (out->format != AV_PIX_FMT_YUV420P && out->format != AV_PIX_FMT_YUVJ420P))
+        return false;
+    for (int y = 0; y < height; y += 2) {
+        const uint8_t* top = pixels + ptrdiff_t(y) * stride;
+        // An odd last row stands for both of its pair.
+        const uint8_t* bottom = y + 1 < height ? top + stride : top;
+        lumaRow(top, width, out->data[0] + ptrdiff_t(y) * out->linesize[0]);
+        if (y + 1 < height)
+            lumaRow(bottom, width, out->data[0] + ptrdiff_t(y + 1) * out->linesize[0]);
+        chromaRow(top, bottom, width, out->data[1] + ptrdiff_t(y / 2) * out->linesize[1],
+            out->data[2] + ptrdiff_t(y / 2) * out->linesize[2]);
+    }
+    return true;
+}
+
+} // namespace vx
