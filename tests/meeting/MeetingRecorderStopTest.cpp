@@ -200,6 +200,8 @@ TEST_F(RecorderStop, hungWorkersAreLeftBehindAndTheMeetingIsSaved)
     ASSERT_EQ(saves.size(), 2u);
     EXPECT_EQ(texts(saves.back()), QStringList{"said before"});
     EXPECT_EQ(finishedIds.size(), 1);
+    // Its file may still be written: no conversion yet.
+    EXPECT_TRUE(finalized.isEmpty());
 
     // Let the workers go; the left-behind pipeline ends on a thread of its own.
     release.set_value();
@@ -210,5 +212,9 @@ TEST_F(RecorderStop, hungWorkersAreLeftBehindAndTheMeetingIsSaved)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(me.use_count(), 2);
     EXPECT_EQ(them.use_count(), 2);
+    // Once it has ended, the meeting's audio is converted.
+    while (finalized.isEmpty() && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(finalized, QStringList{dir.filePath(saves.back().id.toString(QUuid::WithoutBraces))});
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }

@@ -55,14 +55,24 @@ std::function<void(std::function<void()>)> inOwnThread(std::function<void()> wor
 }
 
 // Lets go of pipelines; one whose thread missed a bound may never end, and destroying it
-// waits for its thread, so its last reference goes on a thread of its own.
+// waits for its thread, so its last reference goes on a thread of its own, after which
+// `afterStuck` runs there.
 void release(std::vector<std::shared_ptr<ChannelPipeline>> pipelines,
-    const std::set<const ChannelPipeline*>& stuck)
+    const std::set<const ChannelPipeline*>& stuck, std::function<void()> afterStuck = {})
 {
+    std::vector<std::shared_ptr<ChannelPipeline>> left;
     for (std::shared_ptr<ChannelPipeline>& pipeline : pipelines) {
         if (stuck.count(pipeline.get()))
-            runDetached([p = std::move(pipeline)]() mutable { p.reset(); });
+            left.push_back(std::move(pipeline));
     }
+    pipelines.clear();
+    if (left.empty())
+        return;
+    runDetached([left = std::move(left), afterStuck = std::move(afterStuck)]() mutable {
+        left.clear();
+        if (afterStuck)
+            afterStuck();
+    });
 }
 
 // An owned mono copy of captured samples for a pipeline's queue.
@@ -827,7 +837,16 @@ void MeetingRecorder::completeStop()
 
     m_pipelines.clear();
     m_transcribers.clear();
-    release(std::move(pipelines), stopping->late);
+    const bool convert = !m_demo && m_sources.finalizeAudio && m_sources.folder;
+    const QString folder = convert ? m_sources.folder(copy.id) : QString();
+    // A pipeline left behind may still write its file: its audio is converted once it
+    // has ended, not while it is being written.
+    const bool allEnded = stopping->late.empty();
+    QPointer<MeetingRecorder> self(this);
+    release(std::move(pipelines), stopping->late, [self, convert, folder] {
+        if (convert)
+            onGuiThread(self, [folder](MeetingRecorder& r) { r.m_sources.finalizeAudio(folder); });
+    });
     m_activeChannels.clear();
     m_levels.clear();
     emit levelsChanged();
@@ -840,8 +859,8 @@ void MeetingRecorder::completeStop()
     setPhase(Phase::idle);
     if (m_onFinished)
         m_onFinished(copy.id);
-    if (!m_demo && m_sources.finalizeAudio && m_sources.folder)
-        m_sources.finalizeAudio(m_sources.folder(copy.id));
+    if (convert && allEnded)
+        m_sources.finalizeAudio(folder);
 }
 
 void MeetingRecorder::flushVolatileText()
