@@ -230,7 +230,8 @@ void AppDelegate::registerHotKeys()
 {
     if (!hotKeyRegistry_) {
         hotKeyRegistry_ = new HotKeyRegistry(shell_.shortcuts, shell_.hotKeys, this);
-        // Actions without a handler here (meetings) keep no hot key.
+        hotKeyRegistry_->setHandler(
+            ShortcutAction::meeting, [this] { meetingEntry().toggleMeeting(); });
         hotKeyRegistry_->setHandler(
             ShortcutAction::translateSelection, [this] { translateSelection(); });
         hotKeyRegistry_->setHandler(
@@ -252,8 +253,9 @@ void AppDelegate::registerHotKeys()
 
 void AppDelegate::setupStatusItem()
 {
-    // The meeting items stay disabled until the meeting window exists.
+    // The recorded-meetings item stays disabled until the meeting window exists.
     StatusItem::Actions actions;
+    actions.meetingStartStop = [this] { meetingEntry().toggleMeeting(); };
     actions.translateSelection = [this] { translateSelection(); };
     actions.openClipboard = [this] { notch_->expand(NotchTab::clipboard, true, true); };
     actions.openTranslateTab = [this] { openTranslateTab(); };
@@ -394,8 +396,13 @@ void AppDelegate::addDebugCommands()
     addTranslateCommands();
     addCaptureCommands();
     addEditorCommands();
-    addMeetingCommands(debugCommands_, this, services_.meetingRecorder,
+    addMeetingCommands(debugCommands_, this, meetingEntry(), services_.meetingStore,
         [this] { return notch_ && notch_->model().meeting(); });
+}
+
+MeetingEntry AppDelegate::meetingEntry()
+{
+    return {services_.meetingRecorder, services_.meetingPrefs};
 }
 
 void AppDelegate::captureArea()

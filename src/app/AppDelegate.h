@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/MeetingCommands.h"
 #include "app/SelectionActions.h"
 #include "core/DebugInterpreter.h"
 
@@ -105,6 +106,8 @@ private:
     // permission here, the full-screen capture passes it itself.
     void captureArea();
     void captureText();
+    // The ways into a meeting, for the hot key, the tray menu and the debug commands.
+    MeetingEntry meetingEntry();
     void openImageForEditing();
     // The capture bar, the notch's capture tab and its recording pill.
     void setUpCaptureViews();

@@ -22,8 +22,10 @@
 #include "meeting/library/MeetingPrefs.h"
 #include "meeting/library/MeetingStore.h"
 #include "meeting/library/SpeechLanguages.h"
+#include "meeting/recorder/MeetingAudioFiles.h"
 #include "meeting/recorder/MeetingClock.h"
 #include "meeting/recorder/MeetingRecorder.h"
+#include "meeting/recorder/TurnTranslation.h"
 #include "platform/Accessibility.h"
 #include "platform/AccessibleTree.h"
 #include "platform/Autostart.h"
@@ -48,6 +50,30 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QThreadPool>
+
+namespace
+{
+// This system's captures and engines, the library's folders and copies, and the popup's
+// translator and target language for the live translations.
+MeetingRecorder::Sources meetingSources(AppServices& s)
+{
+    MeetingRecorder::Sources sources = MeetingRecorder::systemSources(
+        [&s](const QUuid& id) { return s.meetingStore.makeFolder(id); });
+    sources.translate = [&s](const QString& text, QObject* context, TurnTranslation::Done done) {
+        TurnTranslation::translate(
+            text,
+            [&s](const QString& t, const QString& from, const QString& to, QObject* c,
+                Translator::Completion completion) {
+                s.translator.translate(t, from, to, c, std::move(completion));
+            },
+            [&s] { return s.settings.targetLang(); }, context, std::move(done));
+    };
+    sources.stored = [&s](const QUuid& id) { return s.meetingStore.meeting(id); };
+    sources.queue = &s.mainQueue;
+    return sources;
+}
+} // namespace
 
 AppServices::AppServices()
     : desktopEntries(own<DesktopEntries>(DesktopEntries::create(), "DesktopEntries"))
@@ -140,13 +166,12 @@ AppServices::AppServices()
               "MeetingPrefs"))
     , meetingStore(own<MeetingStore>(
           std::make_unique<MeetingStore>(MeetingStore::defaultRootDirectory()), "MeetingStore"))
-    , meetingRecorder(own<MeetingRecorder>(
-          std::make_unique<MeetingRecorder>(
-              meetingPrefs, std::make_shared<MeetingClock>(),
-              [this](const Meeting& meeting) { meetingStore.save(meeting); },
-              MeetingRecorder::systemSources(
-                  [this](const QUuid& id) { return meetingStore.makeFolder(id); })),
-          "MeetingRecorder"))
+    , meetingRecorder(
+          own<MeetingRecorder>(std::make_unique<MeetingRecorder>(
+                                   meetingPrefs, std::make_shared<MeetingClock>(),
+                                   [this](const Meeting& meeting) { meetingStore.save(meeting); },
+                                   meetingSources(*this)),
+              "MeetingRecorder"))
 {
     // The picture analyses start with the first editor that needs them.
     auto analysis = std::make_shared<std::unique_ptr<ImageAnalysis>>();
@@ -163,7 +188,15 @@ AppServices::AppServices()
     QObject::connect(&meetingRecorder, &MeetingRecorder::phaseChanged, &meetingStatus,
         [this](MeetingRecorder::Phase phase) {
             meetingStatus.setPhase(MeetingStatus::Phase(int(phase)));
+            // The recorder saves the meeting it records: nothing else may delete it.
+            const std::optional<Meeting>& live = meetingRecorder.meeting();
+            const bool recording
+                = phase != MeetingRecorder::Phase::idle && live && !meetingRecorder.isDemo();
+            meetingStore.setLiveMeeting(recording ? std::optional(live->id) : std::nullopt);
         });
+    // Channel audio that a recording cut short (a crash, a kill) left unconverted.
+    for (const QString& folder : meetingStore.foldersWithLeftOverAudio(std::nullopt))
+        QThreadPool::globalInstance()->start([folder] { MeetingAudioFiles::finalize(folder); });
 
     QObject::connect(&screenRecorder, &vx::ScreenRecorder::finished, &capture,
         &CaptureCoordinator::recordingFinished);

@@ -2,6 +2,8 @@
 
 #include "core/DebugInterpreter.h"
 #include "core/DebugLog.h"
+#include "meeting/library/MeetingPrefs.h"
+#include "meeting/library/MeetingStore.h"
 #include "meeting/recorder/MeetingRecorder.h"
 #include "meeting/recorder/SpeechBench.h"
 
@@ -48,13 +50,50 @@ QString meetingStateLine(const MeetingRecorder& recorder, bool notchShowsMeeting
             notchShowsMeeting ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
-void addMeetingCommands(DebugInterpreter& commands, QObject* owner, MeetingRecorder& recorder,
-    std::function<bool()> notchShowsMeeting)
+void MeetingEntry::startMeeting() const
 {
-    commands.add(
-        QStringLiteral("meeting"), [owner, &recorder, notchShowsMeeting](const QString& argument) {
-            if (argument == QLatin1String("demo")) {
+    prefs.refreshSourceApp();
+    recorder.start();
+}
+
+void MeetingEntry::stopMeeting() const
+{
+    recorder.stop();
+}
+
+void MeetingEntry::toggleMeeting() const
+{
+    if (recorder.phase() == MeetingRecorder::Phase::idle)
+        startMeeting();
+    else
+        stopMeeting();
+}
+
+void addMeetingCommands(DebugInterpreter& commands, QObject* owner, MeetingEntry entry,
+    MeetingStore& store, std::function<bool()> notchShowsMeeting)
+{
+    // The meeting window is not part of the program yet: what would open it says so.
+    const auto noWindow = [](const QString& what) {
+        debugLog(QStringLiteral("meeting %1: the meeting window does not exist yet").arg(what));
+    };
+    commands.add(QStringLiteral("meeting"),
+        [owner, entry, &store, notchShowsMeeting, noWindow](const QString& argument) {
+            MeetingRecorder& recorder = entry.recorder;
+            if (argument == QLatin1String("start")) {
+                entry.startMeeting();
+            } else if (argument == QLatin1String("stop")) {
+                entry.stopMeeting();
+            } else if (argument == QLatin1String("demo")) {
                 recorder.loadDemo();
+                noWindow(QStringLiteral("demo"));
+            } else if (argument == QLatin1String("review")
+                || argument == QLatin1String("reviewsummary")) {
+                setDebugReviewTab(argument == QLatin1String("review") ? 0 : 1);
+                if (!store.meetings().isEmpty())
+                    noWindow(argument);
+            } else if (argument == QLatin1String("summary")) {
+                if (!store.meetings().isEmpty())
+                    debugLog(QStringLiteral("summary error: the minutes do not exist yet"));
             } else if (argument.startsWith(QLatin1String("bench="))) {
                 // Without a path there is nothing to transcribe.
                 const auto request = SpeechBench::parseRequest(argument.mid(6));
@@ -63,6 +102,8 @@ void addMeetingCommands(DebugInterpreter& commands, QObject* owner, MeetingRecor
                         [](const QString& line) { debugLog(line); });
             } else if (argument == QLatin1String("state")) {
                 debugLog(meetingStateLine(recorder, notchShowsMeeting && notchShowsMeeting()));
+            } else {
+                noWindow(QStringLiteral("setup"));
             }
         });
 }

@@ -12,3 +12,8 @@ std::unique_ptr<MicCapture> MicCapture::create()
 {
     return std::make_unique<PulseMicCapture>();
 }
+
+bool MicCapture::inputAvailable()
+{
+    return PulseMicCapture::hasInput();
+}

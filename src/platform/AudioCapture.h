@@ -60,6 +60,9 @@ public:
     virtual void stop() = 0;
 
     static std::unique_ptr<MicCapture> create();
+    // Whether the microphone may be recorded: the sound server answers and has an input.
+    // Nothing asks the user here. A round trip to the server: never on the GUI thread.
+    static bool inputAvailable();
 
 protected:
     CapturedAudioHandler m_onBuffer;

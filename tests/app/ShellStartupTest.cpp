@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "app/AppServices.h"
 #include "app/HotKeyRegistry.h"
 #include "app/OnboardingView.h"
 #include "app/SettingsView.h"
@@ -8,6 +9,9 @@
 #include "capture/CaptureTab.h"
 #include "core/AppSettings.h"
 #include "core/Shortcuts.h"
+#include "core/TextLookup.h"
+#include "meeting/library/MeetingPrefs.h"
+#include "meeting/recorder/MeetingRecorder.h"
 #include "notch/EmptyState.h"
 #include "notch/ExpandedContent.h"
 #include "notch/NotchController.h"
@@ -134,7 +138,7 @@ TEST_F(ShellStartup, FirstStartWiresEverythingThenOpensTheOnboardingLast)
 
     ASSERT_TRUE(delegate->onboardingWindow());
     EXPECT_TRUE(delegate->onboardingWindow()->isVisible());
-    EXPECT_EQ(grabsAtShow, 8);
+    EXPECT_EQ(grabsAtShow, 9);
     EXPECT_TRUE(trayAtShow);
     // Started although the permission is missing.
     EXPECT_TRUE(delegate->selection()->isActive());
@@ -142,7 +146,7 @@ TEST_F(ShellStartup, FirstStartWiresEverythingThenOpensTheOnboardingLast)
     EXPECT_TRUE(delegate->trustWatch()->isRunning());
 
     // Hot keys only for what this build can do: the two notch actions, the selection, the
-    // three captures, the recording and the capture bar.
+    // three captures, the recording, the capture bar and the meeting.
     QList<std::pair<quint32, quint32>> grabbed;
     for (const auto& g : hotKeys.grabs)
         grabbed.append({g.keysym, g.modifiers});
@@ -150,7 +154,7 @@ TEST_F(ShellStartup, FirstStartWiresEverythingThenOpensTheOnboardingLast)
         {'v', KeyModifier::shift | KeyModifier::super}, {'a', KeyModifier::alt},
         {'1', KeyModifier::alt | KeyModifier::shift}, {'2', KeyModifier::alt | KeyModifier::shift},
         {'3', KeyModifier::alt | KeyModifier::shift}, {'4', KeyModifier::alt | KeyModifier::shift},
-        {'5', KeyModifier::alt | KeyModifier::shift}};
+        {'5', KeyModifier::alt | KeyModifier::shift}, {'6', KeyModifier::alt | KeyModifier::shift}};
     EXPECT_EQ(grabbed, expected);
 
     // The translate and capture tabs are their tools', handed to the notch; tools not built
@@ -290,6 +294,17 @@ TEST_F(ShellStartup, HotKeysRunTheirActions)
     ASSERT_TRUE(hotKeys.press('5', KeyModifier::alt | KeyModifier::shift));
     QCoreApplication::processEvents();
     EXPECT_EQ(delegate->captureBar()->current(), nullptr);
+
+    // The meeting key starts a meeting; with no source switched on, the start says why not.
+    MeetingPrefs& prefs = testServices().meetingPrefs;
+    prefs.setUseMic(false);
+    prefs.setUseSystem(false);
+    ASSERT_TRUE(hotKeys.press('6', KeyModifier::alt | KeyModifier::shift));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(testServices().meetingRecorder.problems(),
+        QStringList{L("Hãy bật ít nhất một nguồn âm thanh.")});
+    prefs.setUseMic(true);
+    prefs.setUseSystem(true);
 }
 
 TEST_F(ShellStartup, TrayMenuReachesTheWindowsAndLeavesUnbuiltFeaturesOff)
@@ -305,7 +320,7 @@ TEST_F(ShellStartup, TrayMenuReachesTheWindowsAndLeavesUnbuiltFeaturesOff)
         if (a->text() == "Settings…")
             settingsItem = a;
     }
-    EXPECT_EQ(disabled, (QStringList{"Velmoratix", "Meeting notes", "Recorded meetings…"}));
+    EXPECT_EQ(disabled, (QStringList{"Velmoratix", "Recorded meetings…"}));
     ASSERT_TRUE(settingsItem);
     settingsItem->trigger();
     EXPECT_TRUE(delegate->settingsWindow());

@@ -30,6 +30,7 @@ protected:
         a.openClipboard = record("openClipboard");
         a.openTranslateTab = record("openTranslateTab");
         a.openNotes = record("openNotes");
+        a.meetingStartStop = record("meetingStartStop");
         a.showOnboarding = record("showOnboarding");
         a.showSettings = record("showSettings");
         a.quit = record("quit");
@@ -123,7 +124,7 @@ TEST_F(StatusItemTest, ShowsEveryFeatureWithItsKeysAndGreysOutThoseNotBuilt)
             "✗ Record full screen",
             "✗ Open image to edit…",
             "—",
-            "✗ Meeting notes    Alt+Shift+6 (Alt+Shift+6)",
+            "Meeting notes    Alt+Shift+6 (Alt+Shift+6)",
             "✗ Recorded meetings…",
             "—",
             "✓ Translate on highlight",

@@ -145,22 +145,29 @@ TEST(MeetingApps, OnlyLinuxNamesFindAnApplication)
     EXPECT_FALSE(MeetingApp::withId(QStringLiteral("com.microsoft.teams")));
 }
 
+namespace
+{
+// A process folder of a /proc-like tree: its exe link (when given) and its comm file.
+void addProcess(
+    const QTemporaryDir& proc, const char* pid, const QString& exe, const QByteArray& comm)
+{
+    QDir(proc.path()).mkpath(QString::fromLatin1(pid));
+    const QString folder = proc.filePath(QString::fromLatin1(pid));
+    if (!exe.isEmpty())
+        QFile::link(exe, folder + QStringLiteral("/exe"));
+    QFile file(folder + QStringLiteral("/comm"));
+    file.open(QIODevice::WriteOnly);
+    file.write(comm);
+}
+} // namespace
+
 TEST(RunningPrograms, ExecutableAndCommandNames)
 {
     QTemporaryDir proc;
-    auto process = [&proc](const char* pid, const QString& exe, const QByteArray& comm) {
-        QDir(proc.path()).mkpath(QString::fromLatin1(pid));
-        const QString folder = proc.filePath(QString::fromLatin1(pid));
-        if (!exe.isEmpty())
-            QFile::link(exe, folder + QStringLiteral("/exe"));
-        QFile file(folder + QStringLiteral("/comm"));
-        file.open(QIODevice::WriteOnly);
-        file.write(comm);
-    };
-    process("100", QStringLiteral("/usr/bin/telegram-desktop"), "telegram-deskto\n");
-    process("200", QStringLiteral("/opt/zoom/zoom (deleted)"), "zoom\n");
-    process("300", QString(), "kworker/0:1\n");
-    process("self", QStringLiteral("/usr/bin/evil"), "evil\n");
+    addProcess(proc, "100", QStringLiteral("/usr/bin/telegram-desktop"), "telegram-deskto\n");
+    addProcess(proc, "200", QStringLiteral("/opt/zoom/zoom (deleted)"), "zoom\n");
+    addProcess(proc, "300", QString(), "kworker/0:1\n");
+    addProcess(proc, "self", QStringLiteral("/usr/bin/evil"), "evil\n");
     QStringList names = runningProgramNames(proc.path());
     names.sort();
     EXPECT_EQ(names, (QStringList{"kworker/0:1", "telegram-deskto", "telegram-desktop", "zoom"}));
@@ -169,6 +176,25 @@ TEST(RunningPrograms, ExecutableAndCommandNames)
     const QStringList live = runningProgramNames();
     EXPECT_TRUE(live.contains(QStringLiteral("meeting_library_tests")));
     EXPECT_TRUE(live.contains(QStringLiteral("meeting_library")));
+}
+
+// Launched in another order, Teams under both of its programs: the table's order, each
+// application once.
+TEST(MeetingApps, RunningOnesFromTheProcessTable)
+{
+    QTemporaryDir proc;
+    addProcess(proc, "10", QStringLiteral("/usr/bin/firefox-esr"), "firefox-esr\n");
+    addProcess(proc, "20", QString(), "teams-for-linux\n");
+    addProcess(proc, "21", QStringLiteral("/opt/teams/teams"), "teams\n");
+    addProcess(proc, "30", QStringLiteral("/opt/zoom/zoom"), "zoom\n");
+    addProcess(proc, "40", QStringLiteral("/usr/bin/bash"), "bash\n");
+    QStringList names;
+    for (const MeetingApp& app : runningMeetingApps(proc.path()))
+        names.append(app.name);
+    EXPECT_EQ(names, (QStringList{"Zoom", "Microsoft Teams", "Firefox"}));
+
+    QTemporaryDir empty;
+    EXPECT_TRUE(runningMeetingApps(empty.path()).isEmpty());
 }
 
 TEST(SpeechLanguages, DefaultFromThePreferredLanguages)

@@ -1,232 +1,8 @@
 #include "meeting/recorder/MeetingRecorder.h"
 
-#include "core/TextLookup.h"
-#include "meeting/FakeWallClock.h"
-#include "meeting/library/MeetingPrefs.h"
-#include "meeting/recorder/MeetingClock.h"
-#include "platform/AudioCapture.h"
+#include "meeting/RecorderFixture.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QSettings>
-#include <QTemporaryDir>
-#include <deque>
-#include <gtest/gtest.h>
 #include <thread>
-
-namespace
-{
-// How many fake captures of each kind exist and run.
-struct CaptureCounts {
-    int mics = 0;
-    int systems = 0;
-    int runningMics = 0;
-    int runningSystems = 0;
-};
-
-class FakeMic : public MicCapture
-{
-public:
-    FakeMic(CaptureCounts& counts, std::optional<QString> error)
-        : m_counts(counts)
-        , m_error(std::move(error))
-    {
-        ++m_counts.mics;
-    }
-    ~FakeMic() override
-    {
-        stop();
-        --m_counts.mics;
-    }
-    std::optional<QString> start() override
-    {
-        if (!m_error && !m_running) {
-            m_running = true;
-            ++m_counts.runningMics;
-        }
-        return m_error;
-    }
-    void stop() override
-    {
-        if (m_running)
-            --m_counts.runningMics;
-        m_running = false;
-    }
-    void deliver(int frames, float sample = 0.1f)
-    {
-        std::vector<float> samples(size_t(frames), sample);
-        m_onBuffer(samples.data(), frames, 48000);
-    }
-
-private:
-    CaptureCounts& m_counts;
-    std::optional<QString> m_error;
-    bool m_running = false;
-};
-
-class FakeSystem : public SystemAudioCapture
-{
-public:
-    FakeSystem(CaptureCounts& counts, std::optional<QString> error, QStringList* programs)
-        : m_counts(counts)
-        , m_error(std::move(error))
-        , m_programs(programs)
-    {
-        ++m_counts.systems;
-    }
-    ~FakeSystem() override
-    {
-        stop();
-        --m_counts.systems;
-    }
-    std::optional<QString> start(const QStringList& programs) override
-    {
-        *m_programs = programs;
-        if (!m_error && !m_running) {
-            m_running = true;
-            ++m_counts.runningSystems;
-        }
-        return m_error;
-    }
-    void stop() override
-    {
-        if (m_running)
-            --m_counts.runningSystems;
-        m_running = false;
-    }
-    void endByItself(const QString& reason) { m_onStop(reason); }
-
-private:
-    CaptureCounts& m_counts;
-    std::optional<QString> m_error;
-    bool m_running = false;
-    QStringList* m_programs;
-};
-
-class FakeTranscriber : public LiveTranscriber
-{
-public:
-    FakeTranscriber(QString description, std::optional<QString> error)
-        : m_description(std::move(description))
-        , m_error(std::move(error))
-    {
-    }
-    QString engineDescription() const override { return m_description; }
-    std::optional<QString> start(PieceHandler onPiece, ErrorHandler onError, StatusHandler) override
-    {
-        this->onPiece = std::move(onPiece);
-        this->onError = std::move(onError);
-        return m_error;
-    }
-    void feed(const vx::AudioBuffer&) override { }
-    void finish() override { }
-
-    PieceHandler onPiece;
-    ErrorHandler onError;
-
-private:
-    QString m_description;
-    std::optional<QString> m_error;
-};
-
-class Recorder : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        prefs = std::make_unique<MeetingPrefs>(
-            std::make_unique<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat),
-            QStringLiteral("en-US"), [] { return QStringList(); });
-        prefs->setThemLang(QStringLiteral("fr-FR"));
-        clock = std::make_shared<MeetingClock>(wall);
-        recorder = std::make_unique<MeetingRecorder>(
-            *prefs, clock, [this](const Meeting& m) { saves.push_back(m); }, sources());
-    }
-    void TearDown() override { recorder.reset(); }
-
-    MeetingRecorder::Sources sources()
-    {
-        MeetingRecorder::Sources s;
-        s.mic = [this] {
-            auto mic = std::make_unique<FakeMic>(counts, micError);
-            lastMic = mic.get();
-            return mic;
-        };
-        s.system = [this] {
-            auto system = std::make_unique<FakeSystem>(counts, systemError, &systemPrograms);
-            lastSystem = system.get();
-            return system;
-        };
-        s.transcriber = [this](const QString& locale,
-                            const QStringList&) -> std::shared_ptr<LiveTranscriber> {
-            if (!transcribable.contains(locale))
-                return nullptr;
-            auto t = std::make_shared<FakeTranscriber>(
-                QStringLiteral("Engine (%1)").arg(locale), transcriberError);
-            transcribers[locale] = t;
-            return t;
-        };
-        s.folder = [this](const QUuid& id) {
-            ++folders;
-            if (!folderIds.contains(id))
-                folderIds.append(id);
-            const QString path = dir.filePath(id.toString(QUuid::WithoutBraces));
-            QDir().mkpath(path);
-            return path;
-        };
-        s.background = [this](std::function<void()> work) { waiting.push_back(std::move(work)); };
-        return s;
-    }
-
-    // Lets every waiting step finish, and the GUI thread take up what they hand back.
-    void settle()
-    {
-        for (int round = 0; round < 20; ++round) {
-            while (!waiting.empty()) {
-                auto work = std::move(waiting.front());
-                waiting.pop_front();
-                work();
-            }
-            QCoreApplication::processEvents();
-            if (waiting.empty())
-                break;
-        }
-    }
-    void recordBoth()
-    {
-        recorder->start();
-        settle();
-        ASSERT_EQ(recorder->phase(), MeetingRecorder::Phase::recording);
-    }
-    // Meeting time goes on by `seconds`.
-    void advance(double seconds) { wall->advance(seconds); }
-    void piece(MeetingChannel channel, const QString& text, bool isFinal, double start, double end,
-        int segment = 1)
-    {
-        recorder->handlePiece({text, isFinal, start, end, segment}, channel);
-    }
-    const Meeting& meeting() { return *recorder->meeting(); }
-
-    QTemporaryDir dir;
-    std::shared_ptr<FakeWallClock> wall = std::make_shared<FakeWallClock>();
-    std::shared_ptr<MeetingClock> clock;
-    std::unique_ptr<MeetingPrefs> prefs;
-    std::unique_ptr<MeetingRecorder> recorder;
-    std::vector<Meeting> saves;
-    CaptureCounts counts;
-    std::optional<QString> micError;
-    std::optional<QString> systemError;
-    std::optional<QString> transcriberError;
-    QStringList transcribable{QStringLiteral("en-US"), QStringLiteral("fr-FR")};
-    QMap<QString, std::shared_ptr<FakeTranscriber>> transcribers;
-    QStringList systemPrograms;
-    FakeMic* lastMic = nullptr;
-    FakeSystem* lastSystem = nullptr;
-    int folders = 0;
-    QList<QUuid> folderIds; // the meetings that starts made, in order
-    std::deque<std::function<void()>> waiting;
-};
-} // namespace
 
 TEST_F(Recorder, startRecordsBothChannelsAndSavesAtOnce)
 {
@@ -675,4 +451,17 @@ TEST_F(Recorder, mutedChannelsRecordSilence)
     recorder->setMuted({});
     EXPECT_GT(levelAfter(0.5f), 0.0f);
     EXPECT_TRUE(recorder->muted().isEmpty());
+}
+
+// The answer comes from the background, on the GUI thread, as the server gave it.
+TEST_F(Recorder, microphoneAccessIsWhetherTheServerHasAnInput)
+{
+    for (const bool available : {true, false}) {
+        micAllowed = available;
+        std::optional<bool> answer;
+        recorder->requestMicAccess([&](bool allowed) { answer = allowed; });
+        EXPECT_FALSE(answer);
+        settle();
+        EXPECT_EQ(answer, available);
+    }
 }

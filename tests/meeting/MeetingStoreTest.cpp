@@ -196,6 +196,15 @@ TEST(MeetingStore, DeleteRemovesTheFolderAndNothingElse)
     store.deleteMeeting(QUuid::createUuid());
     EXPECT_EQ(titles(store), QStringList{"keep"});
     EXPECT_EQ(lib.everything(), before);
+
+    // Not while it is being recorded; once the recording is over, yes.
+    store.setLiveMeeting(keep.id);
+    EXPECT_FALSE(store.deleteMeeting(keep.id));
+    EXPECT_EQ(titles(store), QStringList{"keep"});
+    EXPECT_EQ(lib.everything(), before);
+    store.setLiveMeeting(std::nullopt);
+    EXPECT_TRUE(store.deleteMeeting(keep.id));
+    EXPECT_TRUE(store.meetings().isEmpty());
 }
 
 TEST(MeetingStore, FoldersWithChannelAudioLeftOverAreReported)

@@ -200,6 +200,7 @@ TEST_F(AudioCapture, microphoneFollowsTheDefaultInput)
     Recording got;
     PulseMicCapture mic;
     mic.setOnBuffer(got.handler());
+    EXPECT_TRUE(MicCapture::inputAvailable());
     ASSERT_FALSE(mic.start());
     EXPECT_EQ(mic.source(), "vx_meet_a.monitor");
     play(tone(440, 2), "vx_meet_a");
@@ -224,7 +225,9 @@ TEST_F(AudioCapture, withoutAServerStartFails)
     qputenv("PULSE_SERVER", "unix:/nonexistent/vx-no-server");
     const auto micError = PulseMicCapture().start();
     const auto systemError = PulseSystemAudioCapture().start({});
+    const bool micAllowed = MicCapture::inputAvailable();
     qputenv("PULSE_SERVER", server);
+    EXPECT_FALSE(micAllowed);
     ASSERT_TRUE(micError);
     ASSERT_TRUE(systemError);
     EXPECT_FALSE(micError->isEmpty());

@@ -1,5 +1,7 @@
 #include "meeting/library/MeetingApp.h"
 
+#include "platform/RunningPrograms.h"
+
 namespace
 {
 
@@ -97,4 +99,9 @@ QList<MeetingApp> MeetingApp::running(const QStringList& runningNames)
             list.append(app);
     }
     return list;
+}
+
+QList<MeetingApp> runningMeetingApps(const QString& procRoot)
+{
+    return MeetingApp::running(runningProgramNames(procRoot));
 }

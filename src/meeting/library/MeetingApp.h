@@ -36,5 +36,9 @@ struct MeetingApp {
     static QList<MeetingApp> running(const QStringList& runningNames);
 };
 
+// The known applications running now, found among the programs of `procRoot`, in the
+// order of MeetingApp::all(), each once however many of its programs run.
+QList<MeetingApp> runningMeetingApps(const QString& procRoot = QStringLiteral("/proc"));
+
 // Bundle identifiers of the applications that exist only for meetings.
 const QSet<QString>& dedicatedMeetingAppIDs();

@@ -121,13 +121,16 @@ bool MeetingStore::save(const Meeting& meeting)
     return true;
 }
 
-void MeetingStore::deleteMeeting(const QUuid& id)
+bool MeetingStore::deleteMeeting(const QUuid& id)
 {
+    if (live_ == id)
+        return false;
     if (meetings_.removeIf([&id](const Meeting& m) { return m.id == id; }) > 0)
         emit meetingsChanged();
     const QString folder = folderPath(id);
     if (QDir(folder).exists() && !QDir(folder).removeRecursively())
         qWarning("Could not remove all of %s", qPrintable(folder));
+    return true;
 }
 
 QStringList MeetingStore::foldersWithLeftOverAudio(const std::optional<QUuid>& recording) const

@@ -43,8 +43,15 @@ public:
     // it could not be written (a number that is not finite, a write error): the list has
     // the new value all the same and the old file stays.
     bool save(const Meeting& meeting);
-    // Removes the meeting and its folder; nothing happens for an unknown id.
-    void deleteMeeting(const QUuid& id);
+    // Removes the meeting and its folder; nothing happens for an unknown id. Refused
+    // (false) for the meeting being recorded: its next save would bring it back without
+    // its audio.
+    bool deleteMeeting(const QUuid& id);
+
+    // The meeting the recorder is recording now, if any: the recorder saves it, so nothing
+    // else may delete it meanwhile.
+    void setLiveMeeting(const std::optional<QUuid>& id) { live_ = id; }
+    const std::optional<QUuid>& liveMeeting() const { return live_; }
 
     // Folders of loaded meetings that still hold channel audio of an interrupted
     // recording (me.caf or them.caf), for the audio finalisation; the meeting being
@@ -57,4 +64,5 @@ signals:
 private:
     QString root_;
     QList<Meeting> meetings_;
+    std::optional<QUuid> live_;
 };

@@ -89,6 +89,11 @@ void ChannelPipeline::waitIdle()
     m_queueChanged.wait(guard, [this] { return m_queue.empty() && !m_busy; });
 }
 
+void ChannelPipeline::whenQueueDone(std::function<void()> block)
+{
+    post(std::move(block), false);
+}
+
 std::optional<double> ChannelPipeline::startOffset() const
 {
     std::lock_guard guard(m_offsetLock);

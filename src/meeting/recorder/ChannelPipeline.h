@@ -54,6 +54,9 @@ public:
     void close();
     // Blocks until everything queued so far has been handled.
     void waitIdle();
+    // Runs `block` on the pipeline's thread once everything queued before it is handled;
+    // how a caller that must not block learns that the queue has been worked off.
+    void whenQueueDone(std::function<void()> block);
 
     // Meeting-clock time of the file's first frame, once the first buffer got through.
     std::optional<double> startOffset() const;

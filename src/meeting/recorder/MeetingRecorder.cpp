@@ -6,6 +6,7 @@
 #include "meeting/library/MeetingPrefs.h"
 #include "meeting/library/SpeechLanguages.h"
 #include "meeting/recorder/ChannelPipeline.h"
+#include "meeting/recorder/MeetingAudioFiles.h"
 #include "meeting/recorder/MeetingClock.h"
 #include "meeting/recorder/SpeechEngine.h"
 #include "meeting/recorder/TranscriptText.h"
@@ -17,6 +18,8 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
+#include <set>
+#include <thread>
 
 namespace
 {
@@ -31,6 +34,45 @@ void onGuiThread(QPointer<MeetingRecorder> recorder, std::function<void(MeetingR
                 work(*recorder);
         },
         Qt::QueuedConnection);
+}
+
+// Work that may never return (a sound server or a speech engine that hangs) gets a thread
+// of its own, which nobody waits for: a pool thread would be held forever.
+void runDetached(std::function<void()> work)
+{
+    std::thread(std::move(work)).detach();
+}
+
+// A wait's operation that runs `work` on a thread of its own and then reports.
+std::function<void(std::function<void()>)> inOwnThread(std::function<void()> work)
+{
+    return [work = std::move(work)](std::function<void()> done) {
+        runDetached([work, done] {
+            work();
+            done();
+        });
+    };
+}
+
+// Lets go of pipelines; one whose thread missed a bound may never end, and destroying it
+// waits for its thread, so its last reference goes on a thread of its own, after which
+// `afterStuck` runs there.
+void release(std::vector<std::shared_ptr<ChannelPipeline>> pipelines,
+    const std::set<const ChannelPipeline*>& stuck, std::function<void()> afterStuck = {})
+{
+    std::vector<std::shared_ptr<ChannelPipeline>> left;
+    for (std::shared_ptr<ChannelPipeline>& pipeline : pipelines) {
+        if (stuck.count(pipeline.get()))
+            left.push_back(std::move(pipeline));
+    }
+    pipelines.clear();
+    if (left.empty())
+        return;
+    runDetached([left = std::move(left), afterStuck = std::move(afterStuck)]() mutable {
+        left.clear();
+        if (afterStuck)
+            afterStuck();
+    });
 }
 
 // An owned mono copy of captured samples for a pipeline's queue.
@@ -56,6 +98,14 @@ struct MeetingRecorder::Start {
     QSet<MeetingChannel> started;
 };
 
+// The stop in progress: the pipelines it works through, one after the other, and those
+// that missed a bound.
+struct MeetingRecorder::Stopping {
+    std::vector<std::pair<MeetingChannel, std::shared_ptr<ChannelPipeline>>> pipelines;
+    std::set<const ChannelPipeline*> late;
+    double elapsed = 0;
+};
+
 MeetingRecorder::MeetingRecorder(MeetingPrefs& prefs, std::shared_ptr<MeetingClock> clock,
     SaveMeeting save, Sources sources, QObject* parent)
     : QObject(parent)
@@ -64,6 +114,10 @@ MeetingRecorder::MeetingRecorder(MeetingPrefs& prefs, std::shared_ptr<MeetingClo
     , m_save(std::move(save))
     , m_sources(std::move(sources))
 {
+    connect(&m_prefs, &MeetingPrefs::translateLiveChanged, this, [this](bool on) {
+        if (on && (m_phase == Phase::recording || m_phase == Phase::paused))
+            translateUntranslatedTurns();
+    });
 }
 
 MeetingRecorder& MeetingRecorder::shared()
@@ -82,6 +136,10 @@ MeetingRecorder::Sources MeetingRecorder::systemSources(std::function<QString(co
     s.folder = std::move(folder);
     s.background
         = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); };
+    s.micAllowed = [] { return MicCapture::inputAvailable(); };
+    s.finalizeAudio = [](const QString& folder) {
+        QThreadPool::globalInstance()->start([folder] { MeetingAudioFiles::finalize(folder); });
+    };
     return s;
 }
 
@@ -92,9 +150,19 @@ MeetingRecorder::~MeetingRecorder()
         m_mic->stop();
     if (m_system)
         m_system->stop();
-    for (const auto& transcriber : std::as_const(m_transcribers))
-        transcriber->finish();
+    std::set<const ChannelPipeline*> stuck;
+    if (m_stopping) {
+        // A stop under way may have left a pipeline behind that never answers.
+        stuck = m_stopping->late;
+    } else {
+        for (const auto& transcriber : std::as_const(m_transcribers))
+            transcriber->finish();
+    }
+    std::vector<std::shared_ptr<ChannelPipeline>> pipelines;
+    for (auto& [channel, pipeline] : m_pipelines)
+        pipelines.push_back(std::move(pipeline));
     m_pipelines.clear();
+    release(std::move(pipelines), stuck);
 }
 
 bool MeetingRecorder::tickerRunning() const
@@ -126,12 +194,26 @@ void MeetingRecorder::await(int generation, std::function<void()> work, std::fun
     });
 }
 
+void MeetingRecorder::requestMicAccess(std::function<void(bool)> done)
+{
+    if (!m_sources.micAllowed) {
+        done(false);
+        return;
+    }
+    QPointer<MeetingRecorder> self(this);
+    m_sources.background([self, allowed = m_sources.micAllowed, done = std::move(done)] {
+        const bool answer = allowed();
+        onGuiThread(self, [done, answer](MeetingRecorder&) { done(answer); });
+    });
+}
+
 void MeetingRecorder::start()
 {
     if (m_phase != Phase::idle)
         return;
     auto st = std::make_shared<Start>();
     st->generation = ++m_generation;
+    m_savedByStop.reset();
     setPhase(Phase::starting);
     m_demo = false;
     m_problems.clear();
@@ -424,9 +506,12 @@ void MeetingRecorder::handlePiece(const LivePiece& piece, MeetingChannel channel
         MeetingTurn& turn = meeting.turns[i];
         turn.text = joinTranscriptText(turn.text, text);
         turn.end = std::max(turn.end, e);
+        const QUuid id = turn.id;
         if (TextCharacters::count(turn.text) > turnLengthLimit && m_openTurn.remove(channel))
             emit openTurnChanged();
         publish(meeting);
+        if (m_prefs.translateLive())
+            scheduleTranslation(id);
         return;
     }
     if (text.isEmpty()) {
@@ -592,11 +677,208 @@ void MeetingRecorder::finishStart(std::shared_ptr<Start> st)
 
 void MeetingRecorder::stop()
 {
-    if (m_phase != Phase::starting)
+    if (m_phase == Phase::starting) {
+        // The start in progress gives up at its next step; what it made goes with it.
+        ++m_generation;
+        abandonStart();
         return;
-    // The start in progress gives up at its next step; what it made goes with it.
-    ++m_generation;
-    abandonStart();
+    }
+    if (m_phase != Phase::recording && m_phase != Phase::paused)
+        return;
+    setPhase(Phase::stopping);
+    if (m_ticker)
+        m_ticker->stop();
+    if (m_mic) {
+        m_mic->stop();
+        m_mic.reset();
+    }
+    m_stopping = std::make_shared<Stopping>();
+    for (const auto& [channel, pipeline] : m_pipelines)
+        m_stopping->pipelines.emplace_back(channel, pipeline);
+    stopStream();
+}
+
+void MeetingRecorder::boundedWait(int ms, std::function<void(std::function<void()>)> operation,
+    std::function<void(bool inTime)> next)
+{
+    const int token = ++m_waitToken;
+    m_waitNext = std::move(next);
+    if (!m_waitTimer) {
+        m_waitTimer = new QTimer(this);
+        m_waitTimer->setSingleShot(true);
+        // A coarse timer may fire early, cutting a wait short of its bound.
+        m_waitTimer->setTimerType(Qt::PreciseTimer);
+        connect(m_waitTimer, &QTimer::timeout, this, [this] { endWait(m_waitToken, false); });
+    }
+    m_waitTimer->start(ms);
+    QPointer<MeetingRecorder> self(this);
+    operation([self, token] {
+        onGuiThread(self, [token](MeetingRecorder& r) { r.endWait(token, true); });
+    });
+}
+
+void MeetingRecorder::endWait(int token, bool inTime)
+{
+    // An answer after its bound, or a second answer, belongs to a wait that is over.
+    if (token != m_waitToken || !m_waitNext)
+        return;
+    ++m_waitToken;
+    m_waitTimer->stop();
+    auto next = std::move(m_waitNext);
+    m_waitNext = nullptr;
+    next(inTime);
+}
+
+void MeetingRecorder::stopStream()
+{
+    std::shared_ptr<SystemAudioCapture> system = std::move(m_system);
+    m_system.reset();
+    if (!system) {
+        drainPipeline(0);
+        return;
+    }
+    // Stopping a stream waits for the sound server, which may not answer.
+    boundedWait(m_stopTimeouts.stream, inOwnThread([system] { system->stop(); }),
+        [this](bool) { drainPipeline(0); });
+}
+
+void MeetingRecorder::drainPipeline(size_t index)
+{
+    if (index == m_stopping->pipelines.size()) {
+        settleStop();
+        return;
+    }
+    const std::shared_ptr<ChannelPipeline> pipeline = m_stopping->pipelines[index].second;
+    boundedWait(
+        m_stopTimeouts.drain,
+        [pipeline](std::function<void()> done) { pipeline->whenQueueDone(std::move(done)); },
+        [this, index, pipeline](bool inTime) {
+            if (!inTime)
+                m_stopping->late.insert(pipeline.get());
+            // The pipeline feeds it nothing more, even if it catches up later.
+            pipeline->setTranscriber(nullptr);
+            finishTranscriber(index);
+        });
+}
+
+void MeetingRecorder::finishTranscriber(size_t index)
+{
+    const MeetingChannel channel = m_stopping->pipelines[index].first;
+    const std::shared_ptr<LiveTranscriber> transcriber = m_transcribers.value(channel);
+    if (!transcriber) {
+        drainPipeline(index + 1);
+        return;
+    }
+    // Its last pieces are posted to this thread before it returns, so they come before
+    // the answer.
+    boundedWait(m_stopTimeouts.finish, inOwnThread([transcriber] { transcriber->finish(); }),
+        [this, index](bool) { drainPipeline(index + 1); });
+}
+
+void MeetingRecorder::settleStop()
+{
+    // One turn of the event loop: every piece posted before now has been placed.
+    QPointer<MeetingRecorder> self(this);
+    onGuiThread(self, [](MeetingRecorder& r) {
+        // While recording, the time the stop took so far belongs to the meeting; while
+        // paused the clock stands.
+        r.m_stopping->elapsed = r.m_clock->elapsed();
+        r.m_clock->pause();
+        r.flushVolatileText();
+        r.closePipeline(0);
+    });
+}
+
+void MeetingRecorder::closePipeline(size_t index)
+{
+    if (index == m_stopping->pipelines.size()) {
+        completeStop();
+        return;
+    }
+    const std::shared_ptr<ChannelPipeline> pipeline = m_stopping->pipelines[index].second;
+    boundedWait(
+        m_stopTimeouts.close,
+        [pipeline](std::function<void()> done) {
+            pipeline->close();
+            pipeline->whenQueueDone(std::move(done));
+        },
+        [this, index, pipeline](bool inTime) {
+            if (!inTime)
+                m_stopping->late.insert(pipeline.get());
+            closePipeline(index + 1);
+        });
+}
+
+void MeetingRecorder::completeStop()
+{
+    const std::shared_ptr<Stopping> stopping = std::move(m_stopping);
+    m_stopping.reset();
+    std::vector<std::shared_ptr<ChannelPipeline>> pipelines;
+    for (const auto& entry : stopping->pipelines)
+        pipelines.push_back(entry.second);
+    if (!m_meeting) {
+        m_pipelines.clear();
+        m_transcribers.clear();
+        release(std::move(pipelines), stopping->late);
+        setPhase(Phase::idle);
+        return;
+    }
+    Meeting copy = *m_meeting;
+    copy.turns.removeIf([](const MeetingTurn& t) { return t.text.trimmed().isEmpty(); });
+    copy.duration = stopping->elapsed;
+    for (const auto& [channel, pipeline] : stopping->pipelines)
+        if (const auto start = pipeline->startOffset())
+            copy.audioOffsets[MeetingChannels::rawValue(channel)] = *start;
+    publish(copy);
+    if (!m_demo && m_save) {
+        m_save(copy);
+        m_savedByStop = copy.id;
+    }
+
+    m_pipelines.clear();
+    m_transcribers.clear();
+    const bool convert = !m_demo && m_sources.finalizeAudio && m_sources.folder;
+    const QString folder = convert ? m_sources.folder(copy.id) : QString();
+    // A pipeline left behind may still write its file: its audio is converted once it
+    // has ended, not while it is being written.
+    const bool allEnded = stopping->late.empty();
+    QPointer<MeetingRecorder> self(this);
+    release(std::move(pipelines), stopping->late, [self, convert, folder] {
+        if (convert)
+            onGuiThread(self, [folder](MeetingRecorder& r) { r.m_sources.finalizeAudio(folder); });
+    });
+    m_activeChannels.clear();
+    m_levels.clear();
+    emit levelsChanged();
+    m_openTurn.clear();
+    emit openTurnChanged();
+    m_volatile.clear();
+    emit volatileChanged();
+    m_status.reset();
+    emit statusChanged();
+    setPhase(Phase::idle);
+    if (m_onFinished)
+        m_onFinished(copy.id);
+    if (convert && allEnded)
+        m_sources.finalizeAudio(folder);
+}
+
+void MeetingRecorder::flushVolatileText()
+{
+    if (!m_meeting)
+        return;
+    Meeting copy = *m_meeting;
+    for (MeetingChannel channel : {MeetingChannel::me, MeetingChannel::them}) {
+        const QString text = volatileText(channel).trimmed();
+        if (text.isEmpty())
+            continue;
+        const double t = copy.turns.isEmpty() ? m_clock->elapsed() : copy.turns.constLast().end;
+        const int i = turnIndex(channel, copy, t);
+        copy.turns[i].text = joinTranscriptText(copy.turns[i].text, text);
+    }
+    m_volatile.clear();
+    emit volatileChanged();
+    publish(copy);
 }
 
 void MeetingRecorder::abandonStart()
@@ -610,4 +892,80 @@ void MeetingRecorder::abandonStart()
     setPhase(Phase::idle);
     m_status.reset();
     emit statusChanged();
+}
+
+void MeetingRecorder::scheduleTranslation(const QUuid& turn)
+{
+    if (!m_sources.translate || !m_sources.queue)
+        return;
+    if (const auto old = m_translateTasks.find(turn); old != m_translateTasks.end()) {
+        old->delay.cancel();
+        *old->cancelled = true;
+    }
+    auto cancelled = std::make_shared<bool>(false);
+    const WorkItem delay = m_sources.queue->after(
+        translationDelayMs, this, [this, turn, cancelled] { translateTurn(turn, cancelled); });
+    m_translateTasks.insert(turn, {delay, cancelled});
+}
+
+void MeetingRecorder::translateTurn(const QUuid& id, std::shared_ptr<bool> cancelled)
+{
+    if (*cancelled || !m_meeting)
+        return;
+    const auto turn = std::find_if(m_meeting->turns.cbegin(), m_meeting->turns.cend(),
+        [&](const MeetingTurn& t) { return t.id == id; });
+    if (turn == m_meeting->turns.cend())
+        return;
+    m_sources.translate(
+        turn->text, this, [this, id, cancelled](const std::optional<QString>& translation) {
+            // A newer request for the turn is under way: its text is the newer one.
+            if (*cancelled)
+                return;
+            m_translateTasks.remove(id);
+            storeTranslation(id, translation);
+        });
+}
+
+void MeetingRecorder::storeTranslation(const QUuid& id, const std::optional<QString>& translation)
+{
+    if (!m_meeting)
+        return;
+    Meeting live = *m_meeting;
+    const auto turn = std::find_if(
+        live.turns.begin(), live.turns.end(), [&](const MeetingTurn& t) { return t.id == id; });
+    if (turn == live.turns.end()) {
+        storeInSavedCopy(live.id, id, translation);
+        return;
+    }
+    turn->translation = translation;
+    publish(live);
+    // The autosave and the stop save the live meeting; after the stop nothing would.
+    if (m_phase == Phase::idle && m_savedByStop == live.id)
+        storeInSavedCopy(live.id, id, translation);
+}
+
+void MeetingRecorder::storeInSavedCopy(
+    const QUuid& meetingId, const QUuid& id, const std::optional<QString>& translation)
+{
+    // Into the stored copy, not over it: it may have been edited since.
+    if (!m_sources.stored || !m_save)
+        return;
+    std::optional<Meeting> stored = m_sources.stored(meetingId);
+    if (!stored)
+        return;
+    const auto turn = std::find_if(stored->turns.begin(), stored->turns.end(),
+        [&](const MeetingTurn& t) { return t.id == id; });
+    if (turn == stored->turns.end())
+        return;
+    turn->translation = translation;
+    m_save(*stored);
+}
+
+void MeetingRecorder::translateUntranslatedTurns()
+{
+    if (!m_meeting)
+        return;
+    for (const MeetingTurn& turn : m_meeting->turns)
+        if (!turn.text.isEmpty() && !turn.translation)
+            scheduleTranslation(turn.id);
 }

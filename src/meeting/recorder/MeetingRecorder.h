@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/MainQueue.h"
 #include "meeting/library/Meeting.h"
 #include "meeting/recorder/EchoFilter.h"
 #include "meeting/recorder/LiveTranscriber.h"
+#include "meeting/recorder/TurnTranslation.h"
 
 #include <QMap>
 #include <QObject>
@@ -55,6 +57,28 @@ public:
         std::function<QString(const QUuid& meeting)> folder;
         // Runs slow work (a model loading, a sound server answering) off the GUI thread.
         std::function<void(std::function<void()>)> background;
+        // Converts a stopped meeting's channel files in its folder, in the background.
+        std::function<void(const QString& folder)> finalizeAudio;
+        // Translates a turn's text into the user's language (TurnTranslation::translate);
+        // `done` runs on this thread while `context` lives.
+        std::function<void(const QString& text, QObject* context, TurnTranslation::Done done)>
+            translate;
+        // The stored copy of a meeting.
+        std::function<std::optional<Meeting>(const QUuid&)> stored;
+        // Where the live translations wait for a turn's text to settle.
+        MainQueue* queue = nullptr;
+        // Whether the microphone may be recorded; slow, called in the background.
+        std::function<bool()> micAllowed;
+    };
+
+    // How long each wait of a stop may take, in milliseconds. A capture, transcriber or
+    // pipeline that has not answered by then is left behind and the stop goes on, so a
+    // hung worker can neither keep the recorder stopping nor lose the meeting.
+    struct StopTimeouts {
+        int stream = 3000;
+        int drain = 2000;
+        int finish = 5000;
+        int close = 2000;
     };
 
     // `save` writes a meeting to the store; `clock` is the meeting clock every pipeline
@@ -109,8 +133,30 @@ public:
     // Starts a recording of the channels the settings choose (only while idle); the
     // outcome shows in phase() and problems(). Returns before the recording runs.
     void start();
-    // A stop while starting abandons the start.
+    // Answers on this thread whether the microphone may be recorded (never asks the user:
+    // the sound server either has an input or not). Nothing arrives once this is gone.
+    void requestMicAccess(std::function<void(bool)> done);
+
+    // Ends the recording step by step without blocking: captures, queued audio, the
+    // transcribers' last words, the unfinished text, the files, one save, then idle and
+    // the finish hook. A stop while starting abandons the start; otherwise only while
+    // recording or paused.
     void stop();
+    void setStopTimeouts(StopTimeouts timeouts) { m_stopTimeouts = timeouts; }
+    // Called once per completed stop, when the phase is idle again, with the meeting's id.
+    void setOnFinished(std::function<void(const QUuid&)> onFinished)
+    {
+        m_onFinished = std::move(onFinished);
+    }
+    // Turns the channels' unfinished text into turn text (used by the stop).
+    void flushVolatileText();
+
+    // A turn is translated once its text has not changed for this long.
+    static constexpr int translationDelayMs = 500;
+    // Translates the turn once its text has settled; a newer request for the same turn
+    // replaces one that is waiting or under way.
+    void scheduleTranslation(const QUuid& turn);
+    bool translationPending(const QUuid& turn) const { return m_translateTasks.contains(turn); }
 
     // The 0.5 s step while recording: closes quiet turns and autosaves.
     void tick();
@@ -147,6 +193,26 @@ private:
     void abandonStart();
     void connectTranscriber(MeetingChannel channel, LiveTranscriber& transcriber);
 
+    struct Stopping;
+    void stopStream();
+    void drainPipeline(size_t index);
+    void finishTranscriber(size_t index);
+    void settleStop();
+    void closePipeline(size_t index);
+    void completeStop();
+    // Starts `operation`, which calls the function it is given once done (from any
+    // thread), then runs `next` on this thread with whether it was done in time: at the
+    // latest `ms` later, whatever the operation does.
+    void boundedWait(int ms, std::function<void(std::function<void()>)> operation,
+        std::function<void(bool inTime)> next);
+    void endWait(int token, bool inTime);
+
+    void translateTurn(const QUuid& turn, std::shared_ptr<bool> cancelled);
+    void storeTranslation(const QUuid& turn, const std::optional<QString>& translation);
+    void storeInSavedCopy(
+        const QUuid& meeting, const QUuid& turn, const std::optional<QString>& translation);
+    void translateUntranslatedTurns();
+
     MeetingPrefs& m_prefs;
     std::shared_ptr<MeetingClock> m_clock;
     SaveMeeting m_save;
@@ -173,4 +239,20 @@ private:
     QTimer* m_ticker = nullptr;
     // Counts starts; a wait that returns to an older start finds it abandoned.
     int m_generation = 0;
+
+    StopTimeouts m_stopTimeouts;
+    std::function<void(const QUuid&)> m_onFinished;
+    std::shared_ptr<Stopping> m_stopping;
+    // The stop's current wait: its number, its bound and what follows it.
+    int m_waitToken = 0;
+    QTimer* m_waitTimer = nullptr;
+    std::function<void(bool)> m_waitNext;
+    // The meeting the last stop saved: what reaches it later must be saved too.
+    std::optional<QUuid> m_savedByStop;
+
+    struct PendingTranslation {
+        WorkItem delay;
+        std::shared_ptr<bool> cancelled;
+    };
+    QMap<QUuid, PendingTranslation> m_translateTasks;
 };

@@ -26,6 +26,22 @@ std::string defaultSource(PulseConnection& pulse)
 }
 } // namespace
 
+bool PulseMicCapture::hasInput()
+{
+    QString error;
+    const std::unique_ptr<PulseConnection> pulse
+        = PulseConnection::connect("Velmoratix microphone check", &error);
+    if (!pulse)
+        return false;
+    bool found = false;
+    {
+        PulseLock lock(*pulse);
+        found = !defaultSource(*pulse).empty();
+    }
+    pulse->stopThread();
+    return found;
+}
+
 PulseMicCapture::~PulseMicCapture()
 {
     stop();

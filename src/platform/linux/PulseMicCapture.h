@@ -15,6 +15,9 @@ public:
     std::optional<QString> start() override;
     void stop() override;
 
+    // Whether the server answers and names a default input.
+    static bool hasInput();
+
     // How often the capture moved to another input, and the input it records now.
     int restarts();
     QString source();

@@ -1,0 +1,114 @@
+#include "app/MeetingCommands.h"
+
+#include "core/DebugInterpreter.h"
+#include "core/DebugLog.h"
+#include "core/TextLookup.h"
+#include "meeting/MeetingFixture.h"
+#include "meeting/library/MeetingPrefs.h"
+#include "meeting/library/MeetingStore.h"
+#include "meeting/recorder/MeetingClock.h"
+#include "meeting/recorder/MeetingRecorder.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace
+{
+using P = MeetingRecorder::Phase;
+
+// The "meeting" command over a recorder without captures: a start fails at once for want
+// of sources, and the demo stands in for a recording.
+class MeetingCommands : public testing::Test
+{
+protected:
+    MeetingCommands()
+    {
+        prefs.setUseMic(false);
+        prefs.setUseSystem(false);
+        addMeetingCommands(commands, &recorder, entry, store, [] { return true; });
+    }
+    // The debug log lines the command adds: those after a mark written just before.
+    QStringList run(const QString& line)
+    {
+        const QString mark = QStringLiteral("-- %1 --").arg(++marks);
+        debugLog(mark);
+        commands.handle(line);
+        const QStringList lines = debugLogLines();
+        return lines.mid(lines.lastIndexOf(mark) + 1);
+    }
+    void waitUntilIdle()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (recorder.phase() != P::idle && timer.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+
+    QTemporaryDir dir;
+    MeetingPrefs prefs{
+        std::make_unique<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat),
+        QStringLiteral("en-US"), [] { return QStringList(); }};
+    MeetingStore store{dir.filePath("meetings")};
+    MeetingRecorder recorder{prefs, std::make_shared<MeetingClock>(), [](const Meeting&) {}, {}};
+    MeetingEntry entry{recorder, prefs};
+    DebugInterpreter commands;
+    int marks = 0;
+};
+} // namespace
+
+TEST_F(MeetingCommands, startStopDemoAndState)
+{
+    // The start re-chooses the meeting application among those running (none here).
+    prefs.setSourceApp(QStringLiteral("us.zoom.xos"));
+    EXPECT_TRUE(run("meeting:start").isEmpty());
+    EXPECT_EQ(prefs.sourceApp(), "");
+    EXPECT_EQ(recorder.problems(), QStringList{L("Hãy bật ít nhất một nguồn âm thanh.")});
+
+    EXPECT_EQ(
+        run("meeting:demo"), QStringList{"meeting demo: the meeting window does not exist yet"});
+    EXPECT_EQ(recorder.phase(), P::recording);
+    const QStringList state = run("meeting:state");
+    ASSERT_EQ(state.size(), 1);
+    EXPECT_TRUE(state[0].startsWith("meeting phase=recording turns=4 ")) << state[0].toStdString();
+    EXPECT_TRUE(state[0].endsWith(" notchMeeting=true"));
+
+    run("meeting:stop");
+    EXPECT_EQ(recorder.phase(), P::stopping);
+    waitUntilIdle();
+    EXPECT_EQ(recorder.phase(), P::idle);
+}
+
+TEST_F(MeetingCommands, theHotKeysToggleStartsWhenIdleAndStopsOtherwise)
+{
+    entry.toggleMeeting();
+    EXPECT_EQ(recorder.problems().size(), 1); // it tried to start
+    recorder.loadDemo();
+    entry.toggleMeeting();
+    EXPECT_EQ(recorder.phase(), P::stopping);
+    entry.toggleMeeting(); // while stopping: a second stop, which does nothing
+    waitUntilIdle();
+    EXPECT_EQ(recorder.phase(), P::idle);
+}
+
+// What needs the meeting window says that it does not exist yet; what needs a stored
+// meeting does nothing without one.
+TEST_F(MeetingCommands, windowsAndMinutesWithAndWithoutMeetings)
+{
+    EXPECT_TRUE(run("meeting:reviewsummary").isEmpty());
+    EXPECT_EQ(debugReviewTab(), 1);
+    EXPECT_TRUE(run("meeting:review").isEmpty());
+    EXPECT_EQ(debugReviewTab(), 0);
+    EXPECT_TRUE(run("meeting:summary").isEmpty());
+    for (const char* line : {"meeting", "meeting:", "meeting:setup", "meeting:Stop"})
+        EXPECT_EQ(run(line), QStringList{"meeting setup: the meeting window does not exist yet"})
+            << line;
+
+    store.save(sampleMeeting());
+    EXPECT_EQ(run("meeting:reviewsummary"),
+        QStringList{"meeting reviewsummary: the meeting window does not exist yet"});
+    EXPECT_EQ(debugReviewTab(), 1);
+    EXPECT_EQ(run("meeting:summary"), QStringList{"summary error: the minutes do not exist yet"});
+}

@@ -1,0 +1,220 @@
+#include "meeting/RecorderFixture.h"
+#include "meeting/recorder/MeetingRecorder.h"
+
+#include <QFileInfo>
+#include <future>
+#include <thread>
+
+namespace
+{
+using P = MeetingRecorder::Phase;
+
+class RecorderStop : public Recorder
+{
+protected:
+    void SetUp() override
+    {
+        Recorder::SetUp();
+        recorder->setOnFinished([this](const QUuid& id) {
+            finishedIds.append(id);
+            phaseAtFinish = recorder->phase();
+        });
+    }
+
+    std::shared_ptr<FakeTranscriber> transcriber(const char* locale)
+    {
+        return transcribers.value(QString::fromLatin1(locale));
+    }
+
+    QList<QUuid> finishedIds;
+    std::optional<P> phaseAtFinish;
+};
+
+QStringList texts(const Meeting& meeting)
+{
+    QStringList list;
+    for (const MeetingTurn& turn : meeting.turns)
+        list << turn.text;
+    return list;
+}
+} // namespace
+
+TEST_F(RecorderStop, worksThroughItsStepsThenSavesOnceAndGoesIdle)
+{
+    const QStringList before = stepLog().steps();
+    recordBoth();
+    advance(3);
+    lastMic->deliver(4800); // only the microphone has audio
+    // The other side's engine hands over its last words while it is finished; its
+    // unfinished text of a later segment belongs after them.
+    piece(MeetingChannel::them, "tail", false, 1.5, 2, 2);
+    auto them = transcriber("fr-FR");
+    them->whileFinishing = [them] { them->onPiece({"head", true, 1, 1.5, 1}); };
+
+    recorder->stop();
+    EXPECT_EQ(recorder->phase(), P::stopping);
+    recorder->stop(); // a second stop changes nothing
+    stopAndWait();
+
+    ASSERT_EQ(recorder->phase(), P::idle);
+    EXPECT_EQ(stepLog().steps().mid(before.size()),
+        (QStringList{"mic stop", "system stop", "finish Engine (en-US)", "finish Engine (fr-FR)"}));
+    ASSERT_EQ(saves.size(), 2u); // the start's and the stop's
+    const Meeting& saved = saves.back();
+    EXPECT_EQ(texts(saved), QStringList{"head tail"});
+    EXPECT_DOUBLE_EQ(saved.duration, 3);
+    EXPECT_TRUE(saved.audioOffsets.contains("me"));
+    EXPECT_FALSE(saved.audioOffsets.contains("them"));
+    EXPECT_EQ(meeting(), saved);
+
+    EXPECT_EQ(finishedIds, QList<QUuid>{saved.id});
+    EXPECT_EQ(phaseAtFinish, P::idle);
+    EXPECT_FALSE(recorder->tickerRunning());
+    EXPECT_FALSE(clock->isRunning());
+    EXPECT_TRUE(recorder->volatilePieces().isEmpty());
+    EXPECT_TRUE(recorder->openTurn().isEmpty());
+    EXPECT_TRUE(recorder->activeChannels().isEmpty());
+    EXPECT_TRUE(recorder->levels().isEmpty());
+    EXPECT_EQ(counts.runningMics + counts.runningSystems, 0);
+    const QString folder = dir.filePath(saved.id.toString(QUuid::WithoutBraces));
+    EXPECT_EQ(finalized, QStringList{folder});
+    // The file was closed before the conversion was asked for: its header is complete.
+    EXPECT_GT(QFileInfo(folder + "/me.caf").size(), 4096);
+
+    recorder->stop();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(finishedIds.size(), 1);
+    EXPECT_EQ(saves.size(), 2u);
+}
+
+TEST_F(RecorderStop, unfinishedTextBecomesTurnText)
+{
+    struct Piece {
+        MeetingChannel channel;
+        const char* text;
+        bool isFinal;
+        double start;
+        double end;
+        int segment;
+    };
+    struct Case {
+        const char* name;
+        QList<Piece> pieces;
+        QStringList texts;
+        // Start and end of the last turn.
+        double start;
+        double end;
+    };
+    const auto me = MeetingChannel::me;
+    const auto them = MeetingChannel::them;
+    const QList<Case> cases = {
+        {"latinJoinsTheOpenLastTurnWithABlank",
+            {{them, "hello", true, 1, 2, 1}, {them, "world", false, 2, 3, 2}}, {"hello world"}, 1,
+            3},
+        {"cjkJoinsWithoutABlank", {{them, "你好", true, 1, 2, 1}, {them, "世界", false, 2, 2.5, 2}},
+            {"你好世界"}, 1, 2.5},
+        {"anOpenTurnThatIsNotLastGetsANewTurnAtTheLastEnd",
+            {{them, "one", true, 1, 2, 1}, {them, "three", false, 2.2, 2.5, 2},
+                {me, "two", true, 3, 4, 1}},
+            {"one", "two", "three"}, 4, 4},
+        {"aTurnLeftWithoutTextIsRemoved",
+            {{them, "kept", true, 1, 2, 1}, {me, "gone", false, 2, 3, 1}, {me, "", false, 2, 3, 1}},
+            {"kept"}, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        prefs->setEchoCancel(false); // the microphone's words here are its own
+        recordBoth();
+        advance(6);
+        for (const Piece& p : c.pieces)
+            piece(p.channel, QString::fromUtf8(p.text), p.isFinal, p.start, p.end, p.segment);
+        stopAndWait();
+        ASSERT_EQ(recorder->phase(), P::idle) << c.name;
+        EXPECT_EQ(texts(saves.back()), c.texts) << c.name;
+        EXPECT_DOUBLE_EQ(saves.back().turns.constLast().start, c.start) << c.name;
+        EXPECT_DOUBLE_EQ(saves.back().turns.constLast().end, c.end) << c.name;
+        recorder.reset();
+        saves.clear();
+    }
+}
+
+TEST_F(RecorderStop, whilePausedTheDurationIsThePausedTime)
+{
+    recordBoth();
+    advance(4);
+    recorder->togglePause();
+    advance(30);
+    stopAndWait();
+    EXPECT_DOUBLE_EQ(saves.back().duration, 4);
+}
+
+TEST_F(RecorderStop, whileStartingItAbandonsTheStartWithoutFinishing)
+{
+    recorder->start();
+    recorder->stop();
+    EXPECT_EQ(recorder->phase(), P::idle);
+    EXPECT_FALSE(recorder->status());
+    settle();
+    EXPECT_TRUE(saves.empty());
+    EXPECT_TRUE(finishedIds.isEmpty());
+}
+
+TEST_F(RecorderStop, theDemoEndsWithoutWritingAnything)
+{
+    recorder->loadDemo();
+    stopAndWait();
+    EXPECT_EQ(recorder->phase(), P::idle);
+    EXPECT_TRUE(saves.empty());
+    EXPECT_TRUE(finalized.isEmpty());
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    ASSERT_EQ(finishedIds.size(), 1);
+    EXPECT_EQ(finishedIds[0], meeting().id);
+    EXPECT_EQ(meeting().turns.constLast().text,
+        "Ok vậy chốt thứ Hai tuần sau. Lan gửi bản nháp video trước thứ Sáu nhé, còn ảnh chụp "
+        "màn hình thì");
+}
+
+// A pipeline stuck in its engine and an engine that never finishes cost the stop its
+// bounds, not the meeting.
+TEST_F(RecorderStop, hungWorkersAreLeftBehindAndTheMeetingIsSaved)
+{
+    const int bound = 300;
+    recorder->setStopTimeouts({bound, bound, bound, bound});
+    recordBoth();
+    advance(2);
+    piece(MeetingChannel::me, "said before", true, 0.5, 1, 1);
+
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    auto me = transcriber("en-US");
+    auto them = transcriber("fr-FR");
+    me->whileFed = [released] { released.wait(); };
+    them->whileFinishing = [released] { released.wait(); };
+    lastMic->deliver(4800); // the microphone's pipeline now hangs in its engine
+
+    const qint64 took = stopAndWait();
+    EXPECT_EQ(recorder->phase(), P::idle);
+    // Drain and close of the hung pipeline, and the engine's finish, each ran out once.
+    EXPECT_GE(took, 3 * bound);
+    EXPECT_LT(took, 4 * bound + 2000);
+    ASSERT_EQ(saves.size(), 2u);
+    EXPECT_EQ(texts(saves.back()), QStringList{"said before"});
+    EXPECT_EQ(finishedIds.size(), 1);
+    // Its file may still be written: no conversion yet.
+    EXPECT_TRUE(finalized.isEmpty());
+
+    // Let the workers go; the left-behind pipeline ends on a thread of its own.
+    release.set_value();
+    QElapsedTimer timer;
+    timer.start();
+    // Held here and by the fixture, and by nothing else once the workers have ended.
+    while ((me.use_count() > 2 || them.use_count() > 2) && timer.elapsed() < 5000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(me.use_count(), 2);
+    EXPECT_EQ(them.use_count(), 2);
+    // Once it has ended, the meeting's audio is converted.
+    while (finalized.isEmpty() && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(finalized, QStringList{dir.filePath(saves.back().id.toString(QUuid::WithoutBraces))});
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}

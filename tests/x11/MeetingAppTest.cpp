@@ -1,0 +1,190 @@
+// Meetings recorded by the running program from the test session's sound server: a null
+// sink plays a speech recording, and its monitor is both the microphone and the system's
+// sound.
+#include "support/AppProcess.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace
+{
+const char* const kSpeech
+    = "/usr/share/pocketsphinx/test/data/librivox/sense_and_sensibility_01_austen_64kb-0920.wav";
+
+QString run(const QString& program, const QStringList& arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    p.waitForFinished(20000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// Seconds of sound in a file, as FFmpeg reads it.
+double durationOf(const QString& file)
+{
+    return run(QStringLiteral("ffprobe"),
+        {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", file})
+        .toDouble();
+}
+
+bool waitFor(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QThread::msleep(100);
+    }
+    return true;
+}
+
+class MeetingApp : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+            GTEST_SKIP() << "needs the sound server of scripts/x11-session.sh";
+        m_defaultSink = run("pactl", {"get-default-sink"});
+        m_defaultSource = run("pactl", {"get-default-source"});
+        m_module = run("pactl", {"load-module", "module-null-sink", "sink_name=vx_meeting"});
+        run("pactl", {"set-default-sink", "vx_meeting"});
+        run("pactl", {"set-default-source", "vx_meeting.monitor"});
+        m_player.start(QStringLiteral("sh"),
+            {"-c", QStringLiteral("while :; do paplay --device=vx_meeting %1; done").arg(kSpeech)});
+        ASSERT_TRUE(m_player.waitForStarted());
+
+        ASSERT_TRUE(app.isValid());
+        app.setSetting("onboarded", true);
+        app.setSetting("meeting.meLang", "en-US");
+        app.setSetting("meeting.themLang", "en-US");
+        app.enableCommands();
+    }
+    void TearDown() override
+    {
+        app.stop();
+        if (m_player.state() != QProcess::NotRunning) {
+            m_player.kill();
+            m_player.waitForFinished();
+        }
+        if (!m_module.isEmpty())
+            run("pactl", {"unload-module", m_module});
+        if (!m_defaultSink.isEmpty())
+            run("pactl", {"set-default-sink", m_defaultSink});
+        if (!m_defaultSource.isEmpty())
+            run("pactl", {"set-default-source", m_defaultSource});
+    }
+
+    // Asks for the recorder's state until it begins with `prefix`; the last state line.
+    std::optional<QString> awaitState(const QString& prefix, int ms = 30000)
+    {
+        std::optional<QString> line;
+        waitFor(
+            [&] {
+                app.send("meeting:state\n");
+                line = app.awaitLogLine(QStringLiteral("meeting phase="), 3000);
+                return line && line->startsWith(prefix);
+            },
+            ms);
+        return line;
+    }
+    // The folders of the stored meetings.
+    QStringList meetingFolders()
+    {
+        const QDir root(app.path(QStringLiteral("data/Velmoratix/meetings")));
+        QStringList folders;
+        for (const QString& name : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            folders << root.filePath(name);
+        return folders;
+    }
+    // Waits until the channel files of the folder are converted and no ".caf" is left.
+    bool converted(const QString& folder)
+    {
+        const QDir dir(folder);
+        return waitFor(
+            [&] {
+                return dir.exists("me.m4a") && dir.exists("them.m4a")
+                    && dir.entryList({"*.caf"}, QDir::Files).isEmpty();
+            },
+            30000);
+    }
+
+    AppProcess app;
+
+private:
+    QProcess m_player;
+    QString m_module;
+    QString m_defaultSink;
+    QString m_defaultSource;
+};
+} // namespace
+
+TEST_F(MeetingApp, startStateStopLeavesTheMeetingAndItsConvertedAudio)
+{
+    ASSERT_TRUE(app.startAndWait());
+    app.send("meeting:start\n");
+    const auto recording = awaitState("meeting phase=recording");
+    ASSERT_TRUE(recording && recording->startsWith("meeting phase=recording"))
+        << recording.value_or("-").toStdString() << app.report().constData();
+    QThread::sleep(4);
+
+    app.send("meeting:stop\n");
+    const auto idle = awaitState("meeting phase=idle");
+    ASSERT_TRUE(idle && idle->startsWith("meeting phase=idle")) << app.report().constData();
+
+    const QStringList folders = meetingFolders();
+    ASSERT_EQ(folders.size(), 1);
+    ASSERT_TRUE(converted(folders[0])) << QDir(folders[0]).entryList().join(' ').toStdString();
+    QFile json(folders[0] + "/meeting.json");
+    ASSERT_TRUE(json.open(QIODevice::ReadOnly));
+    const QJsonObject meeting = QJsonDocument::fromJson(json.readAll()).object();
+    const double duration = meeting.value("duration").toDouble();
+    EXPECT_GE(duration, 4);
+    EXPECT_TRUE(meeting.value("audioOffsets").toObject().contains("me"));
+    EXPECT_TRUE(meeting.value("audioOffsets").toObject().contains("them"));
+    // The channel files cover the meeting, give or take the start of each capture.
+    for (const char* channel : {"/me.m4a", "/them.m4a"})
+        EXPECT_NEAR(durationOf(folders[0] + channel), duration, 1.5) << channel;
+}
+
+// Killed while recording: the next start finds a readable meeting and converts the audio
+// the recording had written so far.
+TEST_F(MeetingApp, aRecordingCutShortIsRecoveredAtTheNextStart)
+{
+    ASSERT_TRUE(app.startAndWait());
+    app.send("meeting:start\n");
+    const auto recording = awaitState("meeting phase=recording");
+    ASSERT_TRUE(recording && recording->startsWith("meeting phase=recording"))
+        << app.report().constData();
+    QElapsedTimer recorded;
+    recorded.start();
+    QThread::sleep(5);
+    const double atKill = recorded.elapsed() / 1000.0;
+    app.process().kill();
+    app.process().waitForFinished();
+
+    const QStringList folders = meetingFolders();
+    ASSERT_EQ(folders.size(), 1);
+    EXPECT_FALSE(QDir(folders[0]).entryList({"*.caf"}, QDir::Files).isEmpty());
+
+    ASSERT_TRUE(app.startAndWait());
+    ASSERT_TRUE(converted(folders[0])) << QDir(folders[0]).entryList().join(' ').toStdString();
+    QFile json(folders[0] + "/meeting.json");
+    ASSERT_TRUE(json.open(QIODevice::ReadOnly));
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json.readAll(), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError);
+    EXPECT_TRUE(document.object().contains("turns"));
+    for (const char* channel : {"/me.m4a", "/them.m4a"}) {
+        const double seconds = durationOf(folders[0] + channel);
+        EXPECT_GT(seconds, atKill - 2) << channel;
+        EXPECT_LE(seconds, atKill + 0.5) << channel;
+    }
+}
