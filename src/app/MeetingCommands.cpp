@@ -4,6 +4,7 @@
 #include "core/DebugLog.h"
 #include "meeting/recorder/MeetingRecorder.h"
 #include "meeting/recorder/SpeechBench.h"
+#include "meeting/ui/MeetingUI.h"
 
 #include <QMetaEnum>
 #include <QStringList>
@@ -55,6 +56,8 @@ void addMeetingCommands(DebugInterpreter& commands, QObject* owner, MeetingRecor
         QStringLiteral("meeting"), [owner, &recorder, notchShowsMeeting](const QString& argument) {
             if (argument == QLatin1String("demo")) {
                 recorder.loadDemo();
+                if (MeetingUI* window = MeetingUI::find())
+                    window->show(MeetingUI::Mode::live());
             } else if (argument.startsWith(QLatin1String("bench="))) {
                 // Without a path there is nothing to transcribe.
                 const auto request = SpeechBench::parseRequest(argument.mid(6));
