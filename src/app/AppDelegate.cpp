@@ -32,6 +32,8 @@
 #include "core/TextCharacters.h"
 #include "core/TextLookup.h"
 #include "imageeditor/EditorDebug.h"
+#include "meeting/ui/MeetingUI.h"
+#include "meeting/ui/RecorderControl.h"
 #include "notch/NotchController.h"
 #include "notch/NotchModel.h"
 #include "notch/NotchRootView.h"
@@ -113,6 +115,9 @@ AppDelegate::AppDelegate(AppServices& services, Services shell, QObject* parent)
         {services_.accessibleTree, services_.frontApplication, services_.pointerSynth,
             services_.mainQueue, [] { return QCursor::pos(); }, [this] { handleShiftTap(); }},
         this);
+    meetingControl_ = new RecorderControl(services_.meetingRecorder, services_.meetingPrefs, this);
+    meetingUi_ = new MeetingUI(
+        *meetingControl_, services_.settings.database(), services_.panelWindowHints, this);
     addDebugCommands();
     debugChannel_ = new DebugCommandChannel(shell_.settings, this);
     connect(
@@ -402,7 +407,7 @@ void AppDelegate::addDebugCommands()
 
 MeetingEntry AppDelegate::meetingEntry()
 {
-    return {services_.meetingRecorder, services_.meetingPrefs};
+    return {services_.meetingRecorder, services_.meetingPrefs, meetingUi_};
 }
 
 void AppDelegate::captureArea()

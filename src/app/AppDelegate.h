@@ -16,6 +16,8 @@ class Autostart;
 class DebugCommandChannel;
 class GlobalHotKeys;
 class HotKeyRegistry;
+class MeetingUI;
+class RecorderControl;
 class OnboardingView;
 class SettingsView;
 class Shortcuts;
@@ -91,6 +93,8 @@ public:
     // The capture bar and what the capture views know of the recorder, made at start-up.
     CaptureBar* captureBar() const { return captureBar_; }
     RecordingState* recordingState() const { return recordingState_; }
+    // The meeting window's state and entry points: start, toggle, stop and show.
+    MeetingUI& meetingUI() const { return *meetingUi_; }
 
 private:
     void showPopup(const QString& text, QPoint at) override;
@@ -129,6 +133,8 @@ private:
     AccessibilityProbes* probes_ = nullptr;
     RecordingState* recordingState_ = nullptr;
     CaptureBar* captureBar_ = nullptr;
+    RecorderControl* meetingControl_ = nullptr;
+    MeetingUI* meetingUi_ = nullptr;
 
     void startAccessibilityWatch();
     // Opens the onboarding window on a first start, or when accessibility is off.

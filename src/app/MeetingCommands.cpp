@@ -6,6 +6,7 @@
 #include "meeting/library/MeetingStore.h"
 #include "meeting/recorder/MeetingRecorder.h"
 #include "meeting/recorder/SpeechBench.h"
+#include "meeting/ui/MeetingUI.h"
 
 #include <QMetaEnum>
 #include <QStringList>
@@ -52,17 +53,23 @@ QString meetingStateLine(const MeetingRecorder& recorder, bool notchShowsMeeting
 
 void MeetingEntry::startMeeting() const
 {
+    if (window)
+        return window->startMeeting();
     prefs.refreshSourceApp();
     recorder.start();
 }
 
 void MeetingEntry::stopMeeting() const
 {
+    if (window)
+        return window->stopMeeting();
     recorder.stop();
 }
 
 void MeetingEntry::toggleMeeting() const
 {
+    if (window)
+        return window->toggleMeeting();
     if (recorder.phase() == MeetingRecorder::Phase::idle)
         startMeeting();
     else
@@ -85,7 +92,10 @@ void addMeetingCommands(DebugInterpreter& commands, QObject* owner, MeetingEntry
                 entry.stopMeeting();
             } else if (argument == QLatin1String("demo")) {
                 recorder.loadDemo();
-                noWindow(QStringLiteral("demo"));
+                if (MeetingUI* window = MeetingUI::find())
+                    window->show(MeetingUI::Mode::live());
+                else
+                    noWindow(QStringLiteral("demo"));
             } else if (argument == QLatin1String("review")
                 || argument == QLatin1String("reviewsummary")) {
                 setDebugReviewTab(argument == QLatin1String("review") ? 0 : 1);

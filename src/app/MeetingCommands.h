@@ -6,6 +6,7 @@ class DebugInterpreter;
 class MeetingPrefs;
 class MeetingRecorder;
 class MeetingStore;
+class MeetingUI;
 class QObject;
 class QString;
 
@@ -14,6 +15,9 @@ class QString;
 struct MeetingEntry {
     MeetingRecorder& recorder;
     MeetingPrefs& prefs;
+    // The meeting window, which shows the meeting as it starts and stops; without one the
+    // recorder is driven directly.
+    MeetingUI* window = nullptr;
 
     // Keeps or re-chooses the meeting application whose sound is recorded, then starts.
     void startMeeting() const;

@@ -28,4 +28,10 @@ public:
     // Whether a compositing manager blends translucent pixels with what lies below;
     // without one they show as black.
     virtual bool hasCompositor() = 0;
+
+    // Keeps a managed window on every desktop, above ordinary windows and out of the
+    // taskbar and pager (the EWMH hints Qt has no flag for). Call it right before the
+    // window is shown, which sets its properties, and again right after, which asks the
+    // window manager, as a mapped window needs.
+    virtual void keepOnEveryDesktop(QWindow* window) = 0;
 };

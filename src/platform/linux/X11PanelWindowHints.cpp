@@ -40,6 +40,27 @@ void setShapeKind(X11Connection& x, xcb_window_t window, xcb_shape_kind_t kind,
         0, 0, quint32(rects.size()), rects.constData());
 }
 
+// Every desktop, in _NET_WM_DESKTOP.
+constexpr quint32 kAllDesktops = 0xFFFFFFFF;
+constexpr quint32 kStateAdd = 1;
+constexpr quint32 kSourceApplication = 1;
+
+void sendToRoot(
+    X11Connection& x, xcb_window_t window, const char* type, std::initializer_list<quint32> data)
+{
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = x.atom(type);
+    int i = 0;
+    for (quint32 value : data)
+        message.data.data32[i++] = value;
+    xcb_send_event(x.connection(), 0, x.root(),
+        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        reinterpret_cast<const char*>(&message));
+}
+
 } // namespace
 
 void X11PanelWindowHints::setShape(
@@ -72,4 +93,37 @@ bool X11PanelWindowHints::hasCompositor()
     const bool owned = reply && reply->owner != XCB_WINDOW_NONE;
     free(reply);
     return owned;
+}
+
+void X11PanelWindowHints::keepOnEveryDesktop(QWindow* window)
+{
+    X11Connection* x = connectionFor(window);
+    if (!x)
+        return;
+    xcb_connection_t* c = x->connection();
+    const auto w = xcb_window_t(window->winId());
+    const xcb_atom_t state = x->atom("_NET_WM_STATE");
+    const xcb_atom_t wanted[] = {x->atom("_NET_WM_STATE_STICKY"), x->atom("_NET_WM_STATE_ABOVE"),
+        x->atom("_NET_WM_STATE_SKIP_TASKBAR"), x->atom("_NET_WM_STATE_SKIP_PAGER")};
+
+    // Before mapping the window manager reads the properties. Qt rewrites the state
+    // property when it maps the window but keeps atoms it does not handle itself.
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, x->atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL,
+        32, 1, &kAllDesktops);
+    QByteArray current = x->rawProperty(w, state, XCB_ATOM_ATOM);
+    QVarLengthArray<xcb_atom_t, 16> atoms;
+    for (qsizetype i = 0; i + qsizetype(sizeof(xcb_atom_t)) <= current.size();
+         i += sizeof(xcb_atom_t))
+        atoms.append(*reinterpret_cast<const xcb_atom_t*>(current.constData() + i));
+    for (xcb_atom_t atom : wanted)
+        if (!atoms.contains(atom))
+            atoms.append(atom);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, state, XCB_ATOM_ATOM, 32,
+        quint32(atoms.size()), atoms.constData());
+
+    // Once mapped, only requests to the window manager count.
+    sendToRoot(*x, w, "_NET_WM_DESKTOP", {kAllDesktops, kSourceApplication});
+    sendToRoot(*x, w, "_NET_WM_STATE", {kStateAdd, wanted[0], wanted[1], kSourceApplication});
+    sendToRoot(*x, w, "_NET_WM_STATE", {kStateAdd, wanted[2], wanted[3], kSourceApplication});
+    xcb_flush(c);
 }

@@ -10,4 +10,5 @@ public:
     void setShape(
         QWindow* window, const std::optional<QRegion>& painted, const QRegion& clickable) override;
     bool hasCompositor() override;
+    void keepOnEveryDesktop(QWindow* window) override;
 };

@@ -18,4 +18,6 @@ public:
         ++shapeCalls;
     }
     bool hasCompositor() override { return compositor; }
+    int everyDesktopCalls = 0;
+    void keepOnEveryDesktop(QWindow*) override { ++everyDesktopCalls; }
 };

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QUuid>
+#include <optional>
+
+class MeetingControl;
+class MeetingPanel;
+class PanelWindowHints;
+class QSettings;
+
+// The meeting window's state and the ways into it: the shell's hot key, tray item and
+// debug commands call startMeeting(), toggleMeeting(), stopMeeting() and show(); every
+// one returns at once. One lives in the program, made by the shell; find() looks it up.
+class MeetingUI : public QObject
+{
+    Q_OBJECT
+
+public:
+    // What the window shows.
+    struct Mode {
+        enum class Kind { review, setup, live };
+        Kind kind = Kind::setup;
+        QUuid meeting; // the reviewed meeting; null for the other kinds
+
+        static Mode review(const QUuid& id) { return {Kind::review, id}; }
+        static Mode setup() { return {Kind::setup, {}}; }
+        static Mode live() { return {Kind::live, {}}; }
+        bool operator==(const Mode&) const = default;
+    };
+
+    // `settings` keeps the window's place; `hints` puts it on every desktop.
+    MeetingUI(MeetingControl& control, QSettings& settings, PanelWindowHints& hints,
+        QObject* parent = nullptr);
+    ~MeetingUI() override;
+
+    static MeetingUI* find();
+
+    Mode mode() const { return mode_; }
+    void setMode(const Mode& mode);
+
+    // The window; nothing before the first show().
+    MeetingPanel* panel() const;
+
+    // Brings the window to the front, without taking the keyboard from the window in
+    // front, showing `mode`; without one, the live view while a meeting is under way,
+    // else the setup unless a review is open. The first call makes the window and from
+    // then on finished meetings open their review.
+    void show(std::optional<Mode> mode = std::nullopt);
+    // A meeting has just finished: its review, in front, when the window exists.
+    void openReview(const QUuid& meeting);
+
+    // Shows the live view and starts recording; back to the setup when the start fails.
+    void startMeeting();
+    // Starts when nothing records, otherwise stops.
+    void toggleMeeting();
+    void stopMeeting();
+
+signals:
+    void modeChanged(const MeetingUI::Mode& mode);
+
+private:
+    void startMeetingRecording();
+    void followStart();
+
+    MeetingControl& control_;
+    QSettings& settings_;
+    PanelWindowHints& hints_;
+    Mode mode_;
+    QPointer<MeetingPanel> panel_;
+    bool hookInstalled_ = false;
+    // A start is under way; its end decides whether the window falls back to the setup.
+    bool awaitingStart_ = false;
+};

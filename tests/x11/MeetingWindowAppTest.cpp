@@ -1,0 +1,80 @@
+#include "support/AppProcess.h"
+#include "support/TestSupport.h"
+#include "x11/SelectionFixtureProcess.h"
+
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+QString output(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(5000))
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+// The demo command opens the meeting window: on top, on every desktop, and without
+// taking the keyboard from the program in front.
+TEST(MeetingWindowApp, DemoShowsThePanelInFrontWithoutTakingTheKeyboard)
+{
+    SelectionFixtureProcess front;
+    ASSERT_TRUE(front.start());
+    const QString frontWindow = output("xdotool", {"getactivewindow"});
+    ASSERT_FALSE(frontWindow.isEmpty());
+
+    AppProcess app;
+    ASSERT_TRUE(app.isValid());
+    app.setSetting("onboarded", true);
+    app.enableCommands();
+    ASSERT_TRUE(app.startAndWait({}, 30000)) << app.report().constData();
+    ASSERT_TRUE(app.send("meeting:demo\n"));
+
+    std::optional<WindowDump> dump;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            dump = app.dump();
+            return dump && dump->shows("MeetingPanel");
+        },
+        10000))
+        << app.report().constData();
+    const DumpedWindow panel = dump->shown("MeetingPanel").first();
+    EXPECT_FALSE(panel.key);
+    EXPECT_EQ(panel.frame.width(), 440);
+    // The Xvfb screen is 1080 high: the tallest panel, in the top right corner.
+    EXPECT_EQ(panel.frame.height(), 820);
+    EXPECT_GT(panel.frame.left(), 1920 / 2);
+
+    // The program's shown window whose title is the meeting window's.
+    QString window;
+    const QString candidates = output("xdotool",
+        {"search", "--onlyvisible", "--pid", QString::number(app.process().processId())});
+    for (const QString& id : candidates.split('\n', Qt::SkipEmptyParts)) {
+        const QString name = output("xprop", {"-id", id, "_NET_WM_NAME"});
+        if (name.contains(panel.title) && !panel.title.isEmpty())
+            window = id;
+    }
+    ASSERT_FALSE(window.isEmpty());
+    const QString props = output("xprop", {"-id", window, "_NET_WM_DESKTOP", "_NET_WM_STATE"});
+    EXPECT_TRUE(props.contains("_NET_WM_DESKTOP(CARDINAL) = 4294967295")) << props.toStdString();
+    EXPECT_TRUE(props.contains("_NET_WM_STATE_ABOVE")) << props.toStdString();
+    // Openbox keeps no sticky state of its own: the desktop above is its whole answer.
+    // The program in front keeps the keyboard.
+    EXPECT_EQ(output("xdotool", {"getactivewindow"}), frontWindow);
+
+    QDir().mkpath(VX_ARTIFACT_DIR);
+    const QImage screen = stillScreenshot(VX_ARTIFACT_DIR "/meeting-window.png");
+    ASSERT_FALSE(screen.isNull());
+    // The panel's dark background, away from its title bar and edges.
+    const QColor inside = screen.pixelColor(panel.frame.center());
+    EXPECT_LE(inside.red(), 24) << inside.name().toStdString();
+    EXPECT_LE(inside.blue(), 26) << inside.name().toStdString();
+    EXPECT_GE(inside.red(), 12) << inside.name().toStdString();
+}
