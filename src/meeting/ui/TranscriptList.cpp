@@ -185,13 +185,15 @@ int TranscriptList::rowHeight(const TranscriptRow& row, int width)
     const MeetingTurn& turn = meeting_.turns.at(row.turnIndex);
     if (TurnRow* widget = widgets_.value(turn.id, nullptr); widget && widget->editing())
         return widget->heightForWidth(width);
+    // The text is measured again only when it or the width changes: a search moves speaker
+    // blocks, which changes only the frame.
     Measured& m = measured_[turn.id];
-    if (m.width != width || m.header != row.showHeader || m.text != turn.text
-        || m.volatileText != row.volatileText || m.translation != turn.translation) {
-        m = Measured{width, row.showHeader, turn.text, row.volatileText, turn.translation,
-            TurnRow::measure(turn, row, width)};
+    if (m.width != width || m.text != turn.text || m.volatileText != row.volatileText
+        || m.translation != turn.translation) {
+        m = Measured{width, turn.text, row.volatileText, turn.translation,
+            TurnRow::bodyHeight(turn, row.volatileText, width)};
     }
-    return m.height;
+    return int(std::ceil(TurnRow::frameHeight(row.showHeader) + m.body));
 }
 
 void TranscriptList::relayout()

@@ -82,11 +82,10 @@ private:
 
     struct Measured {
         int width = -1;
-        bool header = false;
         QString text;
         QString volatileText;
         std::optional<QString> translation;
-        int height = 0;
+        qreal body = 0;
     };
 
     TurnActions actions_;

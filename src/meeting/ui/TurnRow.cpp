@@ -66,7 +66,9 @@ QFont timeFont()
 
 qreal headerHeight()
 {
-    return std::max(QFontMetricsF(speakerFont()).height(), QFontMetricsF(timeFont()).height());
+    static const qreal height
+        = std::max(QFontMetricsF(speakerFont()).height(), QFontMetricsF(timeFont()).height());
+    return height;
 }
 
 // The turn's text with the unfinished text after it, and where the unfinished part begins.
@@ -204,18 +206,28 @@ QString TurnRow::displayText(const MeetingTurn& turn, const QString& volatileTex
     return shownText(turn, volatileText, nullptr);
 }
 
-int TurnRow::measure(const MeetingTurn& turn, const TranscriptRow& row, int width)
+qreal TurnRow::bodyHeight(const MeetingTurn& turn, const QString& volatileText, int width)
 {
     const qreal column = width - (leadingPad + barWidth + barGap) - trailingPad;
-    qreal h = topPad(row.showHeader);
-    if (row.showHeader)
-        h += headerHeight() + columnSpacing;
-    h += paragraphHeight(
-        shownText(turn, row.volatileText, nullptr), textFont(), column, textLineSpacing);
+    qreal h = paragraphHeight(
+        shownText(turn, volatileText, nullptr), textFont(), column, textLineSpacing);
     if (hasTranslation(turn))
         h += columnSpacing
             + paragraphHeight(*turn.translation, translationFont(), column, translationLineSpacing);
-    return int(std::ceil(h + bottomPad));
+    return h;
+}
+
+qreal TurnRow::frameHeight(bool showHeader)
+{
+    qreal h = topPad(showHeader) + bottomPad;
+    if (showHeader)
+        h += headerHeight() + columnSpacing;
+    return h;
+}
+
+int TurnRow::measure(const MeetingTurn& turn, const TranscriptRow& row, int width)
+{
+    return int(std::ceil(frameHeight(row.showHeader) + bodyHeight(turn, row.volatileText, width)));
 }
 
 int TurnRow::heightForWidth(int width) const

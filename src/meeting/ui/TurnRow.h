@@ -49,6 +49,10 @@ public:
     static QString displayText(const MeetingTurn& turn, const QString& volatileText);
     // The row's height at `width` while no editor is open, worked out without a row.
     static int measure(const MeetingTurn& turn, const TranscriptRow& row, int width);
+    // The text and translation part of that height, which the speaker block leaves alone …
+    static qreal bodyHeight(const MeetingTurn& turn, const QString& volatileText, int width);
+    // … and the rest: paddings, and the header when there is one.
+    static qreal frameHeight(bool showHeader);
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
