@@ -1,5 +1,7 @@
 #include "meeting/ui/MeetingSetupView.h"
 
+#include "core/AppSettings.h"
+#include "core/Shortcuts.h"
 #include "core/TextLookup.h"
 #include "meeting/library/MeetingPrefs.h"
 #include "meeting/library/MeetingStore.h"
@@ -9,6 +11,9 @@
 #include "meeting/ui/SetupOptionsCard.h"
 #include "meeting/ui/SetupParts.h"
 #include "meeting/ui/SetupSourcesCard.h"
+#include "platform/AudioCapture.h"
+#include "platform/RunningPrograms.h"
+#include "platform/Workspace.h"
 #include "ui/PaintedButton.h"
 #include "ui/UiStyle.h"
 
@@ -19,6 +24,7 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -191,6 +197,32 @@ MeetingSetupView::MeetingSetupView(Services services, QWidget* parent)
     updateProblems();
     updateRecent();
     updateStart();
+}
+
+MeetingSetupView::Services MeetingSetupView::systemServices(
+    std::function<bool()> sourceExists, std::function<void(const QUuid&)> openMeeting)
+{
+    MeetingSetupChecks checks;
+    checks.runningMeetingApps = [] {
+        QStringList ids;
+        for (const MeetingApp& app : MeetingApp::running(runningProgramNames()))
+            ids.append(app.id());
+        return ids;
+    };
+    checks.sourceExists = std::move(sourceExists);
+    checks.monitorExists = [] { return SystemAudioCapture::outputAvailable(); };
+    checks.engine = [](const QString& locale) { return detectSpeechEngine(locale); };
+    checks.background
+        = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); };
+    const auto combo = Shortcuts::shared().combo(ShortcutAction::meeting);
+    MeetingRecorder& recorder = MeetingRecorder::shared();
+    return Services{MeetingPrefs::shared(), recorder, MeetingStore::shared(), checks,
+        [&recorder] { recorder.start(); }, std::move(openMeeting),
+        // Started from its desktop entry with an argument list, never through a shell.
+        [] { return Workspace::shared().launchApplication(QStringLiteral("pavucontrol")); },
+        [](const QString& id) { return MeetingDesign::sourceAppIcon(id); },
+        Language::nameFor(AppSettings::shared().targetLang()),
+        combo ? combo->display() : QString()};
 }
 
 bool MeetingSetupView::canStart(bool useMic, SourceStatus mic, bool useSystem, SourceStatus system)

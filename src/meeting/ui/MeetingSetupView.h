@@ -51,6 +51,13 @@ public:
 
     explicit MeetingSetupView(Services services, QWidget* parent = nullptr);
 
+    // The program's own: the shared settings, recorder and store, this system's checks
+    // (run on the thread pool), the recorder's start, the sound settings program, the
+    // current meeting hot key and translation language. `sourceExists` answers whether
+    // the sound server has an input; `openMeeting` opens a review.
+    static Services systemServices(
+        std::function<bool()> sourceExists, std::function<void(const QUuid&)> openMeeting);
+
     // At least one chosen source can deliver sound; a source not checked yet counts.
     static bool canStart(bool useMic, SourceStatus mic, bool useSystem, SourceStatus system);
     bool canStart() const;
