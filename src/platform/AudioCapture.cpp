@@ -8,6 +8,11 @@ std::unique_ptr<SystemAudioCapture> SystemAudioCapture::create()
     return std::make_unique<PulseSystemAudioCapture>();
 }
 
+bool SystemAudioCapture::outputAvailable()
+{
+    return PulseSystemAudioCapture::hasMonitor();
+}
+
 std::unique_ptr<MicCapture> MicCapture::create()
 {
     return std::make_unique<PulseMicCapture>();

@@ -35,6 +35,9 @@ public:
     virtual void stop() = 0;
 
     static std::unique_ptr<SystemAudioCapture> create();
+    // Whether the computer's sound can be recorded: the sound server answers and its
+    // default output has a monitor. A round trip to the server: never on the GUI thread.
+    static bool outputAvailable();
 
 protected:
     CapturedAudioHandler m_onBuffer;

@@ -232,3 +232,13 @@ TEST_F(AudioCapture, withoutAServerStartFails)
     ASSERT_TRUE(systemError);
     EXPECT_FALSE(micError->isEmpty());
 }
+
+TEST_F(AudioCapture, outputIsAvailableOnlyWhileTheServerAnswers)
+{
+    EXPECT_TRUE(SystemAudioCapture::outputAvailable());
+    const QByteArray server = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", "unix:/nonexistent/vx-no-server");
+    const bool withoutServer = SystemAudioCapture::outputAvailable();
+    qputenv("PULSE_SERVER", server);
+    EXPECT_FALSE(withoutServer);
+}

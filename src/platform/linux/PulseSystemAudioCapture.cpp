@@ -3,6 +3,7 @@
 #include "platform/RunningPrograms.h"
 
 #include <algorithm>
+#include <string>
 #include <unistd.h>
 
 namespace
@@ -308,4 +309,41 @@ void PulseSystemAudioCapture::onWatchedState(pa_stream* stream, void* data)
     // and the capture goes on with the others and those that come.
     if (ended(stream))
         static_cast<PulseSystemAudioCapture*>(data)->forget(pa_stream_get_monitor_stream(stream));
+}
+
+bool PulseSystemAudioCapture::hasMonitor()
+{
+    QString error;
+    const auto pulse = PulseConnection::connect("Velmoratix output check", &error);
+    if (!pulse)
+        return false;
+    struct Answer {
+        PulseConnection* pulse;
+        std::string sink;
+        bool monitor = false;
+    } answer{pulse.get()};
+    {
+        PulseLock lock(*pulse);
+        const bool told = pulse->await(pa_context_get_server_info(
+            pulse->context(),
+            [](pa_context*, const pa_server_info* info, void* data) {
+                auto* a = static_cast<Answer*>(data);
+                if (info && info->default_sink_name)
+                    a->sink = info->default_sink_name;
+                a->pulse->signal();
+            },
+            &answer));
+        if (!told || answer.sink.empty())
+            return false;
+        pulse->await(pa_context_get_sink_info_by_name(
+            pulse->context(), answer.sink.c_str(),
+            [](pa_context*, const pa_sink_info* info, int, void* data) {
+                auto* a = static_cast<Answer*>(data);
+                if (info && info->monitor_source_name && *info->monitor_source_name)
+                    a->monitor = true;
+                a->pulse->signal();
+            },
+            &answer));
+    }
+    return answer.monitor;
 }

@@ -16,6 +16,9 @@ public:
     std::optional<QString> start(const QStringList& programs) override;
     void stop() override;
 
+    // Whether the server answers and its default output has a monitor to record from.
+    static bool hasMonitor();
+
     // The playback streams recorded one by one now; none while everything is recorded.
     int watchedStreams();
 

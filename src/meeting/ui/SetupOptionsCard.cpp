@@ -1,0 +1,195 @@
+#include "meeting/ui/SetupOptionsCard.h"
+
+#include "core/TextLookup.h"
+#include "meeting/library/MeetingPrefs.h"
+#include "meeting/ui/MeetingDesign.h"
+#include "meeting/ui/MiniSwitch.h"
+#include "meeting/ui/SetupParts.h"
+#include "ui/PaintedButton.h"
+#include "ui/Symbols.h"
+#include "ui/UiStyle.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QVBoxLayout>
+
+namespace
+{
+// The Advanced row: its title on the left, a chevron on the right that turns down while
+// the block is open; the whole row takes the click.
+class AdvancedToggle : public PaintedButton
+{
+public:
+    explicit AdvancedToggle(QWidget* parent)
+        : PaintedButton(parent)
+    {
+        setFixedHeight(40);
+        setText(L("Nâng cao"));
+    }
+    qreal angle = 0;
+
+protected:
+    void paintButton(QPainter& painter) override
+    {
+        painter.setFont(MeetingDesign::font(13));
+        painter.setPen(MeetingDesign::text());
+        painter.drawText(
+            QRectF(rect()).adjusted(14, 0, -14, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
+        const QRectF box(width() - 14 - 12, (height() - 12) / 2.0, 12, 12);
+        painter.save();
+        painter.translate(box.center());
+        painter.rotate(angle);
+        painter.translate(-box.center());
+        Symbols::draw(
+            painter, box, QStringLiteral("chevron.right"), 10, MeetingDesign::textFaint());
+        painter.restore();
+    }
+};
+
+// The vocabulary field's dark rounded box.
+class FieldBox : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(UiStyle::black(0.35));
+        p.drawRoundedRect(QRectF(rect()), 7, 7);
+    }
+};
+} // namespace
+
+using SetupParts::plainLabel;
+
+SetupOptionsCard::SetupOptionsCard(
+    MeetingPrefs& prefs, const QString& targetLanguageName, QWidget* parent)
+    : QWidget(parent)
+    , prefs_(prefs)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    QWidget* translate = optionRow(L("Dịch song song sang %@", targetLanguageName), QString(),
+        translateSwitch_, &translateTitle_);
+    translate->layout()->setContentsMargins(14, 0, 14, 0);
+    column->addWidget(translate);
+    connect(translateSwitch_, &QAbstractButton::toggled, &prefs_, &MeetingPrefs::setTranslateLive);
+    column->addWidget(SetupParts::divider(14, this));
+
+    auto* toggle = new AdvancedToggle(this);
+    advancedToggle_ = toggle;
+    connect(toggle, &QAbstractButton::clicked, this, [this] { setShowMore(!showMore_); });
+    column->addWidget(toggle);
+
+    advanced_ = new QWidget(this);
+    auto* more = new QVBoxLayout(advanced_);
+    more->setContentsMargins(14, 0, 14, 14);
+    more->setSpacing(12);
+    more->addWidget(optionRow(L("Đang dùng loa ngoài (không tai nghe)"),
+        L("Lọc tiếng người khác lọt vào micro."), echoSwitch_));
+    connect(echoSwitch_, &QAbstractButton::toggled, &prefs_, &MeetingPrefs::setEchoCancel);
+
+    auto* vocabulary = new QVBoxLayout;
+    vocabulary->setSpacing(6);
+    vocabulary->addWidget(plainLabel(
+        L("Tên riêng, thuật ngữ"), MeetingDesign::font(13), MeetingDesign::text(), advanced_));
+    auto* box = new FieldBox(advanced_);
+    box->setFixedHeight(30);
+    auto* boxLayout = new QHBoxLayout(box);
+    boxLayout->setContentsMargins(10, 0, 10, 0);
+    vocabulary_ = new QLineEdit(box);
+    vocabulary_->setFrame(false);
+    vocabulary_->setFont(MeetingDesign::font(13));
+    vocabulary_->setPlaceholderText(L("Velmoratix, Kubernetes, chị Hằng, OKR…"));
+    vocabulary_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; }")
+                                   .arg(UiStyle::cssColor(MeetingDesign::text())));
+    boxLayout->addWidget(vocabulary_);
+    // Every keystroke is stored; finishing the edit adds nothing.
+    connect(vocabulary_, &QLineEdit::textEdited, &prefs_, &MeetingPrefs::setVocabulary);
+    vocabulary->addWidget(box);
+    vocabulary->addWidget(plainLabel(L("Giúp nghe đúng các từ hay bị sai."),
+        MeetingDesign::font(11.5), MeetingDesign::textFaint(), advanced_));
+    more->addLayout(vocabulary);
+    advanced_->setGraphicsEffect(new QGraphicsOpacityEffect(advanced_));
+    advanced_->hide();
+    column->addWidget(advanced_);
+
+    connect(&prefs_, &MeetingPrefs::translateLiveChanged, this, &SetupOptionsCard::refresh);
+    connect(&prefs_, &MeetingPrefs::echoCancelChanged, this, &SetupOptionsCard::refresh);
+    connect(&prefs_, &MeetingPrefs::vocabularyChanged, this, &SetupOptionsCard::refresh);
+    refresh();
+}
+
+QWidget* SetupOptionsCard::optionRow(
+    const QString& title, const QString& subtitle, MiniSwitch*& toggle, QLabel** titleLabel)
+{
+    auto* row = new QWidget(this);
+    row->setMinimumHeight(40);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    QLabel* label = plainLabel(title, MeetingDesign::font(13), MeetingDesign::text(), row);
+    texts->addWidget(label);
+    if (titleLabel)
+        *titleLabel = label;
+    if (!subtitle.isEmpty())
+        texts->addWidget(
+            plainLabel(subtitle, MeetingDesign::font(11.5), MeetingDesign::textFaint(), row));
+    layout->addLayout(texts);
+    layout->addStretch(1);
+    toggle = new MiniSwitch(row);
+    layout->addWidget(toggle);
+    return row;
+}
+
+void SetupOptionsCard::refresh()
+{
+    const QSignalBlocker a(translateSwitch_);
+    const QSignalBlocker b(echoSwitch_);
+    translateSwitch_->setChecked(prefs_.translateLive());
+    echoSwitch_->setChecked(prefs_.echoCancel());
+    // Our own keystrokes come back here; rewriting the field would move the cursor.
+    if (vocabulary_->text() != prefs_.vocabulary())
+        vocabulary_->setText(prefs_.vocabulary());
+}
+
+qreal SetupOptionsCard::chevronAngle() const
+{
+    return static_cast<AdvancedToggle*>(advancedToggle_)->angle;
+}
+
+void SetupOptionsCard::setShowMore(bool show)
+{
+    if (showMore_ == show)
+        return;
+    showMore_ = show;
+    auto* toggle = static_cast<AdvancedToggle*>(advancedToggle_);
+    toggle->angle = show ? 90 : 0;
+    toggle->update();
+    auto* effect = static_cast<QGraphicsOpacityEffect*>(advanced_->graphicsEffect());
+    auto* fade = new QPropertyAnimation(effect, "opacity", this);
+    fade->setDuration(200);
+    fade->setEasingCurve(QEasingCurve::OutCubic);
+    fade->setStartValue(show ? 0.0 : 1.0);
+    fade->setEndValue(show ? 1.0 : 0.0);
+    if (show) {
+        advanced_->show();
+    } else {
+        connect(fade, &QPropertyAnimation::finished, advanced_, [this] {
+            if (!showMore_)
+                advanced_->hide();
+        });
+    }
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}

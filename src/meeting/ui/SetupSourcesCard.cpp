@@ -1,0 +1,334 @@
+#include "meeting/ui/SetupSourcesCard.h"
+
+#include "core/TextLookup.h"
+#include "meeting/library/MeetingPrefs.h"
+#include "meeting/library/SpeechLanguages.h"
+#include "meeting/ui/MeetingDesign.h"
+#include "meeting/ui/MiniSwitch.h"
+#include "meeting/ui/PlainTextButton.h"
+#include "meeting/ui/SetupParts.h"
+#include "ui/Symbols.h"
+#include "ui/UiStyle.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace
+{
+// A symbol of the interface in a fixed box, drawn in a colour that can change.
+class SymbolView : public QWidget
+{
+public:
+    SymbolView(const QString& symbol, qreal size, QWidget* parent = nullptr)
+        : QWidget(parent)
+        , symbol_(symbol)
+        , size_(size)
+    {
+    }
+    void setColor(const QColor& color)
+    {
+        color_ = color;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        Symbols::draw(p, QRectF(rect()), symbol_, size_, color_);
+    }
+
+private:
+    QString symbol_;
+    qreal size_;
+    QColor color_ = MeetingDesign::text();
+};
+
+// The look of both pickers: an optional icon, the title and an up-down chevron on a
+// faint rounded box.
+class PickerLabel : public QWidget
+{
+public:
+    explicit PickerLabel(QWidget* parent = nullptr)
+        : QWidget(parent)
+    {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(8, 0, 8, 0);
+        row->setSpacing(5);
+        icon = new QLabel(this);
+        icon->setFixedSize(13, 13);
+        icon->setScaledContents(true);
+        icon->hide();
+        title = SetupParts::plainLabel(
+            QString(), MeetingDesign::font(12), MeetingDesign::textDim(), this);
+        auto* chevron = new SymbolView(QStringLiteral("chevron.up.chevron.down"), 8, this);
+        QColor faint = MeetingDesign::textDim();
+        faint.setAlphaF(faint.alphaF() * 0.5f);
+        chevron->setColor(faint);
+        chevron->setFixedSize(9, 12);
+        row->addWidget(icon);
+        row->addWidget(title);
+        row->addWidget(chevron);
+        setFixedHeight(24);
+    }
+
+    QLabel* icon;
+    QLabel* title;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(UiStyle::white(0.06));
+        p.drawRoundedRect(QRectF(rect()), 6, 6);
+    }
+};
+
+} // namespace
+
+using SetupParts::setTextColor;
+
+SetupSourcesCard::SetupSourcesCard(MeetingPrefs& prefs, const MeetingSetupState& state,
+    std::function<bool()> openSoundSettings, AppIcon appIcon, QWidget* parent)
+    : QWidget(parent)
+    , prefs_(prefs)
+    , state_(state)
+    , openSoundSettings_(std::move(openSoundSettings))
+    , appIcon_(std::move(appIcon))
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildRow(Person::me));
+    column->addWidget(SetupParts::divider(38, this));
+    column->addWidget(buildRow(Person::them));
+
+    connect(&prefs_, &MeetingPrefs::useMicChanged, this, &SetupSourcesCard::refresh);
+    connect(&prefs_, &MeetingPrefs::useSystemChanged, this, &SetupSourcesCard::refresh);
+    connect(&prefs_, &MeetingPrefs::meLangChanged, this, &SetupSourcesCard::refresh);
+    connect(&prefs_, &MeetingPrefs::themLangChanged, this, &SetupSourcesCard::refresh);
+    connect(&prefs_, &MeetingPrefs::sourceAppChanged, this, &SetupSourcesCard::refresh);
+    refresh();
+}
+
+QWidget* SetupSourcesCard::buildRow(Person person)
+{
+    const bool me = person == Person::me;
+    Row& r = me ? me_ : them_;
+    auto* rowWidget = new QWidget(this);
+    auto* column = new QVBoxLayout(rowWidget);
+    column->setContentsMargins(14, 12, 14, 12);
+    column->setSpacing(8);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(12);
+    auto* symbol = new SymbolView(
+        me ? QStringLiteral("mic") : QStringLiteral("speaker.wave.2"), 13, rowWidget);
+    symbol->setFixedSize(14, 16);
+    r.symbol = symbol;
+    r.title = SetupParts::plainLabel(
+        QString(), MeetingDesign::font(13.5, QFont::Medium), MeetingDesign::text(), rowWidget);
+    r.title->setText(me ? L("Giọng của bạn") : L("Người khác"));
+    header->addWidget(symbol);
+    header->addWidget(r.title);
+    header->addStretch(1);
+    header->addSpacing(6);
+
+    if (!me) {
+        auto* label = new PickerLabel;
+        appIconLabel_ = label->icon;
+        appTitle_ = label->title;
+        appPicker_ = new PopupMenu([this] { return sourceAppItems(); }, label, rowWidget);
+        appPicker_->setToolTip(L("Chỉ nghe ứng dụng họp để không lẫn tiếng thông báo, nhạc…"));
+        header->addWidget(appPicker_);
+    }
+    auto* languageLabel = new PickerLabel;
+    r.languageTitle = languageLabel->title;
+    r.language
+        = new PopupMenu([this, person] { return languageItems(person); }, languageLabel, rowWidget);
+    r.language->setToolTip(L("Ngôn ngữ người này nói — chọn đúng để nhận dạng chính xác nhất"));
+    header->addWidget(r.language);
+
+    r.toggle = new MiniSwitch(rowWidget);
+    connect(r.toggle, &QAbstractButton::toggled, this, [this, me](bool on) {
+        if (me)
+            prefs_.setUseMic(on);
+        else
+            prefs_.setUseSystem(on);
+    });
+    header->addWidget(r.toggle);
+    column->addLayout(header);
+
+    r.noteLine = new QWidget(rowWidget);
+    auto* note = new QHBoxLayout(r.noteLine);
+    note->setContentsMargins(26, 0, 0, 0);
+    note->setSpacing(6);
+    r.noteText = SetupParts::plainLabel(
+        QString(), MeetingDesign::font(12), MeetingDesign::amber(), r.noteLine);
+    r.noteText->setWordWrap(true);
+    r.noteButton = new PlainTextButton(L("Mở Cài đặt"), MeetingDesign::font(12, QFont::DemiBold),
+        MeetingDesign::text(), r.noteLine);
+    connect(r.noteButton, &QAbstractButton::clicked, this, &SetupSourcesCard::openSettings);
+    note->addWidget(r.noteText, 1);
+    note->addWidget(r.noteButton);
+    column->addWidget(r.noteLine);
+    return rowWidget;
+}
+
+void SetupSourcesCard::openSettings()
+{
+    // Without a sound settings program the note tells how to get one instead.
+    settingsMissing_ = !(openSoundSettings_ && openSoundSettings_());
+    refresh();
+}
+
+std::optional<SetupSourcesCard::Note> SetupSourcesCard::engineNote(
+    std::optional<SpeechEngineKind> kind)
+{
+    if (kind == SpeechEngineKind::unsupported)
+        return Note{speechEngineLabel(*kind), MeetingDesign::amber(), false};
+    return std::nullopt;
+}
+
+std::optional<SetupSourcesCard::Note> SetupSourcesCard::note(Person person) const
+{
+    const bool me = person == Person::me;
+    const bool on = me ? prefs_.useMic() : prefs_.useSystem();
+    if (!on)
+        return std::nullopt;
+    if ((me ? state_.mic : state_.system) == SourceStatus::missing) {
+        QString text = me
+            ? L("Không thấy micro nào trong PulseAudio.")
+            : L("Không nghe được âm thanh máy: PulseAudio chưa chạy hoặc không có đầu ra.");
+        if (settingsMissing_) {
+            const char* install = "Chưa cài pavucontrol: cài nó (apt install pavucontrol) hoặc mở "
+                                  "phần Âm thanh trong cài đặt của máy.";
+            text += QLatin1Char(' ') + L(install);
+        }
+        return Note{text, MeetingDesign::amber(), true};
+    }
+    return engineNote(me ? state_.meKind : state_.themKind);
+}
+
+QList<PopupItem> SetupSourcesCard::languageItems(Person person) const
+{
+    const bool me = person == Person::me;
+    const QString current = me ? prefs_.meLang() : prefs_.themLang();
+    QList<PopupItem> items;
+    for (const Language& language : speechLanguages()) {
+        const QString code = language.code;
+        items.append(PopupItem{language.name, code == current, false, false, [this, me, code] {
+                                   if (me)
+                                       prefs_.setMeLang(code);
+                                   else
+                                       prefs_.setThemLang(code);
+                               }});
+    }
+    return items;
+}
+
+QString SetupSourcesCard::languageLabel(Person person) const
+{
+    return speechLanguage(person == Person::me ? prefs_.meLang() : prefs_.themLang()).name;
+}
+
+QList<PopupItem> SetupSourcesCard::sourceAppItems() const
+{
+    QList<PopupItem> items;
+    items.append(PopupItem{L("Mọi âm thanh của máy"), prefs_.sourceApp().isEmpty(), false, false,
+        [this] { prefs_.setSourceApp(QString()); }});
+    if (state_.running.isEmpty())
+        return items;
+    items.append(PopupItem{QString(), false, true, false, [] {}});
+    for (const MeetingApp& app : state_.running) {
+        const QString id = app.id();
+        items.append(PopupItem{app.name, prefs_.sourceApp() == id, false, false,
+            [this, id] { prefs_.setSourceApp(id); }});
+    }
+    return items;
+}
+
+std::optional<MeetingApp> SetupSourcesCard::selectedSourceApp() const
+{
+    const QString chosen = prefs_.sourceApp();
+    if (chosen.isEmpty())
+        return std::nullopt;
+    for (const MeetingApp& app : MeetingApp::all())
+        if (app.id() == chosen)
+            return app;
+    return std::nullopt;
+}
+
+QString SetupSourcesCard::sourceAppLabel() const
+{
+    const auto app = selectedSourceApp();
+    return app ? app->name : L("Mọi âm thanh");
+}
+
+QPixmap SetupSourcesCard::sourceAppIcon() const
+{
+    return appIconLabel_->pixmap();
+}
+
+MiniSwitch* SetupSourcesCard::sourceSwitch(Person person) const
+{
+    return row(person).toggle;
+}
+
+QWidget* SetupSourcesCard::noteLine(Person person) const
+{
+    return row(person).noteLine;
+}
+
+QLabel* SetupSourcesCard::noteLabel(Person person) const
+{
+    return row(person).noteText;
+}
+
+QAbstractButton* SetupSourcesCard::noteButton(Person person) const
+{
+    return row(person).noteButton;
+}
+
+QWidget* SetupSourcesCard::languagePicker(Person person) const
+{
+    return row(person).language;
+}
+
+void SetupSourcesCard::refresh()
+{
+    for (Person person : {Person::me, Person::them}) {
+        const Row& r = row(person);
+        const bool on = person == Person::me ? prefs_.useMic() : prefs_.useSystem();
+        {
+            const QSignalBlocker block(r.toggle);
+            r.toggle->setChecked(on);
+        }
+        static_cast<SymbolView*>(r.symbol)->setColor(
+            on ? MeetingDesign::text() : MeetingDesign::textFaint());
+        setTextColor(r.title, on ? MeetingDesign::text() : MeetingDesign::textDim());
+        r.language->setVisible(on);
+        r.languageTitle->setText(languageLabel(person));
+        r.language->updateGeometry();
+
+        const auto n = note(person);
+        r.noteLine->setVisible(bool(n));
+        if (n) {
+            r.noteText->setText(n->text);
+            setTextColor(r.noteText, n->color);
+            r.noteButton->setVisible(n->withButton);
+        }
+    }
+    appPicker_->setVisible(prefs_.useSystem());
+    const auto app = selectedSourceApp();
+    appTitle_->setText(sourceAppLabel());
+    const QPixmap icon = app && appIcon_ ? appIcon_(app->id()) : QPixmap();
+    appIconLabel_->setPixmap(icon);
+    appIconLabel_->setVisible(!icon.isNull());
+    appPicker_->updateGeometry();
+}
