@@ -1,0 +1,75 @@
+#include "meeting/ui/SpeakerNamePrompt.h"
+
+#include "core/TextLookup.h"
+#include "ui/UiStyle.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+SpeakerNamePrompt::SpeakerNamePrompt(const QString& title, const QString& initial, QWidget* parent)
+    : QDialog(parent)
+    , field_(new QLineEdit(initial, this))
+    , save_(new QPushButton(L("Lưu"), this))
+    , cancel_(new QPushButton(L("Huỷ"), this))
+{
+    setWindowTitle(title);
+    setModal(true);
+    // Above the meeting panel, which itself stays on top.
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    UiStyle::applyDarkLook(this);
+
+    auto* message = new QLabel(title, this);
+    message->setTextFormat(Qt::PlainText);
+    message->setWordWrap(true);
+    message->setFont(UiStyle::systemFont(13, QFont::DemiBold));
+
+    field_->setFixedSize(240, 24);
+    field_->setPlaceholderText(L("Ví dụ: Anh Nam, Chị Lan, Khách hàng…"));
+
+    save_->setDefault(true);
+    save_->setAutoDefault(true);
+    cancel_->setAutoDefault(false);
+    connect(save_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    // Cancel sits left of Save, the default, as Linux desktops place them.
+    buttons->addWidget(cancel_);
+    buttons->addWidget(save_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(message);
+    layout->addWidget(field_);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    field_->setFocus();
+    field_->selectAll();
+}
+
+std::optional<QString> SpeakerNamePrompt::name() const
+{
+    if (result() != QDialog::Accepted)
+        return std::nullopt;
+    const QString trimmed = field_->text().trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return trimmed;
+}
+
+std::optional<QString> promptSpeakerName(
+    const QString& title, const QString& initial, QWidget* parent)
+{
+    SpeakerNamePrompt prompt(title, initial, parent);
+    prompt.show();
+    // The program has no window of its own in front: bring the prompt there so that
+    // typing goes straight into the field.
+    prompt.raise();
+    prompt.activateWindow();
+    prompt.exec();
+    return prompt.name();
+}

@@ -1,0 +1,188 @@
+#include "meeting/ui/MeetingDesign.h"
+
+#include "core/TextLookup.h"
+#include "meeting/ui/LevelBars.h"
+#include "meeting/ui/QuietButton.h"
+#include "meeting/ui/SpeakerNamePrompt.h"
+#include "support/TestSupport.h"
+#include "ui/UiStyle.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QFontMetricsF>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+// Tells `widget` the mouse came in (true) or went away.
+void hover(QWidget& widget, bool inside)
+{
+    const QPointF at(2, 2);
+    QEnterEvent enter(at, at, at);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&widget, inside ? static_cast<QEvent*>(&enter) : &leave);
+}
+
+QImage rendered(QWidget& widget)
+{
+    QImage image(widget.size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    widget.render(&image, {}, {}, QWidget::DrawChildren);
+    return image;
+}
+
+const std::vector<double> kPillShape{0.45, 0.8, 1, 0.7, 0.4};
+
+} // namespace
+
+TEST(LevelBars, HeightsAndDimmingFollowTheLevel)
+{
+    struct Case {
+        float level;
+        std::array<double, 5> heights;
+        double opacity;
+    };
+    const Case cases[] = {
+        {0, {3, 3, 3, 3, 3}, 0.35},
+        // The test is strictly above 0.05: exactly 0.05 stays dim.
+        {0.05f, {3.36, 3.64, 3.8, 3.56, 3.32}, 0.35},
+        {0.06f, {3.432, 3.768, 3.96, 3.672, 3.384}, 1},
+        {1, {10.2, 15.8, 19, 14.2, 9.4}, 1},
+        // Levels outside the usual range never make a bar shorter than its stub.
+        {-2, {3, 3, 3, 3, 3}, 0.35},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        const auto heights = LevelBars::barHeights(c.level, kPillShape);
+        for (size_t i = 0; i < heights.size(); ++i)
+            EXPECT_NEAR(heights[i], c.heights[i], 1e-5) << "bar " << i;
+        EXPECT_EQ(LevelBars::barOpacity(c.level), c.opacity);
+    }
+}
+
+TEST(LevelBars, SilentBarsAreDrawnAsDimStubs)
+{
+    LevelBars bars(0, Qt::white, kPillShape);
+    bars.resize(bars.sizeHint());
+    EXPECT_EQ(bars.height(), 18);
+    const QImage quiet = rendered(bars);
+    int strongest = 0;
+    int litRows = 0;
+    for (int y = 0; y < quiet.height(); ++y) {
+        bool lit = false;
+        for (int x = 0; x < quiet.width(); ++x) {
+            strongest = std::max(strongest, qAlpha(quiet.pixel(x, y)));
+            lit = lit || qAlpha(quiet.pixel(x, y)) > 0;
+        }
+        litRows += lit;
+    }
+    EXPECT_NEAR(strongest, 0.35 * 255, 3);
+    EXPECT_LE(litRows, 4);
+
+    // A loud level draws taller, opaque bars; the move runs while the meter is shown.
+    bars.show();
+    bars.setLevel(1);
+    EXPECT_TRUE(waitUntil([&] { return bars.shownLevel() == 1.0f; }, 2000));
+    const QImage loud = rendered(bars);
+    EXPECT_EQ(qAlpha(loud.pixel(bars.width() / 2, bars.height() / 2)), 255);
+    EXPECT_GT(qAlpha(loud.pixel(bars.width() / 2, 1)), 0);
+}
+
+TEST(QuietButton, ActiveOutranksHoverAndTintIsTheRestingColour)
+{
+    struct Case {
+        bool active;
+        bool hovered;
+        QColor symbol;
+        QColor background;
+    };
+    const QColor tint = MeetingDesign::red();
+    const Case cases[] = {
+        {false, false, tint, Qt::transparent},
+        {false, true, MeetingDesign::text(), MeetingDesign::hover()},
+        {true, false, MeetingDesign::text(), UiStyle::white(0.12)},
+        {true, true, MeetingDesign::text(), UiStyle::white(0.12)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "active " << c.active << " hovered " << c.hovered);
+        QuietButton button("mic.slash", "Mute", c.active, tint);
+        if (c.hovered)
+            hover(button, true);
+        EXPECT_EQ(button.symbolColor(), c.symbol);
+        EXPECT_EQ(button.backgroundColor(), c.background);
+        hover(button, false);
+        EXPECT_EQ(button.symbolColor(), c.active ? MeetingDesign::text() : tint);
+    }
+}
+
+TEST(QuietButton, TheWholeSquareTakesTheClick)
+{
+    QuietButton button("xmark", "Close", false, MeetingDesign::textDim());
+    EXPECT_EQ(button.size(), QSize(30, 30));
+    EXPECT_EQ(button.toolTip(), "Close");
+    EXPECT_EQ(button.cursor().shape(), Qt::PointingHandCursor);
+    QSignalSpy clicks(&button, &QAbstractButton::clicked);
+    for (QPoint corner : {QPoint(0, 0), QPoint(29, 0), QPoint(0, 29), QPoint(29, 29)})
+        QTest::mouseClick(&button, Qt::LeftButton, {}, corner);
+    EXPECT_EQ(clicks.count(), 4);
+    EXPECT_FALSE(button.isChecked());
+}
+
+TEST(SpeakerNamePrompt, SaveReturnsTheTrimmedNameOrNothing)
+{
+    struct Case {
+        const char* initial;
+        const char* typed; // nullptr: the field is left as it opened
+        bool save;
+        std::optional<QString> result;
+    };
+    const Case cases[] = {
+        {"Lan", nullptr, true, QString("Lan")},
+        {"", "  Anh Nam\n", true, QString("Anh Nam")},
+        {"Lan", "", true, std::nullopt},
+        {"", "   ", true, std::nullopt},
+        {"Lan", "Khách", false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed ? c.typed : c.initial);
+        SpeakerNamePrompt prompt("Đổi tên người nói", c.initial);
+        EXPECT_EQ(prompt.field()->text(), c.initial);
+        if (c.typed)
+            prompt.field()->setText(c.typed);
+        (c.save ? prompt.saveButton() : prompt.cancelButton())->click();
+        EXPECT_EQ(prompt.name(), c.result);
+    }
+}
+
+TEST(SpeakerNamePrompt, ReturnSavesFromTheFieldInTheInterfaceLanguage)
+{
+    SpeakerNamePrompt prompt("Tên người nói", "");
+    EXPECT_EQ(prompt.windowTitle(), "Tên người nói");
+    EXPECT_EQ(prompt.field()->size(), QSize(240, 24));
+    EXPECT_EQ(prompt.field()->placeholderText(), L("Ví dụ: Anh Nam, Chị Lan, Khách hàng…"));
+    EXPECT_EQ(prompt.saveButton()->text(), L("Lưu"));
+    EXPECT_EQ(prompt.cancelButton()->text(), L("Huỷ"));
+
+    prompt.show();
+    QApplication::setActiveWindow(&prompt);
+    ASSERT_TRUE(waitUntil([&] { return prompt.field()->hasFocus(); }));
+    QTest::keyClicks(prompt.field(), " Lan ");
+    QTest::keyClick(prompt.field(), Qt::Key_Return);
+    EXPECT_FALSE(prompt.isVisible());
+    EXPECT_EQ(prompt.name(), QString("Lan"));
+}
+
+TEST(MeetingDesign, CountingDigitsShareOneWidth)
+{
+    for (QFont::Weight weight : {QFont::Normal, QFont::Medium}) {
+        const QFontMetricsF metrics(MeetingDesign::font(11, weight, true));
+        for (QChar digit : QStringLiteral("023456789"))
+            EXPECT_EQ(metrics.horizontalAdvance(digit), metrics.horizontalAdvance(u'1'))
+                << digit.toLatin1();
+    }
+}
