@@ -1,8 +1,6 @@
 #include "meeting/ui/MeetingPlayer.h"
 
-#include "media/SoundFile.h"
-#include "media/TimelineMixDevice.h"
-#include "meeting/ui/PlaybackOutput.h"
+#include "FakePlaybackOutput.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -11,52 +9,9 @@
 
 namespace
 {
-// An output without a device: the test reads the stream in its place.
-struct FakeOutput final : PlaybackOutput {
-    struct Log {
-        int starts = 0;
-        vx::TimelineMixDevice* source = nullptr;
-        bool hasDevice = true;
-    };
-    explicit FakeOutput(Log& log)
-        : log(log)
-    {
-    }
-    bool start(QIODevice* s) override
-    {
-        ++log.starts;
-        log.source = static_cast<vx::TimelineMixDevice*>(s);
-        return log.hasDevice;
-    }
-    void stop() override { log.source = nullptr; }
-    Log& log;
-};
-
-void writeLevel(const QString& path, float level, double seconds)
-{
-    std::vector<float> s(size_t(seconds * 24000), level);
-    auto writer = vx::CafWriter::create(path.toStdString(), 24000);
-    ASSERT_TRUE(writer && writer->write(s.data(), int64_t(s.size())));
-}
-
-// Reads `seconds` of the stream as the sound device would.
-void consume(FakeOutput::Log& log, double seconds)
-{
-    ASSERT_TRUE(log.source);
-    auto frames = int64_t(seconds * 48000);
-    std::vector<float> buffer(2 * 2048);
-    while (frames > 0 && !log.source->finished()) {
-        const int64_t want = std::min<int64_t>(frames, 2048);
-        ASSERT_TRUE(log.source->waitBuffered(want, 5000));
-        const qint64 got = log.source->read(
-            reinterpret_cast<char*>(buffer.data()), want * 2 * qint64(sizeof(float)));
-        frames -= got / (2 * qint64(sizeof(float)));
-    }
-}
-
 struct Player : testing::Test {
     QTemporaryDir dir;
-    FakeOutput::Log log;
+    FakePlaybackOutput::Log log;
     double clock = 100;
 
     Meeting meeting(double duration)
@@ -69,7 +24,7 @@ struct Player : testing::Test {
     std::unique_ptr<MeetingPlayer> player(double duration)
     {
         return std::make_unique<MeetingPlayer>(meeting(duration), dir.path(),
-            std::make_unique<FakeOutput>(log), [this] { return clock; });
+            std::make_unique<FakePlaybackOutput>(log), [this] { return clock; });
     }
     void bothChannels()
     {
@@ -108,7 +63,7 @@ TEST_F(Player, takesTheChannelsWhoseFilesDecode)
     for (const Case& c : cases) {
         QTemporaryDir folder;
         c.files(QDir(folder.path()));
-        MeetingPlayer p(meeting(10), folder.path(), std::make_unique<FakeOutput>(log));
+        MeetingPlayer p(meeting(10), folder.path(), std::make_unique<FakePlaybackOutput>(log));
         EXPECT_EQ(p.channels(), c.channels) << c.name;
         EXPECT_EQ(p.hasAudio(), !c.channels.isEmpty()) << c.name;
     }
@@ -194,7 +149,7 @@ TEST_F(Player, anEmptyMeetingStopsAtTheFirstTick)
 {
     bothChannels();
     auto p = std::make_unique<MeetingPlayer>(
-        meeting(0), dir.path(), std::make_unique<FakeOutput>(log));
+        meeting(0), dir.path(), std::make_unique<FakePlaybackOutput>(log));
     p->play(0);
     ASSERT_TRUE(p->playing());
     EXPECT_TRUE(waitUntil([&] { return !p->playing(); }, 2000));
