@@ -1,0 +1,649 @@
+#include "meeting/ui/TurnRow.h"
+
+#include "core/TextLookup.h"
+#include "meeting/ui/MeetingDesign.h"
+#include "meeting/ui/PlainTextButton.h"
+#include "meeting/ui/PopupMenu.h"
+#include "ui/HoverCursor.h"
+#include "ui/PaintedButton.h"
+#include "ui/Symbols.h"
+#include "ui/TextLayout.h"
+#include "ui/UiStyle.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QTextLayout>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <cmath>
+
+namespace
+{
+constexpr qreal leadingPad = 6;
+constexpr qreal trailingPad = 10;
+constexpr qreal barWidth = 2.5;
+constexpr qreal barGap = 10;
+constexpr qreal bottomPad = 4;
+constexpr qreal columnSpacing = 5;
+constexpr qreal textLineSpacing = 4.5;
+constexpr qreal translationLineSpacing = 3;
+constexpr float speakingLevel = 0.12f;
+// The unfinished text is drawn fainter than what is settled.
+constexpr qreal volatileOpacity = 0.42;
+constexpr int editorMaxLines = 30;
+
+qreal topPad(bool header)
+{
+    return header ? 14 : 4;
+}
+
+QFont textFont()
+{
+    return MeetingDesign::font(15);
+}
+
+QFont translationFont()
+{
+    return MeetingDesign::font(13);
+}
+
+QFont speakerFont()
+{
+    return MeetingDesign::font(12.5, QFont::DemiBold);
+}
+
+QFont timeFont()
+{
+    return MeetingDesign::font(11, QFont::Normal, true);
+}
+
+qreal headerHeight()
+{
+    return std::max(QFontMetricsF(speakerFont()).height(), QFontMetricsF(timeFont()).height());
+}
+
+// The turn's text with the unfinished text after it, and where the unfinished part begins.
+QString shownText(const MeetingTurn& turn, const QString& volatileText, int* settledLength)
+{
+    if (settledLength)
+        *settledLength = int(turn.text.size());
+    if (volatileText.isEmpty())
+        return turn.text;
+    return turn.text.isEmpty() ? volatileText : turn.text + QLatin1Char(' ') + volatileText;
+}
+
+qreal paragraphHeight(QTextLayout& layout, qreal width, qreal lineSpacing)
+{
+    layout.setTextOption(TextLayout::wrapOption());
+    layout.beginLayout();
+    qreal y = 0;
+    int lines = 0;
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(std::max<qreal>(width, 1));
+        line.setPosition(QPointF(0, y));
+        y += line.height() + lineSpacing;
+        ++lines;
+    }
+    layout.endLayout();
+    return lines ? y - lineSpacing : 0;
+}
+
+qreal paragraphHeight(const QString& text, const QFont& font, qreal width, qreal lineSpacing)
+{
+    QTextLayout layout(text, font);
+    return paragraphHeight(layout, width, lineSpacing);
+}
+
+bool hasTranslation(const MeetingTurn& turn)
+{
+    return turn.translation && !turn.translation->isEmpty();
+}
+
+// A symbol of the action bar: the whole 24 × 22 frame takes the click.
+class ActionButton : public PaintedButton
+{
+public:
+    ActionButton(const QString& symbol, const QColor& tint, const QString& help, QWidget* parent)
+        : PaintedButton(parent)
+        , symbol_(symbol)
+        , tint_(tint)
+    {
+        setToolTip(help);
+        setFixedSize(24, 22);
+        setObjectName(symbol);
+    }
+
+protected:
+    void paintButton(QPainter& painter) override
+    {
+        Symbols::draw(painter, QRectF(rect()), symbol_, 10.5, tint_);
+    }
+
+private:
+    QString symbol_;
+    QColor tint_;
+};
+
+// The rounded grey box the action bar's buttons sit on.
+class ActionBar : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setPen(QPen(MeetingDesign::line(), 1));
+        p.setBrush(QColor::fromRgbF(0.16, 0.16, 0.16));
+        p.drawRoundedRect(r, 7, 7);
+    }
+};
+} // namespace
+
+TurnRow::TurnRow(const TurnActions& actions, QWidget* parent)
+    : QWidget(parent)
+    , actions_(actions)
+{
+    setAttribute(Qt::WA_Hover);
+    setMouseTracking(true);
+
+    speakerName_ = new QLabel;
+    speakerName_->setTextFormat(Qt::PlainText);
+    speakerName_->setFont(speakerFont());
+    auto* speaker = new PopupMenu([this] { return menuItems(); }, speakerName_, this);
+    speaker->setToolTip(L("Bấm để chọn ai đang nói"));
+    speakerButton_ = speaker;
+
+    auto* time = new PlainTextButton(QString(), timeFont(), MeetingDesign::textFaint(), this);
+    connect(time, &QAbstractButton::clicked, this, [this] {
+        if (actions_.onSeek)
+            actions_.onSeek(turn_.start);
+    });
+    timeButton_ = time;
+
+    actionBar_ = new ActionBar(this);
+    auto* barLayout = new QHBoxLayout(actionBar_);
+    barLayout->setContentsMargins(2, 2, 2, 2);
+    barLayout->setSpacing(0);
+    actionBar_->hide();
+}
+
+void TurnRow::setTurn(const MeetingTurn& turn, const QList<MeetingSpeaker>& speakers, bool live,
+    const TranscriptRow& row)
+{
+    const bool sameLook = turn == turn_ && live == live_ && row == row_ && speakers == speakers_;
+    turn_ = turn;
+    speakers_ = speakers;
+    live_ = live;
+    row_ = row;
+    if (sameLook)
+        return;
+    updateBar();
+    updateHeader();
+    if (hover_ && !editing_)
+        rebuildActionBar();
+    placeChildren();
+    update();
+}
+
+QString TurnRow::displayText(const MeetingTurn& turn, const QString& volatileText)
+{
+    return shownText(turn, volatileText, nullptr);
+}
+
+int TurnRow::measure(const MeetingTurn& turn, const TranscriptRow& row, int width)
+{
+    const qreal column = width - (leadingPad + barWidth + barGap) - trailingPad;
+    qreal h = topPad(row.showHeader);
+    if (row.showHeader)
+        h += headerHeight() + columnSpacing;
+    h += paragraphHeight(
+        shownText(turn, row.volatileText, nullptr), textFont(), column, textLineSpacing);
+    if (hasTranslation(turn))
+        h += columnSpacing
+            + paragraphHeight(*turn.translation, translationFont(), column, translationLineSpacing);
+    return int(std::ceil(h + bottomPad));
+}
+
+int TurnRow::heightForWidth(int width) const
+{
+    if (!editing_)
+        return measure(turn_, row_, width);
+    qreal h = topPad(row_.showHeader);
+    if (row_.showHeader)
+        h += headerHeight() + columnSpacing;
+    return int(std::ceil(h + editorHeight() + bottomPad));
+}
+
+QSize TurnRow::sizeHint() const
+{
+    return QSize(360, heightForWidth(360));
+}
+
+QColor TurnRow::speakerColor() const
+{
+    for (const MeetingSpeaker& s : speakers_)
+        if (s.id == turn_.speakerID)
+            return ::speakerColor(s.colorIndex);
+    return QColor(Qt::gray);
+}
+
+bool TurnRow::speaking() const
+{
+    return row_.isOpen && (row_.level > speakingLevel || !row_.volatileText.isEmpty());
+}
+
+qreal TurnRow::barOpacity() const
+{
+    if (speaking())
+        return 1.0;
+    return row_.playing ? 0.8 : 0.0;
+}
+
+QString TurnRow::speakerLabel() const
+{
+    for (const MeetingSpeaker& s : speakers_)
+        if (s.id == turn_.speakerID)
+            return s.name;
+    return QStringLiteral("?");
+}
+
+QList<PopupItem> TurnRow::menuItems() const
+{
+    const QUuid turnId = turn_.id;
+    QList<PopupItem> items;
+    items.append(PopupItem{L("Ai nói lượt này?"), false, false, true, [] {}});
+    std::optional<MeetingSpeaker> current;
+    for (const MeetingSpeaker& s : speakers_) {
+        if (s.id == turn_.speakerID && !current)
+            current = s;
+        const QUuid speakerId = s.id;
+        items.append(PopupItem{s.name, s.id == turn_.speakerID, false, false,
+            [this, turnId, speakerId] { actions_.onAssign(turnId, speakerId); }});
+    }
+    items.append(PopupItem{QString(), false, true, false, [] {}});
+    items.append(PopupItem{
+        L("Người mới…"), false, false, false, [this, turnId] { actions_.onAddSpeaker(turnId); }});
+    if (current) {
+        const QUuid speakerId = current->id;
+        items.append(PopupItem{L("Đổi tên “%@”…", current->name), false, false, false,
+            [this, speakerId] { actions_.onRename(speakerId); }});
+    }
+    return items;
+}
+
+QString TurnRow::draft() const
+{
+    return editor_ ? editor_->toPlainText() : draft_;
+}
+
+void TurnRow::setDraft(const QString& text)
+{
+    draft_ = text;
+    if (editor_)
+        editor_->setPlainText(text);
+}
+
+void TurnRow::beginEdit()
+{
+    draft_ = turn_.text;
+    editing_ = true;
+    openEditor();
+}
+
+void TurnRow::commitEdit()
+{
+    if (!editing_)
+        return;
+    const QString text = draft().trimmed();
+    closeEditor();
+    // Compared with the stored text as it is: spaces around it are worth a save too.
+    if (text != turn_.text && actions_.onEdit)
+        actions_.onEdit(turn_.id, text);
+}
+
+void TurnRow::cancelEdit()
+{
+    if (!editing_)
+        return;
+    draft_ = draft();
+    closeEditor();
+}
+
+void TurnRow::copyText()
+{
+    // Only the plain text goes on the clipboard, replacing whatever was there.
+    QGuiApplication::clipboard()->setText(turn_.text);
+}
+
+QAbstractButton* TurnRow::actionButton(const QString& symbol) const
+{
+    for (QAbstractButton* b : actionButtons_)
+        if (b->objectName() == symbol)
+            return b;
+    return nullptr;
+}
+
+qreal TurnRow::contentLeft() const
+{
+    return leadingPad + barWidth + barGap;
+}
+
+qreal TurnRow::contentWidth(int width) const
+{
+    return width - contentLeft() - trailingPad;
+}
+
+QRectF TurnRow::textRect() const
+{
+    qreal y = topPad(row_.showHeader);
+    if (row_.showHeader)
+        y += headerHeight() + columnSpacing;
+    const qreal h = paragraphHeight(shownText(turn_, row_.volatileText, nullptr), textFont(),
+        contentWidth(width()), textLineSpacing);
+    return QRectF(contentLeft(), y, contentWidth(width()), h);
+}
+
+void TurnRow::updateBar()
+{
+    const qreal target = barOpacity();
+    const bool speakingNow = speaking();
+    // Only talking starting or stopping fades; playback moving on switches at once.
+    if (speakingNow == wasSpeaking_ || !isVisible()) {
+        if (barFade_)
+            barFade_->stop();
+        barShown_ = target;
+        wasSpeaking_ = speakingNow;
+        return;
+    }
+    wasSpeaking_ = speakingNow;
+    if (!barFade_) {
+        barFade_ = new QVariantAnimation(this);
+        barFade_->setDuration(250);
+        barFade_->setEasingCurve(QEasingCurve::OutCubic);
+        connect(barFade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            barShown_ = v.toReal();
+            update();
+        });
+    }
+    barFade_->stop();
+    barFade_->setStartValue(barShown_);
+    barFade_->setEndValue(target);
+    barFade_->start();
+}
+
+void TurnRow::updateHeader()
+{
+    speakerButton_->setVisible(row_.showHeader);
+    timeButton_->setVisible(row_.showHeader);
+    if (!row_.showHeader)
+        return;
+    speakerName_->setText(speakerLabel());
+    QPalette palette = speakerName_->palette();
+    palette.setColor(QPalette::WindowText, speakerColor());
+    speakerName_->setPalette(palette);
+    speakerButton_->updateGeometry();
+    auto* time = static_cast<PlainTextButton*>(timeButton_);
+    time->setText(formatDuration(turn_.start));
+    time->setColor(row_.playing ? MeetingDesign::text() : MeetingDesign::textFaint());
+    time->setEnabled(bool(actions_.onSeek));
+    time->setToolTip(actions_.onSeek ? L("Nghe lại từ đây") : QString());
+}
+
+void TurnRow::rebuildActionBar()
+{
+    qDeleteAll(actionButtons_);
+    actionButtons_.clear();
+    auto add = [this](const QString& symbol, const QColor& tint, const QString& help,
+                   std::function<void()> action) {
+        auto* b = new ActionButton(symbol, tint, help, actionBar_);
+        connect(b, &QAbstractButton::clicked, this, action);
+        actionBar_->layout()->addWidget(b);
+        actionButtons_.append(b);
+    };
+    const QUuid id = turn_.id;
+    add(turn_.starred ? QStringLiteral("star.fill") : QStringLiteral("star"),
+        turn_.starred ? MeetingDesign::amber() : MeetingDesign::textDim(), L("Đánh dấu quan trọng"),
+        [this, id] { actions_.onStar(id); });
+    if (!live_ && actions_.onEdit)
+        add(QStringLiteral("pencil"), MeetingDesign::textDim(), L("Sửa chữ"),
+            [this] { beginEdit(); });
+    if (!turn_.text.isEmpty())
+        add(QStringLiteral("doc.on.doc"), MeetingDesign::textDim(), L("Sao chép"),
+            [this] { copyText(); });
+    actionBar_->adjustSize();
+}
+
+void TurnRow::placeChildren()
+{
+    const qreal top = topPad(row_.showHeader);
+    if (row_.showHeader) {
+        const QSize s = speakerButton_->sizeHint();
+        const int hh = int(std::ceil(headerHeight()));
+        speakerButton_->setGeometry(
+            int(contentLeft()), int(top) + (hh - s.height()) / 2, s.width(), s.height());
+        const QSize t = timeButton_->sizeHint();
+        timeButton_->setGeometry(speakerButton_->geometry().right() + 1 + 8,
+            int(top) + (hh - t.height()) / 2, t.width(), t.height());
+    }
+    if (actionBar_->isVisible()) {
+        const QSize s = actionBar_->sizeHint();
+        actionBar_->setGeometry(
+            width() - 6 - s.width(), row_.showHeader ? 12 : 2, s.width(), s.height());
+        actionBar_->raise();
+    }
+    if (editBox_) {
+        qreal y = top;
+        if (row_.showHeader)
+            y += headerHeight() + columnSpacing;
+        editBox_->setGeometry(
+            int(contentLeft()), int(y), int(contentWidth(width())), editorHeight());
+    }
+}
+
+int TurnRow::editorHeight() const
+{
+    const QFontMetricsF fm(textFont());
+    int lines = 1;
+    if (editor_) {
+        lines = int(editor_->document()->documentLayout()->documentSize().height());
+        lines = std::clamp(lines, 1, editorMaxLines);
+    }
+    const qreal field = lines * (fm.height() + 4) + 16 + (editor_ ? 2 * editor_->frameWidth() : 0);
+    const qreal buttons = QFontMetricsF(MeetingDesign::font(12, QFont::DemiBold)).height();
+    return int(std::ceil(field + 6 + buttons));
+}
+
+void TurnRow::openEditor()
+{
+    if (!editBox_) {
+        editBox_ = new QWidget(this);
+        auto* column = new QVBoxLayout(editBox_);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(6);
+        editor_ = new QPlainTextEdit(editBox_);
+        editor_->setFrameShape(QFrame::NoFrame);
+        editor_->setFont(textFont());
+        editor_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        editor_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        editor_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2;"
+                                              " border-radius: 7px; padding: 8px; }")
+                                   .arg(UiStyle::cssColor(UiStyle::black(0.35)),
+                                       UiStyle::cssColor(MeetingDesign::text())));
+        editor_->installEventFilter(this);
+        connect(editor_, &QPlainTextEdit::textChanged, this, [this] {
+            placeChildren();
+            emit heightChanged();
+        });
+        column->addWidget(editor_);
+        auto* buttons = new QHBoxLayout;
+        buttons->setSpacing(12);
+        buttons->addStretch();
+        auto* cancel = new PlainTextButton(
+            L("Huỷ"), MeetingDesign::font(12, QFont::DemiBold), MeetingDesign::textDim(), editBox_);
+        cancel->setObjectName(QStringLiteral("cancel"));
+        connect(cancel, &QAbstractButton::clicked, this, [this] { cancelEdit(); });
+        auto* save = new PlainTextButton(
+            L("Lưu"), MeetingDesign::font(12, QFont::DemiBold), MeetingDesign::text(), editBox_);
+        save->setObjectName(QStringLiteral("save"));
+        connect(save, &QAbstractButton::clicked, this, [this] { commitEdit(); });
+        buttons->addWidget(cancel);
+        buttons->addWidget(save);
+        column->addLayout(buttons);
+    }
+    {
+        const QSignalBlocker block(editor_);
+        editor_->setPlainText(draft_);
+    }
+    editor_->moveCursor(QTextCursor::End);
+    actionBar_->hide();
+    editBox_->show();
+    placeChildren();
+    editor_->setFocus();
+    update();
+    emit heightChanged();
+}
+
+void TurnRow::closeEditor()
+{
+    editing_ = false;
+    if (editBox_)
+        editBox_->hide();
+    if (hover_) {
+        rebuildActionBar();
+        actionBar_->show();
+    }
+    placeChildren();
+    update();
+    emit heightChanged();
+}
+
+bool TurnRow::eventFilter(QObject* watched, QEvent* event)
+{
+    // Return saves, as submitting the field does; Shift+Return starts a new line.
+    if (watched == editor_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && !(key->modifiers() & Qt::ShiftModifier)) {
+            commitEdit();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TurnRow::setHover(bool hover)
+{
+    if (hover_ == hover)
+        return;
+    hover_ = hover;
+    if (hover_ && !editing_) {
+        rebuildActionBar();
+        actionBar_->show();
+    } else {
+        actionBar_->hide();
+    }
+    placeChildren();
+    update();
+}
+
+void TurnRow::enterEvent(QEnterEvent* event)
+{
+    setHover(true);
+    QWidget::enterEvent(event);
+}
+
+void TurnRow::leaveEvent(QEvent* event)
+{
+    setHover(false);
+    QWidget::leaveEvent(event);
+}
+
+void TurnRow::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // Only the review edits: live text is still being written by the transcriber.
+    if (!live_ && actions_.onEdit && !editing_ && textRect().contains(event->position()))
+        beginEdit();
+    else
+        QWidget::mouseDoubleClickEvent(event);
+}
+
+void TurnRow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeChildren();
+}
+
+void TurnRow::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+
+    // The background leaves the header's top gap uncovered.
+    QColor fill;
+    if (turn_.starred) {
+        fill = MeetingDesign::amber();
+        fill.setAlphaF(0.07f);
+    } else if (hover_ && !live_) {
+        fill = MeetingDesign::card();
+    }
+    if (fill.isValid()) {
+        const QRectF r = QRectF(rect()).adjusted(0, row_.showHeader ? 8 : 0, 0, 0);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(r, 8, 8);
+    }
+
+    const qreal top = topPad(row_.showHeader);
+    if (const qreal opacity = barShown_; opacity > 0) {
+        QColor c = speakerColor();
+        c.setAlphaF(float(opacity));
+        const QRectF bar(leadingPad, top + 3, barWidth, height() - top - bottomPad - 6);
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        p.drawRoundedRect(bar, barWidth / 2, barWidth / 2);
+    }
+
+    if (editing_)
+        return;
+
+    qreal y = top;
+    if (row_.showHeader)
+        y += headerHeight() + columnSpacing;
+    const qreal column = contentWidth(width());
+
+    int settled = 0;
+    QTextLayout text(shownText(turn_, row_.volatileText, &settled), textFont());
+    QTextCharFormat settledFormat;
+    settledFormat.setForeground(MeetingDesign::text());
+    QTextCharFormat volatileFormat;
+    volatileFormat.setForeground(UiStyle::white(volatileOpacity));
+    text.setFormats({{0, settled, settledFormat},
+        {settled, int(text.text().size()) - settled, volatileFormat}});
+    const qreal textHeight = paragraphHeight(text, column, textLineSpacing);
+    text.draw(&p, QPointF(contentLeft(), y));
+    y += textHeight;
+
+    if (hasTranslation(turn_)) {
+        y += columnSpacing;
+        QTextLayout translation(*turn_.translation, translationFont());
+        QTextCharFormat dim;
+        dim.setForeground(MeetingDesign::textDim());
+        translation.setFormats({{0, int(turn_.translation->size()), dim}});
+        paragraphHeight(translation, column, translationLineSpacing);
+        translation.draw(&p, QPointF(contentLeft(), y));
+    }
+}
