@@ -1,12 +1,15 @@
-// Meeting playback through the sound server of the test session: the player's stream is
+// Playing a meeting's review through the sound server of the test session: the sound is
 // recorded from the monitor of a null output made the default for the test.
 #include "media/SoundFile.h"
+#include "meeting/library/MeetingStore.h"
 #include "meeting/ui/MeetingPlayer.h"
-#include "meeting/ui/PlaybackOutput.h"
+#include "meeting/ui/MeetingReviewView.h"
+#include "meeting/ui/PlayPauseButton.h"
 #include "support/TestSupport.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -112,31 +115,39 @@ protected:
 };
 } // namespace
 
-TEST_F(MeetingPlayback, bothChannelsReachTheDefaultOutputAtTheirOffsets)
+TEST_F(MeetingPlayback, aReviewPlaysBothChannelsAtTheirOffsets)
 {
-    QTemporaryDir dir;
-    writeTone(dir.filePath("me.caf"), 440, 2.0);
-    writeTone(dir.filePath("them.caf"), 1000, 1.0);
+    QTemporaryDir root;
+    MeetingStore store(root.path());
     Meeting meeting;
+    meeting.title = QStringLiteral("Two tones");
     meeting.duration = 2.5;
     meeting.audioOffsets = {{QStringLiteral("them"), 1.2}};
-    MeetingPlayer player(meeting, dir.path(), std::make_unique<AudioSinkOutput>());
-    ASSERT_EQ(player.channels().size(), 2);
+    store.save(meeting);
+    const QString folder = store.makeFolder(meeting.id);
+    writeTone(folder + "/me.caf", 440, 2.0);
+    writeTone(folder + "/them.caf", 1000, 1.0);
+
+    MeetingReviewView review(meeting.id, store);
+    review.resize(440, 700);
+    review.show();
+    auto* play = review.findChild<PlayPauseButton*>();
+    ASSERT_TRUE(play);
 
     record();
-    player.play(0.5);
-    ASSERT_TRUE(player.playing());
-    EXPECT_TRUE(waitUntil([&] { return !player.playing(); }, 8000));
-    EXPECT_DOUBLE_EQ(player.time(), 2.5);
+    QTest::mouseClick(play, Qt::LeftButton);
+    ASSERT_TRUE(review.player().playing());
+    EXPECT_TRUE(waitUntil([&] { return !review.player().playing(); }, 8000));
+    EXPECT_DOUBLE_EQ(review.player().time(), 2.5);
     waitUntil([] { return false; }, 400); // the last of the sound
     const std::vector<float> s = recorded();
 
-    // From 0.5: "me" sounds 1.5 s, "them" joins 0.7 s later and sounds its whole second.
+    // "me" sounds its 2 s from the start, "them" joins 1.2 s in and sounds its whole second.
     const auto [meFrom, meTo] = heard(s, 440);
     const auto [themFrom, themTo] = heard(s, 1000);
     ASSERT_GE(meFrom, 0) << "nothing of the first channel was heard";
     ASSERT_GE(themFrom, 0) << "nothing of the second channel was heard";
-    EXPECT_NEAR(meTo - meFrom, 1.5, 0.05);
-    EXPECT_NEAR(themFrom - meFrom, 0.7, 0.03);
+    EXPECT_NEAR(meTo - meFrom, 2.0, 0.05);
+    EXPECT_NEAR(themFrom - meFrom, 1.2, 0.03);
     EXPECT_NEAR(themTo - themFrom, 1.0, 0.05);
 }
