@@ -6,6 +6,7 @@
 #include "meeting/ui/MeetingPlayer.h"
 #include "meeting/ui/ReviewTranscriptTab.h"
 #include "meeting/ui/SpeakerChip.h"
+#include "meeting/ui/TextTabs.h"
 #include "meeting/ui/TranscriptList.h"
 
 #include <QDir>
@@ -281,4 +282,23 @@ TEST_F(Review, theTranscriptTabShowsAChipPerSpeakerWhoSpoke)
     EXPECT_TRUE(tab->emptyText()->isVisible());
     EXPECT_FALSE(tab->list()->isVisible());
     EXPECT_TRUE(tab->searchField()->isVisible());
+}
+
+TEST_F(Review, aNewReviewOpensOnTheChosenTabAndSwitchingKeepsTheSearch)
+{
+    auto before = review(stored.id);
+    MeetingReviewView::initialTab() = 1;
+    auto after = review(stored.id);
+    MeetingReviewView::initialTab() = 0;
+    EXPECT_EQ(before->tab(), 0);
+    EXPECT_EQ(after->tab(), 1);
+    EXPECT_EQ(after->tabs()->selection(), 1);
+
+    before->show();
+    before->transcriptTab()->searchField()->setText(QStringLiteral("start"));
+    QTest::mouseClick(before->tabs()->tab(1), Qt::LeftButton);
+    EXPECT_FALSE(before->transcriptTab()->isVisible());
+    QTest::mouseClick(before->tabs()->tab(0), Qt::LeftButton);
+    EXPECT_TRUE(before->transcriptTab()->isVisible());
+    EXPECT_EQ(before->transcriptTab()->searchField()->text(), "start");
 }
