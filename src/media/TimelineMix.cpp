@@ -1,0 +1,67 @@
+#include "media/TimelineMix.h"
+
+#include "media/AudioFileDecoder.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vx
+{
+
+struct TimelineMix::Placed {
+    std::unique_ptr<AudioFileDecoder> decoder;
+    int64_t start = 0;
+    // The decoder has nothing more from where it stands (its file ended or broke).
+    bool exhausted = false;
+};
+
+TimelineMix::TimelineMix(std::vector<Source> sources, double length)
+    : m_length(std::max<int64_t>(0, std::llround(length * kRate)))
+{
+    for (Source& s : sources) {
+        if (s.decoder)
+            m_sources.push_back({std::move(s.decoder), std::llround(s.offset * kRate), false});
+    }
+}
+
+TimelineMix::~TimelineMix() = default;
+
+void TimelineMix::seek(double seconds)
+{
+    m_position = std::clamp<int64_t>(std::llround(seconds * kRate), 0, m_length);
+    for (Placed& s : m_sources) {
+        const int64_t local = std::max<int64_t>(0, m_position - s.start);
+        s.exhausted = !s.decoder->seek(double(local) / kRate);
+    }
+}
+
+int64_t TimelineMix::render(float* out, int64_t frames)
+{
+    const int64_t n = std::clamp<int64_t>(m_length - m_position, 0, frames);
+    std::fill_n(out, n, 0.0f);
+    for (Placed& s : m_sources) {
+        // The part of [position, position + n) at or after the file's start.
+        const int64_t from = std::max<int64_t>(0, s.start - m_position);
+        if (s.exhausted || from >= n)
+            continue;
+        const int64_t want = n - from;
+        m_scratch.resize(size_t(want));
+        int64_t got = 0;
+        while (got < want) {
+            const int64_t r = s.decoder->read(m_scratch.data() + got, want - got);
+            if (r <= 0) {
+                s.exhausted = true;
+                break;
+            }
+            got += r;
+        }
+        for (int64_t i = 0; i < got; ++i)
+            out[from + i] += m_scratch[size_t(i)];
+    }
+    for (int64_t i = 0; i < n; ++i)
+        out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    m_position += n;
+    return n;
+}
+
+} // namespace vx

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QIODevice>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace vx
+{
+
+class TimelineMix;
+
+// A timeline mix as the stream an audio output pulls: stereo float at the mix's rate,
+// decoded ahead on a thread of its own into a short bounded buffer. When the decoder falls
+// behind, the output gets silence that is not counted, so the position always says how far
+// into the timeline the output has really been fed.
+class TimelineMixDevice : public QIODevice
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kChannels = 2;
+    // About a fifth of a second ahead; the thread waits when it is full.
+    static constexpr int64_t kBufferFrames = 48000 / 5;
+
+    explicit TimelineMixDevice(std::unique_ptr<TimelineMix> mix, QObject* parent = nullptr);
+    ~TimelineMixDevice() override;
+
+    // Drops what was buffered and goes on from `seconds` of the timeline.
+    void restart(double seconds);
+    // Timeline seconds of the next frame the output will read.
+    double position() const;
+    // Everything up to the end of the timeline has been read.
+    bool finished() const;
+    // Waits until `frames` frames are buffered or the mix has ended; for tests.
+    bool waitBuffered(int64_t frames, int timeoutMs) const;
+
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override;
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    void run();
+
+    std::unique_ptr<TimelineMix> m_mix;
+    const int64_t m_length;
+    mutable std::mutex m_lock;
+    mutable std::condition_variable m_wake;
+    mutable std::condition_variable m_filled;
+    std::deque<float> m_buffer;
+    // The frame of the timeline that the buffer's first sample belongs to.
+    int64_t m_readAt = 0;
+    // A restart the thread has yet to carry out, in frames; −1 for none.
+    int64_t m_seekTo = -1;
+    // The thread has rendered up to the timeline's end.
+    bool m_rendered = false;
+    bool m_stop = false;
+    quint64 m_generation = 0;
+    std::thread m_thread;
+};
+
+} // namespace vx

@@ -1,0 +1,400 @@
+#include "meeting/ui/MeetingReviewView.h"
+
+#include "core/TextLookup.h"
+#include "meeting/library/MeetingStore.h"
+#include "meeting/library/MeetingTextExport.h"
+#include "meeting/ui/MeetingDesign.h"
+#include "meeting/ui/MeetingPlayer.h"
+#include "meeting/ui/PlaybackControls.h"
+#include "meeting/ui/PlaybackOutput.h"
+#include "meeting/ui/QuietButton.h"
+#include "meeting/ui/ReviewTranscriptTab.h"
+#include "meeting/ui/ReviewWidgets.h"
+#include "meeting/ui/SpeakerNamePrompt.h"
+#include "meeting/ui/TextTabs.h"
+#include "platform/Workspace.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QTimer>
+#include <algorithm>
+
+namespace
+{
+// A turn lights up this long before its recorded start.
+constexpr double kTurnLead = 0.3;
+// "Play from here" starts this much earlier, so the first word is not cut.
+constexpr double kPlayLead = 0.4;
+
+QWidget* rule(QWidget* parent)
+{
+    auto* line = new QWidget(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, MeetingDesign::line());
+    line->setPalette(palette);
+    return line;
+}
+
+bool askToDelete(const QString& title)
+{
+    QMessageBox box(QMessageBox::Warning, L("Xoá “%@”?", title),
+        L("Biên bản và file ghi âm sẽ bị xoá vĩnh viễn."));
+    QPushButton* remove = box.addButton(L("Xoá"), QMessageBox::DestructiveRole);
+    box.addButton(L("Huỷ"), QMessageBox::RejectRole);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.activateWindow();
+    box.exec();
+    return box.clickedButton() == remove;
+}
+
+// The placeholder meeting of a review whose meeting was not found: no audio, no turns.
+Meeting emptyMeeting()
+{
+    Meeting m;
+    m.created = QDateTime::currentDateTimeUtc();
+    return m;
+}
+} // namespace
+
+int& MeetingReviewView::initialTab()
+{
+    static int tab = 0;
+    return tab;
+}
+
+MeetingReviewView::MeetingReviewView(
+    const QUuid& id, MeetingStore& store, Hooks hooks, QWidget* parent)
+    : QWidget(parent)
+    , id_(id)
+    , store_(store)
+    , hooks_(std::move(hooks))
+    , meeting_(store.meeting(id))
+    , tab_(initialTab())
+{
+    if (!hooks_.showSetup)
+        hooks_.showSetup = [] {};
+    if (!hooks_.confirmDelete)
+        hooks_.confirmDelete = askToDelete;
+    if (!hooks_.promptName)
+        hooks_.promptName = [this](const QString& title, const QString& initial) {
+            return promptSpeakerName(title, initial, this);
+        };
+    if (!hooks_.reveal)
+        hooks_.reveal = [](const QString& path) { Workspace::shared().revealFile(path); };
+    if (!hooks_.later)
+        hooks_.later = [this](int ms, std::function<void()> action) {
+            QTimer::singleShot(ms, this, std::move(action));
+        };
+    if (!hooks_.output)
+        hooks_.output = [] { return std::make_unique<AudioSinkOutput>(); };
+
+    // Only looked into: a review of a meeting that is gone must not make it a folder.
+    const Meeting played = meeting_.value_or(emptyMeeting());
+    player_
+        = std::make_unique<MeetingPlayer>(played, store_.folderPath(played.id), hooks_.output());
+
+    if (meeting_)
+        build();
+    else
+        buildNotFound();
+}
+
+MeetingReviewView::~MeetingReviewView() = default;
+
+void MeetingReviewView::buildNotFound()
+{
+    auto* column = new QVBoxLayout(this);
+    column->setSpacing(10);
+    column->addStretch(1);
+    auto* text = new QLabel(L("Không tìm thấy cuộc họp này."), this);
+    ReviewWidgets::setTextColor(text, MeetingDesign::textDim());
+    column->addWidget(text, 0, Qt::AlignHCenter);
+    auto* create = new QPushButton(L("Cuộc họp mới"), this);
+    connect(create, &QPushButton::clicked, this, [this] { hooks_.showSetup(); });
+    column->addWidget(create, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+}
+
+void MeetingReviewView::build()
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // Top bar: new meeting and the more menu, at the trailing edge.
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 14, 0);
+    top->setSpacing(4);
+    top->addStretch(1);
+    auto* create = new QuietButton(QStringLiteral("square.and.pencil"), L("Cuộc họp mới"), false,
+        MeetingDesign::textDim(), this);
+    connect(create, &QAbstractButton::clicked, this, [this] { hooks_.showSetup(); });
+    top->addWidget(create);
+    QLabel* dots = ReviewWidgets::symbolLabel(
+        QStringLiteral("ellipsis"), 13, MeetingDesign::textDim(), nullptr);
+    dots->setFixedSize(30, 30);
+    top->addWidget(new PopupMenu([this] { return moreMenuItems(); }, dots, this));
+    auto* topBar = new QWidget(this);
+    topBar->setFixedHeight(40);
+    topBar->setLayout(top);
+    column->addWidget(topBar);
+
+    // Title and header line.
+    auto* titleBlock = new QVBoxLayout;
+    titleBlock->setContentsMargins(20, 4, 20, 0);
+    titleBlock->setSpacing(6);
+    titleField_ = new QLineEdit(meeting_->title, this);
+    titleField_->setFrame(false);
+    titleField_->setPlaceholderText(L("Tên cuộc họp"));
+    titleField_->setFont(MeetingDesign::font(20, QFont::Bold));
+    titleField_->setStyleSheet(QStringLiteral("background: transparent"));
+    ReviewWidgets::setTextColor(titleField_, MeetingDesign::text());
+    connect(titleField_, &QLineEdit::textEdited, this, &MeetingReviewView::setTitle);
+    titleBlock->addWidget(titleField_);
+    header_ = new QLabel(this);
+    header_->setFont(MeetingDesign::font(12));
+    header_->setWordWrap(true);
+    header_->setMaximumHeight(header_->fontMetrics().lineSpacing() * 2 + 2);
+    ReviewWidgets::setTextColor(header_, MeetingDesign::textFaint());
+    titleBlock->addWidget(header_);
+    column->addLayout(titleBlock);
+
+    tabs_ = new TextTabs({L("Biên bản"), L("Tóm tắt")}, tab_ == 0 ? 0 : 1, this);
+    auto* tabRow = new QHBoxLayout;
+    tabRow->setContentsMargins(20, 16, 20, 0);
+    tabRow->addWidget(tabs_);
+    column->addLayout(tabRow);
+    column->addWidget(rule(this));
+
+    transcriptPage_ = new ReviewTranscriptTab(*this, this);
+    auto* minutes = new QScrollArea(this);
+    minutes->setWidgetResizable(true);
+    minutes->setFrameShape(QFrame::NoFrame);
+    minutes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* pagesHost = new QWidget(this);
+    pages_ = new QStackedLayout(pagesHost);
+    pages_->addWidget(transcriptPage_);
+    pages_->addWidget(minutes);
+    pages_->setCurrentIndex(tab_ == 0 ? 0 : 1);
+    column->addWidget(pagesHost, 1);
+    connect(tabs_, &TextTabs::selectionChanged, this, &MeetingReviewView::setTab);
+
+    column->addWidget(rule(this));
+    auto* bottom = new QHBoxLayout;
+    bottom->setContentsMargins(14, 0, 14, 0);
+    bottom->setSpacing(10);
+    if (player_->hasAudio())
+        bottom->addWidget(new PlaybackControls(*player_, this), 1);
+    else
+        bottom->addStretch(1);
+    auto* bottomBar = new QWidget(this);
+    bottomBar->setFixedHeight(51);
+    bottomBar->setLayout(bottom);
+    column->addWidget(bottomBar);
+
+    flashLabel_ = new QLabel(this);
+    flashLabel_->setFont(MeetingDesign::font(12, QFont::Medium));
+    flashLabel_->setContentsMargins(12, 7, 12, 7);
+    flashLabel_->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 15px;")
+                                   .arg(MeetingDesign::text().name(QColor::HexArgb),
+                                       QColor::fromRgbF(0.2f, 0.2f, 0.2f).name()));
+    flashLabel_->hide();
+
+    const auto refreshHeader = [this] {
+        header_->setText(meeting_ ? MeetingTextExport::infoLine(*meeting_) : QString());
+    };
+    refreshHeader();
+    connect(this, &MeetingReviewView::meetingChanged, this, refreshHeader);
+}
+
+void MeetingReviewView::setTab(int tab)
+{
+    tab_ = tab;
+    if (tabs_)
+        tabs_->setSelection(tab == 0 ? 0 : 1);
+    if (pages_)
+        pages_->setCurrentIndex(tab == 0 ? 0 : 1);
+}
+
+std::optional<QUuid> MeetingReviewView::playingTurnID() const
+{
+    if (!meeting_ || (!player_->playing() && player_->time() <= 0))
+        return std::nullopt;
+    const double t = player_->time();
+    // Stored order decides, not start times: of the turns begun, the last stored wins.
+    for (auto turn = meeting_->turns.crbegin(); turn != meeting_->turns.crend(); ++turn) {
+        if (turn->start <= t + kTurnLead)
+            return turn->id;
+    }
+    return std::nullopt;
+}
+
+void MeetingReviewView::showFlash(const QString& text)
+{
+    flash_ = text;
+    if (flashLabel_) {
+        flashLabel_->setText(text);
+        placeFlash();
+        flashLabel_->show();
+        flashLabel_->raise();
+    }
+    hooks_.later(kFlashMs, [guard = QPointer<MeetingReviewView>(this), text] {
+        // A newer message is left for its own timer.
+        if (!guard || guard->flash_ != text)
+            return;
+        guard->flash_.clear();
+        if (guard->flashLabel_)
+            guard->flashLabel_->hide();
+    });
+}
+
+void MeetingReviewView::placeFlash()
+{
+    if (!flashLabel_)
+        return;
+    flashLabel_->adjustSize();
+    flashLabel_->move((width() - flashLabel_->width()) / 2, height() - 64 - flashLabel_->height());
+}
+
+void MeetingReviewView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeFlash();
+}
+
+void MeetingReviewView::hideEvent(QHideEvent* event)
+{
+    player_->pause();
+    QWidget::hideEvent(event);
+}
+
+void MeetingReviewView::commit(const Meeting& changed)
+{
+    meeting_ = changed;
+    store_.save(changed);
+    emit meetingChanged();
+}
+
+void MeetingReviewView::setTitle(const QString& title)
+{
+    if (!meeting_)
+        return;
+    Meeting copy = *meeting_;
+    copy.title = title;
+    commit(copy);
+}
+
+namespace
+{
+MeetingTurn* findTurn(Meeting& m, const QUuid& id)
+{
+    const auto at = std::find_if(
+        m.turns.begin(), m.turns.end(), [&](const MeetingTurn& t) { return t.id == id; });
+    return at == m.turns.end() ? nullptr : &*at;
+}
+} // namespace
+
+void MeetingReviewView::assignSpeaker(const QUuid& turn, const QUuid& speaker)
+{
+    if (!meeting_)
+        return;
+    Meeting copy = *meeting_;
+    if (MeetingTurn* t = findTurn(copy, turn))
+        t->speakerID = speaker;
+    commit(copy);
+}
+
+void MeetingReviewView::addSpeaker(const QUuid& turn)
+{
+    const auto name = hooks_.promptName(L("Ai đang nói?"), QString());
+    // The prompt is modal: read the meeting as it is now that it has closed.
+    if (!name || !meeting_)
+        return;
+    Meeting copy = *meeting_;
+    MeetingSpeaker speaker;
+    speaker.name = *name;
+    speaker.colorIndex = copy.speakers.size();
+    copy.speakers.append(speaker);
+    if (MeetingTurn* t = findTurn(copy, turn))
+        t->speakerID = speaker.id;
+    commit(copy);
+}
+
+void MeetingReviewView::renameSpeaker(const QUuid& speakerID)
+{
+    if (!meeting_)
+        return;
+    const auto current = meeting_->speaker(speakerID);
+    if (!current)
+        return;
+    const auto name = hooks_.promptName(L("Đổi tên người nói"), current->name);
+    if (!name || !meeting_)
+        return;
+    Meeting copy = *meeting_;
+    for (MeetingSpeaker& s : copy.speakers) {
+        if (s.id == speakerID) {
+            s.name = *name;
+            break;
+        }
+    }
+    commit(copy);
+}
+
+void MeetingReviewView::toggleStar(const QUuid& turn)
+{
+    if (!meeting_)
+        return;
+    Meeting copy = *meeting_;
+    if (MeetingTurn* t = findTurn(copy, turn))
+        t->starred = !t->starred;
+    commit(copy);
+}
+
+void MeetingReviewView::editTurn(const QUuid& turn, const QString& text)
+{
+    if (!meeting_)
+        return;
+    Meeting copy = *meeting_;
+    if (MeetingTurn* t = findTurn(copy, turn)) {
+        if (text.isEmpty()) {
+            copy.turns.removeAt(t - copy.turns.data());
+        } else {
+            t->text = text;
+            t->translation.reset();
+        }
+    }
+    commit(copy);
+}
+
+void MeetingReviewView::playFrom(double seconds)
+{
+    player_->play(std::max(0.0, seconds - kPlayLead));
+}
+
+QList<PopupItem> MeetingReviewView::moreMenuItems()
+{
+    QList<PopupItem> items;
+    items.append({L("Hiện thư mục ghi âm"), false, false, false,
+        [this] { hooks_.reveal(store_.folderPath(id_)); }});
+    items.append({QString(), false, true, false, [] {}});
+    items.append({L("Xoá cuộc họp này…"), false, false, false, [this] { deleteMeeting(); }});
+    return items;
+}
+
+void MeetingReviewView::deleteMeeting()
+{
+    if (!meeting_ || !hooks_.confirmDelete(meeting_->title))
+        return;
+    player_->pause();
+    store_.deleteMeeting(meeting_->id);
+    hooks_.showSetup();
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "meeting/library/Meeting.h"
+#include "meeting/ui/PopupMenu.h"
+
+#include <QPointer>
+#include <QUuid>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class MeetingPlayer;
+class MeetingStore;
+class PlaybackOutput;
+class QLabel;
+class QLineEdit;
+class QStackedLayout;
+class QVBoxLayout;
+class ReviewTranscriptTab;
+class TextTabs;
+
+// A finished meeting in the meeting window: its title to edit, a header line, the
+// transcript and minutes tabs, playback, a menu to show or delete its folder, and short
+// confirmation messages. The view keeps its own copy of the meeting, read once from the
+// store, and saves every edit through the store at once.
+class MeetingReviewView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // What the review asks of its surroundings; each has a default for the real program.
+    struct Hooks {
+        // Switches the meeting window to the setup screen.
+        std::function<void()> showSetup;
+        // Asks whether to delete the meeting called `title`.
+        std::function<bool(const QString& title)> confirmDelete;
+        // Asks for a speaker's name; nothing when cancelled or left blank.
+        std::function<std::optional<QString>(const QString& title, const QString& initial)>
+            promptName;
+        // Shows a file or folder in the file manager.
+        std::function<void(const QString& path)> reveal;
+        // Runs `action` on the main thread after `ms` milliseconds.
+        std::function<void(int ms, std::function<void()> action)> later;
+        // Where the player's sound goes.
+        std::function<std::unique_ptr<PlaybackOutput>()> output;
+    };
+
+    static constexpr int kFlashMs = 1400;
+
+    MeetingReviewView(
+        const QUuid& id, MeetingStore& store, Hooks hooks = {}, QWidget* parent = nullptr);
+    ~MeetingReviewView() override;
+
+    // The tab a new review opens on: 0 the transcript, any other the minutes.
+    static int& initialTab();
+
+    const std::optional<Meeting>& meeting() const { return meeting_; }
+    MeetingPlayer& player() { return *player_; }
+    int tab() const { return tab_; }
+    void setTab(int tab);
+
+    // The turn being heard: the last stored turn that has begun 0.3 s ahead of the
+    // position; nothing before playback has moved from the start.
+    std::optional<QUuid> playingTurnID() const;
+    // The confirmation message shown now; empty when none.
+    QString flash() const { return flash_; }
+    void showFlash(const QString& text);
+
+    // Edits, each saved at once; nothing happens without a meeting.
+    void setTitle(const QString& title);
+    void assignSpeaker(const QUuid& turn, const QUuid& speaker);
+    void addSpeaker(const QUuid& turn);
+    void renameSpeaker(const QUuid& speaker);
+    void toggleStar(const QUuid& turn);
+    // Replaces the turn's text and drops its translation; an empty text deletes the turn.
+    void editTurn(const QUuid& turn, const QString& text);
+    // Plays from a little before `seconds`, so that the turn's first word is heard.
+    void playFrom(double seconds);
+
+    // The more menu: show the recording's folder, a separator, delete.
+    QList<PopupItem> moreMenuItems();
+    // Asks first; on yes, stops playback, deletes the meeting and its folder and goes to
+    // the setup screen.
+    void deleteMeeting();
+
+    QLineEdit* titleField() const { return titleField_; }
+    QLabel* headerLabel() const { return header_; }
+    QLabel* flashLabel() const { return flashLabel_; }
+    TextTabs* tabs() const { return tabs_; }
+    ReviewTranscriptTab* transcriptTab() const { return transcriptPage_; }
+
+signals:
+    // The meeting copy changed (an edit or a reload of the header).
+    void meetingChanged();
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildNotFound();
+    void build();
+    // Stores the changed copy and saves it.
+    void commit(const Meeting& changed);
+    void placeFlash();
+
+    const QUuid id_;
+    MeetingStore& store_;
+    Hooks hooks_;
+    std::optional<Meeting> meeting_;
+    std::unique_ptr<MeetingPlayer> player_;
+    int tab_;
+    QString flash_;
+    QLineEdit* titleField_ = nullptr;
+    QLabel* header_ = nullptr;
+    QLabel* flashLabel_ = nullptr;
+    TextTabs* tabs_ = nullptr;
+    QStackedLayout* pages_ = nullptr;
+    ReviewTranscriptTab* transcriptPage_ = nullptr;
+};

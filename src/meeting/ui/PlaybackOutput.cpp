@@ -1,0 +1,47 @@
+#include "meeting/ui/PlaybackOutput.h"
+
+#include "media/TimelineMix.h"
+#include "media/TimelineMixDevice.h"
+
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QMediaDevices>
+
+AudioSinkOutput::AudioSinkOutput() = default;
+
+AudioSinkOutput::~AudioSinkOutput()
+{
+    stop();
+}
+
+bool AudioSinkOutput::start(QIODevice* source)
+{
+    stop();
+    QAudioFormat format;
+    format.setSampleRate(vx::TimelineMix::kRate);
+    format.setChannelCount(vx::TimelineMixDevice::kChannels);
+    format.setSampleFormat(QAudioFormat::Float);
+    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    if (device.isNull() || !device.isFormatSupported(format)) {
+        qInfo("Velmoratix meeting playback: no audio output for 48 kHz float stereo");
+        return false;
+    }
+    sink_ = std::make_unique<QAudioSink>(device, format);
+    // A tenth of a second: short enough that a seek is heard at once.
+    sink_->setBufferSize(
+        vx::TimelineMix::kRate / 10 * vx::TimelineMixDevice::kChannels * int(sizeof(float)));
+    sink_->start(source);
+    if (sink_->error() != QAudio::NoError) {
+        sink_.reset();
+        return false;
+    }
+    return true;
+}
+
+void AudioSinkOutput::stop()
+{
+    if (sink_) {
+        sink_->stop();
+        sink_.reset();
+    }
+}

@@ -1,0 +1,304 @@
+#include "meeting/ui/MeetingReviewView.h"
+
+#include "FakePlaybackOutput.h"
+#include "core/TextLookup.h"
+#include "meeting/library/MeetingStore.h"
+#include "meeting/ui/MeetingPlayer.h"
+#include "meeting/ui/ReviewTranscriptTab.h"
+#include "meeting/ui/SpeakerChip.h"
+#include "meeting/ui/TextTabs.h"
+#include "meeting/ui/TranscriptList.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+namespace
+{
+struct Review : testing::Test {
+    QTemporaryDir root;
+    MeetingStore store{root.path()};
+    FakePlaybackOutput::Log log;
+    int setups = 0;
+    QStringList confirmed;
+    bool confirmAnswer = false;
+    std::optional<QString> promptAnswer;
+    QStringList prompts;
+    QStringList revealed;
+    // Actions scheduled for later, in the order asked, with the time they are due.
+    double now = 0;
+    std::vector<std::pair<double, std::function<void()>>> due;
+    Meeting stored;
+
+    void SetUp() override
+    {
+        stored.title = QStringLiteral("Weekly sync");
+        // Whole seconds, as the document keeps them.
+        stored.created = QDateTime::fromSecsSinceEpoch(1'760'000'000, QTimeZone::utc());
+        stored.duration = 30;
+        const MeetingSpeaker me{QUuid::createUuid(), QStringLiteral("Me"), 0};
+        stored.speakers = {me};
+        for (double start : {10.0, 20.0, 15.0})
+            stored.turns.append(
+                MeetingTurn{QUuid::createUuid(), me.id, MeetingChannel::me, start, start + 2,
+                    QStringLiteral("at %1").arg(start), QStringLiteral("translated"), false});
+        store.save(stored);
+    }
+
+    MeetingReviewView::Hooks hooks()
+    {
+        MeetingReviewView::Hooks h;
+        h.showSetup = [this] { ++setups; };
+        h.confirmDelete = [this](const QString& title) {
+            confirmed << title;
+            return confirmAnswer;
+        };
+        h.promptName = [this](const QString& title, const QString& initial) {
+            prompts << title + u'|' + initial;
+            return promptAnswer;
+        };
+        h.reveal = [this](const QString& path) { revealed << path; };
+        h.later = [this](int ms, std::function<void()> action) {
+            due.emplace_back(now + ms / 1000.0, std::move(action));
+        };
+        h.output = [this] { return std::make_unique<FakePlaybackOutput>(log); };
+        return h;
+    }
+    std::unique_ptr<MeetingReviewView> review(const QUuid& id)
+    {
+        return std::make_unique<MeetingReviewView>(id, store, hooks());
+    }
+    // Runs every scheduled action due by `time`, in order.
+    void advanceTo(double time)
+    {
+        now = time;
+        std::stable_sort(
+            due.begin(), due.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        while (!due.empty() && due.front().first <= time) {
+            auto action = std::move(due.front().second);
+            due.erase(due.begin());
+            action();
+        }
+    }
+    // The meeting as a fresh load from disk has it.
+    Meeting onDisk()
+    {
+        MeetingStore fresh(root.path());
+        return fresh.meeting(stored.id).value_or(Meeting{});
+    }
+};
+} // namespace
+
+TEST_F(Review, anUnknownMeetingOffersOnlyANewOneAndCreatesNoFolder)
+{
+    const QStringList before = QDir(root.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+    auto view = review(QUuid::createUuid());
+    EXPECT_FALSE(view->meeting());
+    EXPECT_FALSE(view->player().hasAudio());
+    EXPECT_EQ(view->findChild<QLabel*>()->text(), L("Không tìm thấy cuộc họp này."));
+    EXPECT_EQ(QDir(root.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), before);
+
+    auto* create = view->findChild<QPushButton*>();
+    ASSERT_TRUE(create);
+    QTest::mouseClick(create, Qt::LeftButton);
+    EXPECT_EQ(setups, 1);
+    // Edits have nothing to change.
+    view->setTitle(QStringLiteral("x"));
+    view->editTurn(stored.turns[0].id, QString());
+    EXPECT_EQ(onDisk(), stored);
+}
+
+TEST_F(Review, everyEditIsSavedAtOnce)
+{
+    auto view = review(stored.id);
+    view->show();
+    QLineEdit* title = view->titleField();
+    title->selectAll();
+    QTest::keyClicks(title, QStringLiteral("Plan"));
+    EXPECT_EQ(onDisk().title, "Plan");
+    title->selectAll();
+    QTest::keyClick(title, Qt::Key_Backspace);
+    EXPECT_EQ(onDisk().title, "");
+
+    const QUuid first = stored.turns[0].id;
+    view->editTurn(first, QStringLiteral("new words"));
+    EXPECT_EQ(onDisk().turns[0].text, "new words");
+    EXPECT_EQ(onDisk().turns[0].translation, std::nullopt);
+    view->toggleStar(first);
+    EXPECT_TRUE(onDisk().turns[0].starred);
+    // Emptying a turn's text deletes the turn.
+    view->editTurn(first, QString());
+    ASSERT_EQ(onDisk().turns.size(), 2);
+    EXPECT_NE(onDisk().turns[0].id, first);
+    EXPECT_EQ(view->meeting(), onDisk());
+}
+
+TEST_F(Review, speakersAreAddedAndRenamedThroughThePrompt)
+{
+    for (int i = 1; i < 7; ++i)
+        stored.speakers.append(MeetingSpeaker{QUuid::createUuid(), QString::number(i), i});
+    store.save(stored);
+    auto view = review(stored.id);
+    const QUuid turn = stored.turns[1].id;
+
+    promptAnswer.reset(); // cancelled
+    view->addSpeaker(turn);
+    EXPECT_EQ(onDisk().speakers.size(), 7);
+
+    promptAnswer = QStringLiteral("Lan");
+    view->addSpeaker(turn);
+    const Meeting added = onDisk();
+    ASSERT_EQ(added.speakers.size(), 8);
+    EXPECT_EQ(added.speakers[7].colorIndex, 7);
+    EXPECT_EQ(added.turns[1].speakerID, added.speakers[7].id);
+
+    promptAnswer = QStringLiteral("Chị Lan");
+    view->renameSpeaker(added.speakers[7].id);
+    EXPECT_EQ(onDisk().speakers[7].name, "Chị Lan");
+    EXPECT_EQ(prompts.last(), L("Đổi tên người nói") + "|Lan");
+
+    view->assignSpeaker(turn, stored.speakers[0].id);
+    EXPECT_EQ(onDisk().turns[1].speakerID, stored.speakers[0].id);
+}
+
+TEST_F(Review, theTurnBeingHeardIsTheLastStoredOneBegunWithALead)
+{
+    auto view = review(stored.id);
+    MeetingPlayer& player = view->player();
+    // Stored starts: 10, 20, 15. Of the turns begun, the one stored last wins, so the turn
+    // at 20 never lights up.
+    const struct {
+        double time;
+        int turn; // −1: none
+    } cases[] = {{0, -1}, {9.6, -1}, {9.75, 0}, {14.6, 0}, {14.75, 2}, {16, 2}, {25, 2}};
+    for (const auto& c : cases) {
+        player.setTime(c.time);
+        const auto expected = c.turn < 0 ? std::nullopt : std::optional(stored.turns[c.turn].id);
+        EXPECT_EQ(view->playingTurnID(), expected) << c.time;
+    }
+}
+
+TEST_F(Review, playingFromATurnStartsALittleEarlier)
+{
+    writeLevel(store.makeFolder(stored.id) + "/me.caf", 0.1f, 20);
+    auto view = review(stored.id);
+    ASSERT_TRUE(view->player().hasAudio());
+    for (const auto& [turnStart, from] : {std::pair{0.2, 0.0}, std::pair{12.0, 11.6}}) {
+        view->playFrom(turnStart);
+        EXPECT_TRUE(view->player().playing());
+        ASSERT_TRUE(log.source);
+        EXPECT_NEAR(log.source->position(), from, 1e-9) << turnStart;
+    }
+    // At 0 after play: the last stored turn begun by 0.3 s, here none.
+    view->playFrom(0);
+    EXPECT_EQ(view->playingTurnID(), std::nullopt);
+}
+
+TEST_F(Review, aFlashStaysItsTimeUnlessANewerOneReplacedIt)
+{
+    auto view = review(stored.id);
+    view->resize(440, 600);
+    view->show();
+    view->showFlash(QStringLiteral("Copied"));
+    EXPECT_TRUE(view->flashLabel()->isVisible());
+    advanceTo(1.0);
+    view->showFlash(QStringLiteral("Saved"));
+    EXPECT_EQ(view->flashLabel()->text(), "Saved");
+    advanceTo(1.5);
+    EXPECT_EQ(view->flash(), "Saved");
+    advanceTo(2.4);
+    EXPECT_EQ(view->flash(), "");
+    EXPECT_FALSE(view->flashLabel()->isVisible());
+
+    // The same text twice goes with the first call's time.
+    view->showFlash(QStringLiteral("Copied"));
+    advanceTo(3.4);
+    view->showFlash(QStringLiteral("Copied"));
+    advanceTo(3.8);
+    EXPECT_EQ(view->flash(), "");
+}
+
+TEST_F(Review, deletingAsksFirstThenRemovesTheMeetingAndItsFolder)
+{
+    const QString folder = store.makeFolder(stored.id);
+    writeLevel(folder + "/me.caf", 0.1f, 5);
+    auto view = review(stored.id);
+    view->playFrom(1);
+    const QList<PopupItem> items = view->moreMenuItems();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_TRUE(items[1].isSeparator);
+    items[0].action();
+    EXPECT_EQ(revealed, QStringList{folder});
+
+    confirmAnswer = false;
+    items[2].action();
+    EXPECT_EQ(confirmed, QStringList{"Weekly sync"});
+    EXPECT_TRUE(store.meeting(stored.id));
+    EXPECT_TRUE(QDir(folder).exists());
+    EXPECT_TRUE(view->player().playing());
+    EXPECT_EQ(setups, 0);
+
+    confirmAnswer = true;
+    items[2].action();
+    EXPECT_FALSE(store.meeting(stored.id));
+    EXPECT_FALSE(QDir(folder).exists());
+    EXPECT_FALSE(view->player().playing());
+    EXPECT_EQ(setups, 1);
+}
+
+TEST_F(Review, theTranscriptTabShowsAChipPerSpeakerWhoSpoke)
+{
+    const MeetingSpeaker silent{QUuid::createUuid(), QStringLiteral("Nobody"), 1};
+    stored.speakers.append(silent);
+    store.save(stored);
+    auto view = review(stored.id);
+    view->resize(440, 700);
+    view->show();
+    ReviewTranscriptTab* tab = view->transcriptTab();
+    ASSERT_EQ(tab->chips().size(), 1);
+    EXPECT_TRUE(tab->list()->isVisible());
+
+    // A click on a chip renames that speaker, as the turn menu does.
+    promptAnswer = QStringLiteral("Anh Nam");
+    QTest::mouseClick(static_cast<QAbstractButton*>(tab->chips()[0]), Qt::LeftButton);
+    EXPECT_EQ(prompts.last(), L("Đổi tên người nói") + "|Me");
+    EXPECT_EQ(onDisk().speakers[0].name, "Anh Nam");
+
+    // Reassigning every turn moves the chip to the other speaker.
+    for (const MeetingTurn& t : stored.turns)
+        view->assignSpeaker(t.id, silent.id);
+    ASSERT_EQ(tab->chips().size(), 1);
+    EXPECT_EQ(static_cast<SpeakerChip*>(tab->chips()[0])->speaker().id, silent.id);
+
+    // Deleting the last turn leaves the empty-transcript text and no chips; search stays.
+    for (const MeetingTurn& t : stored.turns)
+        view->editTurn(t.id, QString());
+    EXPECT_TRUE(tab->chips().isEmpty());
+    EXPECT_TRUE(tab->emptyText()->isVisible());
+    EXPECT_FALSE(tab->list()->isVisible());
+    EXPECT_TRUE(tab->searchField()->isVisible());
+}
+
+TEST_F(Review, aNewReviewOpensOnTheChosenTabAndSwitchingKeepsTheSearch)
+{
+    auto before = review(stored.id);
+    MeetingReviewView::initialTab() = 1;
+    auto after = review(stored.id);
+    MeetingReviewView::initialTab() = 0;
+    EXPECT_EQ(before->tab(), 0);
+    EXPECT_EQ(after->tab(), 1);
+    EXPECT_EQ(after->tabs()->selection(), 1);
+
+    before->show();
+    before->transcriptTab()->searchField()->setText(QStringLiteral("start"));
+    QTest::mouseClick(before->tabs()->tab(1), Qt::LeftButton);
+    EXPECT_FALSE(before->transcriptTab()->isVisible());
+    QTest::mouseClick(before->tabs()->tab(0), Qt::LeftButton);
+    EXPECT_TRUE(before->transcriptTab()->isVisible());
+    EXPECT_EQ(before->transcriptTab()->searchField()->text(), "start");
+}
