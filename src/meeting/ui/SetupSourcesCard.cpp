@@ -78,6 +78,9 @@ public:
     QLabel* icon;
     QLabel* title;
 
+    // The button around it takes this size, so it must carry the box's full height.
+    QSize sizeHint() const override { return QSize(QWidget::sizeHint().width(), 24); }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {

@@ -404,9 +404,8 @@ void TurnRow::updateHeader()
     if (!row_.showHeader)
         return;
     speakerName_->setText(speakerLabel());
-    QPalette palette = speakerName_->palette();
-    palette.setColor(QPalette::WindowText, speakerColor());
-    speakerName_->setPalette(palette);
+    // The name keeps its speaker's colour whatever palette the window hands down.
+    speakerName_->setStyleSheet(QStringLiteral("color: %1").arg(UiStyle::cssColor(speakerColor())));
     speakerButton_->updateGeometry();
     auto* time = static_cast<PlainTextButton*>(timeButton_);
     time->setText(formatDuration(turn_.start));
