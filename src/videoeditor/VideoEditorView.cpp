@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <cmath>
 
 namespace vx
@@ -21,6 +22,8 @@ namespace vx
 namespace
 {
 constexpr int kToastTop = 64;
+constexpr int kToastMs = 200;
+constexpr int kInspectorMs = 220;
 
 QWidget* placeholder(const char* name, QWidget* parent)
 {
@@ -206,9 +209,41 @@ VideoEditorView::VideoEditorView(
     toast_ = new ToastCapsule(this);
     toast_->hide();
 
+    // The inspector column slides in from the right edge and out again, the stage
+    // narrowing and widening with it; the message capsule slides down from the top.
+    inspectorSlide_ = new QVariantAnimation(this);
+    inspectorSlide_->setDuration(kInspectorMs);
+    inspectorSlide_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(inspectorSlide_, &QVariantAnimation::valueChanged, this,
+        [this](const QVariant& width) { inspector_->setFixedWidth(width.toInt()); });
+    connect(inspectorSlide_, &QVariantAnimation::finished, this, [this] {
+        if (!doc_.showInspector())
+            inspector_->hide();
+    });
+    toastSlide_ = new QVariantAnimation(this);
+    toastSlide_->setDuration(kToastMs);
+    toastSlide_->setEasingCurve(QEasingCurve::OutCubic);
+    toastSlide_->setStartValue(0.0);
+    toastSlide_->setEndValue(1.0);
+    connect(toastSlide_, &QVariantAnimation::valueChanged, this, [this] { placeOverlays(); });
+    connect(toastSlide_, &QVariantAnimation::finished, this, [this] {
+        if (!doc_.toast())
+            toast_->hide();
+    });
+
     connect(&doc_, &VideoDoc::changed, this, &VideoEditorView::refresh);
     connect(&exporter_, &VideoExport::changed, this, &VideoEditorView::refresh);
+    inspectorShown_ = doc_.showInspector();
+    inspector_->setVisible(inspectorShown_);
     refresh();
+}
+
+void VideoEditorView::slide(QVariantAnimation* animation, QVariant from, QVariant to)
+{
+    animation->stop();
+    animation->setStartValue(from);
+    animation->setEndValue(to);
+    animation->start();
 }
 
 QWidget* VideoEditorView::replace(QWidget* old, QWidget* replacement, QBoxLayout* layout)
@@ -222,9 +257,9 @@ QWidget* VideoEditorView::replace(QWidget* old, QWidget* replacement, QBoxLayout
 
 void VideoEditorView::setInspector(QWidget* inspector)
 {
-    inspector->setFixedWidth(kInspectorWidth);
+    inspector->setFixedWidth(inspectorShown_ ? kInspectorWidth : 0);
     inspector_ = replace(inspector_, inspector, row_);
-    refresh();
+    inspector_->setVisible(inspectorShown_);
 }
 
 void VideoEditorView::setTransport(QWidget* transport)
@@ -239,7 +274,12 @@ void VideoEditorView::setTimeline(QWidget* timeline)
 
 void VideoEditorView::refresh()
 {
-    inspector_->setVisible(doc_.showInspector());
+    if (doc_.showInspector() != inspectorShown_) {
+        inspectorShown_ = doc_.showInspector();
+        const int from = inspector_->isVisible() ? inspector_->width() : 0;
+        inspector_->show();
+        slide(inspectorSlide_, from, inspectorShown_ ? kInspectorWidth : 0);
+    }
     const bool exporting = exporter_.exporting();
     // Nothing in the editor reacts while an export runs; the message stays above the
     // dimming.
@@ -248,11 +288,17 @@ void VideoEditorView::refresh()
     static_cast<ExportCover*>(cover_)->setProgress(exporter_.progress());
     auto* toast = static_cast<ToastCapsule*>(toast_);
     if (doc_.toast()) {
+        // A new message while one shows only changes the text in the same capsule.
+        const bool arriving = !toastShown_;
         toast->setText(*doc_.toast());
         toast->show();
         toast->raise();
-    } else {
-        toast->hide();
+        if (arriving)
+            slide(toastSlide_, 0.0, 1.0);
+        toastShown_ = true;
+    } else if (toastShown_) {
+        toastShown_ = false;
+        slide(toastSlide_, toastSlide_->currentValue().toDouble(), 0.0);
     }
     placeOverlays();
 }
@@ -261,7 +307,13 @@ void VideoEditorView::placeOverlays()
 {
     content_->setGeometry(rect());
     cover_->setGeometry(rect());
-    toast_->move((width() - toast_->width()) / 2, kToastTop);
+    // Fully in, the capsule's top is kToastTop below the window's; fully out, it is just
+    // above the window.
+    const double in = toastSlide_->state() == QAbstractAnimation::Running
+        ? toastSlide_->currentValue().toDouble()
+        : (toastShown_ ? 1.0 : 0.0);
+    const int hidden = -toast_->height() - 8;
+    toast_->move((width() - toast_->width()) / 2, hidden + qRound((kToastTop - hidden) * in));
 }
 
 void VideoEditorView::resizeEvent(QResizeEvent* event)

@@ -4,6 +4,8 @@
 
 class QBoxLayout;
 class QHBoxLayout;
+class QVariant;
+class QVariantAnimation;
 class QVBoxLayout;
 
 namespace vx
@@ -53,6 +55,7 @@ private:
     void refresh();
     void placeOverlays();
     QWidget* replace(QWidget* old, QWidget* replacement, QBoxLayout* layout);
+    static void slide(QVariantAnimation* animation, QVariant from, QVariant to);
 
     VideoDoc& doc_;
     VideoExport& exporter_;
@@ -66,6 +69,10 @@ private:
     QWidget* timeline_;
     QWidget* toast_;
     QWidget* cover_;
+    QVariantAnimation* inspectorSlide_;
+    QVariantAnimation* toastSlide_;
+    bool inspectorShown_ = true;
+    bool toastShown_ = false;
 };
 
 } // namespace vx

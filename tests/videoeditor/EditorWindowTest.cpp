@@ -180,13 +180,22 @@ TEST_F(EditorWindowTest, InspectorSlotFollowsTheDocumentAndExportDisablesTheEdit
     EXPECT_TRUE(inspector->isVisible());
     const int withInspector = window->stage().width();
     window->doc().setShowInspector(false);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->stage().width() > withInspector; }))
-        << withInspector << " " << window->stage().width() << " " << view.width();
-    EXPECT_FALSE(inspector->isVisible());
-    EXPECT_EQ(window->stage().width(), view.width());
+    // The column slides out, the stage widening with it, then it is gone.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return window->stage().width() > withInspector && window->stage().width() < view.width();
+    }));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !inspector->isVisible() && window->stage().width() == view.width(); }));
+    window->doc().setShowInspector(true);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return inspector->width() == 339 && window->stage().width() == withInspector; }));
 
+    // The message slides down to 64 below the top; a second one changes the text in place.
     window->doc().showToast("Đã lưu");
     EXPECT_TRUE(view.toastCapsule()->isVisible());
+    EXPECT_LT(view.toastCapsule()->y(), 64);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.toastCapsule()->y() == 64; }));
+    window->doc().showToast("Đã sao chép");
     EXPECT_EQ(view.toastCapsule()->y(), 64);
     for (const auto& [progress, text] : {std::pair{0.0, "0%"}, {0.999, "99%"}, {1.0, "100%"}})
         EXPECT_EQ(VideoEditorView::percentText(progress), text);
