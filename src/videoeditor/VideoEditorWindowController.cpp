@@ -1,6 +1,7 @@
 #include "videoeditor/VideoEditorWindowController.h"
 
 #include "video/VideoDoc.h"
+#include "video/VideoExport.h"
 
 #include <QFileInfo>
 
@@ -36,6 +37,15 @@ VideoEditorWindow* VideoEditorWindowController::open(const QString& path)
     open_.append(window);
     connect(window, &VideoEditorWindow::closing, this, [this, window] {
         open_.removeAll(window);
+        // An export still running keeps the hidden window, and its document, until it
+        // ends: deleting them now would wait for it on this thread.
+        if (window->exporter().exporting()) {
+            connect(&window->exporter(), &VideoExport::changed, window, [window] {
+                if (!window->exporter().exporting())
+                    window->deleteLater();
+            });
+            return;
+        }
         // Not at once: the close may come from one of the window's own buttons.
         window->deleteLater();
     });

@@ -8,6 +8,7 @@
 #include "videoeditor/VideoEditorWindow.h"
 #include "videoeditor/VideoEditorWindowController.h"
 
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
@@ -169,6 +170,26 @@ TEST_F(EditorWindowTest, ClosingFreesTheDocumentBeforeItsLoadingEnds)
     VideoEditorWindow* reopened = editors.open(clip);
     EXPECT_NE(&reopened->doc(), nullptr);
     EXPECT_EQ(editors.openEditors().size(), 1);
+}
+
+TEST_F(EditorWindowTest, ClosingDuringAnExportKeepsTheDocumentUntilTheExportEnds)
+{
+    VideoEditorWindow* opened = openLoaded();
+    QPointer<VideoEditorWindow> window = opened;
+    bool finished = false;
+    ASSERT_TRUE(opened->exporter().start(
+        folder->filePath("closing.mp4"), ExportFormat::mp4, [&](bool) { finished = true; }));
+    QElapsedTimer closing;
+    closing.start();
+    opened->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Closing returns at once, without waiting for the export.
+    EXPECT_LT(closing.elapsed(), 200);
+    EXPECT_TRUE(editors.openEditors().isEmpty());
+    ASSERT_FALSE(window.isNull());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 60000));
+    EXPECT_TRUE(finished);
 }
 
 TEST_F(EditorWindowTest, InspectorSlotFollowsTheDocumentAndExportDisablesTheEditor)
