@@ -147,3 +147,15 @@ TEST_F(ToolbarTest, FileActionsAndTheirShortcuts)
     QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(calls.size(), 7u);
 }
+
+TEST_F(ToolbarTest, LongFileNameIsShortenedInItsMiddle)
+{
+    const QString base = "Screen Recording 2026-12-14 at 19.22.49 of the whole desktop with sound";
+    VideoDoc longNamed("/videos/" + base + ".mp4", std::make_unique<FakeMediaPlayer>(), queue);
+    VEToolbar t(longNamed, {});
+    const QString shown = t.fileNameLabel()->text();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith("Screen")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("sound")) << shown.toStdString();
+    EXPECT_LE(QFontMetrics(t.fileNameLabel()->font()).horizontalAdvance(shown), 200);
+}
