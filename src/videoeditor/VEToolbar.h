@@ -26,8 +26,9 @@ class VEToolbar : public QWidget
 
 public:
     static constexpr int kHeight = 52;
-    // Room at the left for the window manager's buttons when they float over the bar.
-    static constexpr int kLeadingInset = 82;
+    // The window manager draws its title bar and buttons above the bar, not over it, so
+    // the left side needs no more room than the right.
+    static constexpr int kLeadingInset = 12;
 
     // What the toolbar asks of the window; each one may be left empty.
     struct Actions {
