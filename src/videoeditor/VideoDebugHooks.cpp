@@ -1,7 +1,9 @@
 #include "videoeditor/VideoDebugHooks.h"
 
+#include "core/DebugInterpreter.h"
 #include "core/DebugLog.h"
 #include "video/VideoDoc.h"
+#include "videoeditor/VideoEditorWindowController.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -154,6 +156,42 @@ void zoom(VideoDoc& doc, const QString& argument)
         doc.setSelectedID(std::nullopt);
         doc.seek(n[0] + 1.2);
     }
+}
+
+void addCommands(DebugInterpreter& commands, VideoEditorWindowController& editors)
+{
+    // Looked up at each command: windows open and close between them.
+    const auto last = [&editors]() -> VideoEditorWindow* {
+        const QList<VideoEditorWindow*> open = editors.openEditors();
+        return open.isEmpty() ? nullptr : open.back();
+    };
+    const auto saveOf = [](VideoEditorWindow* window) -> Save {
+        QPointer<VideoSaving> saving(&window->saving());
+        return [saving](VideoSaving::Saved done) {
+            if (saving)
+                saving->save(std::move(done));
+        };
+    };
+    commands.add(QStringLiteral("videotrim"), [last, saveOf](const QString& argument) {
+        if (VideoEditorWindow* window = last())
+            trim(window->doc(), saveOf(window), argument);
+    });
+    commands.add(QStringLiteral("videosel"), [last](const QString& argument) {
+        if (VideoEditorWindow* window = last())
+            select(window->doc(), argument);
+    });
+    commands.add(QStringLiteral("videosave"), [last, saveOf](const QString& argument) {
+        if (VideoEditorWindow* window = last())
+            save(window->doc(), saveOf(window), argument);
+    });
+    commands.add(QStringLiteral("videodemo"), [last, saveOf](const QString& argument) {
+        if (VideoEditorWindow* window = last())
+            demo(window->doc(), saveOf(window), argument);
+    });
+    commands.add(QStringLiteral("videozoom"), [last](const QString& argument) {
+        if (VideoEditorWindow* window = last())
+            zoom(window->doc(), argument);
+    });
 }
 
 } // namespace vx::VideoDebugHooks

@@ -5,10 +5,13 @@
 #include <QString>
 #include <functional>
 
+class DebugInterpreter;
+
 namespace vx
 {
 
 class VideoDoc;
+class VideoEditorWindowController;
 
 // What the debug command file can do to the most recent video editor: trim and save,
 // select a segment, save at a quality, build the demonstration edit and add a zoom. Each
@@ -33,6 +36,11 @@ void demo(VideoDoc& doc, const Save& save, const QString& argument);
 // "time,scale,x,y[,…]": adds a zoom there; with exactly four numbers it is deselected
 // and the playhead moves just past its start.
 void zoom(VideoDoc& doc, const QString& argument);
+
+// The commands "videotrim", "videosel", "videosave", "videodemo" and "videozoom", each
+// acting on the most recently opened editor that is still open; without one they do
+// nothing.
+void addCommands(DebugInterpreter& commands, VideoEditorWindowController& editors);
 
 // A double as the log writes it: shortest exact form, always with a fractional part.
 QString number(double value);
