@@ -53,6 +53,7 @@
 #include "translate/TranslateController.h"
 #include "ui/FloatingPanel.h"
 #include "video/ScreenRecorder.h"
+#include "videoeditor/VideoDebugHooks.h"
 #include "videoeditor/VideoEditorWindowController.h"
 
 #include <QCursor>
@@ -489,6 +490,7 @@ void AppDelegate::addCaptureCommands()
         if (!path.isEmpty())
             services_.videoEditors.open(path);
     });
+    vx::VideoDebugHooks::addCommands(debugCommands_, services_.videoEditors);
     // The picture the editor was last handed, as a private PNG at the given path, so that
     // scripts can check a capture pixel for pixel.
     debugCommands_.add(QStringLiteral("lastcapture"), [this](const QString& path) {

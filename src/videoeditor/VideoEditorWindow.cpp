@@ -11,6 +11,7 @@
 #include "videoeditor/VEStage.h"
 #include "videoeditor/VEToolbar.h"
 #include "videoeditor/VideoEditorView.h"
+#include "videoeditor/inspector/Inspector.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -101,9 +102,18 @@ VideoEditorWindow::VideoEditorWindow(const QString& path, MainQueue& queue, Opti
             return std::nullopt;
         return file;
     };
+    InspectorActions pages;
+    pages.pickMusic = [this, choose = actions.chooseMusic] {
+        if (const std::optional<QString> path = choose())
+            doc_->setMusic(*path);
+    };
+    pages.save = actions.save;
+    pages.saveAs = actions.saveAs;
+    pages.copyFile = actions.copy;
     toolbar_ = new VEToolbar(*doc_, std::move(actions));
     stage_ = new VEStage(*doc_, player_);
     view_ = new VideoEditorView(*doc_, *exporter_, toolbar_, stage_, this);
+    view_->setInspector(new VEInspector(*doc_, std::move(pages)));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);

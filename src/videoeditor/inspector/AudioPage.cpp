@@ -1,0 +1,321 @@
+#include "videoeditor/inspector/AudioPage.h"
+
+#include "core/TextLookup.h"
+#include "ui/Symbols.h"
+#include "video/TimeTexts.h"
+#include "video/VideoDoc.h"
+#include "videoeditor/VEButton.h"
+#include "videoeditor/VECard.h"
+#include "videoeditor/VEHint.h"
+#include "videoeditor/VEIcon.h"
+#include "videoeditor/VEPalette.h"
+#include "videoeditor/VESlider.h"
+#include "videoeditor/inspector/PanelParts.h"
+#include "videoeditor/inspector/PanelValues.h"
+
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace vx
+{
+
+MiniWave::MiniWave(const QColor& color, int height, QWidget* parent)
+    : QWidget(parent)
+    , color_(color)
+{
+    setFixedHeight(height);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void MiniWave::setPeaks(std::vector<float> peaks)
+{
+    if (peaks == peaks_)
+        return;
+    peaks_ = std::move(peaks);
+    update();
+}
+
+void MiniWave::setColor(const QColor& color)
+{
+    if (color == color_)
+        return;
+    color_ = color;
+    update();
+}
+
+std::vector<QRectF> MiniWave::bars(const std::vector<float>& peaks, qreal width, qreal height)
+{
+    if (peaks.empty())
+        return {QRectF(0, height / 2 - 0.5, width, 1)};
+    std::vector<QRectF> out;
+    const size_t n = peaks.size();
+    for (qreal x = 0; x < width; x += 3) {
+        const size_t i = std::min(n - 1, size_t(std::trunc(x / width * qreal(n))));
+        const qreal barHeight = std::max(qreal(peaks[i]) * height, 1.5);
+        out.emplace_back(x, (height - barHeight) / 2, 2, barHeight);
+    }
+    return out;
+}
+
+void MiniWave::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath plate;
+    plate.addRoundedRect(QRectF(rect()), 7, 7);
+    painter.fillPath(plate, QColor::fromRgbF(0, 0, 0, 0.25f));
+
+    const QRectF surface = QRectF(rect()).adjusted(8, 4, -8, -4);
+    painter.translate(surface.topLeft());
+    const std::vector<QRectF> shapes = bars(peaks_, surface.width(), surface.height());
+    if (peaks_.empty()) {
+        painter.fillRect(shapes.front(), VEPalette::withOpacity(color_, 0.4));
+        return;
+    }
+    QPainterPath path;
+    for (const QRectF& bar : shapes)
+        path.addRoundedRect(bar, 1, 1);
+    painter.fillPath(path, color_);
+}
+
+MusicDropZone::MusicDropZone(std::function<void(const QString& path)> take, QWidget* parent)
+    : PaintedButton(parent)
+    , take_(std::move(take))
+{
+    setAcceptDrops(true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(sizeHint().height());
+}
+
+QSize MusicDropZone::sizeHint() const
+{
+    const int title = QFontMetrics(VEPalette::font(12, QFont::DemiBold)).height();
+    const int note = QFontMetrics(VEPalette::font(10.5)).height();
+    return {200, 18 + 20 + 8 + title + 8 + note + 18};
+}
+
+void MusicDropZone::paintButton(QPainter& painter)
+{
+    const QRectF area(rect());
+    QPainterPath shape;
+    shape.addRoundedRect(area.adjusted(0.6, 0.6, -0.6, -0.6), 8.4, 8.4);
+    painter.fillPath(
+        shape, dropping_ ? VEPalette::withOpacity(VEPalette::pink(), 0.12) : VEPalette::fill());
+    QPen dashes(dropping_ ? VEPalette::pink() : VEPalette::withOpacity(Qt::white, 0.15), 1.2);
+    dashes.setDashPattern({5 / 1.2, 4 / 1.2});
+    dashes.setCapStyle(Qt::FlatCap);
+    dashes.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(dashes);
+    painter.drawPath(shape);
+
+    qreal y = 18;
+    Symbols::draw(painter, QRectF(0, y, width(), 20), QStringLiteral("music.note.list"), 20,
+        VEPalette::pink());
+    y += 20 + 8;
+    const QFont titleFont = VEPalette::font(12, QFont::DemiBold);
+    painter.setFont(titleFont);
+    painter.setPen(VEPalette::text());
+    const int titleHeight = QFontMetrics(titleFont).height();
+    painter.drawText(QRectF(0, y, width(), titleHeight), Qt::AlignCenter, L("Thêm nhạc…"));
+    y += titleHeight + 8;
+    const QFont noteFont = VEPalette::font(10.5);
+    painter.setFont(noteFont);
+    painter.setPen(VEPalette::textFaint());
+    painter.drawText(QRectF(0, y, width(), QFontMetrics(noteFont).height()), Qt::AlignCenter,
+        L("Kéo thả hoặc chọn MP3, M4A, WAV"));
+}
+
+void MusicDropZone::setDropping(bool dropping)
+{
+    if (dropping_ == dropping)
+        return;
+    dropping_ = dropping;
+    update();
+}
+
+void MusicDropZone::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!event->mimeData()->hasUrls())
+        return;
+    setDropping(true);
+    event->acceptProposedAction();
+}
+
+void MusicDropZone::dragLeaveEvent(QDragLeaveEvent*)
+{
+    setDropping(false);
+}
+
+void MusicDropZone::dropEvent(QDropEvent* event)
+{
+    setDropping(false);
+    const std::optional<QString> path = PanelValues::firstAudioFile(event->mimeData()->urls());
+    if (!path) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    take_(*path);
+}
+
+VEAudioPanel::VEAudioPanel(VideoDoc& doc, std::function<void()> pickMusic, QWidget* parent)
+    : QWidget(parent)
+    , doc_(doc)
+    , pickMusic_(std::move(pickMusic))
+{
+    QVBoxLayout* page = PanelParts::column(this, 12);
+    page->addWidget(new PanelHeader(
+        QStringLiteral("waveform"), VEPalette::green(), L("Âm thanh & nhạc"), this));
+    connect(&doc_, &VideoDoc::changed, this, &VEAudioPanel::follow);
+    follow();
+}
+
+QString VEAudioPanel::musicName() const
+{
+    return musicName_ ? musicName_->text() : QString();
+}
+
+QString VEAudioPanel::musicLength() const
+{
+    return musicLength_ ? musicLength_->text() : QString();
+}
+
+void VEAudioPanel::rebuild()
+{
+    // The body may hold the control whose action got here (the remove button, the drop
+    // zone): it goes once that event is over.
+    if (body_) {
+        body_->hide();
+        layout()->removeWidget(body_);
+        body_->deleteLater();
+    }
+    soundSwitch_ = nullptr;
+    soundWave_ = nullptr;
+    volume_ = musicVolume_ = fadeIn_ = fadeOut_ = nullptr;
+    dropZone_ = nullptr;
+    remove_ = nullptr;
+    musicName_ = musicLength_ = nullptr;
+    musicWave_ = nullptr;
+    change_ = nullptr;
+
+    body_ = new QWidget(this);
+    QVBoxLayout* column = PanelParts::column(body_, 12);
+    column->addWidget(soundCard(body_));
+    column->addWidget(musicCard(body_));
+    layout()->addWidget(body_);
+}
+
+QWidget* VEAudioPanel::soundCard(QWidget* parent)
+{
+    QWidget* content = PanelParts::cardContent();
+    if (!doc_.hasAudio()) {
+        content->layout()->addWidget(new VEHint(L("Bản quay này không có tiếng."), content));
+        return new VECard(L("Tiếng của video"), content, nullptr, parent);
+    }
+    soundSwitch_ = new MiniSwitch(L("Bật / tắt tiếng video"));
+    connect(soundSwitch_, &QAbstractButton::toggled, this, [this](bool on) { doc_.setMuted(!on); });
+    soundWave_ = new MiniWave(VEPalette::green(), 34, content);
+    content->layout()->addWidget(soundWave_);
+    volume_ = new VESlider(L("Âm lượng"), QString(), doc_.volume(), 0, 1, content);
+    connect(volume_, &VESlider::valueChanged, this, [this](double v) { doc_.setVolume(v); });
+    content->layout()->addWidget(volume_);
+    return new VECard(L("Tiếng của video"), content, soundSwitch_, parent);
+}
+
+QWidget* VEAudioPanel::musicCard(QWidget* parent)
+{
+    QWidget* content = PanelParts::cardContent();
+    if (!doc_.musicPath()) {
+        dropZone_
+            = new MusicDropZone([this](const QString& path) { doc_.setMusic(path); }, content);
+        connect(dropZone_, &QAbstractButton::clicked, this, [this] {
+            if (pickMusic_)
+                pickMusic_();
+        });
+        content->layout()->addWidget(dropZone_);
+        content->layout()->addWidget(
+            new VEHint(L("Nhạc tự lặp cho đủ độ dài video, có fade vào và fade ra."), content));
+        return new VECard(L("Nhạc nền"), content, nullptr, parent);
+    }
+
+    remove_ = new VEIcon(QStringLiteral("xmark"), L("Bỏ nhạc"), 22, VEPalette::standardRed());
+    connect(remove_, &QAbstractButton::clicked, this, [this] { doc_.removeMusic(); });
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    row->addWidget(new IconTile(QStringLiteral("music.note"), VEPalette::pink(), 28, 12, content));
+    auto* names = new QVBoxLayout;
+    names->setSpacing(1);
+    musicName_ = new QLabel(content);
+    musicName_->setTextFormat(Qt::PlainText);
+    musicName_->setFont(VEPalette::font(12, QFont::DemiBold));
+    musicLength_ = PanelParts::caption(QString(), content);
+    musicLength_->setFont(VEPalette::font(10.5));
+    QPalette faint = musicLength_->palette();
+    faint.setColor(QPalette::WindowText, VEPalette::textFaint());
+    musicLength_->setPalette(faint);
+    names->addWidget(musicName_);
+    names->addWidget(musicLength_);
+    row->addLayout(names, 1);
+    static_cast<QVBoxLayout*>(content->layout())->addLayout(row);
+
+    musicWave_ = new MiniWave(VEPalette::withOpacity(VEPalette::pink(), 0.85), 30, content);
+    content->layout()->addWidget(musicWave_);
+    musicVolume_ = new VESlider(L("Âm lượng nhạc"), QString(), doc_.musicVolume(), 0, 1, content);
+    connect(
+        musicVolume_, &VESlider::valueChanged, this, [this](double v) { doc_.setMusicVolume(v); });
+    fadeIn_ = new VESlider(L("Fade in"), QString(), doc_.fadeIn(), 0, kFadeMax, content);
+    connect(fadeIn_, &VESlider::valueChanged, this,
+        [this](double v) { doc_.setFades(v, doc_.fadeOut()); });
+    fadeOut_ = new VESlider(L("Fade out"), QString(), doc_.fadeOut(), 0, kFadeMax, content);
+    connect(fadeOut_, &VESlider::valueChanged, this,
+        [this](double v) { doc_.setFades(doc_.fadeIn(), v); });
+    change_ = new VEButton(L("Đổi nhạc…"), QStringLiteral("arrow.triangle.2.circlepath"),
+        VEButton::Style::plain, QString(), true, content);
+    connect(change_, &QAbstractButton::clicked, this, [this] {
+        if (pickMusic_)
+            pickMusic_();
+    });
+    for (QWidget* w : {static_cast<QWidget*>(musicVolume_), static_cast<QWidget*>(fadeIn_),
+             static_cast<QWidget*>(fadeOut_), static_cast<QWidget*>(change_)})
+        content->layout()->addWidget(w);
+    return new VECard(L("Nhạc nền"), content, remove_, parent);
+}
+
+void VEAudioPanel::follow()
+{
+    const std::pair<bool, bool> shape{doc_.hasAudio(), doc_.musicPath().has_value()};
+    if (shownShape_ != shape) {
+        shownShape_ = shape;
+        rebuild();
+    }
+    if (soundSwitch_) {
+        const bool muted = doc_.muted();
+        soundSwitch_->follow(!muted);
+        soundWave_->setPeaks(doc_.wave());
+        soundWave_->setColor(VEPalette::withOpacity(VEPalette::green(), muted ? 0.25 : 0.9));
+        volume_->setValue(doc_.volume());
+        volume_->setValueText(muted ? L("Tắt") : PanelValues::percent(doc_.volume()));
+        volume_->setEnabled(!muted);
+    }
+    if (doc_.musicPath()) {
+        musicName_->setText(QFileInfo(*doc_.musicPath()).completeBaseName());
+        musicLength_->setText(L("Dài %@ · tự lặp", formatTime(doc_.musicDuration())));
+        musicWave_->setPeaks(doc_.musicWave());
+        musicVolume_->setValue(doc_.musicVolume());
+        musicVolume_->setValueText(PanelValues::percent(doc_.musicVolume()));
+        fadeIn_->setValue(doc_.fadeIn());
+        fadeIn_->setValueText(PanelValues::seconds(doc_.fadeIn()));
+        fadeOut_->setValue(doc_.fadeOut());
+        fadeOut_->setValueText(PanelValues::seconds(doc_.fadeOut()));
+    }
+}
+
+} // namespace vx

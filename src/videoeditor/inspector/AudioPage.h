@@ -1,0 +1,125 @@
+#pragma once
+
+#include "ui/PaintedButton.h"
+
+#include <QColor>
+#include <QRectF>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QLabel;
+
+namespace vx
+{
+
+class MiniSwitch;
+class VEButton;
+class VEIcon;
+class VESlider;
+class VideoDoc;
+
+// A small waveform on a dark plate: bars 2 wide every 3, one path filled once.
+class MiniWave : public QWidget
+{
+    Q_OBJECT
+
+public:
+    MiniWave(const QColor& color, int height, QWidget* parent = nullptr);
+
+    void setPeaks(std::vector<float> peaks);
+    void setColor(const QColor& color);
+    QColor color() const { return color_; }
+
+    // The bars for `peaks` across a surface of `width` × `height`; with no peaks, the
+    // one thin middle line.
+    static std::vector<QRectF> bars(const std::vector<float>& peaks, qreal width, qreal height);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::vector<float> peaks_;
+    QColor color_;
+};
+
+// Where a music file is dropped or, with a click, chosen. Only sound files are taken.
+class MusicDropZone : public PaintedButton
+{
+    Q_OBJECT
+
+public:
+    explicit MusicDropZone(
+        std::function<void(const QString& path)> take, QWidget* parent = nullptr);
+
+    // A drag with files is over the zone.
+    bool dropping() const { return dropping_; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintButton(QPainter& painter) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void setDropping(bool dropping);
+
+    std::function<void(const QString& path)> take_;
+    bool dropping_ = false;
+};
+
+// The sound page: the recording's own sound (on or off, volume) and the background
+// music (add by dropping or choosing, volume, fades, change, remove).
+class VEAudioPanel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    VEAudioPanel(VideoDoc& doc, std::function<void()> pickMusic, QWidget* parent = nullptr);
+
+    // Absent without sound.
+    MiniSwitch* soundSwitch() const { return soundSwitch_; }
+    MiniWave* soundWave() const { return soundWave_; }
+    VESlider* volumeSlider() const { return volume_; }
+    // Present while no music is set.
+    MusicDropZone* dropZone() const { return dropZone_; }
+    // Present while music is set.
+    VEIcon* removeButton() const { return remove_; }
+    QString musicName() const;
+    QString musicLength() const;
+    VESlider* musicVolumeSlider() const { return musicVolume_; }
+    VESlider* fadeInSlider() const { return fadeIn_; }
+    VESlider* fadeOutSlider() const { return fadeOut_; }
+    VEButton* changeButton() const { return change_; }
+
+    static constexpr double kFadeMax = 5;
+
+private:
+    void follow();
+    void rebuild();
+    QWidget* soundCard(QWidget* parent);
+    QWidget* musicCard(QWidget* parent);
+
+    VideoDoc& doc_;
+    std::function<void()> pickMusic_;
+    QWidget* body_ = nullptr;
+    std::optional<std::pair<bool, bool>> shownShape_;
+    MiniSwitch* soundSwitch_ = nullptr;
+    MiniWave* soundWave_ = nullptr;
+    VESlider* volume_ = nullptr;
+    MusicDropZone* dropZone_ = nullptr;
+    VEIcon* remove_ = nullptr;
+    QLabel* musicName_ = nullptr;
+    QLabel* musicLength_ = nullptr;
+    MiniWave* musicWave_ = nullptr;
+    VESlider* musicVolume_ = nullptr;
+    VESlider* fadeIn_ = nullptr;
+    VESlider* fadeOut_ = nullptr;
+    VEButton* change_ = nullptr;
+};
+
+} // namespace vx

@@ -1,0 +1,176 @@
+#include "videoeditor/inspector/BackdropPage.h"
+
+#include "core/TextLookup.h"
+#include "media/BackdropPreset.h"
+#include "ui/PaintedButton.h"
+#include "ui/Symbols.h"
+#include "video/VideoDoc.h"
+#include "videoeditor/VECard.h"
+#include "videoeditor/VEHint.h"
+#include "videoeditor/VEPalette.h"
+#include "videoeditor/VESlider.h"
+#include "videoeditor/inspector/PanelParts.h"
+#include "videoeditor/inspector/PanelValues.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace vx
+{
+
+namespace
+{
+
+class Swatch : public PaintedButton
+{
+public:
+    Swatch(const BackdropPreset& preset, QWidget* parent)
+        : PaintedButton(parent)
+        , preset_(preset)
+    {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setFixedHeight(40);
+    }
+
+    bool chosen = false;
+
+    QSize sizeHint() const override { return {70, 40}; }
+    QSize minimumSizeHint() const override { return {10, 40}; }
+
+protected:
+    void paintButton(QPainter& painter) override
+    {
+        const QRectF area(rect());
+        QPainterPath shape;
+        shape.addRoundedRect(area, 8, 8);
+        if (preset_.usesImage) {
+            painter.fillPath(shape, QColor::fromRgbF(0.3f, 0.3f, 0.3f));
+            Symbols::draw(painter, area, QStringLiteral("photo"), 13, Qt::white);
+        } else {
+            painter.fillPath(shape, preset_.style(area));
+        }
+        // Rings are stroked inside the edge: the pen's middle runs half its width in.
+        const qreal outer = chosen ? 2.5 : 1;
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(
+            QPen(chosen ? VEPalette::accent() : VEPalette::withOpacity(Qt::white, 0.1), outer));
+        painter.drawRoundedRect(area.adjusted(outer / 2, outer / 2, -outer / 2, -outer / 2),
+            8 - outer / 2, 8 - outer / 2);
+        if (chosen) {
+            painter.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.5f), 1));
+            painter.drawRoundedRect(area.adjusted(3, 3, -3, -3), 5.5, 5.5);
+        }
+    }
+
+private:
+    BackdropPreset preset_;
+};
+
+} // namespace
+
+VEBackdropPanel::VEBackdropPanel(VideoDoc& doc, QWidget* parent)
+    : QWidget(parent)
+    , doc_(doc)
+{
+    QVBoxLayout* page = PanelParts::column(this, 12);
+    page->addWidget(new PanelHeader(
+        QStringLiteral("rectangle.inset.filled"), VEPalette::accent(), L("Nền"), this));
+
+    enabled_ = new MiniSwitch(QString(), this);
+    connect(enabled_, &QAbstractButton::toggled, this,
+        [this](bool on) { write([on](Backdrop& b) { b.enabled = on; }); });
+    page->addWidget(new VECard(L("Nền cho video"),
+        new VEHint(L("Video được thu nhỏ vào giữa nền, bo góc và đổ bóng, giống bản demo dựng "
+                     "sẵn."),
+            this),
+        enabled_, this));
+
+    settings_ = new QWidget(this);
+    QVBoxLayout* group = PanelParts::column(settings_, 12);
+
+    auto* colours = new QWidget;
+    colours->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* grid = new QGridLayout(colours);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(8);
+    const auto& presets = BackdropPreset::all();
+    for (int i = 0; i < int(presets.size()); ++i) {
+        auto* swatch = new Swatch(presets[i], colours);
+        const int id = presets[i].id;
+        connect(swatch, &QAbstractButton::clicked, this, [this, id] { pick(id); });
+        grid->addWidget(swatch, i / 3, i % 3);
+        swatches_.push_back(swatch);
+    }
+    for (int c = 0; c < 3; ++c)
+        grid->setColumnStretch(c, 1);
+    group->addWidget(new VECard(L("Màu nền"), colours, nullptr, settings_));
+
+    QWidget* frame = PanelParts::cardContent();
+    auto* frameColumn = static_cast<QVBoxLayout*>(frame->layout());
+    padding_ = new VESlider(L("Lề"), QString(), 0, kPaddingMin, kPaddingMax, frame);
+    connect(padding_, &VESlider::valueChanged, this,
+        [this](double v) { write([v](Backdrop& b) { b.padding = v; }); });
+    frameColumn->addWidget(padding_);
+    radius_ = new VESlider(L("Bo góc"), QString(), 0, 0, kRadiusMax, frame);
+    connect(radius_, &VESlider::valueChanged, this,
+        [this](double v) { write([v](Backdrop& b) { b.radius = v; }); });
+    frameColumn->addWidget(radius_);
+    auto* shadowRow = new QHBoxLayout;
+    shadowRow->addWidget(PanelParts::caption(L("Đổ bóng"), frame));
+    shadowRow->addStretch(1);
+    shadow_ = new MiniSwitch(QString(), frame);
+    connect(shadow_, &QAbstractButton::toggled, this,
+        [this](bool on) { write([on](Backdrop& b) { b.shadow = on; }); });
+    shadowRow->addWidget(shadow_);
+    frameColumn->addLayout(shadowRow);
+    group->addWidget(new VECard(L("Khung"), frame, nullptr, settings_));
+    page->addWidget(settings_);
+
+    connect(&doc_, &VideoDoc::changed, this, &VEBackdropPanel::follow);
+    follow();
+}
+
+void VEBackdropPanel::pick(int preset)
+{
+    write([preset](Backdrop& b) { b.preset = preset; });
+    write([](Backdrop& b) { b.enabled = true; });
+}
+
+bool VEBackdropPanel::swatchChosen(int index) const
+{
+    return static_cast<const Swatch*>(swatches_.at(index))->chosen;
+}
+
+void VEBackdropPanel::write(const std::function<void(Backdrop&)>& change)
+{
+    Backdrop next = doc_.backdrop();
+    change(next);
+    doc_.setBackdrop(next);
+}
+
+void VEBackdropPanel::follow()
+{
+    const Backdrop& b = doc_.backdrop();
+    enabled_->follow(b.enabled);
+    PanelParts::dim(settings_, b.enabled, b.enabled ? 1 : 0.45);
+    const auto& presets = BackdropPreset::all();
+    for (size_t i = 0; i < swatches_.size(); ++i) {
+        auto* swatch = static_cast<Swatch*>(swatches_[i]);
+        const bool chosen = presets[i].id == b.preset;
+        if (swatch->chosen != chosen) {
+            swatch->chosen = chosen;
+            swatch->update();
+        }
+    }
+    padding_->setValue(b.padding);
+    padding_->setValueText(PanelValues::percent(b.padding));
+    radius_->setValue(b.radius);
+    radius_->setValueText(QString::number(PanelValues::truncatedTimes(b.radius, 1000)));
+    shadow_->follow(b.shadow);
+}
+
+} // namespace vx

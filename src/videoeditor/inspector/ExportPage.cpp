@@ -1,0 +1,159 @@
+#include "videoeditor/inspector/ExportPage.h"
+
+#include "core/KeyGlyphs.h"
+#include "core/TextLookup.h"
+#include "video/ExportChoices.h"
+#include "video/TimeTexts.h"
+#include "video/VideoDoc.h"
+#include "videoeditor/VEButton.h"
+#include "videoeditor/VECard.h"
+#include "videoeditor/VEChips.h"
+#include "videoeditor/VEHint.h"
+#include "videoeditor/VEPalette.h"
+#include "videoeditor/VEValueRow.h"
+#include "videoeditor/inspector/PanelParts.h"
+#include "videoeditor/inspector/PanelValues.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace vx
+{
+
+namespace
+{
+
+QString sizeLabel(ExportSize size)
+{
+    switch (size) {
+    case ExportSize::original:
+        return L("Gốc");
+    case ExportSize::p1080:
+        return QStringLiteral("1080p");
+    case ExportSize::p720:
+        return QStringLiteral("720p");
+    case ExportSize::p540:
+        return QStringLiteral("540p");
+    }
+    return {};
+}
+
+QString qualityLabel(ExportQuality quality)
+{
+    switch (quality) {
+    case ExportQuality::original:
+        return L("Gốc");
+    case ExportQuality::balanced:
+        return L("Nén vừa");
+    case ExportQuality::small:
+        return L("Nén mạnh");
+    }
+    return {};
+}
+
+std::optional<QString> hintFor(ExportFormat format, ExportQuality quality)
+{
+    if (format == ExportFormat::gif)
+        return std::nullopt;
+    switch (quality) {
+    case ExportQuality::original:
+        return std::nullopt;
+    case ExportQuality::balanced:
+        return L("HEVC, nhẹ hơn khoảng 3–5 lần, gần như không thấy khác.");
+    case ExportQuality::small:
+        return L("HEVC, nhẹ nhất để gửi qua chat/email; chữ nhỏ có thể hơi mờ.");
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+VEExportPanel::VEExportPanel(VideoDoc& doc, InspectorActions actions, QWidget* parent)
+    : QWidget(parent)
+    , doc_(doc)
+    , actions_(std::move(actions))
+{
+    QVBoxLayout* page = PanelParts::column(this, 12);
+    page->addWidget(new PanelHeader(
+        QStringLiteral("square.and.arrow.up"), VEPalette::accent(), L("Xuất video"), this));
+
+    QWidget* choices = PanelParts::cardContent();
+    QList<VEChips::Option> formatOptions, sizeOptions, qualityOptions;
+    for (ExportFormat f : kAllExportFormats)
+        formatOptions.append({int(f), rawValue(f).toUpper()});
+    for (ExportSize s : kAllExportSizes)
+        sizeOptions.append({int(s), sizeLabel(s)});
+    for (ExportQuality q : kAllExportQualities)
+        qualityOptions.append({int(q), qualityLabel(q)});
+    formats_ = new VEChips(formatOptions, int(doc_.format()), std::nullopt, choices);
+    connect(formats_, &VEChips::selected, this,
+        [this](const QVariant& v) { doc_.setFormat(ExportFormat(v.toInt())); });
+    sizes_ = new VEChips(sizeOptions, int(doc_.exportSize()), std::nullopt, choices);
+    connect(sizes_, &VEChips::selected, this,
+        [this](const QVariant& v) { doc_.setExportSize(ExportSize(v.toInt())); });
+    qualities_ = new VEChips(qualityOptions, int(doc_.quality()), std::nullopt, choices);
+    connect(qualities_, &VEChips::selected, this,
+        [this](const QVariant& v) { doc_.setQuality(ExportQuality(v.toInt())); });
+    hint_ = new VEHint(QString(), choices);
+    QLayout* column = choices->layout();
+    column->addWidget(formats_);
+    column->addWidget(PanelParts::caption(L("Kích thước"), choices));
+    column->addWidget(sizes_);
+    column->addWidget(PanelParts::caption(L("Dung lượng"), choices));
+    column->addWidget(qualities_);
+    column->addWidget(hint_);
+    page->addWidget(new VECard(L("Định dạng"), choices, nullptr, this));
+
+    QWidget* details = PanelParts::cardContent();
+    resolution_ = new VEValueRow(L("Độ phân giải"), QString(), nullptr, details);
+    original_ = new VEValueRow(L("Video gốc"), QString(), nullptr, details);
+    edited_ = new VEValueRow(L("Sau khi sửa"), QString(), nullptr, details);
+    effects_ = new VEValueRow(L("Hiệu ứng"), QString(), nullptr, details);
+    for (QWidget* row : {resolution_, original_, edited_, effects_})
+        details->layout()->addWidget(row);
+    page->addWidget(new VECard(L("Thông tin"), details, nullptr, this));
+
+    save_ = new VEButton(L("Lưu bản mới"), QStringLiteral("square.and.arrow.down"),
+        VEButton::Style::primary, keyGlyphsToNames(L("⌘S · giữ video gốc")), true, this);
+    saveAs_ = new VEButton(L("Lưu thành…"), QStringLiteral("folder.badge.plus"),
+        VEButton::Style::plain, keyGlyphsToNames(QStringLiteral("⇧⌘S")), true, this);
+    copy_ = new VEButton(L("Sao chép tệp"), QStringLiteral("doc.on.doc"), VEButton::Style::plain,
+        keyGlyphsToNames(QStringLiteral("⌘C")), true, this);
+    const std::pair<VEButton*, std::function<void()>*> wiring[]
+        = {{save_, &actions_.save}, {saveAs_, &actions_.saveAs}, {copy_, &actions_.copyFile}};
+    auto* buttons = new QVBoxLayout;
+    buttons->setSpacing(8);
+    for (const auto& [button, action] : wiring) {
+        connect(button, &QAbstractButton::clicked, this, [action] {
+            if (*action)
+                (*action)();
+        });
+        buttons->addWidget(button);
+    }
+    page->addLayout(buttons);
+
+    connect(&doc_, &VideoDoc::changed, this, &VEExportPanel::follow);
+    follow();
+}
+
+void VEExportPanel::follow()
+{
+    formats_->setSelection(int(doc_.format()));
+    sizes_->setSelection(int(doc_.exportSize()));
+    qualities_->setSelection(int(doc_.quality()));
+    const bool gif = doc_.format() == ExportFormat::gif;
+    PanelParts::dim(sizes_, !gif, gif ? 0.4 : 1);
+    PanelParts::dim(qualities_, !gif, gif ? 0.4 : 1);
+    const std::optional<QString> hint = hintFor(doc_.format(), doc_.quality());
+    hint_->setText(hint.value_or(QString()));
+    hint_->setVisible(hint.has_value());
+
+    const std::optional<QString> resolution = PanelValues::resolution(doc_.pixelSize());
+    resolution_->setValue(resolution.value_or(QString()));
+    resolution_->setVisible(resolution.has_value());
+    original_->setValue(formatTimeTenths(doc_.duration()));
+    edited_->setValue(formatTimeTenths(doc_.map().outputDuration()));
+    effects_->setValue(QString::number(doc_.segments().size()));
+}
+
+} // namespace vx

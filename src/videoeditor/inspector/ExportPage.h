@@ -1,0 +1,57 @@
+#pragma once
+
+#include "videoeditor/inspector/InspectorActions.h"
+
+#include <QWidget>
+
+namespace vx
+{
+
+class VEButton;
+class VEChips;
+class VEHint;
+class VEValueRow;
+class VideoDoc;
+
+// The export page: format, size and quality of the next save, what it will write, and
+// the three ways of saving.
+class VEExportPanel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    VEExportPanel(VideoDoc& doc, InspectorActions actions, QWidget* parent = nullptr);
+
+    VEChips* formats() const { return formats_; }
+    VEChips* sizes() const { return sizes_; }
+    VEChips* qualities() const { return qualities_; }
+    // Hidden when there is nothing to say about the quality.
+    VEHint* qualityHint() const { return hint_; }
+    // Hidden while the picture size is not known.
+    VEValueRow* resolutionRow() const { return resolution_; }
+    VEValueRow* originalRow() const { return original_; }
+    VEValueRow* editedRow() const { return edited_; }
+    VEValueRow* effectsRow() const { return effects_; }
+    VEButton* saveButton() const { return save_; }
+    VEButton* saveAsButton() const { return saveAs_; }
+    VEButton* copyButton() const { return copy_; }
+
+private:
+    void follow();
+
+    VideoDoc& doc_;
+    InspectorActions actions_;
+    VEChips* formats_ = nullptr;
+    VEChips* sizes_ = nullptr;
+    VEChips* qualities_ = nullptr;
+    VEHint* hint_ = nullptr;
+    VEValueRow* resolution_ = nullptr;
+    VEValueRow* original_ = nullptr;
+    VEValueRow* edited_ = nullptr;
+    VEValueRow* effects_ = nullptr;
+    VEButton* save_ = nullptr;
+    VEButton* saveAs_ = nullptr;
+    VEButton* copy_ = nullptr;
+};
+
+} // namespace vx

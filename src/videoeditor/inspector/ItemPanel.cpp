@@ -1,0 +1,355 @@
+#include "videoeditor/inspector/ItemPanel.h"
+
+#include "core/KeyGlyphs.h"
+#include "core/TextLookup.h"
+#include "ui/PaintedButton.h"
+#include "ui/Symbols.h"
+#include "video/TimeTexts.h"
+#include "video/VideoDoc.h"
+#include "videoeditor/VEButton.h"
+#include "videoeditor/VECard.h"
+#include "videoeditor/VEHint.h"
+#include "videoeditor/VEPalette.h"
+#include "videoeditor/inspector/PanelParts.h"
+#include "videoeditor/inspector/PanelValues.h"
+#include "videoeditor/inspector/SegmentEditor.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace vx
+{
+
+namespace
+{
+
+// A square-cornered card with an icon and a name: adds a segment of one kind, or makes
+// zooms from the clicks.
+class Tile : public PaintedButton
+{
+public:
+    Tile(const QString& symbol, const QColor& color, const QString& name, QWidget* parent)
+        : PaintedButton(parent)
+        , symbol_(symbol)
+        , color_(color)
+        , name_(name)
+    {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    qreal opacity = 1;
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(VEPalette::font(12, QFont::DemiBold));
+        return {10 + metrics.horizontalAdvance(name_) + 10, 10 + 28 + 8 + metrics.height() + 10};
+    }
+    QSize minimumSizeHint() const override { return {10, sizeHint().height()}; }
+
+protected:
+    void paintButton(QPainter& painter) override
+    {
+        painter.setOpacity(opacity);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        painter.fillPath(shape, VEPalette::fill());
+        painter.setPen(QPen(VEPalette::line(), 1));
+        painter.drawPath(shape);
+
+        const QRectF icon(10, 10, 28, 28);
+        QPainterPath iconShape;
+        iconShape.addRoundedRect(icon, 7, 7);
+        painter.fillPath(iconShape, VEPalette::withOpacity(color_, 0.16));
+        Symbols::draw(painter, icon, symbol_, 13, color_);
+
+        const QFont font = VEPalette::font(12, QFont::DemiBold);
+        painter.setFont(font);
+        painter.setPen(VEPalette::text());
+        const QRectF nameArea(10, icon.bottom() + 8, width() - 20, QFontMetrics(font).height());
+        painter.drawText(nameArea, Qt::AlignLeft | Qt::AlignVCenter,
+            QFontMetrics(font).elidedText(name_, Qt::ElideRight, int(nameArea.width())));
+    }
+
+private:
+    QString symbol_;
+    QColor color_;
+    QString name_;
+};
+
+// One line of the segment list: the kind's bar and symbol, the label and the times.
+class SegmentRow : public PaintedButton
+{
+public:
+    SegmentRow(const Segment& segment, QWidget* parent)
+        : PaintedButton(parent)
+        , segment_(segment)
+    {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setFixedHeight(28);
+    }
+
+    QSize sizeHint() const override { return {200, 28}; }
+
+protected:
+    void paintButton(QPainter& painter) override
+    {
+        const QColor color = VEPalette::kindColor(segment_.kind);
+        const qreal middle = height() / 2.0;
+        QPainterPath bar;
+        bar.addRoundedRect(QRectF(6, middle - 9, 3, 18), 2, 2);
+        painter.fillPath(bar, color);
+        Symbols::draw(painter, QRectF(6 + 3 + 8, 0, 16, height()),
+            VEPalette::kindSymbol(segment_.kind), 11, color);
+
+        const QString times = formatTimeTenths(segment_.start) + QStringLiteral(" – ")
+            + formatTimeTenths(segment_.end);
+        const QFont timeFont = VEPalette::font(10.5, QFont::Normal, true);
+        const int timeWidth = QFontMetrics(timeFont).horizontalAdvance(times);
+        const QRectF timeArea(width() - 6 - timeWidth, 0, timeWidth, height());
+        painter.setFont(timeFont);
+        painter.setPen(VEPalette::textFaint());
+        painter.drawText(timeArea, Qt::AlignRight | Qt::AlignVCenter, times);
+
+        const QFont labelFont = VEPalette::font(11.5, QFont::Medium);
+        const qreal labelLeft = 6 + 3 + 8 + 16 + 8;
+        const QRectF labelArea(labelLeft, 0, timeArea.left() - 8 - labelLeft, height());
+        painter.setFont(labelFont);
+        painter.setPen(VEPalette::text());
+        painter.drawText(labelArea, Qt::AlignLeft | Qt::AlignVCenter,
+            QFontMetrics(labelFont).elidedText(
+                segment_.label(), Qt::ElideRight, int(labelArea.width())));
+    }
+
+private:
+    Segment segment_;
+};
+
+// A label over a time, on a faint rounded box that takes the width it is offered.
+class TimeBox : public QLabel
+{
+public:
+    TimeBox(const QString& label, QWidget* parent)
+        : QLabel(parent)
+        , label_(label)
+    {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setFixedHeight(
+            6 + QFontMetrics(labelFont()).height() + 2 + QFontMetrics(timeFont()).height() + 6);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 7, 7);
+        painter.fillPath(shape, VEPalette::fill());
+        const int labelHeight = QFontMetrics(labelFont()).height();
+        painter.setFont(labelFont());
+        painter.setPen(VEPalette::textFaint());
+        painter.drawText(QRectF(10, 6, width() - 20, labelHeight), Qt::AlignLeft, label_);
+        painter.setFont(timeFont());
+        painter.setPen(VEPalette::text());
+        painter.drawText(
+            QRectF(10, 6 + labelHeight + 2, width() - 20, QFontMetrics(timeFont()).height()),
+            Qt::AlignLeft, text());
+    }
+
+private:
+    static QFont labelFont() { return VEPalette::font(9.5, QFont::Medium); }
+    static QFont timeFont() { return VEPalette::font(12, QFont::DemiBold, true); }
+
+    QString label_;
+};
+
+} // namespace
+
+VEItemPanel::VEItemPanel(VideoDoc& doc, QWidget* parent)
+    : QWidget(parent)
+    , doc_(doc)
+{
+    PanelParts::column(this, 0);
+    connect(&doc_, &VideoDoc::changed, this, &VEItemPanel::follow);
+    follow();
+}
+
+qreal VEItemPanel::tileOpacity(size_t index) const
+{
+    return static_cast<const Tile*>(tiles_.at(index))->opacity;
+}
+
+QString VEItemPanel::startText() const
+{
+    return startBox_ ? startBox_->text() : QString();
+}
+
+QString VEItemPanel::endText() const
+{
+    return endBox_ ? endBox_->text() : QString();
+}
+
+void VEItemPanel::follow()
+{
+    const std::optional<Segment> selected = doc_.selectedSegment();
+    const bool sameFace = selected
+        ? shownSelection_ == selected->id
+        : !shownSelection_ && shownList_ == doc_.segments() && shownClicks_ == doc_.clicks().size();
+    if (!sameFace)
+        rebuild();
+    if (!selected)
+        return;
+    header_->setBadge(PanelValues::seconds(selected->end - selected->start));
+    editor_->follow(*selected);
+    startBox_->setText(formatTimeTenths(selected->start));
+    endBox_->setText(formatTimeTenths(selected->end));
+    startBox_->update();
+    endBox_->update();
+}
+
+void VEItemPanel::rebuild()
+{
+    // The face may hold the button whose click got here: it goes once that click is over.
+    if (face_) {
+        face_->hide();
+        layout()->removeWidget(face_);
+        face_->deleteLater();
+    }
+    tiles_.clear();
+    rows_.clear();
+    listCard_ = nullptr;
+    editor_ = nullptr;
+    startBox_ = endBox_ = nullptr;
+    preview_ = delete_ = nullptr;
+
+    face_ = new QWidget(this);
+    PanelParts::column(face_, 12);
+    layout()->addWidget(face_);
+    const std::optional<Segment> selected = doc_.selectedSegment();
+    if (selected) {
+        shownSelection_ = selected->id;
+        shownList_.reset();
+        buildEditor(face_, *selected);
+    } else {
+        shownSelection_.reset();
+        shownList_ = doc_.segments();
+        shownClicks_ = doc_.clicks().size();
+        buildOverview(face_);
+    }
+}
+
+void VEItemPanel::buildOverview(QWidget* face)
+{
+    const std::vector<Segment>& segments = doc_.segments();
+    header_ = new PanelHeader(
+        QStringLiteral("slider.horizontal.3"), VEPalette::accent(), L("Hiệu ứng"), face);
+    if (!segments.empty())
+        header_->setBadge(QString::number(segments.size()));
+    face->layout()->addWidget(header_);
+    face->layout()->addWidget(new VEHint(L("Thêm hiệu ứng tại vị trí đang xem, hoặc bấm vào một "
+                                           "làn trên timeline. Kéo khối để dời, kéo mép để đổi "
+                                           "độ dài."),
+        face));
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(8);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    for (SegKind kind : kAllSegKinds) {
+        auto* tile = new Tile(
+            VEPalette::kindSymbol(kind), VEPalette::kindColor(kind), displayName(kind), face);
+        tile->setToolTip(L("Thêm %@ tại vị trí đang xem", displayName(kind).toLower()));
+        connect(tile, &QAbstractButton::clicked, this,
+            [this, kind] { doc_.addSegment(kind, doc_.current()); });
+        tiles_.push_back(tile);
+    }
+    const size_t clicks = doc_.clicks().size();
+    auto* autoZoom = new Tile(
+        QStringLiteral("wand.and.stars"), VEPalette::standardPurple(), L("Tự zoom"), face);
+    autoZoom->opacity = clicks == 0 ? 0.45 : 1;
+    autoZoom->setToolTip(clicks == 0 ? L("Tự zoom: bản quay này không ghi lại cú click nào")
+                                     : L("Tự zoom theo %@ cú click đã ghi", int(clicks)));
+    connect(autoZoom, &QAbstractButton::clicked, this, [this] { doc_.autoZoomFromClicks(false); });
+    tiles_.push_back(autoZoom);
+    for (size_t i = 0; i < tiles_.size(); ++i)
+        grid->addWidget(tiles_[i], int(i / 2), int(i % 2));
+    static_cast<QVBoxLayout*>(face->layout())->addLayout(grid);
+
+    if (segments.empty())
+        return;
+    QWidget* list = PanelParts::cardContent(2);
+    for (const Segment& segment : segments) {
+        auto* row = new SegmentRow(segment, list);
+        const QUuid id = segment.id;
+        const double middle = (segment.start + segment.end) / 2;
+        connect(row, &QAbstractButton::clicked, this, [this, id, middle] {
+            doc_.setSelectedID(id);
+            doc_.seek(middle);
+        });
+        list->layout()->addWidget(row);
+        rows_.push_back(row);
+    }
+    listCard_ = new VECard(L("Trên timeline"), list, nullptr, face);
+    face->layout()->addWidget(listCard_);
+}
+
+void VEItemPanel::buildEditor(QWidget* face, const Segment& segment)
+{
+    header_ = new PanelHeader(VEPalette::kindSymbol(segment.kind),
+        VEPalette::kindColor(segment.kind), displayName(segment.kind), face);
+    face->layout()->addWidget(header_);
+    editor_ = new SegmentEditor(doc_, segment, face);
+    face->layout()->addWidget(editor_);
+
+    auto* timing = new QWidget;
+    timing->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* row = new QHBoxLayout(timing);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    startBox_ = new TimeBox(L("Bắt đầu"), timing);
+    row->addWidget(startBox_, 1);
+    auto* arrow = new QLabel(timing);
+    arrow->setFixedSize(12, 12);
+    arrow->setPixmap([] {
+        QPixmap symbol(QSize(12, 12) * 2);
+        symbol.setDevicePixelRatio(2);
+        symbol.fill(Qt::transparent);
+        QPainter painter(&symbol);
+        Symbols::draw(painter, QRectF(0, 0, 12, 12), QStringLiteral("arrow.right"), 10,
+            VEPalette::textFaint());
+        return symbol;
+    }());
+    row->addWidget(arrow);
+    endBox_ = new TimeBox(L("Kết thúc"), timing);
+    row->addWidget(endBox_, 1);
+    face->layout()->addWidget(new VECard(L("Thời gian"), timing, nullptr, face));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    preview_ = new VEButton(L("Xem thử"), QStringLiteral("play.fill"), VEButton::Style::plain,
+        L("Phát đoạn này để xem hiệu ứng"), true, face);
+    connect(preview_, &QAbstractButton::clicked, this, &VEItemPanel::playSelected);
+    delete_ = new VEButton(L("Xoá"), QStringLiteral("trash"), VEButton::Style::danger,
+        keyGlyphsToNames(L("Xoá đoạn này (⌫)")), true, face);
+    connect(delete_, &QAbstractButton::clicked, this, [this] { doc_.deleteSelected(); });
+    buttons->addWidget(preview_, 1);
+    buttons->addWidget(delete_, 1);
+    static_cast<QVBoxLayout*>(face->layout())->addLayout(buttons);
+}
+
+void VEItemPanel::playSelected()
+{
+    const std::optional<Segment> segment = doc_.selectedSegment();
+    if (!segment)
+        return;
+    doc_.setSelectedID(std::nullopt);
+    doc_.seek(PanelValues::previewStart(*segment, doc_.start()));
+    doc_.togglePlay();
+}
+
+} // namespace vx

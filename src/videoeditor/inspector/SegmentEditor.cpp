@@ -1,0 +1,240 @@
+#include "videoeditor/inspector/SegmentEditor.h"
+
+#include "core/TextLookup.h"
+#include "ui/UiStyle.h"
+#include "video/TimeTexts.h"
+#include "video/VideoDoc.h"
+#include "videoeditor/VEBadge.h"
+#include "videoeditor/VEButton.h"
+#include "videoeditor/VECard.h"
+#include "videoeditor/VEChips.h"
+#include "videoeditor/VEHint.h"
+#include "videoeditor/VEPalette.h"
+#include "videoeditor/VESlider.h"
+#include "videoeditor/VEValueRow.h"
+#include "videoeditor/inspector/PanelParts.h"
+#include "videoeditor/inspector/PanelValues.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QSlider>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace vx
+{
+
+namespace
+{
+
+// The zoom slider moves in thousandths of a factor: finer than the one decimal shown.
+constexpr double kScaleSteps = 1000;
+constexpr int kTitleLines = 3;
+
+QList<VEChips::Option> zoomPresets()
+{
+    return {{1.5, QStringLiteral("1.5×")}, {2.0, QStringLiteral("2×")},
+        {2.5, QStringLiteral("2.5×")}, {3.0, QStringLiteral("3×")}};
+}
+
+QList<VEChips::Option> speedRates()
+{
+    QList<VEChips::Option> options;
+    for (double rate : {0.25, 0.5, 0.75, 1.5, 2.0, 4.0, 8.0})
+        options.append({rate, formatRate(rate)});
+    return options;
+}
+
+QList<VEChips::Option> blurStyles()
+{
+    return {{0, L("Pixel")}, {1, L("Mờ")}, {2, L("Che đen")}};
+}
+
+QList<VEChips::Option> titleStyles()
+{
+    return {{0, L("Nền tối")}, {1, L("Chữ trần")}, {2, L("Nền sáng")}, {3, L("Nổi bật")}};
+}
+
+QList<VEChips::Option> titlePositions()
+{
+    return {{0, L("Trên")}, {1, L("Giữa")}, {2, L("Dưới")}};
+}
+
+} // namespace
+
+SegmentEditor::SegmentEditor(VideoDoc& doc, const Segment& segment, QWidget* parent)
+    : QWidget(parent)
+    , doc_(doc)
+    , kind_(segment.kind)
+{
+    PanelParts::column(this, 12);
+    switch (kind_) {
+    case SegKind::zoom:
+        buildZoom();
+        break;
+    case SegKind::speed:
+        buildSpeed();
+        break;
+    case SegKind::cut:
+        buildCut();
+        break;
+    case SegKind::blur:
+        buildBlur();
+        break;
+    case SegKind::title:
+        buildTitle();
+        break;
+    }
+    follow(segment);
+}
+
+QWidget* SegmentEditor::card(const QString& title, QWidget* trailing)
+{
+    QWidget* content = PanelParts::cardContent();
+    auto* card = new VECard(title, content, trailing, this);
+    layout()->addWidget(card);
+    cards_.push_back(card);
+    return content;
+}
+
+void SegmentEditor::buildZoom()
+{
+    QWidget* level = card(L("Mức phóng to"));
+    valueRow_ = new VEValueRow(
+        L("Zoom"), QString(), [this] { doc_.setZoomScale(2); }, level);
+    level->layout()->addWidget(valueRow_);
+    scaleSlider_ = new QSlider(Qt::Horizontal, level);
+    scaleSlider_->setRange(int(kScaleMin * kScaleSteps), int(kScaleMax * kScaleSteps));
+    connect(scaleSlider_, &QSlider::valueChanged, this,
+        [this](int steps) { doc_.setZoomScale(steps / kScaleSteps); });
+    level->layout()->addWidget(scaleSlider_);
+    choices_ = new VEChips(zoomPresets(), QVariant(), std::nullopt, level);
+    connect(choices_, &VEChips::selected, this,
+        [this](const QVariant& v) { doc_.setZoomScale(v.toDouble()); });
+    level->layout()->addWidget(choices_);
+
+    QWidget* place
+        = card(L("Vị trí"), new VEBadge(L("Bấm trên video"), VEPalette::standardPurple()));
+    place->layout()->addWidget(new VEHint(
+        L("Bấm hoặc kéo trên video để chọn chỗ phóng to. Khung tím là phần sẽ lấp đầy màn hình."),
+        place));
+    centerButton_ = new VEButton(
+        L("Căn giữa"), QStringLiteral("scope"), VEButton::Style::plain, QString(), true, place);
+    connect(centerButton_, &QAbstractButton::clicked, this,
+        [this] { doc_.setZoomCenter(QPointF(0.5, 0.5)); });
+    place->layout()->addWidget(centerButton_);
+}
+
+void SegmentEditor::buildSpeed()
+{
+    QWidget* speed = card(L("Tốc độ đoạn"));
+    choices_ = new VEChips(speedRates(), QVariant(), 4, speed);
+    connect(choices_, &VEChips::selected, this,
+        [this](const QVariant& v) { doc_.setRate(v.toDouble()); });
+    speed->layout()->addWidget(choices_);
+    valueRow_ = new VEValueRow(L("Độ dài sau"), QString(), nullptr, speed);
+    speed->layout()->addWidget(valueRow_);
+    speed->layout()->addWidget(new VEHint(L("Tiếng vẫn giữ đúng cao độ"), speed));
+}
+
+void SegmentEditor::buildCut()
+{
+    QWidget* cut = card(QString());
+    cut->layout()->addWidget(
+        new VEHint(L("Đoạn này sẽ bị cắt bỏ khỏi video · kéo mép đỏ để chỉnh"), cut));
+    valueRow_ = new VEValueRow(L("Bỏ đi"), QString(), nullptr, cut);
+    cut->layout()->addWidget(valueRow_);
+}
+
+void SegmentEditor::buildBlur()
+{
+    QWidget* style = card(L("Kiểu che"));
+    choices_ = new VEChips(blurStyles(), QVariant(), std::nullopt, style);
+    connect(choices_, &VEChips::selected, this,
+        [this](const QVariant& v) { doc_.setBlurStyle(v.toInt()); });
+    style->layout()->addWidget(choices_);
+    style->layout()->addWidget(
+        new VEHint(L("Kéo trên video để chọn vùng che (mật khẩu, email, khuôn mặt)"), style));
+}
+
+void SegmentEditor::buildTitle()
+{
+    QWidget* content = card(L("Nội dung"));
+    textField_ = new QPlainTextEdit(content);
+    textField_->setPlaceholderText(L("Nội dung chữ"));
+    textField_->setFont(VEPalette::font(13, QFont::Medium));
+    textField_->setFrameShape(QFrame::NoFrame);
+    textField_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    textField_->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; border-radius: "
+                       "7px; padding: 4px 6px; color: %3; }")
+            .arg(UiStyle::cssColor(VEPalette::fill()), UiStyle::cssColor(VEPalette::line()),
+                UiStyle::cssColor(VEPalette::text())));
+    connect(textField_, &QPlainTextEdit::textChanged, this, [this] {
+        fitTextField();
+        doc_.setText(textField_->toPlainText());
+    });
+    content->layout()->addWidget(textField_);
+
+    QWidget* style = card(L("Kiểu chữ"));
+    choices_ = new VEChips(titleStyles(), QVariant(), 2, style);
+    connect(choices_, &VEChips::selected, this,
+        [this](const QVariant& v) { doc_.setTitleStyle(v.toInt()); });
+    style->layout()->addWidget(choices_);
+    style->layout()->addWidget(PanelParts::caption(L("Vị trí"), style));
+    positions_ = new VEChips(titlePositions(), QVariant(), std::nullopt, style);
+    connect(positions_, &VEChips::selected, this,
+        [this](const QVariant& v) { doc_.setTitlePos(v.toInt()); });
+    style->layout()->addWidget(positions_);
+    sizeSlider_ = new VESlider(L("Cỡ chữ"), QString(), 1.0, 0.6, 2.0, style);
+    connect(sizeSlider_, &VESlider::valueChanged, this,
+        [this](double size) { doc_.setTitleSize(size); });
+    style->layout()->addWidget(sizeSlider_);
+}
+
+// One to three lines high, following the text; longer texts scroll.
+void SegmentEditor::fitTextField()
+{
+    const int lines
+        = std::clamp(int(std::ceil(textField_->document()->size().height())), 1, kTitleLines);
+    const QFontMetrics metrics(textField_->font());
+    const int frame = 2 * 8 + 2;
+    textField_->setFixedHeight(lines * metrics.lineSpacing() + frame);
+}
+
+void SegmentEditor::follow(const Segment& segment)
+{
+    switch (kind_) {
+    case SegKind::zoom: {
+        valueRow_->setValue(PanelValues::zoom(segment.scale));
+        const QSignalBlocker quiet(scaleSlider_);
+        scaleSlider_->setValue(int(std::lround(segment.scale * kScaleSteps)));
+        choices_->setSelection(PanelValues::zoomPresetFor(segment.scale));
+        break;
+    }
+    case SegKind::speed:
+        choices_->setSelection(segment.rate);
+        valueRow_->setValue(
+            PanelValues::seconds(PanelValues::lengthAfter(segment, doc_.globalRate())));
+        break;
+    case SegKind::cut:
+        valueRow_->setValue(PanelValues::seconds(segment.end - segment.start));
+        break;
+    case SegKind::blur:
+        choices_->setSelection(segment.blurStyle);
+        break;
+    case SegKind::title:
+        if (textField_->toPlainText() != segment.text) {
+            const QSignalBlocker quiet(textField_);
+            textField_->setPlainText(segment.text);
+        }
+        fitTextField();
+        choices_->setSelection(segment.titleStyle);
+        positions_->setSelection(segment.titlePos);
+        sizeSlider_->setValue(segment.titleSize);
+        sizeSlider_->setValueText(PanelValues::percent(segment.titleSize));
+        break;
+    }
+}
+
+} // namespace vx

@@ -1,0 +1,70 @@
+#include "videoeditor/inspector/SpeedPage.h"
+
+#include "core/TextLookup.h"
+#include "video/TimeTexts.h"
+#include "video/VideoDoc.h"
+#include "videoeditor/VEButton.h"
+#include "videoeditor/VECard.h"
+#include "videoeditor/VEChips.h"
+#include "videoeditor/VEHint.h"
+#include "videoeditor/VEPalette.h"
+#include "videoeditor/VEValueRow.h"
+#include "videoeditor/inspector/PanelParts.h"
+
+#include <QVBoxLayout>
+
+namespace vx
+{
+
+VESpeedPanel::VESpeedPanel(VideoDoc& doc, QWidget* parent)
+    : QWidget(parent)
+    , doc_(doc)
+{
+    QVBoxLayout* page = PanelParts::column(this, 12);
+    header_ = new PanelHeader(QStringLiteral("gauge.with.dots.needle.67percent"),
+        VEPalette::standardOrange(), L("Tốc độ"), this);
+    page->addWidget(header_);
+
+    QWidget* whole = PanelParts::cardContent();
+    QList<VEChips::Option> options;
+    for (double rate : {0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 4.0})
+        options.append({rate, formatRate(rate)});
+    rates_ = new VEChips(options, doc_.globalRate(), 4, whole);
+    connect(rates_, &VEChips::selected, this,
+        [this](const QVariant& v) { doc_.setGlobalRate(v.toDouble()); });
+    whole->layout()->addWidget(rates_);
+    whole->layout()->addWidget(
+        new VEHint(L("Tốc độ cả video (0,25× – 4×), tiếng giữ đúng cao độ"), whole));
+    page->addWidget(new VECard(L("Tốc độ cả video"), whole, nullptr, this));
+
+    QWidget* lengths = PanelParts::cardContent();
+    original_ = new VEValueRow(L("Video gốc"), QString(), nullptr, lengths);
+    edited_ = new VEValueRow(L("Sau khi sửa"), QString(), nullptr, lengths);
+    lengths->layout()->addWidget(original_);
+    lengths->layout()->addWidget(edited_);
+    page->addWidget(new VECard(L("Thời lượng"), lengths, nullptr, this));
+
+    QWidget* segments = PanelParts::cardContent();
+    segments->layout()->addWidget(new VEHint(L("Tăng tốc phần chờ, làm chậm phần quan trọng: "
+                                               "nhấn S hoặc bấm vào làn Tốc độ trên timeline."),
+        segments));
+    add_ = new VEButton(L("Thêm đoạn tốc độ"), QStringLiteral("plus"), VEButton::Style::plain,
+        QString(), true, segments);
+    connect(add_, &QAbstractButton::clicked, this,
+        [this] { doc_.addSegment(SegKind::speed, doc_.current()); });
+    segments->layout()->addWidget(add_);
+    page->addWidget(new VECard(L("Tốc độ từng đoạn"), segments, nullptr, this));
+
+    connect(&doc_, &VideoDoc::changed, this, &VESpeedPanel::follow);
+    follow();
+}
+
+void VESpeedPanel::follow()
+{
+    header_->setBadge(formatRate(doc_.globalRate()));
+    rates_->setSelection(doc_.globalRate());
+    original_->setValue(formatTimeTenths(doc_.duration()));
+    edited_->setValue(formatTimeTenths(doc_.map().outputDuration()));
+}
+
+} // namespace vx

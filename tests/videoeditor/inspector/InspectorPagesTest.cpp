@@ -1,0 +1,353 @@
+// The inspector's rail and its pages: each control changes the document and follows it.
+#include "InspectorFixture.h"
+#include "core/TextLookup.h"
+#include "media/BackdropPreset.h"
+#include "video/TimeTexts.h"
+#include "video/VideoExport.h"
+#include "videoeditor/VEButton.h"
+#include "videoeditor/VEHint.h"
+#include "videoeditor/VEIcon.h"
+#include "videoeditor/VESlider.h"
+#include "videoeditor/VEValueRow.h"
+#include "videoeditor/inspector/AudioPage.h"
+#include "videoeditor/inspector/BackdropPage.h"
+#include "videoeditor/inspector/ExportPage.h"
+#include "videoeditor/inspector/Inspector.h"
+#include "videoeditor/inspector/ItemPanel.h"
+#include "videoeditor/inspector/PanelParts.h"
+#include "videoeditor/inspector/SegmentEditor.h"
+#include "videoeditor/inspector/SpeedPage.h"
+
+#include <QApplication>
+#include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+
+using namespace vx;
+
+namespace
+{
+
+using Panel = VideoDoc::SidePanel;
+
+class Pages : public InspectorTest
+{
+};
+
+// Drops files on a widget as the window system would deliver them.
+bool drop(QWidget* target, const QList<QUrl>& urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent event(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    event.setAccepted(false);
+    QApplication::sendEvent(target, &event);
+    return event.isAccepted();
+}
+
+} // namespace
+
+TEST_F(Pages, RailSwitchesPagesAndTheColumnKeepsItsWidth)
+{
+    VEInspector inspector(*doc, {});
+    inspector.resize(VEInspector::kWidth, 300);
+    inspector.show();
+    EXPECT_NE(qobject_cast<VEItemPanel*>(inspector.page()), nullptr);
+
+    struct Row {
+        int tab;
+        Panel panel;
+        const char* pageClass;
+    };
+    for (const Row& row : {Row{1, Panel::backdrop, "vx::VEBackdropPanel"},
+             Row{2, Panel::audio, "vx::VEAudioPanel"}, Row{3, Panel::speed, "vx::VESpeedPanel"},
+             Row{4, Panel::exportChoices, "vx::VEExportPanel"},
+             Row{0, Panel::item, "vx::VEItemPanel"}}) {
+        click(inspector.tabs()[row.tab]);
+        EXPECT_EQ(doc->panel(), row.panel);
+        ASSERT_NE(inspector.page(), nullptr);
+        EXPECT_STREQ(inspector.page()->metaObject()->className(), row.pageClass);
+        EXPECT_EQ(inspector.width(), 339);
+        EXPECT_EQ(inspector.tabs()[row.tab]->toolTip(), VEInspector::title(row.panel));
+    }
+
+    // A page taller than the window scrolls; selecting a segment elsewhere brings the
+    // effects page with its editor.
+    doc->setPanel(Panel::exportChoices);
+    QCoreApplication::processEvents();
+    EXPECT_GT(inspector.scrollArea()->verticalScrollBar()->maximum(), 0);
+    const Segment s = add(SegKind::title, 1, 3);
+    doc->setSelectedID(s.id);
+    auto* items = qobject_cast<VEItemPanel*>(inspector.page());
+    ASSERT_NE(items, nullptr);
+    ASSERT_NE(items->editor(), nullptr);
+    EXPECT_EQ(items->editor()->kind(), SegKind::title);
+}
+
+TEST_F(Pages, EffectsOverviewAddsSegmentsAndListsThem)
+{
+    VEItemPanel panel(*doc);
+    place(panel);
+    EXPECT_EQ(panel.header()->badge(), std::nullopt);
+    EXPECT_EQ(panel.listCard(), nullptr);
+    ASSERT_EQ(panel.tiles().size(), 6u);
+    EXPECT_EQ(panel.tiles()[0]->toolTip(),
+        L("Thêm %@ tại vị trí đang xem", displayName(SegKind::zoom).toLower()));
+
+    // Without clicks the automatic zoom tile is faded but still answers with a message.
+    EXPECT_DOUBLE_EQ(panel.tileOpacity(5), 0.45);
+    click(panel.tiles()[5]);
+    EXPECT_TRUE(doc->segments().empty());
+    EXPECT_FALSE(toast().isEmpty());
+
+    doc->seek(4);
+    click(panel.tiles()[0]);
+    ASSERT_EQ(doc->segments().size(), 1u);
+    ASSERT_NE(panel.editor(), nullptr);
+    EXPECT_EQ(panel.header()->title(), displayName(SegKind::zoom));
+    EXPECT_EQ(panel.header()->badge(), QStringLiteral("2.5s"));
+
+    doc->setSelectedID(std::nullopt);
+    EXPECT_EQ(panel.editor(), nullptr);
+    EXPECT_EQ(panel.header()->badge(), QStringLiteral("1"));
+    ASSERT_NE(panel.listCard(), nullptr);
+    ASSERT_EQ(panel.rows().size(), 1u);
+    QCoreApplication::processEvents();
+    const Segment zoom = doc->segments().front();
+    doc->seek(0);
+    click(panel.rows()[0]);
+    EXPECT_EQ(doc->selectedID(), zoom.id);
+    EXPECT_DOUBLE_EQ(doc->current(), (zoom.start + zoom.end) / 2);
+    EXPECT_EQ(panel.startText(), formatTimeTenths(zoom.start));
+    EXPECT_EQ(panel.endText(), formatTimeTenths(zoom.end));
+
+    click(panel.deleteButton());
+    EXPECT_TRUE(doc->segments().empty());
+    EXPECT_EQ(panel.editor(), nullptr);
+    EXPECT_EQ(panel.listCard(), nullptr);
+}
+
+TEST_F(Pages, AddTileOverAnotherKindOfTheSameLaneChangesNothing)
+{
+    VEItemPanel panel(*doc);
+    place(panel);
+    add(SegKind::speed, 3, 6);
+    doc->seek(4);
+    click(panel.tiles()[2]); // cut shares the speed lane
+    EXPECT_EQ(doc->segments().size(), 1u);
+    EXPECT_FALSE(toast().isEmpty());
+    EXPECT_EQ(panel.editor(), nullptr);
+
+    // The same kind there: that segment is selected instead.
+    click(panel.tiles()[1]);
+    EXPECT_EQ(doc->segments().size(), 1u);
+    ASSERT_NE(panel.editor(), nullptr);
+    EXPECT_EQ(panel.editor()->kind(), SegKind::speed);
+}
+
+TEST_F(Pages, PreviewPlaysFromJustBeforeTheSegmentOrPauses)
+{
+    VEItemPanel panel(*doc);
+    place(panel);
+    doc->setStart(2);
+    const Segment s = select(SegKind::zoom, 2.3, 4);
+    click(panel.previewButton());
+    EXPECT_EQ(doc->selectedID(), std::nullopt);
+    EXPECT_DOUBLE_EQ(doc->current(), 2); // the trim start, not 1.7
+    EXPECT_TRUE(doc->playing());
+
+    doc->setSelectedID(s.id);
+    click(panel.previewButton());
+    EXPECT_EQ(doc->selectedID(), std::nullopt);
+    EXPECT_FALSE(doc->playing());
+}
+
+TEST_F(Pages, BackdropSwitchSwatchesAndFrame)
+{
+    VEBackdropPanel panel(*doc);
+    place(panel);
+    ASSERT_FALSE(doc->backdrop().enabled);
+    EXPECT_FALSE(panel.enabledSwitch()->isChecked());
+    EXPECT_FALSE(panel.settingsGroup()->isEnabled());
+    EXPECT_DOUBLE_EQ(PanelParts::opacityOf(panel.settingsGroup()), 0.45);
+
+    click(panel.enabledSwitch());
+    EXPECT_TRUE(doc->backdrop().enabled);
+    EXPECT_TRUE(panel.settingsGroup()->isEnabled());
+    EXPECT_DOUBLE_EQ(PanelParts::opacityOf(panel.settingsGroup()), 1);
+
+    // A swatch picks its preset and keeps the backdrop on; only it gets the ring.
+    const auto& presets = BackdropPreset::all();
+    click(panel.swatches()[4]);
+    EXPECT_EQ(doc->backdrop().preset, presets[4].id);
+    EXPECT_TRUE(doc->backdrop().enabled);
+    for (size_t i = 0; i < presets.size(); ++i)
+        EXPECT_EQ(panel.swatchChosen(int(i)), i == 4) << i;
+
+    const Backdrop before = doc->backdrop();
+    panel.paddingSlider()->slider()->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_DOUBLE_EQ(doc->backdrop().padding, 0.2);
+    EXPECT_EQ(panel.paddingSlider()->valueText(), "20%");
+    panel.paddingSlider()->slider()->triggerAction(QAbstractSlider::SliderToMinimum);
+    EXPECT_DOUBLE_EQ(doc->backdrop().padding, 0.02);
+    panel.radiusSlider()->slider()->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_EQ(panel.radiusSlider()->valueText(), "80");
+    panel.radiusSlider()->slider()->triggerAction(QAbstractSlider::SliderToMinimum);
+    EXPECT_EQ(panel.radiusSlider()->valueText(), "0");
+    click(panel.shadowSwitch());
+    EXPECT_EQ(doc->backdrop().shadow, !before.shadow);
+    EXPECT_EQ(doc->backdrop().aspect, before.aspect);
+
+    // Off, the swatches take no clicks; on again, everything is as it was.
+    click(panel.enabledSwitch());
+    QTest::mouseClick(panel.swatches()[0], Qt::LeftButton);
+    EXPECT_EQ(doc->backdrop().preset, presets[4].id);
+    click(panel.enabledSwitch());
+    EXPECT_EQ(doc->backdrop().shadow, !before.shadow);
+    EXPECT_TRUE(panel.swatchChosen(4));
+
+    // Changed elsewhere (undo): the page follows.
+    Backdrop other = doc->backdrop();
+    other.enabled = false;
+    other.padding = 0.07;
+    doc->setBackdrop(other);
+    EXPECT_FALSE(panel.enabledSwitch()->isChecked());
+    EXPECT_EQ(panel.paddingSlider()->valueText(), "7%");
+}
+
+TEST_F(Pages, SoundOfTheRecording)
+{
+    VEAudioPanel panel(*doc, {});
+    place(panel);
+    doc->setVolume(0.555);
+    ASSERT_NE(panel.soundSwitch(), nullptr);
+    EXPECT_TRUE(panel.soundSwitch()->isChecked());
+    EXPECT_EQ(panel.volumeSlider()->valueText(), "55%");
+
+    click(panel.soundSwitch());
+    EXPECT_TRUE(doc->muted());
+    EXPECT_FALSE(panel.volumeSlider()->isEnabled());
+    EXPECT_EQ(panel.volumeSlider()->valueText(), L("Tắt"));
+    EXPECT_DOUBLE_EQ(panel.volumeSlider()->value(), 0.555);
+    EXPECT_NEAR(panel.soundWave()->color().alphaF(), 0.25, 0.01);
+
+    doc->setHasAudio(false);
+    EXPECT_EQ(panel.soundSwitch(), nullptr);
+    EXPECT_EQ(panel.volumeSlider(), nullptr);
+    EXPECT_NE(panel.dropZone(), nullptr);
+}
+
+TEST_F(Pages, MusicIsDroppedOnlyAsSoundAndThenShaped)
+{
+    int picks = 0;
+    VEAudioPanel panel(*doc, [&picks] { ++picks; });
+    place(panel);
+    ASSERT_NE(panel.dropZone(), nullptr);
+    click(panel.dropZone());
+    EXPECT_EQ(picks, 1);
+
+    EXPECT_FALSE(drop(panel.dropZone(), {QUrl::fromLocalFile("/tmp/shot.png")}));
+    EXPECT_FALSE(doc->musicPath());
+    EXPECT_FALSE(panel.dropZone()->dropping());
+
+    EXPECT_TRUE(drop(panel.dropZone(),
+        {QUrl::fromLocalFile("/tmp/notes.txt"), QUrl::fromLocalFile("/tmp/Intro theme.mp3")}));
+    EXPECT_EQ(doc->musicPath(), QStringLiteral("/tmp/Intro theme.mp3"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel.dropZone(), nullptr);
+    EXPECT_EQ(panel.musicName(), "Intro theme");
+
+    panel.fadeInSlider()->slider()->triggerAction(QAbstractSlider::SliderToMinimum);
+    EXPECT_DOUBLE_EQ(doc->fadeIn(), 0);
+    EXPECT_EQ(panel.fadeInSlider()->valueText(), "0.0s");
+    panel.fadeOutSlider()->slider()->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_DOUBLE_EQ(doc->fadeOut(), 5);
+    EXPECT_DOUBLE_EQ(doc->fadeIn(), 0);
+    panel.musicVolumeSlider()->slider()->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_DOUBLE_EQ(doc->musicVolume(), 1);
+    EXPECT_EQ(panel.musicVolumeSlider()->valueText(), "100%");
+    click(panel.changeButton());
+    EXPECT_EQ(picks, 2);
+
+    click(panel.removeButton());
+    EXPECT_FALSE(doc->musicPath());
+    EXPECT_NE(panel.dropZone(), nullptr);
+}
+
+TEST_F(Pages, SpeedOfTheWholeVideo)
+{
+    doc->setDuration(60);
+    doc->assignEnd(60);
+    VESpeedPanel panel(*doc);
+    place(panel);
+    EXPECT_EQ(panel.rates()->options()[4].second, QStringLiteral("1.25×"));
+    EXPECT_EQ(panel.rates()->options()[7].second, QStringLiteral("4×"));
+    EXPECT_EQ(panel.header()->badge(), QStringLiteral("1×"));
+
+    pick(panel.rates(), 6);
+    EXPECT_DOUBLE_EQ(doc->globalRate(), 2);
+    EXPECT_EQ(panel.header()->badge(), QStringLiteral("2×"));
+    EXPECT_EQ(panel.originalRow()->value(), "1:00.0");
+    EXPECT_EQ(panel.editedRow()->value(), "0:30.0");
+
+    doc->seek(20);
+    click(panel.addButton());
+    ASSERT_EQ(doc->segments().size(), 1u);
+    EXPECT_EQ(doc->segments().front().kind, SegKind::speed);
+    EXPECT_DOUBLE_EQ(doc->segments().front().start, 20);
+}
+
+TEST_F(Pages, ExportChoicesDetailsAndSaving)
+{
+    std::vector<QString> calls;
+    InspectorActions actions;
+    actions.save = [&] { calls.push_back("save"); };
+    actions.saveAs = [&] { calls.push_back("saveAs"); };
+    actions.copyFile = [&] { calls.push_back("copy"); };
+    VEExportPanel panel(*doc, actions);
+    place(panel);
+    EXPECT_TRUE(panel.resolutionRow()->isHidden());
+    EXPECT_EQ(panel.originalRow()->value(), panel.editedRow()->value());
+    EXPECT_EQ(panel.effectsRow()->value(), "0");
+    EXPECT_TRUE(panel.qualityHint()->isHidden());
+
+    doc->setPixelSize(QSize(1920, 1080));
+    EXPECT_FALSE(panel.resolutionRow()->isHidden());
+    EXPECT_EQ(panel.resolutionRow()->value(), QStringLiteral("1920×1080"));
+
+    pick(panel.qualities(), 2);
+    EXPECT_EQ(doc->quality(), ExportQuality::small);
+    EXPECT_FALSE(panel.qualityHint()->isHidden());
+    const QString smallHint = panel.qualityHint()->text();
+
+    // GIF dims and freezes the size and quality and has no hint; MP4 brings them back.
+    pick(panel.formats(), 2);
+    EXPECT_EQ(doc->format(), ExportFormat::gif);
+    EXPECT_TRUE(panel.qualityHint()->isHidden());
+    EXPECT_FALSE(panel.qualities()->isEnabled());
+    EXPECT_DOUBLE_EQ(PanelParts::opacityOf(panel.sizes()), 0.4);
+    pick(panel.formats(), 0);
+    EXPECT_TRUE(panel.qualities()->isEnabled());
+    EXPECT_EQ(panel.qualityHint()->text(), smallHint);
+
+    // The choices are what the export then writes.
+    pick(panel.formats(), 1);
+    pick(panel.sizes(), 2);
+    const MovieExportSpec spec = VideoExport::movieSpec(*doc, doc->format());
+    EXPECT_TRUE(spec.quickTime);
+    EXPECT_EQ(spec.box, QSize(1280, 720));
+
+    add(SegKind::cut, 2, 4);
+    EXPECT_EQ(panel.effectsRow()->value(), "1");
+    EXPECT_EQ(panel.editedRow()->value(), "0:08.0");
+
+    for (VEButton* button : {panel.saveButton(), panel.saveAsButton(), panel.copyButton()})
+        click(button);
+    EXPECT_EQ(calls, (std::vector<QString>{"save", "saveAs", "copy"}));
+}
