@@ -97,6 +97,7 @@ const QHash<QString, Symbols::Glyph>& table()
         {QStringLiteral("rectangle.inset.filled.badge.record"), {0xe0e2, false}}, // screen_share
         {QStringLiteral("rectangle.topthird.inset.filled"), {0xe069, false}}, // web_asset
         {QStringLiteral("scope"), {0xe3dc, false}}, // filter_center_focus
+        {QStringLiteral("scissors"), {0xe14e, false}}, // content_cut
         {QStringLiteral("sidebar.right"), {0xf114, false}}, // view_sidebar
         {QStringLiteral("slider.horizontal.3"), {0xe429, false}}, // tune
         {QStringLiteral("sparkles"), {0xe65f, false}}, // auto_awesome

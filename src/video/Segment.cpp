@@ -1,6 +1,7 @@
 #include "video/Segment.h"
 
 #include "core/TextLookup.h"
+#include "video/TimeTexts.h"
 
 namespace vx
 {
@@ -13,6 +14,27 @@ Segment Segment::make(SegKind kind, double start, double end)
     s.end = end;
     s.text = L("Tiêu đề");
     return s;
+}
+
+QString Segment::label() const
+{
+    switch (kind) {
+    case SegKind::zoom:
+        return QString::asprintf("%.1f", scale) + QChar(0x00D7);
+    case SegKind::speed:
+        return formatRate(rate);
+    case SegKind::cut:
+        return L("Cắt bỏ");
+    case SegKind::blur:
+        if (blurStyle <= 0)
+            return L("Pixel");
+        if (blurStyle == 1)
+            return L("Mờ");
+        return L("Che đen");
+    case SegKind::title:
+        return text;
+    }
+    return {};
 }
 
 bool Segment::operator==(const Segment& o) const

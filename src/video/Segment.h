@@ -37,6 +37,10 @@ struct Segment {
     // A new segment with the defaults, its title text in the interface language.
     static Segment make(SegKind kind, double start, double end);
 
+    // The short text the segment list and the timeline's blocks show: the zoom factor,
+    // the speed, the blur style's name or the title's own text.
+    QString label() const;
+
     // Exact, field by field: undo compares snapshots with it, so Qt's fuzzy point and
     // rectangle comparison would hide small changes.
     bool operator==(const Segment& other) const;

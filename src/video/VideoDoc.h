@@ -118,6 +118,8 @@ public:
     ExportSize exportSize() const { return exportSize_; }
     ExportQuality quality() const { return quality_; }
     SidePanel panel() const { return panel_; }
+    // Whether the editor shows its inspector column; not part of the undo history.
+    bool showInspector() const { return showInspector_; }
     bool canUndo() const { return canUndo_; }
     bool canRedo() const { return canRedo_; }
     const TimeMap& map() const { return map_; }
@@ -156,6 +158,13 @@ public:
     void setPanel(SidePanel panel)
     {
         panel_ = panel;
+        emit changed();
+    }
+    void setShowInspector(bool show)
+    {
+        if (showInspector_ == show)
+            return;
+        showInspector_ = show;
         emit changed();
     }
     // A music file that has been opened, with its player.
@@ -269,6 +278,7 @@ private:
     ExportSize exportSize_ = ExportSize::original;
     ExportQuality quality_ = ExportQuality::original;
     SidePanel panel_ = SidePanel::item;
+    bool showInspector_ = true;
     bool canUndo_ = false;
     bool canRedo_ = false;
     TimeMap map_{{}, 0, 0, 1};

@@ -1,0 +1,256 @@
+#include "videoeditor/VEBadge.h"
+#include "videoeditor/VEButton.h"
+#include "videoeditor/VECard.h"
+#include "videoeditor/VEChips.h"
+#include "videoeditor/VEHint.h"
+#include "videoeditor/VEIcon.h"
+#include "videoeditor/VEPalette.h"
+#include "videoeditor/VESlider.h"
+#include "videoeditor/VEValueRow.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace vx;
+
+namespace
+{
+
+void hover(QWidget* widget, bool inside)
+{
+    if (inside) {
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+        QApplication::sendEvent(widget, &enter);
+    } else {
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(widget, &leave);
+    }
+}
+
+QColor white(qreal opacity)
+{
+    return QColor::fromRgbF(1, 1, 1, float(opacity));
+}
+
+} // namespace
+
+TEST(VEIcon, ColoursFollowActiveHoverAndDisabled)
+{
+    struct Case {
+        bool active, hovered, disabled;
+        std::optional<QColor> tint;
+        QColor symbol, fill;
+    };
+    const QColor red(Qt::red);
+    const QColor text = VEPalette::text();
+    const Case cases[] = {
+        {false, false, false, {}, VEPalette::withOpacity(text, 0.7), Qt::transparent},
+        {false, false, true, {}, VEPalette::withOpacity(text, 0.25), Qt::transparent},
+        {false, true, false, {}, text, white(0.09)},
+        {false, true, false, red, red, white(0.09)},
+        // Hovering a disabled icon brightens its symbol but draws no fill.
+        {false, true, true, red, red, Qt::transparent},
+        // Active wins over hover and tint.
+        {true, true, false, red, Qt::white, VEPalette::accent()},
+        {true, false, true, {}, Qt::white, VEPalette::accent()},
+    };
+    for (const Case& c : cases) {
+        VEIcon icon("trash", "Xoá", 30, c.tint);
+        icon.setActive(c.active);
+        icon.setDisabled(c.disabled);
+        hover(&icon, c.hovered);
+        const auto where = testing::Message() << c.active << c.hovered << c.disabled;
+        EXPECT_EQ(icon.symbolColor(), c.symbol) << where;
+        EXPECT_EQ(icon.fillColor(), c.fill) << where;
+    }
+}
+
+TEST(VEIcon, WholeSquareClicksUnlessDisabled)
+{
+    VEIcon icon("scissors", "Cắt", 28);
+    EXPECT_EQ(icon.size(), QSize(28, 28));
+    EXPECT_EQ(icon.toolTip(), "Cắt");
+    EXPECT_EQ(icon.cursor().shape(), Qt::PointingHandCursor);
+    QSignalSpy clicks(&icon, &QAbstractButton::clicked);
+    for (QPoint corner : {QPoint(0, 0), QPoint(27, 27)})
+        QTest::mouseClick(&icon, Qt::LeftButton, {}, corner);
+    EXPECT_EQ(clicks.count(), 2);
+    icon.setDisabled(true);
+    QTest::mouseClick(&icon, Qt::LeftButton, {}, QPoint(14, 14));
+    EXPECT_EQ(clicks.count(), 2);
+}
+
+TEST(VEButton, StylesAndHoverFills)
+{
+    VEButton plain("Lưu", std::nullopt, VEButton::Style::plain, "");
+    VEButton primary("Xuất", QStringLiteral("square.and.arrow.up"), VEButton::Style::primary, "");
+    VEButton danger("Xoá", std::nullopt, VEButton::Style::danger, "");
+    EXPECT_EQ(plain.fillColor(), white(0.06));
+    EXPECT_EQ(primary.fillColor(), VEPalette::accent());
+    EXPECT_EQ(danger.foregroundColor(), QColor::fromRgbF(1.0f, 0.45f, 0.45f));
+    EXPECT_EQ(primary.borderColor(), white(0.15));
+    EXPECT_EQ(danger.borderColor(), VEPalette::line());
+    for (VEButton* b : {&plain, &primary, &danger})
+        hover(b, true);
+    EXPECT_EQ(plain.fillColor(), white(0.12));
+    EXPECT_EQ(primary.fillColor(), VEPalette::withOpacity(VEPalette::accent(), 0.85));
+    EXPECT_EQ(danger.fillColor(), VEPalette::withOpacity(VEPalette::standardRed(), 0.2));
+    // A symbol widens the label, never the height.
+    VEButton bare("Xuất", std::nullopt, VEButton::Style::primary, "");
+    EXPECT_GT(primary.sizeHint().width(), bare.sizeHint().width() + 10);
+    EXPECT_EQ(primary.sizeHint().height(), 30);
+}
+
+TEST(VEButton, FullSpansTheColumnOtherwiseHugsItsLabel)
+{
+    QWidget column;
+    auto* layout = new QVBoxLayout(&column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* hugging = new VEButton("Lưu", std::nullopt, VEButton::Style::plain, "", false);
+    auto* full = new VEButton("Lưu", std::nullopt, VEButton::Style::plain, "", true);
+    layout->addWidget(hugging);
+    layout->addWidget(full);
+    column.resize(300, 100);
+    column.show();
+    layout->activate();
+    EXPECT_EQ(hugging->width(), hugging->sizeHint().width());
+    EXPECT_LT(hugging->width(), 100);
+    EXPECT_EQ(full->width(), 300);
+
+    QSignalSpy clicks(full, &QAbstractButton::clicked);
+    QTest::mouseClick(full, Qt::LeftButton, {}, QPoint(295, 2));
+    EXPECT_EQ(clicks.count(), 1);
+}
+
+TEST(VEChips, GridFollowsColumnsOrOneRow)
+{
+    const QList<VEChips::Option> four = {{0, "A"}, {1, "B"}, {2, "C"}, {3, "D"}};
+    VEChips twoColumns(four, 0, 2);
+    twoColumns.resize(206, twoColumns.sizeHint().height());
+    EXPECT_EQ(twoColumns.rowCount(), 2);
+    EXPECT_EQ(twoColumns.height(), 3 + 26 + 3 + 26 + 3);
+    // Chips fill row by row, each column equally wide with 3 between.
+    EXPECT_EQ(twoColumns.chipRect(0), QRectF(3, 3, 98.5, 26));
+    EXPECT_EQ(twoColumns.chipRect(1), QRectF(104.5, 3, 98.5, 26));
+    EXPECT_EQ(twoColumns.chipRect(2), QRectF(3, 32, 98.5, 26));
+    EXPECT_TRUE(twoColumns.chipRect(4).isNull());
+
+    VEChips oneRow(four, 0);
+    oneRow.resize(400, oneRow.sizeHint().height());
+    EXPECT_EQ(oneRow.rowCount(), 1);
+    EXPECT_EQ(oneRow.height(), 32);
+    EXPECT_EQ(oneRow.chipRect(3).top(), 3);
+    EXPECT_NEAR(oneRow.chipRect(3).right(), 397, 1e-9);
+}
+
+TEST(VEChips, TapSelectsAndUnknownSelectionShowsNone)
+{
+    VEChips chips(
+        {{QVariant(1.0), "1×"}, {QVariant(2.0), "2×"}, {QVariant(4.0), "4×"}}, QVariant(3.0));
+    chips.resize(300, chips.sizeHint().height());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(chips.isSelected(i));
+    QSignalSpy picks(&chips, &VEChips::selected);
+    QTest::mouseClick(&chips, Qt::LeftButton, {}, chips.chipRect(2).center().toPoint());
+    ASSERT_EQ(picks.count(), 1);
+    EXPECT_EQ(picks.at(0).at(0).toDouble(), 4.0);
+    EXPECT_TRUE(chips.isSelected(2));
+    // The track between chips is not a chip.
+    QTest::mouseClick(&chips, Qt::LeftButton, {}, QPoint(1, 1));
+    EXPECT_EQ(picks.count(), 1);
+    // The model moving the selection emits nothing.
+    chips.setSelection(QVariant(1.0));
+    EXPECT_TRUE(chips.isSelected(0));
+    EXPECT_EQ(picks.count(), 1);
+}
+
+TEST(VEChips, LongLabelShrinksToEightyPercentBeforeItIsCut)
+{
+    VEChips chips({{0, "Ngắn"}, {1, "Một nhãn rất dài không vừa chỗ"}}, 0);
+    chips.resize(600, 32);
+    EXPECT_DOUBLE_EQ(chips.labelFontSize(1), 11.5);
+    chips.resize(200, 32);
+    EXPECT_LT(chips.labelFontSize(1), 11.5);
+    chips.resize(60, 32);
+    EXPECT_DOUBLE_EQ(chips.labelFontSize(1), 11.5 * 0.8);
+}
+
+TEST(VEValueRow, ResetIconOnlyWithAResetAction)
+{
+    VEValueRow bare("Tốc độ", "2×");
+    bare.resize(250, 30);
+    EXPECT_EQ(bare.resetButton(), nullptr);
+    EXPECT_EQ(bare.labelPill(), QRectF(0, 0, 250 - 6 - 66, 30));
+    EXPECT_EQ(bare.valuePill(), QRectF(184, 0, 66, 30));
+
+    int resets = 0;
+    VEValueRow row("Tốc độ", "2×", [&] { ++resets; });
+    row.resize(250, 30);
+    ASSERT_NE(row.resetButton(), nullptr);
+    EXPECT_EQ(row.resetButton()->toolTip(), "Reset");
+    EXPECT_TRUE(row.labelPill().contains(QRectF(row.resetButton()->geometry())));
+    QTest::mouseClick(row.resetButton(), Qt::LeftButton);
+    EXPECT_EQ(resets, 1);
+}
+
+TEST(VESlider, DragReportsValuesInTheRangeAndTheModelDoesNot)
+{
+    VESlider slider("Âm lượng", "50%", 0.5, 0.0, 2.0);
+    QSignalSpy moves(&slider, &VESlider::valueChanged);
+    slider.slider()->setSliderDown(true);
+    slider.slider()->setValue(0);
+    slider.slider()->setValue(slider.slider()->maximum());
+    ASSERT_EQ(moves.count(), 2);
+    EXPECT_DOUBLE_EQ(moves.at(0).at(0).toDouble(), 0.0);
+    EXPECT_DOUBLE_EQ(moves.at(1).at(0).toDouble(), 2.0);
+
+    slider.setValue(1.0);
+    EXPECT_EQ(moves.count(), 2);
+    EXPECT_DOUBLE_EQ(slider.value(), 1.0);
+    EXPECT_EQ(slider.slider()->value(), slider.slider()->maximum() / 2);
+    // Out of range and not-a-number land on the ends, never outside them.
+    slider.setValue(9);
+    EXPECT_DOUBLE_EQ(slider.value(), 2.0);
+    slider.setValue(std::nan(""));
+    EXPECT_DOUBLE_EQ(slider.value(), 0.0);
+}
+
+TEST(VECard, HeaderOnlyWithATitleOrATrailingView)
+{
+    auto* content = new QWidget;
+    content->setFixedSize(100, 40);
+    VECard bare("", content);
+    bare.resize(300, bare.sizeHint().height());
+    bare.show();
+    EXPECT_FALSE(bare.hasHeader());
+    EXPECT_EQ(content->y(), 12);
+    EXPECT_EQ(content->x(), 12);
+    EXPECT_EQ(bare.sizeHint().height(), 12 + 40 + 12);
+
+    VECard trailingOnly("", new QWidget, new VEBadge("Mới", VEPalette::pink()));
+    EXPECT_TRUE(trailingOnly.hasHeader());
+    auto* below = new QWidget;
+    below->setFixedSize(100, 40);
+    VECard titled("Nền", below);
+    titled.resize(300, titled.sizeHint().height());
+    titled.show();
+    ASSERT_TRUE(titled.hasHeader());
+    EXPECT_EQ(below->y(), titled.header()->geometry().bottom() + 1 + 10);
+}
+
+TEST(VEHint, WrapsAndGrowsAsItNarrows)
+{
+    VEHint hint("Kéo khung trên hình để chọn vùng phóng to; bấm đúp để đặt lại ở giữa.");
+    const int wide = hint.heightForWidth(2000);
+    const int narrow = hint.heightForWidth(120);
+    EXPECT_GT(wide, 0);
+    EXPECT_GT(narrow, 2 * wide);
+    EXPECT_TRUE(hint.hasHeightForWidth());
+    VEBadge badge("Mới", VEPalette::green());
+    EXPECT_GT(badge.sizeHint().width(), QFontMetrics(badge.font()).horizontalAdvance("M"));
+}

@@ -1,0 +1,51 @@
+#include "ui/Symbols.h"
+#include "video/Segment.h"
+#include "videoeditor/VEPalette.h"
+
+#include <QSet>
+#include <gtest/gtest.h>
+
+using namespace vx;
+
+TEST(VEPalette, WhiteEntriesLightenAndOpacitiesMultiply)
+{
+    EXPECT_EQ(VEPalette::text().rgb() & 0xffffff, 0xffffffu);
+    EXPECT_NEAR(VEPalette::text().alphaF(), 0.92, 0.005);
+    EXPECT_NEAR(VEPalette::line().alphaF(), 0.075, 0.005);
+    EXPECT_EQ(VEPalette::bg().alpha(), 255);
+    // A further opacity multiplies the colour's own instead of replacing it.
+    EXPECT_NEAR(VEPalette::withOpacity(VEPalette::textDim(), 0.5).alphaF(), 0.275, 0.005);
+    EXPECT_EQ(VEPalette::withOpacity(VEPalette::accent(), 0.85).rgb(), VEPalette::accent().rgb());
+    // Made once: every caller gets the same object.
+    EXPECT_EQ(&VEPalette::accent(), &VEPalette::accent());
+}
+
+TEST(VEPalette, EveryKindHasItsOwnColourAndADrawableSymbol)
+{
+    QSet<QRgb> colours;
+    for (SegKind kind : kAllSegKinds) {
+        colours.insert(VEPalette::kindColor(kind).rgb());
+        EXPECT_TRUE(Symbols::glyph(VEPalette::kindSymbol(kind))) << rawValue(kind).toStdString();
+    }
+    EXPECT_EQ(colours.size(), int(kAllSegKinds.size()));
+}
+
+TEST(SegmentLabel, ShowsTheKindsOwnValue)
+{
+    const auto labelOf = [](SegKind kind, auto&& setUp) {
+        Segment s = Segment::make(kind, 0, 1);
+        setUp(s);
+        return s.label().toStdString();
+    };
+    EXPECT_EQ(labelOf(SegKind::zoom, [](Segment& s) { s.scale = 1.8; }), "1.8×");
+    EXPECT_EQ(labelOf(SegKind::zoom, [](Segment& s) { s.scale = 2.0; }), "2.0×");
+    EXPECT_EQ(labelOf(SegKind::speed, [](Segment& s) { s.rate = 2; }), "2×");
+    EXPECT_EQ(labelOf(SegKind::speed, [](Segment& s) { s.rate = 0.5; }), "0.5×");
+    EXPECT_EQ(labelOf(SegKind::cut, [](Segment&) {}), "Cut");
+    EXPECT_EQ(labelOf(SegKind::blur, [](Segment& s) { s.blurStyle = 0; }), "Pixelate");
+    EXPECT_EQ(labelOf(SegKind::blur, [](Segment& s) { s.blurStyle = 1; }), "Blur");
+    EXPECT_EQ(labelOf(SegKind::blur, [](Segment& s) { s.blurStyle = 2; }), "Black box");
+    // A style from a newer file falls back to the last one this program knows.
+    EXPECT_EQ(labelOf(SegKind::blur, [](Segment& s) { s.blurStyle = 7; }), "Black box");
+    EXPECT_EQ(labelOf(SegKind::title, [](Segment& s) { s.text = "Xin chào <b>"; }), "Xin chào <b>");
+}
