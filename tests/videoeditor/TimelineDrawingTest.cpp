@@ -9,12 +9,10 @@ using namespace vx;
 namespace
 {
 
-// The rectangles a bar or tick path holds, left to right.
-std::vector<QRectF> rects(const QPainterPath& path)
+// The bars or ticks of a batch, left to right.
+std::vector<QRectF> rects(const QList<QRectF>& batch)
 {
-    std::vector<QRectF> out;
-    for (const QPolygonF& poly : path.toSubpathPolygons())
-        out.push_back(poly.boundingRect());
+    std::vector<QRectF> out(batch.begin(), batch.end());
     std::sort(
         out.begin(), out.end(), [](const QRectF& a, const QRectF& b) { return a.x() < b.x(); });
     return out;

@@ -43,10 +43,10 @@ RulerMarks rulerMarks(double duration, double track, double pad, double height)
         const double x = pad + t / duration * track;
         const double units = t / marks.step;
         if (std::abs(units - std::round(units)) < 0.001) {
-            marks.major.addRect(x - 0.5, height - 8, 1, 8);
+            marks.major.append(QRectF(x - 0.5, height - 8, 1, 8));
             marks.labels.emplace_back(x, rulerLabel(t, marks.step));
         } else {
-            marks.minor.addRect(x - 0.5, height - 4, 1, 4);
+            marks.minor.append(QRectF(x - 0.5, height - 4, 1, 4));
         }
     }
     return marks;
@@ -61,8 +61,8 @@ void paintRuler(QPainter& p, const RulerMarks& marks)
     p.setPen(UiStyle::white(0.45));
     for (const auto& [x, text] : marks.labels)
         p.drawText(QRectF(x - 40, 0, 80, 12), Qt::AlignCenter, text);
-    p.fillPath(marks.minor, UiStyle::white(0.18));
-    p.fillPath(marks.major, UiStyle::white(0.40));
+    fillRects(p, marks.minor, UiStyle::white(0.18));
+    fillRects(p, marks.major, UiStyle::white(0.40));
 }
 
 WaveBars trackWaveBars(const std::vector<float>& peaks, double gain,
@@ -85,7 +85,7 @@ WaveBars trackWaveBars(const std::vector<float>& peaks, double gain,
         const double bh = std::max(double(peaks[i]) * g * h, 1.5);
         const bool dim = std::any_of(dimRanges.begin(), dimRanges.end(),
             [x](const auto& r) { return r.first <= x && x <= r.second; });
-        (dim ? bars.dim : bars.normal).addRect(x, (h - bh) / 2, kBarWidth, bh);
+        (dim ? bars.dim : bars.normal).append(QRectF(x, (h - bh) / 2, kBarWidth, bh));
     }
     return bars;
 }
@@ -101,16 +101,16 @@ void paintTrackWave(QPainter& p, const WaveBars& bars, QSizeF size, const QColor
         p.fillRect(QRectF(0, size.height() / 2 - 0.5, size.width(), 1), faded(0.35));
         return;
     }
-    p.fillPath(bars.normal, color);
-    p.fillPath(bars.dim, faded(0.22));
+    fillRects(p, bars.normal, color);
+    fillRects(p, bars.dim, faded(0.22));
 }
 
-QPainterPath musicWaveBars(const std::vector<float>& peaks, double musicDuration,
+QList<QRectF> musicWaveBars(const std::vector<float>& peaks, double musicDuration,
     double outDuration, double volume, const std::function<double(double)>& fade, QSizeF size)
 {
-    QPainterPath path;
+    QList<QRectF> bars;
     if (peaks.empty() || !(musicDuration > 0) || !(outDuration > 0))
-        return path;
+        return bars;
     const double w = size.width();
     const double h = size.height();
     const std::size_t n = peaks.size();
@@ -124,9 +124,20 @@ QPainterPath musicWaveBars(const std::vector<float>& peaks, double musicDuration
         const std::size_t i
             = std::min(n - 1, std::size_t(std::max(0.0, inMusic / musicDuration * double(n))));
         const double bh = std::max(double(peaks[i]) * fade(t) * level * h, 1.2);
-        path.addRect(x, (h - bh) / 2, kBarWidth, bh);
+        bars.append(QRectF(x, (h - bh) / 2, kBarWidth, bh));
     }
-    return path;
+    return bars;
+}
+
+void fillRects(QPainter& p, const QList<QRectF>& rects, const QColor& color)
+{
+    if (rects.isEmpty())
+        return;
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawRects(rects.constData(), int(rects.size()));
+    p.restore();
 }
 
 void paintStripes(QPainter& p, QSizeF size, const QColor& color)
@@ -136,14 +147,14 @@ void paintStripes(QPainter& p, QSizeF size, const QColor& color)
     QColor fill = color;
     fill.setAlphaF(0.35f);
     p.fillRect(QRectF(0, 0, w, h), fill);
-    QPainterPath lines;
-    for (double x = -h; x < w; x += 9) {
-        lines.moveTo(x, h);
-        lines.lineTo(x + h, 0);
-    }
+    QList<QLineF> lines;
+    for (double x = -h; x < w; x += 9)
+        lines.append(QLineF(x, h, x + h, 0));
     QColor stroke = color;
     stroke.setAlphaF(0.55f);
-    p.strokePath(lines, QPen(stroke, 3));
+    p.setPen(QPen(stroke, 3));
+    p.drawLines(lines);
+    p.setPen(Qt::NoPen);
 }
 
 } // namespace vx
