@@ -51,6 +51,7 @@
 #include "translate/TranslateController.h"
 #include "ui/FloatingPanel.h"
 #include "video/ScreenRecorder.h"
+#include "videoeditor/VideoEditorWindowController.h"
 
 #include <QCursor>
 #include <QElapsedTimer>
@@ -447,8 +448,7 @@ void AppDelegate::setUpCaptureViews()
                 if (captureBar_)
                     captureBar_->show();
             },
-            // The desktop's player until the video editor is part of the program.
-            [&workspace](const QString& path) { workspace.openFile(path); }, picturesFolder}));
+            services_.videoEditors.opener(), picturesFolder}));
     auto* pill = new RecordingPill(*recordingState_);
     pill->setNotchSize(notch_->model().notchSize());
     connect(&notch_->model(), &NotchModel::notchSizeChanged, pill, &RecordingPill::setNotchSize);
@@ -472,6 +472,10 @@ void AppDelegate::addCaptureCommands()
     debugCommands_.add(QStringLiteral("editor"), [this](const QString& path) {
         if (!path.isEmpty())
             services_.capture.openImage(path);
+    });
+    debugCommands_.add(QStringLiteral("video"), [this](const QString& path) {
+        if (!path.isEmpty())
+            services_.videoEditors.open(path);
     });
     // The picture the editor was last handed, as a private PNG at the given path, so that
     // scripts can check a capture pixel for pixel.

@@ -45,6 +45,7 @@
 #include "translate/Speech.h"
 #include "translate/Translator.h"
 #include "video/ScreenRecorder.h"
+#include "videoeditor/VideoEditorWindowController.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -117,6 +118,10 @@ AppServices::AppServices()
     , editors(own<vx::EditorWindowController>(
           std::make_unique<vx::EditorWindowController>(mainQueue, pasteboard, settings.database()),
           "EditorWindowController"))
+    , videoEditors(own<vx::VideoEditorWindowController>(
+          std::make_unique<vx::VideoEditorWindowController>(mainQueue,
+              vx::VideoEditorWindow::Options{AppSettings::appSupportDirectory(), true, {}}),
+          "VideoEditorWindowController"))
     , capture(own<CaptureCoordinator>(
           std::make_unique<CaptureCoordinator>(CaptureCoordinator::Services{pasteboard, notifier,
               [this](const QString& path, CaptureCoordinator::Recognized done) {
@@ -130,9 +135,9 @@ AppServices::AppServices()
                   },
                   [this] { screenRecorder.stop(); }},
               [this](const ClipItem& clip) { clipboardStore.add(clip); },
-              // The video editor is not part of the program yet: a recording is filed in
-              // the history and the recent captures, and opened from there.
-              {}}),
+              // A finished recording, or a video opened from the recent captures, opens in
+              // the video editor.
+              videoEditors.opener()}),
           "CaptureCoordinator"))
     , meetingPrefs(
           own<MeetingPrefs>(std::make_unique<MeetingPrefs>(AppSettings::openDatabase(),

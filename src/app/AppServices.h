@@ -43,6 +43,7 @@ namespace vx
 {
 class EditorWindowController;
 class ScreenRecorder;
+class VideoEditorWindowController;
 } // namespace vx
 
 // The owner of the program's long-lived services. It makes them in dependency order,
@@ -124,6 +125,7 @@ public:
 
     vx::ScreenRecorder& screenRecorder;
     vx::EditorWindowController& editors;
+    vx::VideoEditorWindowController& videoEditors;
     CaptureCoordinator& capture;
     MeetingPrefs& meetingPrefs;
     MeetingStore& meetingStore;

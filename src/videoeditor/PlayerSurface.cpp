@@ -1,0 +1,40 @@
+#include "videoeditor/PlayerSurface.h"
+
+#include "video/PreviewPlayer.h"
+
+#include <QPainter>
+#include <QResizeEvent>
+
+namespace vx
+{
+
+PlayerSurface::PlayerSurface(PreviewPlayer* player, QWidget* parent)
+    : QWidget(parent)
+    , player_(player)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    if (player_)
+        connect(player_, &PreviewPlayer::frameReady, this, qOverload<>(&QWidget::update));
+}
+
+void PlayerSurface::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (player_ && !event->size().isEmpty())
+        player_->setStageSize(event->size() * devicePixelRatio());
+}
+
+void PlayerSurface::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QImage frame = player_ ? player_->latestFrame() : QImage();
+    if (frame.isNull()) {
+        painter.fillRect(rect(), Qt::black);
+        return;
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(rect()), frame);
+    ++framesShown_;
+}
+
+} // namespace vx

@@ -1,0 +1,301 @@
+#include "videoeditor/VEToolbar.h"
+
+#include "core/KeyGlyphs.h"
+#include "core/TextLookup.h"
+#include "ui/Symbols.h"
+#include "video/VideoDoc.h"
+#include "videoeditor/VEButton.h"
+#include "videoeditor/VEIcon.h"
+#include "videoeditor/VEPalette.h"
+
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QShortcut>
+
+namespace vx
+{
+
+namespace
+{
+constexpr int kTrailingInset = 12;
+constexpr int kFileNameWidth = 200;
+
+QString shown(const char* key)
+{
+    return keyGlyphsToNames(L(key));
+}
+
+// A thin upright rule between groups of buttons.
+QWidget* divider(int height, int padding, QWidget* parent)
+{
+    auto* holder = new QWidget(parent);
+    holder->setFixedSize(1 + 2 * padding, height);
+    auto* rule = new QWidget(holder);
+    rule->setGeometry(padding, 0, 1, height);
+    rule->setAutoFillBackground(true);
+    QPalette p = rule->palette();
+    p.setColor(QPalette::Window, VEPalette::line());
+    rule->setPalette(p);
+    return holder;
+}
+
+QChar kindLetter(SegKind kind)
+{
+    switch (kind) {
+    case SegKind::zoom:
+        return u'Z';
+    case SegKind::speed:
+        return u'S';
+    case SegKind::cut:
+        return u'C';
+    case SegKind::blur:
+        return u'B';
+    case SegKind::title:
+        return u'T';
+    }
+    return u'?';
+}
+
+// The tool cluster's faint rounded tray.
+class ClusterTray : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9.5, 9.5);
+        painter.fillPath(shape, QColor::fromRgbF(1, 1, 1, 0.04f));
+        painter.setPen(QPen(VEPalette::line(), 1));
+        painter.drawPath(shape);
+    }
+};
+} // namespace
+
+QString VEToolbar::addHelp(SegKind kind)
+{
+    return L(
+        "Thêm %@ tại vị trí đang xem (%@)", displayName(kind).toLower(), QString(kindLetter(kind)));
+}
+
+VEToolbar::VEToolbar(VideoDoc& doc, Actions actions, QWidget* parent)
+    : QWidget(parent)
+    , doc_(doc)
+    , actions_(std::move(actions))
+{
+    setFixedHeight(kHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
+    // Left: the undo history and the file's name.
+    left_ = new QWidget(this);
+    auto* leftRow = new QHBoxLayout(left_);
+    leftRow->setContentsMargins(0, 0, 0, 0);
+    leftRow->setSpacing(2);
+    undo_ = new VEIcon("arrow.uturn.backward", shown("Hoàn tác (⌘Z)"), 30, std::nullopt, left_);
+    redo_ = new VEIcon("arrow.uturn.forward", shown("Làm lại (⇧⌘Z)"), 30, std::nullopt, left_);
+    connect(undo_, &QAbstractButton::clicked, this, [this] { doc_.undo(); });
+    connect(redo_, &QAbstractButton::clicked, this, [this] { doc_.redo(); });
+    leftRow->addWidget(undo_);
+    leftRow->addWidget(redo_);
+    leftRow->addWidget(divider(18, 8, left_));
+    auto* film = new QLabel(left_);
+    film->setFixedSize(14, 30);
+    film->setObjectName("film");
+    leftRow->addWidget(film);
+    fileName_ = new QLabel(left_);
+    fileName_->setTextFormat(Qt::PlainText);
+    fileName_->setFont(VEPalette::font(12, QFont::Medium));
+    fileName_->setFixedWidth(kFileNameWidth);
+    {
+        QPalette p = fileName_->palette();
+        p.setColor(QPalette::WindowText, VEPalette::textDim());
+        fileName_->setPalette(p);
+        const QString base = QFileInfo(doc_.path()).completeBaseName();
+        fileName_->setText(
+            QFontMetrics(fileName_->font()).elidedText(base, Qt::ElideMiddle, kFileNameWidth));
+        fileName_->setToolTip(base);
+    }
+    leftRow->addWidget(fileName_);
+
+    // Centre: selection, the add buttons, the helpers, delete.
+    centre_ = new ClusterTray(this);
+    auto* centreRow = new QHBoxLayout(centre_);
+    centreRow->setContentsMargins(3, 3, 3, 3);
+    centreRow->setSpacing(2);
+    select_ = new VEIcon("cursorarrow", shown("Chọn (Esc)"), 30, std::nullopt, centre_);
+    connect(select_, &QAbstractButton::clicked, this, [this] { doc_.setSelectedID(std::nullopt); });
+    centreRow->addWidget(select_);
+    centreRow->addWidget(divider(16, 3, centre_));
+    for (SegKind kind :
+        {SegKind::cut, SegKind::zoom, SegKind::speed, SegKind::blur, SegKind::title}) {
+        auto* button = new VEIcon(
+            VEPalette::kindSymbol(kind), addHelp(kind), 30, VEPalette::kindColor(kind), centre_);
+        connect(button, &QAbstractButton::clicked, this,
+            [this, kind] { doc_.addSegment(kind, doc_.current()); });
+        add_[kind] = button;
+        centreRow->addWidget(button);
+    }
+    centreRow->addWidget(divider(16, 3, centre_));
+    autoZoom_ = new VEIcon("wand.and.stars", QString(), 30, VEPalette::standardPurple(), centre_);
+    connect(autoZoom_, &QAbstractButton::clicked, this, [this] { doc_.autoZoomFromClicks(false); });
+    music_ = new VEIcon("music.note", L("Thêm nhạc nền"), 30, VEPalette::pink(), centre_);
+    connect(music_, &QAbstractButton::clicked, this, &VEToolbar::onMusic);
+    backdrop_ = new VEIcon("rectangle.inset.filled", L("Nền, lề, bo góc và bóng cho video"), 30,
+        VEPalette::accent(), centre_);
+    connect(backdrop_, &QAbstractButton::clicked, this, &VEToolbar::onBackdrop);
+    centreRow->addWidget(autoZoom_);
+    centreRow->addWidget(music_);
+    centreRow->addWidget(backdrop_);
+    centreRow->addWidget(divider(16, 3, centre_));
+    delete_ = new VEIcon(
+        "trash", shown("Xoá đoạn đang chọn (⌫)"), 30, VEPalette::standardRed(), centre_);
+    connect(delete_, &QAbstractButton::clicked, this, [this] { doc_.deleteSelected(); });
+    centreRow->addWidget(delete_);
+
+    // Right: the file actions and the inspector switch.
+    right_ = new QWidget(this);
+    auto* rightRow = new QHBoxLayout(right_);
+    rightRow->setContentsMargins(0, 0, 0, 0);
+    rightRow->setSpacing(6);
+    revert_ = new VEIcon(
+        "arrow.counterclockwise", L("Bỏ mọi chỉnh sửa, về video gốc"), 30, std::nullopt, right_);
+    connect(revert_, &QAbstractButton::clicked, this, [this] { doc_.revertAll(); });
+    reveal_ = new VEIcon("folder", L("Hiện trong trình quản lý tệp"), 30, std::nullopt, right_);
+    connect(reveal_, &QAbstractButton::clicked, this, [this] {
+        if (actions_.reveal)
+            actions_.reveal();
+    });
+    copy_ = new VEButton(L("Copy"), QStringLiteral("doc.on.doc"), VEButton::Style::plain,
+        shown("Lưu (nếu đã sửa) rồi sao chép tệp video (⌘C)"), false, right_);
+    export_
+        = new VEButton(L("Xuất"), QStringLiteral("square.and.arrow.up"), VEButton::Style::primary,
+            shown("Lưu bản đã sửa thành tệp mới, giữ video gốc (⌘S) · ⇧⌘S để chọn chỗ lưu"), false,
+            right_);
+    done_ = new VEButton(L("Xong"), std::nullopt, VEButton::Style::plain,
+        shown("Lưu bản đã sửa rồi đóng (⌘↩)"), false, right_);
+    inspector_
+        = new VEIcon("sidebar.right", L("Ẩn / hiện bảng thuộc tính"), 30, std::nullopt, right_);
+    connect(inspector_, &QAbstractButton::clicked, this,
+        [this] { doc_.setShowInspector(!doc_.showInspector()); });
+    const auto run = [this](std::function<void()> VEToolbar::Actions::*which) {
+        return [this, which] {
+            if (actions_.*which)
+                (actions_.*which)();
+        };
+    };
+    connect(copy_, &QAbstractButton::clicked, this, run(&Actions::copy));
+    connect(export_, &QAbstractButton::clicked, this, run(&Actions::save));
+    connect(done_, &QAbstractButton::clicked, this, run(&Actions::done));
+    rightRow->addWidget(revert_);
+    rightRow->addWidget(reveal_);
+    rightRow->addWidget(copy_);
+    rightRow->addWidget(export_);
+    // The save-as shortcut has no button of its own: an empty spacer keeps the gap
+    // between "Export" and "Done" as wide as if one stood there.
+    rightRow->addSpacing(6);
+    rightRow->addWidget(done_);
+    rightRow->addWidget(inspector_);
+
+    // The saving shortcuts act while the editor window is active and the bar enabled;
+    // a focused text field still copies its own selection with Ctrl+C.
+    const auto shortcut = [this](QKeySequence keys, std::function<void()> Actions::*which) {
+        auto* s = new QShortcut(keys, this);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, [this, which] {
+            if (isEnabled() && actions_.*which)
+                (actions_.*which)();
+        });
+    };
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_C), &Actions::copy);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_S), &Actions::save);
+    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), &Actions::saveAs);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), &Actions::done);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Enter), &Actions::done);
+
+    connect(&doc_, &VideoDoc::changed, this, &VEToolbar::refresh);
+    refresh();
+}
+
+void VEToolbar::refresh()
+{
+    undo_->setDisabled(!doc_.canUndo());
+    redo_->setDisabled(!doc_.canRedo());
+    const std::optional<Segment> selected = doc_.selectedSegment();
+    select_->setActive(!doc_.selectedID());
+    for (auto& [kind, button] : add_)
+        button->setActive(selected && selected->kind == kind);
+    const auto clicks = doc_.clicks().size();
+    autoZoom_->setDisabled(clicks == 0);
+    autoZoom_->setToolTip(clicks > 0 ? L("Tự zoom theo %@ cú click đã ghi", QString::number(clicks))
+                                     : L("Tự zoom: bản quay này không ghi lại cú click nào"));
+    backdrop_->setActive(doc_.backdrop().enabled);
+    delete_->setDisabled(!selected);
+    revert_->setDisabled(!doc_.hasEdits());
+    inspector_->setActive(doc_.showInspector());
+}
+
+void VEToolbar::onMusic()
+{
+    if (!doc_.musicPath()) {
+        if (!actions_.chooseMusic)
+            return;
+        if (const std::optional<QString> path = actions_.chooseMusic())
+            doc_.setMusic(*path);
+        return;
+    }
+    doc_.setPanel(VideoDoc::SidePanel::audio);
+    doc_.setShowInspector(true);
+}
+
+void VEToolbar::onBackdrop()
+{
+    doc_.setPanel(VideoDoc::SidePanel::backdrop);
+    doc_.setShowInspector(true);
+    // This button only ever turns the backdrop on; the panel turns it off.
+    if (!doc_.backdrop().enabled) {
+        Backdrop backdrop = doc_.backdrop();
+        backdrop.enabled = true;
+        doc_.setBackdrop(backdrop);
+    }
+}
+
+void VEToolbar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeGroups();
+}
+
+void VEToolbar::placeGroups()
+{
+    const QSize l = left_->sizeHint();
+    const QSize c = centre_->sizeHint();
+    const QSize r = right_->sizeHint();
+    left_->setGeometry(kLeadingInset, (height() - l.height()) / 2, l.width(), l.height());
+    centre_->setGeometry(
+        (width() - c.width()) / 2, (height() - c.height()) / 2, c.width(), c.height());
+    right_->setGeometry(
+        width() - kTrailingInset - r.width(), (height() - r.height()) / 2, r.width(), r.height());
+}
+
+void VEToolbar::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), VEPalette::panel());
+    painter.fillRect(QRect(0, height() - 1, width(), 1), VEPalette::line());
+    const QWidget* film = left_->findChild<QWidget*>("film");
+    if (film) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRect box = film->geometry().translated(left_->pos());
+        Symbols::draw(painter, QRectF(box), QStringLiteral("film"), 12, VEPalette::textFaint());
+    }
+}
+
+} // namespace vx

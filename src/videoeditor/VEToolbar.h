@@ -1,0 +1,98 @@
+#pragma once
+
+#include "video/SegKind.h"
+
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <optional>
+
+class QLabel;
+
+namespace vx
+{
+
+class VEButton;
+class VEIcon;
+class VideoDoc;
+
+// The bar across the top of the video editor: undo history and file name on the left,
+// the tools in a centred cluster, the file actions and the inspector switch on the
+// right. It keeps no state: every enabled and active flag and every tooltip follows the
+// document each time it changes.
+class VEToolbar : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kHeight = 52;
+    // The window manager draws its title bar and buttons above the bar, not over it, so
+    // the left side needs no more room than the right.
+    static constexpr int kLeadingInset = 12;
+
+    // What the toolbar asks of the window; each one may be left empty.
+    struct Actions {
+        std::function<void()> copy;
+        std::function<void()> save;
+        std::function<void()> saveAs;
+        std::function<void()> done;
+        // Shows the source file in the file manager.
+        std::function<void()> reveal;
+        // Asks for a music file; nothing when the user cancelled.
+        std::function<std::optional<QString>()> chooseMusic;
+    };
+
+    VEToolbar(VideoDoc& doc, Actions actions, QWidget* parent = nullptr);
+
+    VEIcon* undoButton() const { return undo_; }
+    VEIcon* redoButton() const { return redo_; }
+    VEIcon* selectButton() const { return select_; }
+    VEIcon* addButton(SegKind kind) const { return add_.at(kind); }
+    VEIcon* autoZoomButton() const { return autoZoom_; }
+    VEIcon* musicButton() const { return music_; }
+    VEIcon* backdropButton() const { return backdrop_; }
+    VEIcon* deleteButton() const { return delete_; }
+    VEIcon* revertButton() const { return revert_; }
+    VEIcon* revealButton() const { return reveal_; }
+    VEButton* copyButton() const { return copy_; }
+    VEButton* exportButton() const { return export_; }
+    VEButton* doneButton() const { return done_; }
+    VEIcon* inspectorButton() const { return inspector_; }
+    QLabel* fileNameLabel() const { return fileName_; }
+
+    // The help text of an add button.
+    static QString addHelp(SegKind kind);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void refresh();
+    void placeGroups();
+    void onMusic();
+    void onBackdrop();
+
+    VideoDoc& doc_;
+    Actions actions_;
+    QWidget* left_;
+    QWidget* centre_;
+    QWidget* right_;
+    VEIcon* undo_;
+    VEIcon* redo_;
+    QLabel* fileName_;
+    VEIcon* select_;
+    std::map<SegKind, VEIcon*> add_;
+    VEIcon* autoZoom_;
+    VEIcon* music_;
+    VEIcon* backdrop_;
+    VEIcon* delete_;
+    VEIcon* revert_;
+    VEIcon* reveal_;
+    VEButton* copy_;
+    VEButton* export_;
+    VEButton* done_;
+    VEIcon* inspector_;
+};
+
+} // namespace vx

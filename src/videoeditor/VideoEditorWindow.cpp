@@ -1,0 +1,229 @@
+#include "videoeditor/VideoEditorWindow.h"
+
+#include "core/TextLookup.h"
+#include "ui/UiStyle.h"
+#include "video/PreviewAudio.h"
+#include "video/PreviewPlayer.h"
+#include "video/VideoAssetLoader.h"
+#include "video/VideoDoc.h"
+#include "video/VideoExport.h"
+#include "video/VideoSaving.h"
+#include "videoeditor/VEStage.h"
+#include "videoeditor/VEToolbar.h"
+#include "videoeditor/VideoEditorView.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace vx
+{
+
+namespace
+{
+// Stands in for the preview of a file without a readable picture: the editor opens all
+// the same, with nothing to play.
+class NoPicturePlayer final : public MediaPlayer
+{
+public:
+    void play(double) override { }
+    void pause() override { }
+    double rate() const override { return 0; }
+    void setRate(double) override { }
+    void seekExact(double) override { }
+    void seek(double) override { }
+    void setVolume(float) override { }
+    void redrawFrame() override { }
+};
+
+bool isTextField(const QWidget* widget)
+{
+    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget)
+        || qobject_cast<const QPlainTextEdit*>(widget)
+        || qobject_cast<const QAbstractSpinBox*>(widget);
+}
+} // namespace
+
+QSizeF VideoEditorWindow::contentSizeFor(QSizeF available)
+{
+    return {std::min(available.width() * 0.94, qreal(kLargest.width())),
+        std::min(available.height() * 0.94, qreal(kLargest.height()))};
+}
+
+VideoEditorWindow::VideoEditorWindow(const QString& path, MainQueue& queue, Options options)
+    : QWidget(nullptr, Qt::Window)
+    , audio_(std::make_unique<PreviewAudio>(options.soundDevice))
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setWindowTitle(L("Velmoratix – Sửa video"));
+    UiStyle::applyDarkLook(this);
+
+    std::unique_ptr<MediaPlayer> player
+        = PreviewPlayer::open(path, queue, PreviewSound::open(path, *audio_));
+    player_ = static_cast<PreviewPlayer*>(player.get());
+    if (!player)
+        player = std::make_unique<NoPicturePlayer>();
+    doc_ = std::make_unique<VideoDoc>(path, std::move(player), queue);
+    if (player_)
+        player_->setRenderer(doc_->fx());
+    doc_->setMusicSource(std::make_shared<FileMusicSource>(*audio_));
+    exporter_ = std::make_unique<VideoExport>(*doc_);
+    VideoSaving::Services services = VideoSaving::desktopServices();
+    // Saving and closing ends in the same clean-up as the window's close button.
+    services.close = [window = QPointer<VideoEditorWindow>(this)] {
+        if (window)
+            window->close();
+    };
+    const auto reveal = services.reveal;
+    saving_ = std::make_unique<VideoSaving>(*doc_, *exporter_, std::move(services));
+
+    VEToolbar::Actions actions;
+    actions.copy = [this] { saving_->copyFileToPasteboard(); };
+    actions.save = [this] { saving_->save(); };
+    actions.saveAs = [this] { saving_->saveAs(); };
+    actions.done = [this] { saving_->saveAndClose(); };
+    actions.reveal = [this, reveal] {
+        if (reveal)
+            reveal(doc_->path());
+    };
+    actions.chooseMusic
+        = options.chooseMusic ? options.chooseMusic : [this]() -> std::optional<QString> {
+        const QString file = QFileDialog::getOpenFileName(this, L("Thêm nhạc nền"), QString(),
+            QStringLiteral("Audio (*.mp3 *.m4a *.aac *.wav *.flac *.ogg *.opus)"));
+        if (file.isEmpty())
+            return std::nullopt;
+        return file;
+    };
+    toolbar_ = new VEToolbar(*doc_, std::move(actions));
+    stage_ = new VEStage(*doc_, player_);
+    view_ = new VideoEditorView(*doc_, *exporter_, toolbar_, stage_, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view_);
+
+    setMinimumSize(kSmallest);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1440, 900);
+    resize(contentSizeFor(QSizeF(available.size())).toSize().expandedTo(kSmallest));
+    move(available.center() - rect().center());
+
+    qApp->installEventFilter(this);
+    monitoring_ = true;
+    VideoAssetLoader::load(*doc_, options.dataFolder);
+}
+
+VideoEditorWindow::~VideoEditorWindow()
+{
+    cleanup();
+    // The views hold the document: they go before it.
+    delete view_;
+    view_ = nullptr;
+}
+
+void VideoEditorWindow::cleanup()
+{
+    if (monitoring_) {
+        qApp->removeEventFilter(this);
+        monitoring_ = false;
+    }
+    if (doc_)
+        doc_->pause();
+}
+
+void VideoEditorWindow::closeEvent(QCloseEvent* event)
+{
+    emit closing();
+    cleanup();
+    QWidget::closeEvent(event);
+}
+
+bool VideoEditorWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()
+        && static_cast<QWidget*>(watched)->window() == this)
+        return handleKey(static_cast<QKeyEvent*>(event));
+    return QWidget::eventFilter(watched, event);
+}
+
+bool VideoEditorWindow::handleKey(QKeyEvent* event)
+{
+    if (!isActiveWindow() || exporter_->exporting())
+        return false;
+    // Typing in a text field never triggers a shortcut.
+    if (isTextField(QApplication::focusWidget()))
+        return false;
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    const Qt::KeyboardModifiers chord
+        = mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const bool shift = mods & Qt::ShiftModifier;
+    VideoDoc& doc = *doc_;
+    if (chord == Qt::ControlModifier) {
+        if (event->key() != Qt::Key_Z)
+            return false;
+        if (shift)
+            doc.redo();
+        else
+            doc.undo();
+        return true;
+    }
+    if (chord != Qt::NoModifier)
+        return false;
+
+    const auto seekBy = [&doc](double step) {
+        doc.pause();
+        doc.seek(doc.current() + step);
+    };
+    switch (event->key()) {
+    case Qt::Key_Space:
+        doc.togglePlay();
+        return true;
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+        doc.deleteSelected();
+        return true;
+    case Qt::Key_Escape:
+        doc.setSelectedID(std::nullopt);
+        return true;
+    case Qt::Key_Home:
+        doc.pause();
+        doc.seek(doc.start());
+        return true;
+    case Qt::Key_End:
+        doc.pause();
+        doc.seek(doc.end());
+        return true;
+    case Qt::Key_Left:
+        seekBy(shift ? -1.0 : -1.0 / 30);
+        return true;
+    case Qt::Key_Right:
+        seekBy(shift ? 1.0 : 1.0 / 30);
+        return true;
+    case Qt::Key_I:
+        doc.setStartHere();
+        return true;
+    case Qt::Key_O:
+        doc.setEndHere();
+        return true;
+    default:
+        break;
+    }
+    const std::pair<int, SegKind> letters[]
+        = {{Qt::Key_Z, SegKind::zoom}, {Qt::Key_S, SegKind::speed}, {Qt::Key_C, SegKind::cut},
+            {Qt::Key_B, SegKind::blur}, {Qt::Key_T, SegKind::title}};
+    for (const auto& [key, kind] : letters) {
+        if (event->key() == key) {
+            doc.addSegment(kind, doc.current());
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace vx

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class MainQueue;
+class QKeyEvent;
+
+namespace vx
+{
+
+class PreviewAudio;
+class PreviewPlayer;
+class VEStage;
+class VEToolbar;
+class VideoDoc;
+class VideoEditorView;
+class VideoExport;
+class VideoSaving;
+
+// One editor window of a video file: its document with the preview player and sound,
+// export and saving, and the editor's view. It owns all of them; closing the window
+// stops playback and deletes the lot, so work that finishes later finds nothing to
+// deliver to. While the window is active its keys go first to a focused text field, then
+// to the editor's shortcuts.
+class VideoEditorWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr QSize kLargest{1320, 900};
+    static constexpr QSize kSmallest{1100, 680};
+
+    struct Options {
+        // Where the click logs of recordings are kept.
+        QString dataFolder;
+        // Sound through the default device; tests run without one.
+        bool soundDevice = true;
+        // Asks for a music file; nothing when cancelled. Empty: a file dialog.
+        std::function<std::optional<QString>()> chooseMusic;
+    };
+
+    VideoEditorWindow(const QString& path, MainQueue& queue, Options options);
+    ~VideoEditorWindow() override;
+
+    // The content size for a screen whose free area is `available`: 94 % of it, at most
+    // 1320 × 900.
+    static QSizeF contentSizeFor(QSizeF available);
+
+    VideoDoc& doc() const { return *doc_; }
+    VideoExport& exporter() const { return *exporter_; }
+    VideoSaving& saving() const { return *saving_; }
+    VideoEditorView& view() const { return *view_; }
+    VEToolbar& toolbar() const { return *toolbar_; }
+    VEStage& stage() const { return *stage_; }
+    // Null when the file has no picture that can be decoded.
+    PreviewPlayer* player() const { return player_; }
+
+    // The editor's own keys, as the window's key monitor sees them: true when the key
+    // was used, false when it goes on to the focused widget.
+    bool handleKey(QKeyEvent* event);
+
+signals:
+    // The window is closing; the document is still there for the last time.
+    void closing();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void cleanup();
+
+    std::unique_ptr<PreviewAudio> audio_;
+    PreviewPlayer* player_ = nullptr;
+    std::unique_ptr<VideoDoc> doc_;
+    std::unique_ptr<VideoExport> exporter_;
+    std::unique_ptr<VideoSaving> saving_;
+    VEToolbar* toolbar_;
+    VEStage* stage_;
+    VideoEditorView* view_;
+    bool monitoring_ = false;
+};
+
+} // namespace vx

@@ -1,0 +1,67 @@
+#include "videoeditor/VideoEditorWindowController.h"
+
+#include "video/VideoDoc.h"
+
+#include <QFileInfo>
+
+namespace vx
+{
+
+VideoEditorWindowController::VideoEditorWindowController(
+    MainQueue& queue, VideoEditorWindow::Options options, QObject* parent)
+    : QObject(parent)
+    , queue_(queue)
+    , options_(std::move(options))
+{
+}
+
+VideoEditorWindowController::~VideoEditorWindowController()
+{
+    for (const QPointer<VideoEditorWindow>& window : std::as_const(open_))
+        delete window.data();
+}
+
+VideoEditorWindow* VideoEditorWindowController::open(const QString& path)
+{
+    const QString wanted = QFileInfo(path).absoluteFilePath();
+    for (VideoEditorWindow* window : openEditors()) {
+        if (QFileInfo(window->doc().path()).absoluteFilePath() == wanted) {
+            window->show();
+            window->raise();
+            window->activateWindow();
+            return window;
+        }
+    }
+    auto* window = new VideoEditorWindow(wanted, queue_, options_);
+    open_.append(window);
+    connect(window, &VideoEditorWindow::closing, this, [this, window] {
+        open_.removeAll(window);
+        // Not at once: the close may come from one of the window's own buttons.
+        window->deleteLater();
+    });
+    window->show();
+    window->raise();
+    window->activateWindow();
+    emit opened(window);
+    return window;
+}
+
+std::function<void(const QString&)> VideoEditorWindowController::opener()
+{
+    return [self = QPointer<VideoEditorWindowController>(this)](const QString& path) {
+        if (self)
+            self->open(path);
+    };
+}
+
+QList<VideoEditorWindow*> VideoEditorWindowController::openEditors() const
+{
+    QList<VideoEditorWindow*> windows;
+    for (const QPointer<VideoEditorWindow>& window : open_) {
+        if (window)
+            windows.append(window.data());
+    }
+    return windows;
+}
+
+} // namespace vx

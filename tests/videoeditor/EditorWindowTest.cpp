@@ -1,0 +1,212 @@
+#include "core/MainQueue.h"
+#include "media/ClipFixture.h"
+#include "video/VideoDoc.h"
+#include "video/VideoExport.h"
+#include "videoeditor/VEStage.h"
+#include "videoeditor/VEToolbar.h"
+#include "videoeditor/VideoEditorView.h"
+#include "videoeditor/VideoEditorWindow.h"
+#include "videoeditor/VideoEditorWindowController.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+#include <gtest/gtest.h>
+
+using namespace vx;
+
+namespace
+{
+
+class EditorWindowTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        folder = new QTemporaryDir;
+        clip = folder->filePath("rec.mp4");
+        test::ClipSpec spec;
+        spec.seconds = 4;
+        spec.width = 640;
+        spec.height = 360;
+        ASSERT_TRUE(test::writeClip(clip.toStdString(), spec));
+    }
+    static void TearDownTestSuite() { delete folder; }
+
+    EditorWindowTest()
+        : queue(MainQueue::create())
+        , editors(*queue, VideoEditorWindow::Options{folder->path(), false, {}})
+    {
+    }
+
+    // Opens the fixture and waits until its length is known.
+    VideoEditorWindow* openLoaded()
+    {
+        VideoEditorWindow* window = editors.open(clip);
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->doc().duration() > 3.9; }, 10000));
+        return window;
+    }
+
+    static inline QTemporaryDir* folder = nullptr;
+    static inline QString clip;
+    std::unique_ptr<MainQueue> queue;
+    VideoEditorWindowController editors;
+};
+
+} // namespace
+
+TEST(VideoEditorWindowSize, NinetyFourPercentOfTheScreenAtMost1320By900)
+{
+    struct Case {
+        QSizeF available, content;
+    };
+    for (const Case& c : {Case{{1440, 875}, {1320, 822.5}}, Case{{1280, 720}, {1203.2, 676.8}},
+             Case{{2560, 1415}, {1320, 900}}}) {
+        const QSizeF size = VideoEditorWindow::contentSizeFor(c.available);
+        EXPECT_NEAR(size.width(), c.content.width(), 1e-9);
+        EXPECT_NEAR(size.height(), c.content.height(), 1e-9);
+    }
+}
+
+TEST_F(EditorWindowTest, KeysDriveTheDocument)
+{
+    VideoEditorWindow* window = openLoaded();
+    VideoDoc& doc = window->doc();
+    QWidget* target = &window->stage();
+    const auto press
+        = [&](Qt::Key key, Qt::KeyboardModifiers mods = {}) { QTest::keyClick(target, key, mods); };
+
+    press(Qt::Key_Right);
+    EXPECT_NEAR(doc.current(), 1.0 / 30, 1e-9);
+    press(Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_NEAR(doc.current(), 1.0 / 30 + 1, 1e-9);
+    press(Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_NEAR(doc.current(), 1.0 / 30, 1e-9);
+    press(Qt::Key_End);
+    EXPECT_NEAR(doc.current(), doc.end(), 1e-9);
+    press(Qt::Key_Home);
+    EXPECT_EQ(doc.current(), doc.start());
+
+    press(Qt::Key_Space);
+    EXPECT_TRUE(doc.playing());
+    // The arrows pause before they move.
+    press(Qt::Key_Right);
+    EXPECT_FALSE(doc.playing());
+
+    doc.seek(1);
+    press(Qt::Key_Z, Qt::ShiftModifier); // a letter with Shift is the letter
+    ASSERT_EQ(doc.segments().size(), 1u);
+    EXPECT_EQ(doc.segments().front().kind, SegKind::zoom);
+    EXPECT_TRUE(doc.selectedID());
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(doc.selectedID());
+    doc.seek(3);
+    press(Qt::Key_B);
+    EXPECT_EQ(doc.segments().size(), 2u);
+    press(Qt::Key_Backspace);
+    EXPECT_EQ(doc.segments().size(), 1u);
+
+    // Ctrl is the command key: Ctrl+Z undoes, Ctrl+Shift+Z redoes; other chords pass.
+    doc.commit();
+    press(Qt::Key_B);
+    doc.commit();
+    EXPECT_EQ(doc.segments().size(), 2u);
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(doc.segments().size(), 1u);
+    press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(doc.segments().size(), 2u);
+    for (Qt::KeyboardModifiers mods :
+        {Qt::KeyboardModifiers(Qt::AltModifier), Qt::ControlModifier | Qt::AltModifier}) {
+        press(Qt::Key_Z, mods);
+        EXPECT_EQ(doc.segments().size(), 2u);
+    }
+    press(Qt::Key_I);
+    EXPECT_NEAR(doc.start(), doc.current(), 1e-9);
+}
+
+TEST_F(EditorWindowTest, FocusedTextFieldTakesItsKeys)
+{
+    VideoEditorWindow* window = openLoaded();
+    auto* field = new QLineEdit;
+    window->view().setTransport(field);
+    field->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
+    QTest::keyClicks(field, "zs ");
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_EQ(field->text(), "zs");
+    EXPECT_TRUE(window->doc().segments().empty());
+    EXPECT_FALSE(window->doc().playing());
+}
+
+TEST_F(EditorWindowTest, OpeningTwiceRaisesTheSameWindow)
+{
+    VideoEditorWindow* first = editors.open(clip);
+    VideoEditorWindow* again = editors.open(folder->path() + "/./rec.mp4");
+    EXPECT_EQ(first, again);
+    EXPECT_EQ(editors.openEditors().size(), 1);
+    EXPECT_GE(first->width(), VideoEditorWindow::kSmallest.width());
+    EXPECT_EQ(first->windowTitle(), "Velmoratix – Video editor");
+}
+
+TEST_F(EditorWindowTest, ClosingFreesTheDocumentBeforeItsLoadingEnds)
+{
+    // Closed at once: the loading's thumbnails and wave are still being made.
+    QPointer<VideoEditorWindow> window = editors.open(clip);
+    QPointer<VideoDoc> doc = &window->doc();
+    window->close();
+    EXPECT_TRUE(editors.openEditors().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000));
+    EXPECT_TRUE(doc.isNull());
+    // What the pool finishes now has no document to go to, and must not look for one.
+    QThreadPool::globalInstance()->waitForDone();
+    QTest::qWait(50);
+    // A new editor of the same file is a new document.
+    VideoEditorWindow* reopened = editors.open(clip);
+    EXPECT_NE(&reopened->doc(), nullptr);
+    EXPECT_EQ(editors.openEditors().size(), 1);
+}
+
+TEST_F(EditorWindowTest, InspectorSlotFollowsTheDocumentAndExportDisablesTheEditor)
+{
+    VideoEditorWindow* window = openLoaded();
+    VideoEditorView& view = window->view();
+    auto* inspector = new QWidget;
+    view.setInspector(inspector);
+    EXPECT_TRUE(inspector->isVisible());
+    const int withInspector = window->stage().width();
+    window->doc().setShowInspector(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->stage().width() > withInspector; }))
+        << withInspector << " " << window->stage().width() << " " << view.width();
+    EXPECT_FALSE(inspector->isVisible());
+    EXPECT_EQ(window->stage().width(), view.width());
+
+    window->doc().showToast("Đã lưu");
+    EXPECT_TRUE(view.toastCapsule()->isVisible());
+    EXPECT_EQ(view.toastCapsule()->y(), 64);
+    for (const auto& [progress, text] : {std::pair{0.0, "0%"}, {0.999, "99%"}, {1.0, "100%"}})
+        EXPECT_EQ(VideoEditorView::percentText(progress), text);
+
+    // While an export runs the card covers the editor, nothing under it reacts and the
+    // keys pass on; the message stays above the dimming.
+    bool finished = false;
+    ASSERT_TRUE(window->exporter().start(
+        folder->filePath("out.mp4"), ExportFormat::mp4, [&](bool) { finished = true; }));
+    EXPECT_TRUE(view.exportCover()->isVisible());
+    EXPECT_FALSE(window->toolbar().isEnabled());
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+    EXPECT_FALSE(window->handleKey(&space));
+    QTest::keyClick(&window->stage(), Qt::Key_Space);
+    EXPECT_FALSE(window->doc().playing());
+    window->doc().showToast("Đã lưu");
+    EXPECT_GT(
+        view.children().indexOf(view.toastCapsule()), view.children().indexOf(view.exportCover()));
+    window->exporter().finish();
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(view.exportCover()->isVisible());
+    EXPECT_TRUE(window->toolbar().isEnabled());
+}

@@ -1,0 +1,149 @@
+#include "video/VideoDocFixture.h"
+#include "videoeditor/VEButton.h"
+#include "videoeditor/VEIcon.h"
+#include "videoeditor/VEToolbar.h"
+
+#include <QLabel>
+#include <QTest>
+
+using namespace vx;
+
+namespace
+{
+
+class ToolbarTest : public VideoDocTest
+{
+protected:
+    VEToolbar& bar()
+    {
+        if (!toolbar) {
+            VEToolbar::Actions actions;
+            actions.copy = [this] { calls.push_back("copy"); };
+            actions.save = [this] { calls.push_back("save"); };
+            actions.saveAs = [this] { calls.push_back("saveAs"); };
+            actions.done = [this] { calls.push_back("done"); };
+            actions.chooseMusic = [this]() -> std::optional<QString> {
+                calls.push_back("chooseMusic");
+                return std::nullopt;
+            };
+            toolbar = std::make_unique<VEToolbar>(*doc, actions);
+            toolbar->resize(1320, VEToolbar::kHeight);
+        }
+        return *toolbar;
+    }
+
+    std::vector<std::string> calls;
+    std::unique_ptr<VEToolbar> toolbar;
+};
+
+} // namespace
+
+TEST_F(ToolbarTest, FreshDocumentDisablesHistoryRevertAndDelete)
+{
+    VEToolbar& t = bar();
+    EXPECT_TRUE(t.undoButton()->disabled());
+    EXPECT_TRUE(t.redoButton()->disabled());
+    EXPECT_TRUE(t.revertButton()->disabled());
+    EXPECT_TRUE(t.deleteButton()->disabled());
+    EXPECT_TRUE(t.selectButton()->active());
+    EXPECT_FALSE(t.revealButton()->disabled());
+    // Without a click log there is nothing to zoom on, and the tooltip says why.
+    EXPECT_TRUE(t.autoZoomButton()->disabled());
+    EXPECT_EQ(t.autoZoomButton()->toolTip(), "Auto zoom: no clicks were recorded in this video");
+    EXPECT_EQ(t.fileNameLabel()->text(), "rec");
+    EXPECT_TRUE(t.inspectorButton()->active());
+}
+
+TEST_F(ToolbarTest, FollowsHistorySelectionAndClicks)
+{
+    VEToolbar& t = bar();
+    const Segment speed = add(SegKind::speed, 2, 4);
+    doc->commit();
+    EXPECT_FALSE(t.undoButton()->disabled());
+    EXPECT_FALSE(t.revertButton()->disabled());
+
+    doc->setSelectedID(speed.id);
+    EXPECT_FALSE(t.selectButton()->active());
+    EXPECT_FALSE(t.deleteButton()->disabled());
+    for (SegKind kind : kAllSegKinds)
+        EXPECT_EQ(t.addButton(kind)->active(), kind == SegKind::speed)
+            << rawValue(kind).toStdString();
+    QTest::mouseClick(t.selectButton(), Qt::LeftButton);
+    EXPECT_FALSE(doc->selectedID());
+    EXPECT_TRUE(t.selectButton()->active());
+    EXPECT_FALSE(t.addButton(SegKind::speed)->active());
+
+    doc->setClicks(std::vector<ClickEvent>(12, ClickEvent{1, 0.5, 0.5}));
+    EXPECT_FALSE(t.autoZoomButton()->disabled());
+    EXPECT_EQ(t.autoZoomButton()->toolTip(), "Auto zoom on 12 recorded clicks");
+}
+
+TEST_F(ToolbarTest, AddButtonPlacesAtThePlayheadOrSelectsWhatIsThere)
+{
+    VEToolbar& t = bar();
+    EXPECT_EQ(VEToolbar::addHelp(SegKind::zoom), "Add zoom at the playhead (Z)");
+    doc->seek(3);
+    QTest::mouseClick(t.addButton(SegKind::blur), Qt::LeftButton);
+    ASSERT_EQ(doc->segments().size(), 1u);
+    const Segment placed = doc->segments().front();
+    EXPECT_EQ(placed.kind, SegKind::blur);
+    EXPECT_LE(placed.start, 3.0);
+    EXPECT_TRUE(t.addButton(SegKind::blur)->active());
+    // The same kind where one already lies selects it instead of adding another.
+    doc->setSelectedID(std::nullopt);
+    QTest::mouseClick(t.addButton(SegKind::blur), Qt::LeftButton);
+    EXPECT_EQ(doc->segments().size(), 1u);
+    EXPECT_EQ(doc->selectedID(), placed.id);
+    QTest::mouseClick(t.deleteButton(), Qt::LeftButton);
+    EXPECT_TRUE(doc->segments().empty());
+}
+
+TEST_F(ToolbarTest, BackdropTurnsOnOnceAndOpensItsPanel)
+{
+    VEToolbar& t = bar();
+    doc->setShowInspector(false);
+    EXPECT_FALSE(t.inspectorButton()->active());
+    QTest::mouseClick(t.backdropButton(), Qt::LeftButton);
+    EXPECT_TRUE(doc->backdrop().enabled);
+    EXPECT_TRUE(t.backdropButton()->active());
+    EXPECT_EQ(doc->panel(), VideoDoc::SidePanel::backdrop);
+    EXPECT_TRUE(doc->showInspector());
+    // Pressed again it only opens the panel: it never turns the backdrop off.
+    doc->setPanel(VideoDoc::SidePanel::item);
+    QTest::mouseClick(t.backdropButton(), Qt::LeftButton);
+    EXPECT_TRUE(doc->backdrop().enabled);
+    EXPECT_EQ(doc->panel(), VideoDoc::SidePanel::backdrop);
+
+    QTest::mouseClick(t.inspectorButton(), Qt::LeftButton);
+    EXPECT_FALSE(doc->showInspector());
+}
+
+TEST_F(ToolbarTest, MusicButtonAsksForAFileUntilMusicIsSet)
+{
+    VEToolbar& t = bar();
+    QTest::mouseClick(t.musicButton(), Qt::LeftButton);
+    EXPECT_EQ(calls, std::vector<std::string>{"chooseMusic"});
+    EXPECT_EQ(doc->panel(), VideoDoc::SidePanel::item);
+}
+
+TEST_F(ToolbarTest, FileActionsAndTheirShortcuts)
+{
+    VEToolbar& t = bar();
+    QWidget& window = t;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::mouseClick(t.exportButton(), Qt::LeftButton);
+    QTest::mouseClick(t.doneButton(), Qt::LeftButton);
+    QTest::mouseClick(t.copyButton(), Qt::LeftButton);
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(&window, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(&window, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(calls,
+        (std::vector<std::string>{"save", "done", "copy", "save", "saveAs", "copy", "done"}));
+    // A disabled bar (an export running) ignores its shortcuts.
+    t.setEnabled(false);
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(calls.size(), 7u);
+}

@@ -1,0 +1,159 @@
+// The video editor in the real program: a recording opened through the debug channel,
+// looked at on screen, and closed through the window manager.
+#include "media/ClipFixture.h"
+#include "support/AppProcess.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QThread>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+const QString kWindowClass = QStringLiteral("VideoEditorWindow");
+
+// The share of pixels in `area` of `image` that are the editor's near-black background.
+double darkShare(const QImage& image, const QRect& area)
+{
+    int dark = 0;
+    int all = 0;
+    for (int y = area.top(); y <= area.bottom(); y += 4) {
+        for (int x = area.left(); x <= area.right(); x += 4) {
+            if (!image.valid(x, y))
+                continue;
+            ++all;
+            if (image.pixelColor(x, y).lightness() < 40)
+                ++dark;
+        }
+    }
+    return all ? double(dark) / all : 0;
+}
+
+} // namespace
+
+TEST(VideoEditorApp, OpensARecordingShowsItsPictureAndClosesCleanly)
+{
+    AppProcess app;
+    ASSERT_TRUE(app.isValid());
+    app.setSetting("onboarded", true);
+    app.enableCommands();
+    ASSERT_TRUE(app.startAndWait()) << app.report().toStdString();
+
+    const QString movie = app.path("Recording 1.mp4");
+    vx::test::ClipSpec spec;
+    spec.seconds = 3;
+    spec.width = 1280;
+    spec.height = 720;
+    ASSERT_TRUE(vx::test::writeClip(movie.toStdString(), spec));
+    app.send("video:" + movie.toUtf8() + "\n");
+    std::optional<QRect> frame;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto dump = app.dump();
+            if (!dump || !dump->shows(kWindowClass))
+                return false;
+            frame = dump->shown(kWindowClass).front().frame;
+            return true;
+        },
+        15000))
+        << app.report().toStdString();
+    // 94 % of the 1920 × 1080 screen, at most 1320 × 900.
+    EXPECT_EQ(frame->width(), 1320);
+    EXPECT_GE(frame->height(), 680);
+    // The same file again raises the one window.
+    app.send("video:" + movie.toUtf8() + "\n");
+    QThread::msleep(500);
+    EXPECT_EQ(app.dump()->shown(kWindowClass).size(), 1);
+
+    // The picture of the paused first frame: red above, blue below, in the stage's box.
+    QThread::msleep(1500);
+    const QString shot = QStringLiteral(VX_ARTIFACT_DIR "/video-editor-x11.png");
+    QDir().mkpath(QStringLiteral(VX_ARTIFACT_DIR));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("import"),
+                  {QStringLiteral("-window"), QStringLiteral("root"), shot}),
+        0);
+    const QImage screen(shot);
+    ASSERT_FALSE(screen.isNull());
+    const QRect window = *frame;
+    // The toolbar is 52 high; the box sits in the stage left of the 339-wide inspector.
+    const QPoint stageCentre(
+        window.left() + (window.width() - 339) / 2, window.top() + 52 + (window.height() - 52) / 2);
+    bool red = false;
+    bool blue = false;
+    for (int dy = -120; dy <= 120; dy += 6) {
+        const QColor c = screen.pixelColor(stageCentre + QPoint(0, dy));
+        red = red || (c.red() > 150 && c.blue() < 90);
+        blue = blue || (c.blue() > 150 && c.red() < 90);
+    }
+    EXPECT_TRUE(red && blue) << "no picture in the stage; see " << shot.toStdString();
+    // The editor's dark look around the picture.
+    EXPECT_GT(darkShare(screen, QRect(window.left() + 100, window.top() + 70, 200, 100)), 0.9);
+
+    // Alt+F4 asks the window manager to close the window; the program goes on without it.
+    ASSERT_EQ(QProcess::execute(
+                  QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+F4")}),
+        0);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto dump = app.dump();
+            return dump && !dump->shows(kWindowClass);
+        },
+        10000));
+    // Opened and closed at once, before its pictures and sound are read: whatever the
+    // loading finishes later has no window to go to.
+    app.send("video:" + movie.toUtf8() + "\n");
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto d = app.dump();
+            return d && d->shows(kWindowClass);
+        },
+        15000));
+    ASSERT_EQ(QProcess::execute(
+                  QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+F4")}),
+        0);
+    QThread::msleep(3000);
+    EXPECT_EQ(app.process().state(), QProcess::Running) << app.report().toStdString();
+    const auto after = app.dump();
+    ASSERT_TRUE(after);
+    EXPECT_FALSE(after->shows(kWindowClass));
+}
+
+TEST(VideoEditorApp, AFinishedRecordingOpensInTheEditor)
+{
+    AppProcess app;
+    ASSERT_TRUE(app.isValid());
+    ASSERT_TRUE(app.useOwnHomeAndRuntimeFolder());
+    app.setSetting("onboarded", true);
+    app.enableCommands();
+    ASSERT_TRUE(app.startAndWait()) << app.report().toStdString();
+    ASSERT_TRUE(app.send("recfull\n"));
+    QThread::msleep(1200);
+    ASSERT_TRUE(app.send("recstop\n"));
+    std::optional<DumpedWindow> editor;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto dump = app.dump();
+            if (!dump || !dump->shows(kWindowClass))
+                return false;
+            editor = dump->shown(kWindowClass).front();
+            return true;
+        },
+        20000))
+        << app.report().toStdString();
+    ASSERT_TRUE(editor);
+    // The toolbar names the movie the recorder wrote (shortened in its middle when long).
+    QDirIterator movies(app.path("home"), {"*.mp4"}, QDir::Files, QDirIterator::Subdirectories);
+    ASSERT_TRUE(movies.hasNext());
+    const QString base = QFileInfo(movies.next()).completeBaseName();
+    ASSERT_GE(base.size(), 6);
+    EXPECT_TRUE(std::any_of(editor->texts.begin(), editor->texts.end(),
+        [&](const QString& text) { return text.startsWith(base.left(6)); }))
+        << base.toStdString() << " not in " << editor->texts.join(u'|').toStdString();
+}
