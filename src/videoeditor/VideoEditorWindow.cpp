@@ -11,6 +11,8 @@
 #include "videoeditor/VEStage.h"
 #include "videoeditor/VEToolbar.h"
 #include "videoeditor/VideoEditorView.h"
+#include "videoeditor/timeline/VETimeline.h"
+#include "videoeditor/timeline/VETransport.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -101,9 +103,18 @@ VideoEditorWindow::VideoEditorWindow(const QString& path, MainQueue& queue, Opti
             return std::nullopt;
         return file;
     };
+    const auto chooseMusic = actions.chooseMusic;
     toolbar_ = new VEToolbar(*doc_, std::move(actions));
     stage_ = new VEStage(*doc_, player_);
     view_ = new VideoEditorView(*doc_, *exporter_, toolbar_, stage_, this);
+    view_->setTransport(new VETransport(*doc_));
+    auto* timeline = new VETimeline(*doc_);
+    // The empty music row asks for music as the toolbar's music button does.
+    connect(timeline, &VETimeline::musicPickRequested, this, [this, chooseMusic] {
+        if (const std::optional<QString> path = chooseMusic())
+            doc_->setMusic(*path);
+    });
+    view_->setTimeline(timeline);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
