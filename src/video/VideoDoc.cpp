@@ -160,10 +160,32 @@ void VideoDoc::scheduleRefresh()
 
 void VideoDoc::scheduleCommit()
 {
-    if (restoring_ || !committed_)
+    if (restoring_ || !committed_ || gestureHeld_)
         return;
     commitWork_.cancel();
     commitWork_ = queue_.after(kCommitDelayMs, this, [this] { commit(); });
+}
+
+void VideoDoc::beginGesture()
+{
+    // A change made just before belongs to a step of its own.
+    commit();
+    gestureHeld_ = true;
+}
+
+void VideoDoc::endGesture()
+{
+    if (!gestureHeld_)
+        return;
+    gestureHeld_ = false;
+    commit();
+}
+
+void VideoDoc::setTimelineZoom(double zoom)
+{
+    // NaN fails both comparisons and falls back to the whole video.
+    timelineZoom_ = zoom >= 1 ? std::min(zoom, 8.0) : 1.0;
+    emit changed();
 }
 
 VideoDoc::Snap VideoDoc::snapshot() const

@@ -120,6 +120,10 @@ public:
     SidePanel panel() const { return panel_; }
     // Whether the editor shows its inspector column; not part of the undo history.
     bool showInspector() const { return showInspector_; }
+    // How far the timeline is stretched: 1 shows the whole video, at most 8. A view
+    // setting, not part of the undo history.
+    double timelineZoom() const { return timelineZoom_; }
+    void setTimelineZoom(double zoom);
     bool canUndo() const { return canUndo_; }
     bool canRedo() const { return canRedo_; }
     const TimeMap& map() const { return map_; }
@@ -181,6 +185,10 @@ public:
     void applyVolume();
     Snap snapshot() const;
     void commit();
+    // A pointer gesture holds the undo commit back until it ends, so that a drag makes
+    // one undo step however long the pointer rests on the way.
+    void beginGesture();
+    void endGesture();
     void undo();
     void redo();
 
@@ -288,6 +296,8 @@ private:
     std::vector<Snap> redoStack_;
     WorkItem commitWork_;
     bool restoring_ = false;
+    bool gestureHeld_ = false;
+    double timelineZoom_ = 1;
 };
 
 } // namespace vx

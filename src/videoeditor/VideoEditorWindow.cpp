@@ -12,6 +12,8 @@
 #include "videoeditor/VEToolbar.h"
 #include "videoeditor/VideoEditorView.h"
 #include "videoeditor/inspector/Inspector.h"
+#include "videoeditor/timeline/VETimeline.h"
+#include "videoeditor/timeline/VETransport.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -102,11 +104,14 @@ VideoEditorWindow::VideoEditorWindow(const QString& path, MainQueue& queue, Opti
             return std::nullopt;
         return file;
     };
-    InspectorActions pages;
-    pages.pickMusic = [this, choose = actions.chooseMusic] {
+    // The inspector's sound page and the timeline's empty music row ask for music as the
+    // toolbar's music button does.
+    const auto pickMusic = [this, choose = actions.chooseMusic] {
         if (const std::optional<QString> path = choose())
             doc_->setMusic(*path);
     };
+    InspectorActions pages;
+    pages.pickMusic = pickMusic;
     pages.save = actions.save;
     pages.saveAs = actions.saveAs;
     pages.copyFile = actions.copy;
@@ -114,6 +119,10 @@ VideoEditorWindow::VideoEditorWindow(const QString& path, MainQueue& queue, Opti
     stage_ = new VEStage(*doc_, player_);
     view_ = new VideoEditorView(*doc_, *exporter_, toolbar_, stage_, this);
     view_->setInspector(new VEInspector(*doc_, std::move(pages)));
+    view_->setTransport(new VETransport(*doc_));
+    auto* timeline = new VETimeline(*doc_);
+    connect(timeline, &VETimeline::musicPickRequested, this, pickMusic);
+    view_->setTimeline(timeline);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);

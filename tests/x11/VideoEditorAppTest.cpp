@@ -82,9 +82,11 @@ TEST(VideoEditorApp, OpensARecordingShowsItsPictureAndClosesCleanly)
     const QImage screen(shot);
     ASSERT_FALSE(screen.isNull());
     const QRect window = *frame;
-    // The toolbar is 52 high; the box sits in the stage left of the 339-wide inspector.
+    // The toolbar is 52 high, the transport bar 48 and the timeline 291 under the stage; the
+    // box sits in the stage left of the 339-wide inspector.
+    const int stageHeight = window.height() - 52 - 48 - 291;
     const QPoint stageCentre(
-        window.left() + (window.width() - 339) / 2, window.top() + 52 + (window.height() - 52) / 2);
+        window.left() + (window.width() - 339) / 2, window.top() + 52 + stageHeight / 2);
     bool red = false;
     bool blue = false;
     for (int dy = -120; dy <= 120; dy += 6) {
@@ -94,7 +96,7 @@ TEST(VideoEditorApp, OpensARecordingShowsItsPictureAndClosesCleanly)
     }
     EXPECT_TRUE(red && blue) << "no picture in the stage; see " << shot.toStdString();
     // The editor's dark look around the picture.
-    EXPECT_GT(darkShare(screen, QRect(window.left() + 100, window.top() + 70, 200, 100)), 0.9);
+    EXPECT_GT(darkShare(screen, QRect(window.left() + 8, stageCentre.y() - 100, 40, 200)), 0.9);
 
     // Alt+F4 asks the window manager to close the window; the program goes on without it.
     ASSERT_EQ(QProcess::execute(

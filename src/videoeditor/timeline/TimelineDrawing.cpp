@@ -1,0 +1,160 @@
+#include "videoeditor/timeline/TimelineDrawing.h"
+
+#include "ui/UiStyle.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace vx
+{
+
+double rulerStep(double pointsPerSecond)
+{
+    static constexpr std::array<double, 11> kSteps{0.25, 0.5, 1, 2, 5, 10, 15, 30, 60, 120, 300};
+    for (double step : kSteps) {
+        if (step * pointsPerSecond >= 46)
+            return step;
+    }
+    return 600;
+}
+
+QString rulerLabel(double seconds, double step)
+{
+    if (step < 1) {
+        const int minutes = int(seconds) / 60;
+        return QString::asprintf("%d:%04.1f", minutes, std::fmod(seconds, 60.0));
+    }
+    const long s = std::lround(std::max(seconds, 0.0));
+    return QString::asprintf("%ld:%02ld", s / 60, s % 60);
+}
+
+RulerMarks rulerMarks(double duration, double track, double pad, double height)
+{
+    RulerMarks marks;
+    if (!(duration > 0))
+        return marks;
+    marks.step = rulerStep(track / duration);
+    const double minorStep = marks.step / 4;
+    // Summing the steps, as a hand-written walk would; the tolerance keeps the last tick
+    // of a duration that is an exact multiple of the step.
+    for (double t = 0; t <= duration + 0.0001; t += minorStep) {
+        const double x = pad + t / duration * track;
+        const double units = t / marks.step;
+        if (std::abs(units - std::round(units)) < 0.001) {
+            marks.major.append(QRectF(x - 0.5, height - 8, 1, 8));
+            marks.labels.emplace_back(x, rulerLabel(t, marks.step));
+        } else {
+            marks.minor.append(QRectF(x - 0.5, height - 4, 1, 4));
+        }
+    }
+    return marks;
+}
+
+void paintRuler(QPainter& p, const RulerMarks& marks)
+{
+    QFont font = UiStyle::systemFont(9.5, QFont::Medium);
+    font.setFamily(QStringLiteral("monospace"));
+    font.setStyleHint(QFont::Monospace);
+    p.setFont(font);
+    p.setPen(UiStyle::white(0.45));
+    for (const auto& [x, text] : marks.labels)
+        p.drawText(QRectF(x - 40, 0, 80, 12), Qt::AlignCenter, text);
+    fillRects(p, marks.minor, UiStyle::white(0.18));
+    fillRects(p, marks.major, UiStyle::white(0.40));
+}
+
+WaveBars trackWaveBars(const std::vector<float>& peaks, double gain,
+    const std::vector<std::pair<double, double>>& dimRanges, QSizeF size)
+{
+    WaveBars bars;
+    const double w = size.width();
+    const double h = size.height();
+    if (peaks.empty()) {
+        bars.placeholder = true;
+        return bars;
+    }
+    const std::size_t n = peaks.size();
+    const double g = std::min(gain, 1.0);
+    for (int k = 0;; ++k) {
+        const double x = 1 + k * kBarPitch;
+        if (!(x < w - 1))
+            break;
+        const std::size_t i = std::min(n - 1, std::size_t(std::max(0.0, x / w * double(n))));
+        const double bh = std::max(double(peaks[i]) * g * h, 1.5);
+        const bool dim = std::any_of(dimRanges.begin(), dimRanges.end(),
+            [x](const auto& r) { return r.first <= x && x <= r.second; });
+        (dim ? bars.dim : bars.normal).append(QRectF(x, (h - bh) / 2, kBarWidth, bh));
+    }
+    return bars;
+}
+
+void paintTrackWave(QPainter& p, const WaveBars& bars, QSizeF size, const QColor& color)
+{
+    auto faded = [&color](double opacity) {
+        QColor c = color;
+        c.setAlphaF(float(c.alphaF() * opacity));
+        return c;
+    };
+    if (bars.placeholder) {
+        p.fillRect(QRectF(0, size.height() / 2 - 0.5, size.width(), 1), faded(0.35));
+        return;
+    }
+    fillRects(p, bars.normal, color);
+    fillRects(p, bars.dim, faded(0.22));
+}
+
+QList<QRectF> musicWaveBars(const std::vector<float>& peaks, double musicDuration,
+    double outDuration, double volume, const std::function<double(double)>& fade, QSizeF size)
+{
+    QList<QRectF> bars;
+    if (peaks.empty() || !(musicDuration > 0) || !(outDuration > 0))
+        return bars;
+    const double w = size.width();
+    const double h = size.height();
+    const std::size_t n = peaks.size();
+    const double level = std::max(volume, 0.15);
+    for (int k = 0;; ++k) {
+        const double x = 1 + k * kBarPitch;
+        if (!(x < w - 1))
+            break;
+        const double t = x / w * outDuration;
+        const double inMusic = std::fmod(t, musicDuration);
+        const std::size_t i
+            = std::min(n - 1, std::size_t(std::max(0.0, inMusic / musicDuration * double(n))));
+        const double bh = std::max(double(peaks[i]) * fade(t) * level * h, 1.2);
+        bars.append(QRectF(x, (h - bh) / 2, kBarWidth, bh));
+    }
+    return bars;
+}
+
+void fillRects(QPainter& p, const QList<QRectF>& rects, const QColor& color)
+{
+    if (rects.isEmpty())
+        return;
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawRects(rects.constData(), int(rects.size()));
+    p.restore();
+}
+
+void paintStripes(QPainter& p, QSizeF size, const QColor& color)
+{
+    const double w = size.width();
+    const double h = size.height();
+    QColor fill = color;
+    fill.setAlphaF(0.35f);
+    p.fillRect(QRectF(0, 0, w, h), fill);
+    QList<QLineF> lines;
+    for (double x = -h; x < w; x += 9)
+        lines.append(QLineF(x, h, x + h, 0));
+    QColor stroke = color;
+    stroke.setAlphaF(0.55f);
+    p.setPen(QPen(stroke, 3));
+    p.drawLines(lines);
+    p.setPen(Qt::NoPen);
+}
+
+} // namespace vx

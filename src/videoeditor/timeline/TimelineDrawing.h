@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <functional>
+#include <utility>
+#include <vector>
+
+class QPainter;
+
+namespace vx
+{
+
+// The drawings inside the timeline's rows: the time ruler, the two waveforms and the
+// hatching of a cut. They keep no state and read no document; the timeline hands them
+// plain values. Each gathers its bars or ticks into one or two batches of rectangles
+// drawn with one call each, so their cost follows the width drawn, not the number of
+// peaks. (Batches, not one path: Qt's path filler slows down sharply with hundreds of
+// sub-paths, about 15 ms for one waveform, where a batch of rectangles takes 0.2 ms.)
+
+// Seconds between labelled ticks: the first candidate at least 46 points wide.
+double rulerStep(double pointsPerSecond);
+// "0:01.5" below a one-second step, "2:05" from one second up.
+QString rulerLabel(double seconds, double step);
+
+struct RulerMarks {
+    double step = 0;
+    QList<QRectF> minor;
+    QList<QRectF> major;
+    // x of each labelled tick and its text.
+    std::vector<std::pair<double, QString>> labels;
+};
+// Nothing for a duration of 0 or less.
+RulerMarks rulerMarks(double duration, double track, double pad, double height);
+void paintRuler(QPainter& p, const RulerMarks& marks);
+
+// Bars drawn every 2.6 points from x = 1 while x < width − 1.
+constexpr double kBarPitch = 2.6;
+constexpr double kBarWidth = 1.6;
+
+struct WaveBars {
+    QList<QRectF> normal;
+    QList<QRectF> dim;
+    // No peaks yet: a thin line across the middle stands for the sound.
+    bool placeholder = false;
+};
+// `dimRanges` are x ranges of the view, bounds included.
+WaveBars trackWaveBars(const std::vector<float>& peaks, double gain,
+    const std::vector<std::pair<double, double>>& dimRanges, QSizeF size);
+void paintTrackWave(QPainter& p, const WaveBars& bars, QSizeF size, const QColor& color);
+
+// The music loops over the output: its peaks repeat every `musicDuration` seconds.
+// Empty when there is nothing to draw.
+QList<QRectF> musicWaveBars(const std::vector<float>& peaks, double musicDuration,
+    double outDuration, double volume, const std::function<double(double)>& fade, QSizeF size);
+
+// Fills a batch of rectangles in one call.
+void fillRects(QPainter& p, const QList<QRectF>& rects, const QColor& color);
+
+// The hatched fill of a cut: 45° stripes 9 points apart, also over the left edge.
+void paintStripes(QPainter& p, QSizeF size, const QColor& color);
+
+} // namespace vx
