@@ -32,6 +32,8 @@
 #include "core/TextCharacters.h"
 #include "core/TextLookup.h"
 #include "imageeditor/EditorDebug.h"
+#include "meeting/ui/MeetingReviewView.h"
+#include "meeting/ui/MeetingSetupView.h"
 #include "meeting/ui/MeetingUI.h"
 #include "meeting/ui/RecorderControl.h"
 #include "notch/NotchController.h"
@@ -39,6 +41,7 @@
 #include "notch/NotchRootView.h"
 #include "notch/TranslateTab.h"
 #include "platform/Accessibility.h"
+#include "platform/AudioCapture.h"
 #include "platform/Autostart.h"
 #include "platform/DesktopEntries.h"
 #include "platform/FrontApplication.h"
@@ -120,6 +123,17 @@ AppDelegate::AppDelegate(AppServices& services, Services shell, QObject* parent)
     meetingControl_ = new RecorderControl(services_.meetingRecorder, services_.meetingPrefs, this);
     meetingUi_ = new MeetingUI(
         *meetingControl_, services_.settings.database(), services_.panelWindowHints, this);
+    meetingUi_->setPages({[this] {
+                              return new MeetingSetupView(MeetingSetupView::systemServices(
+                                  &MicCapture::inputAvailable, [this](const QUuid& meeting) {
+                                      meetingUi_->show(MeetingUI::Mode::review(meeting));
+                                  }));
+                          },
+        [this](const QUuid& meeting) {
+            MeetingReviewView::Hooks hooks;
+            hooks.showSetup = [this] { meetingUi_->setMode(MeetingUI::Mode::setup()); };
+            return new MeetingReviewView(meeting, services_.meetingStore, std::move(hooks));
+        }});
     addDebugCommands();
     debugChannel_ = new DebugCommandChannel(shell_.settings, this);
     connect(

@@ -6,6 +6,7 @@
 #include "meeting/library/MeetingStore.h"
 #include "meeting/recorder/MeetingRecorder.h"
 #include "meeting/recorder/SpeechBench.h"
+#include "meeting/ui/MeetingReviewView.h"
 #include "meeting/ui/MeetingUI.h"
 
 #include <QMetaEnum>
@@ -51,6 +52,19 @@ QString meetingStateLine(const MeetingRecorder& recorder, bool notchShowsMeeting
             notchShowsMeeting ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
+namespace
+{
+std::optional<QUuid> newestMeeting(const MeetingStore& store)
+{
+    const QList<Meeting>& all = store.meetings();
+    const auto newest = std::max_element(all.begin(), all.end(),
+        [](const Meeting& a, const Meeting& b) { return a.created < b.created; });
+    if (newest == all.end())
+        return std::nullopt;
+    return newest->id;
+}
+} // namespace
+
 void MeetingEntry::startMeeting() const
 {
     if (window)
@@ -79,7 +93,7 @@ void MeetingEntry::toggleMeeting() const
 void addMeetingCommands(DebugInterpreter& commands, QObject* owner, MeetingEntry entry,
     MeetingStore& store, std::function<bool()> notchShowsMeeting)
 {
-    // The meeting window is not part of the program yet: what would open it says so.
+    // Without the meeting window (tests of the commands alone) what would open it says so.
     const auto noWindow = [](const QString& what) {
         debugLog(QStringLiteral("meeting %1: the meeting window does not exist yet").arg(what));
     };
@@ -98,9 +112,13 @@ void addMeetingCommands(DebugInterpreter& commands, QObject* owner, MeetingEntry
                     noWindow(QStringLiteral("demo"));
             } else if (argument == QLatin1String("review")
                 || argument == QLatin1String("reviewsummary")) {
-                setDebugReviewTab(argument == QLatin1String("review") ? 0 : 1);
-                if (!store.meetings().isEmpty())
-                    noWindow(argument);
+                MeetingReviewView::initialTab() = argument == QLatin1String("review") ? 0 : 1;
+                if (const std::optional<QUuid> newest = newestMeeting(store)) {
+                    if (entry.window)
+                        entry.window->show(MeetingUI::Mode::review(*newest));
+                    else
+                        noWindow(argument);
+                }
             } else if (argument == QLatin1String("summary")) {
                 if (!store.meetings().isEmpty())
                     debugLog(QStringLiteral("summary error: the minutes do not exist yet"));
@@ -112,6 +130,8 @@ void addMeetingCommands(DebugInterpreter& commands, QObject* owner, MeetingEntry
                         [](const QString& line) { debugLog(line); });
             } else if (argument == QLatin1String("state")) {
                 debugLog(meetingStateLine(recorder, notchShowsMeeting && notchShowsMeeting()));
+            } else if (entry.window) {
+                entry.window->show(MeetingUI::Mode::setup());
             } else {
                 noWindow(QStringLiteral("setup"));
             }

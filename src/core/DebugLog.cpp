@@ -7,7 +7,6 @@ namespace
 constexpr qsizetype kMaxLines = 40;
 QMutex gLock;
 QStringList gLines;
-int gReviewTab = 0;
 } // namespace
 
 void debugLog(const QString& line)
@@ -22,14 +21,4 @@ QStringList debugLogLines()
 {
     QMutexLocker lock(&gLock);
     return gLines;
-}
-
-int debugReviewTab()
-{
-    return gReviewTab;
-}
-
-void setDebugReviewTab(int tab)
-{
-    gReviewTab = tab;
 }

@@ -8,6 +8,7 @@
 #include "meeting/library/MeetingStore.h"
 #include "meeting/recorder/MeetingClock.h"
 #include "meeting/recorder/MeetingRecorder.h"
+#include "meeting/ui/MeetingReviewView.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -93,14 +94,14 @@ TEST_F(MeetingCommands, theHotKeysToggleStartsWhenIdleAndStopsOtherwise)
     EXPECT_EQ(recorder.phase(), P::idle);
 }
 
-// What needs the meeting window says that it does not exist yet; what needs a stored
-// meeting does nothing without one.
+// Without a meeting window, what would open it says so; what needs a stored meeting
+// does nothing without one.
 TEST_F(MeetingCommands, windowsAndMinutesWithAndWithoutMeetings)
 {
     EXPECT_TRUE(run("meeting:reviewsummary").isEmpty());
-    EXPECT_EQ(debugReviewTab(), 1);
+    EXPECT_EQ(MeetingReviewView::initialTab(), 1);
     EXPECT_TRUE(run("meeting:review").isEmpty());
-    EXPECT_EQ(debugReviewTab(), 0);
+    EXPECT_EQ(MeetingReviewView::initialTab(), 0);
     EXPECT_TRUE(run("meeting:summary").isEmpty());
     for (const char* line : {"meeting", "meeting:", "meeting:setup", "meeting:Stop"})
         EXPECT_EQ(run(line), QStringList{"meeting setup: the meeting window does not exist yet"})
@@ -109,6 +110,6 @@ TEST_F(MeetingCommands, windowsAndMinutesWithAndWithoutMeetings)
     store.save(sampleMeeting());
     EXPECT_EQ(run("meeting:reviewsummary"),
         QStringList{"meeting reviewsummary: the meeting window does not exist yet"});
-    EXPECT_EQ(debugReviewTab(), 1);
+    EXPECT_EQ(MeetingReviewView::initialTab(), 1);
     EXPECT_EQ(run("meeting:summary"), QStringList{"summary error: the minutes do not exist yet"});
 }

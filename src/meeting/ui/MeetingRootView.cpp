@@ -2,18 +2,39 @@
 
 #include "meeting/ui/MeetingControl.h"
 
+#include <QVBoxLayout>
+
 namespace
 {
 QWidget* emptyPage(const char* name, QWidget* parent)
 {
     auto* page = new QWidget(parent);
     page->setObjectName(QLatin1String(name));
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
     return page;
+}
+
+// Puts `content` in `page` in place of what it held. The old content may be running the
+// click that led here, so it goes once that is over.
+void fill(QWidget* page, QWidget* content)
+{
+    QLayout* layout = page->layout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
+        delete item;
+    }
+    if (content)
+        layout->addWidget(content);
 }
 } // namespace
 
 MeetingRootView::MeetingRootView(MeetingUI& ui, MeetingControl& control, QWidget* parent)
     : QStackedWidget(parent)
+    , ui_(ui)
     , setup_(emptyPage("meetingSetupPage", this))
     , live_(emptyPage("meetingLivePage", this))
     , review_(emptyPage("meetingReviewPage", this))
@@ -48,7 +69,13 @@ void MeetingRootView::showMode(const MeetingUI::Mode& mode)
     const QUuid reviewed = mode.kind == MeetingUI::Mode::Kind::review ? mode.meeting : QUuid();
     if (reviewed != reviewed_) {
         reviewed_ = reviewed;
+        if (ui_.pages().review)
+            fill(review_, reviewed_.isNull() ? nullptr : ui_.pages().review(reviewed_));
         emit reviewChanged(reviewed_);
+    }
+    if (mode.kind == MeetingUI::Mode::Kind::setup && !setupMade_ && ui_.pages().setup) {
+        setupMade_ = true;
+        fill(setup_, ui_.pages().setup());
     }
     setCurrentWidget(page(mode.kind));
 }

@@ -28,8 +28,10 @@ signals:
 private:
     void showMode(const MeetingUI::Mode& mode);
 
+    MeetingUI& ui_;
     QWidget* setup_;
     QWidget* live_;
     QWidget* review_;
     QUuid reviewed_;
+    bool setupMade_ = false;
 };

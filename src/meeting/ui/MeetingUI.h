@@ -3,12 +3,14 @@
 #include <QObject>
 #include <QPointer>
 #include <QUuid>
+#include <functional>
 #include <optional>
 
 class MeetingControl;
 class MeetingPanel;
 class PanelWindowHints;
 class QSettings;
+class QWidget;
 
 // The meeting window's state and the ways into it: the shell's hot key, tray item and
 // debug commands call startMeeting(), toggleMeeting(), stopMeeting() and show(); every
@@ -36,6 +38,16 @@ public:
     ~MeetingUI() override;
 
     static MeetingUI* find();
+
+    // What fills the setup and review pages, made when first shown (the review anew for
+    // each meeting); set by the shell before the first show(). Without them the pages
+    // stay empty.
+    struct Pages {
+        std::function<QWidget*()> setup;
+        std::function<QWidget*(const QUuid& meeting)> review;
+    };
+    void setPages(Pages pages) { pages_ = std::move(pages); }
+    const Pages& pages() const { return pages_; }
 
     Mode mode() const { return mode_; }
     void setMode(const Mode& mode);
@@ -68,6 +80,7 @@ private:
     QSettings& settings_;
     PanelWindowHints& hints_;
     Mode mode_;
+    Pages pages_;
     QPointer<MeetingPanel> panel_;
     bool hookInstalled_ = false;
     // A start is under way; its end decides whether the window falls back to the setup.

@@ -233,3 +233,41 @@ TEST_F(MeetingWindow, ThePanelSitsTopRightAndRemembersItsPlace)
     again.show();
     EXPECT_EQ(again.panel()->geometry(), QRect(100, 120, 500, 600));
 }
+
+// The setup is made once, when first shown; each reviewed meeting gets a review of its
+// own, and the one it replaces goes.
+TEST_F(MeetingWindow, PagesAreMadeWhenShownAndTheReviewFollowsTheMeeting)
+{
+    int setups = 0;
+    QList<QUuid> reviews;
+    ui->setPages({[&] {
+                      ++setups;
+                      return new QWidget;
+                  },
+        [&](const QUuid& id) {
+            reviews.append(id);
+            auto* page = new QWidget;
+            page->setObjectName(id.toString());
+            return page;
+        }});
+    const auto content = [this](Mode::Kind kind) {
+        return ui->panel()->rootView()->page(kind)->findChildren<QWidget*>(
+            QString(), Qt::FindDirectChildrenOnly);
+    };
+    ui->show(Mode::setup());
+    ui->show(Mode::live());
+    ui->show(Mode::setup());
+    EXPECT_EQ(setups, 1);
+    EXPECT_EQ(content(Mode::Kind::setup).size(), 1);
+
+    const QUuid first = QUuid::createUuid();
+    const QUuid second = QUuid::createUuid();
+    ui->show(Mode::review(first));
+    ui->show(Mode::review(first));
+    ui->show(Mode::review(second));
+    EXPECT_EQ(reviews, (QList<QUuid>{first, second}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QList<QWidget*> shown = content(Mode::Kind::review);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.first()->objectName(), second.toString());
+}
