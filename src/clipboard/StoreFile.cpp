@@ -78,9 +78,11 @@ void StoreFile::schedule()
         pendingSince_ = now;
     qint64 due = std::min(now + debounceMs_, pendingSince_ + std::max(longestWaitMs_, debounceMs_));
     // A long list takes a while to write: the writer then works at most a fifth of the
-    // time, however fast the changes come.
+    // time, however fast the changes come, though a change never waits longer than
+    // kLongestSpacingMs for its save.
     if (lastSubmit_ >= 0)
-        due = std::max(due, lastSubmit_ + 5 * lastWriteMs_.load());
+        due = std::max(
+            due, lastSubmit_ + std::min<qint64>(5 * lastWriteMs_.load(), kLongestSpacingMs));
     debounce_.start(int(std::max<qint64>(due - now, 0)));
 }
 

@@ -17,7 +17,8 @@
 // file on disk is always a whole snapshot and never an older one after a newer one.
 // While changes keep coming the debounce is not pushed back for ever: a save is written
 // at least every longestWait, and never so often that writing takes more than a fifth of
-// the time. A save still waiting is written when the application quits.
+// the time (unless that would leave changes unsaved for over kLongestSpacingMs). A save still
+// waiting is written when the application quits.
 class StoreFile : public QObject
 {
     Q_OBJECT
@@ -35,6 +36,7 @@ public:
     using AfterWrite = std::function<void(bool ok)>;
 
     static constexpr int kLongestWaitMs = 3000;
+    static constexpr int kLongestSpacingMs = 10000;
 
     StoreFile(const QString& path, int debounceMs, Snapshot snapshot, QObject* parent = nullptr);
     ~StoreFile() override;
