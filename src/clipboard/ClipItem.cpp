@@ -7,16 +7,66 @@
 #include <QJsonArray>
 #include <QLocale>
 #include <QTextBoundaryFinder>
+#include <array>
+#include <utility>
 
 namespace
 {
 
-int characterCount(const QString& text)
+// Below U+0300 nothing joins into one character but CR LF: between two such code units
+// there is always a character boundary, whatever comes before.
+bool joinsNothing(char16_t c)
 {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    return c < 0x300;
+}
+
+int graphemesIn(const QChar* chars, qsizetype length)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, chars, length);
     int count = 0;
     while (finder.toNextBoundary() > 0)
         ++count;
+    return count;
+}
+
+int countCharacters(const QString& text)
+{
+    // The boundary finder is slow on megabytes: it only sees the stretches that may join,
+    // cut where a boundary is certain.
+    const auto* u = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
+    int count = 0;
+    for (qsizetype i = 0; i < n;) {
+        qsizetype j = i + 1;
+        while (j < n
+            && !(joinsNothing(u[j - 1]) && joinsNothing(u[j])
+                && !(u[j - 1] == u'\r' && u[j] == u'\n')))
+            ++j;
+        count += j - i == 1 ? 1 : graphemesIn(text.constData() + i, j - i);
+        i = j;
+    }
+    return count;
+}
+
+int characterCount(const QString& text)
+{
+    // Cards and toasts ask at every paint: the last long texts counted are remembered,
+    // by their shared data, so a text is counted once.
+    struct Counted {
+        QString text;
+        int count = 0;
+    };
+    constexpr qsizetype kRememberedFrom = 4096;
+    thread_local std::array<Counted, 2> remembered;
+    if (text.size() < kRememberedFrom)
+        return countCharacters(text);
+    for (const Counted& known : remembered) {
+        if (known.text.isSharedWith(text) && known.text.constData() == text.constData()
+            && known.text.size() == text.size())
+            return known.count;
+    }
+    const int count = countCharacters(text);
+    remembered[1] = std::exchange(remembered[0], Counted{text, count});
     return count;
 }
 

@@ -20,9 +20,6 @@ namespace
 {
 
 constexpr int kSaveDelayMs = 600;
-// Encoded clips up to this size are kept between saves; a larger one is encoded again at
-// each save rather than held in memory a second time.
-constexpr qsizetype kCachedEncodingBytes = 256 * 1024;
 // However low the setting, this many unpinned clips are kept.
 constexpr int kMinimumHistory = 20;
 
@@ -43,13 +40,103 @@ QMimeData* mimeDataForFiles(const QStringList& paths)
 
 } // namespace
 
+// Where each clip's encoded form lies in the file last written. That file is held open,
+// so that a save copies the bytes of every clip that has not changed instead of encoding
+// it again, and no clip is held encoded in memory. Used by the writer alone.
 struct ClipboardStore::EncodedClips {
     struct Entry {
         ClipItem clip;
-        QByteArray bytes;
+        qint64 offset = 0;
+        qint64 length = 0;
     };
     QHash<QUuid, Entry> byId;
+    std::unique_ptr<QFile> written;
+    // Of the write under way: taken over once the file is in place.
+    QHash<QUuid, Entry> writing;
+    qint64 writingSize = 0;
+
+    bool write(const QList<ClipItem>& items, QIODevice& out);
+    void afterWrite(bool ok, const QString& path);
+
+private:
+    // The clip's bytes from the last file, when they are still its form.
+    QByteArray stored(const ClipItem& clip);
 };
+
+namespace
+{
+
+bool sameString(const std::optional<QString>& a, const std::optional<QString>& b)
+{
+    if (a.has_value() != b.has_value())
+        return false;
+    // A clip passed around by value shares its text: a long one is seldom compared.
+    return !a || a->isSharedWith(*b) || *a == *b;
+}
+
+bool sameClip(const ClipItem& a, const ClipItem& b)
+{
+    if (!sameString(a.text, b.text))
+        return false;
+    ClipItem x = a;
+    ClipItem y = b;
+    x.text.reset();
+    y.text.reset();
+    return x == y;
+}
+
+} // namespace
+
+QByteArray ClipboardStore::EncodedClips::stored(const ClipItem& clip)
+{
+    const auto known = byId.constFind(clip.id);
+    if (!written || known == byId.cend() || !sameClip(known->clip, clip))
+        return {};
+    if (!written->seek(known->offset))
+        return {};
+    QByteArray bytes = written->read(known->length);
+    return bytes.size() == known->length ? bytes : QByteArray();
+}
+
+bool ClipboardStore::EncodedClips::write(const QList<ClipItem>& items, QIODevice& out)
+{
+    writing.clear();
+    writing.reserve(items.size());
+    if (out.write("[", 1) != 1)
+        return false;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const ClipItem& clip = items.at(i);
+        if (i > 0 && out.write(",", 1) != 1)
+            return false;
+        QByteArray bytes = stored(clip);
+        if (bytes.isEmpty())
+            bytes = QJsonDocument(clip.toJson()).toJson(QJsonDocument::Compact);
+        const qint64 offset = out.pos();
+        if (out.write(bytes) != bytes.size())
+            return false;
+        writing.insert(clip.id, {clip, offset, bytes.size()});
+    }
+    if (out.write("]", 1) != 1)
+        return false;
+    writingSize = out.pos();
+    return true;
+}
+
+void ClipboardStore::EncodedClips::afterWrite(bool ok, const QString& path)
+{
+    // After a failed write the last file is still the one on disk.
+    if (ok) {
+        auto file = std::make_unique<QFile>(path);
+        if (file->open(QIODevice::ReadOnly) && file->size() == writingSize) {
+            written = std::move(file);
+            byId = std::move(writing);
+        } else {
+            written.reset();
+            byId.clear();
+        }
+    }
+    writing.clear();
+}
 
 ClipboardStore::ClipboardStore(const QString& directory, AppSettings& settings,
     ClipboardMonitor& monitor, Pasteboard& pasteboard, Loading loading, QObject* parent)
@@ -63,27 +150,12 @@ ClipboardStore::ClipboardStore(const QString& directory, AppSettings& settings,
     // The file keeps its form, one JSON array, but only the clips that changed since the
     // last save are encoded again; the writer alone touches what it kept.
     const auto snapshot = [this]() -> StoreFile::Encoder {
-        return [items = items_, cache = encoded_](QIODevice& out) {
-            QHash<QUuid, EncodedClips::Entry> kept;
-            kept.reserve(items.size());
-            if (out.write("[", 1) != 1)
-                return false;
-            for (qsizetype i = 0; i < items.size(); ++i) {
-                const ClipItem& clip = items.at(i);
-                const auto known = cache->byId.constFind(clip.id);
-                const QByteArray bytes = known != cache->byId.cend() && known->clip == clip
-                    ? known->bytes
-                    : QJsonDocument(clip.toJson()).toJson(QJsonDocument::Compact);
-                if ((i > 0 && out.write(",", 1) != 1) || out.write(bytes) != bytes.size())
-                    return false;
-                if (bytes.size() <= kCachedEncodingBytes)
-                    kept.insert(clip.id, {clip, bytes});
-            }
-            cache->byId = std::move(kept);
-            return out.write("]", 1) == 1;
-        };
+        return
+            [items = items_, cache = encoded_](QIODevice& out) { return cache->write(items, out); };
     };
     file_ = new StoreFile(directory + QStringLiteral("/clips.json"), kSaveDelayMs, snapshot, this);
+    file_->setAfterWrite(
+        [cache = encoded_, path = file_->path()](bool ok) { cache->afterWrite(ok, path); });
     imageWriter_.setMaxThreadCount(1);
     connect(file_, &StoreFile::written, this, &ClipboardStore::saved);
     if (loading == Loading::now) {

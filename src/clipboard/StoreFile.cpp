@@ -13,9 +13,10 @@ StoreFile::StoreFile(const QString& path, int debounceMs, Snapshot snapshot, QOb
     : QObject(parent)
     , path_(path)
     , snapshot_(std::move(snapshot))
+    , debounceMs_(debounceMs)
 {
+    clock_.start();
     debounce_.setSingleShot(true);
-    debounce_.setInterval(debounceMs);
     connect(&debounce_, &QTimer::timeout, this, [this] { submit(snapshot_()); });
     writer_.setMaxThreadCount(1);
     writer_.setThreadPriority(QThread::LowPriority);
@@ -72,7 +73,17 @@ void StoreFile::setAside(const QString& path)
 
 void StoreFile::schedule()
 {
-    debounce_.start();
+    const qint64 now = clock_.elapsed();
+    if (!debounce_.isActive())
+        pendingSince_ = now;
+    qint64 due = std::min(now + debounceMs_, pendingSince_ + std::max(longestWaitMs_, debounceMs_));
+    // A long list takes a while to write: the writer then works at most a fifth of the
+    // time, however fast the changes come, though a change never waits longer than
+    // kLongestSpacingMs for its save.
+    if (lastSubmit_ >= 0)
+        due = std::max(
+            due, lastSubmit_ + std::min<qint64>(5 * lastWriteMs_.load(), kLongestSpacingMs));
+    debounce_.start(int(std::max<qint64>(due - now, 0)));
 }
 
 void StoreFile::flush()
@@ -90,10 +101,16 @@ void StoreFile::submit(Encoder encode)
         return;
     const quint64 number = ++submitted_;
     newest_.store(number);
+    lastSubmit_ = clock_.elapsed();
     writer_.start([this, number, encode = std::move(encode)] {
         if (newest_.load() != number)
             return;
+        QElapsedTimer took;
+        took.start();
         const bool ok = writeAtomically(path_, encode);
+        lastWriteMs_.store(took.elapsed());
+        if (afterWrite_)
+            afterWrite_(ok);
         // Queued to this object: dropped if it is gone by then.
         QMetaObject::invokeMethod(
             this, [this, ok] { emit written(ok); }, Qt::QueuedConnection);

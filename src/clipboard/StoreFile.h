@@ -3,6 +3,7 @@
 #include "clipboard/JsonFields.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QIODevice>
 #include <QObject>
 #include <QString>
@@ -14,7 +15,10 @@
 // The file that keeps one store's list between launches. Saves are debounced on the
 // main thread and written by one serial background writer, each one atomically, so the
 // file on disk is always a whole snapshot and never an older one after a newer one.
-// A save still waiting is written when the application quits.
+// While changes keep coming the debounce is not pushed back for ever: a save is written
+// at least every longestWait, and never so often that writing takes more than a fifth of
+// the time (unless that would leave changes unsaved for over kLongestSpacingMs). A save still
+// waiting is written when the application quits.
 class StoreFile : public QObject
 {
     Q_OBJECT
@@ -27,11 +31,21 @@ public:
     using Snapshot = std::function<Encoder()>;
     // Accepts or rejects the bytes read at load time.
     using Decoder = std::function<bool(const QByteArray&)>;
+    // Told on the writer thread, after each write, whether the file now holds what the
+    // encoder wrote.
+    using AfterWrite = std::function<void(bool ok)>;
+
+    static constexpr int kLongestWaitMs = 3000;
+    static constexpr int kLongestSpacingMs = 10000;
 
     StoreFile(const QString& path, int debounceMs, Snapshot snapshot, QObject* parent = nullptr);
     ~StoreFile() override;
 
     const QString& path() const { return path_; }
+    // How long a stream of changes may hold back a save (kLongestWaitMs unless set).
+    void setLongestWait(int ms) { longestWaitMs_ = ms; }
+    // Set before the first save.
+    void setAfterWrite(AfterWrite afterWrite) { afterWrite_ = std::move(afterWrite); }
 
     // Hands the file's bytes to `decode`. A missing file decodes nothing and returns
     // false. A file that cannot be read, or that `decode` rejects, is moved aside as
@@ -83,9 +97,10 @@ public:
         };
     }
 
-    // Saves a snapshot after the debounce delay; a later call pushes the save back.
-    // The snapshot is taken when the save is due: a burst of changes to a long list
-    // then costs one copy of it, not one per change.
+    // Saves a snapshot after the debounce delay; a later call pushes the save back, but
+    // not past longestWait after the first change not yet saved. The snapshot is taken
+    // when the save is due: a burst of changes to a long list then costs one copy of
+    // it, not one per change.
     void schedule();
     // Starts a save still waiting now and waits until every write has finished.
     void flush();
@@ -105,6 +120,15 @@ private:
     QString path_;
     int unreadableEntries_ = 0;
     Snapshot snapshot_;
+    AfterWrite afterWrite_;
+    int debounceMs_ = 0;
+    int longestWaitMs_ = kLongestWaitMs;
+    QElapsedTimer clock_;
+    // On clock_: the first change the waiting save holds, and when the last save began.
+    qint64 pendingSince_ = 0;
+    qint64 lastSubmit_ = -1;
+    // How long the last write took, set by the writer.
+    std::atomic<qint64> lastWriteMs_{0};
     QTimer debounce_;
     QThreadPool writer_;
     // Snapshots are numbered as they are handed to the writer; a snapshot that a newer

@@ -1,6 +1,8 @@
 #include "notch/ClipSearchIndex.h"
 
+#include <QByteArrayView>
 #include <QSet>
+#include <algorithm>
 #include <utility>
 
 namespace
@@ -69,12 +71,27 @@ QString ClipSearchIndex::folded(const QString& text)
     // already in lower case comes back shared.
     if (isAscii(text))
         return text.toLower();
-    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+    // Decomposing a whole long text at once takes time that grows with the square of its
+    // length. ASCII characters are left alone by decomposition and stop the reordering of
+    // marks, so only the stretches between them are decomposed, each on its own.
     QString kept;
-    kept.reserve(decomposed.size());
-    for (const QChar c : decomposed) {
-        if (c.category() != QChar::Mark_NonSpacing)
-            kept.append(c);
+    kept.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        if (text[i].unicode() < 0x80) {
+            kept.append(text[i++]);
+            continue;
+        }
+        qsizetype end = i + 1;
+        while (end < n && text[end].unicode() >= 0x80)
+            ++end;
+        const QString decomposed
+            = text.sliced(i, end - i).normalized(QString::NormalizationForm_KD);
+        for (const QChar c : decomposed) {
+            if (c.category() != QChar::Mark_NonSpacing)
+                kept.append(c);
+        }
+        i = end;
     }
     QString result = kept.toCaseFolded();
     return result == text ? text : result;
@@ -121,15 +138,29 @@ ClipSearchIndex::Entry ClipSearchIndex::makeEntry(const ClipItem& clip)
             entry.forms.append(KeyForm::unfolded);
             const qsizetype key = entry.keys.size() - 1;
             const QUuid id = clip.id;
-            entry.jobs.append(BackgroundJob<QString>::run(
-                this, [field](JobControl&) { return folded(field); },
-                [this, id, key, field](QString result) {
+            entry.jobs.append(BackgroundJob<FoldedKey>::run(
+                this,
+                [field](JobControl&) {
+                    FoldedKey result{folded(field), {}};
+                    const bool narrow = std::all_of(result.wide.cbegin(), result.wide.cend(),
+                        [](QChar c) { return c.unicode() < 0x100; });
+                    if (narrow && !result.wide.isSharedWith(field))
+                        result.narrow = std::exchange(result.wide, {}).toLatin1();
+                    return result;
+                },
+                [this, id, key, field](FoldedKey result) {
                     const auto it = entries_.constFind(id);
                     if (it == entries_.cend() || key >= (*it)->keys.size()
                         || !(*it)->keys[key].isSharedWith(field))
                         return;
-                    (*it)->keys[key] = result;
-                    (*it)->forms[key] = KeyForm::folded;
+                    if (!result.narrow.isNull()) {
+                        (*it)->keys[key] = QString();
+                        (*it)->narrow.insert(key, std::move(result.narrow));
+                        (*it)->forms[key] = KeyForm::latin1;
+                    } else {
+                        (*it)->keys[key] = std::move(result.wide);
+                        (*it)->forms[key] = KeyForm::folded;
+                    }
                     emit keysArrived();
                 }));
             continue;
@@ -196,10 +227,24 @@ bool ClipSearchIndex::keyContains(const Entry& entry, qsizetype key, const QStri
         return text.contains(phrase);
     case KeyForm::ascii:
         return containsIgnoringAsciiCase(text, phrase);
+    case KeyForm::latin1: {
+        if (std::any_of(
+                phrase.cbegin(), phrase.cend(), [](QChar c) { return c.unicode() >= 0x100; }))
+            return false;
+        return QByteArrayView(entry.narrow.value(key)).contains(phrase.toLatin1());
+    }
     case KeyForm::unfolded:
         break;
     }
     return text.contains(phrase, Qt::CaseInsensitive);
+}
+
+QString ClipSearchIndex::keyPart(const Entry& entry, qsizetype key, qsizetype n, bool fromEnd)
+{
+    if (entry.forms[key] != KeyForm::latin1)
+        return fromEnd ? entry.keys[key].right(n) : entry.keys[key].left(n);
+    const QByteArray& bytes = entry.narrow.value(key);
+    return QString::fromLatin1(fromEnd ? bytes.right(n) : bytes.left(n));
 }
 
 bool ClipSearchIndex::contains(const ClipItem& clip, const QString& foldedPhrase, qsizetype row)
@@ -220,13 +265,13 @@ bool ClipSearchIndex::contains(const ClipItem& clip, const QString& foldedPhrase
         for (qsizetype i = joint; i >= 0 && before.size() < reach; --i) {
             if (i < joint)
                 before.prepend(u' ');
-            before.prepend(entry.keys[i].right(reach - before.size()));
+            before.prepend(keyPart(entry, i, reach - before.size(), true));
         }
         QString after;
         for (qsizetype i = joint + 1; i < entry.keys.size() && after.size() < reach; ++i) {
             if (i > joint + 1)
                 after.append(u' ');
-            after.append(entry.keys[i].left(reach - after.size()));
+            after.append(keyPart(entry, i, reach - after.size(), false));
         }
         if ((before + u' ' + after).contains(foldedPhrase, Qt::CaseInsensitive))
             return true;
@@ -243,5 +288,10 @@ bool ClipSearchIndex::appContains(const ClipItem& clip, const QString& foldedNam
 QStringList ClipSearchIndex::keys(const QUuid& id) const
 {
     const auto it = entries_.constFind(id);
-    return it == entries_.cend() ? QStringList() : (*it)->keys;
+    if (it == entries_.cend())
+        return {};
+    QStringList keys = (*it)->keys;
+    for (auto narrow = (*it)->narrow.cbegin(); narrow != (*it)->narrow.cend(); ++narrow)
+        keys[narrow.key()] = QString::fromLatin1(narrow.value());
+    return keys;
 }

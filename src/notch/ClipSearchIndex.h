@@ -16,7 +16,8 @@
 // is its own key, shared and matched ignoring case, and so is a field that folding
 // leaves as it was: a text is not held twice. Fields over kBackgroundChars that need
 // real folding are folded on a worker; until their key arrives, they are searched
-// ignoring case only. Main thread only.
+// ignoring case only. Such a key is held one byte a character when it can be, so that a
+// long text costs half of itself again, not all of it. Main thread only.
 class ClipSearchIndex : public QObject
 {
     Q_OBJECT
@@ -59,6 +60,14 @@ private:
         ascii,
         // The field itself, still being folded on a worker: matched ignoring case.
         unfolded,
+        // Folded, and held one byte a character: a long text whose key has only Latin-1
+        // characters (most texts in Latin script, once their accents are gone).
+        latin1,
+    };
+    // A key folded on a worker, in the narrow form where it fits.
+    struct FoldedKey {
+        QString wide;
+        QByteArray narrow;
     };
     struct Entry {
         QUuid id;
@@ -67,15 +76,19 @@ private:
         std::optional<QStringList> filePaths;
         QStringList keys;
         QList<KeyForm> forms;
+        // The keys held as Latin-1, where their form says so (`keys` is empty there).
+        QHash<qsizetype, QByteArray> narrow;
         // The position of the source program's key in `keys`, or -1.
         qsizetype appKey = -1;
-        QList<BackgroundJob<QString>> jobs;
+        QList<BackgroundJob<FoldedKey>> jobs;
     };
 
     Entry& entryFor(const ClipItem& clip, qsizetype row = -1);
     Entry makeEntry(const ClipItem& clip);
     static bool sameSources(const Entry& entry, const ClipItem& clip);
     static bool keyContains(const Entry& entry, qsizetype key, const QString& phrase);
+    // The first or last `n` characters of a key.
+    static QString keyPart(const Entry& entry, qsizetype key, qsizetype n, bool fromEnd);
 
     // Held by pointer so that the list in synced order stays valid as the table grows.
     QHash<QUuid, std::shared_ptr<Entry>> entries_;

@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTextBoundaryFinder>
 #include <gtest/gtest.h>
 
 namespace
@@ -117,6 +118,24 @@ TEST(ClipItem, DisplayTextAndSubtitle)
     EXPECT_EQ(accented.byteSize, 6);
     EXPECT_EQ(accented.subtitle(), "5 characters");
     EXPECT_EQ(textClip(QString::fromUtf8("👩‍👩‍👧")).subtitle(), "1 characters");
+
+    // Long texts are counted in stretches; the count must not change at their cuts, and a
+    // text counted before is not miscounted once it has changed.
+    const auto graphemes = [](const QString& text) {
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+        int n = 0;
+        while (finder.toNextBoundary() > 0)
+            ++n;
+        return n;
+    };
+    for (const QString& unit : {QString::fromUtf8("ab\r\ne\u0301 👩‍👩‍👧 \u1100\u1161x"),
+             QString::fromUtf8("\r\n\r\rv\u1EC7t "), QString::fromUtf8("\u0301\u200D©a")}) {
+        ClipItem clip = textClip(unit.repeated(3000));
+        EXPECT_EQ(clip.subtitle(), QStringLiteral("%1 characters").arg(graphemes(*clip.text)))
+            << unit.toStdString();
+        clip.text->append(QStringLiteral("zz"));
+        EXPECT_EQ(clip.subtitle(), QStringLiteral("%1 characters").arg(graphemes(*clip.text)));
+    }
 
     // Sizes of images and files in decimal units.
     const QString size = imageClip("f.png", 1500000).subtitle();

@@ -2,6 +2,7 @@
 
 #include "support/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -78,4 +79,52 @@ TEST(StoreFile, FailedWriteIsReported)
     file.schedule();
     ASSERT_TRUE(waitUntil([&] { return written.count() == 1; }, 3000));
     EXPECT_FALSE(written.first().first().toBool());
+}
+
+// A list file written through a text store, with its writes counted.
+struct WatchedFile {
+    QTemporaryDir dir;
+    QString path = dir.filePath("list.json");
+    TextStore store;
+    StoreFile file;
+    QSignalSpy written;
+    explicit WatchedFile(int debounceMs)
+        : file(path, debounceMs, [this] { return store.snapshot(); })
+        , written(&file, &StoreFile::written)
+    {
+    }
+};
+
+TEST(StoreFile, ChangesThatKeepComingDoNotHoldBackEverySave)
+{
+    WatchedFile f(200);
+    f.file.setLongestWait(400);
+    // A change every 50 ms for 1.5 s: the debounce alone would wait until they stop.
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; clock.elapsed() < 1500; ++i) {
+        f.store.text = QByteArray::number(i);
+        f.file.schedule();
+        waitUntil([] { return false; }, 50);
+    }
+    EXPECT_GE(f.written.count(), 2);
+    EXPECT_FALSE(contentOf(f.path).isEmpty());
+    f.file.flush();
+    EXPECT_EQ(contentOf(f.path), f.store.text);
+}
+
+TEST(StoreFile, SlowWritesAreSpacedOut)
+{
+    WatchedFile f(10);
+    f.store.text = "slow";
+    f.file.schedule();
+    ASSERT_TRUE(waitUntil([&] { return f.written.count() == 1; }, 3000));
+    // The write took 300 ms: the next one waits until the writer has rested four times
+    // as long, not just the 10 ms debounce.
+    f.store.text = "next";
+    f.file.schedule();
+    waitUntil([] { return false; }, 600);
+    EXPECT_EQ(contentOf(f.path), "slow");
+    ASSERT_TRUE(waitUntil([&] { return f.written.count() == 2; }, 3000));
+    EXPECT_EQ(contentOf(f.path), "next");
 }

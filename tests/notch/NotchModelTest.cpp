@@ -2,6 +2,7 @@
 #include "notch/NotchFixture.h"
 #include "support/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -141,6 +142,20 @@ TEST_F(NotchModelTest, ALongTextOfManyScriptsIsKeyedInTheBackground)
     EXPECT_FALSE(index.contains(big, "creme"));
     ASSERT_TRUE(arrived.wait(10000));
     EXPECT_TRUE(index.contains(big, "creme brulee"));
+    EXPECT_FALSE(index.contains(big, "crème"));
+    EXPECT_EQ(index.keys(big.id).value(0).right(12), "creme brulee");
+
+    // The key of a Latin text is held one byte a character; one of another script keeps
+    // its characters. Both are still found across the joint with the title.
+    ClipItem titled = NotchFixture::clip(ClipKind::text, text);
+    titled.title = QString::fromUtf8("Ωmega");
+    ClipItem greek = NotchFixture::clip(ClipKind::text, QString::fromUtf8("Σοφία ") + text);
+    index.sync({titled, greek});
+    ASSERT_TRUE(waitUntil([&] { return arrived.count() == 3; }, 10000));
+    EXPECT_TRUE(index.contains(titled, QString::fromUtf8("ωmega xx")));
+    EXPECT_FALSE(index.contains(titled, QString::fromUtf8("ωmega xy")));
+    EXPECT_TRUE(index.contains(greek, QString::fromUtf8("σοφια xx")));
+    EXPECT_FALSE(index.contains(greek, QString::fromUtf8("σοφία")));
 }
 
 TEST_F(NotchModelTest, CollapsedSizeMakesRoomForAPill)
@@ -178,4 +193,20 @@ TEST(NotchTab, RawValuesAreTheCaseNamesOnly)
     for (const char* other : {"foo", "", "Clipboard", "clipboard ", "pin"})
         EXPECT_FALSE(NotchTabs::fromRawValue(other)) << other;
     EXPECT_EQ(NotchTabs::title(NotchTab::clipboard), "Clipboard");
+}
+
+TEST(ClipSearchIndex, FoldsLongAccentedTextsInTimeThatGrowsWithTheirLength)
+{
+    // Accents everywhere, marks after plain letters, compatibility forms, and a piece
+    // outside the basic plane: folded alike wherever they fall in a long text.
+    const QString unit = QString::fromUtf8("Dòng dài Ｅe\u0301 ﬁ Ǆ 𝐀x; ");
+    EXPECT_EQ(ClipSearchIndex::folded(unit), QString::fromUtf8("dong dai ee fi dz ax; "));
+    // Two megabytes with an accent every few characters: folding the whole text at once
+    // took minutes.
+    const QString text = unit.repeated(2 * 1024 * 1024 / unit.size());
+    QElapsedTimer clock;
+    clock.start();
+    const QString key = ClipSearchIndex::folded(text);
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(key, ClipSearchIndex::folded(unit).repeated(text.size() / unit.size()));
 }
