@@ -32,6 +32,7 @@
 #include "core/TextCharacters.h"
 #include "core/TextLookup.h"
 #include "imageeditor/EditorDebug.h"
+#include "meeting/library/MeetingStore.h"
 #include "meeting/ui/MeetingReviewView.h"
 #include "meeting/ui/MeetingSetupView.h"
 #include "meeting/ui/MeetingUI.h"
@@ -133,7 +134,8 @@ AppDelegate::AppDelegate(AppServices& services, Services shell, QObject* parent)
             MeetingReviewView::Hooks hooks;
             hooks.showSetup = [this] { meetingUi_->setMode(MeetingUI::Mode::setup()); };
             return new MeetingReviewView(meeting, services_.meetingStore, std::move(hooks));
-        }});
+        },
+        [this](const QUuid& meeting) { return services_.meetingStore.liveMeeting() == meeting; }});
     addDebugCommands();
     debugChannel_ = new DebugCommandChannel(shell_.settings, this);
     connect(

@@ -52,6 +52,9 @@ void MeetingUI::show(std::optional<Mode> mode)
         hookInstalled_ = true;
     }
 
+    if (mode && mode->kind == Mode::Kind::review && control_.phase() != MeetingControl::Phase::idle
+        && pages_.recording && pages_.recording(mode->meeting))
+        mode = Mode::live();
     if (mode)
         setMode(*mode);
     else if (control_.phase() != MeetingControl::Phase::idle)

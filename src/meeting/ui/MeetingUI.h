@@ -45,6 +45,9 @@ public:
     struct Pages {
         std::function<QWidget*()> setup;
         std::function<QWidget*(const QUuid& meeting)> review;
+        // Whether a meeting is the one being recorded. Only the recorder edits that one:
+        // asked for its review while a recording is under way, the window shows it live.
+        std::function<bool(const QUuid& meeting)> recording;
     };
     void setPages(Pages pages) { pages_ = std::move(pages); }
     const Pages& pages() const { return pages_; }

@@ -249,7 +249,8 @@ TEST_F(MeetingWindow, PagesAreMadeWhenShownAndTheReviewFollowsTheMeeting)
             auto* page = new QWidget;
             page->setObjectName(id.toString());
             return page;
-        }});
+        },
+        {}});
     const auto content = [this](Mode::Kind kind) {
         return ui->panel()->rootView()->page(kind)->findChildren<QWidget*>(
             QString(), Qt::FindDirectChildrenOnly);
@@ -270,4 +271,21 @@ TEST_F(MeetingWindow, PagesAreMadeWhenShownAndTheReviewFollowsTheMeeting)
     const QList<QWidget*> shown = content(Mode::Kind::review);
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown.first()->objectName(), second.toString());
+}
+
+// The meeting being recorded is edited by the recorder alone: its review opens as the live
+// view while the recording lasts, and as a review once it has ended.
+TEST_F(MeetingWindow, TheMeetingBeingRecordedOpensLive)
+{
+    const QUuid live = QUuid::createUuid();
+    const QUuid other = QUuid::createUuid();
+    ui->setPages({{}, {}, [&](const QUuid& id) { return id == live; }});
+    control.setPhase(Phase::recording);
+    ui->show(Mode::review(live));
+    EXPECT_EQ(ui->mode(), Mode::live());
+    ui->show(Mode::review(other));
+    EXPECT_EQ(ui->mode(), Mode::review(other));
+    control.setPhase(Phase::idle);
+    ui->show(Mode::review(live));
+    EXPECT_EQ(ui->mode(), Mode::review(live));
 }
