@@ -147,11 +147,17 @@ TEST_F(MeetingApp, startStateStopLeavesTheMeetingAndItsConvertedAudio)
     const QJsonObject meeting = QJsonDocument::fromJson(json.readAll()).object();
     const double duration = meeting.value("duration").toDouble();
     EXPECT_GE(duration, 4);
-    EXPECT_TRUE(meeting.value("audioOffsets").toObject().contains("me"));
-    EXPECT_TRUE(meeting.value("audioOffsets").toObject().contains("them"));
-    // The channel files cover the meeting, give or take the start of each capture.
-    for (const char* channel : {"/me.m4a", "/them.m4a"})
-        EXPECT_NEAR(durationOf(folders[0] + channel), duration, 1.5) << channel;
+    const QJsonObject offsets = meeting.value("audioOffsets").toObject();
+    EXPECT_TRUE(offsets.contains("me"));
+    EXPECT_TRUE(offsets.contains("them"));
+    // Each channel file runs from where its capture began (late on a busy machine) to the
+    // end of the meeting; on a machine loaded far beyond its cores the sound server's last
+    // half second or so may not have arrived when the capture stops.
+    for (const char* channel : {"me", "them"}) {
+        const double offset = offsets.value(channel).toDouble();
+        EXPECT_NEAR(offset + durationOf(folders[0] + "/" + channel + ".m4a"), duration, 1.0)
+            << channel << " starts at " << offset;
+    }
 }
 
 // Killed while recording: the next start finds a readable meeting and converts the audio
