@@ -9,8 +9,8 @@
 #include "meeting/ui/MeetingDesign.h"
 #include "meeting/ui/MeetingListRow.h"
 #include "meeting/ui/SetupOptionsCard.h"
-#include "meeting/ui/SetupParts.h"
 #include "meeting/ui/SetupSourcesCard.h"
+#include "meeting/ui/SetupWidgets.h"
 #include "platform/AudioCapture.h"
 #include "platform/RunningPrograms.h"
 #include "platform/Workspace.h"
@@ -98,7 +98,7 @@ private:
 };
 } // namespace
 
-using SetupParts::plainLabel;
+using SetupWidgets::plainLabel;
 
 MeetingSetupView::MeetingSetupView(Services services, QWidget* parent)
     : QWidget(parent)

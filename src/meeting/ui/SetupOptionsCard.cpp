@@ -4,7 +4,7 @@
 #include "meeting/library/MeetingPrefs.h"
 #include "meeting/ui/MeetingDesign.h"
 #include "meeting/ui/MiniSwitch.h"
-#include "meeting/ui/SetupParts.h"
+#include "meeting/ui/SetupWidgets.h"
 #include "ui/PaintedButton.h"
 #include "ui/Symbols.h"
 #include "ui/UiStyle.h"
@@ -68,7 +68,7 @@ protected:
 };
 } // namespace
 
-using SetupParts::plainLabel;
+using SetupWidgets::plainLabel;
 
 SetupOptionsCard::SetupOptionsCard(
     MeetingPrefs& prefs, const QString& targetLanguageName, QWidget* parent)
@@ -84,7 +84,7 @@ SetupOptionsCard::SetupOptionsCard(
     translate->layout()->setContentsMargins(14, 0, 14, 0);
     column->addWidget(translate);
     connect(translateSwitch_, &QAbstractButton::toggled, &prefs_, &MeetingPrefs::setTranslateLive);
-    column->addWidget(SetupParts::divider(14, this));
+    column->addWidget(SetupWidgets::divider(14, this));
 
     auto* toggle = new AdvancedToggle(this);
     advancedToggle_ = toggle;

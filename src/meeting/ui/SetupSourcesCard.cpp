@@ -6,7 +6,7 @@
 #include "meeting/ui/MeetingDesign.h"
 #include "meeting/ui/MiniSwitch.h"
 #include "meeting/ui/PlainTextButton.h"
-#include "meeting/ui/SetupParts.h"
+#include "meeting/ui/SetupWidgets.h"
 #include "ui/Symbols.h"
 #include "ui/UiStyle.h"
 
@@ -62,7 +62,7 @@ public:
         icon->setFixedSize(13, 13);
         icon->setScaledContents(true);
         icon->hide();
-        title = SetupParts::plainLabel(
+        title = SetupWidgets::plainLabel(
             QString(), MeetingDesign::font(12), MeetingDesign::textDim(), this);
         auto* chevron = new SymbolView(QStringLiteral("chevron.up.chevron.down"), 8, this);
         QColor faint = MeetingDesign::textDim();
@@ -94,7 +94,7 @@ protected:
 
 } // namespace
 
-using SetupParts::setTextColor;
+using SetupWidgets::setTextColor;
 
 SetupSourcesCard::SetupSourcesCard(MeetingPrefs& prefs, const MeetingSetupState& state,
     std::function<bool()> openSoundSettings, AppIcon appIcon, QWidget* parent)
@@ -108,7 +108,7 @@ SetupSourcesCard::SetupSourcesCard(MeetingPrefs& prefs, const MeetingSetupState&
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(buildRow(Person::me));
-    column->addWidget(SetupParts::divider(38, this));
+    column->addWidget(SetupWidgets::divider(38, this));
     column->addWidget(buildRow(Person::them));
 
     connect(&prefs_, &MeetingPrefs::useMicChanged, this, &SetupSourcesCard::refresh);
@@ -134,7 +134,7 @@ QWidget* SetupSourcesCard::buildRow(Person person)
         me ? QStringLiteral("mic") : QStringLiteral("speaker.wave.2"), 13, rowWidget);
     symbol->setFixedSize(14, 16);
     r.symbol = symbol;
-    r.title = SetupParts::plainLabel(
+    r.title = SetupWidgets::plainLabel(
         QString(), MeetingDesign::font(13.5, QFont::Medium), MeetingDesign::text(), rowWidget);
     r.title->setText(me ? L("Giọng của bạn") : L("Người khác"));
     header->addWidget(symbol);
@@ -171,7 +171,7 @@ QWidget* SetupSourcesCard::buildRow(Person person)
     auto* note = new QHBoxLayout(r.noteLine);
     note->setContentsMargins(26, 0, 0, 0);
     note->setSpacing(6);
-    r.noteText = SetupParts::plainLabel(
+    r.noteText = SetupWidgets::plainLabel(
         QString(), MeetingDesign::font(12), MeetingDesign::amber(), r.noteLine);
     r.noteText->setWordWrap(true);
     r.noteButton = new PlainTextButton(L("Mở Cài đặt"), MeetingDesign::font(12, QFont::DemiBold),

@@ -10,7 +10,7 @@
 #include "videoeditor/VEIcon.h"
 #include "videoeditor/VEPalette.h"
 #include "videoeditor/VESlider.h"
-#include "videoeditor/inspector/PanelParts.h"
+#include "videoeditor/inspector/PageBuilders.h"
 #include "videoeditor/inspector/PanelValues.h"
 
 #include <QDragEnterEvent>
@@ -170,7 +170,7 @@ VEAudioPanel::VEAudioPanel(VideoDoc& doc, std::function<void()> pickMusic, QWidg
     , doc_(doc)
     , pickMusic_(std::move(pickMusic))
 {
-    QVBoxLayout* page = PanelParts::column(this, 12);
+    QVBoxLayout* page = PageBuilders::column(this, 12);
     page->addWidget(new PanelHeader(
         QStringLiteral("waveform"), VEPalette::green(), L("Âm thanh & nhạc"), this));
     connect(&doc_, &VideoDoc::changed, this, &VEAudioPanel::follow);
@@ -206,7 +206,7 @@ void VEAudioPanel::rebuild()
     change_ = nullptr;
 
     body_ = new QWidget(this);
-    QVBoxLayout* column = PanelParts::column(body_, 12);
+    QVBoxLayout* column = PageBuilders::column(body_, 12);
     column->addWidget(soundCard(body_));
     column->addWidget(musicCard(body_));
     layout()->addWidget(body_);
@@ -214,7 +214,7 @@ void VEAudioPanel::rebuild()
 
 QWidget* VEAudioPanel::soundCard(QWidget* parent)
 {
-    QWidget* content = PanelParts::cardContent();
+    QWidget* content = PageBuilders::cardContent();
     if (!doc_.hasAudio()) {
         content->layout()->addWidget(new VEHint(L("Bản quay này không có tiếng."), content));
         return new VECard(L("Tiếng của video"), content, nullptr, parent);
@@ -231,7 +231,7 @@ QWidget* VEAudioPanel::soundCard(QWidget* parent)
 
 QWidget* VEAudioPanel::musicCard(QWidget* parent)
 {
-    QWidget* content = PanelParts::cardContent();
+    QWidget* content = PageBuilders::cardContent();
     if (!doc_.musicPath()) {
         dropZone_
             = new MusicDropZone([this](const QString& path) { doc_.setMusic(path); }, content);
@@ -256,7 +256,7 @@ QWidget* VEAudioPanel::musicCard(QWidget* parent)
     musicName_ = new QLabel(content);
     musicName_->setTextFormat(Qt::PlainText);
     musicName_->setFont(VEPalette::font(12, QFont::DemiBold));
-    musicLength_ = PanelParts::caption(QString(), content);
+    musicLength_ = PageBuilders::caption(QString(), content);
     musicLength_->setFont(VEPalette::font(10.5));
     QPalette faint = musicLength_->palette();
     faint.setColor(QPalette::WindowText, VEPalette::textFaint());

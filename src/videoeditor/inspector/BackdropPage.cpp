@@ -9,7 +9,7 @@
 #include "videoeditor/VEHint.h"
 #include "videoeditor/VEPalette.h"
 #include "videoeditor/VESlider.h"
-#include "videoeditor/inspector/PanelParts.h"
+#include "videoeditor/inspector/PageBuilders.h"
 #include "videoeditor/inspector/PanelValues.h"
 
 #include <QGridLayout>
@@ -76,7 +76,7 @@ VEBackdropPanel::VEBackdropPanel(VideoDoc& doc, QWidget* parent)
     : QWidget(parent)
     , doc_(doc)
 {
-    QVBoxLayout* page = PanelParts::column(this, 12);
+    QVBoxLayout* page = PageBuilders::column(this, 12);
     page->addWidget(new PanelHeader(
         QStringLiteral("rectangle.inset.filled"), VEPalette::accent(), L("Nền"), this));
 
@@ -90,7 +90,7 @@ VEBackdropPanel::VEBackdropPanel(VideoDoc& doc, QWidget* parent)
         enabled_, this));
 
     settings_ = new QWidget(this);
-    QVBoxLayout* group = PanelParts::column(settings_, 12);
+    QVBoxLayout* group = PageBuilders::column(settings_, 12);
 
     auto* colours = new QWidget;
     colours->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -109,7 +109,7 @@ VEBackdropPanel::VEBackdropPanel(VideoDoc& doc, QWidget* parent)
         grid->setColumnStretch(c, 1);
     group->addWidget(new VECard(L("Màu nền"), colours, nullptr, settings_));
 
-    QWidget* frame = PanelParts::cardContent();
+    QWidget* frame = PageBuilders::cardContent();
     auto* frameColumn = static_cast<QVBoxLayout*>(frame->layout());
     padding_ = new VESlider(L("Lề"), QString(), 0, kPaddingMin, kPaddingMax, frame);
     connect(padding_, &VESlider::valueChanged, this,
@@ -120,7 +120,7 @@ VEBackdropPanel::VEBackdropPanel(VideoDoc& doc, QWidget* parent)
         [this](double v) { write([v](Backdrop& b) { b.radius = v; }); });
     frameColumn->addWidget(radius_);
     auto* shadowRow = new QHBoxLayout;
-    shadowRow->addWidget(PanelParts::caption(L("Đổ bóng"), frame));
+    shadowRow->addWidget(PageBuilders::caption(L("Đổ bóng"), frame));
     shadowRow->addStretch(1);
     shadow_ = new MiniSwitch(QString(), frame);
     connect(shadow_, &QAbstractButton::toggled, this,
@@ -156,7 +156,7 @@ void VEBackdropPanel::follow()
 {
     const Backdrop& b = doc_.backdrop();
     enabled_->follow(b.enabled);
-    PanelParts::dim(settings_, b.enabled, b.enabled ? 1 : 0.45);
+    PageBuilders::dim(settings_, b.enabled, b.enabled ? 1 : 0.45);
     const auto& presets = BackdropPreset::all();
     for (size_t i = 0; i < swatches_.size(); ++i) {
         auto* swatch = static_cast<Swatch*>(swatches_[i]);

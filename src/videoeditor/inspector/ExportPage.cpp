@@ -11,7 +11,7 @@
 #include "videoeditor/VEHint.h"
 #include "videoeditor/VEPalette.h"
 #include "videoeditor/VEValueRow.h"
-#include "videoeditor/inspector/PanelParts.h"
+#include "videoeditor/inspector/PageBuilders.h"
 #include "videoeditor/inspector/PanelValues.h"
 
 #include <QLabel>
@@ -73,11 +73,11 @@ VEExportPanel::VEExportPanel(VideoDoc& doc, InspectorActions actions, QWidget* p
     , doc_(doc)
     , actions_(std::move(actions))
 {
-    QVBoxLayout* page = PanelParts::column(this, 12);
+    QVBoxLayout* page = PageBuilders::column(this, 12);
     page->addWidget(new PanelHeader(
         QStringLiteral("square.and.arrow.up"), VEPalette::accent(), L("Xuất video"), this));
 
-    QWidget* choices = PanelParts::cardContent();
+    QWidget* choices = PageBuilders::cardContent();
     QList<VEChips::Option> formatOptions, sizeOptions, qualityOptions;
     for (ExportFormat f : kAllExportFormats)
         formatOptions.append({int(f), rawValue(f).toUpper()});
@@ -97,14 +97,14 @@ VEExportPanel::VEExportPanel(VideoDoc& doc, InspectorActions actions, QWidget* p
     hint_ = new VEHint(QString(), choices);
     QLayout* column = choices->layout();
     column->addWidget(formats_);
-    column->addWidget(PanelParts::caption(L("Kích thước"), choices));
+    column->addWidget(PageBuilders::caption(L("Kích thước"), choices));
     column->addWidget(sizes_);
-    column->addWidget(PanelParts::caption(L("Dung lượng"), choices));
+    column->addWidget(PageBuilders::caption(L("Dung lượng"), choices));
     column->addWidget(qualities_);
     column->addWidget(hint_);
     page->addWidget(new VECard(L("Định dạng"), choices, nullptr, this));
 
-    QWidget* details = PanelParts::cardContent();
+    QWidget* details = PageBuilders::cardContent();
     resolution_ = new VEValueRow(L("Độ phân giải"), QString(), nullptr, details);
     original_ = new VEValueRow(L("Video gốc"), QString(), nullptr, details);
     edited_ = new VEValueRow(L("Sau khi sửa"), QString(), nullptr, details);
@@ -142,8 +142,8 @@ void VEExportPanel::follow()
     sizes_->setSelection(int(doc_.exportSize()));
     qualities_->setSelection(int(doc_.quality()));
     const bool gif = doc_.format() == ExportFormat::gif;
-    PanelParts::dim(sizes_, !gif, gif ? 0.4 : 1);
-    PanelParts::dim(qualities_, !gif, gif ? 0.4 : 1);
+    PageBuilders::dim(sizes_, !gif, gif ? 0.4 : 1);
+    PageBuilders::dim(qualities_, !gif, gif ? 0.4 : 1);
     const std::optional<QString> hint = hintFor(doc_.format(), doc_.quality());
     hint_->setText(hint.value_or(QString()));
     hint_->setVisible(hint.has_value());

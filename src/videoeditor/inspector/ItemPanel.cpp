@@ -10,7 +10,7 @@
 #include "videoeditor/VECard.h"
 #include "videoeditor/VEHint.h"
 #include "videoeditor/VEPalette.h"
-#include "videoeditor/inspector/PanelParts.h"
+#include "videoeditor/inspector/PageBuilders.h"
 #include "videoeditor/inspector/PanelValues.h"
 #include "videoeditor/inspector/SegmentEditor.h"
 
@@ -173,7 +173,7 @@ VEItemPanel::VEItemPanel(VideoDoc& doc, QWidget* parent)
     : QWidget(parent)
     , doc_(doc)
 {
-    PanelParts::column(this, 0);
+    PageBuilders::column(this, 0);
     connect(&doc_, &VideoDoc::changed, this, &VEItemPanel::follow);
     follow();
 }
@@ -227,7 +227,7 @@ void VEItemPanel::rebuild()
     preview_ = delete_ = nullptr;
 
     face_ = new QWidget(this);
-    PanelParts::column(face_, 12);
+    PageBuilders::column(face_, 12);
     layout()->addWidget(face_);
     const std::optional<Segment> selected = doc_.selectedSegment();
     if (selected) {
@@ -282,7 +282,7 @@ void VEItemPanel::buildOverview(QWidget* face)
 
     if (segments.empty())
         return;
-    QWidget* list = PanelParts::cardContent(2);
+    QWidget* list = PageBuilders::cardContent(2);
     for (const Segment& segment : segments) {
         auto* row = new SegmentRow(segment, list);
         const QUuid id = segment.id;

@@ -12,7 +12,7 @@
 #include "videoeditor/VEPalette.h"
 #include "videoeditor/VESlider.h"
 #include "videoeditor/VEValueRow.h"
-#include "videoeditor/inspector/PanelParts.h"
+#include "videoeditor/inspector/PageBuilders.h"
 #include "videoeditor/inspector/PanelValues.h"
 
 #include <QLabel>
@@ -67,7 +67,7 @@ SegmentEditor::SegmentEditor(VideoDoc& doc, const Segment& segment, QWidget* par
     , doc_(doc)
     , kind_(segment.kind)
 {
-    PanelParts::column(this, 12);
+    PageBuilders::column(this, 12);
     switch (kind_) {
     case SegKind::zoom:
         buildZoom();
@@ -90,7 +90,7 @@ SegmentEditor::SegmentEditor(VideoDoc& doc, const Segment& segment, QWidget* par
 
 QWidget* SegmentEditor::card(const QString& title, QWidget* trailing)
 {
-    QWidget* content = PanelParts::cardContent();
+    QWidget* content = PageBuilders::cardContent();
     auto* card = new VECard(title, content, trailing, this);
     layout()->addWidget(card);
     cards_.push_back(card);
@@ -181,7 +181,7 @@ void SegmentEditor::buildTitle()
     connect(choices_, &VEChips::selected, this,
         [this](const QVariant& v) { doc_.setTitleStyle(v.toInt()); });
     style->layout()->addWidget(choices_);
-    style->layout()->addWidget(PanelParts::caption(L("Vị trí"), style));
+    style->layout()->addWidget(PageBuilders::caption(L("Vị trí"), style));
     positions_ = new VEChips(titlePositions(), QVariant(), std::nullopt, style);
     connect(positions_, &VEChips::selected, this,
         [this](const QVariant& v) { doc_.setTitlePos(v.toInt()); });

@@ -9,7 +9,7 @@
 #include "videoeditor/VEHint.h"
 #include "videoeditor/VEPalette.h"
 #include "videoeditor/VEValueRow.h"
-#include "videoeditor/inspector/PanelParts.h"
+#include "videoeditor/inspector/PageBuilders.h"
 
 #include <QVBoxLayout>
 
@@ -20,12 +20,12 @@ VESpeedPanel::VESpeedPanel(VideoDoc& doc, QWidget* parent)
     : QWidget(parent)
     , doc_(doc)
 {
-    QVBoxLayout* page = PanelParts::column(this, 12);
+    QVBoxLayout* page = PageBuilders::column(this, 12);
     header_ = new PanelHeader(QStringLiteral("gauge.with.dots.needle.67percent"),
         VEPalette::standardOrange(), L("Tốc độ"), this);
     page->addWidget(header_);
 
-    QWidget* whole = PanelParts::cardContent();
+    QWidget* whole = PageBuilders::cardContent();
     QList<VEChips::Option> options;
     for (double rate : {0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 4.0})
         options.append({rate, formatRate(rate)});
@@ -37,14 +37,14 @@ VESpeedPanel::VESpeedPanel(VideoDoc& doc, QWidget* parent)
         new VEHint(L("Tốc độ cả video (0,25× – 4×), tiếng giữ đúng cao độ"), whole));
     page->addWidget(new VECard(L("Tốc độ cả video"), whole, nullptr, this));
 
-    QWidget* lengths = PanelParts::cardContent();
+    QWidget* lengths = PageBuilders::cardContent();
     original_ = new VEValueRow(L("Video gốc"), QString(), nullptr, lengths);
     edited_ = new VEValueRow(L("Sau khi sửa"), QString(), nullptr, lengths);
     lengths->layout()->addWidget(original_);
     lengths->layout()->addWidget(edited_);
     page->addWidget(new VECard(L("Thời lượng"), lengths, nullptr, this));
 
-    QWidget* segments = PanelParts::cardContent();
+    QWidget* segments = PageBuilders::cardContent();
     segments->layout()->addWidget(new VEHint(L("Tăng tốc phần chờ, làm chậm phần quan trọng: "
                                                "nhấn S hoặc bấm vào làn Tốc độ trên timeline."),
         segments));

@@ -14,7 +14,7 @@
 #include "videoeditor/inspector/ExportPage.h"
 #include "videoeditor/inspector/Inspector.h"
 #include "videoeditor/inspector/ItemPanel.h"
-#include "videoeditor/inspector/PanelParts.h"
+#include "videoeditor/inspector/PageBuilders.h"
 #include "videoeditor/inspector/SegmentEditor.h"
 #include "videoeditor/inspector/SpeedPage.h"
 
@@ -175,12 +175,12 @@ TEST_F(Pages, BackdropSwitchSwatchesAndFrame)
     ASSERT_FALSE(doc->backdrop().enabled);
     EXPECT_FALSE(panel.enabledSwitch()->isChecked());
     EXPECT_FALSE(panel.settingsGroup()->isEnabled());
-    EXPECT_DOUBLE_EQ(PanelParts::opacityOf(panel.settingsGroup()), 0.45);
+    EXPECT_DOUBLE_EQ(PageBuilders::opacityOf(panel.settingsGroup()), 0.45);
 
     click(panel.enabledSwitch());
     EXPECT_TRUE(doc->backdrop().enabled);
     EXPECT_TRUE(panel.settingsGroup()->isEnabled());
-    EXPECT_DOUBLE_EQ(PanelParts::opacityOf(panel.settingsGroup()), 1);
+    EXPECT_DOUBLE_EQ(PageBuilders::opacityOf(panel.settingsGroup()), 1);
 
     // A swatch picks its preset and keeps the backdrop on; only it gets the ring.
     const auto& presets = BackdropPreset::all();
@@ -331,7 +331,7 @@ TEST_F(Pages, ExportChoicesDetailsAndSaving)
     EXPECT_EQ(doc->format(), ExportFormat::gif);
     EXPECT_TRUE(panel.qualityHint()->isHidden());
     EXPECT_FALSE(panel.qualities()->isEnabled());
-    EXPECT_DOUBLE_EQ(PanelParts::opacityOf(panel.sizes()), 0.4);
+    EXPECT_DOUBLE_EQ(PageBuilders::opacityOf(panel.sizes()), 0.4);
     pick(panel.formats(), 0);
     EXPECT_TRUE(panel.qualities()->isEnabled());
     EXPECT_EQ(panel.qualityHint()->text(), smallHint);

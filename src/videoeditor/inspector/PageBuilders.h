@@ -69,7 +69,7 @@ protected:
     void paintButton(QPainter& painter) override;
 };
 
-namespace PanelParts
+namespace PageBuilders
 {
 
 // A caption over a group of chips: 11.5, medium, dim.
@@ -84,6 +84,6 @@ void dim(QWidget* widget, bool enabled, qreal opacity);
 // The opacity `widget` is drawn at.
 qreal opacityOf(const QWidget* widget);
 
-} // namespace PanelParts
+} // namespace PageBuilders
 
 } // namespace vx

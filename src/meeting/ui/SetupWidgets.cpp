@@ -1,4 +1,4 @@
-#include "meeting/ui/SetupParts.h"
+#include "meeting/ui/SetupWidgets.h"
 
 #include "meeting/ui/MeetingDesign.h"
 
@@ -28,7 +28,7 @@ private:
 };
 } // namespace
 
-namespace SetupParts
+namespace SetupWidgets
 {
 QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
 {
@@ -50,4 +50,4 @@ QWidget* divider(int indent, QWidget* parent)
 {
     return new Divider(indent, parent);
 }
-} // namespace SetupParts
+} // namespace SetupWidgets

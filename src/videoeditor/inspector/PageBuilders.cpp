@@ -1,4 +1,4 @@
-#include "videoeditor/inspector/PanelParts.h"
+#include "videoeditor/inspector/PageBuilders.h"
 
 #include "ui/Symbols.h"
 #include "videoeditor/VEBadge.h"
@@ -97,7 +97,7 @@ void MiniSwitch::paintButton(QPainter& painter)
     painter.drawEllipse(QRectF(x, 1.5, knob, knob));
 }
 
-namespace PanelParts
+namespace PageBuilders
 {
 
 QLabel* caption(const QString& text, QWidget* parent)
@@ -143,6 +143,6 @@ qreal opacityOf(const QWidget* widget)
     return effect ? effect->opacity() : 1.0;
 }
 
-} // namespace PanelParts
+} // namespace PageBuilders
 
 } // namespace vx
