@@ -29,14 +29,50 @@ int graphemesIn(const QChar* chars, qsizetype length)
     return count;
 }
 
+// Whether every code unit of the block is below U+0300; no early exit, so that the
+// compiler can test many units at once.
+bool allJoinNothing(const char16_t* u, qsizetype n)
+{
+    char16_t high = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        high |= char16_t(u[i] >= 0x300);
+    return high == 0;
+}
+
+// CR LF pairs in u[from, to), the CR at `from` or later.
+qsizetype crLfPairs(const char16_t* u, qsizetype from, qsizetype to)
+{
+    qsizetype pairs = 0;
+    for (qsizetype i = from + 1; i < to; ++i)
+        pairs += qsizetype(u[i] == u'\n') & qsizetype(u[i - 1] == u'\r');
+    return pairs;
+}
+
 int countCharacters(const QString& text)
 {
     // The boundary finder is slow on megabytes: it only sees the stretches that may join,
-    // cut where a boundary is certain.
+    // cut where a boundary is certain. Blocks of units that join nothing are counted at
+    // once, one character a unit and one for each CR LF.
+    constexpr qsizetype kBlock = 256;
     const auto* u = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype n = text.size();
-    int count = 0;
+    qsizetype count = 0;
+    // Up to here blocks have failed: stretch by stretch.
+    qsizetype slowUntil = 0;
     for (qsizetype i = 0; i < n;) {
+        if (i >= slowUntil && n - i >= kBlock) {
+            if (allJoinNothing(u + i, kBlock)) {
+                // The last unit stays for the next round, which sees what follows it; a
+                // CR before an LF there stays with it.
+                qsizetype end = i + kBlock - 1;
+                if (u[end - 1] == u'\r' && u[end] == u'\n')
+                    --end;
+                count += end - i - crLfPairs(u, i, end);
+                i = end;
+                continue;
+            }
+            slowUntil = i + kBlock;
+        }
         qsizetype j = i + 1;
         while (j < n
             && !(joinsNothing(u[j - 1]) && joinsNothing(u[j])
@@ -45,7 +81,7 @@ int countCharacters(const QString& text)
         count += j - i == 1 ? 1 : graphemesIn(text.constData() + i, j - i);
         i = j;
     }
-    return count;
+    return int(count);
 }
 
 int characterCount(const QString& text)
