@@ -117,17 +117,31 @@ qint64 utf8Length(QStringView text)
     const qsizetype n = text.size();
     qint64 length = n;
     qint64 surrogates = 0;
-    for (qsizetype i = 0; i < n; ++i) {
+    // In blocks of a fixed length, which the compiler turns into vector code.
+    constexpr qsizetype kBlock = 64;
+    qsizetype i = 0;
+    for (; i + kBlock <= n; i += kBlock) {
+        unsigned extra = 0;
+        unsigned halves = 0;
+        for (qsizetype k = 0; k < kBlock; ++k) {
+            const char16_t c = u[i + k];
+            extra += unsigned(c >= 0x80) + unsigned(c >= 0x800);
+            halves += unsigned((c & 0xF800) == 0xD800);
+        }
+        length += extra;
+        surrogates += halves;
+    }
+    for (; i < n; ++i) {
         length += qint64(u[i] >= 0x80) + qint64(u[i] >= 0x800);
         surrogates += qint64((u[i] & 0xF800) == 0xD800);
     }
     if (surrogates == 0)
         return length;
     // A pair makes 4 bytes, not 3 + 3; a lone half is written as U+FFFD, 3 bytes.
-    for (qsizetype i = 0; i + 1 < n; ++i) {
-        if (QChar::isHighSurrogate(u[i]) && QChar::isLowSurrogate(u[i + 1])) {
+    for (qsizetype j = 0; j + 1 < n; ++j) {
+        if (QChar::isHighSurrogate(u[j]) && QChar::isLowSurrogate(u[j + 1])) {
             length -= 2;
-            ++i;
+            ++j;
         }
     }
     return length;
