@@ -94,28 +94,33 @@ public:
         return true;
     }
 
-    // Appends the folded form of u[from, to), which folds by character, to `out`.
-    void fold(const char16_t* u, qsizetype from, qsizetype to, QString& out)
+    // The most units one code unit of the basic plane folds to (an Arabic ligature).
+    static constexpr qsizetype kLongestFold = 18;
+
+    // Writes the folded form of u[from, to), a text that folds by character, from `out`
+    // on and returns where it ends: room for kLongestFold units a code unit is enough.
+    char16_t* fold(const char16_t* u, qsizetype from, qsizetype to, char16_t* out)
     {
+        const Kind* kinds = kinds_.data();
+        const char16_t* one = one_.data();
         for (qsizetype i = from; i < to; ++i) {
             const char16_t c = u[i];
-            if (c < 0x80) {
-                out.append(QChar(c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c));
+            Kind k = kinds[c];
+            if (k == Kind::one) {
+                *out++ = one[c];
                 continue;
             }
-            switch (kind(c)) {
-            case Kind::one:
-                out.append(QChar(one_[c]));
-                break;
-            case Kind::many:
-                out.append(many_.value(c));
-                break;
-            case Kind::none:
-            case Kind::unknown:
-            case Kind::alone:
-                break;
+            if (k == Kind::unknown)
+                k = kind(c);
+            if (k == Kind::one) {
+                *out++ = one[c];
+            } else if (k == Kind::many) {
+                const QString& many = *many_.constFind(c);
+                out = std::copy_n(
+                    reinterpret_cast<const char16_t*>(many.constData()), many.size(), out);
             }
         }
+        return out;
     }
 
 private:
@@ -171,36 +176,57 @@ bool foldedContains(QStringView text, QStringView phrase)
 {
     if (phrase.isEmpty())
         return true;
-    constexpr qsizetype kStretch = 64 * 1024;
+    constexpr qsizetype kStretch = 16 * 1024;
     CharacterFolds& folds = CharacterFolds::shared();
-    QString window;
-    window.reserve(3 * kStretch + phrase.size());
+    const qsizetype keep = phrase.size() - 1;
+    std::vector<char16_t> window(keep + kStretch * CharacterFolds::kLongestFold);
+    qsizetype carried = 0;
     for (qsizetype from = 0; from < text.size(); from += kStretch) {
-        // What may begin a match that ends in this stretch.
-        const qsizetype carried = qMin(window.size(), phrase.size() - 1);
-        window.remove(0, window.size() - carried);
-        folds.fold(text.utf16(), from, qMin(text.size(), from + kStretch), window);
-        if (window.contains(phrase))
+        const char16_t* end = folds.fold(
+            text.utf16(), from, qMin(text.size(), from + kStretch), window.data() + carried);
+        const QStringView folded(window.data(), end);
+        if (folded.contains(phrase))
             return true;
+        // What may begin a match that ends in the next stretch.
+        carried = qMin(folded.size(), keep);
+        std::copy(end - carried, end, window.data());
     }
     return false;
+}
+
+// All of `text`, which folds by character, folded.
+QString foldedWhole(QStringView text)
+{
+    constexpr qsizetype kStretch = 16 * 1024;
+    std::vector<char16_t> buffer(kStretch * CharacterFolds::kLongestFold);
+    QString whole;
+    for (qsizetype from = 0; from < text.size(); from += kStretch) {
+        const char16_t* end = CharacterFolds::shared().fold(
+            text.utf16(), from, qMin(text.size(), from + kStretch), buffer.data());
+        whole.append(reinterpret_cast<const QChar*>(buffer.data()), end - buffer.data());
+    }
+    return whole;
 }
 
 // The first or last `n` folded characters of `text`, which folds by character.
 QString foldedEnd(QStringView text, qsizetype n, bool fromEnd)
 {
     CharacterFolds& folds = CharacterFolds::shared();
-    QString part;
+    std::vector<char16_t> part;
+    qsizetype folded = 0;
     // Some characters fold to nothing: take more until there are enough.
-    for (qsizetype take = n; part.size() < n; take *= 2) {
+    for (qsizetype take = qMax<qsizetype>(n, 1);; take *= 2) {
         const qsizetype units = qMin(take, text.size());
-        part.clear();
-        folds.fold(
-            text.utf16(), fromEnd ? text.size() - units : 0, fromEnd ? text.size() : units, part);
-        if (units == text.size())
+        part.resize(units * CharacterFolds::kLongestFold);
+        folded = folds.fold(text.utf16(), fromEnd ? text.size() - units : 0,
+                     fromEnd ? text.size() : units, part.data())
+            - part.data();
+        if (folded >= n || units == text.size())
             break;
     }
-    return fromEnd ? part.right(n) : part.left(n);
+    const qsizetype shown = qMin(n, folded);
+    return QString(
+        reinterpret_cast<const QChar*>(part.data()) + (fromEnd ? folded - shown : 0), shown);
 }
 
 } // namespace
@@ -455,7 +481,7 @@ QStringList ClipSearchIndex::keys(const QUuid& id) const
         keys[narrow.key()] = QString::fromLatin1(narrow.value());
     for (qsizetype i = 0; i < keys.size(); ++i) {
         if ((*it)->forms[i] == KeyForm::streamed)
-            keys[i] = foldedEnd(keys[i], keys[i].size() * 3, false);
+            keys[i] = foldedWhole(keys[i]);
     }
     return keys;
 }
