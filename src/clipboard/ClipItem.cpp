@@ -29,14 +29,59 @@ int graphemesIn(const QChar* chars, qsizetype length)
     return count;
 }
 
+constexpr qsizetype kBlock = 256;
+
+// Whether every code unit of a block is below U+0300, and whether there is a CR. A fixed
+// length and no early exit, so that the compiler tests many units at once.
+struct BlockScan {
+    bool joinsNothing = false;
+    bool hasCr = false;
+};
+BlockScan scanBlock(const char16_t* u)
+{
+    char16_t high = 0;
+    char16_t cr = 0;
+    for (qsizetype i = 0; i < kBlock; ++i) {
+        high |= char16_t(u[i] >= 0x300);
+        cr |= char16_t(u[i] == u'\r');
+    }
+    return {high == 0, cr != 0};
+}
+
+// CR LF pairs in u[from, to), the CR at `from` or later.
+qsizetype crLfPairs(const char16_t* u, qsizetype from, qsizetype to)
+{
+    qsizetype pairs = 0;
+    for (qsizetype i = from + 1; i < to; ++i)
+        pairs += qsizetype(u[i] == u'\n') & qsizetype(u[i - 1] == u'\r');
+    return pairs;
+}
+
 int countCharacters(const QString& text)
 {
     // The boundary finder is slow on megabytes: it only sees the stretches that may join,
-    // cut where a boundary is certain.
+    // cut where a boundary is certain. Blocks of units that join nothing are counted at
+    // once, one character a unit and one for each CR LF.
     const auto* u = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype n = text.size();
-    int count = 0;
+    qsizetype count = 0;
+    // Up to here blocks have failed: stretch by stretch.
+    qsizetype slowUntil = 0;
     for (qsizetype i = 0; i < n;) {
+        if (i >= slowUntil && n - i >= kBlock) {
+            const BlockScan block = scanBlock(u + i);
+            if (block.joinsNothing) {
+                // The last unit stays for the next round, which sees what follows it; a
+                // CR before an LF there stays with it.
+                qsizetype end = i + kBlock - 1;
+                if (u[end - 1] == u'\r' && u[end] == u'\n')
+                    --end;
+                count += end - i - (block.hasCr ? crLfPairs(u, i, end) : 0);
+                i = end;
+                continue;
+            }
+            slowUntil = i + kBlock;
+        }
         qsizetype j = i + 1;
         while (j < n
             && !(joinsNothing(u[j - 1]) && joinsNothing(u[j])
@@ -45,7 +90,7 @@ int countCharacters(const QString& text)
         count += j - i == 1 ? 1 : graphemesIn(text.constData() + i, j - i);
         i = j;
     }
-    return count;
+    return int(count);
 }
 
 int characterCount(const QString& text)

@@ -108,22 +108,41 @@ bool isBlank(QStringView text)
     return text.trimmed().isEmpty();
 }
 
-// The length in UTF-8 bytes, without encoding it.
+// The length in UTF-8 bytes, without encoding it. Units are counted in one pass with no
+// branches (units from U+0080 on take a second byte, from U+0800 on a third); only a text
+// with surrogates is walked again to pair them.
 qint64 utf8Length(QStringView text)
 {
-    qint64 length = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < 0x80)
-            length += 1;
-        else if (c < 0x800)
-            length += 2;
-        else if (QChar::isHighSurrogate(c) && i + 1 < text.size()
-            && QChar::isLowSurrogate(text[i + 1].unicode())) {
-            length += 4;
-            ++i;
-        } else
-            length += 3;
+    const char16_t* u = text.utf16();
+    const qsizetype n = text.size();
+    qint64 length = n;
+    qint64 surrogates = 0;
+    // In blocks of a fixed length, which the compiler turns into vector code.
+    constexpr qsizetype kBlock = 64;
+    qsizetype i = 0;
+    for (; i + kBlock <= n; i += kBlock) {
+        unsigned extra = 0;
+        unsigned halves = 0;
+        for (qsizetype k = 0; k < kBlock; ++k) {
+            const char16_t c = u[i + k];
+            extra += unsigned(c >= 0x80) + unsigned(c >= 0x800);
+            halves += unsigned((c & 0xF800) == 0xD800);
+        }
+        length += extra;
+        surrogates += halves;
+    }
+    for (; i < n; ++i) {
+        length += qint64(u[i] >= 0x80) + qint64(u[i] >= 0x800);
+        surrogates += qint64((u[i] & 0xF800) == 0xD800);
+    }
+    if (surrogates == 0)
+        return length;
+    // A pair makes 4 bytes, not 3 + 3; a lone half is written as U+FFFD, 3 bytes.
+    for (qsizetype j = 0; j + 1 < n; ++j) {
+        if (QChar::isHighSurrogate(u[j]) && QChar::isLowSurrogate(u[j + 1])) {
+            length -= 2;
+            ++j;
+        }
     }
     return length;
 }
@@ -348,7 +367,12 @@ ClipKind ClipboardMonitor::classify(const QString& text)
         QStringLiteral("^(rgb|rgba|hsl|hsla)\\("), QRegularExpression::CaseInsensitiveOption);
     // A view: a large copy is not copied again to be classified.
     const QStringView trimmed = QStringView(text).trimmed();
-    if (hex.match(trimmed).hasMatch() || functional.match(trimmed).hasMatch())
+    // Both forms are decided by the first few characters: a long copy is not handed to the
+    // expression whole, which would check all of it.
+    constexpr qsizetype kLongestHex = 9;
+    constexpr qsizetype kLongestFunction = 5;
+    if ((trimmed.size() <= kLongestHex && hex.match(trimmed).hasMatch())
+        || functional.match(trimmed.first(qMin(trimmed.size(), kLongestFunction))).hasMatch())
         return ClipKind::color;
     if (std::any_of(trimmed.cbegin(), trimmed.cend(), [](QChar c) { return c.isSpace(); }))
         return ClipKind::text;

@@ -109,7 +109,7 @@ void paintColor(QPainter& painter, const QRectF& area, const ClipCard::Content& 
     painter.setFont(textFont);
     painter.setPen(c.darkText ? Qt::black : Qt::white);
     painter.drawText(text, Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine,
-        QFontMetricsF(textFont).elidedText(c.body, Qt::ElideRight, text.width()));
+        TextLines::elidedLine(c.body, textFont, text.width()));
 }
 
 void paintImage(QPainter& painter, const QRectF& area, const ClipCard::Content& c)

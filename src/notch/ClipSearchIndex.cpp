@@ -4,6 +4,7 @@
 #include <QSet>
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -53,6 +54,179 @@ bool containsIgnoringAsciiCase(QStringView text, QStringView phrase)
 QString pathsText(const QStringList& paths)
 {
     return paths.join(u' ');
+}
+
+// The folded form of each code unit of the basic plane, looked up as a long text is
+// searched. Decomposition works on each character alone and only reorders marks, which
+// folding drops: where a character's folded form keeps no reorderable mark, a text of
+// such characters folds to the folded forms of its characters, one after the other.
+class CharacterFolds
+{
+public:
+    static CharacterFolds& shared()
+    {
+        static CharacterFolds folds;
+        return folds;
+    }
+
+    // Whether every code unit of `text` folds on its own.
+    bool foldsByCharacter(QStringView text)
+    {
+        // The first planes of letters (Latin, Greek, Cyrillic, their accents) are known
+        // to: those are tested many at a time.
+        const char16_t* u = text.utf16();
+        const qsizetype n = text.size();
+        constexpr qsizetype kBlock = 256;
+        qsizetype i = 0;
+        if (lowPlanesFold_) {
+            for (; i + kBlock <= n; i += kBlock) {
+                char16_t high = 0;
+                for (qsizetype k = 0; k < kBlock; ++k)
+                    high |= char16_t(u[i + k] >= kLow);
+                if (high != 0)
+                    break;
+            }
+        }
+        for (; i < n; ++i) {
+            if (kind(u[i]) == Kind::alone)
+                return false;
+        }
+        return true;
+    }
+
+    // The most units one code unit of the basic plane folds to (an Arabic ligature).
+    static constexpr qsizetype kLongestFold = 18;
+
+    // Writes the folded form of u[from, to), a text that folds by character, from `out`
+    // on and returns where it ends: room for kLongestFold units a code unit is enough.
+    char16_t* fold(const char16_t* u, qsizetype from, qsizetype to, char16_t* out)
+    {
+        const Kind* kinds = kinds_.data();
+        const char16_t* one = one_.data();
+        for (qsizetype i = from; i < to; ++i) {
+            const char16_t c = u[i];
+            Kind k = kinds[c];
+            if (k == Kind::one) {
+                *out++ = one[c];
+                continue;
+            }
+            if (k == Kind::unknown)
+                k = kind(c);
+            if (k == Kind::one) {
+                *out++ = one[c];
+            } else if (k == Kind::many) {
+                const QString& many = *many_.constFind(c);
+                out = std::copy_n(
+                    reinterpret_cast<const char16_t*>(many.constData()), many.size(), out);
+            }
+        }
+        return out;
+    }
+
+private:
+    enum class Kind : quint8 { unknown, none, one, many, alone };
+    static constexpr char16_t kLow = 0x530;
+
+    CharacterFolds()
+        : kinds_(0x10000, Kind::unknown)
+        , one_(0x10000, 0)
+    {
+        bool low = true;
+        for (char16_t c = 0; c < kLow; ++c)
+            low = low && kind(c) != Kind::alone;
+        lowPlanesFold_ = low;
+    }
+
+    Kind kind(char16_t c)
+    {
+        Kind& known = kinds_[c];
+        if (known != Kind::unknown)
+            return known;
+        if (QChar::isSurrogate(c)) {
+            known = Kind::alone;
+            return known;
+        }
+        const QString folded = ClipSearchIndex::folded(QString(QChar(c)));
+        const bool reorderable = std::any_of(
+            folded.cbegin(), folded.cend(), [](QChar f) { return f.combiningClass() != 0; });
+        if (reorderable)
+            known = Kind::alone;
+        else if (folded.isEmpty())
+            known = Kind::none;
+        else if (folded.size() == 1) {
+            one_[c] = folded.front().unicode();
+            known = Kind::one;
+        } else {
+            many_.insert(c, folded);
+            known = Kind::many;
+        }
+        return known;
+    }
+
+    std::vector<Kind> kinds_;
+    std::vector<char16_t> one_;
+    QHash<char16_t, QString> many_;
+    bool lowPlanesFold_ = false;
+};
+
+// Whether `text`, folded character by character, holds `phrase`: folded a stretch at a
+// time, each stretch searched with the end of the one before, so that no folded copy of
+// the whole text is made.
+bool foldedContains(QStringView text, QStringView phrase)
+{
+    if (phrase.isEmpty())
+        return true;
+    constexpr qsizetype kStretch = 16 * 1024;
+    CharacterFolds& folds = CharacterFolds::shared();
+    const qsizetype keep = phrase.size() - 1;
+    std::vector<char16_t> window(keep + kStretch * CharacterFolds::kLongestFold);
+    qsizetype carried = 0;
+    for (qsizetype from = 0; from < text.size(); from += kStretch) {
+        const char16_t* end = folds.fold(
+            text.utf16(), from, qMin(text.size(), from + kStretch), window.data() + carried);
+        const QStringView folded(window.data(), end);
+        if (folded.contains(phrase))
+            return true;
+        // What may begin a match that ends in the next stretch.
+        carried = qMin(folded.size(), keep);
+        std::copy(end - carried, end, window.data());
+    }
+    return false;
+}
+
+// All of `text`, which folds by character, folded.
+QString foldedWhole(QStringView text)
+{
+    constexpr qsizetype kStretch = 16 * 1024;
+    std::vector<char16_t> buffer(kStretch * CharacterFolds::kLongestFold);
+    QString whole;
+    for (qsizetype from = 0; from < text.size(); from += kStretch) {
+        const char16_t* end = CharacterFolds::shared().fold(
+            text.utf16(), from, qMin(text.size(), from + kStretch), buffer.data());
+        whole.append(reinterpret_cast<const QChar*>(buffer.data()), end - buffer.data());
+    }
+    return whole;
+}
+
+// The first or last `n` folded characters of `text`, which folds by character.
+QString foldedEnd(QStringView text, qsizetype n, bool fromEnd)
+{
+    CharacterFolds& folds = CharacterFolds::shared();
+    std::vector<char16_t> part;
+    qsizetype folded = 0;
+    // Some characters fold to nothing: take more until there are enough.
+    for (qsizetype take = qMax<qsizetype>(n, 1);; take *= 2) {
+        const qsizetype units = qMin(take, text.size());
+        part.resize(units * CharacterFolds::kLongestFold);
+        folded = folds.fold(text.utf16(), fromEnd ? text.size() - units : 0,
+                     fromEnd ? text.size() : units, part.data())
+            - part.data();
+        if (folded >= n || units == text.size())
+            break;
+    }
+    const qsizetype shown = qMin(n, folded);
+    return QString(
+        reinterpret_cast<const QChar*>(part.data()) + (fromEnd ? folded - shown : 0), shown);
 }
 
 } // namespace
@@ -129,6 +303,14 @@ ClipSearchIndex::Entry ClipSearchIndex::makeEntry(const ClipItem& clip)
         if (isAscii(field)) {
             entry.keys.append(field);
             entry.forms.append(KeyForm::ascii);
+            continue;
+        }
+        if (field.size() > kBackgroundChars
+            && CharacterFolds::shared().foldsByCharacter(QStringView(field))) {
+            // A long text whose characters fold on their own is folded as it is searched:
+            // a folded copy would cost half of it again, or all of it.
+            entry.keys.append(field);
+            entry.forms.append(KeyForm::streamed);
             continue;
         }
         if (field.size() > kBackgroundChars) {
@@ -233,6 +415,8 @@ bool ClipSearchIndex::keyContains(const Entry& entry, qsizetype key, const QStri
             return false;
         return QByteArrayView(entry.narrow.value(key)).contains(phrase.toLatin1());
     }
+    case KeyForm::streamed:
+        return foldedContains(text, phrase);
     case KeyForm::unfolded:
         break;
     }
@@ -241,6 +425,8 @@ bool ClipSearchIndex::keyContains(const Entry& entry, qsizetype key, const QStri
 
 QString ClipSearchIndex::keyPart(const Entry& entry, qsizetype key, qsizetype n, bool fromEnd)
 {
+    if (entry.forms[key] == KeyForm::streamed)
+        return foldedEnd(entry.keys[key], n, fromEnd);
     if (entry.forms[key] != KeyForm::latin1)
         return fromEnd ? entry.keys[key].right(n) : entry.keys[key].left(n);
     const QByteArray& bytes = entry.narrow.value(key);
@@ -293,5 +479,9 @@ QStringList ClipSearchIndex::keys(const QUuid& id) const
     QStringList keys = (*it)->keys;
     for (auto narrow = (*it)->narrow.cbegin(); narrow != (*it)->narrow.cend(); ++narrow)
         keys[narrow.key()] = QString::fromLatin1(narrow.value());
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        if ((*it)->forms[i] == KeyForm::streamed)
+            keys[i] = foldedWhole(keys[i]);
+    }
     return keys;
 }

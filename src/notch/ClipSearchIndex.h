@@ -15,9 +15,11 @@
 // seen or one of those fields changes, never again per keystroke. A field of plain ASCII
 // is its own key, shared and matched ignoring case, and so is a field that folding
 // leaves as it was: a text is not held twice. Fields over kBackgroundChars that need
-// real folding are folded on a worker; until their key arrives, they are searched
-// ignoring case only. Such a key is held one byte a character when it can be, so that a
-// long text costs half of itself again, not all of it. Main thread only.
+// real folding are folded as they are searched when each of their characters folds on its
+// own (most texts), with no key at all; the others are folded on a worker and, until their
+// key arrives, searched ignoring case only. Such a key is held one byte a character when
+// it can be, so that a long text costs half of itself again, not all of it. Main thread
+// only.
 class ClipSearchIndex : public QObject
 {
     Q_OBJECT
@@ -63,6 +65,9 @@ private:
         // Folded, and held one byte a character: a long text whose key has only Latin-1
         // characters (most texts in Latin script, once their accents are gone).
         latin1,
+        // The field itself, a long text whose characters each fold on their own: folded
+        // as it is searched, with no key kept.
+        streamed,
     };
     // A key folded on a worker, in the narrow form where it fits.
     struct FoldedKey {

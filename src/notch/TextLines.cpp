@@ -9,22 +9,39 @@
 namespace TextLines
 {
 
-QString preview(const QString& text)
+QString prefix(const QString& text, qsizetype n)
 {
-    if (text.size() <= kPreviewChars)
+    if (text.size() <= n)
         return text;
     // Never half a character: a lone surrogate has no glyph.
-    const qsizetype end
-        = text.at(kPreviewChars - 1).isHighSurrogate() ? kPreviewChars - 1 : kPreviewChars;
-    return text.left(end);
+    return text.left(n > 0 && text.at(n - 1).isHighSurrogate() ? n - 1 : n);
 }
 
-QStringList wrapped(const QString& text, const QFont& font, qreal width, int maxLines)
+QString preview(const QString& text)
+{
+    return prefix(text, kPreviewChars);
+}
+
+namespace
+{
+
+// A first guess at how many characters `lines` lines of `width` hold: twice what the
+// font's average character allows, and some.
+qsizetype guessedChars(const QFontMetricsF& metrics, qreal width, int lines)
+{
+    const qreal perLine = width / qMax<qreal>(1, metrics.averageCharWidth());
+    return qMax<qsizetype>(64, qsizetype(qreal(lines) * (perLine + 8) * 2));
+}
+
+// The lines of `part`, the start of a longer text when not `whole`: then they are the
+// text's own lines only if the last line, begun within the part, is cut there by the
+// ellipsis, which `complete` says.
+QStringList wrappedPart(
+    const QString& part, bool whole, const QFont& font, qreal width, int maxLines, bool& complete)
 {
     QStringList lines;
-    if (maxLines <= 0 || text.isEmpty())
-        return lines;
-    QString paragraph = text;
+    complete = whole;
+    QString paragraph = part;
     paragraph.replace(u'\n', QChar::LineSeparator);
     QTextLayout layout(paragraph, font);
     layout.setTextOption(TextLayout::wrapOption());
@@ -34,6 +51,7 @@ QStringList wrapped(const QString& text, const QFont& font, qreal width, int max
             const QString rest
                 = paragraph.mid(line.textStart()).replace(QChar::LineSeparator, u' ');
             lines.append(QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width));
+            complete = whole || lines.last() != rest;
             return false;
         }
         QString shown = paragraph.mid(line.textStart(), line.textLength());
@@ -42,6 +60,38 @@ QStringList wrapped(const QString& text, const QFont& font, qreal width, int max
         return true;
     });
     return lines;
+}
+
+} // namespace
+
+QStringList wrapped(const QString& text, const QFont& font, qreal width, int maxLines)
+{
+    if (maxLines <= 0 || text.isEmpty())
+        return {};
+    // Only as much of a long text as the lines can hold is laid out: a guess, doubled
+    // while the lines run to its end.
+    for (qsizetype chars = guessedChars(QFontMetricsF(font), width, maxLines);; chars *= 2) {
+        const bool whole = chars >= text.size();
+        bool complete = false;
+        QStringList lines = wrappedPart(
+            whole ? text : prefix(text, chars), whole, font, width, maxLines, complete);
+        if (complete)
+            return lines;
+    }
+}
+
+QString elidedLine(const QString& text, const QFont& font, qreal width)
+{
+    const QFontMetricsF metrics(font);
+    for (qsizetype chars = guessedChars(metrics, width, 1);; chars *= 2) {
+        if (chars >= text.size())
+            return metrics.elidedText(text, Qt::ElideRight, width);
+        // A start that does not fit is cut where the whole text would be.
+        const QString part = prefix(text, chars);
+        const QString shown = metrics.elidedText(part, Qt::ElideRight, width);
+        if (shown != part)
+            return shown;
+    }
 }
 
 qreal height(const QList<QPair<QFont, QColor>>& styles, const QStringList& lines, qreal spacing)

@@ -23,8 +23,14 @@ constexpr qsizetype kPreviewChars = 2000;
 // The start of `text` that a small view lays out: a long text (a copied file of many
 // megabytes) is never laid out or copied whole. `text` itself, shared, when short.
 QString preview(const QString& text);
+// The first `n` code units of `text`, one fewer where the cut would split a character.
+QString prefix(const QString& text, qsizetype n);
 
+// Only as much of `text` is laid out as the lines can show, never all of a long text.
 QStringList wrapped(const QString& text, const QFont& font, qreal width, int maxLines);
+// `text` on one line of `width`, cut with an ellipsis when it is wider; only its start is
+// measured.
+QString elidedLine(const QString& text, const QFont& font, qreal width);
 
 // Draws `lines` from the top of `column`, each in the style of its position (the last
 // style for the rest), `spacing` apart. Returns the height used.

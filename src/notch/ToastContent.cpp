@@ -141,7 +141,7 @@ QStringList ToastContent::shownLines() const
     // One line shows: only the start of a long text is elided into it.
     const QString detail = TextLines::preview(item->displayText()).replace(u'\n', u' ');
     return {QFontMetricsF(clipTitleFont()).elidedText(copiedTitle(*item), Qt::ElideRight, width),
-        QFontMetricsF(clipDetailFont()).elidedText(detail, Qt::ElideRight, width)};
+        TextLines::elidedLine(detail, clipDetailFont(), width)};
 }
 
 void ToastContent::paintEvent(QPaintEvent*)

@@ -72,6 +72,8 @@ TranslateResultView::TranslateResultView(
 {
 }
 
+TranslateResultView::~TranslateResultView() = default;
+
 TranslateResultView::TranslateResultView(
     TranslateViewModel& vm, bool showSource, bool compact, Services services, QWidget* parent)
     : QWidget(parent)
@@ -241,7 +243,8 @@ QWidget* TranslateResultView::buildLanguageBar()
     targetMenu_->setFont(UiStyle::systemFont(11, QFont::DemiBold));
     targetMenu_->setFocusPolicy(Qt::NoFocus);
     pointingHandOnHover(targetMenu_);
-    auto* menu = new QMenu(targetMenu_);
+    targetChoices_ = std::make_unique<QMenu>();
+    QMenu* menu = targetChoices_.get();
     for (const Language& language : Language::all()) {
         QAction* action = menu->addAction(language.flag + QStringLiteral("  ") + language.name);
         const QString code = language.code;

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 
 class Accessibility;
 class BusySpinner;
@@ -9,6 +10,7 @@ class IconButton;
 class MainQueue;
 class Pasteboard;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
@@ -55,6 +57,7 @@ public:
     // With the process's shared services.
     TranslateResultView(
         TranslateViewModel& vm, bool showSource, bool compact, QWidget* parent = nullptr);
+    ~TranslateResultView() override;
 
     TranslateViewModel& viewModel() const { return vm_; }
     bool showSource() const { return showSource_; }
@@ -130,6 +133,10 @@ private:
     QWidget* languageBar_ = nullptr;
     QLabel* sourceLanguage_ = nullptr;
     QToolButton* targetMenu_ = nullptr;
+    // A window of its own, not a child: whoever renders the view (the panel's fades) lays
+    // out every child, hidden ones included, and this menu's flags and names in many
+    // scripts load a fallback font for each script the first time.
+    std::unique_ptr<QMenu> targetChoices_;
     BusySpinner* spinner_ = nullptr;
     QWidget* divider_ = nullptr;
     QWidget* placeholder_ = nullptr;

@@ -129,7 +129,9 @@ TEST(ClipItem, DisplayTextAndSubtitle)
         return n;
     };
     for (const QString& unit : {QString::fromUtf8("ab\r\ne\u0301 👩‍👩‍👧 \u1100\u1161x"),
-             QString::fromUtf8("\r\n\r\rv\u1EC7t "), QString::fromUtf8("\u0301\u200D©a")}) {
+             QString::fromUtf8("\r\n\r\rv\u1EC7t "), QString::fromUtf8("\u0301\u200D©a"),
+             QStringLiteral("a line of plain text\r\n"),
+             QString(301, u'x') + QString::fromUtf8("e\u0301\r\n")}) {
         ClipItem clip = textClip(unit.repeated(3000));
         EXPECT_EQ(clip.subtitle(), QStringLiteral("%1 characters").arg(graphemes(*clip.text)))
             << unit.toStdString();

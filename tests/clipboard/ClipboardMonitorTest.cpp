@@ -230,6 +230,13 @@ TEST_F(Monitor, TakesFilesThenTextThenImagesAndSkipsConcealedContent)
                 EXPECT_EQ(c.text, "  xin chào  ");
                 EXPECT_EQ(c.byteSize, 13);
             }},
+        {"text of every UTF-8 length",
+            [&](QMimeData* d) { d->setText(QString::fromUtf8("aé中😀") + QChar(0xD800) + u'z'); },
+            true, ClipKind::text,
+            [&](const ClipItem& c) {
+                // 1 + 2 + 3 + 4 bytes, then the lone half as U+FFFD (3) and 1.
+                EXPECT_EQ(c.byteSize, 14);
+            }},
         {"blank text with an image",
             [&](QMimeData* d) {
                 d->setText(" \n\t");

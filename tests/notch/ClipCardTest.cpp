@@ -3,12 +3,15 @@
 #include "core/TextLookup.h"
 #include "notch/NotchFixture.h"
 #include "notch/TextLines.h"
+#include "ui/TextLayout.h"
 #include "ui/UiStyle.h"
 
 #include <QFile>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 namespace
@@ -121,6 +124,56 @@ TEST_F(ClipCardTest, AHugeTextIsLaidOutOnlyAsFarAsTheCardShows)
     qInstallMessageHandler(previous);
     EXPECT_FALSE(image.isNull());
     EXPECT_EQ(warnings, QStringList());
+}
+
+TEST_F(ClipCardTest, LongTextsShowTheLinesTheWholeTextWouldGive)
+{
+    // Cards and toasts lay out only the start of a long text; what they show must be what
+    // laying out all of it gives, whatever the characters' widths and the line breaks.
+    const QFont font = UiStyle::systemFont(12);
+    const qreal width = 148;
+    // The lines of the whole text, its line breaks as line separators; the last line
+    // shown holds the rest, elided.
+    const auto wholeLines = [&](const QString& text, int maxLines) {
+        const QString paragraph = QString(text).replace(u'\n', QChar::LineSeparator);
+        QTextLayout layout(paragraph, font);
+        layout.setTextOption(TextLayout::wrapOption());
+        layout.beginLayout();
+        QStringList lines;
+        for (QTextLine line = layout.createLine(); line.isValid() && lines.size() < maxLines;
+             line = layout.createLine()) {
+            line.setLineWidth(width);
+            const bool last = lines.size() == maxLines - 1;
+            QString piece = paragraph.mid(line.textStart(), last ? -1 : line.textLength());
+            lines.append(last ? QFontMetricsF(font).elidedText(
+                             piece.replace(QChar::LineSeparator, u' '), Qt::ElideRight, width)
+                              : piece.remove(QChar::LineSeparator).trimmed());
+        }
+        layout.endLayout();
+        return lines;
+    };
+    const QString texts[] = {
+        QStringLiteral("line 1 of a large copy, dòng dài\n").repeated(300),
+        QStringLiteral("supercalifragilistic").repeated(400),
+        QStringLiteral("i").repeated(6000),
+        QStringLiteral("a\n").repeated(3000),
+        QStringLiteral("\n").repeated(10) + QStringLiteral("tail"),
+        QString::fromUtf8("日本語のテキストです。").repeated(500),
+        QString::fromUtf8("a\u200B").repeated(4000),
+        // Characters of no width: the start that a guess takes fits in any line.
+        QString(3000, QChar(0x200B)) + QStringLiteral("then words ").repeated(100),
+        QString::fromUtf8("\U0001F600").repeated(3000),
+        QStringLiteral("short text"),
+    };
+    for (const QString& text : texts) {
+        for (const int maxLines : {1, 3, 7}) {
+            EXPECT_EQ(TextLines::wrapped(text, font, width, maxLines), wholeLines(text, maxLines))
+                << text.left(20).toStdString() << " in " << maxLines << " lines";
+        }
+        EXPECT_EQ(TextLines::elidedLine(text, font, width),
+            QFontMetricsF(font).elidedText(text, Qt::ElideRight, width))
+            << text.left(20).toStdString();
+    }
 }
 
 TEST_F(ClipCardTest, ColourTextIsBlackOnlyOnLightSwatches)

@@ -129,10 +129,35 @@ TEST_F(NotchModelTest, SearchKeysAreMadeOncePerClipAndShareTheTextWherePossible)
     EXPECT_TRUE(index.contains(mixed, "renamed mixed"));
 }
 
-TEST_F(NotchModelTest, ALongTextOfManyScriptsIsKeyedInTheBackground)
+TEST_F(NotchModelTest, ALongTextIsSearchedFoldedWithoutAFoldedCopy)
+{
+    // Characters of many scripts whose folded forms are their own: a long text of them
+    // is folded as it is searched, and what it matches is what its whole folded form
+    // holds, at once and with no key made in the background.
+    const QString unit = QString::fromUtf8(
+        "Dòng dài Ｅe\u0301 ﬁ Ǆ Straße Σοφία Привет 東京 한국어 tiếng Việt ½; ");
+    QString text = unit.repeated(ClipSearchIndex::kBackgroundChars / unit.size() + 1);
+    // A phrase across the point where the search folds its next stretch.
+    text.insert(64 * 1024 - 3, QStringLiteral(" Needle Phrase "));
+    ClipItem big = NotchFixture::clip(ClipKind::text, text);
+    big.title = QString::fromUtf8("Ωmega");
+    ClipSearchIndex& index = model->searchIndex();
+    QSignalSpy arrived(model.get(), &NotchModel::searchKeysArrived);
+    index.sync({big});
+    EXPECT_EQ(index.keys(big.id).value(1), ClipSearchIndex::folded(text));
+    for (const char* phrase : {"needle phrase", "dong dai ee fi dz straße σοφια привет",
+             "tieng viet 1⁄2; dong", "ωmega dong dai"})
+        EXPECT_TRUE(index.contains(big, QString::fromUtf8(phrase))) << phrase;
+    for (const char* phrase : {"dòng", "needle  phrase", "ωmega dong daj", "σοφία"})
+        EXPECT_FALSE(index.contains(big, QString::fromUtf8(phrase))) << phrase;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(arrived.count(), 0);
+}
+
+TEST_F(NotchModelTest, ALongTextOutsideTheBasicPlaneIsKeyedInTheBackground)
 {
     QString text(ClipSearchIndex::kBackgroundChars, u'x');
-    text += QStringLiteral(" Crème brûlée");
+    text += QString::fromUtf8(" Crème brûlée 𝐀");
     const ClipItem big = NotchFixture::clip(ClipKind::text, text);
     ClipSearchIndex& index = model->searchIndex();
     QSignalSpy arrived(model.get(), &NotchModel::searchKeysArrived);
@@ -141,9 +166,9 @@ TEST_F(NotchModelTest, ALongTextOfManyScriptsIsKeyedInTheBackground)
     EXPECT_TRUE(index.contains(big, "crème"));
     EXPECT_FALSE(index.contains(big, "creme"));
     ASSERT_TRUE(arrived.wait(10000));
-    EXPECT_TRUE(index.contains(big, "creme brulee"));
+    EXPECT_TRUE(index.contains(big, "creme brulee a"));
     EXPECT_FALSE(index.contains(big, "crème"));
-    EXPECT_EQ(index.keys(big.id).value(0).right(12), "creme brulee");
+    EXPECT_EQ(index.keys(big.id).value(0).right(14), "creme brulee a");
 
     // The key of a Latin text is held one byte a character; one of another script keeps
     // its characters. Both are still found across the joint with the title.

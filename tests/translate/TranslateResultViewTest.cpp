@@ -263,3 +263,23 @@ TEST_F(TranslateResultViewTest, PermissionButtonSwitchesAccessibilityOnAndSaysWh
     EXPECT_EQ(view->shown(), Shown::result);
     EXPECT_FALSE(view->permissionNote()->isVisible());
 }
+
+TEST_F(TranslateResultViewTest, DrawingTheViewLeavesTheClosedLanguageMenuAlone)
+{
+    // Panels fade by rendering themselves; a closed menu among the children would be
+    // laid out at the first fade, with a fallback font loaded for every script it shows.
+    QMenu* menu = view->targetMenuButton()->menu();
+    ASSERT_TRUE(menu);
+    struct Resizes : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            count += event->type() == QEvent::Resize ? 1 : 0;
+            return false;
+        }
+    } resizes;
+    menu->installEventFilter(&resizes);
+    view->grab();
+    EXPECT_EQ(resizes.count, 0);
+    EXPECT_FALSE(menu->actions().isEmpty());
+}
