@@ -59,8 +59,12 @@ struct ClipboardStore::EncodedClips {
     void afterWrite(bool ok, const QString& path);
 
 private:
-    // The clip's bytes from the last file, when they are still its form.
-    QByteArray stored(const ClipItem& clip);
+    enum class Copy { copied, notStored, failed };
+    // Copies the clip's bytes from the last file to `out`, when they are still its form.
+    Copy copyStored(const ClipItem& clip, QIODevice& out);
+    // One buffer for every copy: a long history is copied a piece at a time, never one
+    // allocation per clip.
+    QByteArray buffer_;
 };
 
 namespace
@@ -87,15 +91,24 @@ bool sameClip(const ClipItem& a, const ClipItem& b)
 
 } // namespace
 
-QByteArray ClipboardStore::EncodedClips::stored(const ClipItem& clip)
+ClipboardStore::EncodedClips::Copy ClipboardStore::EncodedClips::copyStored(
+    const ClipItem& clip, QIODevice& out)
 {
     const auto known = byId.constFind(clip.id);
-    if (!written || known == byId.cend() || !sameClip(known->clip, clip))
-        return {};
-    if (!written->seek(known->offset))
-        return {};
-    QByteArray bytes = written->read(known->length);
-    return bytes.size() == known->length ? bytes : QByteArray();
+    if (!written || known == byId.cend() || !sameClip(known->clip, clip)
+        || known->offset + known->length > written->size() || !written->seek(known->offset))
+        return Copy::notStored;
+    constexpr qint64 kPiece = 256 * 1024;
+    if (buffer_.size() < kPiece)
+        buffer_.resize(kPiece);
+    for (qint64 left = known->length; left > 0;) {
+        const qint64 piece = std::min(left, kPiece);
+        if (written->read(buffer_.data(), piece) != piece
+            || out.write(buffer_.constData(), piece) != piece)
+            return Copy::failed;
+        left -= piece;
+    }
+    return Copy::copied;
 }
 
 bool ClipboardStore::EncodedClips::write(const QList<ClipItem>& items, QIODevice& out)
@@ -108,13 +121,23 @@ bool ClipboardStore::EncodedClips::write(const QList<ClipItem>& items, QIODevice
         const ClipItem& clip = items.at(i);
         if (i > 0 && out.write(",", 1) != 1)
             return false;
-        QByteArray bytes = stored(clip);
-        if (bytes.isEmpty())
-            bytes = QJsonDocument(clip.toJson()).toJson(QJsonDocument::Compact);
         const qint64 offset = out.pos();
-        if (out.write(bytes) != bytes.size())
+        switch (copyStored(clip, out)) {
+        case Copy::copied:
+            break;
+        case Copy::notStored: {
+            const QByteArray bytes = QJsonDocument(clip.toJson()).toJson(QJsonDocument::Compact);
+            if (out.write(bytes) != bytes.size())
+                return false;
+            break;
+        }
+        case Copy::failed:
+            // The last file let us down part way: the next save encodes every clip anew.
+            written.reset();
+            byId.clear();
             return false;
-        writing.insert(clip.id, {clip, offset, bytes.size()});
+        }
+        writing.insert(clip.id, {clip, offset, out.pos() - offset});
     }
     if (out.write("]", 1) != 1)
         return false;
@@ -127,7 +150,9 @@ void ClipboardStore::EncodedClips::afterWrite(bool ok, const QString& path)
     // After a failed write the last file is still the one on disk.
     if (ok) {
         auto file = std::make_unique<QFile>(path);
-        if (file->open(QIODevice::ReadOnly) && file->size() == writingSize) {
+        // Read in large pieces straight into our buffer: no second buffer on the way.
+        if (file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)
+            && file->size() == writingSize) {
             written = std::move(file);
             byId = std::move(writing);
         } else {

@@ -595,6 +595,21 @@ TEST(ClipboardStore, EverySaveWritesTheWholeListAsItIsNow)
     EXPECT_EQ(storedClips(f).size(), 3);
 }
 
+TEST(ClipboardStore, ASaveAfterTheFileWasCutShortEncodesWhatIsMissing)
+{
+    StoreFixture f;
+    auto store = f.clipStore();
+    for (int i = 0; i < 4; ++i)
+        store->add(clip(ClipKind::text, QString(200 * 1024, QChar(u'a' + i))));
+    store->flush();
+    // Cut in the middle of the third clip, which the next save would copy from here.
+    QFile file(f.clipsPath());
+    ASSERT_TRUE(file.resize(file.size() / 2));
+    store->togglePin(store->items().at(0).id);
+    store->flush();
+    EXPECT_EQ(f.read(f.clipsPath()), JsonFields::encodeList(store->items()));
+}
+
 TEST(ClipboardStore, LoadsInTheBackgroundAndKeepsWhatWasCopiedMeanwhile)
 {
     StoreFixture f;
