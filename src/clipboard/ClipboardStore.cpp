@@ -78,6 +78,76 @@ bool sameString(const std::optional<QString>& a, const std::optional<QString>& b
     return !a || a->isSharedWith(*b) || *a == *b;
 }
 
+// A long text written as a JSON string (quotes included) the way QJsonDocument writes it,
+// in one pass: going through QJsonObject copies the text twice and escapes it a character
+// at a time. Nothing for the rare text that QJsonDocument escapes as \u sequences
+// (control characters other than the usual five, unpaired surrogates): that one goes the
+// slow way.
+std::optional<QByteArray> jsonString(const QString& text)
+{
+    QByteArray out(text.size() * 3 + 2, Qt::Uninitialized);
+    char* cursor = out.data();
+    *cursor++ = '"';
+    const char16_t* src = reinterpret_cast<const char16_t*>(text.utf16());
+    const char16_t* const end = src + text.size();
+    while (src != end) {
+        const char16_t u = *src++;
+        if (u >= 0x20 && u < 0x80) {
+            if (u == u'"' || u == u'\\')
+                *cursor++ = '\\';
+            *cursor++ = char(u);
+        } else if (u < 0x20) {
+            static constexpr char kEscapes[] = "btn\0fr";
+            if (u < 0x08 || u > 0x0d || u == 0x0b)
+                return std::nullopt;
+            *cursor++ = '\\';
+            *cursor++ = kEscapes[u - 0x08];
+        } else if (u < 0x800) {
+            *cursor++ = char(0xc0 | (u >> 6));
+            *cursor++ = char(0x80 | (u & 0x3f));
+        } else if (QChar::isHighSurrogate(u)) {
+            if (src == end || !QChar::isLowSurrogate(*src))
+                return std::nullopt;
+            const char32_t c = QChar::surrogateToUcs4(u, *src++);
+            *cursor++ = char(0xf0 | (c >> 18));
+            *cursor++ = char(0x80 | ((c >> 12) & 0x3f));
+            *cursor++ = char(0x80 | ((c >> 6) & 0x3f));
+            *cursor++ = char(0x80 | (c & 0x3f));
+        } else if (QChar::isLowSurrogate(u)) {
+            return std::nullopt;
+        } else {
+            *cursor++ = char(0xe0 | (u >> 12));
+            *cursor++ = char(0x80 | ((u >> 6) & 0x3f));
+            *cursor++ = char(0x80 | (u & 0x3f));
+        }
+    }
+    *cursor++ = '"';
+    out.truncate(cursor - out.constData());
+    return out;
+}
+
+// The clip as one compact JSON object, as QJsonDocument writes it.
+QByteArray encodeClip(const ClipItem& clip)
+{
+    constexpr qsizetype kLongText = 16 * 1024;
+    if (!clip.text || clip.text->size() < kLongText)
+        return QJsonDocument(clip.toJson()).toJson(QJsonDocument::Compact);
+    const std::optional<QByteArray> text = jsonString(*clip.text);
+    if (!text)
+        return QJsonDocument(clip.toJson()).toJson(QJsonDocument::Compact);
+    // The other fields are short: encoded the usual way around an empty text, whose
+    // place is then filled. The marker cannot occur inside a string value, where every
+    // quote is escaped.
+    ClipItem rest = clip;
+    rest.text = QString();
+    QByteArray bytes = QJsonDocument(rest.toJson()).toJson(QJsonDocument::Compact);
+    static const QByteArray marker = QByteArrayLiteral("\"text\":\"\"");
+    const qsizetype at = bytes.indexOf(marker);
+    if (at < 0)
+        return QJsonDocument(clip.toJson()).toJson(QJsonDocument::Compact);
+    return bytes.replace(at + marker.size() - 2, 2, *text);
+}
+
 bool sameClip(const ClipItem& a, const ClipItem& b)
 {
     if (!sameString(a.text, b.text))
@@ -126,7 +196,7 @@ bool ClipboardStore::EncodedClips::write(const QList<ClipItem>& items, QIODevice
         case Copy::copied:
             break;
         case Copy::notStored: {
-            const QByteArray bytes = QJsonDocument(clip.toJson()).toJson(QJsonDocument::Compact);
+            const QByteArray bytes = encodeClip(clip);
             if (out.write(bytes) != bytes.size())
                 return false;
             break;
