@@ -6,7 +6,9 @@
 //   and memory for the same copy and for showing its window);
 // - start-up with 10,000 clips until the tray icon is docked;
 // - a big history: 500 distinct 1 MB text copies, then 100 screenshots (PNG): peak
-//   resident memory, CPU time and how long the last copy takes to reach the disk.
+//   resident memory and CPU time, each of the program's own process and of the processes
+//   it started (text recognition here, the clipboard reader in CopyQ), how long the last
+//   text takes to reach the disk.
 // CopyQ is skipped, with a note, where it is not installed. Run inside a session:
 //   scripts/x11-session.sh build/bench/clipboard_capture_bench
 #include "bench/BenchSubject.h"
@@ -334,32 +336,38 @@ QByteArray screenshotPng(int index)
     return bytes;
 }
 
-// Samples the peak resident memory of a process tree in the background.
-class PeakMemory
-{
-public:
+// The peak resident memory of a process, of the processes it started (our text
+// recognition helpers, CopyQ's clipboard readers) and of both together, sampled every
+// 100 ms.
+struct PeakMemory {
+    std::atomic<long> own{0};
+    std::atomic<long> helpers{0};
+    std::atomic<long> total{0};
+
     explicit PeakMemory(qint64 pid)
         : thread_([this, pid] {
             while (!stopping_) {
-                peak_ = std::max(peak_.load(), ProcessStats::treeResidentKiB(pid));
+                const long ownNow = ProcessStats::residentKiB(pid);
+                const long tree = ProcessStats::treeResidentKiB(pid);
+                own = std::max(own.load(), ownNow);
+                helpers = std::max(helpers.load(), tree - std::max(ownNow, 0L));
+                total = std::max(total.load(), tree);
                 QThread::msleep(100);
             }
         })
     {
     }
     ~PeakMemory() { stop(); }
-    long stop()
+    void stop()
     {
         if (thread_.joinable()) {
             stopping_ = true;
             thread_.join();
         }
-        return peak_;
     }
 
 private:
     std::atomic<bool> stopping_{false};
-    std::atomic<long> peak_{0};
     std::thread thread_;
 };
 
@@ -379,13 +387,19 @@ void BM_BigHistory(benchmark::State& state)
         pngs.append(screenshotPng(i));
 
     struct Figures {
+        // The program's own process, the processes it started, and both.
+        double ownCpu = -1;
+        double helpersCpu = -1;
         double cpu = -1;
+        double ownPeakMiB = -1;
+        double helpersPeakMiB = -1;
         double peakMiB = -1;
         double toDiskS = -1;
     };
     const auto feed = [&](qint64 pid, const std::function<bool()>& lastOnDisk) {
         Figures figures;
         const double cpu0 = ProcessStats::treeCpuSeconds(pid);
+        const double own0 = ProcessStats::cpuSeconds(pid);
         PeakMemory peak(pid);
         QElapsedTimer clock;
         clock.start();
@@ -402,8 +416,15 @@ void BM_BigHistory(benchmark::State& state)
             QThread::msleep(100);
         }
         waitIdle(pid, 1000, 300000);
-        figures.peakMiB = double(peak.stop()) / 1024.0;
+        peak.stop();
+        // VmHWM catches a peak between two samples.
+        figures.ownPeakMiB
+            = double(std::max(peak.own.load(), ProcessStats::peakResidentKiB(pid))) / 1024.0;
+        figures.helpersPeakMiB = double(peak.helpers) / 1024.0;
+        figures.peakMiB = double(peak.total) / 1024.0;
         figures.cpu = ProcessStats::treeCpuSeconds(pid) - cpu0;
+        figures.ownCpu = ProcessStats::cpuSeconds(pid) - own0;
+        figures.helpersCpu = figures.cpu - figures.ownCpu;
         return figures;
     };
 
@@ -429,9 +450,19 @@ void BM_BigHistory(benchmark::State& state)
                 return file.read(4096).contains(last);
             });
         }
-        state.counters["cpu_s"] = ours.cpu;
-        state.counters["peak_MiB"] = ours.peakMiB;
-        state.counters["last_to_disk_s"] = ours.toDiskS;
+        const auto report = [&](const QString& prefix, const Figures& figures) {
+            const auto put = [&](const char* name, double value) {
+                state.counters[(prefix + QLatin1String(name)).toStdString()] = value;
+            };
+            put("cpu_s", figures.cpu);
+            put("own_cpu_s", figures.ownCpu);
+            put("helpers_cpu_s", figures.helpersCpu);
+            put("peak_MiB", figures.peakMiB);
+            put("own_peak_MiB", figures.ownPeakMiB);
+            put("helpers_peak_MiB", figures.helpersPeakMiB);
+            put("last_to_disk_s", figures.toDiskS);
+        };
+        report({}, ours);
 
         Figures copyq;
         if (!copyqPath().isEmpty()) {
@@ -448,8 +479,7 @@ void BM_BigHistory(benchmark::State& state)
             }
             xcb_disconnect(conn);
         }
-        state.counters["copyq_cpu_s"] = copyq.cpu;
-        state.counters["copyq_peak_MiB"] = copyq.peakMiB;
+        report(QStringLiteral("copyq_"), copyq);
         state.SetIterationTime(ours.cpu);
     }
 }

@@ -35,17 +35,30 @@ inline double cpuSeconds(qint64 pid, bool children = false)
     return ticks < 0 ? -1.0 : double(ticks) / double(::sysconf(_SC_CLK_TCK));
 }
 
-// Resident memory in KiB; -1 when the process is gone.
-inline long residentKiB(qint64 pid)
+// A memory figure of /proc/<pid>/status ("VmRSS", "VmHWM") in KiB; -1 when the process
+// is gone.
+inline long statusKiB(qint64 pid, const QByteArray& field)
 {
     QFile f(QStringLiteral("/proc/%1/status").arg(pid));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').first().toLong();
     }
     return -1;
+}
+
+// Resident memory in KiB; -1 when the process is gone.
+inline long residentKiB(qint64 pid)
+{
+    return statusKiB(pid, "VmRSS");
+}
+
+// The highest resident memory the process has had, in KiB; -1 when it is gone.
+inline long peakResidentKiB(qint64 pid)
+{
+    return statusKiB(pid, "VmHWM");
 }
 
 // How often the threads of a process have gone to sleep and been woken again: the sum

@@ -4,6 +4,7 @@
 #include "capture/ImageAnalysis.h"
 #include "capture/PinnedImageWindow.h"
 #include "clipboard/ClipItem.h"
+#include "clipboard/ClipRecognitionQueue.h"
 #include "clipboard/ClipboardMonitor.h"
 #include "clipboard/ClipboardStore.h"
 #include "clipboard/NotesStore.h"
@@ -109,6 +110,14 @@ AppServices::AppServices()
     , ocr(own<OCR>(std::make_unique<OCR>(settings.database(), OCR::helperExecutable(),
                        OCR::systemVersionText(textRecognizer)),
           "OCR"))
+    // Copied images are read one at a time: a burst of screenshots never runs a
+    // recogniser per picture at once.
+    , clipRecognition(own<ClipRecognitionQueue>(
+          std::make_unique<ClipRecognitionQueue>(
+              [this](const QString& imagePath, ClipRecognitionQueue::Done done) {
+                  ocr.recognize(imagePath, std::move(done));
+              }),
+          "ClipRecognitionQueue"))
     // The store is built on the monitor, and the monitor reaches the store only when it
     // records a clip, which start() allows once everything here is made.
     , clipboardMonitor(own<ClipboardMonitor>(
@@ -116,7 +125,7 @@ AppServices::AppServices()
               pasteboard, settings, frontApplication,
               [this]() -> ClipboardStore& { return clipboardStore; },
               [this](const QString& imagePath, ClipboardMonitor::RecognitionDone done) {
-                  ocr.recognize(imagePath, std::move(done));
+                  clipRecognition.recognize(imagePath, std::move(done));
               }),
           "ClipboardMonitor"))
     , clipboardStore(own<ClipboardStore>(

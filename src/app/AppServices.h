@@ -26,6 +26,7 @@ class MeetingStore;
 class NotesStore;
 class Notifier;
 class OCR;
+class ClipRecognitionQueue;
 class PanelWindowHints;
 class Pasteboard;
 class PointerSynth;
@@ -115,6 +116,7 @@ public:
 
     Pasteboard& pasteboard;
     OCR& ocr;
+    ClipRecognitionQueue& clipRecognition;
     ClipboardMonitor& clipboardMonitor;
     ClipboardStore& clipboardStore;
     NotesStore& notesStore;

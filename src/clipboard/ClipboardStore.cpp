@@ -59,8 +59,12 @@ struct ClipboardStore::EncodedClips {
     void afterWrite(bool ok, const QString& path);
 
 private:
-    // The clip's bytes from the last file, when they are still its form.
-    QByteArray stored(const ClipItem& clip);
+    enum class Copy { copied, notStored, failed };
+    // Copies the clip's bytes from the last file to `out`, when they are still its form.
+    Copy copyStored(const ClipItem& clip, QIODevice& out);
+    // One buffer for every copy: a long history is copied a piece at a time, never one
+    // allocation per clip.
+    QByteArray buffer_;
 };
 
 namespace
@@ -72,6 +76,76 @@ bool sameString(const std::optional<QString>& a, const std::optional<QString>& b
         return false;
     // A clip passed around by value shares its text: a long one is seldom compared.
     return !a || a->isSharedWith(*b) || *a == *b;
+}
+
+// A long text written as a JSON string (quotes included) the way QJsonDocument writes it,
+// in one pass: going through QJsonObject copies the text twice and escapes it a character
+// at a time. Nothing for the rare text that QJsonDocument escapes as \u sequences
+// (control characters other than the usual five, unpaired surrogates): that one goes the
+// slow way.
+std::optional<QByteArray> jsonString(const QString& text)
+{
+    QByteArray out(text.size() * 3 + 2, Qt::Uninitialized);
+    char* cursor = out.data();
+    *cursor++ = '"';
+    const char16_t* src = reinterpret_cast<const char16_t*>(text.utf16());
+    const char16_t* const end = src + text.size();
+    while (src != end) {
+        const char16_t u = *src++;
+        if (u >= 0x20 && u < 0x80) {
+            if (u == u'"' || u == u'\\')
+                *cursor++ = '\\';
+            *cursor++ = char(u);
+        } else if (u < 0x20) {
+            static constexpr char kEscapes[] = "btn\0fr";
+            if (u < 0x08 || u > 0x0d || u == 0x0b)
+                return std::nullopt;
+            *cursor++ = '\\';
+            *cursor++ = kEscapes[u - 0x08];
+        } else if (u < 0x800) {
+            *cursor++ = char(0xc0 | (u >> 6));
+            *cursor++ = char(0x80 | (u & 0x3f));
+        } else if (QChar::isHighSurrogate(u)) {
+            if (src == end || !QChar::isLowSurrogate(*src))
+                return std::nullopt;
+            const char32_t c = QChar::surrogateToUcs4(u, *src++);
+            *cursor++ = char(0xf0 | (c >> 18));
+            *cursor++ = char(0x80 | ((c >> 12) & 0x3f));
+            *cursor++ = char(0x80 | ((c >> 6) & 0x3f));
+            *cursor++ = char(0x80 | (c & 0x3f));
+        } else if (QChar::isLowSurrogate(u)) {
+            return std::nullopt;
+        } else {
+            *cursor++ = char(0xe0 | (u >> 12));
+            *cursor++ = char(0x80 | ((u >> 6) & 0x3f));
+            *cursor++ = char(0x80 | (u & 0x3f));
+        }
+    }
+    *cursor++ = '"';
+    out.truncate(cursor - out.constData());
+    return out;
+}
+
+// The clip as one compact JSON object, as QJsonDocument writes it.
+QByteArray encodeClip(const ClipItem& clip)
+{
+    constexpr qsizetype kLongText = 16 * 1024;
+    if (!clip.text || clip.text->size() < kLongText)
+        return QJsonDocument(clip.toJson()).toJson(QJsonDocument::Compact);
+    const std::optional<QByteArray> text = jsonString(*clip.text);
+    if (!text)
+        return QJsonDocument(clip.toJson()).toJson(QJsonDocument::Compact);
+    // The other fields are short: encoded the usual way around an empty text, whose
+    // place is then filled. The marker cannot occur inside a string value, where every
+    // quote is escaped.
+    ClipItem rest = clip;
+    rest.text = QString();
+    QByteArray bytes = QJsonDocument(rest.toJson()).toJson(QJsonDocument::Compact);
+    static const QByteArray marker = QByteArrayLiteral("\"text\":\"\"");
+    const qsizetype at = bytes.indexOf(marker);
+    if (at < 0)
+        return QJsonDocument(clip.toJson()).toJson(QJsonDocument::Compact);
+    return bytes.replace(at + marker.size() - 2, 2, *text);
 }
 
 bool sameClip(const ClipItem& a, const ClipItem& b)
@@ -87,15 +161,24 @@ bool sameClip(const ClipItem& a, const ClipItem& b)
 
 } // namespace
 
-QByteArray ClipboardStore::EncodedClips::stored(const ClipItem& clip)
+ClipboardStore::EncodedClips::Copy ClipboardStore::EncodedClips::copyStored(
+    const ClipItem& clip, QIODevice& out)
 {
     const auto known = byId.constFind(clip.id);
-    if (!written || known == byId.cend() || !sameClip(known->clip, clip))
-        return {};
-    if (!written->seek(known->offset))
-        return {};
-    QByteArray bytes = written->read(known->length);
-    return bytes.size() == known->length ? bytes : QByteArray();
+    if (!written || known == byId.cend() || !sameClip(known->clip, clip)
+        || known->offset + known->length > written->size() || !written->seek(known->offset))
+        return Copy::notStored;
+    constexpr qint64 kPiece = 256 * 1024;
+    if (buffer_.size() < kPiece)
+        buffer_.resize(kPiece);
+    for (qint64 left = known->length; left > 0;) {
+        const qint64 piece = std::min(left, kPiece);
+        if (written->read(buffer_.data(), piece) != piece
+            || out.write(buffer_.constData(), piece) != piece)
+            return Copy::failed;
+        left -= piece;
+    }
+    return Copy::copied;
 }
 
 bool ClipboardStore::EncodedClips::write(const QList<ClipItem>& items, QIODevice& out)
@@ -108,13 +191,23 @@ bool ClipboardStore::EncodedClips::write(const QList<ClipItem>& items, QIODevice
         const ClipItem& clip = items.at(i);
         if (i > 0 && out.write(",", 1) != 1)
             return false;
-        QByteArray bytes = stored(clip);
-        if (bytes.isEmpty())
-            bytes = QJsonDocument(clip.toJson()).toJson(QJsonDocument::Compact);
         const qint64 offset = out.pos();
-        if (out.write(bytes) != bytes.size())
+        switch (copyStored(clip, out)) {
+        case Copy::copied:
+            break;
+        case Copy::notStored: {
+            const QByteArray bytes = encodeClip(clip);
+            if (out.write(bytes) != bytes.size())
+                return false;
+            break;
+        }
+        case Copy::failed:
+            // The last file let us down part way: the next save encodes every clip anew.
+            written.reset();
+            byId.clear();
             return false;
-        writing.insert(clip.id, {clip, offset, bytes.size()});
+        }
+        writing.insert(clip.id, {clip, offset, out.pos() - offset});
     }
     if (out.write("]", 1) != 1)
         return false;
@@ -127,7 +220,9 @@ void ClipboardStore::EncodedClips::afterWrite(bool ok, const QString& path)
     // After a failed write the last file is still the one on disk.
     if (ok) {
         auto file = std::make_unique<QFile>(path);
-        if (file->open(QIODevice::ReadOnly) && file->size() == writingSize) {
+        // Read in large pieces straight into our buffer: no second buffer on the way.
+        if (file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)
+            && file->size() == writingSize) {
             written = std::move(file);
             byId = std::move(writing);
         } else {

@@ -595,6 +595,45 @@ TEST(ClipboardStore, EverySaveWritesTheWholeListAsItIsNow)
     EXPECT_EQ(storedClips(f).size(), 3);
 }
 
+TEST(ClipboardStore, LongTextsAreSavedExactlyAsTheJsonWriterWritesThem)
+{
+    StoreFixture f;
+    auto store = f.clipStore();
+    const QString high(QChar(0xd83d));
+    const QString low(QChar(0xde00));
+    // Each piece repeated past the length from which texts are written the quick way.
+    const QStringList pieces{"plain ascii ", "quote \" and back\\slash ",
+        "lines\nand\ttabs\r\n\b\f ", "dòng tiếng Việt ", "ß€ \u00ff\u07ff\u0800\uffff ",
+        "emoji " + high + low + " ", "\x7f delete ",
+        // Written by the JSON writer as \u sequences: the slow way.
+        "vertical\vtab ", "bell\x01 ", "lone " + high + " surrogate ", "lone " + low + " "};
+    for (const QString& piece : pieces) {
+        QString text;
+        while (text.size() < 20 * 1024)
+            text += piece;
+        store->add(clip(ClipKind::text, text, "Ké\"o"));
+    }
+    store->flush();
+    const QByteArray saved = f.read(f.clipsPath());
+    EXPECT_EQ(saved, JsonFields::encodeList(store->items()));
+    ASSERT_EQ(storedClips(f).size(), pieces.size());
+}
+
+TEST(ClipboardStore, ASaveAfterTheFileWasCutShortEncodesWhatIsMissing)
+{
+    StoreFixture f;
+    auto store = f.clipStore();
+    for (int i = 0; i < 4; ++i)
+        store->add(clip(ClipKind::text, QString(200 * 1024, QChar(u'a' + i))));
+    store->flush();
+    // Cut in the middle of the third clip, which the next save would copy from here.
+    QFile file(f.clipsPath());
+    ASSERT_TRUE(file.resize(file.size() / 2));
+    store->togglePin(store->items().at(0).id);
+    store->flush();
+    EXPECT_EQ(f.read(f.clipsPath()), JsonFields::encodeList(store->items()));
+}
+
 TEST(ClipboardStore, LoadsInTheBackgroundAndKeepsWhatWasCopiedMeanwhile)
 {
     StoreFixture f;
