@@ -3,14 +3,73 @@
 #include "video/PreviewAudio.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace vx
 {
 namespace
 {
+
+constexpr int kRate = 48000;
+
+QString run(const QString& program, const QStringList& arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// What the default output plays, recorded from its monitor as 48 kHz mono float while the
+// event loop runs.
+class OutputRecording
+{
+public:
+    OutputRecording()
+    {
+        const QStringList raw = {"--raw", "--format=float32le", "--channels=1",
+            QStringLiteral("--rate=%1").arg(kRate), "--latency-msec=20"};
+        const QString sink = run(QStringLiteral("pactl"), {"get-default-sink"});
+        // Recorded at a short latency: that keeps the output rendering in small blocks. Left
+        // to itself an idle null output renders two seconds at a time, so a stream that
+        // starts on it waits up to that long, and its monitor delivers in bursts that
+        // cannot be lined up with the clock.
+        m_recorder.start(QStringLiteral("parec"), raw + QStringList{"-d", sink + ".monitor"});
+        QObject::connect(&m_recorder, &QProcess::readyReadStandardOutput,
+            [this] { m_data += m_recorder.readAllStandardOutput(); });
+    }
+    ~OutputRecording()
+    {
+        m_recorder.kill();
+        m_recorder.waitForFinished();
+    }
+    // Waits until the monitor delivers steadily, past the output's change of block size.
+    bool waitFlowing()
+    {
+        m_recorder.waitForStarted();
+        QElapsedTimer clock;
+        clock.start();
+        while (frames() < kRate / 2 && clock.elapsed() < 10000)
+            QTest::qWait(20);
+        return frames() >= kRate / 2;
+    }
+    qint64 frames() const { return m_data.size() / qint64(sizeof(float)); }
+    float at(qint64 i) const
+    {
+        float v = 0;
+        std::memcpy(&v, m_data.constData() + i * qint64(sizeof(float)), sizeof v);
+        return v;
+    }
+
+private:
+    QProcess m_recorder;
+    QByteArray m_data;
+};
 
 // On the session's sound server: music played through the editor's output reaches the
 // device, and the device is let go when nothing plays.
@@ -31,14 +90,59 @@ TEST(PreviewAudioDevice, OpensTheOutputWhilePlayingAndClosesItWhenIdle)
     clock.start();
     QTest::qWait(1000);
     // The device takes sound from the mix, never more than the time that passed allows
-    // beyond its buffer. Only some sound is asked for: on the test session's server the
-    // sink has been seen to stop asking for more after its first buffer.
+    // beyond its buffer. Only some sound is asked for: an idle null output renders two
+    // seconds at a time, so a stream that starts on it may wait that long for its first
+    // block (the test below records at a short latency, which keeps the blocks small).
     const double played = music->position() - 0.5;
     EXPECT_GT(played, 0.05);
     EXPECT_LT(played, double(clock.elapsed()) / 1000 + 0.3);
 
     music->pause();
     EXPECT_FALSE(audio.deviceOpen());
+}
+
+// The sound is heard promptly after play and keeps pace with the clock: three seconds of
+// play give three seconds of the file, from where it was started, in order.
+TEST(PreviewAudioDevice, SoundStartsAtOnceAndPlaysInRealTime)
+{
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        GTEST_SKIP() << "needs the sound server of scripts/x11-session.sh";
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/ramp.wav";
+    // Long enough that the ramp stays below zero, so no played sample is silent.
+    constexpr double kLength = 8;
+    ASSERT_TRUE(test::writeRampWav(file.toStdString(), kLength));
+    PreviewAudio audio;
+    auto music = MusicPlayer::open(file, audio);
+    ASSERT_TRUE(music);
+    OutputRecording recording;
+    ASSERT_TRUE(recording.waitFlowing());
+
+    const qint64 playedAt = recording.frames();
+    music->seek(0.2);
+    music->play(1);
+    QTest::qWait(3000);
+    music->pause();
+    QTest::qWait(500);
+
+    qint64 first = -1;
+    qint64 last = -1;
+    qint64 sounding = 0;
+    for (qint64 i = playedAt; i < recording.frames(); ++i) {
+        if (std::fabs(recording.at(i)) > 1e-4) {
+            if (first < 0)
+                first = i;
+            last = i;
+            ++sounding;
+        }
+    }
+    ASSERT_GE(first, 0) << "nothing was heard";
+    EXPECT_LT(double(first - playedAt) / kRate, 0.3) << "late start";
+    EXPECT_NEAR(double(sounding) / kRate, 3.0, 0.3);
+    EXPECT_NEAR(test::rampTime(recording.at(first), kLength), 0.2, 0.05);
+    // The file time at the end is as far on as the sound lasted: nothing skipped or repeated.
+    EXPECT_NEAR(
+        test::rampTime(recording.at(last), kLength) - 0.2, double(last - first) / kRate, 0.05);
 }
 
 } // namespace
