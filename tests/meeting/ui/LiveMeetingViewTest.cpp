@@ -126,6 +126,10 @@ TEST_F(LiveView, ShowsEachPhase)
         EXPECT_EQ(view->endButton()->text(), c.endText);
         EXPECT_EQ(view->endButton()->isEnabled(), c.endEnabled);
         EXPECT_EQ(view->emptyTitle()->text(), c.emptyTitle);
+        // Only the start has a status of its own to show.
+        EXPECT_EQ(view->statusLabel()->isVisible(), c.phase == Phase::starting);
+        if (c.phase == Phase::starting)
+            EXPECT_EQ(view->statusLabel()->text(), "Getting ready…");
         const bool channels = c.bothChannels || c.phase == Phase::recording
             || c.phase == Phase::paused || c.phase == Phase::stopping;
         for (MeetingChannel ch : {MeetingChannel::me, MeetingChannel::them}) {
@@ -191,6 +195,14 @@ TEST_F(LiveView, ChannelButtonsFollowTheRecordingChannels)
     settle();
     ASSERT_EQ(recorder->phase(), Phase::recording);
     ASSERT_EQ(recorder->activeChannels(), QSet<MeetingChannel>{MeetingChannel::them});
+    // The failure stands in amber under the controls, as the recorder put it.
+    ASSERT_EQ(view->problemLabels().size(), 1);
+    QLabel* problem = view->problemLabels().first();
+    EXPECT_EQ(problem->text(), recorder->problems().first());
+    EXPECT_TRUE(problem->text().contains("no microphone"));
+    EXPECT_EQ(problem->textFormat(), Qt::PlainText);
+    EXPECT_EQ(colorOf(problem), MeetingDesign::amber().name());
+    EXPECT_FALSE(view->statusLabel()->isVisible());
 
     // The missing channel keeps its place; the other stays where it was.
     EXPECT_FALSE(view->channelButton(MeetingChannel::me)->isVisible());
@@ -372,6 +384,11 @@ TEST_F(LiveView, DemoMeetingFromStartToStop)
                     .endsWith(" nhé, còn ảnh chụp màn hình thì"));
     EXPECT_TRUE(view->pauseButton()->isVisible());
     EXPECT_EQ(view->titleField()->text(), "Họp Zoom · Kế hoạch ra mắt");
+    // The demo switched live translation off; the button switches it back on and shows it.
+    EXPECT_FALSE(view->translateButton()->active());
+    QTest::mouseClick(view->translateButton(), Qt::LeftButton);
+    EXPECT_TRUE(prefs->translateLive());
+    EXPECT_TRUE(view->translateButton()->active());
 
     // Star the last turn, give the first to another speaker, add one and rename her.
     QTest::mouseClick(view->starButton(), Qt::LeftButton);
