@@ -75,6 +75,8 @@ LiveMeetingView::LiveMeetingView(MeetingRecorder& recorder, MeetingPrefs& prefs,
 
     title_ = new QLineEdit(this);
     title_->setFrame(false);
+    // Typing into the title starts with a click, not because the window came up.
+    title_->setFocusPolicy(Qt::ClickFocus);
     title_->setPlaceholderText(L("Tên cuộc họp"));
     title_->setFont(MeetingDesign::font(20, QFont::Bold));
     title_->setStyleSheet(QStringLiteral("background: transparent"));
@@ -303,8 +305,13 @@ void LiveMeetingView::refreshMeeting()
     // Rewriting the same text would move the cursor of someone typing.
     if (title_->text() != title)
         title_->setText(title);
-    if (meeting)
+    if (meeting) {
+        // A new meeting starts at its newest text, wherever the last one was left.
+        if (meeting->id != shownMeeting_ && !follow_)
+            setFollow(true);
+        shownMeeting_ = meeting->id;
         list_->setMeeting(*meeting);
+    }
     refreshEmptyState();
 }
 

@@ -108,6 +108,7 @@ private:
     Shortcuts& shortcuts_;
     Hooks hooks_;
     bool follow_ = true;
+    QUuid shownMeeting_;
     QTimer clock_;
 
     RecDot* dot_ = nullptr;

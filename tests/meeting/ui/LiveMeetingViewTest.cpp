@@ -310,6 +310,14 @@ TEST_F(LiveView, ScrollingBackShowsTheJumpButtonWhichFollowsAgain)
     EXPECT_TRUE(list->follow());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !view->jumpButton()->isVisible(); }, 2000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == bar->maximum(); }, 2000));
+
+    // Scrolled back at the end of one meeting, the next one still starts following.
+    QCoreApplication::sendEvent(list->viewport(), &wheel);
+    ASSERT_FALSE(view->follow());
+    stopAndWait();
+    recordBoth();
+    EXPECT_TRUE(view->follow());
+    EXPECT_TRUE(list->follow());
 }
 
 TEST_F(LiveView, SpeakersAddedAndRenamedThroughThePrompt)
