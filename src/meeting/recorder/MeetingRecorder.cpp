@@ -684,9 +684,10 @@ void MeetingRecorder::startDemoLive()
 {
     m_demo = true;
     m_clock->start();
-    setPhase(Phase::recording);
+    // Before the phase: views read the channels when they hear of the recording.
     m_activeChannels = {MeetingChannel::me, MeetingChannel::them};
     m_levels = {{MeetingChannel::me, 0.1f}, {MeetingChannel::them, 0.7f}};
+    setPhase(Phase::recording);
     emit levelsChanged();
     if (m_meeting && !m_meeting->turns.isEmpty()) {
         m_openTurn = {{MeetingChannel::them, m_meeting->turns.constLast().id}};

@@ -391,6 +391,8 @@ TEST_F(LiveView, DemoMeetingFromStartToStop)
     EXPECT_TRUE(TurnRow::displayText(row(3)->turn(), row(3)->row().volatileText)
                     .endsWith(" nhé, còn ảnh chụp màn hình thì"));
     EXPECT_TRUE(view->pauseButton()->isVisible());
+    EXPECT_TRUE(view->channelButton(MeetingChannel::me)->isVisible());
+    EXPECT_TRUE(view->channelButton(MeetingChannel::them)->isVisible());
     EXPECT_EQ(view->titleField()->text(), "Họp Zoom · Kế hoạch ra mắt");
     // The demo switched live translation off; the button switches it back on and shows it.
     EXPECT_FALSE(view->translateButton()->active());
