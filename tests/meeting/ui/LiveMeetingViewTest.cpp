@@ -128,8 +128,9 @@ TEST_F(LiveView, ShowsEachPhase)
         EXPECT_EQ(view->emptyTitle()->text(), c.emptyTitle);
         // Only the start has a status of its own to show.
         EXPECT_EQ(view->statusLabel()->isVisible(), c.phase == Phase::starting);
-        if (c.phase == Phase::starting)
+        if (c.phase == Phase::starting) {
             EXPECT_EQ(view->statusLabel()->text(), "Getting ready…");
+        }
         const bool channels = c.bothChannels || c.phase == Phase::recording
             || c.phase == Phase::paused || c.phase == Phase::stopping;
         for (MeetingChannel ch : {MeetingChannel::me, MeetingChannel::them}) {

@@ -287,7 +287,7 @@ TEST_F(MeetingWindow, TheMeetingBeingRecordedOpensLive)
 {
     const QUuid live = QUuid::createUuid();
     const QUuid other = QUuid::createUuid();
-    ui->setPages({{}, {}, [&](const QUuid& id) { return id == live; }});
+    ui->setPages({{}, {}, [&](const QUuid& id) { return id == live; }, {}});
     control.setPhase(Phase::recording);
     ui->show(Mode::review(live));
     EXPECT_EQ(ui->mode(), Mode::live());
