@@ -23,6 +23,7 @@ class MeetingPrefs;
 class MeetingRecorder;
 class MeetingStatus;
 class MeetingStore;
+class MeetingSummarizer;
 class NotesStore;
 class Notifier;
 class OCR;
@@ -132,4 +133,5 @@ public:
     MeetingPrefs& meetingPrefs;
     MeetingStore& meetingStore;
     MeetingRecorder& meetingRecorder;
+    MeetingSummarizer& meetingSummarizer;
 };
