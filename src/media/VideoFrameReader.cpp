@@ -5,6 +5,7 @@
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
+#include <deque>
 
 namespace vx
 {
@@ -25,6 +26,45 @@ struct VideoFrameReader::State {
     std::optional<VideoFrame> held;
     std::optional<double> heldUntil;
     long long decoded = 0;
+    // Pictures handed out lately whose end is known, newest last: stepping back over them
+    // costs nothing, where the decoder would have to start again at the key frame.
+    struct Recent {
+        VideoFrame frame;
+        double until = 0;
+    };
+    std::deque<Recent> recent;
+    qsizetype recentBytes = 0;
+    static constexpr qsizetype kRecentBytes = 32 << 20;
+
+    void remember(const VideoFrame& frame, double until)
+    {
+        for (const Recent& r : recent) {
+            if (r.frame.seconds == frame.seconds)
+                return;
+        }
+        recent.push_back({frame, until});
+        recentBytes += frame.image.sizeInBytes();
+        while (recent.size() > 1 && recentBytes > kRecentBytes) {
+            recentBytes -= recent.front().frame.image.sizeInBytes();
+            recent.pop_front();
+        }
+    }
+
+    const Recent* recall(double t, double eps) const
+    {
+        for (const Recent& r : recent) {
+            if (r.frame.seconds <= t + eps && t < r.until - eps)
+                return &r;
+        }
+        return nullptr;
+    }
+
+    void forget()
+    {
+        held.reset();
+        recent.clear();
+        recentBytes = 0;
+    }
 
     double seconds(const AVFrame* f) const { return decoder->seconds(f); }
 
@@ -138,7 +178,7 @@ void VideoFrameReader::setMaxSize(QSize size)
     if (size == m_s->maxSize)
         return;
     m_s->maxSize = size;
-    m_s->held.reset();
+    m_s->forget();
 }
 
 double VideoFrameReader::frameDuration() const
@@ -168,6 +208,11 @@ std::optional<VideoFrame> VideoFrameReader::frameAt(double t)
         const double until = s.heldUntil.value_or(s.held->seconds + s.frameDuration);
         if (t < until - eps)
             return s.held;
+    }
+    if (const State::Recent* r = s.recall(t, eps)) {
+        s.held = r->frame;
+        s.heldUntil = r->until;
+        return s.held;
     }
 
     // The demuxer finds the key frame before a time itself.
@@ -224,8 +269,10 @@ std::optional<VideoFrame> VideoFrameReader::frameAt(double t)
         return std::nullopt;
     s.held = VideoFrame{std::move(image), s.seconds(shown)};
     s.heldUntil.reset();
-    if (s.hasCurrent && s.hasAhead)
+    if (s.hasCurrent && s.hasAhead) {
         s.heldUntil = s.seconds(s.ahead.get());
+        s.remember(*s.held, *s.heldUntil);
+    }
     return s.held;
 }
 
