@@ -6,9 +6,18 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <limits>
 
 namespace vx
 {
+
+namespace
+{
+// How far back from the picture held a request counts as a step, and how many pictures
+// before it such a step keeps.
+constexpr double kStepBack = 0.5;
+constexpr int kKeptBehind = 8;
+} // namespace
 
 struct VideoFrameReader::State {
     std::unique_ptr<VideoDecoder> decoder;
@@ -34,7 +43,7 @@ struct VideoFrameReader::State {
     };
     std::deque<Recent> recent;
     qsizetype recentBytes = 0;
-    static constexpr qsizetype kRecentBytes = 32 << 20;
+    static constexpr qsizetype kRecentBytes = 48 << 20;
 
     void remember(const VideoFrame& frame, double until)
     {
@@ -218,9 +227,25 @@ std::optional<VideoFrame> VideoFrameReader::frameAt(double t)
     // The demuxer finds the key frame before a time itself.
     if (!s.forwardIsCheaper(t))
         s.jump(t);
-    // Frames two before the time and earlier are only passed over: those that no other
-    // frame needs are not decoded at all.
-    s.decoder->skipUnreferencedBefore(t - 2 * s.frameDuration);
+    // A short step back from the picture held is most likely one of several (the arrow
+    // keys): the pictures just before the time are kept as they go by, so the next steps
+    // back need no decoding. Anything else keeps only the picture asked for.
+    const bool steppingBack
+        = s.held && t < s.held->seconds - eps && s.held->seconds - t <= kStepBack;
+    const double keepFrom = steppingBack ? t - kKeptBehind * s.frameDuration
+                                         : std::numeric_limits<double>::infinity();
+    // Frames two before the time (or before those kept) and earlier are only passed over:
+    // those that no other frame needs are not decoded at all.
+    s.decoder->skipUnreferencedBefore(std::min(t - 2 * s.frameDuration, keepFrom));
+    // The picture the decoder stands on is about to be replaced by the next one, which
+    // tells where it ends.
+    const auto keepCurrent = [&](double next) {
+        if (!s.hasCurrent || s.seconds(s.current.get()) < keepFrom - eps)
+            return;
+        QImage image = s.convert(s.current.get());
+        if (!image.isNull())
+            s.remember({std::move(image), s.seconds(s.current.get())}, next);
+    };
     // When a jump lands after the time (an index that is off, an open GOP), jump again
     // further back, a few times at most.
     double backoff = 1.0;
@@ -233,6 +258,7 @@ std::optional<VideoFrame> VideoFrameReader::frameAt(double t)
                     overshot = !s.hasCurrent;
                     break;
                 }
+                keepCurrent(s.seconds(s.ahead.get()));
                 av_frame_unref(s.current.get());
                 av_frame_move_ref(s.current.get(), s.ahead.get());
                 s.hasAhead = false;
@@ -244,6 +270,7 @@ std::optional<VideoFrame> VideoFrameReader::frameAt(double t)
                 break;
             ++s.decoded;
             if (s.seconds(f) <= t + eps) {
+                keepCurrent(s.seconds(f));
                 av_frame_unref(s.current.get());
                 av_frame_ref(s.current.get(), f);
                 s.hasCurrent = true;

@@ -107,6 +107,29 @@ TEST_F(Frames, SteppingBackOverPicturesJustShownDecodesNothing)
     EXPECT_EQ(frameNumber(small->image), 80);
 }
 
+TEST_F(Frames, StepsBackAfterASeekDecodeOnlyTheFirstTime)
+{
+    auto reader = VideoFrameReader::open(path());
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(reader->frameAt(100.5 / kFps)); // 40 past the key frame at 60
+    // One frame back at a time, as the arrow key steps: the first step decodes the group
+    // again and keeps the pictures before its time, so the next ones decode nothing.
+    ASSERT_TRUE(reader->frameAt(99.5 / kFps));
+    const long long first = reader->decodedCount();
+    for (int frame = 98; frame >= 92; --frame) {
+        const auto f = reader->frameAt((frame + 0.5) / kFps);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(frameNumber(f->image), frame);
+        EXPECT_NEAR(f->seconds, double(frame) / kFps, 1e-3);
+    }
+    EXPECT_EQ(reader->decodedCount(), first);
+    // A long jump back keeps nothing extra: past what is kept it decodes again.
+    const auto far = reader->frameAt(70.5 / kFps);
+    ASSERT_TRUE(far);
+    EXPECT_EQ(frameNumber(far->image), 70);
+    EXPECT_GT(reader->decodedCount(), first);
+}
+
 TEST_F(Frames, ASeekDeepIntoAGroupPassesOverFramesNothingNeeds)
 {
     auto reader = VideoFrameReader::open(path());
