@@ -6,6 +6,7 @@
 //   busy machine stretches less than the wall time;
 // - the same exact seeks by the ffmpeg command (`-ss` before `-i`, one frame, scaled to
 //   the stage), process start included, as the reference on this machine;
+// - stepping back 1/30 s at a time from deep inside a group of pictures, per step;
 // - preview frames a second at 1x: every frame of two seconds in order, rendered at stage
 //   size with a zoom, a pixellated area and the backdrop, and without effects.
 #include "FfmpegCommand.h"
@@ -151,6 +152,37 @@ void FfmpegSeek(benchmark::State& state)
     }
 }
 BENCHMARK(FfmpegSeek)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// Stepping back a frame pair at a time (the arrow key's 1/30 s) from deep inside a group of
+// pictures, as when looking for the frame to cut at.
+void StepBack(benchmark::State& state)
+{
+    if (recording().isEmpty()) {
+        state.SkipWithError("no recording");
+        return;
+    }
+    constexpr int kSteps = 20;
+    for (auto _ : state) {
+        auto f = feed(true);
+        double t = 5.9;
+        f->waitServed(f->request(t), 10'000);
+        const long long decoded = f->decodedCount();
+        std::vector<double> ms;
+        for (int i = 0; i < kSteps; ++i) {
+            t -= 1.0 / 30;
+            QElapsedTimer clock;
+            clock.start();
+            f->waitServed(f->request(t), 10'000);
+            ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+        }
+        std::sort(ms.begin(), ms.end());
+        state.counters["worst_ms"] = ms.back();
+        state.counters["median_ms"] = ms[ms.size() / 2];
+        state.counters["decoded_per_step"] = double(f->decodedCount() - decoded) / kSteps;
+        state.SetIterationTime(ms[ms.size() / 2] / 1000);
+    }
+}
+BENCHMARK(StepBack)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 void PreviewFps(benchmark::State& state)
 {
