@@ -2,12 +2,15 @@
 // (H.264 High, 6 bits a pixel a second, a key frame every 120 frames, B-frames):
 //   taskset -c 2,3 build/bench/preview_bench
 // - seek latency: 50 random exact seeks, from the request to the rendered stage picture,
-//   worst and median (goal: worst under 150 ms);
+//   worst and median (goal: worst under 150 ms), and the CPU time a seek costs, which a
+//   busy machine stretches less than the wall time;
 // - the same exact seeks by the ffmpeg command (`-ss` before `-i`, one frame, scaled to
 //   the stage), process start included, as the reference on this machine;
+// - stepping back 1/30 s at a time from deep inside a group of pictures, per step;
 // - preview frames a second at 1x: every frame of two seconds in order, rendered at stage
 //   size with a zoom, a pixellated area and the backdrop, and without effects.
 #include "FfmpegCommand.h"
+#include "ProcessStats.h"
 #include "bench/OffscreenMain.h"
 #include "media/FrameFeed.h"
 #include "media/VideoFrameReader.h"
@@ -95,6 +98,7 @@ void SeekLatency(benchmark::State& state)
         auto f = feed(true);
         f->waitServed(f->request(0), 10'000);
         std::vector<double> ms;
+        const double cpu = ProcessStats::cpuSeconds(getpid());
         for (double t : seekTimes()) {
             QElapsedTimer clock;
             clock.start();
@@ -108,6 +112,8 @@ void SeekLatency(benchmark::State& state)
         state.counters["worst_ms"] = ms.back();
         state.counters["median_ms"] = ms[ms.size() / 2];
         state.counters["decoded_per_seek"] = double(f->decodedCount()) / kSeeks;
+        state.counters["cpu_ms_per_seek"]
+            = (ProcessStats::cpuSeconds(getpid()) - cpu) * 1000 / kSeeks;
         state.SetIterationTime(ms[ms.size() / 2] / 1000);
     }
 }
@@ -124,6 +130,7 @@ void FfmpegSeek(benchmark::State& state)
     const std::vector<double> times(all.begin(), all.begin() + 10);
     for (auto _ : state) {
         std::vector<double> ms;
+        const double cpu = ProcessStats::cpuSeconds(getpid(), true);
         for (double t : times) {
             QElapsedTimer clock;
             clock.start();
@@ -138,10 +145,44 @@ void FfmpegSeek(benchmark::State& state)
         std::sort(ms.begin(), ms.end());
         state.counters["worst_ms"] = ms.back();
         state.counters["median_ms"] = ms[ms.size() / 2];
+        // The commands' own CPU time: that of this process hardly moves while it waits.
+        state.counters["cpu_ms_per_seek"]
+            = (ProcessStats::cpuSeconds(getpid(), true) - cpu) * 1000 / double(times.size());
         state.SetIterationTime(ms[ms.size() / 2] / 1000);
     }
 }
 BENCHMARK(FfmpegSeek)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// Stepping back a frame pair at a time (the arrow key's 1/30 s) from deep inside a group of
+// pictures, as when looking for the frame to cut at.
+void StepBack(benchmark::State& state)
+{
+    if (recording().isEmpty()) {
+        state.SkipWithError("no recording");
+        return;
+    }
+    constexpr int kSteps = 20;
+    for (auto _ : state) {
+        auto f = feed(true);
+        double t = 5.9;
+        f->waitServed(f->request(t), 10'000);
+        const long long decoded = f->decodedCount();
+        std::vector<double> ms;
+        for (int i = 0; i < kSteps; ++i) {
+            t -= 1.0 / 30;
+            QElapsedTimer clock;
+            clock.start();
+            f->waitServed(f->request(t), 10'000);
+            ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+        }
+        std::sort(ms.begin(), ms.end());
+        state.counters["worst_ms"] = ms.back();
+        state.counters["median_ms"] = ms[ms.size() / 2];
+        state.counters["decoded_per_step"] = double(f->decodedCount() - decoded) / kSteps;
+        state.SetIterationTime(ms[ms.size() / 2] / 1000);
+    }
+}
+BENCHMARK(StepBack)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 void PreviewFps(benchmark::State& state)
 {

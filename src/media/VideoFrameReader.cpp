@@ -5,9 +5,19 @@
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <limits>
 
 namespace vx
 {
+
+namespace
+{
+// How far back from the picture held a request counts as a step, and how many pictures
+// before it such a step keeps.
+constexpr double kStepBack = 0.5;
+constexpr int kKeptBehind = 8;
+} // namespace
 
 struct VideoFrameReader::State {
     std::unique_ptr<VideoDecoder> decoder;
@@ -25,6 +35,45 @@ struct VideoFrameReader::State {
     std::optional<VideoFrame> held;
     std::optional<double> heldUntil;
     long long decoded = 0;
+    // Pictures handed out lately whose end is known, newest last: stepping back over them
+    // costs nothing, where the decoder would have to start again at the key frame.
+    struct Recent {
+        VideoFrame frame;
+        double until = 0;
+    };
+    std::deque<Recent> recent;
+    qsizetype recentBytes = 0;
+    static constexpr qsizetype kRecentBytes = 48 << 20;
+
+    void remember(const VideoFrame& frame, double until)
+    {
+        for (const Recent& r : recent) {
+            if (r.frame.seconds == frame.seconds)
+                return;
+        }
+        recent.push_back({frame, until});
+        recentBytes += frame.image.sizeInBytes();
+        while (recent.size() > 1 && recentBytes > kRecentBytes) {
+            recentBytes -= recent.front().frame.image.sizeInBytes();
+            recent.pop_front();
+        }
+    }
+
+    const Recent* recall(double t, double eps) const
+    {
+        for (const Recent& r : recent) {
+            if (r.frame.seconds <= t + eps && t < r.until - eps)
+                return &r;
+        }
+        return nullptr;
+    }
+
+    void forget()
+    {
+        held.reset();
+        recent.clear();
+        recentBytes = 0;
+    }
 
     double seconds(const AVFrame* f) const { return decoder->seconds(f); }
 
@@ -138,7 +187,7 @@ void VideoFrameReader::setMaxSize(QSize size)
     if (size == m_s->maxSize)
         return;
     m_s->maxSize = size;
-    m_s->held.reset();
+    m_s->forget();
 }
 
 double VideoFrameReader::frameDuration() const
@@ -169,13 +218,34 @@ std::optional<VideoFrame> VideoFrameReader::frameAt(double t)
         if (t < until - eps)
             return s.held;
     }
+    if (const State::Recent* r = s.recall(t, eps)) {
+        s.held = r->frame;
+        s.heldUntil = r->until;
+        return s.held;
+    }
 
     // The demuxer finds the key frame before a time itself.
     if (!s.forwardIsCheaper(t))
         s.jump(t);
-    // Frames two before the time and earlier are only passed over: those that no other
-    // frame needs are not decoded at all.
-    s.decoder->skipUnreferencedBefore(t - 2 * s.frameDuration);
+    // A short step back from the picture held is most likely one of several (the arrow
+    // keys): the pictures just before the time are kept as they go by, so the next steps
+    // back need no decoding. Anything else keeps only the picture asked for.
+    const bool steppingBack
+        = s.held && t < s.held->seconds - eps && s.held->seconds - t <= kStepBack;
+    const double keepFrom = steppingBack ? t - kKeptBehind * s.frameDuration
+                                         : std::numeric_limits<double>::infinity();
+    // Frames two before the time (or before those kept) and earlier are only passed over:
+    // those that no other frame needs are not decoded at all.
+    s.decoder->skipUnreferencedBefore(std::min(t - 2 * s.frameDuration, keepFrom));
+    // The picture the decoder stands on is about to be replaced by the next one, which
+    // tells where it ends.
+    const auto keepCurrent = [&](double next) {
+        if (!s.hasCurrent || s.seconds(s.current.get()) < keepFrom - eps)
+            return;
+        QImage image = s.convert(s.current.get());
+        if (!image.isNull())
+            s.remember({std::move(image), s.seconds(s.current.get())}, next);
+    };
     // When a jump lands after the time (an index that is off, an open GOP), jump again
     // further back, a few times at most.
     double backoff = 1.0;
@@ -188,6 +258,7 @@ std::optional<VideoFrame> VideoFrameReader::frameAt(double t)
                     overshot = !s.hasCurrent;
                     break;
                 }
+                keepCurrent(s.seconds(s.ahead.get()));
                 av_frame_unref(s.current.get());
                 av_frame_move_ref(s.current.get(), s.ahead.get());
                 s.hasAhead = false;
@@ -199,6 +270,7 @@ std::optional<VideoFrame> VideoFrameReader::frameAt(double t)
                 break;
             ++s.decoded;
             if (s.seconds(f) <= t + eps) {
+                keepCurrent(s.seconds(f));
                 av_frame_unref(s.current.get());
                 av_frame_ref(s.current.get(), f);
                 s.hasCurrent = true;
@@ -224,8 +296,10 @@ std::optional<VideoFrame> VideoFrameReader::frameAt(double t)
         return std::nullopt;
     s.held = VideoFrame{std::move(image), s.seconds(shown)};
     s.heldUntil.reset();
-    if (s.hasCurrent && s.hasAhead)
+    if (s.hasCurrent && s.hasAhead) {
         s.heldUntil = s.seconds(s.ahead.get());
+        s.remember(*s.held, *s.heldUntil);
+    }
     return s.held;
 }
 

@@ -21,7 +21,9 @@ struct VideoFrame {
 // it. Going forward it decodes on from where it is while that is cheaper than a jump;
 // otherwise it jumps to the key frame before the time and decodes up to it. Only the
 // picture that is returned gets converted to RGB, so pictures passed over cost only their
-// decoding.
+// decoding. The last pictures returned (a few tens of megabytes) are kept, and a short step
+// back also keeps the few pictures just before its time, so stepping back over them
+// decodes nothing.
 class VideoFrameReader
 {
 public:

@@ -78,6 +78,58 @@ TEST_F(Frames, ForwardStepsDecodeOnInsteadOfJumpingBack)
     EXPECT_LE(reader->decodedCount() - mid, 2 + 3 + 2); // to the frame, reorder delay, one ahead
 }
 
+TEST_F(Frames, SteppingBackOverPicturesJustShownDecodesNothing)
+{
+    auto reader = VideoFrameReader::open(path());
+    ASSERT_TRUE(reader);
+    // Frames 75 to 90 played one after another.
+    for (int i = 75; i <= 90; ++i)
+        ASSERT_TRUE(reader->frameAt((i + 0.3) / kFps));
+    const long long played = reader->decodedCount();
+    for (const int frame : {89, 80, 76, 75, 88}) {
+        const auto f = reader->frameAt((frame + 0.6) / kFps);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(frameNumber(f->image), frame);
+        EXPECT_NEAR(f->seconds, double(frame) / kFps, 1e-3);
+    }
+    EXPECT_EQ(reader->decodedCount(), played);
+    // Just before the first of them the group is decoded again, and the picture is still the
+    // one shown at that time.
+    const auto before = reader->frameAt((75 - 0.1) / kFps);
+    ASSERT_TRUE(before);
+    EXPECT_EQ(frameNumber(before->image), 74);
+    EXPECT_GT(reader->decodedCount(), played);
+    // Pictures kept at the old size are not handed out at a new one.
+    reader->setMaxSize({120, 120});
+    const auto small = reader->frameAt(80.5 / kFps);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->image.size(), QSize(120, 48));
+    EXPECT_EQ(frameNumber(small->image), 80);
+}
+
+TEST_F(Frames, StepsBackAfterASeekDecodeOnlyTheFirstTime)
+{
+    auto reader = VideoFrameReader::open(path());
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(reader->frameAt(100.5 / kFps)); // 40 past the key frame at 60
+    // One frame back at a time, as the arrow key steps: the first step decodes the group
+    // again and keeps the pictures before its time, so the next ones decode nothing.
+    ASSERT_TRUE(reader->frameAt(99.5 / kFps));
+    const long long first = reader->decodedCount();
+    for (int frame = 98; frame >= 92; --frame) {
+        const auto f = reader->frameAt((frame + 0.5) / kFps);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(frameNumber(f->image), frame);
+        EXPECT_NEAR(f->seconds, double(frame) / kFps, 1e-3);
+    }
+    EXPECT_EQ(reader->decodedCount(), first);
+    // A long jump back keeps nothing extra: past what is kept it decodes again.
+    const auto far = reader->frameAt(70.5 / kFps);
+    ASSERT_TRUE(far);
+    EXPECT_EQ(frameNumber(far->image), 70);
+    EXPECT_GT(reader->decodedCount(), first);
+}
+
 TEST_F(Frames, ASeekDeepIntoAGroupPassesOverFramesNothingNeeds)
 {
     auto reader = VideoFrameReader::open(path());
