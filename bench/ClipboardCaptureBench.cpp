@@ -3,7 +3,8 @@
 // - a burst of distinct copies (xclip) 50 and 100 ms apart: how many each recorded;
 // - one large text copy (10 and 100 MB): CPU time of our GUI thread to record it and to
 //   open the notch on it, resident memory it added (CopyQ: the whole process tree's CPU
-//   and memory for the same copy and for showing its window);
+//   and memory for the same copy and for showing its window); the same for a copy of
+//   2 KB (argument 0), the share of those costs that does not grow with the copy;
 // - start-up with 10,000 clips until the tray icon is docked;
 // - a big history: 500 distinct 1 MB text copies, then 100 screenshots (PNG): peak
 //   resident memory and CPU time, each of the program's own process and of the processes
@@ -193,9 +194,10 @@ BENCHMARK(BM_CopyBurst)
 void BM_LargeCopy(benchmark::State& state)
 {
     const qsizetype megabytes = state.range(0);
+    const qsizetype bytes = megabytes > 0 ? megabytes * 1024 * 1024 : 2 * 1024;
     QByteArray content;
-    content.reserve(megabytes * 1024 * 1024);
-    for (int line = 0; content.size() < megabytes * 1024 * 1024; ++line)
+    content.reserve(bytes);
+    for (int line = 0; content.size() < bytes; ++line)
         content += "line " + QByteArray::number(line) + " of a large copy, dòng dài\n";
     for (auto _ : state) {
         Ours ours;
@@ -247,6 +249,7 @@ void BM_LargeCopy(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LargeCopy)
+    ->Arg(0)
     ->Arg(10)
     ->Arg(100)
     ->UseManualTime()

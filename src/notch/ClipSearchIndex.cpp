@@ -72,8 +72,8 @@ public:
     // Whether every code unit of `text` folds on its own.
     bool foldsByCharacter(QStringView text)
     {
-        // The first planes of letters (Latin, Greek, Cyrillic, their accents) are known
-        // to: those are tested many at a time.
+        // Below kLow (Latin, Greek, Cyrillic and their accents) every character was
+        // looked at when the table was made: those are tested many at a time.
         const char16_t* u = text.utf16();
         const qsizetype n = text.size();
         constexpr qsizetype kBlock = 256;
@@ -94,7 +94,8 @@ public:
         return true;
     }
 
-    // The most units one code unit of the basic plane folds to (an Arabic ligature).
+    // The most units one code unit of the basic plane folds to (an Arabic ligature);
+    // a character that folds to more is never folded here.
     static constexpr qsizetype kLongestFold = 18;
 
     // Writes the folded form of u[from, to), a text that folds by character, from `out`
@@ -149,7 +150,7 @@ private:
         const QString folded = ClipSearchIndex::folded(QString(QChar(c)));
         const bool reorderable = std::any_of(
             folded.cbegin(), folded.cend(), [](QChar f) { return f.combiningClass() != 0; });
-        if (reorderable)
+        if (reorderable || folded.size() > kLongestFold)
             known = Kind::alone;
         else if (folded.isEmpty())
             known = Kind::none;
