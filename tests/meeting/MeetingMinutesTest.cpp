@@ -128,8 +128,8 @@ TEST_F(MeetingMinutesTest, oneChunkIsOneRequestWithTheWholePrompt)
         MeetingTurn{
             QUuid::createUuid(), lan.id, MeetingChannel::me, 71, 72, "", std::nullopt, false},
         // The speaker was deleted.
-        MeetingTurn{
-            QUuid::createUuid(), QUuid::createUuid(), MeetingChannel::them, 3725, 3730, "  "},
+        MeetingTurn{QUuid::createUuid(), QUuid::createUuid(), MeetingChannel::them, 3725, 3730,
+            "  ", std::nullopt, false},
     };
 
     const Result result = run(meeting);
