@@ -398,6 +398,9 @@ void BM_BigHistory(benchmark::State& state)
         double helpersPeakMiB = -1;
         double peakMiB = -1;
         double toDiskS = -1;
+        // Clips in the history at the end, of the texts + images copied: a program that
+        // misses copies also spends less on them.
+        int recorded = -1;
     };
     const auto feed = [&](qint64 pid, const std::function<bool()>& lastOnDisk) {
         Figures figures;
@@ -452,6 +455,7 @@ void BM_BigHistory(benchmark::State& state)
                 // The newest clip is written first.
                 return file.read(4096).contains(last);
             });
+            ours.recorded = int(subject.clips().size());
         }
         const auto report = [&](const QString& prefix, const Figures& figures) {
             const auto put = [&](const char* name, double value) {
@@ -464,7 +468,9 @@ void BM_BigHistory(benchmark::State& state)
             put("own_peak_MiB", figures.ownPeakMiB);
             put("helpers_peak_MiB", figures.helpersPeakMiB);
             put("last_to_disk_s", figures.toDiskS);
+            put("recorded", figures.recorded);
         };
+        state.counters["copies"] = texts + images;
         report({}, ours);
 
         Figures copyq;
@@ -474,11 +480,13 @@ void BM_BigHistory(benchmark::State& state)
             if (reference.launch(texts + images + 100)
                 && waitFor([&] { return trayIconDocked(conn, reference.pid()); }, 20000)) {
                 QThread::sleep(2);
-                copyq = feed(reference.pid(), [&] {
+                const auto size = [&] {
                     QByteArray out;
                     reference.run({"eval", "--", "print(size())"}, &out);
-                    return out.trimmed().toInt() >= texts;
-                });
+                    return out.trimmed().toInt();
+                };
+                copyq = feed(reference.pid(), [&] { return size() >= texts; });
+                copyq.recorded = size();
             }
             xcb_disconnect(conn);
         }
