@@ -1,6 +1,8 @@
 #pragma once
 
 #include "meeting/library/Meeting.h"
+#include "meeting/library/MeetingFileExport.h"
+#include "meeting/recorder/TurnTranslation.h"
 #include "meeting/ui/PopupMenu.h"
 
 #include <QPointer>
@@ -17,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QStackedLayout;
 class QVBoxLayout;
+class ReviewExportBar;
 class ReviewTranscriptTab;
 class TextTabs;
 
@@ -44,6 +47,21 @@ public:
         std::function<void(int ms, std::function<void()> action)> later;
         // Where the player's sound goes.
         std::function<std::unique_ptr<PlaybackOutput>()> output;
+        // Translates a turn's text into the target language; `done` gets nothing when it
+        // cannot, and never runs once `context` is gone.
+        std::function<void(const QString& text, QObject* context, TurnTranslation::Done done)>
+            translate;
+        // The language code turns are translated into, read afresh each time.
+        std::function<QString()> targetLang;
+        // Puts plain text on the clipboard, replacing what was there.
+        std::function<void(const QString& text)> copyText;
+        // Adds the minutes of a meeting as a new note; without it the review offers no
+        // saving to notes.
+        std::function<void(const Meeting& meeting)> saveToNotes;
+        // Asks where to export, offering `proposedName`; nothing when cancelled.
+        std::function<std::optional<QString>(
+            const QString& proposedName, MeetingExportFormat format)>
+            chooseExportFile;
     };
 
     static constexpr int kFlashMs = 1400;
@@ -78,6 +96,15 @@ public:
     // Plays from a little before `seconds`, so that the turn's first word is heard.
     void playFrom(double seconds);
 
+    // Records a turn's translation (empty: tried, nothing came); with the turn gone the
+    // meeting is still saved as it is.
+    void setTranslation(const QUuid& turn, const QString& translation);
+
+    // The Markdown minutes with translations on the clipboard, then a confirmation.
+    void copyMinutes();
+    // The minutes, without translations, as a new note, then a confirmation.
+    void saveToNotes();
+
     // The more menu: show the recording's folder, a separator, delete.
     QList<PopupItem> moreMenuItems();
     // Asks first; on yes, stops playback, deletes the meeting and its folder and goes to
@@ -89,6 +116,9 @@ public:
     QLabel* flashLabel() const { return flashLabel_; }
     TextTabs* tabs() const { return tabs_; }
     ReviewTranscriptTab* transcriptTab() const { return transcriptPage_; }
+    ReviewExportBar* exportBar() const { return exportBar_; }
+    const Hooks& hooks() const { return hooks_; }
+    MeetingStore& store() const { return store_; }
 
 signals:
     // The meeting copy changed (an edit or a reload of the header).
@@ -118,4 +148,5 @@ private:
     TextTabs* tabs_ = nullptr;
     QStackedLayout* pages_ = nullptr;
     ReviewTranscriptTab* transcriptPage_ = nullptr;
+    ReviewExportBar* exportBar_ = nullptr;
 };
