@@ -32,6 +32,8 @@ MeetingPrefs::MeetingPrefs(std::unique_ptr<QSettings> database, const QString& d
     translateLive_ = readBool("meeting.translate", kTranslateLive);
     echoCancel_ = readBool("meeting.echoCancel", kEchoCancel);
     vocabulary_ = readString("meeting.vocabulary", QString());
+    llmEndpoint_ = readString("meeting.llmEndpoint", QString());
+    llmModel_ = readString("meeting.llmModel", QString());
 }
 
 MeetingPrefs& MeetingPrefs::shared()
@@ -74,6 +76,8 @@ VX_SETTER(setSourceApp, sourceApp, const QString&, "meeting.sourceApp")
 VX_SETTER(setTranslateLive, translateLive, bool, "meeting.translate")
 VX_SETTER(setEchoCancel, echoCancel, bool, "meeting.echoCancel")
 VX_SETTER(setVocabulary, vocabulary, const QString&, "meeting.vocabulary")
+VX_SETTER(setLlmEndpoint, llmEndpoint, const QString&, "meeting.llmEndpoint")
+VX_SETTER(setLlmModel, llmModel, const QString&, "meeting.llmModel")
 
 #undef VX_SETTER
 

@@ -21,6 +21,8 @@ class MeetingPrefs : public QObject
         bool translateLive READ translateLive WRITE setTranslateLive NOTIFY translateLiveChanged)
     Q_PROPERTY(bool echoCancel READ echoCancel WRITE setEchoCancel NOTIFY echoCancelChanged)
     Q_PROPERTY(QString vocabulary READ vocabulary WRITE setVocabulary NOTIFY vocabularyChanged)
+    Q_PROPERTY(QString llmEndpoint READ llmEndpoint WRITE setLlmEndpoint NOTIFY llmEndpointChanged)
+    Q_PROPERTY(QString llmModel READ llmModel WRITE setLlmModel NOTIFY llmModelChanged)
 
 public:
     // The names of the programs running now (see runningProgramNames()).
@@ -41,6 +43,11 @@ public:
     bool translateLive() const { return translateLive_; }
     bool echoCancel() const { return echoCancel_; }
     QString vocabulary() const { return vocabulary_; }
+    // The local language model that writes minutes: the base address of its
+    // OpenAI-compatible interface ("http://127.0.0.1:8080/v1"), empty for none, and the
+    // model name sent with each request.
+    QString llmEndpoint() const { return llmEndpoint_; }
+    QString llmModel() const { return llmModel_; }
 
     void setUseMic(bool v);
     void setUseSystem(bool v);
@@ -50,6 +57,8 @@ public:
     void setTranslateLive(bool v);
     void setEchoCancel(bool v);
     void setVocabulary(const QString& v);
+    void setLlmEndpoint(const QString& v);
+    void setLlmModel(const QString& v);
 
     // The vocabulary's terms: split at commas, semicolons and line feeds, trimmed of
     // blanks and tabs, empty ones dropped, duplicates kept.
@@ -68,6 +77,8 @@ signals:
     void translateLiveChanged(bool);
     void echoCancelChanged(bool);
     void vocabularyChanged(const QString&);
+    void llmEndpointChanged(const QString&);
+    void llmModelChanged(const QString&);
 
 private:
     bool readBool(const char* key, bool fallback) const;
@@ -84,4 +95,6 @@ private:
     bool translateLive_;
     bool echoCancel_;
     QString vocabulary_;
+    QString llmEndpoint_;
+    QString llmModel_;
 };
