@@ -9,6 +9,7 @@
 #include "meeting/ui/PlaybackOutput.h"
 #include "meeting/ui/QuietButton.h"
 #include "meeting/ui/ReviewExportBar.h"
+#include "meeting/ui/ReviewMinutesTab.h"
 #include "meeting/ui/ReviewTranscriptTab.h"
 #include "meeting/ui/ReviewWidgets.h"
 #include "meeting/ui/SpeakerNamePrompt.h"
@@ -27,6 +28,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSettings>
 #include <QStackedLayout>
 #include <QTimer>
 #include <algorithm>
@@ -126,6 +128,12 @@ MeetingReviewView::MeetingReviewView(
         };
     if (!hooks_.copyText)
         hooks_.copyText = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
+    if (!hooks_.summarizer)
+        hooks_.summarizer = MeetingSummarizer::find();
+    if (hooks_.settingsFile.isEmpty())
+        hooks_.settingsFile = QSettings(QSettings::NativeFormat, QSettings::UserScope,
+            QStringLiteral("Velmoratix"), QStringLiteral("Velmoratix"))
+                                  .fileName();
     if (!hooks_.chooseExportFile)
         hooks_.chooseExportFile = askExportFile;
 
@@ -212,6 +220,8 @@ void MeetingReviewView::build()
     minutes->setWidgetResizable(true);
     minutes->setFrameShape(QFrame::NoFrame);
     minutes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    minutesPage_ = new ReviewMinutesTab(*this, hooks_.summarizer, minutes);
+    minutes->setWidget(minutesPage_);
     auto* pagesHost = new QWidget(this);
     pages_ = new QStackedLayout(pagesHost);
     pages_->addWidget(transcriptPage_);
@@ -399,14 +409,26 @@ void MeetingReviewView::editTurn(const QUuid& turn, const QString& text)
     commit(copy);
 }
 
-void MeetingReviewView::setTranslation(const QUuid& turn, const QString& translation)
+void MeetingReviewView::change(const std::function<void(Meeting&)>& edit)
 {
     if (!meeting_)
         return;
     Meeting copy = *meeting_;
-    if (MeetingTurn* t = findTurn(copy, turn))
-        t->translation = translation;
+    edit(copy);
     commit(copy);
+}
+
+void MeetingReviewView::setTranslation(const QUuid& turn, const QString& translation)
+{
+    change([&](Meeting& m) {
+        if (MeetingTurn* t = findTurn(m, turn))
+            t->translation = translation;
+    });
+}
+
+void MeetingReviewView::setSummary(const MeetingSummary& summary)
+{
+    change([&](Meeting& m) { m.summary = summary; });
 }
 
 void MeetingReviewView::copyMinutes()

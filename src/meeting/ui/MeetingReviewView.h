@@ -2,6 +2,7 @@
 
 #include "meeting/library/Meeting.h"
 #include "meeting/library/MeetingFileExport.h"
+#include "meeting/library/MeetingSummarizer.h"
 #include "meeting/recorder/TurnTranslation.h"
 #include "meeting/ui/PopupMenu.h"
 
@@ -20,6 +21,7 @@ class QLineEdit;
 class QStackedLayout;
 class QVBoxLayout;
 class ReviewExportBar;
+class ReviewMinutesTab;
 class ReviewTranscriptTab;
 class TextTabs;
 
@@ -58,6 +60,11 @@ public:
         // Adds the minutes of a meeting as a new note; without it the review offers no
         // saving to notes.
         std::function<void(const Meeting& meeting)> saveToNotes;
+        // Writes the minutes; null when the program has no summariser.
+        QPointer<MeetingSummarizer> summarizer;
+        // The settings file the local model's address is written in, named by the setup
+        // hint of the minutes tab.
+        QString settingsFile;
         // Asks where to export, offering `proposedName`; nothing when cancelled.
         std::function<std::optional<QString>(
             const QString& proposedName, MeetingExportFormat format)>
@@ -100,6 +107,9 @@ public:
     // meeting is still saved as it is.
     void setTranslation(const QUuid& turn, const QString& translation);
 
+    // Replaces the meeting's minutes.
+    void setSummary(const MeetingSummary& summary);
+
     // The Markdown minutes with translations on the clipboard, then a confirmation.
     void copyMinutes();
     // The minutes, without translations, as a new note, then a confirmation.
@@ -117,6 +127,7 @@ public:
     TextTabs* tabs() const { return tabs_; }
     ReviewTranscriptTab* transcriptTab() const { return transcriptPage_; }
     ReviewExportBar* exportBar() const { return exportBar_; }
+    ReviewMinutesTab* minutesTab() const { return minutesPage_; }
     const Hooks& hooks() const { return hooks_; }
     MeetingStore& store() const { return store_; }
 
@@ -133,6 +144,8 @@ private:
     void build();
     // Stores the changed copy and saves it.
     void commit(const Meeting& changed);
+    // Applies `edit` to a copy of the meeting and commits it; nothing without a meeting.
+    void change(const std::function<void(Meeting&)>& edit);
     void placeFlash();
 
     const QUuid id_;
@@ -149,4 +162,5 @@ private:
     QStackedLayout* pages_ = nullptr;
     ReviewTranscriptTab* transcriptPage_ = nullptr;
     ReviewExportBar* exportBar_ = nullptr;
+    ReviewMinutesTab* minutesPage_ = nullptr;
 };
