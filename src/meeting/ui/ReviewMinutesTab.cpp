@@ -133,6 +133,16 @@ ReviewMinutesTab::~ReviewMinutesTab()
         summarizer_->cancel(*run_);
 }
 
+void ReviewMinutesTab::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Asked afresh each time the invitation comes into view: the model's server may have
+    // been started or stopped since, and an old answer is checked again.
+    const auto& meeting = review_.meeting();
+    if (!meeting || !meeting->summary)
+        rebuild();
+}
+
 MinutesAvailability ReviewMinutesTab::availability() const
 {
     if (!summarizer_)

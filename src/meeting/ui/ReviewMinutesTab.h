@@ -48,6 +48,9 @@ public:
     // The titles of the sections shown, in order.
     QStringList sectionTitles() const { return sections_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void rebuild();
     void buildSummary(QVBoxLayout* column, const MeetingSummary& summary);

@@ -25,7 +25,12 @@ struct FakeSummarizer : MeetingSummarizer {
     std::vector<Run> runs;
     QList<RunId> cancelled;
 
-    MinutesAvailability availability() override { return now; }
+    int asked = 0;
+    MinutesAvailability availability() override
+    {
+        ++asked;
+        return now;
+    }
     void recheckAvailability() override { }
     RunId summarize(const Meeting& m, QObject*, Progress progress, Completion done) override
     {
@@ -148,6 +153,13 @@ TEST_F(MinutesTab, thePlaceholderOffersWritingOnlyWhenTheModelCanBeUsed)
     summarizer.setAvailability(State::available);
     ASSERT_TRUE(view->minutesTab()->createButton());
     EXPECT_TRUE(view->minutesTab()->createButton()->isEnabled());
+    // Coming back to the tab asks again, so a server started meanwhile is seen.
+    summarizer.now.state = State::notReachable;
+    view->setTab(0);
+    const int before = summarizer.asked;
+    view->setTab(1);
+    EXPECT_GT(summarizer.asked, before);
+    EXPECT_FALSE(view->minutesTab()->createButton());
 }
 
 TEST_F(MinutesTab, aRunShowsItsProgressAndItsMinutesLandInTheMeetingAsItIsThen)
