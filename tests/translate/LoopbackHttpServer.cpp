@@ -87,7 +87,7 @@ void LoopbackHttpServer::readFrom(QTcpSocket* socket)
             return;
         request.method = start[0];
         const qsizetype q = start[1].indexOf('?');
-        request.path = start[1].left(q);
+        request.path = q < 0 ? start[1] : start[1].left(q); // left() of -1 is empty
         request.query = q < 0 ? QByteArray() : start[1].mid(q + 1);
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const qsizetype colon = lines[i].indexOf(':');

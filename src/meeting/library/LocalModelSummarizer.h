@@ -3,7 +3,7 @@
 #include "core/AppLanguage.h"
 #include "meeting/library/MeetingSummarizer.h"
 
-#include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
 #include <QUrl>
@@ -51,8 +51,11 @@ private:
     struct Run;
     void startCheck(const QString& endpointSetting);
     void setAvailability(const QString& endpointSetting, MinutesAvailability::State state);
+    // Sends the run's next request: the notes of the next chunk, or the minutes.
     void step(RunId id);
     void finish(RunId id, const MinutesOutcome& outcome);
+    // Ends a run whose caller is gone, without a word to it.
+    void drop(RunId id);
 
     SettingsSource settings_;
     AppLanguage language_;
@@ -62,8 +65,9 @@ private:
     // The cached answer and the endpoint setting it is for.
     MinutesAvailability availability_;
     QString checkedEndpoint_;
-    QDateTime checkedAt_;
+    QElapsedTimer checkedAt_;
     bool checking_ = false;
+    QString checkingEndpoint_;
     quint64 checkGeneration_ = 0;
 
     RunId nextRun_ = 1;

@@ -78,6 +78,14 @@ struct MinutesError {
         redirectRefused, // the server sent the request somewhere else
         cancelled,
     };
+    MinutesError() = default;
+    MinutesError(Code code, QString detail = {}, int httpStatus = 0)
+        : code(code)
+        , detail(std::move(detail))
+        , httpStatus(httpStatus)
+    {
+    }
+
     Code code = Code::badReply;
     // The endpoint for the three endpoint errors; otherwise what the server or the network
     // said, for the log. May be empty.
