@@ -2,10 +2,15 @@
 
 #include "FakePlaybackOutput.h"
 #include "core/TextLookup.h"
+#include "meeting/library/LocalModelSummarizer.h"
 #include "meeting/library/MeetingStore.h"
 #include "meeting/ui/MeetingReviewView.h"
+#include "translate/LoopbackHttpServer.h"
 
 #include <QAbstractButton>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -253,4 +258,45 @@ TEST_F(MinutesTab, closingTheReviewStopsItsRun)
     ASSERT_EQ(summarizer.runs.size(), 1u);
     view.reset();
     EXPECT_EQ(summarizer.cancelled, QList<MeetingSummarizer::RunId>{1});
+}
+
+// The tab with the program's own summariser, against a model server on the loopback: the
+// answer of the availability check shows, and the reply's minutes land in the meeting.
+TEST_F(MinutesTab, theLocalModelsMinutesShowInTheirSections)
+{
+    LoopbackHttpServer server;
+    const QString reply = QStringLiteral("OVERVIEW: We agreed to ship.\nKEY POINTS:\n- Scope\n"
+                                         "DECISIONS:\n- none\nACTION ITEMS:\n- Lan: notes");
+    server.respond = [&](const LoopbackHttpServer::Request& r) -> LoopbackHttpServer::Response {
+        if (r.path == "/v1/models")
+            return {200, R"({"data":[{"id":"m"}]})"};
+        const QJsonObject answer{
+            {"choices", QJsonArray{QJsonObject{{"message", QJsonObject{{"content", reply}}}}}}};
+        return {200, QJsonDocument(answer).toJson()};
+    };
+    LocalModelSummarizer local(
+        [&] {
+            return LocalModelSettings{server.baseUrl().toString() + "/v1", QStringLiteral("m")};
+        },
+        AppLanguage::en);
+    MeetingReviewView::Hooks h;
+    h.later = [](int, std::function<void()>) {};
+    h.output = [this] { return std::make_unique<FakePlaybackOutput>(log); };
+    h.summarizer = &local;
+    MeetingReviewView::initialTab() = 1;
+    MeetingReviewView view(stored.id, store, std::move(h));
+    MeetingReviewView::initialTab() = 0;
+    view.show();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.minutesTab()->createButton(); }, 5000));
+    QTest::mouseClick(view.minutesTab()->createButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return onDisk().summary.has_value(); }, 10000));
+    const MeetingSummary summary = *onDisk().summary;
+    EXPECT_EQ(summary.overview, "We agreed to ship.");
+    EXPECT_EQ(summary.actionItems, QStringList{"Lan: notes"});
+    EXPECT_TRUE(summary.decisions.isEmpty());
+    EXPECT_EQ(view.minutesTab()->sectionTitles(), (QStringList{L("Việc cần làm"), L("Ý chính")}));
+    EXPECT_FALSE(view.minutesTab()->summarizing());
+    ASSERT_EQ(server.requests.last().path, "/v1/chat/completions");
+    EXPECT_TRUE(server.requests.last().body.contains("We ship on Friday"));
 }
