@@ -19,6 +19,7 @@
 #include "core/Shortcuts.h"
 #include "imageeditor/EditorDoc.h"
 #include "imageeditor/EditorWindowController.h"
+#include "meeting/library/LocalModelSummarizer.h"
 #include "meeting/library/MeetingPrefs.h"
 #include "meeting/library/MeetingStore.h"
 #include "meeting/library/SpeechLanguages.h"
@@ -177,7 +178,21 @@ AppServices::AppServices()
                                    [this](const Meeting& meeting) { meetingStore.save(meeting); },
                                    meetingSources(*this)),
               "MeetingRecorder"))
+    , meetingSummarizer(
+          own<MeetingSummarizer>(std::make_unique<LocalModelSummarizer>(
+                                     [this] {
+                                         return LocalModelSettings{
+                                             meetingPrefs.llmEndpoint(), meetingPrefs.llmModel()};
+                                     },
+                                     AppLanguage::current()),
+              "MeetingSummarizer"))
 {
+    // A new endpoint or model is asked about afresh.
+    QObject::connect(&meetingPrefs, &MeetingPrefs::llmEndpointChanged, &meetingSummarizer,
+        &MeetingSummarizer::recheckAvailability);
+    QObject::connect(&meetingPrefs, &MeetingPrefs::llmModelChanged, &meetingSummarizer,
+        &MeetingSummarizer::recheckAvailability);
+
     // The picture analyses start with the first editor that needs them.
     auto analysis = std::make_shared<std::unique_ptr<ImageAnalysis>>();
     editors.prepareDocument = [this, analysis](vx::EditorDoc& doc) {

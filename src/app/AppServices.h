@@ -23,6 +23,7 @@ class MeetingPrefs;
 class MeetingRecorder;
 class MeetingStatus;
 class MeetingStore;
+class MeetingSummarizer;
 class NotesStore;
 class Notifier;
 class OCR;
@@ -130,4 +131,5 @@ public:
     MeetingPrefs& meetingPrefs;
     MeetingStore& meetingStore;
     MeetingRecorder& meetingRecorder;
+    MeetingSummarizer& meetingSummarizer;
 };

@@ -4,6 +4,7 @@
 #include "core/DebugLog.h"
 #include "meeting/library/MeetingPrefs.h"
 #include "meeting/library/MeetingStore.h"
+#include "meeting/library/MeetingSummarizer.h"
 #include "meeting/recorder/MeetingRecorder.h"
 #include "meeting/recorder/SpeechBench.h"
 #include "meeting/ui/MeetingReviewView.h"
@@ -63,6 +64,33 @@ std::optional<QUuid> newestMeeting(const MeetingStore& store)
         return std::nullopt;
     return newest->id;
 }
+
+// Writes the minutes of a stored meeting and stores them, telling the debug log each step.
+void writeMinutes(MeetingStore& store, const QUuid& id, QObject* owner)
+{
+    MeetingSummarizer* summarizer = MeetingSummarizer::find();
+    const std::optional<Meeting> meeting = store.meeting(id);
+    if (!summarizer || !meeting) {
+        debugLog(QStringLiteral("summary error: nothing writes minutes here"));
+        return;
+    }
+    summarizer->summarize(
+        *meeting, owner, [](const QString& text) { debugLog(QStringLiteral("summary: ") + text); },
+        [&store, id](const MinutesOutcome& outcome) {
+            if (const auto* error = std::get_if<MinutesError>(&outcome)) {
+                debugLog(QStringLiteral("summary error: ") + error->message());
+                return;
+            }
+            const MeetingSummary& summary = std::get<MeetingSummary>(outcome);
+            const bool stored = storeMinutes(store, id, summary);
+            debugLog(QStringLiteral("summary done: key=%1 dec=%2 act=%3 stored=%4 overview=%5")
+                         .arg(summary.keyPoints.size())
+                         .arg(summary.decisions.size())
+                         .arg(summary.actionItems.size())
+                         .arg(stored ? QStringLiteral("true") : QStringLiteral("false"),
+                             summary.overview));
+        });
+}
 } // namespace
 
 void MeetingEntry::startMeeting() const
@@ -120,8 +148,8 @@ void addMeetingCommands(DebugInterpreter& commands, QObject* owner, MeetingEntry
                         noWindow(argument);
                 }
             } else if (argument == QLatin1String("summary")) {
-                if (!store.meetings().isEmpty())
-                    debugLog(QStringLiteral("summary error: the minutes do not exist yet"));
+                if (const std::optional<QUuid> newest = newestMeeting(store))
+                    writeMinutes(store, *newest, owner);
             } else if (argument.startsWith(QLatin1String("bench="))) {
                 // Without a path there is nothing to transcribe.
                 const auto request = SpeechBench::parseRequest(argument.mid(6));

@@ -9,9 +9,14 @@
 #include "meeting/recorder/MeetingClock.h"
 #include "meeting/recorder/MeetingRecorder.h"
 #include "meeting/ui/MeetingReviewView.h"
+#include "support/TestSupport.h"
+#include "translate/LoopbackHttpServer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -111,5 +116,57 @@ TEST_F(MeetingCommands, windowsAndMinutesWithAndWithoutMeetings)
     EXPECT_EQ(run("meeting:reviewsummary"),
         QStringList{"meeting reviewsummary: the meeting window does not exist yet"});
     EXPECT_EQ(MeetingReviewView::initialTab(), 1);
-    EXPECT_EQ(run("meeting:summary"), QStringList{"summary error: the minutes do not exist yet"});
+}
+
+// The minutes of the newest meeting go through the local model into the store, with each
+// progress text and the outcome in the debug log.
+TEST_F(MeetingCommands, summaryWritesAndStoresTheNewestMeetingsMinutes)
+{
+    LoopbackHttpServer model;
+    model.respond = [](const LoopbackHttpServer::Request&) {
+        const QJsonObject message{{"content", "OVERVIEW: Shipped.\nDECISIONS:\n- Go"}};
+        const QJsonObject reply{{"choices", QJsonArray{QJsonObject{{"message", message}}}}};
+        return LoopbackHttpServer::Response{200, QJsonDocument(reply).toJson()};
+    };
+    // The program's own summariser, which reads the program's settings.
+    MeetingPrefs& settings = MeetingPrefs::shared();
+    settings.setLlmEndpoint(QString());
+
+    Meeting older = sampleMeeting();
+    older.id = QUuid::createUuid();
+    older.created = older.created.addDays(-1);
+    store.save(older);
+    store.save(sampleMeeting());
+    EXPECT_TRUE(run("meeting:summary").isEmpty()); // the outcome comes later
+    ASSERT_TRUE(waitUntil([&] { return debugLogLines().last().startsWith("summary error"); }));
+    EXPECT_EQ(debugLogLines().last(), "summary error: No local model is configured.");
+
+    settings.setLlmEndpoint(model.baseUrl().toString());
+    settings.setLlmModel("m");
+    const QUuid newest = sampleMeeting().id;
+    store.save([&] {
+        Meeting m = sampleMeeting();
+        m.summary.reset();
+        return m;
+    }());
+    run("meeting:summary");
+    ASSERT_TRUE(waitUntil([&] { return debugLogLines().last().startsWith("summary done"); }));
+    const QStringList lines = debugLogLines();
+    EXPECT_EQ(lines.mid(lines.lastIndexOf(QStringLiteral("-- %1 --").arg(marks)) + 1),
+        (QStringList{"summary: Writing the minutes…",
+            "summary done: key=0 dec=1 act=0 stored=true overview=Shipped."}));
+    ASSERT_TRUE(store.meeting(newest)->summary);
+    EXPECT_EQ(store.meeting(newest)->summary->decisions, QStringList{"Go"});
+    EXPECT_FALSE(store.meeting(older.id)->summary->decisions.contains("Go"));
+    // A new endpoint is asked for its models; the minutes take one chat.
+    QStringList paths;
+    for (const LoopbackHttpServer::Request& request : model.requests) {
+        paths << QString::fromLatin1(request.path);
+        if (request.path == "/chat/completions") {
+            EXPECT_EQ(QJsonDocument::fromJson(request.body)["model"].toString(), "m");
+        }
+    }
+    EXPECT_EQ(paths.count("/chat/completions"), 1);
+    EXPECT_TRUE(paths.contains("/models"));
+    settings.setLlmEndpoint(QString());
 }
