@@ -134,6 +134,7 @@ AppDelegate::AppDelegate(AppServices& services, Services shell, QObject* parent)
         [this](const QUuid& meeting) {
             MeetingReviewView::Hooks hooks;
             hooks.showSetup = [this] { meetingUi_->setMode(MeetingUI::Mode::setup()); };
+            hooks.summarizer = &services_.meetingSummarizer;
             hooks.saveToNotes = [this](const Meeting& m) {
                 MeetingTextExport::saveToNotes(m, services_.notesStore);
             };
