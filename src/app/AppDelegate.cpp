@@ -33,6 +33,7 @@
 #include "core/TextLookup.h"
 #include "imageeditor/EditorDebug.h"
 #include "meeting/library/MeetingStore.h"
+#include "meeting/library/MeetingTextExport.h"
 #include "meeting/ui/LiveMeetingView.h"
 #include "meeting/ui/MeetingReviewView.h"
 #include "meeting/ui/MeetingSetupView.h"
@@ -134,6 +135,10 @@ AppDelegate::AppDelegate(AppServices& services, Services shell, QObject* parent)
         [this](const QUuid& meeting) {
             MeetingReviewView::Hooks hooks;
             hooks.showSetup = [this] { meetingUi_->setMode(MeetingUI::Mode::setup()); };
+            hooks.summarizer = &services_.meetingSummarizer;
+            hooks.saveToNotes = [this](const Meeting& m) {
+                MeetingTextExport::saveToNotes(m, services_.notesStore);
+            };
             return new MeetingReviewView(meeting, services_.meetingStore, std::move(hooks));
         },
         [this](const QUuid& meeting) { return services_.meetingStore.liveMeeting() == meeting; },

@@ -1,20 +1,26 @@
 #include "meeting/ui/MeetingReviewView.h"
 
+#include "core/AppSettings.h"
 #include "core/TextLookup.h"
 #include "meeting/library/MeetingStore.h"
 #include "meeting/library/MeetingTextExport.h"
 #include "meeting/ui/MeetingDesign.h"
 #include "meeting/ui/MeetingPlayer.h"
-#include "meeting/ui/PlaybackControls.h"
 #include "meeting/ui/PlaybackOutput.h"
 #include "meeting/ui/QuietButton.h"
+#include "meeting/ui/ReviewExportBar.h"
+#include "meeting/ui/ReviewMinutesTab.h"
 #include "meeting/ui/ReviewTranscriptTab.h"
 #include "meeting/ui/ReviewWidgets.h"
 #include "meeting/ui/SpeakerNamePrompt.h"
 #include "meeting/ui/TextTabs.h"
 #include "platform/Workspace.h"
+#include "translate/Translator.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +28,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSettings>
 #include <QStackedLayout>
 #include <QTimer>
 #include <algorithm>
@@ -54,6 +61,16 @@ bool askToDelete(const QString& title)
     box.activateWindow();
     box.exec();
     return box.clickedButton() == remove;
+}
+
+std::optional<QString> askExportFile(const QString& proposedName, MeetingExportFormat format)
+{
+    const QString extension = MeetingFileExport::fileExtension(format);
+    const QString path = QFileDialog::getSaveFileName(nullptr, QString(),
+        QDir::home().filePath(proposedName), QStringLiteral("*.%1").arg(extension));
+    if (path.isEmpty())
+        return std::nullopt;
+    return path;
 }
 
 // The placeholder meeting of a review whose meeting was not found: no audio, no turns.
@@ -96,6 +113,29 @@ MeetingReviewView::MeetingReviewView(
         };
     if (!hooks_.output)
         hooks_.output = [] { return std::make_unique<AudioSinkOutput>(); };
+    if (!hooks_.targetLang)
+        hooks_.targetLang = [] { return AppSettings::shared().targetLang(); };
+    if (!hooks_.translate)
+        hooks_.translate = [target = hooks_.targetLang](
+                               const QString& text, QObject* context, TurnTranslation::Done done) {
+            TurnTranslation::translate(
+                text,
+                [](const QString& t, const QString& from, const QString& to, QObject* c,
+                    Translator::Completion completion) {
+                    Translator::shared().translate(t, from, to, c, std::move(completion));
+                },
+                target, context, std::move(done));
+        };
+    if (!hooks_.copyText)
+        hooks_.copyText = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
+    if (!hooks_.summarizer)
+        hooks_.summarizer = MeetingSummarizer::find();
+    if (hooks_.settingsFile.isEmpty())
+        hooks_.settingsFile = QSettings(QSettings::NativeFormat, QSettings::UserScope,
+            QStringLiteral("Velmoratix"), QStringLiteral("Velmoratix"))
+                                  .fileName();
+    if (!hooks_.chooseExportFile)
+        hooks_.chooseExportFile = askExportFile;
 
     // Only looked into: a review of a meeting that is gone must not make it a folder.
     const Meeting played = meeting_.value_or(emptyMeeting());
@@ -180,6 +220,8 @@ void MeetingReviewView::build()
     minutes->setWidgetResizable(true);
     minutes->setFrameShape(QFrame::NoFrame);
     minutes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    minutesPage_ = new ReviewMinutesTab(*this, hooks_.summarizer, minutes);
+    minutes->setWidget(minutesPage_);
     auto* pagesHost = new QWidget(this);
     pages_ = new QStackedLayout(pagesHost);
     pages_->addWidget(transcriptPage_);
@@ -189,17 +231,9 @@ void MeetingReviewView::build()
     connect(tabs_, &TextTabs::selectionChanged, this, &MeetingReviewView::setTab);
 
     column->addWidget(rule(this));
-    auto* bottom = new QHBoxLayout;
-    bottom->setContentsMargins(14, 0, 14, 0);
-    bottom->setSpacing(10);
-    if (player_->hasAudio())
-        bottom->addWidget(new PlaybackControls(*player_, this), 1);
-    else
-        bottom->addStretch(1);
-    auto* bottomBar = new QWidget(this);
-    bottomBar->setFixedHeight(51);
-    bottomBar->setLayout(bottom);
-    column->addWidget(bottomBar);
+    exportBar_ = new ReviewExportBar(*this, *player_, this);
+    exportBar_->setFixedHeight(51);
+    column->addWidget(exportBar_);
 
     flashLabel_ = new QLabel(this);
     flashLabel_->setFont(MeetingDesign::font(12, QFont::Medium));
@@ -373,6 +407,44 @@ void MeetingReviewView::editTurn(const QUuid& turn, const QString& text)
         }
     }
     commit(copy);
+}
+
+void MeetingReviewView::change(const std::function<void(Meeting&)>& edit)
+{
+    if (!meeting_)
+        return;
+    Meeting copy = *meeting_;
+    edit(copy);
+    commit(copy);
+}
+
+void MeetingReviewView::setTranslation(const QUuid& turn, const QString& translation)
+{
+    change([&](Meeting& m) {
+        if (MeetingTurn* t = findTurn(m, turn))
+            t->translation = translation;
+    });
+}
+
+void MeetingReviewView::setSummary(const MeetingSummary& summary)
+{
+    change([&](Meeting& m) { m.summary = summary; });
+}
+
+void MeetingReviewView::copyMinutes()
+{
+    if (!meeting_)
+        return;
+    hooks_.copyText(MeetingTextExport::markdownMinutes(*meeting_, true));
+    showFlash(L("Đã sao chép biên bản"));
+}
+
+void MeetingReviewView::saveToNotes()
+{
+    if (!meeting_ || !hooks_.saveToNotes)
+        return;
+    hooks_.saveToNotes(*meeting_);
+    showFlash(L("Đã lưu vào Ghi chú trên notch"));
 }
 
 void MeetingReviewView::playFrom(double seconds)

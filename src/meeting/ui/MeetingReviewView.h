@@ -1,6 +1,9 @@
 #pragma once
 
 #include "meeting/library/Meeting.h"
+#include "meeting/library/MeetingFileExport.h"
+#include "meeting/library/MeetingSummarizer.h"
+#include "meeting/recorder/TurnTranslation.h"
 #include "meeting/ui/PopupMenu.h"
 
 #include <QPointer>
@@ -17,6 +20,8 @@ class QLabel;
 class QLineEdit;
 class QStackedLayout;
 class QVBoxLayout;
+class ReviewExportBar;
+class ReviewMinutesTab;
 class ReviewTranscriptTab;
 class TextTabs;
 
@@ -44,6 +49,26 @@ public:
         std::function<void(int ms, std::function<void()> action)> later;
         // Where the player's sound goes.
         std::function<std::unique_ptr<PlaybackOutput>()> output;
+        // Translates a turn's text into the target language; `done` gets nothing when it
+        // cannot, and never runs once `context` is gone.
+        std::function<void(const QString& text, QObject* context, TurnTranslation::Done done)>
+            translate;
+        // The language code turns are translated into, read afresh each time.
+        std::function<QString()> targetLang;
+        // Puts plain text on the clipboard, replacing what was there.
+        std::function<void(const QString& text)> copyText;
+        // Adds the minutes of a meeting as a new note; without it the review offers no
+        // saving to notes.
+        std::function<void(const Meeting& meeting)> saveToNotes;
+        // Writes the minutes; null when the program has no summariser.
+        QPointer<MeetingSummarizer> summarizer;
+        // The settings file the local model's address is written in, named by the setup
+        // hint of the minutes tab.
+        QString settingsFile;
+        // Asks where to export, offering `proposedName`; nothing when cancelled.
+        std::function<std::optional<QString>(
+            const QString& proposedName, MeetingExportFormat format)>
+            chooseExportFile;
     };
 
     static constexpr int kFlashMs = 1400;
@@ -78,6 +103,18 @@ public:
     // Plays from a little before `seconds`, so that the turn's first word is heard.
     void playFrom(double seconds);
 
+    // Records a turn's translation (empty: tried, nothing came); with the turn gone the
+    // meeting is still saved as it is.
+    void setTranslation(const QUuid& turn, const QString& translation);
+
+    // Replaces the meeting's minutes.
+    void setSummary(const MeetingSummary& summary);
+
+    // The Markdown minutes with translations on the clipboard, then a confirmation.
+    void copyMinutes();
+    // The minutes, without translations, as a new note, then a confirmation.
+    void saveToNotes();
+
     // The more menu: show the recording's folder, a separator, delete.
     QList<PopupItem> moreMenuItems();
     // Asks first; on yes, stops playback, deletes the meeting and its folder and goes to
@@ -89,6 +126,10 @@ public:
     QLabel* flashLabel() const { return flashLabel_; }
     TextTabs* tabs() const { return tabs_; }
     ReviewTranscriptTab* transcriptTab() const { return transcriptPage_; }
+    ReviewExportBar* exportBar() const { return exportBar_; }
+    ReviewMinutesTab* minutesTab() const { return minutesPage_; }
+    const Hooks& hooks() const { return hooks_; }
+    MeetingStore& store() const { return store_; }
 
 signals:
     // The meeting copy changed (an edit or a reload of the header).
@@ -103,6 +144,8 @@ private:
     void build();
     // Stores the changed copy and saves it.
     void commit(const Meeting& changed);
+    // Applies `edit` to a copy of the meeting and commits it; nothing without a meeting.
+    void change(const std::function<void(Meeting&)>& edit);
     void placeFlash();
 
     const QUuid id_;
@@ -118,4 +161,6 @@ private:
     TextTabs* tabs_ = nullptr;
     QStackedLayout* pages_ = nullptr;
     ReviewTranscriptTab* transcriptPage_ = nullptr;
+    ReviewExportBar* exportBar_ = nullptr;
+    ReviewMinutesTab* minutesPage_ = nullptr;
 };

@@ -1,0 +1,333 @@
+#include "meeting/ui/ReviewMinutesTab.h"
+
+#include "core/TextLookup.h"
+#include "meeting/ui/MeetingDesign.h"
+#include "meeting/ui/MeetingReviewView.h"
+#include "meeting/ui/PlainTextButton.h"
+#include "translate/BusySpinner.h"
+#include "ui/PaintedButton.h"
+#include "ui/UiStyle.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace
+{
+QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    // Minutes and model messages come from outside: never read as markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+QLabel* selectableLabel(const QString& text, const QFont& font, QWidget* parent)
+{
+    QLabel* label = textLabel(text, font, MeetingDesign::text(), parent);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+// A text button on a rounded fill: the dark title on the light fill invites, the light
+// title on the faint fill offers the way round.
+class FilledButton : public PaintedButton
+{
+public:
+    FilledButton(
+        const QString& title, QColor fill, QColor ink, int height, int padding, QWidget* parent)
+        : PaintedButton(parent)
+        , fill_(fill)
+        , ink_(ink)
+        , padding_(padding)
+    {
+        setText(title);
+        setFixedHeight(height);
+        setFont(MeetingDesign::font(13, QFont::DemiBold));
+    }
+    QSize sizeHint() const override
+    {
+        return {QFontMetrics(font()).horizontalAdvance(text()) + 2 * padding_ + 1, height()};
+    }
+
+protected:
+    void paintButton(QPainter& painter) override
+    {
+        painter.setOpacity(isEnabled() ? 1.0 : 0.4);
+        fillRounded(painter, 9, fill_);
+        painter.setPen(ink_);
+        painter.setFont(font());
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    QColor fill_;
+    QColor ink_;
+    int padding_;
+};
+
+// The marker before an entry: an empty check box for an action item, a dot otherwise.
+class ItemMarker : public QWidget
+{
+public:
+    ItemMarker(bool checkbox, int firstLineHeight, int ascent, QWidget* parent)
+        : QWidget(parent)
+        , checkbox_(checkbox)
+        , ascent_(ascent)
+    {
+        setFixedSize(12, firstLineHeight);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (checkbox_) {
+            // Its bottom edge 1 pt below the first line's baseline.
+            p.setPen(QPen(MeetingDesign::textDim(), 1.2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(QRectF(0.6, ascent_ + 1 - 12 + 0.6, 10.8, 10.8), 3.5, 3.5);
+        } else {
+            // Its bottom edge 4 pt above the baseline.
+            p.setPen(Qt::NoPen);
+            p.setBrush(MeetingDesign::textFaint());
+            p.drawEllipse(QRectF(4, ascent_ - 4 - 4, 4, 4));
+        }
+    }
+
+private:
+    bool checkbox_;
+    int ascent_;
+};
+} // namespace
+
+ReviewMinutesTab::ReviewMinutesTab(
+    MeetingReviewView& review, MeetingSummarizer* summarizer, QWidget* parent)
+    : QWidget(parent)
+    , review_(review)
+    , summarizer_(summarizer)
+{
+    outer_ = new QVBoxLayout(this);
+    outer_->setContentsMargins(20, 18, 20, 18);
+    outer_->setSpacing(0);
+    connect(&review_, &MeetingReviewView::meetingChanged, this, &ReviewMinutesTab::rebuild);
+    if (summarizer_)
+        connect(
+            summarizer_, &MeetingSummarizer::availabilityChanged, this, &ReviewMinutesTab::rebuild);
+    rebuild();
+}
+
+ReviewMinutesTab::~ReviewMinutesTab()
+{
+    // With the review gone the minutes have nowhere to land: stop the model's work.
+    if (run_ && summarizer_)
+        summarizer_->cancel(*run_);
+}
+
+void ReviewMinutesTab::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Asked afresh each time the invitation comes into view: the model's server may have
+    // been started or stopped since, and an old answer is checked again.
+    const auto& meeting = review_.meeting();
+    if (!meeting || !meeting->summary)
+        rebuild();
+}
+
+MinutesAvailability ReviewMinutesTab::availability() const
+{
+    if (!summarizer_)
+        return {MinutesAvailability::State::notConfigured, {}};
+    return summarizer_->availability();
+}
+
+void ReviewMinutesTab::rebuild()
+{
+    // The old content goes later: this may run inside one of its buttons' clicks.
+    if (content_) {
+        content_->hide();
+        content_->deleteLater();
+    }
+    create_ = rewrite_ = copy_ = copyPrompt_ = nullptr;
+    progressLabel_ = errorLabel_ = reason_ = nullptr;
+    sections_.clear();
+
+    content_ = new QWidget(this);
+    auto* column = new QVBoxLayout(content_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(22);
+
+    const auto& meeting = review_.meeting();
+    if (meeting && meeting->summary)
+        buildSummary(column, *meeting->summary);
+    else
+        buildPlaceholder(column);
+
+    if (run_) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(8);
+        row->addWidget(new BusySpinner(content_), 0, Qt::AlignVCenter);
+        progressLabel_
+            = textLabel(progress_, MeetingDesign::font(13), MeetingDesign::textDim(), content_);
+        row->addWidget(progressLabel_, 1, Qt::AlignVCenter);
+        column->addLayout(row);
+    }
+    if (error_) {
+        errorLabel_ = textLabel(*error_, MeetingDesign::font(12), MeetingDesign::amber(), content_);
+        column->addWidget(errorLabel_);
+    }
+    column->addStretch(1);
+    outer_->addWidget(content_);
+    content_->show();
+}
+
+void ReviewMinutesTab::buildSummary(QVBoxLayout* column, const MeetingSummary& summary)
+{
+    column->addWidget(selectableLabel(summary.overview, MeetingDesign::font(15), content_));
+    // Action items first: they are what people come back for.
+    if (!summary.actionItems.isEmpty())
+        addSection(column, L("Việc cần làm"), summary.actionItems, true);
+    if (!summary.decisions.isEmpty())
+        addSection(column, L("Quyết định"), summary.decisions, false);
+    if (!summary.keyPoints.isEmpty())
+        addSection(column, L("Ý chính"), summary.keyPoints, false);
+
+    auto* footer = new QHBoxLayout;
+    footer->setSpacing(14);
+    const QFont font = MeetingDesign::font(12, QFont::Medium);
+    rewrite_ = new PlainTextButton(L("Viết lại"), font, MeetingDesign::textDim(), content_);
+    rewrite_->setEnabled(!run_);
+    connect(rewrite_, &QAbstractButton::clicked, this, &ReviewMinutesTab::summarize);
+    footer->addWidget(rewrite_);
+    copy_ = new PlainTextButton(L("Sao chép"), font, MeetingDesign::textDim(), content_);
+    connect(copy_, &QAbstractButton::clicked, &review_, &MeetingReviewView::copyMinutes);
+    footer->addWidget(copy_);
+    footer->addStretch(1);
+    footer->addWidget(
+        textLabel(L("Mô hình ngôn ngữ trên máy"), font, MeetingDesign::textFaint(), content_));
+    column->addLayout(footer);
+}
+
+void ReviewMinutesTab::addSection(
+    QVBoxLayout* column, const QString& title, const QStringList& items, bool checkboxes)
+{
+    sections_ << title;
+    auto* section = new QVBoxLayout;
+    section->setSpacing(9);
+    section->addWidget(textLabel(
+        title, MeetingDesign::font(12, QFont::DemiBold), MeetingDesign::textFaint(), content_));
+    const QFont font = MeetingDesign::font(14);
+    const QFontMetrics metrics(font);
+    // One entry per element: equal texts are separate entries.
+    for (const QString& item : items) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(10);
+        row->addWidget(new ItemMarker(checkboxes, metrics.height(), metrics.ascent(), content_), 0,
+            Qt::AlignTop);
+        row->addWidget(selectableLabel(item, font, content_), 1);
+        section->addLayout(row);
+    }
+    column->addLayout(section);
+}
+
+void ReviewMinutesTab::buildPlaceholder(QVBoxLayout* column)
+{
+    auto* block = new QVBoxLayout;
+    block->setSpacing(10);
+    block->addWidget(textLabel(L("Tóm tắt cuộc họp"), MeetingDesign::font(17, QFont::DemiBold),
+        MeetingDesign::text(), content_));
+    block->addWidget(textLabel(L("Tổng quan, quyết định và việc cần làm — viết bởi mô hình ngôn "
+                                 "ngữ chạy trên máy của bạn; biên bản chỉ được gửi tới địa chỉ "
+                                 "của mô hình đó."),
+        MeetingDesign::font(13), MeetingDesign::textDim(), content_));
+
+    const MinutesAvailability now = availability();
+    const auto& meeting = review_.meeting();
+    if (now.usable()) {
+        block->addSpacing(6);
+        create_ = new FilledButton(
+            L("Tạo tóm tắt"), MeetingDesign::text(), Qt::black, 34, 16, content_);
+        create_->setEnabled(!run_ && meeting && !meeting->turns.isEmpty());
+        connect(create_, &QAbstractButton::clicked, this, &ReviewMinutesTab::summarize);
+        block->addWidget(create_, 0, Qt::AlignLeft);
+    } else {
+        reason_
+            = textLabel(now.message(), MeetingDesign::font(12), MeetingDesign::amber(), content_);
+        block->addWidget(reason_);
+        // While the answer is on its way there is nothing to set up yet.
+        if (now.state != MinutesAvailability::State::checking) {
+            block->addWidget(textLabel(L("Để tạo tóm tắt, chạy trên máy này một máy chủ mô hình "
+                                         "tương thích OpenAI (máy chủ của llama.cpp, Ollama, LM "
+                                         "Studio…), ghi địa chỉ và tên mô hình vào mục [General] "
+                                         "của %@ như dưới đây, rồi mở lại Velmoratix.",
+                                           review_.hooks().settingsFile),
+                MeetingDesign::font(12), MeetingDesign::textDim(), content_));
+            QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+            fixed.setPixelSize(11);
+            block->addWidget(
+                selectableLabel(QStringLiteral("meeting.llmEndpoint=http://127.0.0.1:8080/v1\n"
+                                               "meeting.llmModel=…"),
+                    fixed, content_));
+        }
+        copyPrompt_ = new FilledButton(L("Sao chép yêu cầu tóm tắt"), UiStyle::white(0.1),
+            MeetingDesign::text(), 32, 14, content_);
+        connect(copyPrompt_, &QAbstractButton::clicked, this, &ReviewMinutesTab::copySummaryPrompt);
+        block->addWidget(copyPrompt_, 0, Qt::AlignLeft);
+    }
+    column->addLayout(block);
+}
+
+void ReviewMinutesTab::summarize()
+{
+    const auto& meeting = review_.meeting();
+    if (run_ || !meeting)
+        return;
+    error_.reset();
+    progress_ = L("Đang đọc biên bản…");
+    if (!summarizer_) {
+        error_ = L("Không tạo được tóm tắt: %@",
+            MinutesAvailability{MinutesAvailability::State::notConfigured, {}}.message());
+        rebuild();
+        return;
+    }
+    // Set before the call: a summariser may answer at once.
+    run_ = 0;
+    const auto id = summarizer_->summarize(
+        *meeting, this,
+        [this](const QString& text) {
+            progress_ = text;
+            if (progressLabel_)
+                progressLabel_->setText(text);
+        },
+        [this](const MinutesOutcome& outcome) {
+            run_.reset();
+            if (const auto* summary = std::get_if<MeetingSummary>(&outcome)) {
+                // Into the meeting as it is now, so edits made meanwhile stay.
+                review_.setSummary(*summary);
+            } else {
+                error_ = L("Không tạo được tóm tắt: %@", std::get<MinutesError>(outcome).message());
+            }
+            rebuild();
+        });
+    if (run_)
+        run_ = id;
+    rebuild();
+}
+
+void ReviewMinutesTab::copySummaryPrompt()
+{
+    const auto& meeting = review_.meeting();
+    if (!meeting)
+        return;
+    review_.hooks().copyText(MeetingMinutes::minutesPrompt(*meeting));
+    review_.showFlash(L("Đã sao chép — dán vào ChatGPT, Claude… để tóm tắt"));
+}
