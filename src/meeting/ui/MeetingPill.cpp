@@ -115,6 +115,7 @@ MeetingPill::MeetingPill(
     row->setSpacing(0);
 
     meter_ = new LevelBars(0, UiStyle::white(0.85), {0.45, 0.8, 1, 0.7, 0.4});
+    meter_->setScale(0.75);
     status_ = new StatusButton(*this, meter_, this);
     row->addWidget(status_, 1);
 

@@ -145,6 +145,22 @@ TEST_F(NotchMeetingViews, PillShowsTheDotTimeAndMeterOfTheRecording)
         EXPECT_FLOAT_EQ(pill.meter()->level(), std::max(me, them)) << me << " " << them;
     }
 
+    // The meter is drawn at three quarters of its size: at full level its tallest bar
+    // spans about 14 of the 19 pixels it would.
+    recorder.recordLevel(1, MeetingChannel::me);
+    ASSERT_TRUE(waitUntil([&] { return pill.meter()->shownLevel() == 1.0f; }, 2000));
+    QImage meter(pill.meter()->size(), QImage::Format_ARGB32);
+    meter.fill(Qt::transparent);
+    pill.meter()->render(&meter, {}, {}, QWidget::DrawChildren);
+    int litRows = 0;
+    for (int y = 0; y < meter.height(); ++y) {
+        bool lit = false;
+        for (int x = 0; x < meter.width(); ++x)
+            lit = lit || qAlpha(meter.pixel(x, y)) > 64;
+        litRows += lit;
+    }
+    EXPECT_NEAR(litRows, 0.75 * 19, 1.5);
+
     // Nothing ticks while the pill is away.
     pill.hide();
     EXPECT_FALSE(pill.clockRunning());
