@@ -33,6 +33,7 @@
 #include "core/TextLookup.h"
 #include "imageeditor/EditorDebug.h"
 #include "meeting/library/MeetingStore.h"
+#include "meeting/ui/LiveMeetingView.h"
 #include "meeting/ui/MeetingPill.h"
 #include "meeting/ui/MeetingReviewView.h"
 #include "meeting/ui/MeetingSetupView.h"
@@ -137,7 +138,14 @@ AppDelegate::AppDelegate(AppServices& services, Services shell, QObject* parent)
             hooks.showSetup = [this] { meetingUi_->setMode(MeetingUI::Mode::setup()); };
             return new MeetingReviewView(meeting, services_.meetingStore, std::move(hooks));
         },
-        [this](const QUuid& meeting) { return services_.meetingStore.liveMeeting() == meeting; }});
+        [this](const QUuid& meeting) { return services_.meetingStore.liveMeeting() == meeting; },
+        [this] {
+            LiveMeetingView::Hooks hooks;
+            hooks.stop = [this] { meetingUi_->stopMeeting(); };
+            hooks.targetLanguage = [this] { return shell_.settings.targetLang(); };
+            return new LiveMeetingView(services_.meetingRecorder, services_.meetingPrefs,
+                shell_.shortcuts, std::move(hooks));
+        }});
     addDebugCommands();
     debugChannel_ = new DebugCommandChannel(shell_.settings, this);
     connect(

@@ -2,6 +2,7 @@
 
 #include "meeting/RecorderFixture.h"
 
+#include <QSignalSpy>
 #include <thread>
 
 TEST_F(Recorder, startRecordsBothChannelsAndSavesAtOnce)
@@ -280,6 +281,60 @@ TEST_F(Recorder, aMeetingWithOneSpeakerGivesItToBothChannels)
     // The demo's speakers are not the recorder's last speakers: they are looked up.
     const int i = recorder->turnIndex(MeetingChannel::them, m, 1);
     EXPECT_EQ(m.turns[i].speakerID, m.speakers[0].id);
+}
+
+TEST_F(Recorder, speakerEditsOfTheLiveMeeting)
+{
+    recorder->loadDemo(); // them: turns 0, 2 and 3 (open); me: turn 1
+    const QUuid guest = QUuid::createUuid();
+    const auto nextTurnSpeaker = [&](MeetingChannel channel) {
+        Meeting m = meeting();
+        return m.turns[recorder->turnIndex(channel, m, 100)].speakerID;
+    };
+    const QUuid themSpeaker = nextTurnSpeaker(MeetingChannel::them);
+
+    // An older turn of the channel changes alone.
+    recorder->reassignSpeaker(meeting().turns[0].id, guest);
+    EXPECT_EQ(meeting().turns[0].speakerID, guest);
+    EXPECT_EQ(nextTurnSpeaker(MeetingChannel::them), themSpeaker);
+    // The channel's last turn, and its open turn, hand the speaker on to its next turns.
+    recorder->reassignSpeaker(meeting().turns[1].id, guest);
+    EXPECT_EQ(nextTurnSpeaker(MeetingChannel::me), guest);
+    const QUuid other = QUuid::createUuid();
+    recorder->reassignSpeaker(meeting().turns[3].id, other);
+    EXPECT_EQ(meeting().turns[3].speakerID, other);
+    EXPECT_EQ(nextTurnSpeaker(MeetingChannel::them), other);
+
+    // A turn that does not exist publishes nothing.
+    QSignalSpy published(recorder.get(), &MeetingRecorder::meetingChanged);
+    recorder->reassignSpeaker(QUuid::createUuid(), guest);
+    EXPECT_EQ(published.size(), 0);
+}
+
+TEST_F(Recorder, starringTurns)
+{
+    recorder->toggleStarOnLastTurn(); // no meeting: nothing to do
+    EXPECT_FALSE(recorder->meeting());
+    recorder->loadDemo();
+    Meeting m = meeting();
+    recorder->turnIndex(MeetingChannel::me, m, 40); // a trailing turn without text
+    recorder->setMeeting(m);
+    ASSERT_EQ(meeting().turns.size(), 5);
+
+    recorder->toggleStarOnLastTurn();
+    EXPECT_TRUE(meeting().turns[3].starred);
+    EXPECT_FALSE(meeting().turns[4].starred);
+    recorder->toggleStar(meeting().turns[1].id);
+    recorder->toggleStar(meeting().turns[3].id);
+    EXPECT_FALSE(meeting().turns[1].starred);
+    EXPECT_FALSE(meeting().turns[3].starred);
+
+    // An unknown turn: the meeting is published again, unchanged.
+    const Meeting before = meeting();
+    QSignalSpy published(recorder.get(), &MeetingRecorder::meetingChanged);
+    recorder->toggleStar(QUuid::createUuid());
+    EXPECT_EQ(published.size(), 1);
+    EXPECT_EQ(meeting(), before);
 }
 
 TEST_F(Recorder, tickClosesQuietTurnsAndAutosaves)

@@ -19,6 +19,16 @@ QString output(const QString& program, const QStringList& arguments)
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
+// Starts the program past its onboarding and sends it the demo meeting.
+void startDemo(AppProcess& app)
+{
+    ASSERT_TRUE(app.isValid());
+    app.setSetting("onboarded", true);
+    app.enableCommands();
+    ASSERT_TRUE(app.startAndWait({}, 30000)) << app.report().constData();
+    ASSERT_TRUE(app.send("meeting:demo\n"));
+}
+
 } // namespace
 
 // The demo command opens the meeting window: on top, on every desktop, and without
@@ -31,11 +41,7 @@ TEST(MeetingWindowApp, DemoShowsThePanelInFrontWithoutTakingTheKeyboard)
     ASSERT_FALSE(frontWindow.isEmpty());
 
     AppProcess app;
-    ASSERT_TRUE(app.isValid());
-    app.setSetting("onboarded", true);
-    app.enableCommands();
-    ASSERT_TRUE(app.startAndWait({}, 30000)) << app.report().constData();
-    ASSERT_TRUE(app.send("meeting:demo\n"));
+    ASSERT_NO_FATAL_FAILURE(startDemo(app));
 
     std::optional<WindowDump> dump;
     ASSERT_TRUE(waitUntil(
@@ -77,4 +83,40 @@ TEST(MeetingWindowApp, DemoShowsThePanelInFrontWithoutTakingTheKeyboard)
     EXPECT_LE(inside.red(), 24) << inside.name().toStdString();
     EXPECT_LE(inside.blue(), 26) << inside.name().toStdString();
     EXPECT_GE(inside.red(), 12) << inside.name().toStdString();
+}
+
+// The demo records in the live view: its title, the transcript and the End button; stopping
+// it brings the review of a meeting that was never written.
+TEST(MeetingWindowApp, DemoRecordsLiveUntilStopped)
+{
+    AppProcess app;
+    ASSERT_NO_FATAL_FAILURE(startDemo(app));
+
+    const auto panelTexts = [&](const QString& wanted) {
+        std::optional<QStringList> found;
+        waitUntil(
+            [&] {
+                const std::optional<WindowDump> dump = app.dump();
+                if (!dump || !dump->shows("MeetingPanel"))
+                    return false;
+                const QStringList texts = dump->shown("MeetingPanel").first().texts;
+                if (!texts.contains(wanted))
+                    return false;
+                found = texts;
+                return true;
+            },
+            10000);
+        return found;
+    };
+    const std::optional<QStringList> live = panelTexts("Họp Zoom · Kế hoạch ra mắt");
+    ASSERT_TRUE(live) << app.report().constData();
+    EXPECT_TRUE(live->contains("End")) << live->join(" | ").toStdString();
+
+    QDir().mkpath(VX_ARTIFACT_DIR);
+    EXPECT_FALSE(stillScreenshot(VX_ARTIFACT_DIR "/meeting-live.png").isNull());
+
+    ASSERT_TRUE(app.send("meeting:stop\n"));
+    const std::optional<QStringList> review = panelTexts("This meeting couldn't be found.");
+    ASSERT_TRUE(review) << app.report().constData();
+    EXPECT_FALSE(review->contains("End"));
 }

@@ -591,6 +591,56 @@ void MeetingRecorder::togglePause()
     }
 }
 
+void MeetingRecorder::setMeeting(const Meeting& meeting)
+{
+    if (m_meeting)
+        publish(meeting);
+}
+
+void MeetingRecorder::reassignSpeaker(const QUuid& turn, const QUuid& speaker)
+{
+    if (!m_meeting)
+        return;
+    Meeting copy = *m_meeting;
+    const auto found = std::find_if(
+        copy.turns.begin(), copy.turns.end(), [&](const MeetingTurn& t) { return t.id == turn; });
+    if (found == copy.turns.end())
+        return;
+    found->speakerID = speaker;
+    const MeetingChannel channel = found->channel;
+    const bool laterOfChannel = std::any_of(std::next(found), copy.turns.end(),
+        [&](const MeetingTurn& t) { return t.channel == channel; });
+    // The channel's following turns belong to whoever speaks in its latest one.
+    if (m_openTurn.value(channel) == turn || !laterOfChannel)
+        m_lastSpeaker[channel] = speaker;
+    publish(copy);
+}
+
+void MeetingRecorder::toggleStar(const QUuid& turn)
+{
+    if (!m_meeting)
+        return;
+    Meeting copy = *m_meeting;
+    for (MeetingTurn& t : copy.turns) {
+        if (t.id == turn) {
+            t.starred = !t.starred;
+            break;
+        }
+    }
+    publish(copy);
+}
+
+void MeetingRecorder::toggleStarOnLastTurn()
+{
+    if (!m_meeting)
+        return;
+    const auto& turns = m_meeting->turns;
+    const auto last = std::find_if(
+        turns.rbegin(), turns.rend(), [](const MeetingTurn& t) { return !t.text.isEmpty(); });
+    if (last != turns.rend())
+        toggleStar(last->id);
+}
+
 void MeetingRecorder::loadDemo()
 {
     // During a recording the demo would replace the meeting and lose its audio.
@@ -634,9 +684,10 @@ void MeetingRecorder::startDemoLive()
 {
     m_demo = true;
     m_clock->start();
-    setPhase(Phase::recording);
+    // Before the phase: views read the channels when they hear of the recording.
     m_activeChannels = {MeetingChannel::me, MeetingChannel::them};
     m_levels = {{MeetingChannel::me, 0.1f}, {MeetingChannel::them, 0.7f}};
+    setPhase(Phase::recording);
     emit levelsChanged();
     if (m_meeting && !m_meeting->turns.isEmpty()) {
         m_openTurn = {{MeetingChannel::them, m_meeting->turns.constLast().id}};

@@ -161,6 +161,17 @@ public:
     // The 0.5 s step while recording: closes quiet turns and autosaves.
     void tick();
     void togglePause();
+    // Edits of the live meeting by the user. None saves: the next autosave or the stop
+    // writes them. Without a meeting each does nothing.
+    // Replaces the live meeting (its title, its speakers) as a whole.
+    void setMeeting(const Meeting& meeting);
+    // Gives the turn another speaker; when it is the channel's open or last turn, the
+    // channel's next turns get that speaker too.
+    void reassignSpeaker(const QUuid& turn, const QUuid& speaker);
+    void toggleStar(const QUuid& turn);
+    // Stars or unstars the last turn that has text.
+    void toggleStarOnLastTurn();
+
     // A sample meeting shown as if it were being recorded, without audio; only while
     // idle, since it replaces the meeting.
     void loadDemo();

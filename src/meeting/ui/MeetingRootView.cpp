@@ -77,5 +77,9 @@ void MeetingRootView::showMode(const MeetingUI::Mode& mode)
         setupMade_ = true;
         fill(setup_, ui_.pages().setup());
     }
+    if (mode.kind == MeetingUI::Mode::Kind::live && !liveMade_ && ui_.pages().live) {
+        liveMade_ = true;
+        fill(live_, ui_.pages().live());
+    }
     setCurrentWidget(page(mode.kind));
 }

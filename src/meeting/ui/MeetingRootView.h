@@ -34,4 +34,5 @@ private:
     QWidget* review_;
     QUuid reviewed_;
     bool setupMade_ = false;
+    bool liveMade_ = false;
 };

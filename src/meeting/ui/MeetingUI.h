@@ -39,8 +39,8 @@ public:
 
     static MeetingUI* find();
 
-    // What fills the setup and review pages, made when first shown (the review anew for
-    // each meeting); set by the shell before the first show(). Without them the pages
+    // What fills the setup, review and live pages, made when first shown (the review anew
+    // for each meeting); set by the shell before the first show(). Without them the pages
     // stay empty.
     struct Pages {
         std::function<QWidget*()> setup;
@@ -48,6 +48,8 @@ public:
         // Whether a meeting is the one being recorded. Only the recorder edits that one:
         // asked for its review while a recording is under way, the window shows it live.
         std::function<bool(const QUuid& meeting)> recording;
+        // The view of the meeting being recorded, made when first shown and kept.
+        std::function<QWidget*()> live;
     };
     void setPages(Pages pages) { pages_ = std::move(pages); }
     const Pages& pages() const { return pages_; }

@@ -234,11 +234,12 @@ TEST_F(MeetingWindow, ThePanelSitsTopRightAndRemembersItsPlace)
     EXPECT_EQ(again.panel()->geometry(), QRect(100, 120, 500, 600));
 }
 
-// The setup is made once, when first shown; each reviewed meeting gets a review of its
-// own, and the one it replaces goes.
+// The setup and the live view are made once, when first shown; each reviewed meeting gets a review
+// of its own, and the one it replaces goes.
 TEST_F(MeetingWindow, PagesAreMadeWhenShownAndTheReviewFollowsTheMeeting)
 {
     int setups = 0;
+    int lives = 0;
     QList<QUuid> reviews;
     ui->setPages({[&] {
                       ++setups;
@@ -250,7 +251,11 @@ TEST_F(MeetingWindow, PagesAreMadeWhenShownAndTheReviewFollowsTheMeeting)
             page->setObjectName(id.toString());
             return page;
         },
-        {}});
+        {},
+        [&] {
+            ++lives;
+            return new QWidget;
+        }});
     const auto content = [this](Mode::Kind kind) {
         return ui->panel()->rootView()->page(kind)->findChildren<QWidget*>(
             QString(), Qt::FindDirectChildrenOnly);
@@ -258,8 +263,11 @@ TEST_F(MeetingWindow, PagesAreMadeWhenShownAndTheReviewFollowsTheMeeting)
     ui->show(Mode::setup());
     ui->show(Mode::live());
     ui->show(Mode::setup());
+    ui->show(Mode::live());
     EXPECT_EQ(setups, 1);
     EXPECT_EQ(content(Mode::Kind::setup).size(), 1);
+    EXPECT_EQ(lives, 1);
+    EXPECT_EQ(content(Mode::Kind::live).size(), 1);
 
     const QUuid first = QUuid::createUuid();
     const QUuid second = QUuid::createUuid();
