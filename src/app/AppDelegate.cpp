@@ -35,9 +35,11 @@
 #include "meeting/library/MeetingStore.h"
 #include "meeting/library/MeetingTextExport.h"
 #include "meeting/ui/LiveMeetingView.h"
+#include "meeting/ui/MeetingPill.h"
 #include "meeting/ui/MeetingReviewView.h"
 #include "meeting/ui/MeetingSetupView.h"
 #include "meeting/ui/MeetingUI.h"
+#include "meeting/ui/NotchMeetingTab.h"
 #include "meeting/ui/RecorderControl.h"
 #include "notch/NotchController.h"
 #include "notch/NotchModel.h"
@@ -180,6 +182,7 @@ void AppDelegate::applicationDidFinishLaunching()
                     &NotchController::showTranslate);
         });
     setUpCaptureViews();
+    setUpMeetingViews();
     connect(shiftTap_, &ShiftTapMonitor::tapped, this, &AppDelegate::handleShiftTap);
     // Started whatever the permission: the trust watch restarts them once it arrives.
     selection_->start();
@@ -495,6 +498,17 @@ void AppDelegate::setUpCaptureViews()
     pill->setNotchSize(notch_->model().notchSize());
     connect(&notch_->model(), &NotchModel::notchSizeChanged, pill, &RecordingPill::setNotchSize);
     notch_->rootView()->setRecordingPill(pill);
+}
+
+void AppDelegate::setUpMeetingViews()
+{
+    notch_->registerTab(NotchTab::meeting,
+        new NotchMeetingTab({services_.meetingRecorder, services_.meetingStore, *meetingUi_,
+            shell_.shortcuts, [this] { notch_->collapse(); }}));
+    auto* pill = new MeetingPill(services_.meetingRecorder, *meetingUi_, shell_.shortcuts);
+    pill->setNotchSize(notch_->model().notchSize());
+    connect(&notch_->model(), &NotchModel::notchSizeChanged, pill, &MeetingPill::setNotchSize);
+    notch_->rootView()->setMeetingPill(pill);
 }
 
 void AppDelegate::addCaptureCommands()

@@ -115,6 +115,8 @@ private:
     void openImageForEditing();
     // The capture bar, the notch's capture tab and its recording pill.
     void setUpCaptureViews();
+    // The notch's meeting tab and the meeting pill beside the notch.
+    void setUpMeetingViews();
     // Recognised text: put on the clipboard and shown in the text window.
     void showRecognisedText(const QString& text);
     // Routes selections and mouse-downs to the translation popup, and the popup's text

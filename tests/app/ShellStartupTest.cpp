@@ -12,10 +12,12 @@
 #include "core/TextLookup.h"
 #include "meeting/library/MeetingPrefs.h"
 #include "meeting/recorder/MeetingRecorder.h"
-#include "notch/EmptyState.h"
+#include "meeting/ui/MeetingPill.h"
+#include "meeting/ui/NotchMeetingTab.h"
 #include "notch/ExpandedContent.h"
 #include "notch/NotchController.h"
 #include "notch/NotchModel.h"
+#include "notch/NotchRootView.h"
 #include "notch/NotesTab.h"
 #include "notch/TranslateTab.h"
 #include "support/AppServicesEnvironment.h"
@@ -157,13 +159,15 @@ TEST_F(ShellStartup, FirstStartWiresEverythingThenOpensTheOnboardingLast)
         {'5', KeyModifier::alt | KeyModifier::shift}, {'6', KeyModifier::alt | KeyModifier::shift}};
     EXPECT_EQ(grabbed, expected);
 
-    // The translate and capture tabs are their tools', handed to the notch; tools not built
-    // yet keep the notch's placeholder.
+    // The translate, capture and meeting tabs are their tools', handed to the notch, and
+    // the meeting has its pill beside the notch.
     ExpandedContent* tabs = delegate->notch()->expandedContent();
     EXPECT_TRUE(qobject_cast<TranslateTab*>(tabs->tabView(NotchTab::translate)));
     EXPECT_TRUE(qobject_cast<NotesTab*>(tabs->tabView(NotchTab::notes)));
     EXPECT_TRUE(qobject_cast<CaptureTab*>(tabs->tabView(NotchTab::capture)));
-    EXPECT_TRUE(qobject_cast<EmptyState*>(tabs->tabView(NotchTab::meeting)));
+    EXPECT_TRUE(qobject_cast<NotchMeetingTab*>(tabs->tabView(NotchTab::meeting)));
+    delegate->notch()->model().setMeeting(true);
+    EXPECT_TRUE(qobject_cast<MeetingPill*>(delegate->notch()->rootView()->shownContent()));
 
     // The notch's settings button opens the one settings window.
     delegate->notch()->model().openSettings();

@@ -70,6 +70,12 @@ void LevelBars::setColor(const QColor& color)
     update();
 }
 
+void LevelBars::setScale(qreal scale)
+{
+    scale_ = scale;
+    update();
+}
+
 QSize LevelBars::sizeHint() const
 {
     return {int(std::ceil(kBars * kBarWidth + (kBars - 1) * kSpacing)), int(kHeight)};
@@ -79,6 +85,10 @@ void LevelBars::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre(width() / 2.0, height() / 2.0);
+    painter.translate(centre);
+    painter.scale(scale_, scale_);
+    painter.translate(-centre);
     QColor fill = color_;
     // The opacity follows the level the bars are heading to, as the colour does not move.
     fill.setAlphaF(float(color_.alphaF() * barOpacity(level_)));

@@ -29,6 +29,9 @@ public:
     // Moves to `level` with a short ease-out.
     void setLevel(float level);
     void setColor(const QColor& color);
+    // Draws the bars smaller or larger about the meter's centre; the size stays.
+    void setScale(qreal scale);
+    qreal scale() const { return scale_; }
 
     // The level the bars are drawn at right now, part way through a move.
     float shownLevel() const { return shown_; }
@@ -43,6 +46,7 @@ private:
     float level_;
     float shown_;
     QColor color_;
+    qreal scale_ = 1;
     std::vector<double> shape_;
     QVariantAnimation move_;
 };

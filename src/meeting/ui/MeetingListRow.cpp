@@ -26,6 +26,9 @@ QLabel* makeLabel(QWidget* parent, qreal size, QFont::Weight weight, const QColo
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
+    // Drawn in that colour whatever the row sits on: a label's default text role follows
+    // its parent's background role, and inside a button that is the button text.
+    label->setForegroundRole(QPalette::WindowText);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }
