@@ -1,7 +1,9 @@
 #include "meeting/ui/MeetingRootView.h"
 
 #include "meeting/ui/MeetingControl.h"
+#include "ui/UiStyle.h"
 
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace
@@ -16,7 +18,8 @@ QWidget* emptyPage(const char* name, QWidget* parent)
 }
 
 // Puts `content` in `page` in place of what it held. The old content may be running the
-// click that led here, so it goes once that is over.
+// click that led here, so it goes once that is over. Pages are made after the window
+// took its dark look, so their scroll bars are given it here.
 void fill(QWidget* page, QWidget* content)
 {
     QLayout* layout = page->layout();
@@ -27,8 +30,12 @@ void fill(QWidget* page, QWidget* content)
         }
         delete item;
     }
-    if (content)
-        layout->addWidget(content);
+    if (!content)
+        return;
+    layout->addWidget(content);
+    const QList<QScrollBar*> bars = content->findChildren<QScrollBar*>();
+    for (QScrollBar* bar : bars)
+        UiStyle::useThinScrollBar(bar);
 }
 } // namespace
 

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -325,6 +326,7 @@ QWidget* NotchMeetingTab::makeRecent()
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    UiStyle::useThinScrollBar(scroll_->verticalScrollBar());
     scroll_->viewport()->setAutoFillBackground(false);
     auto* inner = new QWidget;
     // The viewport's base role would turn the rows' labels to the dark text colour.

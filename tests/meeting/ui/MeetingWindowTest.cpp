@@ -4,6 +4,8 @@
 #include "meeting/ui/MeetingUI.h"
 #include "support/fake/FakePanelWindowHints.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -296,4 +298,24 @@ TEST_F(MeetingWindow, TheMeetingBeingRecordedOpensLive)
     control.setPhase(Phase::idle);
     ui->show(Mode::review(live));
     EXPECT_EQ(ui->mode(), Mode::review(live));
+}
+
+// Pages are made after the window took its dark look, and their lists scroll with the
+// same thin dark bars as the rest of the window, not the desktop's light ones.
+TEST_F(MeetingWindow, PagesMadeLaterGetTheDarkScrollBars)
+{
+    const auto scrolling = [] {
+        auto* page = new QScrollArea;
+        page->setWidget(new QWidget);
+        return page;
+    };
+    ui->setPages({scrolling, [&](const QUuid&) { return scrolling(); }, {}, scrolling});
+    for (const Mode& mode : {Mode::setup(), Mode::live(), Mode::review(QUuid::createUuid())}) {
+        ui->show(mode);
+        const QList<QScrollBar*> bars
+            = ui->panel()->rootView()->page(mode.kind)->findChildren<QScrollBar*>();
+        ASSERT_FALSE(bars.isEmpty());
+        for (QScrollBar* bar : bars)
+            EXPECT_TRUE(bar->styleSheet().contains("width: 8px")) << int(mode.kind);
+    }
 }
