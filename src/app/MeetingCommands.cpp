@@ -7,7 +7,9 @@
 #include "meeting/library/MeetingSummarizer.h"
 #include "meeting/recorder/MeetingRecorder.h"
 #include "meeting/recorder/SpeechBench.h"
+#include "meeting/ui/MeetingPanel.h"
 #include "meeting/ui/MeetingReviewView.h"
+#include "meeting/ui/MeetingRootView.h"
 #include "meeting/ui/MeetingUI.h"
 
 #include <QMetaEnum>
@@ -63,6 +65,17 @@ std::optional<QUuid> newestMeeting(const MeetingStore& store)
     if (newest == all.end())
         return std::nullopt;
     return newest->id;
+}
+
+// The review the meeting window shows now, if it shows one.
+MeetingReviewView* shownReview(const MeetingUI& window)
+{
+    if (!window.panel() || window.mode().kind != MeetingUI::Mode::Kind::review)
+        return nullptr;
+    return window.panel()
+        ->rootView()
+        ->page(MeetingUI::Mode::Kind::review)
+        ->findChild<MeetingReviewView*>();
 }
 
 // Writes the minutes of a stored meeting and stores them, telling the debug log each step.
@@ -140,12 +153,17 @@ void addMeetingCommands(DebugInterpreter& commands, QObject* owner, MeetingEntry
                     noWindow(QStringLiteral("demo"));
             } else if (argument == QLatin1String("review")
                 || argument == QLatin1String("reviewsummary")) {
-                MeetingReviewView::initialTab() = argument == QLatin1String("review") ? 0 : 1;
+                const int tab = argument == QLatin1String("review") ? 0 : 1;
+                MeetingReviewView::initialTab() = tab;
                 if (const std::optional<QUuid> newest = newestMeeting(store)) {
-                    if (entry.window)
+                    if (entry.window) {
                         entry.window->show(MeetingUI::Mode::review(*newest));
-                    else
+                        // The meeting's review may be open already, on the other tab.
+                        if (MeetingReviewView* shown = shownReview(*entry.window))
+                            shown->setTab(tab);
+                    } else {
                         noWindow(argument);
+                    }
                 }
             } else if (argument == QLatin1String("summary")) {
                 if (const std::optional<QUuid> newest = newestMeeting(store))

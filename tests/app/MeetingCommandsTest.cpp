@@ -8,8 +8,13 @@
 #include "meeting/library/MeetingStore.h"
 #include "meeting/recorder/MeetingClock.h"
 #include "meeting/recorder/MeetingRecorder.h"
+#include "meeting/ui/MeetingPanel.h"
 #include "meeting/ui/MeetingReviewView.h"
+#include "meeting/ui/MeetingRootView.h"
+#include "meeting/ui/MeetingUI.h"
+#include "meeting/ui/RecorderControl.h"
 #include "support/TestSupport.h"
+#include "support/fake/FakePanelWindowHints.h"
 #include "translate/LoopbackHttpServer.h"
 
 #include <QCoreApplication>
@@ -116,6 +121,34 @@ TEST_F(MeetingCommands, windowsAndMinutesWithAndWithoutMeetings)
     EXPECT_EQ(run("meeting:reviewsummary"),
         QStringList{"meeting reviewsummary: the meeting window does not exist yet"});
     EXPECT_EQ(MeetingReviewView::initialTab(), 1);
+}
+
+// Each review command opens the newest meeting on its tab, also when that meeting's
+// review is open already on the other one.
+TEST_F(MeetingCommands, reviewCommandsTurnAnOpenReviewToTheirTab)
+{
+    RecorderControl control(recorder, prefs);
+    FakePanelWindowHints hints;
+    QSettings windowSettings(dir.filePath("window.ini"), QSettings::IniFormat);
+    MeetingUI window(control, windowSettings, hints);
+    window.setPages(
+        {{}, [&](const QUuid& id) { return new MeetingReviewView(id, store); }, {}, {}});
+    DebugInterpreter withWindow;
+    addMeetingCommands(
+        withWindow, &recorder, MeetingEntry{recorder, prefs, &window}, store, [] { return true; });
+    store.save(sampleMeeting());
+    const auto shownTab = [&] {
+        const auto* review = window.panel()
+                                 ->rootView()
+                                 ->page(MeetingUI::Mode::Kind::review)
+                                 ->findChild<MeetingReviewView*>();
+        return review ? review->tab() : -1;
+    };
+    for (const auto& [line, tab] : {std::pair{"meeting:review", 0}, {"meeting:reviewsummary", 1},
+             {"meeting:review", 0}, {"meeting:reviewsummary", 1}}) {
+        withWindow.handle(line);
+        EXPECT_EQ(shownTab(), tab) << line;
+    }
 }
 
 // The minutes of the newest meeting go through the local model into the store, with each

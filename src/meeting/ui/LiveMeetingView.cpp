@@ -211,7 +211,9 @@ QWidget* LiveMeetingView::buildTranscriptArea()
     hint->setText(L("Chữ sẽ hiện ở đây ngay khi có người nói."));
     hint->setWordWrap(true);
     hint->setAlignment(Qt::AlignHCenter);
-    emptyColumn->addWidget(hint, 0, Qt::AlignHCenter);
+    // The whole width, its lines centred: a wrapping label given only its own size hint
+    // in the layout is cut to its first line.
+    emptyColumn->addWidget(hint);
     emptyColumn->addStretch(1);
     body_->addWidget(empty_);
 

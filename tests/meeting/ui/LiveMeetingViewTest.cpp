@@ -11,6 +11,7 @@
 #include "meeting/ui/TranscriptList.h"
 #include "meeting/ui/TurnRow.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -272,6 +273,29 @@ TEST_F(LiveView, TheEmptyStateGivesWayToTheFirstTurn)
     m.turns.first().text = "hello";
     recorder->setMeeting(m);
     EXPECT_TRUE(view->showsTranscript());
+}
+
+// The empty state's lines show every word, in the window's own width and narrower.
+TEST_F(LiveView, TheEmptyStateShowsItsWholeTextInANarrowWindow)
+{
+    recordBoth();
+    for (const int width : {440, 300, 220}) {
+        view->resize(width, 600);
+        QCoreApplication::processEvents();
+        const QList<QLabel*> labels = view->emptyState()->findChildren<QLabel*>();
+        ASSERT_FALSE(labels.isEmpty());
+        for (QLabel* label : labels) {
+            if (label->text().isEmpty())
+                continue;
+            SCOPED_TRACE(label->text().toStdString() + " at " + std::to_string(width));
+            EXPECT_LE(label->geometry().right(), view->emptyState()->width());
+            if (label->wordWrap()) {
+                EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+            } else {
+                EXPECT_GE(label->width(), label->sizeHint().width());
+            }
+        }
+    }
 }
 
 TEST_F(LiveView, ScrollingBackShowsTheJumpButtonWhichFollowsAgain)
