@@ -94,6 +94,18 @@ TEST_F(Recorder, aTranscriberThatFailsLeavesTheChannelWithoutText)
             L("Không nghe được %@: %@", L("người khác"), "no model")}));
 }
 
+// Both channels in one language no engine hears: the problem is told once, not twice.
+TEST_F(Recorder, theSameProblemOfBothChannelsIsToldOnce)
+{
+    prefs->setMeLang(QStringLiteral("fr-FR"));
+    prefs->setThemLang(QStringLiteral("fr-FR"));
+    transcribable = {QStringLiteral("en-US")};
+    recordBoth();
+    EXPECT_EQ(recorder->problems(),
+        QStringList{
+            L("Máy tính này chưa nghe được %@ — vẫn ghi âm, nhưng không có chữ.", "Français")});
+}
+
 // A stop during one of the start's waits ends it there, and nothing of it lives on.
 TEST_F(Recorder, stopDuringTheStartAbandonsIt)
 {

@@ -172,6 +172,9 @@ bool MeetingRecorder::tickerRunning() const
 
 void MeetingRecorder::report(const QString& problem)
 {
+    // Both channels can fail alike (one language no engine hears): one line says it.
+    if (m_problems.contains(problem))
+        return;
     m_problems.append(problem);
     emit problemsChanged();
 }
