@@ -7,7 +7,7 @@
 #include "ui/Spring.h"
 #include "ui/UiStyle.h"
 
-#include <QGraphicsOpacityEffect>
+#include <QGraphicsEffect>
 #include <QPainter>
 #include <QtMath>
 
@@ -25,6 +25,56 @@ qreal lerp(qreal a, qreal b, qreal t)
 {
     return a + (b - a) * t;
 }
+
+// How content comes in with a change of state: it grows from 96 % of its size, anchored
+// at its top centre, while it fades in. The content is rendered once, at the first
+// visible frame, and that picture is drawn for the rest of the transition: rendering the
+// whole expanded panel again for every frame costs more than the spring has time for.
+// Widgets inside stay live (focus, typing); what they repaint shows once the transition
+// settles and the effect is removed.
+class ContentTransition : public QGraphicsEffect
+{
+public:
+    explicit ContentTransition(QObject* parent)
+        : QGraphicsEffect(parent)
+    {
+    }
+
+    void setProgress(qreal progress)
+    {
+        progress = qBound(0.0, progress, 1.0);
+        if (progress == progress_)
+            return;
+        progress_ = progress;
+        update();
+    }
+
+protected:
+    void draw(QPainter* painter) override
+    {
+        if (progress_ <= 0)
+            return;
+        if (picture_.isNull())
+            picture_ = sourcePixmap(Qt::LogicalCoordinates, &offset_, NoPad);
+        const QSizeF size = picture_.deviceIndependentSize();
+        const qreal scale = lerp(kStartScale, 1.0, progress_);
+        painter->save();
+        painter->setOpacity(painter->opacity() * progress_);
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->translate(offset_.x() + size.width() / 2, offset_.y());
+        painter->scale(scale, scale);
+        painter->drawPixmap(QPointF(-size.width() / 2, 0), picture_);
+        painter->restore();
+    }
+
+    void sourceChanged(ChangeFlags) override { picture_ = QPixmap(); }
+
+private:
+    static constexpr qreal kStartScale = 0.96;
+    qreal progress_ = 0;
+    QPixmap picture_;
+    QPoint offset_;
+};
 
 } // namespace
 
@@ -70,8 +120,8 @@ NotchRootView::NotchRootView(
         const qreal t = value.toReal();
         setCurrent(Appearance::interpolated(from_, appearance(model_), t));
         if (shown_) {
-            if (auto* fade = qobject_cast<QGraphicsOpacityEffect*>(shown_->graphicsEffect()))
-                fade->setOpacity(qBound(0.0, t, 1.0));
+            if (auto* transition = dynamic_cast<ContentTransition*>(shown_->graphicsEffect()))
+                transition->setProgress(t);
         }
     });
     connect(&animation_, &QAbstractAnimation::finished, this, &NotchRootView::settle);
@@ -171,11 +221,8 @@ void NotchRootView::stateChanged()
     from_ = current_;
     animation_.stop();
     placeContent();
-    if (shown_) {
-        auto* fade = new QGraphicsOpacityEffect(shown_);
-        fade->setOpacity(0);
-        shown_->setGraphicsEffect(fade);
-    }
+    if (shown_)
+        shown_->setGraphicsEffect(new ContentTransition(shown_));
     animation_.start();
 }
 

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
@@ -100,6 +101,61 @@ TEST_F(NotchRootViewTest, TellsThePanelEveryTimeTheSilhouetteMoves)
     // One for each frame of the spring, not only its end.
     EXPECT_GT(changes, 5);
     EXPECT_EQ(root.silhouette().boundingRect(), QRectF(160, 0, 460, 74));
+}
+
+namespace
+{
+
+// A plain white panel that counts how often it is painted.
+class CountingPanel : public QWidget
+{
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        ++paints;
+        QPainter(this).fillRect(rect(), Qt::white);
+    }
+};
+
+} // namespace
+
+TEST_F(NotchRootViewTest, ContentComesInFadingAndGrowingButIsRenderedOnlyOnce)
+{
+    auto* content = new CountingPanel;
+    root.setExpandedContent(content);
+    int paintsWhileMoving = 0;
+    std::vector<QRgb> centre;
+    QObject::connect(&root, &NotchRootView::silhouetteChanged, [&] {
+        if (!root.animating())
+            return;
+        paintsWhileMoving = content->paints;
+        const qreal t
+            = std::clamp((root.currentAppearance().size.height() - 24) / (318 - 24), 0.0, 1.0);
+        if (t > 0.3 && t < 0.7 && centre.empty()) {
+            const QImage shot = root.grab().toImage();
+            // The top edge stays put while the sides come in from 96 %.
+            centre = {
+                shot.pixel(390, 4), shot.pixel(43, 100), shot.pixel(736, 100), shot.pixel(10, 100)};
+        }
+    });
+    model->setState(NotchState::expanded);
+    ASSERT_TRUE(waitUntil([&] { return !root.animating(); }, 2000));
+    // Once for the picture the transition draws; the frames only draw that picture.
+    EXPECT_GE(paintsWhileMoving, 1);
+    EXPECT_LE(paintsWhileMoving, 2);
+    ASSERT_EQ(centre.size(), 4u);
+    // Part way the white panel shows through, half faded, on the black silhouette...
+    EXPECT_GT(qGray(centre[0]), 40);
+    EXPECT_LT(qGray(centre[0]), 240);
+    // ...and its sides, drawn short of their full width, leave what lies beside them.
+    EXPECT_EQ(centre[1], centre[3]);
+    EXPECT_EQ(centre[2], centre[3]);
+    // At rest the live content draws itself again, in full.
+    ASSERT_TRUE(waitUntil([&] { return content->paints > paintsWhileMoving; }, 2000));
+    EXPECT_EQ(root.grab().toImage().pixel(390, 100), qRgb(255, 255, 255));
 }
 
 namespace
