@@ -11,7 +11,7 @@
 #include "videoeditor/VEStage.h"
 #include "videoeditor/VEToolbar.h"
 #include "videoeditor/VideoEditorView.h"
-#include "videoeditor/inspector/Inspector.h"
+#include "videoeditor/sidepanel/SidePanel.h"
 #include "videoeditor/timeline/VETimeline.h"
 #include "videoeditor/timeline/VETransport.h"
 
@@ -110,7 +110,7 @@ VideoEditorWindow::VideoEditorWindow(const QString& path, MainQueue& queue, Opti
         if (const std::optional<QString> path = choose())
             doc_->setMusic(*path);
     };
-    InspectorActions pages;
+    SidePanelActions pages;
     pages.pickMusic = pickMusic;
     pages.save = actions.save;
     pages.saveAs = actions.saveAs;

@@ -1,4 +1,4 @@
-#include "videoeditor/inspector/PageBuilders.h"
+#include "videoeditor/sidepanel/PageBuilders.h"
 
 #include "ui/Symbols.h"
 #include "videoeditor/VEBadge.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "videoeditor/inspector/InspectorActions.h"
+#include "videoeditor/sidepanel/SidePanelActions.h"
 
 #include <QWidget>
 
@@ -20,7 +20,7 @@ class VEExportPanel : public QWidget
     Q_OBJECT
 
 public:
-    VEExportPanel(VideoDoc& doc, InspectorActions actions, QWidget* parent = nullptr);
+    VEExportPanel(VideoDoc& doc, SidePanelActions actions, QWidget* parent = nullptr);
 
     VEChips* formats() const { return formats_; }
     VEChips* sizes() const { return sizes_; }
@@ -40,7 +40,7 @@ private:
     void follow();
 
     VideoDoc& doc_;
-    InspectorActions actions_;
+    SidePanelActions actions_;
     VEChips* formats_ = nullptr;
     VEChips* sizes_ = nullptr;
     VEChips* qualities_ = nullptr;

@@ -1,4 +1,4 @@
-#include "videoeditor/inspector/AudioPage.h"
+#include "videoeditor/sidepanel/AudioPage.h"
 
 #include "core/TextLookup.h"
 #include "ui/Symbols.h"
@@ -10,8 +10,8 @@
 #include "videoeditor/VEIcon.h"
 #include "videoeditor/VEPalette.h"
 #include "videoeditor/VESlider.h"
-#include "videoeditor/inspector/PageBuilders.h"
-#include "videoeditor/inspector/PanelValues.h"
+#include "videoeditor/sidepanel/PageBuilders.h"
+#include "videoeditor/sidepanel/PanelValues.h"
 
 #include <QDragEnterEvent>
 #include <QFileInfo>

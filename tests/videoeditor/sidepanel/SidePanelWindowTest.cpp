@@ -9,8 +9,8 @@
 #include "videoeditor/VEChips.h"
 #include "videoeditor/VideoEditorView.h"
 #include "videoeditor/VideoEditorWindow.h"
-#include "videoeditor/inspector/ExportPage.h"
-#include "videoeditor/inspector/Inspector.h"
+#include "videoeditor/sidepanel/ExportPage.h"
+#include "videoeditor/sidepanel/SidePanel.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "videoeditor/inspector/ExportPage.h"
+#include "videoeditor/sidepanel/ExportPage.h"
 
 #include "core/KeyGlyphs.h"
 #include "core/TextLookup.h"
@@ -11,8 +11,8 @@
 #include "videoeditor/VEHint.h"
 #include "videoeditor/VEPalette.h"
 #include "videoeditor/VEValueRow.h"
-#include "videoeditor/inspector/PageBuilders.h"
-#include "videoeditor/inspector/PanelValues.h"
+#include "videoeditor/sidepanel/PageBuilders.h"
+#include "videoeditor/sidepanel/PanelValues.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -68,7 +68,7 @@ std::optional<QString> hintFor(ExportFormat format, ExportQuality quality)
 
 } // namespace
 
-VEExportPanel::VEExportPanel(VideoDoc& doc, InspectorActions actions, QWidget* parent)
+VEExportPanel::VEExportPanel(VideoDoc& doc, SidePanelActions actions, QWidget* parent)
     : QWidget(parent)
     , doc_(doc)
     , actions_(std::move(actions))

@@ -1,4 +1,4 @@
-#include "videoeditor/inspector/SpeedPage.h"
+#include "videoeditor/sidepanel/SpeedPage.h"
 
 #include "core/TextLookup.h"
 #include "video/TimeTexts.h"
@@ -9,7 +9,7 @@
 #include "videoeditor/VEHint.h"
 #include "videoeditor/VEPalette.h"
 #include "videoeditor/VEValueRow.h"
-#include "videoeditor/inspector/PageBuilders.h"
+#include "videoeditor/sidepanel/PageBuilders.h"
 
 #include <QVBoxLayout>
 

@@ -8,7 +8,7 @@
 #include <QTest>
 
 // A loaded ten-second document and the clicks the pages are driven with.
-class InspectorTest : public VideoDocTest
+class SidePanelTest : public VideoDocTest
 {
 protected:
     // Lays a page out at the inspector column's inner width and shows it offscreen.

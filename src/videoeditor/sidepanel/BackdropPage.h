@@ -16,8 +16,8 @@ class VESlider;
 class VideoDoc;
 
 // The background page: the backdrop on or off, its preset, margin, corner radius and
-// shadow. Each change writes the whole backdrop back to the document; the aspect is left
-// as it is.
+// shadow. Each change writes the whole backdrop back to the document; the frame's
+// proportions are left as they are.
 class VEBackdropPanel : public QWidget
 {
     Q_OBJECT

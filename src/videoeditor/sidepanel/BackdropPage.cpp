@@ -1,4 +1,4 @@
-#include "videoeditor/inspector/BackdropPage.h"
+#include "videoeditor/sidepanel/BackdropPage.h"
 
 #include "core/TextLookup.h"
 #include "media/BackdropPreset.h"
@@ -9,8 +9,8 @@
 #include "videoeditor/VEHint.h"
 #include "videoeditor/VEPalette.h"
 #include "videoeditor/VESlider.h"
-#include "videoeditor/inspector/PageBuilders.h"
-#include "videoeditor/inspector/PanelValues.h"
+#include "videoeditor/sidepanel/PageBuilders.h"
+#include "videoeditor/sidepanel/PanelValues.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 // The numbers and choices the inspector pages derive from the document.
-#include "videoeditor/inspector/PanelValues.h"
+#include "videoeditor/sidepanel/PanelValues.h"
 
-#include "videoeditor/inspector/AudioPage.h"
+#include "videoeditor/sidepanel/AudioPage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "videoeditor/inspector/ItemPanel.h"
+#include "videoeditor/sidepanel/ItemPanel.h"
 
 #include "core/KeyGlyphs.h"
 #include "core/TextLookup.h"
@@ -10,9 +10,9 @@
 #include "videoeditor/VECard.h"
 #include "videoeditor/VEHint.h"
 #include "videoeditor/VEPalette.h"
-#include "videoeditor/inspector/PageBuilders.h"
-#include "videoeditor/inspector/PanelValues.h"
-#include "videoeditor/inspector/SegmentEditor.h"
+#include "videoeditor/sidepanel/PageBuilders.h"
+#include "videoeditor/sidepanel/PanelValues.h"
+#include "videoeditor/sidepanel/SegmentEditor.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,12 +1,12 @@
 // The cards that edit the selected segment, kind by kind, inside the effects page.
-#include "videoeditor/inspector/SegmentEditor.h"
+#include "videoeditor/sidepanel/SegmentEditor.h"
 
-#include "InspectorFixture.h"
+#include "SidePanelFixture.h"
 #include "core/TextLookup.h"
 #include "videoeditor/VEButton.h"
 #include "videoeditor/VESlider.h"
 #include "videoeditor/VEValueRow.h"
-#include "videoeditor/inspector/ItemPanel.h"
+#include "videoeditor/sidepanel/ItemPanel.h"
 
 #include <QPlainTextEdit>
 #include <QSlider>
@@ -16,7 +16,7 @@ using namespace vx;
 namespace
 {
 
-class SegmentEditors : public InspectorTest
+class SegmentEditors : public SidePanelTest
 {
 protected:
     SegmentEditors() { place(panel); }

@@ -1,4 +1,4 @@
-#include "videoeditor/inspector/PanelValues.h"
+#include "videoeditor/sidepanel/PanelValues.h"
 
 #include <QMimeDatabase>
 #include <QMimeType>

@@ -1,15 +1,15 @@
-#include "videoeditor/inspector/Inspector.h"
+#include "videoeditor/sidepanel/SidePanel.h"
 
 #include "core/TextLookup.h"
 #include "ui/PaintedButton.h"
 #include "ui/Symbols.h"
 #include "ui/UiStyle.h"
 #include "videoeditor/VEPalette.h"
-#include "videoeditor/inspector/AudioPage.h"
-#include "videoeditor/inspector/BackdropPage.h"
-#include "videoeditor/inspector/ExportPage.h"
-#include "videoeditor/inspector/ItemPanel.h"
-#include "videoeditor/inspector/SpeedPage.h"
+#include "videoeditor/sidepanel/AudioPage.h"
+#include "videoeditor/sidepanel/BackdropPage.h"
+#include "videoeditor/sidepanel/ExportPage.h"
+#include "videoeditor/sidepanel/ItemPanel.h"
+#include "videoeditor/sidepanel/SpeedPage.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -93,7 +93,7 @@ QString VEInspector::symbol(VideoDoc::SidePanel page)
     return {};
 }
 
-VEInspector::VEInspector(VideoDoc& doc, InspectorActions actions, QWidget* parent)
+VEInspector::VEInspector(VideoDoc& doc, SidePanelActions actions, QWidget* parent)
     : QWidget(parent)
     , doc_(doc)
     , actions_(std::move(actions))

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "video/VideoDoc.h"
-#include "videoeditor/inspector/InspectorActions.h"
+#include "videoeditor/sidepanel/SidePanelActions.h"
 
 #include <QWidget>
 #include <array>
@@ -26,7 +26,7 @@ public:
         VideoDoc::SidePanel::backdrop, VideoDoc::SidePanel::audio, VideoDoc::SidePanel::speed,
         VideoDoc::SidePanel::exportChoices};
 
-    VEInspector(VideoDoc& doc, InspectorActions actions, QWidget* parent = nullptr);
+    VEInspector(VideoDoc& doc, SidePanelActions actions, QWidget* parent = nullptr);
 
     // A page's name, in the interface language, and its symbol.
     static QString title(VideoDoc::SidePanel page);
@@ -47,7 +47,7 @@ private:
     QWidget* makePage(VideoDoc::SidePanel panel);
 
     VideoDoc& doc_;
-    InspectorActions actions_;
+    SidePanelActions actions_;
     std::array<QAbstractButton*, 5> tabs_{};
     QScrollArea* scroll_ = nullptr;
     QWidget* page_ = nullptr;

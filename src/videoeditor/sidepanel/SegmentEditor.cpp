@@ -1,4 +1,4 @@
-#include "videoeditor/inspector/SegmentEditor.h"
+#include "videoeditor/sidepanel/SegmentEditor.h"
 
 #include "core/TextLookup.h"
 #include "ui/UiStyle.h"
@@ -12,8 +12,8 @@
 #include "videoeditor/VEPalette.h"
 #include "videoeditor/VESlider.h"
 #include "videoeditor/VEValueRow.h"
-#include "videoeditor/inspector/PageBuilders.h"
-#include "videoeditor/inspector/PanelValues.h"
+#include "videoeditor/sidepanel/PageBuilders.h"
+#include "videoeditor/sidepanel/PanelValues.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

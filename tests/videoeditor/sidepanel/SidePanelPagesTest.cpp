@@ -1,5 +1,5 @@
 // The inspector's rail and its pages: each control changes the document and follows it.
-#include "InspectorFixture.h"
+#include "SidePanelFixture.h"
 #include "core/TextLookup.h"
 #include "media/BackdropPreset.h"
 #include "video/TimeTexts.h"
@@ -9,14 +9,14 @@
 #include "videoeditor/VEIcon.h"
 #include "videoeditor/VESlider.h"
 #include "videoeditor/VEValueRow.h"
-#include "videoeditor/inspector/AudioPage.h"
-#include "videoeditor/inspector/BackdropPage.h"
-#include "videoeditor/inspector/ExportPage.h"
-#include "videoeditor/inspector/Inspector.h"
-#include "videoeditor/inspector/ItemPanel.h"
-#include "videoeditor/inspector/PageBuilders.h"
-#include "videoeditor/inspector/SegmentEditor.h"
-#include "videoeditor/inspector/SpeedPage.h"
+#include "videoeditor/sidepanel/AudioPage.h"
+#include "videoeditor/sidepanel/BackdropPage.h"
+#include "videoeditor/sidepanel/ExportPage.h"
+#include "videoeditor/sidepanel/ItemPanel.h"
+#include "videoeditor/sidepanel/PageBuilders.h"
+#include "videoeditor/sidepanel/SegmentEditor.h"
+#include "videoeditor/sidepanel/SidePanel.h"
+#include "videoeditor/sidepanel/SpeedPage.h"
 
 #include <QApplication>
 #include <QMimeData>
@@ -31,7 +31,7 @@ namespace
 
 using Panel = VideoDoc::SidePanel;
 
-class Pages : public InspectorTest
+class Pages : public SidePanelTest
 {
 };
 
@@ -306,7 +306,7 @@ TEST_F(Pages, SpeedOfTheWholeVideo)
 TEST_F(Pages, ExportChoicesDetailsAndSaving)
 {
     std::vector<QString> calls;
-    InspectorActions actions;
+    SidePanelActions actions;
     actions.save = [&] { calls.push_back("save"); };
     actions.saveAs = [&] { calls.push_back("saveAs"); };
     actions.copyFile = [&] { calls.push_back("copy"); };
