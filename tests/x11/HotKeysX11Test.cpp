@@ -80,12 +80,16 @@ public:
         });
         if (!viewable)
             return false;
-        xcb_set_input_focus(conn_, XCB_INPUT_FOCUS_PARENT, window_, XCB_CURRENT_TIME);
-        xcb_flush(conn_);
+        // The window manager may still be handing the focus to the panel the last press
+        // opened: ask again for as long as the focus is elsewhere.
         return waitUntil([&] {
             auto* reply = xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr);
             const bool ours = reply && reply->focus == window_;
             free(reply);
+            if (!ours) {
+                xcb_set_input_focus(conn_, XCB_INPUT_FOCUS_PARENT, window_, XCB_CURRENT_TIME);
+                xcb_flush(conn_);
+            }
             return ours && QApplication::activeWindow() == nullptr;
         });
     }
