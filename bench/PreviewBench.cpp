@@ -3,7 +3,7 @@
 //   taskset -c 2,3 build/bench/preview_bench
 // - seek latency: 50 random exact seeks, from the request to the rendered stage picture,
 //   worst and median (goal: worst under 150 ms), and the CPU time a seek costs, which a
-//   busy machine stretches less than the wall time;
+//   busy machine stretches less than the wall time (VX_SEEK_TRACE=1 prints every seek);
 // - the same exact seeks by the ffmpeg command (`-ss` before `-i`, one frame, scaled to
 //   the stage), process start included, as the reference on this machine;
 // - stepping back 1/30 s at a time from deep inside a group of pictures, per step;
@@ -107,6 +107,8 @@ void SeekLatency(benchmark::State& state)
                 return;
             }
             ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+            if (qEnvironmentVariableIsSet("VX_SEEK_TRACE"))
+                fprintf(stderr, "seek %.3f %.1f ms\n", t, ms.back());
         }
         std::sort(ms.begin(), ms.end());
         state.counters["worst_ms"] = ms.back();

@@ -81,6 +81,7 @@ void FrameFeed::run()
 {
     qint64 lastKey = 0;
     QSize lastStage;
+    bool warm = false;
     for (;;) {
         double wanted = 0;
         bool redraw = false;
@@ -121,6 +122,16 @@ void FrameFeed::run()
         m_servedChanged.notify_all();
         if (published)
             emit frameReady();
+        // Once the first picture is out and nothing else waits, the decoder gets ready for
+        // the first seek.
+        if (!warm) {
+            std::unique_lock guard(m_lock);
+            if (m_requested == m_served && !m_stop) {
+                guard.unlock();
+                m_reader->warmUp();
+                warm = true;
+            }
+        }
     }
 }
 

@@ -29,6 +29,49 @@ int displayRotation(const AVStream* stream)
     return ((quarter % 4 + 4) % 4) * 90;
 }
 
+bool h264Disposable(const uint8_t* data, int size, int lengthSize)
+{
+    if (!data || size <= 0
+        || (lengthSize != 0 && lengthSize != 1 && lengthSize != 2 && lengthSize != 4))
+        return false;
+    bool slices = false;
+    // The header byte of each unit: nal_ref_idc in bits 5-6, the unit type in bits 0-4.
+    const auto look = [&](uint8_t header) {
+        const int type = header & 0x1f;
+        if (type < 1 || type > 5)
+            return true; // not a picture's slice: parameter sets, SEI, delimiters
+        if (header & 0x60)
+            return false;
+        slices = true;
+        return true;
+    };
+    if (lengthSize == 0) {
+        for (int i = 0; i + 3 < size; ++i) {
+            if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1) {
+                if (!look(data[i + 3]))
+                    return false;
+                i += 2;
+            }
+        }
+        return slices;
+    }
+    int i = 0;
+    while (i < size) {
+        if (size - i < lengthSize)
+            return false;
+        uint32_t length = 0;
+        for (int b = 0; b < lengthSize; ++b)
+            length = (length << 8) | data[i + b];
+        i += lengthSize;
+        if (length == 0 || length > uint32_t(size - i))
+            return false;
+        if (!look(data[i]))
+            return false;
+        i += int(length);
+    }
+    return slices;
+}
+
 std::unique_ptr<VideoDecoder> VideoDecoder::open(const std::filesystem::path& path, int threads)
 {
     auto d = std::unique_ptr<VideoDecoder>(new VideoDecoder);
@@ -45,6 +88,16 @@ std::unique_ptr<VideoDecoder> VideoDecoder::open(const std::filesystem::path& pa
     d->m_codec.reset(avcodec_alloc_context3(codec));
     if (!d->m_codec || avcodec_parameters_to_context(d->m_codec.get(), d->stream()->codecpar) < 0)
         return nullptr;
+    const AVCodecParameters* parameters = d->stream()->codecpar;
+    if (parameters->codec_id == AV_CODEC_ID_H264) {
+        // An MP4's decoder configuration (avcC) starts with version 1 and gives the length
+        // size; without one the stream carries start codes.
+        const uint8_t* extra = parameters->extradata;
+        if (extra && parameters->extradata_size >= 7 && extra[0] == 1)
+            d->m_lengthSize = (extra[4] & 3) + 1;
+        else
+            d->m_lengthSize = 0;
+    }
     d->m_codec->thread_count = threads;
     d->m_codec->pkt_timebase = d->stream()->time_base;
     if (avcodec_open2(d->m_codec.get(), codec, nullptr) < 0)
@@ -76,15 +129,24 @@ AVFrame* VideoDecoder::next(const std::function<bool(AVPacket*)>& other)
         }
         if (m_packet->stream_index == m_stream) {
             m_codec->skip_frame = AVDISCARD_DEFAULT;
+            bool send = true;
             if (m_packet->pts != AV_NOPTS_VALUE) {
                 int64_t pts = m_packet->pts;
                 if (stream()->start_time != AV_NOPTS_VALUE)
                     pts -= stream()->start_time;
-                if (double(pts) * av_q2d(stream()->time_base) < m_skipBefore)
+                if (double(pts) * av_q2d(stream()->time_base) < m_skipBefore) {
                     m_codec->skip_frame = AVDISCARD_NONREF;
+                    // Left out before the decoder, such a picture takes none of its
+                    // threads' places, so more of the pictures that count decode at once.
+                    send = m_lengthSize < 0
+                        || !h264Disposable(m_packet->data, m_packet->size, m_lengthSize);
+                }
             }
             // A damaged packet is skipped; the decoder picks up at the next key frame.
-            avcodec_send_packet(m_codec.get(), m_packet.get());
+            if (send)
+                avcodec_send_packet(m_codec.get(), m_packet.get());
+            else
+                ++m_passedOver;
         } else if (other && !other(m_packet.get())) {
             m_failed = true;
         }

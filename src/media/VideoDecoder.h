@@ -18,6 +18,12 @@ int displayRotation(const AVStream* stream);
 // The stream's display matrix, or null when it has none.
 const int32_t* displayMatrix(const AVStream* stream);
 
+// Whether an H.264 access unit holds pictures that no other picture refers to, and so can
+// be left out of decoding altogether. `lengthSize` is the size of the length before each
+// unit (1, 2 or 4, as the file's decoder configuration says), or 0 for start codes. Anything
+// it cannot read counts as needed.
+bool h264Disposable(const uint8_t* data, int size, int lengthSize);
+
 class VideoDecoder
 {
 public:
@@ -40,6 +46,8 @@ public:
     // Pictures that nothing else refers to and that are shown before `seconds` are not
     // decoded at all: a seek gets to its time faster. Minus infinity decodes everything.
     void skipUnreferencedBefore(double seconds) { m_skipBefore = seconds; }
+    // Packets of such pictures left out so far without reaching the decoder.
+    long long passedOver() const { return m_passedOver; }
 
 private:
     ff::InputContext m_input;
@@ -47,6 +55,9 @@ private:
     ff::Frame m_frame{av_frame_alloc()};
     ff::Packet m_packet{av_packet_alloc()};
     int m_stream = -1;
+    // H.264 unit length size (0: start codes), or -1 where pictures are not read here.
+    int m_lengthSize = -1;
+    long long m_passedOver = 0;
     bool m_draining = false;
     bool m_failed = false;
     double m_skipBefore = -std::numeric_limits<double>::infinity();

@@ -35,6 +35,7 @@ struct VideoFrameReader::State {
     std::optional<VideoFrame> held;
     std::optional<double> heldUntil;
     long long decoded = 0;
+    bool warm = false;
     // Pictures handed out lately whose end is known, newest last: stepping back over them
     // costs nothing, where the decoder would have to start again at the key frame.
     struct Recent {
@@ -198,6 +199,19 @@ double VideoFrameReader::frameDuration() const
 double VideoFrameReader::duration() const
 {
     return m_s->duration;
+}
+
+void VideoFrameReader::warmUp()
+{
+    State& s = *m_s;
+    if (s.warm)
+        return;
+    s.warm = true;
+    // Enough pictures for every decoding thread to take two.
+    const int count = 2 * std::max(1, s.decoder->codec()->thread_count) + 4;
+    for (int i = 0; i < count && s.decoder->next(); ++i) { }
+    // The decoder no longer stands where the state says: start the next request afresh.
+    s.jump(0);
 }
 
 long long VideoFrameReader::decodedCount() const

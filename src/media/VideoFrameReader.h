@@ -41,6 +41,11 @@ public:
     std::optional<VideoFrame> frameAt(double seconds);
     // Pictures decoded since opening, whether returned or passed over.
     long long decodedCount() const;
+    // Decodes a few pictures from where the decoder stands and forgets them, once: the
+    // decoder's threads set up their tables and picture pools the first time they work,
+    // which in a fresh process costs tens of milliseconds of newly touched memory that
+    // would otherwise fall on the first seek. Pictures already handed out stay valid.
+    void warmUp();
 
 private:
     struct State;

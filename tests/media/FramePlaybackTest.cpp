@@ -1,5 +1,6 @@
 #include "NumberedFrames.h"
 #include "media/FrameFeed.h"
+#include "media/VideoDecoder.h"
 #include "media/VideoFrameReader.h"
 
 #include <QTemporaryDir>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace vx
 {
@@ -140,6 +142,101 @@ TEST_F(Frames, ASeekDeepIntoAGroupPassesOverFramesNothingNeeds)
     ASSERT_TRUE(f);
     EXPECT_EQ(frameNumber(f->image), 117);
     EXPECT_LT(reader->decodedCount(), 50);
+}
+
+// The luma and chroma bytes of the picture shown at `seconds`, decoded from the key frame
+// before it, and how many packets were left out on the way.
+std::pair<std::vector<uint8_t>, long long> pictureBytes(
+    const std::filesystem::path& file, double seconds, bool skipping)
+{
+    auto decoder = VideoDecoder::open(file);
+    if (!decoder)
+        return {};
+    if (skipping)
+        decoder->skipUnreferencedBefore(seconds - 2.0 / kFps);
+    decoder->seek(seconds);
+    while (AVFrame* f = decoder->next()) {
+        if (decoder->seconds(f) < seconds - 1e-3)
+            continue;
+        std::vector<uint8_t> bytes;
+        for (int plane = 0; plane < 3; ++plane) {
+            const int rows = plane ? (f->height + 1) / 2 : f->height;
+            const int width = plane ? (f->width + 1) / 2 : f->width;
+            for (int y = 0; y < rows; ++y) {
+                const uint8_t* row = f->data[plane] + y * f->linesize[plane];
+                bytes.insert(bytes.end(), row, row + width);
+            }
+        }
+        return {bytes, decoder->passedOver()};
+    }
+    return {};
+}
+
+TEST_F(Frames, PacketsNothingRefersToStayOutOfTheDecoderAndTheSeekStaysExact)
+{
+    // Deep into the second group, at its end, and on a picture right after its key frame.
+    for (const double t : {3.9, 59.0 / kFps, 61.0 / kFps}) {
+        const auto [full, none] = pictureBytes(path(), t, false);
+        const auto [skipped, passed] = pictureBytes(path(), t, true);
+        ASSERT_FALSE(full.empty()) << t;
+        EXPECT_EQ(none, 0) << t;
+        EXPECT_TRUE(skipped == full) << "the picture at " << t << " differs";
+        if (t > 3) {
+            EXPECT_GT(passed, 10) << t;
+        }
+    }
+}
+
+TEST(H264Units, OnlyUnitsWhoseSlicesNothingRefersToAreDisposable)
+{
+    // Header bytes: 0x01 a slice nothing refers to, 0x21/0x41 slices others refer to, 0x65
+    // a key frame's slice, 0x06 SEI, 0x09 an access unit delimiter.
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int lengthSize;
+        bool disposable;
+    };
+    const Case cases[] = {
+        {"unreferenced slice", {0, 0, 0, 3, 0x01, 0xaa, 0xbb}, 4, true},
+        {"SEI, then unreferenced slice", {0, 0, 0, 2, 0x06, 0x05, 0, 0, 0, 2, 0x01, 0x88}, 4, true},
+        {"referenced slice", {0, 0, 0, 2, 0x41, 0x9a}, 4, false},
+        {"unreferenced, then referenced slice", {0, 0, 0, 2, 0x01, 0x9a, 0, 0, 0, 2, 0x21, 0x9a}, 4,
+            false},
+        {"key frame", {0, 0, 0, 2, 0x65, 0x88}, 4, false},
+        {"SEI only", {0, 0, 0, 2, 0x06, 0x05}, 4, false},
+        {"two-byte lengths", {0, 2, 0x01, 0x9a}, 2, true},
+        {"one-byte lengths, referenced second", {2, 0x01, 0x9a, 2, 0x41, 0x9a}, 1, false},
+        {"length past the end", {0, 0, 0, 9, 0x01, 0x9a}, 4, false},
+        {"zero length", {0, 0, 0, 0}, 4, false},
+        {"cut inside a length", {0, 0, 0, 2, 0x01, 0x9a, 0, 0}, 4, false},
+        {"start codes, unreferenced", {0, 0, 0, 1, 0x09, 0xf0, 0, 0, 1, 0x01, 0x9a}, 0, true},
+        {"start codes, referenced second", {0, 0, 1, 0x01, 0x9a, 0, 0, 1, 0x41, 0x9a}, 0, false},
+        {"no start code", {0x01, 0x9a, 0x9a, 0x9a}, 0, false},
+        {"unknown length size", {0, 0, 2, 0x01, 0x9a}, 3, false},
+        {"empty", {}, 4, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(h264Disposable(c.bytes.data(), int(c.bytes.size()), c.lengthSize), c.disposable)
+            << c.name;
+    }
+}
+
+TEST_F(Frames, WarmingUpTheDecoderLeavesEveryPictureWhereItWas)
+{
+    auto reader = VideoFrameReader::open(path());
+    ASSERT_TRUE(reader);
+    ASSERT_EQ(frameNumber(reader->frameAt(1.0)->image), 30);
+    const long long decoded = reader->decodedCount();
+    reader->warmUp();
+    EXPECT_EQ(reader->decodedCount(), decoded);
+    EXPECT_EQ(frameNumber(reader->frameAt(1.0)->image), 30);
+    EXPECT_EQ(reader->decodedCount(), decoded);
+    // The decoder ran ahead while warming up; the next pictures are still the right ones.
+    EXPECT_EQ(frameNumber(reader->frameAt(1.0 + 1.0 / kFps)->image), 31);
+    EXPECT_EQ(frameNumber(reader->frameAt(1.1)->image), 33);
+    EXPECT_EQ(frameNumber(reader->frameAt(0.5)->image), 15);
+    EXPECT_EQ(frameNumber(reader->frameAt(2.5)->image), 75);
 }
 
 TEST_F(Frames, PicturesFitTheStageSize)
