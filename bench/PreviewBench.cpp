@@ -1,9 +1,10 @@
 // The editor's preview on a 1080p60 screen recording made as the recorder makes them
 // (H.264 High, 6 bits a pixel a second, a key frame every 120 frames, B-frames):
 //   taskset -c 2,3 build/bench/preview_bench
-// - seek latency: 50 random exact seeks, from the request to the rendered stage picture,
-//   worst and median (goal: worst under 150 ms), and the CPU time a seek costs, which a
-//   busy machine stretches less than the wall time (VX_SEEK_TRACE=1 prints every seek);
+// - seek latency: 50 random exact seeks, back to back and 300 ms apart, from the request to
+//   the rendered stage picture, worst and median (goal: worst under 150 ms), and the CPU time a
+//   seek costs, which a busy machine stretches less than the wall time (VX_SEEK_TRACE=1 prints
+//   every seek);
 // - the same exact seeks by the ffmpeg command (`-ss` before `-i`, one frame, scaled to
 //   the stage), process start included, as the reference on this machine;
 // - stepping back 1/30 s at a time from deep inside a group of pictures, per step;
@@ -20,6 +21,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <random>
@@ -42,7 +44,7 @@ const QString& recording()
         const bool ok = ffmpeg(
             {"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=1920x1080:rate=%1").arg(kFps), "-t",
                 QString::number(kSeconds), "-c:v", "libx264", "-profile:v", "high", "-preset",
-                "veryfast", "-b:v", QString::number(bitRate), "-g", "120", "-keyint_min", "120",
+                "superfast", "-b:v", QString::number(bitRate), "-g", "120", "-keyint_min", "120",
                 "-sc_threshold", "0", "-pix_fmt", "yuv420p", file});
         return ok ? file : QString();
     }();
@@ -100,6 +102,8 @@ void SeekLatency(benchmark::State& state)
         std::vector<double> ms;
         const double cpu = ProcessStats::cpuSeconds(getpid());
         for (double t : seekTimes()) {
+            if (state.range(0) > 0)
+                QThread::msleep(state.range(0));
             QElapsedTimer clock;
             clock.start();
             if (!f->waitServed(f->request(t), 10'000)) {
@@ -119,7 +123,15 @@ void SeekLatency(benchmark::State& state)
         state.SetIterationTime(ms[ms.size() / 2] / 1000);
     }
 }
-BENCHMARK(SeekLatency)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+// Back to back, and with a pause before each seek as a person clicking along the timeline
+// leaves one (idle processors take a while to get going again).
+BENCHMARK(SeekLatency)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->ArgName("pause_ms")
+    ->Arg(0)
+    ->Arg(300);
 
 void FfmpegSeek(benchmark::State& state)
 {
