@@ -122,15 +122,13 @@ void FrameFeed::run()
         m_servedChanged.notify_all();
         if (published)
             emit frameReady();
-        // Once the first picture is out and nothing else waits, the decoder gets ready for
-        // the first seek.
+        // Once the first picture is out, the decoder gets ready for the first seek while
+        // nothing else waits.
         if (!warm) {
-            std::unique_lock guard(m_lock);
-            if (m_requested == m_served && !m_stop) {
-                guard.unlock();
-                m_reader->warmUp();
-                warm = true;
-            }
+            warm = m_reader->warmUp([this] {
+                std::lock_guard guard(m_lock);
+                return m_stop || m_requested != m_served;
+            });
         }
     }
 }

@@ -201,17 +201,25 @@ double VideoFrameReader::duration() const
     return m_s->duration;
 }
 
-void VideoFrameReader::warmUp()
+bool VideoFrameReader::warmUp(const std::function<bool()>& interrupted)
 {
     State& s = *m_s;
     if (s.warm)
-        return;
-    s.warm = true;
+        return true;
     // Enough pictures for every decoding thread to take two.
     const int count = 2 * std::max(1, s.decoder->codec()->thread_count) + 4;
-    for (int i = 0; i < count && s.decoder->next(); ++i) { }
+    int i = 0;
+    for (; i < count; ++i) {
+        if ((interrupted && interrupted()) || !s.decoder->next())
+            break;
+    }
+    // Cut short by a request, it is done again later; the end of the file or a damaged one
+    // ends it for good.
+    s.warm = i == count || !interrupted || !interrupted();
     // The decoder no longer stands where the state says: start the next request afresh.
-    s.jump(0);
+    if (i > 0)
+        s.jump(0);
+    return s.warm;
 }
 
 long long VideoFrameReader::decodedCount() const

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QSize>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -45,7 +46,8 @@ public:
     // decoder's threads set up their tables and picture pools the first time they work,
     // which in a fresh process costs tens of milliseconds of newly touched memory that
     // would otherwise fall on the first seek. Pictures already handed out stay valid.
-    void warmUp();
+    // Stops early, to be done again later, as soon as `interrupted` says so; true once done.
+    bool warmUp(const std::function<bool()>& interrupted = {});
 
 private:
     struct State;

@@ -227,8 +227,14 @@ TEST_F(Frames, WarmingUpTheDecoderLeavesEveryPictureWhereItWas)
     auto reader = VideoFrameReader::open(path());
     ASSERT_TRUE(reader);
     ASSERT_EQ(frameNumber(reader->frameAt(1.0)->image), 30);
+    // A request cuts it short; it is done in full another time.
+    int asked = 0;
+    EXPECT_FALSE(reader->warmUp([&] { return ++asked > 3; }));
+    EXPECT_EQ(frameNumber(reader->frameAt(1.1)->image), 33);
+    ASSERT_EQ(frameNumber(reader->frameAt(1.0)->image), 30);
     const long long decoded = reader->decodedCount();
-    reader->warmUp();
+    EXPECT_TRUE(reader->warmUp([] { return false; }));
+    EXPECT_TRUE(reader->warmUp([] { return true; }));
     EXPECT_EQ(reader->decodedCount(), decoded);
     EXPECT_EQ(frameNumber(reader->frameAt(1.0)->image), 30);
     EXPECT_EQ(reader->decodedCount(), decoded);
