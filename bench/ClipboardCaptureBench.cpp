@@ -9,7 +9,7 @@
 // - a big history: 500 distinct 1 MB text copies, then 100 screenshots (PNG): peak
 //   resident memory and CPU time, each of the program's own process and of the processes
 //   it started (text recognition here, the clipboard reader in CopyQ), how long the last
-//   text takes to reach the disk.
+//   text takes to reach the disk, and how quickly the GUI thread answers throughout.
 // CopyQ is skipped, with a note, where it is not installed. Run inside a session:
 //   scripts/x11-session.sh build/bench/clipboard_capture_bench
 #include "bench/BenchSubject.h"
@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,9 +28,13 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QUuid>
+#include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstring>
 #include <functional>
+#include <poll.h>
 #include <thread>
 #include <xcb/xcb.h>
 
@@ -256,14 +261,15 @@ BENCHMARK(BM_LargeCopy)
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
 
-// Whether a window of the process sits inside another client's window (the tray's).
-bool trayIconDocked(xcb_connection_t* conn, qint64 pid)
+// The window of the process that sits inside another client's window (the tray's), or
+// none.
+xcb_window_t trayIconWindow(xcb_connection_t* conn, qint64 pid)
 {
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(conn)).data->root;
     xcb_intern_atom_reply_t* pidAtom
         = xcb_intern_atom_reply(conn, xcb_intern_atom(conn, 0, 11, "_NET_WM_PID"), nullptr);
     if (!pidAtom)
-        return false;
+        return XCB_WINDOW_NONE;
     const xcb_atom_t netWmPid = pidAtom->atom;
     free(pidAtom);
     QList<std::pair<xcb_window_t, xcb_window_t>> windows{{root, XCB_WINDOW_NONE}};
@@ -281,7 +287,7 @@ bool trayIconDocked(xcb_connection_t* conn, qint64 pid)
                 const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
                 free(attributes);
                 if (viewable)
-                    return true;
+                    return window;
             }
         }
         xcb_query_tree_reply_t* tree
@@ -293,7 +299,12 @@ bool trayIconDocked(xcb_connection_t* conn, qint64 pid)
             windows.append({children[c], window});
         free(tree);
     }
-    return false;
+    return XCB_WINDOW_NONE;
+}
+
+bool trayIconDocked(xcb_connection_t* conn, qint64 pid)
+{
+    return trayIconWindow(conn, pid) != XCB_WINDOW_NONE;
 }
 
 double secondsToTray(BenchSubject& subject, const std::function<bool()>& launch)
@@ -374,6 +385,117 @@ private:
     std::thread thread_;
 };
 
+// How quickly a program's GUI thread answers while it works, through the window manager's
+// liveness check: every 50 ms a _NET_WM_PING goes straight to one of the program's windows
+// (event mask 0, so only the client that made the window receives it). Qt answers it from
+// the GUI thread, after whatever that thread is busy with, by sending the message back to
+// the root window; this probe selects the root window's notify events with a connection
+// of its own and matches each answer to its ping by the counter carried as its time
+// stamp. CopyQ is a Qt program too, so both answer by the same road. A ping still
+// unanswered when the probe stops counts the time until then.
+struct AnswerTimes {
+    std::atomic<int> answered{0};
+
+    explicit AnswerTimes(xcb_window_t target)
+        : thread_([this, target] { run(target); })
+    {
+    }
+    ~AnswerTimes() { stop(); }
+    void stop()
+    {
+        if (thread_.joinable()) {
+            stopping_ = true;
+            thread_.join();
+        }
+    }
+    // After stop().
+    double worstMs() const { return times_.isEmpty() ? -1 : times_.last(); }
+    double percentileMs(double share) const
+    {
+        if (times_.isEmpty())
+            return -1;
+        const auto index = qsizetype(std::ceil(share * double(times_.size()))) - 1;
+        return times_[std::clamp<qsizetype>(index, 0, times_.size() - 1)];
+    }
+
+private:
+    void run(xcb_window_t target)
+    {
+        xcb_connection_t* conn = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(conn)) {
+            xcb_disconnect(conn);
+            return;
+        }
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(conn)).data->root;
+        const auto atom = [&](const char* name) {
+            xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+                conn, xcb_intern_atom(conn, 0, uint16_t(strlen(name)), name), nullptr);
+            const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+            free(reply);
+            return value;
+        };
+        const xcb_atom_t protocols = atom("WM_PROTOCOLS");
+        const xcb_atom_t ping = atom("_NET_WM_PING");
+        // Qt releases have sent the answer for StructureNotify or for SubstructureNotify
+        // beside SubstructureRedirect (which the window manager holds): both are selected.
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(conn, root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(conn);
+
+        constexpr qint64 kIntervalNs = 50'000'000;
+        QElapsedTimer clock;
+        clock.start();
+        QHash<uint32_t, qint64> waiting;
+        uint32_t counter = 0;
+        qint64 nextPing = 0;
+        while (!stopping_) {
+            if (clock.nsecsElapsed() >= nextPing) {
+                xcb_client_message_event_t message{};
+                message.response_type = XCB_CLIENT_MESSAGE;
+                message.format = 32;
+                message.window = target;
+                message.type = protocols;
+                message.data.data32[0] = ping;
+                message.data.data32[1] = ++counter;
+                message.data.data32[2] = target;
+                xcb_send_event(conn, 0, target, XCB_EVENT_MASK_NO_EVENT,
+                    reinterpret_cast<const char*>(&message));
+                xcb_flush(conn);
+                waiting.insert(counter, clock.nsecsElapsed());
+                nextPing += kIntervalNs;
+            }
+            const qint64 waitMs
+                = std::max<qint64>(1, (nextPing - clock.nsecsElapsed()) / 1'000'000);
+            pollfd fd{xcb_get_file_descriptor(conn), POLLIN, 0};
+            ::poll(&fd, 1, int(std::min<qint64>(waitMs, 50)));
+            while (xcb_generic_event_t* event = xcb_poll_for_event(conn)) {
+                if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+                    const auto* answer = reinterpret_cast<xcb_client_message_event_t*>(event);
+                    const auto found = waiting.find(answer->data.data32[1]);
+                    if (answer->type == protocols && answer->data.data32[0] == ping
+                        && answer->data.data32[2] == target && found != waiting.end()) {
+                        times_.append(double(clock.nsecsElapsed() - *found) / 1e6);
+                        waiting.erase(found);
+                        ++answered;
+                    }
+                }
+                free(event);
+            }
+            if (xcb_connection_has_error(conn))
+                break;
+        }
+        for (const qint64 sentAt : std::as_const(waiting))
+            times_.append(double(clock.nsecsElapsed() - sentAt) / 1e6);
+        std::sort(times_.begin(), times_.end());
+        xcb_disconnect(conn);
+    }
+
+    std::atomic<bool> stopping_{false};
+    // Written by the probe's thread only, read after it has ended.
+    QList<double> times_;
+    std::thread thread_;
+};
+
 // 500 distinct 1 MB texts, then 100 screenshots, copied 100 ms apart into each program in
 // turn (CopyQ on its own afterwards, so that they never share the CPU).
 void BM_BigHistory(benchmark::State& state)
@@ -401,46 +523,63 @@ void BM_BigHistory(benchmark::State& state)
         // Clips in the history at the end, of the texts + images copied: a program that
         // misses copies also spends less on them.
         int recorded = -1;
+        // The slowest answer of the GUI thread, and the 99th percentile, over the whole
+        // feed; -1 when the program answered no ping at all.
+        double answerWorstMs = -1;
+        double answerP99Ms = -1;
     };
-    const auto feed = [&](qint64 pid, const std::function<bool()>& lastOnDisk) {
-        Figures figures;
-        const double cpu0 = ProcessStats::treeCpuSeconds(pid);
-        const double own0 = ProcessStats::cpuSeconds(pid);
-        PeakMemory peak(pid);
-        QElapsedTimer clock;
-        clock.start();
-        for (int i = 0; i < texts; ++i) {
-            copyWithXclip(QByteArray::number(i) + " big " + base);
-            QThread::msleep(100);
-        }
-        QElapsedTimer disk;
-        disk.start();
-        if (waitFor(lastOnDisk, 120000))
-            figures.toDiskS = double(disk.elapsed()) / 1000.0;
-        for (const QByteArray& png : std::as_const(pngs)) {
-            copyImageWithXclip(png);
-            QThread::msleep(100);
-        }
-        waitIdle(pid, 1000, 300000);
-        peak.stop();
-        // VmHWM catches a peak between two samples.
-        figures.ownPeakMiB
-            = double(std::max(peak.own.load(), ProcessStats::peakResidentKiB(pid))) / 1024.0;
-        figures.helpersPeakMiB = double(peak.helpers) / 1024.0;
-        figures.peakMiB = double(peak.total) / 1024.0;
-        figures.cpu = ProcessStats::treeCpuSeconds(pid) - cpu0;
-        figures.ownCpu = ProcessStats::cpuSeconds(pid) - own0;
-        figures.helpersCpu = figures.cpu - figures.ownCpu;
-        return figures;
-    };
+    const auto feed
+        = [&](qint64 pid, xcb_window_t window, const std::function<bool()>& lastOnDisk) {
+              Figures figures;
+              AnswerTimes answers(window);
+              const double cpu0 = ProcessStats::treeCpuSeconds(pid);
+              const double own0 = ProcessStats::cpuSeconds(pid);
+              PeakMemory peak(pid);
+              QElapsedTimer clock;
+              clock.start();
+              for (int i = 0; i < texts; ++i) {
+                  copyWithXclip(QByteArray::number(i) + " big " + base);
+                  QThread::msleep(100);
+              }
+              QElapsedTimer disk;
+              disk.start();
+              if (waitFor(lastOnDisk, 120000))
+                  figures.toDiskS = double(disk.elapsed()) / 1000.0;
+              for (const QByteArray& png : std::as_const(pngs)) {
+                  copyImageWithXclip(png);
+                  QThread::msleep(100);
+              }
+              waitIdle(pid, 1000, 300000);
+              peak.stop();
+              answers.stop();
+              if (answers.answered > 0) {
+                  figures.answerWorstMs = answers.worstMs();
+                  figures.answerP99Ms = answers.percentileMs(0.99);
+              }
+              // VmHWM catches a peak between two samples.
+              figures.ownPeakMiB
+                  = double(std::max(peak.own.load(), ProcessStats::peakResidentKiB(pid))) / 1024.0;
+              figures.helpersPeakMiB = double(peak.helpers) / 1024.0;
+              figures.peakMiB = double(peak.total) / 1024.0;
+              figures.cpu = ProcessStats::treeCpuSeconds(pid) - cpu0;
+              figures.ownCpu = ProcessStats::cpuSeconds(pid) - own0;
+              figures.helpersCpu = figures.cpu - figures.ownCpu;
+              return figures;
+          };
 
     for (auto _ : state) {
         Figures ours;
         {
             Ours subject;
             xcb_connection_t* conn = xcb_connect(nullptr, nullptr);
+            xcb_window_t window = XCB_WINDOW_NONE;
             if (!subject.launch(texts + images + 100)
-                || !waitFor([&] { return trayIconDocked(conn, subject.pid()); }, 20000)) {
+                || !waitFor(
+                    [&] {
+                        window = trayIconWindow(conn, subject.pid());
+                        return window != XCB_WINDOW_NONE;
+                    },
+                    20000)) {
                 xcb_disconnect(conn);
                 state.SkipWithError("could not start the program");
                 return;
@@ -448,7 +587,7 @@ void BM_BigHistory(benchmark::State& state)
             xcb_disconnect(conn);
             QThread::sleep(2);
             const QByteArray last = QByteArray::number(texts - 1) + " big ";
-            ours = feed(subject.pid(), [&] {
+            ours = feed(subject.pid(), window, [&] {
                 QFile file(subject.clipsPath());
                 if (!file.open(QIODevice::ReadOnly))
                     return false;
@@ -469,6 +608,8 @@ void BM_BigHistory(benchmark::State& state)
             put("helpers_peak_MiB", figures.helpersPeakMiB);
             put("last_to_disk_s", figures.toDiskS);
             put("recorded", figures.recorded);
+            put("answer_worst_ms", figures.answerWorstMs);
+            put("answer_p99_ms", figures.answerP99Ms);
         };
         state.counters["copies"] = texts + images;
         report({}, ours);
@@ -477,15 +618,21 @@ void BM_BigHistory(benchmark::State& state)
         if (!copyqPath().isEmpty()) {
             Reference reference;
             xcb_connection_t* conn = xcb_connect(nullptr, nullptr);
+            xcb_window_t window = XCB_WINDOW_NONE;
             if (reference.launch(texts + images + 100)
-                && waitFor([&] { return trayIconDocked(conn, reference.pid()); }, 20000)) {
+                && waitFor(
+                    [&] {
+                        window = trayIconWindow(conn, reference.pid());
+                        return window != XCB_WINDOW_NONE;
+                    },
+                    20000)) {
                 QThread::sleep(2);
                 const auto size = [&] {
                     QByteArray out;
                     reference.run({"eval", "--", "print(size())"}, &out);
                     return out.trimmed().toInt();
                 };
-                copyq = feed(reference.pid(), [&] { return size() >= texts; });
+                copyq = feed(reference.pid(), window, [&] { return size() >= texts; });
                 copyq.recorded = size();
             }
             xcb_disconnect(conn);

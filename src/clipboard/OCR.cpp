@@ -176,6 +176,11 @@ void OCR::markAccurateWarm()
 
 void OCR::store(const char* key, const QString& value)
 {
+    // A sync rewrites and flushes the whole settings file, here on the main thread, and a
+    // warm model is told so again after every image: only a change is written.
+    const QVariant current = defaults_.value(QLatin1String(key));
+    if (current.isValid() && current.toString() == value)
+        return;
     defaults_.setValue(QLatin1String(key), value);
     defaults_.sync();
 }

@@ -152,6 +152,25 @@ TEST_F(OcrRunner, AColdModelIsGivenLongerAndAnAnswerMakesItWarm)
     EXPECT_EQ(modes(), (QStringList{"accurate", "fast"}));
 }
 
+TEST_F(OcrRunner, OnlyAModelThatBecomesWarmIsWrittenToTheSettingsFile)
+{
+    auto ocr = makeOcr();
+    script("accurate text Hello\n");
+    const QString file = dir.filePath("settings.conf");
+
+    EXPECT_EQ(recognize(*ocr).text, "Hello");
+    // On disk at once.
+    EXPECT_EQ(QSettings(file, QSettings::IniFormat).value("ocrAccurateWarmFor").toString(),
+        ocr->buildFingerprint());
+
+    // Every write rewrites and flushes the whole file on the main thread, which a burst
+    // of copied screenshots would wait for image after image.
+    ASSERT_TRUE(QFile::remove(file));
+    EXPECT_EQ(recognize(*ocr).text, "Hello");
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_TRUE(ocr->isAccurateWarm());
+}
+
 TEST_F(OcrRunner, AnAccurateRunThatOverranButSucceedsStillWarmsTheModel)
 {
     timeouts.killAfterMs = 4000;
