@@ -125,7 +125,8 @@ void FrameFeed::run()
         // Once the first picture is out, the decoder gets ready for the first seek while
         // nothing else waits.
         if (!warm) {
-            warm = m_reader->warmUp([this] {
+            warm = true;
+            m_reader->warmUp([this] {
                 std::lock_guard guard(m_lock);
                 return m_stop || m_requested != m_served;
             });

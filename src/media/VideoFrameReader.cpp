@@ -201,11 +201,14 @@ double VideoFrameReader::duration() const
     return m_s->duration;
 }
 
-bool VideoFrameReader::warmUp(const std::function<bool()>& interrupted)
+void VideoFrameReader::warmUp(const std::function<bool()>& interrupted)
 {
     State& s = *m_s;
+    // Once only: cut short, it would cost every request that cuts it a fresh start from
+    // the key frame, and the requests warm the decoder up themselves anyway.
     if (s.warm)
-        return true;
+        return;
+    s.warm = true;
     // Enough pictures for every decoding thread to take two.
     const int count = 2 * std::max(1, s.decoder->codec()->thread_count) + 4;
     int i = 0;
@@ -213,13 +216,9 @@ bool VideoFrameReader::warmUp(const std::function<bool()>& interrupted)
         if ((interrupted && interrupted()) || !s.decoder->next())
             break;
     }
-    // Cut short by a request, it is done again later; the end of the file or a damaged one
-    // ends it for good.
-    s.warm = i == count || !interrupted || !interrupted();
     // The decoder no longer stands where the state says: start the next request afresh.
     if (i > 0)
         s.jump(0);
-    return s.warm;
 }
 
 long long VideoFrameReader::decodedCount() const

@@ -45,9 +45,9 @@ public:
     // Decodes a few pictures from where the decoder stands and forgets them, once: the
     // decoder's threads set up their tables and picture pools the first time they work,
     // which in a fresh process costs tens of milliseconds of newly touched memory that
-    // would otherwise fall on the first seek. Pictures already handed out stay valid.
-    // Stops early, to be done again later, as soon as `interrupted` says so; true once done.
-    bool warmUp(const std::function<bool()>& interrupted = {});
+    // would otherwise fall on the first seek. Pictures already handed out stay valid. It
+    // gives way as soon as `interrupted` says so.
+    void warmUp(const std::function<bool()>& interrupted = {});
 
 private:
     struct State;

@@ -227,14 +227,8 @@ TEST_F(Frames, WarmingUpTheDecoderLeavesEveryPictureWhereItWas)
     auto reader = VideoFrameReader::open(path());
     ASSERT_TRUE(reader);
     ASSERT_EQ(frameNumber(reader->frameAt(1.0)->image), 30);
-    // A request cuts it short; it is done in full another time.
-    int asked = 0;
-    EXPECT_FALSE(reader->warmUp([&] { return ++asked > 3; }));
-    EXPECT_EQ(frameNumber(reader->frameAt(1.1)->image), 33);
-    ASSERT_EQ(frameNumber(reader->frameAt(1.0)->image), 30);
     const long long decoded = reader->decodedCount();
-    EXPECT_TRUE(reader->warmUp([] { return false; }));
-    EXPECT_TRUE(reader->warmUp([] { return true; }));
+    reader->warmUp();
     EXPECT_EQ(reader->decodedCount(), decoded);
     EXPECT_EQ(frameNumber(reader->frameAt(1.0)->image), 30);
     EXPECT_EQ(reader->decodedCount(), decoded);
@@ -243,6 +237,32 @@ TEST_F(Frames, WarmingUpTheDecoderLeavesEveryPictureWhereItWas)
     EXPECT_EQ(frameNumber(reader->frameAt(1.1)->image), 33);
     EXPECT_EQ(frameNumber(reader->frameAt(0.5)->image), 15);
     EXPECT_EQ(frameNumber(reader->frameAt(2.5)->image), 75);
+}
+
+TEST_F(Frames, AWarmUpCutShortByARequestIsNotTriedAgain)
+{
+    auto reader = VideoFrameReader::open(path());
+    ASSERT_TRUE(reader);
+    ASSERT_EQ(frameNumber(reader->frameAt(1.0)->image), 30);
+    int asked = 0;
+    reader->warmUp([&] { return ++asked > 3; });
+    EXPECT_EQ(frameNumber(reader->frameAt(1.1)->image), 33);
+    // Tried again, it would throw away where the decoder stands each time.
+    reader->warmUp();
+    const long long decoded = reader->decodedCount();
+    EXPECT_EQ(frameNumber(reader->frameAt(1.1 + 1.0 / kFps)->image), 34);
+    EXPECT_LE(reader->decodedCount() - decoded, 2);
+}
+
+TEST_F(Frames, PlayingOnRightAfterOpeningDecodesEachPictureOnce)
+{
+    FrameFeed feed(VideoFrameReader::open(path()));
+    ASSERT_TRUE(feed.waitServed(feed.request(0), 5000));
+    for (int i = 1; i <= 40; ++i)
+        ASSERT_TRUE(feed.waitServed(feed.request(double(i) / kFps), 5000));
+    EXPECT_EQ(frameNumber(feed.latest().image), 40);
+    // The 40 pictures, the reorder delay and one ahead, and at most one fresh start.
+    EXPECT_LE(feed.decodedCount(), 40 + 5 + 40);
 }
 
 TEST_F(Frames, PicturesFitTheStageSize)
