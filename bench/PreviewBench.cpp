@@ -1,5 +1,6 @@
 // The editor's preview on a 1080p60 screen recording made as the recorder makes them
-// (H.264 High, 6 bits a pixel a second, a key frame every 120 frames, B-frames):
+// (H.264 High, 6 bits a pixel a second, a key frame every 120 frames, B-frames that no
+// picture refers to):
 //   taskset -c 2,3 build/bench/preview_bench
 // - seek latency: 50 random exact seeks, back to back and 300 ms apart, from the request to
 //   the rendered stage picture, worst and median (goal: worst under 150 ms), and the CPU time a
@@ -41,11 +42,11 @@ const QString& recording()
     static const QString path = [] {
         const QString file = benchFolder().path() + "/recording.mp4";
         const int bitRate = std::max(1920 * 1080 * 6, 6'000'000);
-        const bool ok = ffmpeg(
-            {"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=1920x1080:rate=%1").arg(kFps), "-t",
-                QString::number(kSeconds), "-c:v", "libx264", "-profile:v", "high", "-preset",
-                "superfast", "-b:v", QString::number(bitRate), "-g", "120", "-keyint_min", "120",
-                "-sc_threshold", "0", "-pix_fmt", "yuv420p", file});
+        const bool ok = ffmpeg({"-f", "lavfi", "-i",
+            QStringLiteral("testsrc2=size=1920x1080:rate=%1").arg(kFps), "-t",
+            QString::number(kSeconds), "-c:v", "libx264", "-profile:v", "high", "-preset",
+            "superfast", "-b:v", QString::number(bitRate), "-g", "120", "-keyint_min", "120",
+            "-sc_threshold", "0", "-x264-params", "b-pyramid=none", "-pix_fmt", "yuv420p", file});
         return ok ? file : QString();
     }();
     return path;

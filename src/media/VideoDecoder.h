@@ -48,6 +48,9 @@ public:
     void skipUnreferencedBefore(double seconds) { m_skipBefore = seconds; }
     // Packets of such pictures left out so far without reaching the decoder.
     long long passedOver() const { return m_passedOver; }
+    // The H.264 unit length size h264Disposable() reads this stream's packets with (0 for
+    // start codes), or -1 for a stream of another kind.
+    int unitLengthSize() const { return m_lengthSize; }
 
 private:
     ff::InputContext m_input;

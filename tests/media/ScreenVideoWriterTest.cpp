@@ -1,11 +1,13 @@
 #include "media/ScreenVideoWriter.h"
 
 #include "ProbeCommand.h"
+#include "media/VideoDecoder.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -24,6 +26,21 @@ std::vector<uint8_t> picture(int width, int height, int n)
         pixels[i] = uint8_t(n * 7);
         pixels[i + 1] = uint8_t(255 - n * 3);
         pixels[i + 2] = uint8_t((i / 4) % width);
+    }
+    return pixels;
+}
+// A bar that moves across a still background, as on a screen, so that the encoder uses
+// B-frames.
+std::vector<uint8_t> movingBar(int width, int height, int n)
+{
+    std::vector<uint8_t> pixels(size_t(width) * height * 4, 200);
+    for (int y = height / 3; y < 2 * height / 3; ++y) {
+        for (int x = (n * 3) % width; x < std::min(width, (n * 3) % width + 24); ++x) {
+            uint8_t* p = &pixels[(size_t(y) * width + x) * 4];
+            p[0] = uint8_t(40 + y);
+            p[1] = 30;
+            p[2] = uint8_t(x);
+        }
     }
     return pixels;
 }
@@ -134,6 +151,44 @@ TEST(ScreenVideoWriter, WithoutAPictureFinishFailsAndLeavesNoFile)
     EXPECT_FALSE(error.empty());
     writer.reset();
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST(ScreenVideoWriter, NoPictureRefersToABFrameSoSeeksDecodeOnlyKeyAndPFrames)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("rec.mp4");
+    std::string error;
+    auto writer = ScreenVideoWriter::create(path.toStdString(), 320, 240, false, &error);
+    ASSERT_TRUE(writer) << error;
+    for (int n = 0; n < 130; ++n) {
+        const auto pixels = movingBar(320, 240, n);
+        ASSERT_TRUE(writer->submit(pixels.data(), 320 * 4, n));
+        while (writer->written() <= n)
+            std::this_thread::yield();
+    }
+    ASSERT_TRUE(writer->finish(&error)) << error;
+
+    auto decoder = VideoDecoder::open(path.toStdString());
+    ASSERT_TRUE(decoder);
+    const int lengthSize = decoder->unitLengthSize();
+    ASSERT_EQ(lengthSize, 4);
+    // Whether each picture's packet could be left out, by its time stamp.
+    std::map<int64_t, bool> disposable;
+    AVPacket* packet = av_packet_alloc();
+    while (av_read_frame(decoder->input(), packet) >= 0) {
+        disposable[packet->pts] = h264Disposable(packet->data, packet->size, lengthSize);
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    ASSERT_TRUE(decoder->seek(0));
+    int bFrames = 0;
+    while (AVFrame* f = decoder->next()) {
+        if (f->pict_type != AV_PICTURE_TYPE_B)
+            continue;
+        ++bFrames;
+        EXPECT_TRUE(disposable[f->pts]) << "the B-frame at " << f->pts << " is a reference";
+    }
+    EXPECT_GT(bFrames, 20);
 }
 
 } // namespace vx
