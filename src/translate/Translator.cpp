@@ -165,39 +165,9 @@ void Translator::translate(
     const QByteArray body = "q=" + QUrl::toPercentEncoding(text);
 
     QNetworkReply* reply = network_->post(request, body);
-    auto transfer = std::make_shared<Transfer>();
-    // A deadline for the whole answer: a transfer time-out starts again with every byte,
-    // so a server sending one byte a second would keep the caller waiting for ever.
-    auto* deadline = new QTimer(reply);
-    deadline->setSingleShot(true);
-    connect(deadline, &QTimer::timeout, reply, [reply, transfer] {
-        transfer->timedOut = true;
-        reply->abort();
-    });
-    deadline->start(timeout_);
-    auto guardSize = [reply, transfer](qint64 announced) {
-        if (transfer->oversized)
-            return;
-        if (announced > kMaxAnswerBytes || transfer->received.size() > kMaxAnswerBytes) {
-            transfer->oversized = true;
-            reply->abort();
-        }
-    };
-    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, guardSize] {
-        guardSize(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
-    });
-    connect(reply, &QNetworkReply::readyRead, reply, [reply, transfer, guardSize] {
-        transfer->received.append(reply->readAll());
-        guardSize(0);
-    });
-    connect(reply, &QNetworkReply::finished, this,
-        [this, reply, transfer, key, text, from, to, receiver, done = std::move(done)] {
-            reply->deleteLater();
-            if (reply->isOpen())
-                transfer->received.append(reply->readAll());
-            if (transfer->received.size() > kMaxAnswerBytes)
-                transfer->oversized = true;
-            const Outcome outcome = outcomeOf(reply, *transfer, text, from, to);
+    readBounded(reply, timeout_, kMaxAnswerBytes, this,
+        [this, key, text, from, to, receiver, done = std::move(done)](const BoundedAnswer& answer) {
+            const Outcome outcome = outcomeOf(answer, text, from, to);
             if (const auto* result = std::get_if<TranslationResult>(&outcome))
                 store(key, *result);
             if (receiver)
@@ -205,28 +175,29 @@ void Translator::translate(
         });
 }
 
-Translator::Outcome Translator::outcomeOf(QNetworkReply* reply, const Transfer& transfer,
-    const QString& text, const QString& from, const QString& to) const
+Translator::Outcome Translator::outcomeOf(
+    const BoundedAnswer& answer, const QString& text, const QString& from, const QString& to)
 {
-    // Our own aborts come first: they leave only a cancelled transfer behind.
-    if (transfer.oversized)
+    using End = BoundedAnswer::End;
+    switch (answer.end) {
+    case End::tooLarge:
         return TranslatorError{TranslatorError::tooLarge, {}};
-    if (transfer.timedOut)
+    case End::timedOut:
         return TranslatorError{TranslatorError::timedOut, {}};
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const int code = status.toInt();
-    const bool redirect = reply->error() == QNetworkReply::InsecureRedirectError
-        || reply->error() == QNetworkReply::TooManyRedirectsError
-        || (status.isValid() && code >= 300 && code < 400);
-    if (redirect)
-        return TranslatorError{TranslatorError::redirectRefused, reply->errorString()};
-    if (reply->error() != QNetworkReply::NoError && !status.isValid())
-        return TranslatorError{TranslatorError::network, reply->errorString()};
-    if (code != 200)
-        return TranslatorError{TranslatorError::serverError, {}, code};
-    if (reply->error() != QNetworkReply::NoError) // the body broke off
-        return TranslatorError{TranslatorError::network, reply->errorString()};
-    return parseAnswer(transfer.received, text, from, to);
+    case End::redirected:
+        return TranslatorError{TranslatorError::redirectRefused, answer.error};
+    case End::cancelled:
+    case End::unreachable:
+    case End::brokenOff:
+        return TranslatorError{TranslatorError::network, answer.error};
+    case End::status:
+        return TranslatorError{TranslatorError::serverError, {}, answer.status};
+    case End::body:
+        break;
+    }
+    if (answer.status != 200)
+        return TranslatorError{TranslatorError::serverError, {}, answer.status};
+    return parseAnswer(answer.body, text, from, to);
 }
 
 Translator::Outcome Translator::parseAnswer(

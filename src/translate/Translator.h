@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AppLanguage.h"
+#include "core/BoundedReply.h"
 #include "translate/TranslationResult.h"
 #include "translate/TranslatorError.h"
 
@@ -69,14 +70,8 @@ private:
     static Outcome parseAnswer(
         const QByteArray& body, const QString& text, const QString& from, const QString& to);
     QUrl requestURL(const QString& from, const QString& to) const;
-    // What one request has gathered so far, shared by the reply's handlers.
-    struct Transfer {
-        QByteArray received;
-        bool oversized = false;
-        bool timedOut = false;
-    };
-    Outcome outcomeOf(QNetworkReply* reply, const Transfer& transfer, const QString& text,
-        const QString& from, const QString& to) const;
+    static Outcome outcomeOf(
+        const BoundedAnswer& answer, const QString& text, const QString& from, const QString& to);
     void store(const QString& key, const TranslationResult& result);
 
     QUrl serviceBase_;

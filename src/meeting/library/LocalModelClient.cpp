@@ -1,5 +1,7 @@
 #include "meeting/library/LocalModelClient.h"
 
+#include "core/BoundedReply.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,24 +29,6 @@ void keepToOrigin(QNetworkRequest& request)
     request.setAttribute(
         QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
 }
-
-// Aborts the reply once `budget` is spent, however the bytes trickle in meanwhile (a
-// transfer time-out starts again with every byte). `first` runs just before.
-void abortAfter(
-    QNetworkReply* reply, std::chrono::milliseconds budget, std::function<void()> first = {})
-{
-    QTimer::singleShot(budget, reply, [reply, first = std::move(first)] {
-        if (first)
-            first();
-        reply->abort();
-    });
-}
-
-struct Transfer {
-    QByteArray received;
-    bool timedOut = false;
-    bool oversized = false;
-};
 
 } // namespace
 
@@ -79,16 +63,10 @@ void LocalModelClient::probe(
 {
     QNetworkRequest request(below(endpoint, QStringLiteral("models")));
     keepToOrigin(request);
-    QNetworkReply* reply = network_->get(request);
-    abortAfter(reply, probeDeadline_);
-    connect(
-        reply, &QNetworkReply::finished, context ? context : this, [reply, done = std::move(done)] {
-            reply->deleteLater();
-            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            const bool ok
-                = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
-            done(ok ? MinutesAvailability::State::available
-                    : MinutesAvailability::State::notReachable);
+    readBounded(network_->get(request), probeDeadline_, kMaxAnswerBytes, context ? context : this,
+        [done = std::move(done)](const BoundedAnswer& answer) {
+            done(answer.end == BoundedAnswer::End::body ? MinutesAvailability::State::available
+                                                        : MinutesAvailability::State::notReachable);
         });
 }
 
@@ -113,49 +91,29 @@ QPointer<QNetworkReply> LocalModelClient::chat(const QUrl& endpoint, const QStri
     QNetworkReply* reply
         = network_->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
 
-    auto transfer = std::make_shared<Transfer>();
-    // A model that trickles bytes must not hold the minutes for ever.
-    abortAfter(reply, answerDeadline_, [transfer] { transfer->timedOut = true; });
-    connect(reply, &QNetworkReply::readyRead, reply, [reply, transfer] {
-        transfer->received.append(reply->readAll());
-        if (transfer->received.size() > kMaxAnswerBytes) {
-            transfer->oversized = true;
-            reply->abort();
-        }
-    });
     const QString origin = endpoint.toString(QUrl::RemovePath);
-    connect(reply, &QNetworkReply::finished, context ? context : this,
-        [reply, transfer, origin, done = std::move(done)] {
-            reply->deleteLater();
-            if (reply->isOpen())
-                transfer->received.append(reply->readAll());
+    // A model that trickles bytes must not hold the minutes for ever.
+    readBounded(reply, answerDeadline_, kMaxAnswerBytes, context ? context : this,
+        [origin, done = std::move(done)](const BoundedAnswer& answer) {
             using Code = MinutesError::Code;
-            const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            const int status = statusValue.toInt();
-            if (transfer->timedOut)
+            using End = BoundedAnswer::End;
+            switch (answer.end) {
+            case End::body:
+                return done(readChatAnswer(answer.body));
+            case End::timedOut:
                 return done(MinutesError{Code::timedOut});
-            if (transfer->oversized)
+            case End::tooLarge:
                 return done(MinutesError{Code::badReply, QStringLiteral("answer too large")});
-            switch (reply->error()) {
-            case QNetworkReply::NoError:
-                break;
-            case QNetworkReply::OperationCanceledError:
+            case End::cancelled:
                 return done(MinutesError{Code::cancelled});
-            case QNetworkReply::InsecureRedirectError:
-            case QNetworkReply::TooManyRedirectsError:
-                return done(MinutesError{Code::redirectRefused, reply->errorString()});
-            default:
-                if (!statusValue.isValid())
-                    return done(MinutesError{Code::notReachable, origin});
-                break;
-            }
-            if (status >= 300 && status < 400)
-                return done(MinutesError{Code::redirectRefused});
-            if (status < 200 || status >= 300)
-                return done(MinutesError{Code::httpStatus, {}, status});
-            if (reply->error() != QNetworkReply::NoError) // the body broke off
+            case End::redirected:
+                return done(MinutesError{Code::redirectRefused, answer.error});
+            case End::status:
+                return done(MinutesError{Code::httpStatus, {}, answer.status});
+            case End::unreachable:
+            case End::brokenOff:
                 return done(MinutesError{Code::notReachable, origin});
-            done(readChatAnswer(transfer->received));
+            }
         });
     return reply;
 }
