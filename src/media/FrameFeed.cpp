@@ -81,7 +81,6 @@ void FrameFeed::run()
 {
     qint64 lastKey = 0;
     QSize lastStage;
-    bool warm = false;
     for (;;) {
         double wanted = 0;
         bool redraw = false;
@@ -123,14 +122,11 @@ void FrameFeed::run()
         if (published)
             emit frameReady();
         // Once the first picture is out, the decoder gets ready for the first seek while
-        // nothing else waits.
-        if (!warm) {
-            warm = true;
-            m_reader->warmUp([this] {
-                std::lock_guard guard(m_lock);
-                return m_stop || m_requested != m_served;
-            });
-        }
+        // nothing else waits (the reader does this once only).
+        m_reader->warmUp([this] {
+            std::lock_guard guard(m_lock);
+            return m_stop || m_requested != m_served;
+        });
     }
 }
 

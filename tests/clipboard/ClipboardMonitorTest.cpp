@@ -445,7 +445,8 @@ public:
             done(std::nullopt);
             return;
         }
-        ClipboardContent read{content->offered};
+        ClipboardContent read;
+        read.offered = content->offered;
         for (QString next = choose(read); !next.isEmpty(); next = choose(read))
             read.data.insert(next, content->data.value(next));
         if (read.data.contains("UTF8_STRING"))
