@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QStringDecoder>
@@ -16,7 +17,8 @@
 namespace
 {
 
-constexpr int kPollIntervalMs = 300;
+// How soon a claimed file whose writer still holds it open is looked at again.
+constexpr int kDrainRetryMs = 300;
 
 bool ownedPrivately(const struct stat& st)
 {
@@ -74,16 +76,51 @@ DebugCommandChannel::DebugCommandChannel(AppSettings& settings, QObject* parent)
 
 void DebugCommandChannel::start()
 {
-    if (timer_)
+    if (watcher_)
         return;
     const QVariant value = settings_.database().value("debugCommandFile");
     if (value.typeId() != QMetaType::QString || value.toString().isEmpty())
         return;
-    const QString path = value.toString();
-    timer_ = new QTimer(this);
-    timer_->setInterval(kPollIntervalMs);
-    connect(timer_, &QTimer::timeout, this, [this, path] { poll(path); });
-    timer_->start();
+    path_ = value.toString();
+    watcher_ = new QFileSystemWatcher(this);
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, &DebugCommandChannel::changed);
+    connect(watcher_, &QFileSystemWatcher::fileChanged, this, &DebugCommandChannel::changed);
+    drainTimer_ = new QTimer(this);
+    drainTimer_->setSingleShot(true);
+    drainTimer_->setInterval(kDrainRetryMs);
+    connect(drainTimer_, &QTimer::timeout, this, &DebugCommandChannel::changed);
+    watchPaths();
+    // Lines written before the program started are run now.
+    changed();
+}
+
+QStringList DebugCommandChannel::watchedPaths() const
+{
+    return watcher_ ? watcher_->directories() + watcher_->files() : QStringList();
+}
+
+void DebugCommandChannel::changed()
+{
+    poll(path_);
+    watchPaths();
+    if (claimed_)
+        drainTimer_->start();
+}
+
+// A rename or a new file drops inotify's watch on the old one, so the file is watched
+// again after every change; the folder's watch sees it created.
+void DebugCommandChannel::watchPaths()
+{
+    const QString folder = QFileInfo(path_).absolutePath();
+    if (!watcher_->directories().contains(folder))
+        watcher_->addPath(folder);
+    if (QFileInfo::exists(path_) && !watcher_->files().contains(path_))
+        watcher_->addPath(path_);
+    if (claimed_) {
+        const QString claimed = QFile::decodeName(claimed_->path);
+        if (!watcher_->files().contains(claimed))
+            watcher_->addPath(claimed);
+    }
 }
 
 void DebugCommandChannel::poll(const QString& path)

@@ -6,10 +6,12 @@
 #include <optional>
 
 class AppSettings;
+class QFileSystemWatcher;
 class QTimer;
 
 // A side door for scripts: when the `debugCommandFile` setting names a file at start-up,
-// that file is polled every 0.3 s and each of its lines is announced by lineReceived().
+// the file and its folder are watched (inotify, through QFileSystemWatcher) and each line
+// written to the file is announced by lineReceived(). Nothing runs until the file changes.
 // Main thread only.
 class DebugCommandChannel : public QObject
 {
@@ -19,11 +21,12 @@ public:
     // `settings` outlives the channel.
     explicit DebugCommandChannel(AppSettings& settings, QObject* parent = nullptr);
 
-    // Starts the poll timer when `debugCommandFile` names a file; otherwise the channel
-    // stays off, with no timer at all. Once the timer runs, a second call does nothing.
+    // Starts watching when `debugCommandFile` names a file; otherwise the channel stays
+    // off, with no watcher at all. Once it watches, a second call does nothing.
     void start();
-    // The running poll timer, or nullptr while the channel is off.
-    QTimer* timer() const { return timer_; }
+    // The paths being watched: the command file's folder, the file once it exists, and a
+    // claimed file whose writer still has it open. Empty while the channel is off.
+    QStringList watchedPaths() const;
 
     // One poll. The file is obeyed only when it is a regular file (not a link) of this
     // user with no group or other access, in a folder only this user can write. A
@@ -48,9 +51,15 @@ private:
 
     bool drainClaimed(ClaimedFile& claimed);
     void deliver(const QByteArray& text);
+    void changed();
+    void watchPaths();
 
     AppSettings& settings_;
-    QTimer* timer_ = nullptr;
+    QString path_;
+    QFileSystemWatcher* watcher_ = nullptr;
+    // Runs only while a claimed file's writer still holds it open: closing a file makes
+    // no change event, so its last unfinished line is looked for again shortly.
+    QTimer* drainTimer_ = nullptr;
     // A command that spins an event loop of its own must not start a second poll inside
     // the first one.
     bool polling_ = false;

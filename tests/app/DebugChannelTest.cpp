@@ -244,25 +244,34 @@ TEST_F(DebugChannel, LosesAndRepeatsNothingWhileAWriterAppends)
     EXPECT_EQ(leftovers(), QStringList());
 }
 
-TEST_F(DebugChannel, PollsEveryThreeTenthsOfASecondOnlyWhenConfigured)
+TEST_F(DebugChannel, WatchesTheFileOnlyWhenConfiguredAndRunsEachNewLine)
 {
     // Without the setting the channel never starts.
     AppSettings::shared().database().remove("debugCommandFile");
     channel.start();
-    EXPECT_EQ(channel.timer(), nullptr);
+    EXPECT_EQ(channel.watchedPaths(), QStringList());
     EXPECT_EQ(channel.findChild<QTimer*>(), nullptr);
 
+    // Configured before the file exists: the folder's watch sees it made.
     AppSettings::shared().database().setValue("debugCommandFile", path);
     channel.start();
-    ASSERT_NE(channel.timer(), nullptr);
-    EXPECT_EQ(channel.timer()->interval(), 300);
-    EXPECT_TRUE(channel.timer()->isActive());
-    // Started once: a second start makes no second timer.
+    EXPECT_EQ(channel.watchedPaths(), QStringList({QFileInfo(path).absolutePath()}));
+    // No timer runs while nothing is written.
+    for (QTimer* timer : channel.findChildren<QTimer*>())
+        EXPECT_FALSE(timer->isActive());
+    // Started once: a second start makes no second watcher.
     channel.start();
     EXPECT_EQ(channel.findChildren<QTimer*>().size(), 1);
 
     write("notch:meeting\n");
-    EXPECT_TRUE(waitUntil([&] { return !received.isEmpty(); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return received.size() == 1; }, 10000));
     EXPECT_EQ(received, QStringList({"notch:meeting"}));
+    // The file put back after the claim is watched in its turn.
+    append(path, "notch:close\n");
+    EXPECT_TRUE(waitUntil([&] { return received.size() == 2; }, 10000));
+    EXPECT_EQ(received, QStringList({"notch:meeting", "notch:close"}));
+    EXPECT_TRUE(channel.watchedPaths().contains(path));
+    for (QTimer* timer : channel.findChildren<QTimer*>())
+        EXPECT_FALSE(timer->isActive());
     AppSettings::shared().database().remove("debugCommandFile");
 }
