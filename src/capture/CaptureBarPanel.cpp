@@ -3,7 +3,7 @@
 #include "capture/BarTile.h"
 #include "core/TextLookup.h"
 #include "ui/IconButton.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -27,7 +27,7 @@ QWidget* groupView(const CaptureBarPanel::Group& group,
     column->setSpacing(5);
     // The blank caption of the last group still takes its line, so all tiles stand level.
     auto* caption = new QLabel(group.caption.toUpper(), view);
-    QFont font = UiStyle::systemFont(9, QFont::Black);
+    QFont font = Theme::font(9, QFont::Black);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
     caption->setFont(font);
     caption->setTextFormat(Qt::PlainText);

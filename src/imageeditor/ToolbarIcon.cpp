@@ -1,7 +1,7 @@
 #include "imageeditor/ToolbarIcon.h"
 
 #include "ui/Symbols.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -42,16 +42,16 @@ void ToolbarIcon::setActive(bool active)
 QColor ToolbarIcon::fillColor() const
 {
     if (active_)
-        return UiStyle::accentColor();
+        return Theme::accent();
     // A disabled button gets no hover highlight.
-    return UiStyle::white(hovered() && isEnabled() ? 0.1 : 0);
+    return Theme::white(hovered() && isEnabled() ? 0.1 : 0);
 }
 
 QColor ToolbarIcon::symbolColor() const
 {
     if (active_)
         return Qt::white;
-    return UiStyle::white(isEnabled() ? 0.75 : 0.25);
+    return Theme::white(isEnabled() ? 0.75 : 0.25);
 }
 
 void ToolbarIcon::paintButton(QPainter& painter)

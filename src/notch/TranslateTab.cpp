@@ -12,7 +12,7 @@
 #include "translate/TranslateViewModel.h"
 #include "ui/IconButton.h"
 #include "ui/PillButton.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QBoxLayout>
 #include <QPlainTextEdit>
@@ -40,7 +40,7 @@ TranslateTab::TranslateTab(
         = new PillButton(displayText(L("Dịch  ⌘↩")), QStringLiteral("character.bubble"), this);
     paste_ = new PillButton(L("Dán"), QStringLiteral("doc.on.clipboard"), this);
     clear_ = new IconButton(
-        QStringLiteral("xmark.circle.fill"), L("Xóa"), 11, UiStyle::white(0.5), false, this);
+        QStringLiteral("xmark.circle.fill"), L("Xóa"), 11, Theme::white(0.5), false, this);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(kColumnSpacing);

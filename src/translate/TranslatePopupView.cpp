@@ -9,7 +9,7 @@
 #include "translate/Translator.h"
 #include "ui/IconButton.h"
 #include "ui/Symbols.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 #include "ui/VisualEffect.h"
 
 #include <QApplication>
@@ -268,7 +268,7 @@ void TranslatePopupView::paintLogo(QWidget* logo)
     const QRectF box(logo->rect());
     QLinearGradient ink(box.topLeft(), box.bottomRight());
     ink.setColorAt(0, QColor(255, 45, 85)); // the system pink
-    ink.setColorAt(1, UiStyle::orangeColor());
+    ink.setColorAt(1, Theme::orange());
     painter.setFont(Symbols::font(kLogoSize));
     painter.setPen(QPen(QBrush(ink), 1));
     painter.drawText(box, Qt::AlignCenter, QString::fromUcs4(&glyph->codePoint, 1));
@@ -297,7 +297,7 @@ void TranslatePopupView::paintEvent(QPaintEvent*)
     const QRectF card = cardRect().translated(0, kShadowOffsetY);
     for (int i = kShadowSteps; i >= 1; --i) {
         const qreal spread = kShadowRadius * i / kShadowSteps;
-        painter.setBrush(UiStyle::black(kShadowOpacity / kShadowSteps));
+        painter.setBrush(Theme::black(kShadowOpacity / kShadowSteps));
         painter.drawRoundedRect(card.adjusted(-spread, -spread, spread, spread),
             kCornerRadius + spread, kCornerRadius + spread);
     }

@@ -17,7 +17,7 @@
 #include "ui/FlowLayout.h"
 #include "ui/HoverCursor.h"
 #include "ui/IconButton.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -201,10 +201,10 @@ QWidget* TranslateResultView::buildSourceSection()
     sourcePhonetic_->setFont(serif);
     expand_ = new QPushButton(section);
     expand_->setFlat(true);
-    expand_->setFont(UiStyle::systemFont(11));
+    expand_->setFont(Theme::font(11));
     expand_->setFocusPolicy(Qt::NoFocus);
     expand_->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: %1; }")
-                               .arg(UiStyle::accentColor().name()));
+                               .arg(Theme::accent().name()));
     pointingHandOnHover(expand_);
     connect(expand_, &QPushButton::clicked, this,
         [this] { vm_.setExpandedSource(!vm_.expandedSource()); });
@@ -240,7 +240,7 @@ QWidget* TranslateResultView::buildLanguageBar()
     targetMenu_->setAutoRaise(true);
     targetMenu_->setPopupMode(QToolButton::InstantPopup);
     targetMenu_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    targetMenu_->setFont(UiStyle::systemFont(11, QFont::DemiBold));
+    targetMenu_->setFont(Theme::font(11, QFont::DemiBold));
     targetMenu_->setFocusPolicy(Qt::NoFocus);
     pointingHandOnHover(targetMenu_);
     targetChoices_ = std::make_unique<QMenu>();
@@ -285,7 +285,7 @@ QWidget* TranslateResultView::buildErrorRow()
     errorText_->setWordWrap(true);
     row->addWidget(errorText_, 1);
     retry_ = new QPushButton(L("Thử lại"), widget);
-    retry_->setFont(UiStyle::systemFont(11));
+    retry_->setFont(Theme::font(11));
     retry_->setFocusPolicy(Qt::NoFocus);
     pointingHandOnHover(retry_);
     connect(retry_, &QPushButton::clicked, &vm_, &TranslateViewModel::run);
@@ -462,8 +462,7 @@ void TranslateResultView::updateSource()
         return;
     const bool isShort = sourceIsShort();
     sourceText_->setText(vm_.text());
-    sourceText_->setFont(
-        UiStyle::systemFont(isShort ? 19 : 13, isShort ? QFont::Bold : QFont::Normal));
+    sourceText_->setFont(Theme::font(isShort ? 19 : 13, isShort ? QFont::Bold : QFont::Normal));
     TranslateViewKit::setTone(sourceText_, isShort ? Tone::primary : Tone::secondary);
     // Whole lines only: the text is cut where its last allowed line ends.
     const int lines = sourceLineLimit();
@@ -554,11 +553,10 @@ void TranslateResultView::applyColors()
 {
     TranslateViewKit::applyTones(this);
     // A divider at half the strength of a separator line.
-    divider_->setStyleSheet(
-        QStringLiteral("background: %1;")
-            .arg(UiStyle::cssColor(TranslateViewKit::primary(palette(), 0.08))));
+    divider_->setStyleSheet(QStringLiteral("background: %1;")
+                                .arg(Theme::cssColor(TranslateViewKit::primary(palette(), 0.08))));
     const QString bar = QStringLiteral("background: %1; border-radius: 4px;")
-                            .arg(UiStyle::cssColor(TranslateViewKit::primary(palette(), 0.08)));
+                            .arg(Theme::cssColor(TranslateViewKit::primary(palette(), 0.08)));
     for (QWidget* b : placeholderBars_)
         b->setStyleSheet(bar);
 }

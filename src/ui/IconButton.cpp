@@ -1,7 +1,7 @@
 #include "ui/IconButton.h"
 
 #include "ui/Symbols.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QPainter>
 #include <QtMath>
@@ -47,7 +47,7 @@ void IconButton::setActive(bool active)
 QColor IconButton::foregroundColor() const
 {
     if (active_)
-        return UiStyle::accentColor();
+        return Theme::accent();
     if (tint_)
         return *tint_;
     QColor secondary = palette().color(QPalette::WindowText);

@@ -1,7 +1,7 @@
 #include "videoeditor/VEIcon.h"
 
 #include "ui/Symbols.h"
-#include "videoeditor/VEPalette.h"
+#include "ui/Theme.h"
 
 #include <QPainter>
 #include <QtMath>
@@ -60,14 +60,14 @@ QColor VEIcon::symbolColor() const
     if (active_)
         return Qt::white;
     if (hovered())
-        return tint_.value_or(VEPalette::text());
-    return VEPalette::withOpacity(VEPalette::text(), disabled_ ? 0.25 : 0.7);
+        return tint_.value_or(Theme::text());
+    return Theme::withOpacity(Theme::text(), disabled_ ? 0.25 : 0.7);
 }
 
 QColor VEIcon::fillColor() const
 {
     if (active_)
-        return VEPalette::accent();
+        return Theme::Editor::accent();
     if (hovered() && !disabled_)
         return QColor::fromRgbF(1, 1, 1, 0.09f);
     return Qt::transparent;

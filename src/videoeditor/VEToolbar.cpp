@@ -3,10 +3,11 @@
 #include "core/KeyGlyphs.h"
 #include "core/TextLookup.h"
 #include "ui/Symbols.h"
+#include "ui/Theme.h"
 #include "video/VideoDoc.h"
+#include "videoeditor/SegmentLook.h"
 #include "videoeditor/VEButton.h"
 #include "videoeditor/VEIcon.h"
-#include "videoeditor/VEPalette.h"
 
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -38,7 +39,7 @@ QWidget* divider(int height, int padding, QWidget* parent)
     rule->setGeometry(padding, 0, 1, height);
     rule->setAutoFillBackground(true);
     QPalette p = rule->palette();
-    p.setColor(QPalette::Window, VEPalette::line());
+    p.setColor(QPalette::Window, Theme::line());
     rule->setPalette(p);
     return holder;
 }
@@ -74,7 +75,7 @@ protected:
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9.5, 9.5);
         painter.fillPath(shape, QColor::fromRgbF(1, 1, 1, 0.04f));
-        painter.setPen(QPen(VEPalette::line(), 1));
+        painter.setPen(QPen(Theme::line(), 1));
         painter.drawPath(shape);
     }
 };
@@ -112,11 +113,11 @@ VEToolbar::VEToolbar(VideoDoc& doc, Actions actions, QWidget* parent)
     leftRow->addWidget(film);
     fileName_ = new QLabel(left_);
     fileName_->setTextFormat(Qt::PlainText);
-    fileName_->setFont(VEPalette::font(12, QFont::Medium));
+    fileName_->setFont(Theme::font(12, QFont::Medium));
     fileName_->setFixedWidth(kFileNameWidth);
     {
         QPalette p = fileName_->palette();
-        p.setColor(QPalette::WindowText, VEPalette::textDim());
+        p.setColor(QPalette::WindowText, Theme::textDim());
         fileName_->setPalette(p);
         const QString base = QFileInfo(doc_.path()).completeBaseName();
         fileName_->setText(
@@ -136,27 +137,26 @@ VEToolbar::VEToolbar(VideoDoc& doc, Actions actions, QWidget* parent)
     centreRow->addWidget(divider(16, 3, centre_));
     for (SegKind kind :
         {SegKind::cut, SegKind::zoom, SegKind::speed, SegKind::blur, SegKind::title}) {
-        auto* button = new VEIcon(
-            VEPalette::kindSymbol(kind), addHelp(kind), 30, VEPalette::kindColor(kind), centre_);
+        auto* button = new VEIcon(SegmentLook::kindSymbol(kind), addHelp(kind), 30,
+            SegmentLook::kindColor(kind), centre_);
         connect(button, &QAbstractButton::clicked, this,
             [this, kind] { doc_.addSegment(kind, doc_.current()); });
         add_[kind] = button;
         centreRow->addWidget(button);
     }
     centreRow->addWidget(divider(16, 3, centre_));
-    autoZoom_ = new VEIcon("wand.and.stars", QString(), 30, VEPalette::standardPurple(), centre_);
+    autoZoom_ = new VEIcon("wand.and.stars", QString(), 30, Theme::systemPurple(), centre_);
     connect(autoZoom_, &QAbstractButton::clicked, this, [this] { doc_.autoZoomFromClicks(false); });
-    music_ = new VEIcon("music.note", L("Thêm nhạc nền"), 30, VEPalette::pink(), centre_);
+    music_ = new VEIcon("music.note", L("Thêm nhạc nền"), 30, Theme::Editor::pink(), centre_);
     connect(music_, &QAbstractButton::clicked, this, &VEToolbar::onMusic);
     backdrop_ = new VEIcon("rectangle.inset.filled", L("Nền, lề, bo góc và bóng cho video"), 30,
-        VEPalette::accent(), centre_);
+        Theme::Editor::accent(), centre_);
     connect(backdrop_, &QAbstractButton::clicked, this, &VEToolbar::onBackdrop);
     centreRow->addWidget(autoZoom_);
     centreRow->addWidget(music_);
     centreRow->addWidget(backdrop_);
     centreRow->addWidget(divider(16, 3, centre_));
-    delete_ = new VEIcon(
-        "trash", shown("Xoá đoạn đang chọn (⌫)"), 30, VEPalette::standardRed(), centre_);
+    delete_ = new VEIcon("trash", shown("Xoá đoạn đang chọn (⌫)"), 30, Theme::systemRed(), centre_);
     connect(delete_, &QAbstractButton::clicked, this, [this] { doc_.deleteSelected(); });
     centreRow->addWidget(delete_);
 
@@ -288,13 +288,13 @@ void VEToolbar::placeGroups()
 void VEToolbar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), VEPalette::panel());
-    painter.fillRect(QRect(0, height() - 1, width(), 1), VEPalette::line());
+    painter.fillRect(rect(), Theme::Editor::panel());
+    painter.fillRect(QRect(0, height() - 1, width(), 1), Theme::line());
     const QWidget* film = left_->findChild<QWidget*>("film");
     if (film) {
         painter.setRenderHint(QPainter::Antialiasing);
         const QRect box = film->geometry().translated(left_->pos());
-        Symbols::draw(painter, QRectF(box), QStringLiteral("film"), 12, VEPalette::textFaint());
+        Symbols::draw(painter, QRectF(box), QStringLiteral("film"), 12, Theme::textFaint());
     }
 }
 

@@ -4,7 +4,7 @@
 #include "imageeditor/Checkerboard.h"
 #include "imageeditor/ToolPalette.h"
 #include "imageeditor/ToolbarIcon.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -101,16 +101,16 @@ TEST(ToolbarIconTest, DisabledIgnoresClicksAndActiveWinsOverDisabled)
     QObject::connect(&icon, &QAbstractButton::clicked, [&] { ++clicks; });
     QTest::mouseClick(&icon, Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
-    EXPECT_EQ(icon.symbolColor(), UiStyle::white(0.75));
+    EXPECT_EQ(icon.symbolColor(), Theme::white(0.75));
 
     icon.setEnabled(false);
     QTest::mouseClick(&icon, Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
-    EXPECT_EQ(icon.symbolColor(), UiStyle::white(0.25));
+    EXPECT_EQ(icon.symbolColor(), Theme::white(0.25));
 
     icon.setActive(true);
     EXPECT_EQ(icon.symbolColor(), QColor(Qt::white));
-    EXPECT_EQ(icon.fillColor(), UiStyle::accentColor());
+    EXPECT_EQ(icon.fillColor(), Theme::accent());
 }
 
 TEST(CheckerboardTest, CellsStartDarkAtTheTopLeftAndAreCutAtTheEdges)

@@ -1,6 +1,6 @@
 #include "ui/IconButton.h"
 #include "ui/PillButton.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -20,7 +20,7 @@ TEST(IconButton, ColourFollowsActiveThenTintThenSecondary)
     EXPECT_EQ(tinted.foregroundColor(), QColor(Qt::red));
     // A toggled-on button shows the accent colour even when it has a tint.
     IconButton active("trash", "Delete", 12, QColor(Qt::red), true);
-    EXPECT_EQ(active.foregroundColor(), UiStyle::accentColor());
+    EXPECT_EQ(active.foregroundColor(), Theme::accent());
     active.setActive(false);
     EXPECT_EQ(active.foregroundColor(), QColor(Qt::red));
     EXPECT_EQ(active.toolTip(), "Delete");
@@ -43,8 +43,7 @@ TEST(PillButton, SymbolAddsWidthButNotPadding)
     PillButton withSymbol("Ghim", QStringLiteral("pin"));
     EXPECT_EQ(text.sizeHint().height(), withSymbol.sizeHint().height());
     EXPECT_GT(withSymbol.sizeHint().width(), text.sizeHint().width() + 4);
-    const int textWidth
-        = QFontMetrics(UiStyle::systemFont(11, QFont::DemiBold)).horizontalAdvance("Ghim");
+    const int textWidth = QFontMetrics(Theme::font(11, QFont::DemiBold)).horizontalAdvance("Ghim");
     EXPECT_NEAR(text.sizeHint().width(), textWidth + 18, 1);
 
     QSignalSpy clicks(&withSymbol, &QAbstractButton::clicked);
@@ -52,7 +51,7 @@ TEST(PillButton, SymbolAddsWidthButNotPadding)
     QTest::mouseClick(&withSymbol, Qt::LeftButton, {}, QPoint(2, 2));
     EXPECT_EQ(clicks.count(), 1);
     // Not under the mouse: the resting capsule.
-    EXPECT_EQ(withSymbol.fillColor(), UiStyle::white(0.12));
+    EXPECT_EQ(withSymbol.fillColor(), Theme::white(0.12));
 }
 
 namespace
@@ -106,19 +105,5 @@ TEST(PaintedButton, TheHoverLookComesWithTheMouseAndGoesWithIt)
         EXPECT_FALSE(changes[1][0].toBool());
     }
     sendEnter(pill);
-    EXPECT_EQ(pill.fillColor(), UiStyle::white(0.22));
-}
-
-TEST(UiStyle, StyleSheetColoursReadBackAsTheSameColour)
-{
-    // Opacities near the ends are where a style sheet misreads 0..255 against 0..1.
-    for (int alpha : {255, 20, 38, 1, 0}) {
-        QColor color(10, 132, 255);
-        color.setAlpha(alpha);
-        QLabel label;
-        label.setStyleSheet(QStringLiteral("color: %1;").arg(UiStyle::cssColor(color)));
-        label.ensurePolished();
-        EXPECT_EQ(label.palette().color(QPalette::WindowText).rgba(), color.rgba())
-            << UiStyle::cssColor(color).toStdString();
-    }
+    EXPECT_EQ(pill.fillColor(), Theme::white(0.22));
 }

@@ -1,8 +1,7 @@
 #include "meeting/ui/QuietButton.h"
 
-#include "meeting/ui/MeetingDesign.h"
 #include "ui/Symbols.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QPainter>
 
@@ -44,15 +43,15 @@ void QuietButton::setTint(const QColor& tint)
 
 QColor QuietButton::symbolColor() const
 {
-    return active_ || hovered() ? MeetingDesign::text() : tint_;
+    return active_ || hovered() ? Theme::text() : tint_;
 }
 
 QColor QuietButton::backgroundColor() const
 {
     if (active_)
-        return UiStyle::white(kActiveOpacity);
+        return Theme::white(kActiveOpacity);
     if (hovered())
-        return MeetingDesign::hover();
+        return Theme::hover();
     return Qt::transparent;
 }
 

@@ -4,12 +4,12 @@
 #include "core/TextLookup.h"
 #include "meeting/library/MeetingStore.h"
 #include "meeting/recorder/MeetingAudioMix.h"
-#include "meeting/ui/MeetingDesign.h"
 #include "meeting/ui/MeetingPlayer.h"
 #include "meeting/ui/MeetingReviewView.h"
 #include "meeting/ui/PlaybackControls.h"
 #include "meeting/ui/QuietButton.h"
 #include "meeting/ui/ReviewWidgets.h"
+#include "ui/Theme.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -32,7 +32,7 @@ ReviewExportBar::ReviewExportBar(MeetingReviewView& review, MeetingPlayer& playe
     else
         row->addStretch(1); // keeps the buttons at the right end
 
-    const QColor dim = MeetingDesign::textDim();
+    const QColor dim = Theme::textDim();
     copy_ = new QuietButton(QStringLiteral("doc.on.doc"), L("Sao chép biên bản"), false, dim, this);
     connect(copy_, &QAbstractButton::clicked, &review_, &MeetingReviewView::copyMinutes);
     row->addWidget(copy_);
@@ -49,7 +49,7 @@ ReviewExportBar::ReviewExportBar(MeetingReviewView& review, MeetingPlayer& playe
     row->addWidget(translate_);
 
     QLabel* face = ReviewWidgets::symbolLabel(
-        QStringLiteral("square.and.arrow.up"), 13, MeetingDesign::textDim(), nullptr);
+        QStringLiteral("square.and.arrow.up"), 13, Theme::textDim(), nullptr);
     face->setFixedSize(30, 30);
     exportMenu_ = new PopupMenu([this] { return exportItems(); }, face, this);
     exportMenu_->setToolTip(L("Xuất"));

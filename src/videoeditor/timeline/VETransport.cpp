@@ -3,10 +3,10 @@
 #include "core/TextLookup.h"
 #include "ui/PaintedButton.h"
 #include "ui/Symbols.h"
+#include "ui/Theme.h"
 #include "video/TimeTexts.h"
 #include "video/VideoDoc.h"
 #include "videoeditor/VEIcon.h"
-#include "videoeditor/VEPalette.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -22,7 +22,7 @@ namespace vx
 namespace
 {
 
-namespace P = VEPalette;
+namespace P = Theme;
 
 constexpr int kBarHeight = 48;
 constexpr qreal kIconSize = 26;
@@ -40,7 +40,7 @@ public:
 protected:
     void paintButton(QPainter& p) override
     {
-        fillRounded(p, 6, P::fill());
+        fillRounded(p, 6, P::Editor::fill());
         p.setFont(P::font(11, QFont::DemiBold, true));
         p.setPen(P::textDim());
         p.drawText(rect(), Qt::AlignCenter, text());
@@ -79,7 +79,7 @@ public:
         setFocusPolicy(Qt::NoFocus);
     }
 
-    QColor tint() const { return rate_ != 1 ? P::standardOrange() : P::textDim(); }
+    QColor tint() const { return rate_ != 1 ? P::systemOrange() : P::textDim(); }
     void setRate(double rate)
     {
         if (rate == rate_ && !text().isEmpty())
@@ -102,7 +102,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(P::fill());
+        p.setBrush(P::Editor::fill());
         p.drawRoundedRect(QRectF(rect()), 7, 7);
         const QColor c = tint();
         qreal x = 8;
@@ -178,9 +178,10 @@ VETransport::VETransport(VideoDoc& doc, QWidget* parent)
     toEnd_ = icon("forward.end.fill", L("Về cuối (End)"));
     length_ = timeLabel(this, QFont::Medium, Qt::AlignLeft);
     length_->setToolTip(L("Thời lượng sau khi sửa"));
-    trimBefore_
-        = icon("arrow.right.to.line", L("Cắt bỏ phần trước vị trí đang xem (I)"), P::yellow());
-    trimAfter_ = icon("arrow.left.to.line", L("Cắt bỏ phần sau vị trí đang xem (O)"), P::yellow());
+    trimBefore_ = icon(
+        "arrow.right.to.line", L("Cắt bỏ phần trước vị trí đang xem (I)"), P::Editor::yellow());
+    trimAfter_
+        = icon("arrow.left.to.line", L("Cắt bỏ phần sau vị trí đang xem (O)"), P::Editor::yellow());
     mute_ = icon("speaker.wave.2.fill", L("Bật / tắt tiếng video"));
     auto* speed = new SpeedButton(this);
     speed_ = speed;
@@ -279,7 +280,7 @@ void VETransport::refresh()
     // The tolerance keeps an edit of exactly 0.05 s, which binary fractions make a hair
     // longer, from counting as a change of length.
     const bool changed = std::abs(output - doc_.duration()) > 0.05 + 1e-9;
-    setTextColor(length_, changed ? P::yellow() : P::textDim());
+    setTextColor(length_, changed ? P::Editor::yellow() : P::textDim());
     mute_->setSymbol(doc_.muted() ? QStringLiteral("speaker.slash.fill")
                                   : QStringLiteral("speaker.wave.2.fill"));
     mute_->setActive(doc_.muted());
@@ -303,7 +304,7 @@ QColor VETransport::speedColor() const
 void VETransport::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), P::panel());
+    p.fillRect(rect(), P::Editor::panel());
     p.fillRect(QRectF(0, 0, width(), 1), P::line());
     p.fillRect(QRectF(0, height() - 1, width(), 1), P::line());
 }

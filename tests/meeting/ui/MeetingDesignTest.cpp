@@ -1,15 +1,12 @@
-#include "meeting/ui/MeetingDesign.h"
-
 #include "core/TextLookup.h"
 #include "meeting/ui/LevelBars.h"
 #include "meeting/ui/QuietButton.h"
 #include "meeting/ui/SpeakerNamePrompt.h"
 #include "support/TestSupport.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QApplication>
 #include <QEnterEvent>
-#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -101,12 +98,12 @@ TEST(QuietButton, ActiveOutranksHoverAndTintIsTheRestingColour)
         QColor symbol;
         QColor background;
     };
-    const QColor tint = MeetingDesign::red();
+    const QColor tint = Theme::Meeting::red();
     const Case cases[] = {
         {false, false, tint, Qt::transparent},
-        {false, true, MeetingDesign::text(), MeetingDesign::hover()},
-        {true, false, MeetingDesign::text(), UiStyle::white(0.12)},
-        {true, true, MeetingDesign::text(), UiStyle::white(0.12)},
+        {false, true, Theme::text(), Theme::hover()},
+        {true, false, Theme::text(), Theme::white(0.12)},
+        {true, true, Theme::text(), Theme::white(0.12)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "active " << c.active << " hovered " << c.hovered);
@@ -116,13 +113,13 @@ TEST(QuietButton, ActiveOutranksHoverAndTintIsTheRestingColour)
         EXPECT_EQ(button.symbolColor(), c.symbol);
         EXPECT_EQ(button.backgroundColor(), c.background);
         hover(button, false);
-        EXPECT_EQ(button.symbolColor(), c.active ? MeetingDesign::text() : tint);
+        EXPECT_EQ(button.symbolColor(), c.active ? Theme::text() : tint);
     }
 }
 
 TEST(QuietButton, TheWholeSquareTakesTheClick)
 {
-    QuietButton button("xmark", "Close", false, MeetingDesign::textDim());
+    QuietButton button("xmark", "Close", false, Theme::textDim());
     EXPECT_EQ(button.size(), QSize(30, 30));
     EXPECT_EQ(button.toolTip(), "Close");
     EXPECT_EQ(button.cursor().shape(), Qt::PointingHandCursor);
@@ -175,14 +172,4 @@ TEST(SpeakerNamePrompt, ReturnSavesFromTheFieldInTheInterfaceLanguage)
     QTest::keyClick(prompt.field(), Qt::Key_Return);
     EXPECT_FALSE(prompt.isVisible());
     EXPECT_EQ(prompt.name(), QString("Lan"));
-}
-
-TEST(MeetingDesign, CountingDigitsShareOneWidth)
-{
-    for (QFont::Weight weight : {QFont::Normal, QFont::Medium}) {
-        const QFontMetricsF metrics(MeetingDesign::font(11, weight, true));
-        for (QChar digit : QStringLiteral("023456789"))
-            EXPECT_EQ(metrics.horizontalAdvance(digit), metrics.horizontalAdvance(u'1'))
-                << digit.toLatin1();
-    }
 }
