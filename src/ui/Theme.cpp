@@ -27,25 +27,12 @@ QFont font(qreal size, QFont::Weight weight, bool tabularDigits)
     return font;
 }
 
-QColor accent()
-{
-    return QColor(10, 132, 255);
-}
-
-QColor orange()
-{
-    return QColor(255, 149, 0);
-}
-
-QColor green()
-{
-    return QColor(52, 199, 89);
-}
-
-QColor secondary()
-{
-    return white(0.55);
-}
+// clang-format off
+QColor accent() { return QColor(10, 132, 255); }
+QColor orange() { return QColor(255, 149, 0); }
+QColor green() { return QColor(52, 199, 89); }
+QColor secondary() { return white(0.55); }
+// clang-format on
 
 QColor white(qreal opacity)
 {
@@ -61,45 +48,16 @@ QColor black(qreal opacity)
     return c;
 }
 
-QColor text()
-{
-    return white(0.92);
-}
-
-QColor textDim()
-{
-    return white(0.55);
-}
-
-QColor textFaint()
-{
-    return white(0.32);
-}
-
-QColor line()
-{
-    return white(0.08);
-}
-
-QColor hover()
-{
-    return white(0.06);
-}
-
-QColor systemRed()
-{
-    return QColor(255, 69, 58);
-}
-
-QColor systemOrange()
-{
-    return QColor(255, 159, 10);
-}
-
-QColor systemPurple()
-{
-    return QColor(191, 90, 242);
-}
+// clang-format off
+QColor text() { return white(0.92); }
+QColor textDim() { return white(0.55); }
+QColor textFaint() { return white(0.32); }
+QColor line() { return white(0.08); }
+QColor hover() { return white(0.06); }
+QColor systemRed() { return QColor(255, 69, 58); }
+QColor systemOrange() { return QColor(255, 159, 10); }
+QColor systemPurple() { return QColor(191, 90, 242); }
+// clang-format on
 
 QColor withOpacity(const QColor& color, qreal opacity)
 {

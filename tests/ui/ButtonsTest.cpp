@@ -1,5 +1,6 @@
 #include "ui/IconButton.h"
 #include "ui/PillButton.h"
+#include "ui/Switch.h"
 #include "ui/Theme.h"
 
 #include <QApplication>
@@ -106,4 +107,40 @@ TEST(PaintedButton, TheHoverLookComesWithTheMouseAndGoesWithIt)
     }
     sendEnter(pill);
     EXPECT_EQ(pill.fillColor(), Theme::white(0.22));
+}
+
+TEST(Switch, KnobSitsRightWhileOnAndFollowingEmitsNothing)
+{
+    struct Case {
+        const char* name;
+        Switch::Look look;
+        QRectF offKnob;
+        QRectF onKnob;
+    };
+    const Switch::Look filling{Qt::blue, Qt::gray, Qt::white, Qt::white, 0};
+    const Case cases[] = {
+        {"inset track", Switch::panelLook(), {2, 2, 11, 11}, {13, 2, 11, 11}},
+        {"full track", filling, {1.5, 1.5, 12, 12}, {12.5, 1.5, 12, 12}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Switch toggle(c.look, "Sound");
+        EXPECT_EQ(toggle.size(), QSize(26, 15));
+        EXPECT_EQ(toggle.toolTip(), "Sound");
+        EXPECT_EQ(toggle.knobRect(), c.offKnob);
+        EXPECT_EQ(toggle.trackColor(), c.look.offTrack);
+
+        QSignalSpy toggles(&toggle, &QAbstractButton::toggled);
+        QTest::mouseClick(&toggle, Qt::LeftButton, {}, QPoint(3, 7));
+        EXPECT_EQ(toggles.count(), 1);
+        EXPECT_TRUE(toggle.isChecked());
+        EXPECT_EQ(toggle.knobRect(), c.onKnob);
+        EXPECT_EQ(toggle.trackColor(), c.look.onTrack);
+
+        toggle.follow(false);
+        EXPECT_FALSE(toggle.isChecked());
+        EXPECT_EQ(toggles.count(), 1);
+        toggle.setEnabled(false);
+        EXPECT_EQ(toggle.knobColor(), c.look.disabledKnob);
+    }
 }

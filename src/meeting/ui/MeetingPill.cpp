@@ -6,9 +6,9 @@
 #include "meeting/recorder/MeetingClock.h"
 #include "meeting/recorder/MeetingRecorder.h"
 #include "meeting/ui/FilledButton.h"
-#include "meeting/ui/LevelBars.h"
 #include "meeting/ui/MeetingPanel.h"
 #include "meeting/ui/MeetingUI.h"
+#include "ui/LevelBars.h"
 #include "ui/PaintedButton.h"
 #include "ui/Theme.h"
 

@@ -2,7 +2,7 @@
 
 #include "meeting/library/Meeting.h"
 #include "meeting/library/MeetingFileExport.h"
-#include "meeting/ui/PopupMenu.h"
+#include "ui/PopupMenu.h"
 
 #include <QList>
 #include <QUuid>

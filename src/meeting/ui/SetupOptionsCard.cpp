@@ -2,9 +2,9 @@
 
 #include "core/TextLookup.h"
 #include "meeting/library/MeetingPrefs.h"
-#include "meeting/ui/MiniSwitch.h"
 #include "meeting/ui/SetupWidgets.h"
 #include "ui/PaintedButton.h"
+#include "ui/Switch.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 
@@ -129,7 +129,7 @@ SetupOptionsCard::SetupOptionsCard(
 }
 
 QWidget* SetupOptionsCard::optionRow(
-    const QString& title, const QString& subtitle, MiniSwitch*& toggle, QLabel** titleLabel)
+    const QString& title, const QString& subtitle, Switch*& toggle, QLabel** titleLabel)
 {
     auto* row = new QWidget(this);
     row->setMinimumHeight(40);
@@ -145,7 +145,7 @@ QWidget* SetupOptionsCard::optionRow(
         texts->addWidget(plainLabel(subtitle, Theme::font(11.5), Theme::textFaint(), row));
     layout->addLayout(texts);
     layout->addStretch(1);
-    toggle = new MiniSwitch(row);
+    toggle = new Switch(QString(), row);
     layout->addWidget(toggle);
     return row;
 }

@@ -3,9 +3,9 @@
 #include "core/TextLookup.h"
 #include "meeting/library/MeetingPrefs.h"
 #include "meeting/library/SpeechLanguages.h"
-#include "meeting/ui/MiniSwitch.h"
 #include "meeting/ui/PlainTextButton.h"
 #include "meeting/ui/SetupWidgets.h"
+#include "ui/Switch.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 
@@ -155,7 +155,7 @@ QWidget* SetupSourcesCard::buildRow(Person person)
     r.language->setToolTip(L("Ngôn ngữ người này nói — chọn đúng để nhận dạng chính xác nhất"));
     header->addWidget(r.language);
 
-    r.toggle = new MiniSwitch(rowWidget);
+    r.toggle = new Switch(QString(), rowWidget);
     connect(r.toggle, &QAbstractButton::toggled, this, [this, me](bool on) {
         if (me)
             prefs_.setUseMic(on);
@@ -276,7 +276,7 @@ QPixmap SetupSourcesCard::sourceAppIcon() const
     return appIconLabel_->pixmap();
 }
 
-MiniSwitch* SetupSourcesCard::sourceSwitch(Person person) const
+Switch* SetupSourcesCard::sourceSwitch(Person person) const
 {
     return row(person).toggle;
 }

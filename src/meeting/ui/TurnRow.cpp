@@ -2,9 +2,9 @@
 
 #include "core/TextLookup.h"
 #include "meeting/ui/PlainTextButton.h"
-#include "meeting/ui/PopupMenu.h"
 #include "ui/HoverCursor.h"
 #include "ui/PaintedButton.h"
+#include "ui/PopupMenu.h"
 #include "ui/Symbols.h"
 #include "ui/TextLayout.h"
 #include "ui/Theme.h"

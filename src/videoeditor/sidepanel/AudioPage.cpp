@@ -219,7 +219,7 @@ QWidget* VEAudioPanel::soundCard(QWidget* parent)
         content->layout()->addWidget(new VEHint(L("Bản quay này không có tiếng."), content));
         return new VECard(L("Tiếng của video"), content, nullptr, parent);
     }
-    soundSwitch_ = new MiniSwitch(L("Bật / tắt tiếng video"));
+    soundSwitch_ = new Switch(PageBuilders::switchLook(), L("Bật / tắt tiếng video"));
     connect(soundSwitch_, &QAbstractButton::toggled, this, [this](bool on) { doc_.setMuted(!on); });
     soundWave_ = new MiniWave(Theme::Editor::green(), 34, content);
     content->layout()->addWidget(soundWave_);

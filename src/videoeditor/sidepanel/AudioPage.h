@@ -11,11 +11,11 @@
 #include <vector>
 
 class QLabel;
+class Switch;
 
 namespace vx
 {
 
-class MiniSwitch;
 class VEButton;
 class VEIcon;
 class VESlider;
@@ -82,7 +82,7 @@ public:
     VEAudioPanel(VideoDoc& doc, std::function<void()> pickMusic, QWidget* parent = nullptr);
 
     // Absent without sound.
-    MiniSwitch* soundSwitch() const { return soundSwitch_; }
+    Switch* soundSwitch() const { return soundSwitch_; }
     MiniWave* soundWave() const { return soundWave_; }
     VESlider* volumeSlider() const { return volume_; }
     // Present while no music is set.
@@ -108,7 +108,7 @@ private:
     std::function<void()> pickMusic_;
     QWidget* body_ = nullptr;
     std::optional<std::pair<bool, bool>> shownShape_;
-    MiniSwitch* soundSwitch_ = nullptr;
+    Switch* soundSwitch_ = nullptr;
     MiniWave* soundWave_ = nullptr;
     VESlider* volume_ = nullptr;
     MusicDropZone* dropZone_ = nullptr;

@@ -80,7 +80,7 @@ VEBackdropPanel::VEBackdropPanel(VideoDoc& doc, QWidget* parent)
     page->addWidget(new PanelHeader(
         QStringLiteral("rectangle.inset.filled"), Theme::Editor::accent(), L("Nền"), this));
 
-    enabled_ = new MiniSwitch(QString(), this);
+    enabled_ = new Switch(PageBuilders::switchLook(), QString(), this);
     connect(enabled_, &QAbstractButton::toggled, this,
         [this](bool on) { write([on](Backdrop& b) { b.enabled = on; }); });
     page->addWidget(new VECard(L("Nền cho video"),
@@ -122,7 +122,7 @@ VEBackdropPanel::VEBackdropPanel(VideoDoc& doc, QWidget* parent)
     auto* shadowRow = new QHBoxLayout;
     shadowRow->addWidget(PageBuilders::caption(L("Đổ bóng"), frame));
     shadowRow->addStretch(1);
-    shadow_ = new MiniSwitch(QString(), frame);
+    shadow_ = new Switch(PageBuilders::switchLook(), QString(), frame);
     connect(shadow_, &QAbstractButton::toggled, this,
         [this](bool on) { write([on](Backdrop& b) { b.shadow = on; }); });
     shadowRow->addWidget(shadow_);

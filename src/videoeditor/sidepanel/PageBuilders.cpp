@@ -72,33 +72,13 @@ void PanelHeader::setBadge(const std::optional<QString>& text)
     badge_->setVisible(text.has_value());
 }
 
-MiniSwitch::MiniSwitch(const QString& help, QWidget* parent)
-    : PaintedButton(parent)
-{
-    setCheckable(true);
-    setToolTip(help);
-    setFixedSize(sizeHint());
-}
-
-void MiniSwitch::follow(bool on)
-{
-    const QSignalBlocker quiet(this);
-    setChecked(on);
-}
-
-void MiniSwitch::paintButton(QPainter& painter)
-{
-    fillCapsule(
-        painter, isChecked() ? Theme::Editor::accent() : Theme::withOpacity(Qt::white, 0.2));
-    const qreal knob = height() - 3;
-    const qreal x = isChecked() ? width() - knob - 1.5 : 1.5;
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::white);
-    painter.drawEllipse(QRectF(x, 1.5, knob, knob));
-}
-
 namespace PageBuilders
 {
+
+Switch::Look switchLook()
+{
+    return {Theme::Editor::accent(), Theme::withOpacity(Qt::white, 0.2), Qt::white, Qt::white, 0};
+}
 
 QLabel* caption(const QString& text, QWidget* parent)
 {

@@ -7,10 +7,10 @@
 #include "meeting/library/SpeechLanguages.h"
 #include "meeting/recorder/MeetingClock.h"
 #include "meeting/recorder/MeetingRecorder.h"
-#include "meeting/ui/MiniSwitch.h"
 #include "meeting/ui/SetupOptionsCard.h"
 #include "meeting/ui/SetupSourcesCard.h"
 #include "platform/AudioCapture.h"
+#include "ui/Switch.h"
 #include "ui/Theme.h"
 
 #include <QLabel>

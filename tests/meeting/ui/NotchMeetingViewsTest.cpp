@@ -6,7 +6,6 @@
 #include "meeting/recorder/MeetingClock.h"
 #include "meeting/recorder/MeetingRecorder.h"
 #include "meeting/ui/FilledButton.h"
-#include "meeting/ui/LevelBars.h"
 #include "meeting/ui/MeetingControl.h"
 #include "meeting/ui/MeetingListRow.h"
 #include "meeting/ui/MeetingPanel.h"
@@ -15,6 +14,7 @@
 #include "meeting/ui/NotchMeetingTab.h"
 #include "support/TestSupport.h"
 #include "support/fake/FakePanelWindowHints.h"
+#include "ui/LevelBars.h"
 #include "ui/Theme.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "meeting/ui/PopupMenu.h"
+#include "ui/PopupMenu.h"
 
 #include "ui/HoverCursor.h"
 #include "ui/Theme.h"
