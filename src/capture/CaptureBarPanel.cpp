@@ -2,7 +2,7 @@
 
 #include "capture/BarTile.h"
 #include "core/TextLookup.h"
-#include "ui/IconButton.h"
+#include "ui/SymbolButton.h"
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
@@ -86,8 +86,8 @@ CaptureBarPanel::CaptureBarPanel(
         }
         row->addWidget(groupView(groups[i], press, this), 0, Qt::AlignTop);
     }
-    auto* close = new IconButton(
-        QStringLiteral("xmark"), L("Đóng (Esc)"), 11, QColor(255, 255, 255, 153), false, this);
+    auto* close = new SymbolButton(QStringLiteral("xmark"), L("Đóng (Esc)"),
+        SymbolButton::panel(11, QColor(255, 255, 255, 153)), this);
     close->setObjectName(QStringLiteral("close"));
     close->setFixedSize(22, 22);
     connect(close, &QAbstractButton::clicked, this, &QWidget::close);

@@ -4,9 +4,9 @@
 #include "core/TextLookup.h"
 #include "imageeditor/EditorDoc.h"
 #include "imageeditor/LabeledButton.h"
-#include "imageeditor/ToolbarIcon.h"
 #include "translate/TextButton.h"
 #include "ui/HoverCursor.h"
+#include "ui/SymbolButton.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 
@@ -60,11 +60,11 @@ EditorToolbar::EditorToolbar(
     row->setContentsMargins(10, 0, 10, 0);
     row->setSpacing(4);
 
-    undo_ = new ToolbarIcon(
-        QStringLiteral("arrow.uturn.backward"), keyGlyphsToNames(L("Hoàn tác (⌘Z)")), 30, this);
+    undo_ = new SymbolButton(QStringLiteral("arrow.uturn.backward"),
+        keyGlyphsToNames(L("Hoàn tác (⌘Z)")), SymbolButton::toolbar(), this);
     connect(undo_, &QAbstractButton::clicked, this, [this] { doc_.undo(); });
-    redo_ = new ToolbarIcon(
-        QStringLiteral("arrow.uturn.forward"), keyGlyphsToNames(L("Làm lại (⇧⌘Z)")), 30, this);
+    redo_ = new SymbolButton(QStringLiteral("arrow.uturn.forward"),
+        keyGlyphsToNames(L("Làm lại (⇧⌘Z)")), SymbolButton::toolbar(), this);
     connect(redo_, &QAbstractButton::clicked, this, [this] { doc_.redo(); });
     row->addWidget(undo_);
     row->addWidget(redo_);

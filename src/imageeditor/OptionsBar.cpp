@@ -3,9 +3,9 @@
 #include "core/KeyGlyphs.h"
 #include "core/TextLookup.h"
 #include "imageeditor/EditorDoc.h"
-#include "imageeditor/ToolbarIcon.h"
 #include "translate/TextButton.h"
 #include "ui/PaintedButton.h"
+#include "ui/SymbolButton.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 
@@ -233,11 +233,12 @@ OptionsBar::OptionsBar(EditorDoc& doc, QWidget* parent)
     row->addWidget(leading_);
     row->addStretch(1);
 
-    delete_ = new ToolbarIcon(
-        QStringLiteral("trash"), keyGlyphsToNames(L("Xoá mục đang chọn (⌫)")), 30, this);
+    delete_ = new SymbolButton(QStringLiteral("trash"),
+        keyGlyphsToNames(L("Xoá mục đang chọn (⌫)")), SymbolButton::toolbar(), this);
     connect(delete_, &QAbstractButton::clicked, this, [this] { doc_.deleteSelected(); });
     row->addWidget(delete_);
-    revert_ = new ToolbarIcon(QStringLiteral("arrow.counterclockwise"), L("Về ảnh gốc"), 30, this);
+    revert_ = new SymbolButton(
+        QStringLiteral("arrow.counterclockwise"), L("Về ảnh gốc"), SymbolButton::toolbar(), this);
     connect(revert_, &QAbstractButton::clicked, this, [this] { doc_.revertToOriginal(); });
     row->addWidget(revert_);
     size_ = new QLabel(this);
@@ -253,14 +254,14 @@ OptionsBar::OptionsBar(EditorDoc& doc, QWidget* parent)
     auto* zoomRow = new QHBoxLayout(zoom);
     zoomRow->setContentsMargins(0, 0, 0, 0);
     zoomRow->setSpacing(0);
-    zoomOut_
-        = new ToolbarIcon(QStringLiteral("minus"), keyGlyphsToNames(L("Thu nhỏ (⌘-)")), 24, zoom);
+    zoomOut_ = new SymbolButton(QStringLiteral("minus"), keyGlyphsToNames(L("Thu nhỏ (⌘-)")),
+        SymbolButton::toolbar(24), zoom);
     connect(zoomOut_, &QAbstractButton::clicked, this,
         [this] { doc_.setZoom(zoomedOut(doc_.zoom())); });
     zoomReset_ = new PercentButton(zoom);
     connect(zoomReset_, &QAbstractButton::clicked, this, [this] { doc_.setZoom(1); });
-    zoomIn_
-        = new ToolbarIcon(QStringLiteral("plus"), keyGlyphsToNames(L("Phóng to (⌘+)")), 24, zoom);
+    zoomIn_ = new SymbolButton(QStringLiteral("plus"), keyGlyphsToNames(L("Phóng to (⌘+)")),
+        SymbolButton::toolbar(24), zoom);
     connect(
         zoomIn_, &QAbstractButton::clicked, this, [this] { doc_.setZoom(zoomedIn(doc_.zoom())); });
     zoomRow->addWidget(zoomOut_);
@@ -399,12 +400,13 @@ void OptionsBar::paintEvent(QPaintEvent*)
 
 void OptionsBar::rebuildStyles(AnnotTool styleTool)
 {
-    for (ToolbarIcon* button : styleButtons_)
+    for (SymbolButton* button : styleButtons_)
         delete button;
     styleButtons_.clear();
     const std::vector<ToolStyle> styles = styleOptions(styleTool);
     for (int i = 0; i < int(styles.size()); ++i) {
-        auto* button = new ToolbarIcon(styles[i].symbol, styles[i].label, 28, this);
+        auto* button
+            = new SymbolButton(styles[i].symbol, styles[i].label, SymbolButton::toolbar(28), this);
         connect(button, &QAbstractButton::clicked, this, [this, i] {
             const AnnotTool target = doc_.styleTool();
             if (doc_.tool() != target && doc_.tool() != AnnotTool::select)

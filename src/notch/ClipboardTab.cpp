@@ -9,7 +9,7 @@
 #include "notch/EmptyState.h"
 #include "notch/FilterChips.h"
 #include "notch/NotchModel.h"
-#include "ui/IconButton.h"
+#include "ui/SymbolButton.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 
@@ -157,7 +157,8 @@ QWidget* ClipboardTab::makeSearchRow()
     search_->setText(model_.query());
     connect(search_, &QLineEdit::textEdited, this, &ClipboardTab::searchTyped);
     box->addWidget(search_);
-    clear_ = new IconButton(QStringLiteral("xmark.circle.fill"), QString(), 11, Theme::white(0.4));
+    clear_ = new SymbolButton(
+        QStringLiteral("xmark.circle.fill"), QString(), SymbolButton::panel(11, Theme::white(0.4)));
     clear_->setVisible(!model_.query().isEmpty());
     connect(clear_, &QAbstractButton::clicked, this, [this] { model_.setQuery(QString()); });
     box->addWidget(clear_);

@@ -7,7 +7,7 @@
 #include "translate/TranslateViewKit.h"
 #include "translate/TranslateViewModel.h"
 #include "translate/Translator.h"
-#include "ui/IconButton.h"
+#include "ui/SymbolButton.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/VisualEffect.h"
@@ -123,10 +123,11 @@ QWidget* TranslatePopupView::buildHeader()
     row->addWidget(name);
     row->addStretch(1);
 
-    pin_ = new IconButton(QStringLiteral("pin"), L("Ghim cửa sổ (không tự đóng)"), 11);
+    pin_ = new SymbolButton(
+        QStringLiteral("pin"), L("Ghim cửa sổ (không tự đóng)"), SymbolButton::panel(11));
     connect(pin_, &QAbstractButton::clicked, this, [this] { state_.setPinned(!state_.pinned()); });
     row->addWidget(pin_);
-    close_ = new IconButton(QStringLiteral("xmark"), L("Đóng (Esc)"), 11);
+    close_ = new SymbolButton(QStringLiteral("xmark"), L("Đóng (Esc)"), SymbolButton::panel(11));
     connect(close_, &QAbstractButton::clicked, this, &TranslatePopupView::closeClicked);
     row->addWidget(close_);
     TranslateViewKit::applyTones(header);

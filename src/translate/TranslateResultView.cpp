@@ -16,7 +16,7 @@
 #include "translate/TranslateViewModel.h"
 #include "ui/FlowLayout.h"
 #include "ui/HoverCursor.h"
-#include "ui/IconButton.h"
+#include "ui/SymbolButton.h"
 #include "ui/Theme.h"
 
 #include <QBoxLayout>
@@ -213,7 +213,8 @@ QWidget* TranslateResultView::buildSourceSection()
     texts->addWidget(expand_, 0, Qt::AlignLeft);
     row->addLayout(texts, 1);
 
-    speakSource_ = new IconButton(QStringLiteral("speaker.wave.2.fill"), L("Đọc"), 13);
+    speakSource_ = new SymbolButton(
+        QStringLiteral("speaker.wave.2.fill"), L("Đọc"), SymbolButton::panel(13));
     row->addWidget(speakSource_, 0, Qt::AlignTop);
     connect(speakSource_, &QAbstractButton::clicked, this, [this] {
         const auto& result = vm_.result();
@@ -232,7 +233,8 @@ QWidget* TranslateResultView::buildLanguageBar()
     sourceLanguage_ = textLabel(QString(), 11, QFont::Medium, Tone::secondary, bar);
     row->addWidget(sourceLanguage_);
 
-    auto* swap = new IconButton(QStringLiteral("arrow.left.arrow.right"), L("Đảo chiều dịch"), 10);
+    auto* swap = new SymbolButton(
+        QStringLiteral("arrow.left.arrow.right"), L("Đảo chiều dịch"), SymbolButton::panel(10));
     connect(swap, &QAbstractButton::clicked, &vm_, &TranslateViewModel::swapDirection);
     row->addWidget(swap);
 
@@ -339,8 +341,10 @@ QWidget* TranslateResultView::buildTranslationRow()
 
     auto* buttons = new QVBoxLayout;
     buttons->setSpacing(2);
-    speakTranslation_ = new IconButton(QStringLiteral("speaker.wave.2"), L("Đọc bản dịch"), 13);
-    copy_ = new IconButton(QStringLiteral("doc.on.doc"), L("Sao chép bản dịch"), 13);
+    speakTranslation_ = new SymbolButton(
+        QStringLiteral("speaker.wave.2"), L("Đọc bản dịch"), SymbolButton::panel(13));
+    copy_ = new SymbolButton(
+        QStringLiteral("doc.on.doc"), L("Sao chép bản dịch"), SymbolButton::panel(13));
     const QString translated = result.translated;
     const QString language = result.targetLang;
     connect(speakTranslation_, &QAbstractButton::clicked, this,
@@ -504,8 +508,9 @@ void TranslateResultView::updateCopyButton()
         return;
     const bool flash = vm_.copiedFlash();
     copy_->setSymbol(flash ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"));
-    copy_->setTint(flash ? std::optional<QColor>(TranslateViewKit::color(Tone::green, palette()))
-                         : std::nullopt);
+    copy_->setLook(SymbolButton::panel(13,
+        flash ? std::optional<QColor>(TranslateViewKit::color(Tone::green, palette()))
+              : std::nullopt));
 }
 
 QList<QLabel*> TranslateResultView::entryLabels() const

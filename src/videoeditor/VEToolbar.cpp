@@ -2,12 +2,12 @@
 
 #include "core/KeyGlyphs.h"
 #include "core/TextLookup.h"
+#include "ui/SymbolButton.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "video/VideoDoc.h"
 #include "videoeditor/SegmentLook.h"
 #include "videoeditor/VEButton.h"
-#include "videoeditor/VEIcon.h"
 
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -100,8 +100,10 @@ VEToolbar::VEToolbar(VideoDoc& doc, Actions actions, QWidget* parent)
     auto* leftRow = new QHBoxLayout(left_);
     leftRow->setContentsMargins(0, 0, 0, 0);
     leftRow->setSpacing(2);
-    undo_ = new VEIcon("arrow.uturn.backward", shown("Hoàn tác (⌘Z)"), 30, std::nullopt, left_);
-    redo_ = new VEIcon("arrow.uturn.forward", shown("Làm lại (⇧⌘Z)"), 30, std::nullopt, left_);
+    undo_ = new SymbolButton(
+        "arrow.uturn.backward", shown("Hoàn tác (⌘Z)"), SymbolButton::editor(), left_);
+    redo_ = new SymbolButton(
+        "arrow.uturn.forward", shown("Làm lại (⇧⌘Z)"), SymbolButton::editor(), left_);
     connect(undo_, &QAbstractButton::clicked, this, [this] { doc_.undo(); });
     connect(redo_, &QAbstractButton::clicked, this, [this] { doc_.redo(); });
     leftRow->addWidget(undo_);
@@ -131,32 +133,35 @@ VEToolbar::VEToolbar(VideoDoc& doc, Actions actions, QWidget* parent)
     auto* centreRow = new QHBoxLayout(centre_);
     centreRow->setContentsMargins(3, 3, 3, 3);
     centreRow->setSpacing(2);
-    select_ = new VEIcon("cursorarrow", shown("Chọn (Esc)"), 30, std::nullopt, centre_);
+    select_ = new SymbolButton("cursorarrow", shown("Chọn (Esc)"), SymbolButton::editor(), centre_);
     connect(select_, &QAbstractButton::clicked, this, [this] { doc_.setSelectedID(std::nullopt); });
     centreRow->addWidget(select_);
     centreRow->addWidget(divider(16, 3, centre_));
     for (SegKind kind :
         {SegKind::cut, SegKind::zoom, SegKind::speed, SegKind::blur, SegKind::title}) {
-        auto* button = new VEIcon(SegmentLook::kindSymbol(kind), addHelp(kind), 30,
-            SegmentLook::kindColor(kind), centre_);
+        auto* button = new SymbolButton(SegmentLook::kindSymbol(kind), addHelp(kind),
+            SymbolButton::editor(30, SegmentLook::kindColor(kind)), centre_);
         connect(button, &QAbstractButton::clicked, this,
             [this, kind] { doc_.addSegment(kind, doc_.current()); });
         add_[kind] = button;
         centreRow->addWidget(button);
     }
     centreRow->addWidget(divider(16, 3, centre_));
-    autoZoom_ = new VEIcon("wand.and.stars", QString(), 30, Theme::systemPurple(), centre_);
+    autoZoom_ = new SymbolButton(
+        "wand.and.stars", QString(), SymbolButton::editor(30, Theme::systemPurple()), centre_);
     connect(autoZoom_, &QAbstractButton::clicked, this, [this] { doc_.autoZoomFromClicks(false); });
-    music_ = new VEIcon("music.note", L("Thêm nhạc nền"), 30, Theme::Editor::pink(), centre_);
+    music_ = new SymbolButton(
+        "music.note", L("Thêm nhạc nền"), SymbolButton::editor(30, Theme::Editor::pink()), centre_);
     connect(music_, &QAbstractButton::clicked, this, &VEToolbar::onMusic);
-    backdrop_ = new VEIcon("rectangle.inset.filled", L("Nền, lề, bo góc và bóng cho video"), 30,
-        Theme::Editor::accent(), centre_);
+    backdrop_ = new SymbolButton("rectangle.inset.filled", L("Nền, lề, bo góc và bóng cho video"),
+        SymbolButton::editor(30, Theme::Editor::accent()), centre_);
     connect(backdrop_, &QAbstractButton::clicked, this, &VEToolbar::onBackdrop);
     centreRow->addWidget(autoZoom_);
     centreRow->addWidget(music_);
     centreRow->addWidget(backdrop_);
     centreRow->addWidget(divider(16, 3, centre_));
-    delete_ = new VEIcon("trash", shown("Xoá đoạn đang chọn (⌫)"), 30, Theme::systemRed(), centre_);
+    delete_ = new SymbolButton("trash", shown("Xoá đoạn đang chọn (⌫)"),
+        SymbolButton::editor(30, Theme::systemRed()), centre_);
     connect(delete_, &QAbstractButton::clicked, this, [this] { doc_.deleteSelected(); });
     centreRow->addWidget(delete_);
 
@@ -165,10 +170,11 @@ VEToolbar::VEToolbar(VideoDoc& doc, Actions actions, QWidget* parent)
     auto* rightRow = new QHBoxLayout(right_);
     rightRow->setContentsMargins(0, 0, 0, 0);
     rightRow->setSpacing(6);
-    revert_ = new VEIcon(
-        "arrow.counterclockwise", L("Bỏ mọi chỉnh sửa, về video gốc"), 30, std::nullopt, right_);
+    revert_ = new SymbolButton("arrow.counterclockwise", L("Bỏ mọi chỉnh sửa, về video gốc"),
+        SymbolButton::editor(), right_);
     connect(revert_, &QAbstractButton::clicked, this, [this] { doc_.revertAll(); });
-    reveal_ = new VEIcon("folder", L("Hiện trong trình quản lý tệp"), 30, std::nullopt, right_);
+    reveal_ = new SymbolButton(
+        "folder", L("Hiện trong trình quản lý tệp"), SymbolButton::editor(), right_);
     connect(reveal_, &QAbstractButton::clicked, this, [this] {
         if (actions_.reveal)
             actions_.reveal();
@@ -181,8 +187,8 @@ VEToolbar::VEToolbar(VideoDoc& doc, Actions actions, QWidget* parent)
             right_);
     done_ = new VEButton(L("Xong"), std::nullopt, VEButton::Style::plain,
         shown("Lưu bản đã sửa rồi đóng (⌘↩)"), false, right_);
-    inspector_
-        = new VEIcon("sidebar.right", L("Ẩn / hiện bảng thuộc tính"), 30, std::nullopt, right_);
+    inspector_ = new SymbolButton(
+        "sidebar.right", L("Ẩn / hiện bảng thuộc tính"), SymbolButton::editor(), right_);
     connect(inspector_, &QAbstractButton::clicked, this,
         [this] { doc_.setShowInspector(!doc_.showInspector()); });
     const auto run = [this](std::function<void()> VEToolbar::Actions::*which) {
@@ -226,19 +232,19 @@ VEToolbar::VEToolbar(VideoDoc& doc, Actions actions, QWidget* parent)
 
 void VEToolbar::refresh()
 {
-    undo_->setDisabled(!doc_.canUndo());
-    redo_->setDisabled(!doc_.canRedo());
+    undo_->setDimmed(!doc_.canUndo());
+    redo_->setDimmed(!doc_.canRedo());
     const std::optional<Segment> selected = doc_.selectedSegment();
     select_->setActive(!doc_.selectedID());
     for (auto& [kind, button] : add_)
         button->setActive(selected && selected->kind == kind);
     const auto clicks = doc_.clicks().size();
-    autoZoom_->setDisabled(clicks == 0);
+    autoZoom_->setDimmed(clicks == 0);
     autoZoom_->setToolTip(clicks > 0 ? L("Tự zoom theo %@ cú click đã ghi", QString::number(clicks))
                                      : L("Tự zoom: bản quay này không ghi lại cú click nào"));
     backdrop_->setActive(doc_.backdrop().enabled);
-    delete_->setDisabled(!selected);
-    revert_->setDisabled(!doc_.hasEdits());
+    delete_->setDimmed(!selected);
+    revert_->setDimmed(!doc_.hasEdits());
     inspector_->setActive(doc_.showInspector());
 }
 

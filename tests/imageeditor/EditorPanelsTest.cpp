@@ -3,7 +3,7 @@
 #include "imageeditor/BackdropPanel.h"
 #include "imageeditor/Checkerboard.h"
 #include "imageeditor/ToolPalette.h"
-#include "imageeditor/ToolbarIcon.h"
+#include "ui/SymbolButton.h"
 #include "ui/Theme.h"
 
 #include <QCheckBox>
@@ -93,9 +93,10 @@ TEST_F(Panels, ChoosingLeavesCropAndEndsTypingKeepingTheText)
     EXPECT_TRUE(doc.annots()[0].text.isEmpty());
 }
 
-TEST(ToolbarIconTest, DisabledIgnoresClicksAndActiveWinsOverDisabled)
+TEST(ToolbarSymbolButtonTest, DisabledIgnoresClicksAndActiveWinsOverDisabled)
 {
-    ToolbarIcon icon(QStringLiteral("trash"), QStringLiteral("Delete"));
+    SymbolButton icon(QStringLiteral("trash"), QStringLiteral("Delete"), SymbolButton::toolbar());
+    EXPECT_EQ(icon.size(), QSize(30, 30));
     icon.show();
     int clicks = 0;
     QObject::connect(&icon, &QAbstractButton::clicked, [&] { ++clicks; });

@@ -4,7 +4,7 @@
 #include "translate/TermChip.h"
 #include "translate/TextButton.h"
 #include "translate/TranslateViewKit.h"
-#include "ui/IconButton.h"
+#include "ui/SymbolButton.h"
 
 #include <QClipboard>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "ui/IconButton.h"
 #include "ui/PillButton.h"
 #include "ui/Switch.h"
+#include "ui/SymbolButton.h"
 #include "ui/Theme.h"
 
 #include <QApplication>
@@ -10,26 +10,29 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-TEST(IconButton, ColourFollowsActiveThenTintThenSecondary)
+TEST(SymbolButton, PanelColourFollowsActiveThenTintThenSecondary)
 {
-    IconButton plain("trash", "Delete", 12);
-    QColor secondary = plain.palette().color(QPalette::WindowText);
-    secondary.setAlphaF(0.55f);
-    EXPECT_EQ(plain.foregroundColor(), secondary);
+    SymbolButton plain("trash", "Delete", SymbolButton::panel(12));
+    EXPECT_EQ(plain.symbolColor(), Theme::secondary());
 
-    IconButton tinted("trash", "Delete", 12, QColor(Qt::red));
-    EXPECT_EQ(tinted.foregroundColor(), QColor(Qt::red));
+    SymbolButton tinted("trash", "Delete", SymbolButton::panel(12, QColor(Qt::red)));
+    EXPECT_EQ(tinted.symbolColor(), QColor(Qt::red));
     // A toggled-on button shows the accent colour even when it has a tint.
-    IconButton active("trash", "Delete", 12, QColor(Qt::red), true);
-    EXPECT_EQ(active.foregroundColor(), Theme::accent());
+    SymbolButton active("trash", "Delete", SymbolButton::panel(12, QColor(Qt::red)));
+    active.setActive(true);
+    EXPECT_EQ(active.symbolColor(), Theme::accent());
     active.setActive(false);
-    EXPECT_EQ(active.foregroundColor(), QColor(Qt::red));
+    EXPECT_EQ(active.symbolColor(), QColor(Qt::red));
     EXPECT_EQ(active.toolTip(), "Delete");
+    // A new look takes effect at once, its size included.
+    active.setLook(SymbolButton::panel(13));
+    EXPECT_EQ(active.symbolColor(), Theme::secondary());
+    EXPECT_EQ(active.size(), QSize(28, 28));
 }
 
-TEST(IconButton, TheWholeSquareTakesTheClick)
+TEST(SymbolButton, TheWholeSquareTakesTheClick)
 {
-    IconButton button("pin", "Pin", 13);
+    SymbolButton button("pin", "Pin", SymbolButton::panel(13));
     EXPECT_EQ(button.size(), QSize(28, 28));
     QSignalSpy clicks(&button, &QAbstractButton::clicked);
     for (QPoint corner : {QPoint(0, 0), QPoint(27, 0), QPoint(0, 27), QPoint(27, 27)})
@@ -82,7 +85,7 @@ void sendLeave(QWidget& widget)
 
 TEST(PaintedButton, TheHoverLookComesWithTheMouseAndGoesWithIt)
 {
-    IconButton icon("trash", "Delete", 12);
+    SymbolButton icon("trash", "Delete", SymbolButton::panel(12));
     PillButton pill("Ghim", QStringLiteral("pin"));
     for (PaintedButton* button : std::initializer_list<PaintedButton*>{&icon, &pill}) {
         SCOPED_TRACE(button->metaObject()->className());

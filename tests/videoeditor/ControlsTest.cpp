@@ -1,10 +1,10 @@
+#include "ui/SymbolButton.h"
 #include "ui/Theme.h"
 #include "videoeditor/VEBadge.h"
 #include "videoeditor/VEButton.h"
 #include "videoeditor/VECard.h"
 #include "videoeditor/VEChips.h"
 #include "videoeditor/VEHint.h"
-#include "videoeditor/VEIcon.h"
 #include "videoeditor/VESlider.h"
 #include "videoeditor/VEValueRow.h"
 
@@ -39,10 +39,10 @@ QColor white(qreal opacity)
 
 } // namespace
 
-TEST(VEIcon, ColoursFollowActiveHoverAndDisabled)
+TEST(EditorSymbolButton, ColoursFollowActiveHoverAndDimmed)
 {
     struct Case {
-        bool active, hovered, disabled;
+        bool active, hovered, dimmed;
         std::optional<QColor> tint;
         QColor symbol, fill;
     };
@@ -53,26 +53,26 @@ TEST(VEIcon, ColoursFollowActiveHoverAndDisabled)
         {false, false, true, {}, Theme::withOpacity(text, 0.25), Qt::transparent},
         {false, true, false, {}, text, white(0.09)},
         {false, true, false, red, red, white(0.09)},
-        // Hovering a disabled icon brightens its symbol but draws no fill.
+        // Hovering a dimmed icon brightens its symbol but draws no fill.
         {false, true, true, red, red, Qt::transparent},
         // Active wins over hover and tint.
         {true, true, false, red, Qt::white, Theme::Editor::accent()},
         {true, false, true, {}, Qt::white, Theme::Editor::accent()},
     };
     for (const Case& c : cases) {
-        VEIcon icon("trash", "Xoá", 30, c.tint);
+        SymbolButton icon("trash", "Xoá", SymbolButton::editor(30, c.tint));
         icon.setActive(c.active);
-        icon.setDisabled(c.disabled);
+        icon.setDimmed(c.dimmed);
         hover(&icon, c.hovered);
-        const auto where = testing::Message() << c.active << c.hovered << c.disabled;
+        const auto where = testing::Message() << c.active << c.hovered << c.dimmed;
         EXPECT_EQ(icon.symbolColor(), c.symbol) << where;
         EXPECT_EQ(icon.fillColor(), c.fill) << where;
     }
 }
 
-TEST(VEIcon, WholeSquareClicksUnlessDisabled)
+TEST(EditorSymbolButton, WholeSquareClicksUnlessDimmed)
 {
-    VEIcon icon("scissors", "Cắt", 28);
+    SymbolButton icon("scissors", "Cắt", SymbolButton::editor(28));
     EXPECT_EQ(icon.size(), QSize(28, 28));
     EXPECT_EQ(icon.toolTip(), "Cắt");
     EXPECT_EQ(icon.cursor().shape(), Qt::PointingHandCursor);
@@ -80,9 +80,12 @@ TEST(VEIcon, WholeSquareClicksUnlessDisabled)
     for (QPoint corner : {QPoint(0, 0), QPoint(27, 27)})
         QTest::mouseClick(&icon, Qt::LeftButton, {}, corner);
     EXPECT_EQ(clicks.count(), 2);
-    icon.setDisabled(true);
+    icon.setDimmed(true);
     QTest::mouseClick(&icon, Qt::LeftButton, {}, QPoint(14, 14));
     EXPECT_EQ(clicks.count(), 2);
+    // Dimmed, it keeps its tooltip for the reason it is unavailable.
+    EXPECT_TRUE(icon.isEnabled());
+    EXPECT_EQ(icon.toolTip(), "Cắt");
 }
 
 TEST(VEButton, StylesAndHoverFills)

@@ -1,7 +1,7 @@
+#include "ui/SymbolButton.h"
 #include "ui/Theme.h"
 #include "video/TimeTexts.h"
 #include "video/VideoDocFixture.h"
-#include "videoeditor/VEIcon.h"
 #include "videoeditor/timeline/VETransport.h"
 
 #include <QAbstractButton>
@@ -37,19 +37,19 @@ protected:
 TEST_F(TransportTest, ZoomStepsByHalfBetweenOneAndEight)
 {
     EXPECT_EQ(percent(), QStringLiteral("100%"));
-    EXPECT_TRUE(bar->zoomOutButton()->disabled());
+    EXPECT_TRUE(bar->zoomOutButton()->dimmed());
     const char* readings[] = {"150%", "225%", "337%", "506%", "759%", "800%"};
     for (const char* reading : readings) {
         click(bar->zoomInButton());
         EXPECT_EQ(percent(), QString::fromLatin1(reading));
     }
     EXPECT_DOUBLE_EQ(doc->timelineZoom(), 8);
-    EXPECT_TRUE(bar->zoomInButton()->disabled());
+    EXPECT_TRUE(bar->zoomInButton()->dimmed());
     click(bar->zoomInButton()); // disabled: stays
     EXPECT_DOUBLE_EQ(doc->timelineZoom(), 8);
 
     int outs = 0;
-    while (!bar->zoomOutButton()->disabled() && outs < 20) {
+    while (!bar->zoomOutButton()->dimmed() && outs < 20) {
         click(bar->zoomOutButton());
         ++outs;
     }
@@ -125,7 +125,7 @@ TEST_F(TransportTest, EditedLengthTurnsYellowBeyondFiftyMilliseconds)
 
 TEST_F(TransportTest, MuteSwitchesTheSoundAsOneUndoStepAndNeedsSound)
 {
-    EXPECT_FALSE(bar->muteButton()->disabled());
+    EXPECT_FALSE(bar->muteButton()->dimmed());
     click(bar->muteButton());
     EXPECT_TRUE(doc->muted());
     EXPECT_TRUE(bar->muteButton()->active());
@@ -137,7 +137,7 @@ TEST_F(TransportTest, MuteSwitchesTheSoundAsOneUndoStepAndNeedsSound)
     EXPECT_EQ(bar->muteButton()->symbol(), QStringLiteral("speaker.wave.2.fill"));
 
     doc->setHasAudio(false);
-    EXPECT_TRUE(bar->muteButton()->disabled());
+    EXPECT_TRUE(bar->muteButton()->dimmed());
     click(bar->muteButton());
     EXPECT_FALSE(doc->muted());
 }

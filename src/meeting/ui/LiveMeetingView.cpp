@@ -8,10 +8,10 @@
 #include "meeting/recorder/MeetingRecorder.h"
 #include "meeting/ui/LiveControls.h"
 #include "meeting/ui/LiveWaveform.h"
-#include "meeting/ui/QuietButton.h"
 #include "meeting/ui/ReviewWidgets.h"
 #include "meeting/ui/SpeakerNamePrompt.h"
 #include "meeting/ui/TranscriptList.h"
+#include "ui/SymbolButton.h"
 #include "ui/Theme.h"
 
 #include <QEvent>
@@ -145,17 +145,17 @@ QWidget* LiveMeetingView::buildHeader()
     row->addWidget(phase_);
     row->addStretch(1);
 
-    star_ = new QuietButton(QStringLiteral("star"), L("Đánh dấu lượt nói vừa rồi là quan trọng"),
-        false, Theme::textDim(), header);
+    star_ = new SymbolButton(QStringLiteral("star"), L("Đánh dấu lượt nói vừa rồi là quan trọng"),
+        SymbolButton::quiet(Theme::textDim()), header);
     connect(star_, &QAbstractButton::clicked, &recorder_, &MeetingRecorder::toggleStarOnLastTurn);
     row->addWidget(star_);
-    translate_
-        = new QuietButton(QStringLiteral("translate"), QString(), false, Theme::textDim(), header);
+    translate_ = new SymbolButton(
+        QStringLiteral("translate"), QString(), SymbolButton::quiet(Theme::textDim()), header);
     connect(translate_, &QAbstractButton::clicked, this,
         [this] { prefs_.setTranslateLive(!prefs_.translateLive()); });
     row->addWidget(translate_);
-    pause_ = new QuietButton(
-        QStringLiteral("pause.fill"), L("Tạm dừng"), false, Theme::textDim(), header);
+    pause_ = new SymbolButton(
+        QStringLiteral("pause.fill"), L("Tạm dừng"), SymbolButton::quiet(Theme::textDim()), header);
     connect(pause_, &QAbstractButton::clicked, &recorder_, &MeetingRecorder::togglePause);
     row->addWidget(pause_);
     end_ = new EndButton(header);

@@ -6,7 +6,6 @@
 #include "meeting/library/MeetingTextExport.h"
 #include "meeting/ui/MeetingPlayer.h"
 #include "meeting/ui/PlaybackOutput.h"
-#include "meeting/ui/QuietButton.h"
 #include "meeting/ui/ReviewExportBar.h"
 #include "meeting/ui/ReviewMinutesTab.h"
 #include "meeting/ui/ReviewTranscriptTab.h"
@@ -15,6 +14,7 @@
 #include "meeting/ui/TextTabs.h"
 #include "platform/Workspace.h"
 #include "translate/Translator.h"
+#include "ui/SymbolButton.h"
 #include "ui/Theme.h"
 
 #include <QApplication>
@@ -175,8 +175,8 @@ void MeetingReviewView::build()
     top->setContentsMargins(0, 0, 14, 0);
     top->setSpacing(4);
     top->addStretch(1);
-    auto* create = new QuietButton(
-        QStringLiteral("square.and.pencil"), L("Cuộc họp mới"), false, Theme::textDim(), this);
+    auto* create = new SymbolButton(QStringLiteral("square.and.pencil"), L("Cuộc họp mới"),
+        SymbolButton::quiet(Theme::textDim()), this);
     connect(create, &QAbstractButton::clicked, this, [this] { hooks_.showSetup(); });
     top->addWidget(create);
     QLabel* dots

@@ -7,8 +7,8 @@
 #include "meeting/ui/MeetingPlayer.h"
 #include "meeting/ui/MeetingReviewView.h"
 #include "meeting/ui/PlaybackControls.h"
-#include "meeting/ui/QuietButton.h"
 #include "meeting/ui/ReviewWidgets.h"
+#include "ui/SymbolButton.h"
 #include "ui/Theme.h"
 
 #include <QEvent>
@@ -33,17 +33,19 @@ ReviewExportBar::ReviewExportBar(MeetingReviewView& review, MeetingPlayer& playe
         row->addStretch(1); // keeps the buttons at the right end
 
     const QColor dim = Theme::textDim();
-    copy_ = new QuietButton(QStringLiteral("doc.on.doc"), L("Sao chép biên bản"), false, dim, this);
+    copy_ = new SymbolButton(
+        QStringLiteral("doc.on.doc"), L("Sao chép biên bản"), SymbolButton::quiet(dim), this);
     connect(copy_, &QAbstractButton::clicked, &review_, &MeetingReviewView::copyMinutes);
     row->addWidget(copy_);
-    notes_ = new QuietButton(
-        QStringLiteral("note.text.badge.plus"), L("Lưu vào Ghi chú"), false, dim, this);
+    notes_ = new SymbolButton(QStringLiteral("note.text.badge.plus"), L("Lưu vào Ghi chú"),
+        SymbolButton::quiet(dim), this);
     connect(notes_, &QAbstractButton::clicked, &review_, &MeetingReviewView::saveToNotes);
     row->addWidget(notes_);
     notes_->setVisible(bool(review_.hooks().saveToNotes));
     // The target language may change while the review is open: it is named when the help
     // is asked for, not before.
-    translate_ = new QuietButton(QStringLiteral("translate"), QString(), false, dim, this);
+    translate_
+        = new SymbolButton(QStringLiteral("translate"), QString(), SymbolButton::quiet(dim), this);
     translate_->installEventFilter(this);
     connect(translate_, &QAbstractButton::clicked, this, &ReviewExportBar::translateAll);
     row->addWidget(translate_);

@@ -5,6 +5,7 @@
 #include "ui/HoverCursor.h"
 #include "ui/PaintedButton.h"
 #include "ui/PopupMenu.h"
+#include "ui/SymbolButton.h"
 #include "ui/Symbols.h"
 #include "ui/TextLayout.h"
 #include "ui/Theme.h"
@@ -110,30 +111,12 @@ bool hasTranslation(const MeetingTurn& turn)
     return turn.translation && !turn.translation->isEmpty();
 }
 
-// A symbol of the action bar: the whole 24 × 22 frame takes the click.
-class ActionButton : public PaintedButton
+// A symbol of the action bar: the whole 24 × 22 frame takes the click; the symbol keeps
+// its tint whatever the mouse does.
+SymbolButton::Look actionLook(const QColor& tint)
 {
-public:
-    ActionButton(const QString& symbol, const QColor& tint, const QString& help, QWidget* parent)
-        : PaintedButton(parent)
-        , symbol_(symbol)
-        , tint_(tint)
-    {
-        setToolTip(help);
-        setFixedSize(24, 22);
-        setObjectName(symbol);
-    }
-
-protected:
-    void paintButton(QPainter& painter) override
-    {
-        Symbols::draw(painter, QRectF(rect()), symbol_, 10.5, tint_);
-    }
-
-private:
-    QString symbol_;
-    QColor tint_;
-};
+    return {QSize(24, 22), 10.5, 0, tint, std::nullopt, Qt::transparent, tint, std::nullopt, tint};
+}
 
 // The rounded grey box the action bar's buttons sit on.
 class ActionBar : public QWidget
@@ -419,7 +402,8 @@ void TurnRow::rebuildActionBar()
     actionButtons_.clear();
     auto add = [this](const QString& symbol, const QColor& tint, const QString& help,
                    std::function<void()> action) {
-        auto* b = new ActionButton(symbol, tint, help, actionBar_);
+        auto* b = new SymbolButton(symbol, help, actionLook(tint), actionBar_);
+        b->setObjectName(symbol);
         connect(b, &QAbstractButton::clicked, this, action);
         actionBar_->layout()->addWidget(b);
         actionButtons_.append(b);

@@ -1,6 +1,7 @@
 #include "videoeditor/sidepanel/AudioPage.h"
 
 #include "core/TextLookup.h"
+#include "ui/SymbolButton.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "video/TimeTexts.h"
@@ -8,7 +9,6 @@
 #include "videoeditor/VEButton.h"
 #include "videoeditor/VECard.h"
 #include "videoeditor/VEHint.h"
-#include "videoeditor/VEIcon.h"
 #include "videoeditor/VESlider.h"
 #include "videoeditor/sidepanel/PageBuilders.h"
 #include "videoeditor/sidepanel/PanelValues.h"
@@ -245,7 +245,8 @@ QWidget* VEAudioPanel::musicCard(QWidget* parent)
         return new VECard(L("Nhạc nền"), content, nullptr, parent);
     }
 
-    remove_ = new VEIcon(QStringLiteral("xmark"), L("Bỏ nhạc"), 22, Theme::systemRed());
+    remove_ = new SymbolButton(
+        QStringLiteral("xmark"), L("Bỏ nhạc"), SymbolButton::editor(22, Theme::systemRed()));
     connect(remove_, &QAbstractButton::clicked, this, [this] { doc_.removeMusic(); });
 
     auto* row = new QHBoxLayout;

@@ -13,11 +13,12 @@
 class QLabel;
 class Switch;
 
+class SymbolButton;
+
 namespace vx
 {
 
 class VEButton;
-class VEIcon;
 class VESlider;
 class VideoDoc;
 
@@ -88,7 +89,7 @@ public:
     // Present while no music is set.
     MusicDropZone* dropZone() const { return dropZone_; }
     // Present while music is set.
-    VEIcon* removeButton() const { return remove_; }
+    SymbolButton* removeButton() const { return remove_; }
     QString musicName() const;
     QString musicLength() const;
     VESlider* musicVolumeSlider() const { return musicVolume_; }
@@ -112,7 +113,7 @@ private:
     MiniWave* soundWave_ = nullptr;
     VESlider* volume_ = nullptr;
     MusicDropZone* dropZone_ = nullptr;
-    VEIcon* remove_ = nullptr;
+    SymbolButton* remove_ = nullptr;
     QLabel* musicName_ = nullptr;
     QLabel* musicLength_ = nullptr;
     MiniWave* musicWave_ = nullptr;

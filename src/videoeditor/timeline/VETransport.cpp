@@ -2,11 +2,11 @@
 
 #include "core/TextLookup.h"
 #include "ui/PaintedButton.h"
+#include "ui/SymbolButton.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "video/TimeTexts.h"
 #include "video/VideoDoc.h"
-#include "videoeditor/VEIcon.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -161,7 +161,8 @@ VETransport::VETransport(VideoDoc& doc, QWidget* parent)
     setFixedHeight(kBarHeight);
     auto icon = [this](const char* symbol, const QString& help,
                     std::optional<QColor> tint = std::nullopt) {
-        return new VEIcon(QString::fromLatin1(symbol), help, kIconSize, tint, this);
+        return new SymbolButton(
+            QString::fromLatin1(symbol), help, SymbolButton::editor(kIconSize, tint), this);
     };
 
     zoomOut_ = icon("minus.magnifyingglass", L("Thu nhỏ timeline"));
@@ -230,33 +231,33 @@ VETransport::VETransport(VideoDoc& doc, QWidget* parent)
     grid->addLayout(middle, 0, 0);
     grid->addLayout(right, 0, 0);
 
-    connect(zoomOut_, &VEIcon::clicked, this,
+    connect(zoomOut_, &SymbolButton::clicked, this,
         [this] { doc_.setTimelineZoom(std::max(doc_.timelineZoom() / kZoomStep, 1.0)); });
-    connect(zoomIn_, &VEIcon::clicked, this,
+    connect(zoomIn_, &SymbolButton::clicked, this,
         [this] { doc_.setTimelineZoom(std::min(doc_.timelineZoom() * kZoomStep, 8.0)); });
     connect(static_cast<PaintedButton*>(zoomPercent_), &PaintedButton::clicked, this,
         [this] { doc_.setTimelineZoom(1); });
-    connect(toStart_, &VEIcon::clicked, this, [this] {
+    connect(toStart_, &SymbolButton::clicked, this, [this] {
         doc_.pause();
         doc_.seek(doc_.start());
     });
-    connect(back_, &VEIcon::clicked, this, [this] {
+    connect(back_, &SymbolButton::clicked, this, [this] {
         doc_.pause();
         doc_.seek(doc_.current() - 5);
     });
     connect(static_cast<PaintedButton*>(play_), &PaintedButton::clicked, this,
         [this] { doc_.togglePlay(); });
-    connect(forward_, &VEIcon::clicked, this, [this] {
+    connect(forward_, &SymbolButton::clicked, this, [this] {
         doc_.pause();
         doc_.seek(doc_.current() + 5);
     });
-    connect(toEnd_, &VEIcon::clicked, this, [this] {
+    connect(toEnd_, &SymbolButton::clicked, this, [this] {
         doc_.pause();
         doc_.seek(doc_.end());
     });
-    connect(trimBefore_, &VEIcon::clicked, this, [this] { doc_.setStartHere(); });
-    connect(trimAfter_, &VEIcon::clicked, this, [this] { doc_.setEndHere(); });
-    connect(mute_, &VEIcon::clicked, this, [this] { doc_.setMuted(!doc_.muted()); });
+    connect(trimBefore_, &SymbolButton::clicked, this, [this] { doc_.setStartHere(); });
+    connect(trimAfter_, &SymbolButton::clicked, this, [this] { doc_.setEndHere(); });
+    connect(mute_, &SymbolButton::clicked, this, [this] { doc_.setMuted(!doc_.muted()); });
     for (double rate : kRates) {
         QAction* action = speedMenu_->addAction(formatRate(rate));
         connect(action, &QAction::triggered, this, [this, rate] { doc_.setGlobalRate(rate); });
@@ -268,8 +269,8 @@ VETransport::VETransport(VideoDoc& doc, QWidget* parent)
 void VETransport::refresh()
 {
     const double zoom = doc_.timelineZoom();
-    zoomOut_->setDisabled(zoom <= 1);
-    zoomIn_->setDisabled(zoom >= 8);
+    zoomOut_->setDimmed(zoom <= 1);
+    zoomIn_->setDimmed(zoom >= 8);
     static_cast<PaintedButton*>(zoomPercent_)
         ->setText(QString::number(int(std::trunc(zoom * 100))) + QLatin1Char('%'));
     current_->setText(formatTimeTenths(doc_.current()));
@@ -284,7 +285,7 @@ void VETransport::refresh()
     mute_->setSymbol(doc_.muted() ? QStringLiteral("speaker.slash.fill")
                                   : QStringLiteral("speaker.wave.2.fill"));
     mute_->setActive(doc_.muted());
-    mute_->setDisabled(!doc_.hasAudio());
+    mute_->setDimmed(!doc_.hasAudio());
     static_cast<SpeedButton*>(speed_)->setRate(doc_.globalRate());
     const auto actions = speedMenu_->actions();
     for (int i = 0; i < actions.size(); ++i) {

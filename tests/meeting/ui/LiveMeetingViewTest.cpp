@@ -5,10 +5,10 @@
 #include "meeting/library/MeetingStore.h"
 #include "meeting/ui/LiveControls.h"
 #include "meeting/ui/MeetingReviewView.h"
-#include "meeting/ui/QuietButton.h"
 #include "meeting/ui/TranscriptList.h"
 #include "meeting/ui/TurnRow.h"
 #include "ui/PopupMenu.h"
+#include "ui/SymbolButton.h"
 #include "ui/Theme.h"
 
 #include <QCoreApplication>

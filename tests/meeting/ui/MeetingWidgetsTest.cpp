@@ -1,7 +1,7 @@
 #include "core/TextLookup.h"
-#include "meeting/ui/QuietButton.h"
 #include "meeting/ui/SpeakerNamePrompt.h"
 #include "support/TestSupport.h"
+#include "ui/SymbolButton.h"
 #include "ui/Theme.h"
 
 #include <QApplication>
@@ -26,7 +26,7 @@ void hover(QWidget& widget, bool inside)
 
 } // namespace
 
-TEST(QuietButton, ActiveOutranksHoverAndTintIsTheRestingColour)
+TEST(QuietSymbolButton, ActiveOutranksHoverAndTintIsTheRestingColour)
 {
     struct Case {
         bool active;
@@ -43,19 +43,20 @@ TEST(QuietButton, ActiveOutranksHoverAndTintIsTheRestingColour)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "active " << c.active << " hovered " << c.hovered);
-        QuietButton button("mic.slash", "Mute", c.active, tint);
+        SymbolButton button("mic.slash", "Mute", SymbolButton::quiet(tint));
+        button.setActive(c.active);
         if (c.hovered)
             hover(button, true);
         EXPECT_EQ(button.symbolColor(), c.symbol);
-        EXPECT_EQ(button.backgroundColor(), c.background);
+        EXPECT_EQ(button.fillColor(), c.background);
         hover(button, false);
         EXPECT_EQ(button.symbolColor(), c.active ? Theme::text() : tint);
     }
 }
 
-TEST(QuietButton, TheWholeSquareTakesTheClick)
+TEST(QuietSymbolButton, TheWholeSquareTakesTheClick)
 {
-    QuietButton button("xmark", "Close", false, Theme::textDim());
+    SymbolButton button("xmark", "Close", SymbolButton::quiet(Theme::textDim()));
     EXPECT_EQ(button.size(), QSize(30, 30));
     EXPECT_EQ(button.toolTip(), "Close");
     EXPECT_EQ(button.cursor().shape(), Qt::PointingHandCursor);
