@@ -7,7 +7,7 @@
 #include "core/TextLookup.h"
 #include "platform/Accessibility.h"
 #include "ui/TextLayout.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -35,7 +35,7 @@ QPixmap logo(qreal devicePixelRatio)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath square;
     square.addRoundedRect(QRectF(0, 0, kLogoSide, kLogoSide), 22, 22);
-    painter.fillPath(square, UiStyle::markGradient(QPointF(0, 0), QPointF(kLogoSide, kLogoSide)));
+    painter.fillPath(square, Theme::markGradient(QPointF(0, 0), QPointF(kLogoSide, kLogoSide)));
     painter.drawPixmap(QRect(17, 17, 50, 50),
         SymbolLabel::pixmap(
             QStringLiteral("character.bubble.fill"), 50, Qt::white, devicePixelRatio));
@@ -73,7 +73,7 @@ OnboardingView::OnboardingView(Accessibility& accessibility, QWidget* parent)
     auto* mark = new QLabel;
     mark->setPixmap(logo(devicePixelRatioF()));
     auto* shadow = new QGraphicsDropShadowEffect(mark);
-    QColor glow = UiStyle::orangeColor();
+    QColor glow = Theme::orange();
     glow.setAlpha(102);
     shadow->setColor(glow);
     shadow->setBlurRadius(24);
@@ -126,7 +126,7 @@ OnboardingView::OnboardingView(Accessibility& accessibility, QWidget* parent)
 
     auto* step = new QHBoxLayout;
     step->setSpacing(12);
-    stepMark_ = new SymbolLabel(QStringLiteral("hand.raised.fill"), 22, UiStyle::orangeColor());
+    stepMark_ = new SymbolLabel(QStringLiteral("hand.raised.fill"), 22, Theme::orange());
     step->addWidget(stepMark_);
     auto* stepTexts = new QVBoxLayout;
     stepTexts->setSpacing(2);
@@ -163,7 +163,7 @@ void OnboardingView::refresh()
     trusted_ = accessibility_.isTrusted();
     stepMark_->setSymbol(
         trusted_ ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("hand.raised.fill"),
-        trusted_ ? UiStyle::greenColor() : UiStyle::orangeColor());
+        trusted_ ? Theme::green() : Theme::orange());
     stepTitle_->setText(trusted_ ? L("Đã cấp quyền Trợ năng") : L("Bước 1: Bật Trợ năng"));
     stepLine_->setText(trusted_
             ? L("Sẵn sàng! Thử bôi đen một đoạn chữ bất kỳ.")

@@ -13,7 +13,7 @@
 #include "platform/Autostart.h"
 #include "platform/DesktopEntries.h"
 #include "platform/GlobalHotKeys.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -180,8 +180,8 @@ QGroupBox* SettingsView::permissionSection(PermissionRow& row, const QString& ex
 {
     QGroupBox* box = section();
     auto* line = new QHBoxLayout;
-    row.mark = new SymbolLabel(
-        QStringLiteral("exclamationmark.triangle.fill"), 18, UiStyle::orangeColor());
+    row.mark
+        = new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), 18, Theme::orange());
     line->addWidget(row.mark);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -210,7 +210,7 @@ void SettingsView::showPermission(
 {
     row.mark->setSymbol(granted ? QStringLiteral("checkmark.seal.fill")
                                 : QStringLiteral("exclamationmark.triangle.fill"),
-        granted ? UiStyle::greenColor() : UiStyle::orangeColor());
+        granted ? Theme::green() : Theme::orange());
     row.title->setText(L(granted ? grantedTitle : missingTitle));
     row.grant->setVisible(!granted);
 }

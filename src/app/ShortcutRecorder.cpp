@@ -5,7 +5,7 @@
 #include "core/TextLookup.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/KeySymbols.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -21,7 +21,7 @@ namespace
 QString faint(QColor color, qreal opacity)
 {
     color.setAlphaF(float(opacity));
-    return UiStyle::cssColor(color);
+    return Theme::cssColor(color);
 }
 
 quint32 comboModifiers(Qt::KeyboardModifiers modifiers)
@@ -59,7 +59,7 @@ ShortcutRecorder::ShortcutRecorder(
     QFont caption = note_->font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     note_->setFont(caption);
-    note_->setStyleSheet(QStringLiteral("color: %1;").arg(UiStyle::orangeColor().name()));
+    note_->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::orange().name()));
     note_->hide();
     // Pressing a combo another program holds never reaches us, so the row says so.
     heldElsewhere_ = new QLabel(L("Một chương trình khác đang giữ tổ hợp phím này"));

@@ -7,7 +7,7 @@
 #include "core/Shortcuts.h"
 #include "core/TextLookup.h"
 #include "platform/Accessibility.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QCursor>
 #include <QIcon>
@@ -30,8 +30,8 @@ QPixmap statusPixmap(int side)
     const QRectF badge(0.5, 0.5, side - 1, side - 1);
     QPainterPath outline;
     outline.addRoundedRect(badge, side * 0.24, side * 0.24);
-    painter.fillPath(outline, UiStyle::markGradient(badge.topLeft(), badge.bottomRight()));
-    painter.setPen(QPen(UiStyle::black(0.45), 1));
+    painter.fillPath(outline, Theme::markGradient(badge.topLeft(), badge.bottomRight()));
+    painter.setPen(QPen(Theme::black(0.45), 1));
     painter.drawPath(outline);
     const int inset = qMax(2, qRound(side * 0.17));
     painter.drawPixmap(QRect(inset, inset, side - 2 * inset, side - 2 * inset),

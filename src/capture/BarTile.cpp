@@ -1,7 +1,7 @@
 #include "capture/BarTile.h"
 
 #include "ui/Symbols.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QPainter>
 #include <QTextLayout>
@@ -19,8 +19,8 @@ void BarTile::paintButton(QPainter& painter)
 {
     fillRounded(painter, 10, QColor(255, 255, 255, hovered() ? 36 : 13));
 
-    QFont titleFont = UiStyle::systemFont(10.5, QFont::DemiBold);
-    QFont keyFont = UiStyle::systemFont(9, QFont::Bold);
+    QFont titleFont = Theme::font(10.5, QFont::DemiBold);
+    QFont keyFont = Theme::font(9, QFont::Bold);
     const QFontMetricsF titleMetrics(titleFont);
     const QFontMetricsF keyMetrics(keyFont);
 

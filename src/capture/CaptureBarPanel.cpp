@@ -2,8 +2,8 @@
 
 #include "capture/BarTile.h"
 #include "core/TextLookup.h"
-#include "ui/IconButton.h"
-#include "ui/UiStyle.h"
+#include "ui/SymbolButton.h"
+#include "ui/Theme.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -27,7 +27,7 @@ QWidget* groupView(const CaptureBarPanel::Group& group,
     column->setSpacing(5);
     // The blank caption of the last group still takes its line, so all tiles stand level.
     auto* caption = new QLabel(group.caption.toUpper(), view);
-    QFont font = UiStyle::systemFont(9, QFont::Black);
+    QFont font = Theme::font(9, QFont::Black);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
     caption->setFont(font);
     caption->setTextFormat(Qt::PlainText);
@@ -86,8 +86,8 @@ CaptureBarPanel::CaptureBarPanel(
         }
         row->addWidget(groupView(groups[i], press, this), 0, Qt::AlignTop);
     }
-    auto* close = new IconButton(
-        QStringLiteral("xmark"), L("Đóng (Esc)"), 11, QColor(255, 255, 255, 153), false, this);
+    auto* close = new SymbolButton(QStringLiteral("xmark"), L("Đóng (Esc)"),
+        SymbolButton::panel(11, QColor(255, 255, 255, 153)), this);
     close->setObjectName(QStringLiteral("close"));
     close->setFixedSize(22, 22);
     connect(close, &QAbstractButton::clicked, this, &QWidget::close);

@@ -1,7 +1,7 @@
 #include "capture/CaptureButton.h"
 
 #include "ui/Symbols.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QPainter>
 
@@ -21,7 +21,7 @@ void CaptureButton::paintButton(QPainter& painter)
     fillRounded(painter, 11, QColor(255, 255, 255, hovered() ? 36 : 18));
     const QRectF box = QRectF(rect()).adjusted(9, 9, -9, -9);
 
-    QFont keyFont = UiStyle::systemFont(9.5, QFont::Bold);
+    QFont keyFont = Theme::font(9.5, QFont::Bold);
     const qreal firstLine = 22;
     Symbols::draw(
         painter, QRectF(box.left(), box.top(), firstLine, firstLine), item_.symbol, 17, item_.tint);
@@ -30,7 +30,7 @@ void CaptureButton::paintButton(QPainter& painter)
     painter.drawText(QRectF(box.left(), box.top(), box.width(), firstLine),
         Qt::AlignRight | Qt::AlignVCenter, item_.key);
 
-    QFont titleFont = UiStyle::systemFont(11.5, QFont::DemiBold);
+    QFont titleFont = Theme::font(11.5, QFont::DemiBold);
     const QFontMetricsF titleMetrics(titleFont);
     qreal y = box.top() + firstLine + 3;
     painter.setFont(titleFont);
@@ -40,7 +40,7 @@ void CaptureButton::paintButton(QPainter& painter)
         titleMetrics.elidedText(item_.title, Qt::ElideRight, box.width()));
     y += titleMetrics.height() + 3;
 
-    QFont subtitleFont = UiStyle::systemFont(9.5);
+    QFont subtitleFont = Theme::font(9.5);
     painter.setFont(subtitleFont);
     painter.setPen(QColor(255, 255, 255, 128));
     const qreal twoLines = 2 * QFontMetricsF(subtitleFont).lineSpacing();
@@ -59,7 +59,7 @@ QuickChip::QuickChip(const CaptureItem& item, QWidget* parent)
 
 QFont QuickChip::labelFont() const
 {
-    QFont f = UiStyle::systemFont(10.5, QFont::DemiBold);
+    QFont f = Theme::font(10.5, QFont::DemiBold);
     return f;
 }
 

@@ -11,7 +11,7 @@
 #include "core/TextLookup.h"
 #include "platform/Workspace.h"
 #include "ui/HoverCursor.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,7 +26,7 @@ QLabel* header(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    QFont font = UiStyle::systemFont(9.5, QFont::Black);
+    QFont font = Theme::font(9.5, QFont::Black);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     label->setFont(font);
     label->setStyleSheet(QStringLiteral("color: rgba(255,255,255,102);"));
@@ -38,7 +38,7 @@ QToolButton* link(QWidget* parent)
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
-    QFont font = UiStyle::systemFont(10.5, QFont::DemiBold);
+    QFont font = Theme::font(10.5, QFont::DemiBold);
     button->setFont(font);
     button->setStyleSheet(QStringLiteral(
         "QToolButton { color: rgba(255,255,255,140); border: none; background: transparent; }"));
@@ -117,7 +117,7 @@ CaptureTab::CaptureTab(Services services, QWidget* parent)
     empty_->setAlignment(Qt::AlignCenter);
     empty_->setMinimumHeight(60);
     empty_->setWordWrap(true);
-    QFont emptyFont = UiStyle::systemFont(12);
+    QFont emptyFont = Theme::font(12);
     empty_->setFont(emptyFont);
     empty_->setStyleSheet(QStringLiteral("color: rgba(255,255,255,115);"));
     column->addWidget(empty_);

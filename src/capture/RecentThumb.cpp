@@ -4,7 +4,7 @@
 #include "core/TextLookup.h"
 #include "media/ThumbnailExtractor.h"
 #include "ui/Symbols.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -129,7 +129,7 @@ void RecentThumb::paintButton(QPainter& painter)
     if (isVideo(path_))
         Symbols::draw(painter, bounds, QStringLiteral("play.circle.fill"), 22, Qt::white);
 
-    QFont labelFont = UiStyle::systemFont(9, QFont::DemiBold);
+    QFont labelFont = Theme::font(9, QFont::DemiBold);
     const QFontMetricsF metrics(labelFont);
     const QString label
         = metrics.elidedText(displayName(path_), Qt::ElideRight, bounds.width() - 12);

@@ -4,7 +4,7 @@
 #include "core/KeyGlyphs.h"
 #include "core/TextLookup.h"
 #include "ui/PaintedButton.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -50,7 +50,7 @@ protected:
 private:
     QFont labelFont() const
     {
-        QFont f = UiStyle::systemFont(11, QFont::Bold);
+        QFont f = Theme::font(11, QFont::Bold);
         return f;
     }
 };
@@ -96,7 +96,7 @@ RecordingPill::RecordingPill(const RecordingState& recording, QWidget* parent)
     dot_ = new Dot(*this, this);
     left->addWidget(dot_);
     clock_ = new QLabel(this);
-    QFont clockFont = UiStyle::systemFont(12, QFont::DemiBold);
+    QFont clockFont = Theme::font(12, QFont::DemiBold);
     clockFont.setFamily(QStringLiteral("monospace"));
     clockFont.setStyleHint(QFont::Monospace);
     clock_->setFont(clockFont);

@@ -5,7 +5,7 @@
 #include "media/BackdropPreset.h"
 #include "ui/PaintedButton.h"
 #include "ui/Symbols.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -67,9 +67,9 @@ private:
 QLabel* header(const char* key, QWidget* parent)
 {
     auto* label = new QLabel(L(key).toUpper(), parent);
-    label->setFont(UiStyle::systemFont(9.5, QFont::Bold));
-    label->setStyleSheet(QStringLiteral("color: %1; padding-top: 2px;")
-                             .arg(UiStyle::cssColor(UiStyle::secondaryColor())));
+    label->setFont(Theme::font(9.5, QFont::Bold));
+    label->setStyleSheet(
+        QStringLiteral("color: %1; padding-top: 2px;").arg(Theme::cssColor(Theme::secondary())));
     return label;
 }
 
@@ -117,7 +117,7 @@ BackdropPanel::BackdropPanel(EditorDoc& doc, QWidget* parent)
     column->setSpacing(14);
 
     enabled_ = new QCheckBox(L("Nền cho ảnh"), content);
-    enabled_->setFont(UiStyle::systemFont(12.5, QFont::Bold));
+    enabled_->setFont(Theme::font(12.5, QFont::Bold));
     connect(enabled_, &QCheckBox::toggled, this,
         [this](bool on) { write([on](Backdrop& b) { b.enabled = on; }); });
     column->addWidget(enabled_);
@@ -158,7 +158,7 @@ BackdropPanel::BackdropPanel(EditorDoc& doc, QWidget* parent)
     group->addWidget(radius_);
 
     shadow_ = new QCheckBox(L("Đổ bóng"), settings_);
-    shadow_->setFont(UiStyle::systemFont(11.5));
+    shadow_->setFont(Theme::font(11.5));
     connect(shadow_, &QCheckBox::toggled, this,
         [this](bool on) { write([on](Backdrop& b) { b.shadow = on; }); });
     group->addWidget(shadow_);
@@ -175,10 +175,9 @@ BackdropPanel::BackdropPanel(EditorDoc& doc, QWidget* parent)
 
     auto* footnote = new QLabel(
         L("Hợp để gửi lên mạng xã hội, slide hay tài liệu. Ảnh xuất ra kèm luôn nền."), content);
-    footnote->setFont(UiStyle::systemFont(10.5));
+    footnote->setFont(Theme::font(10.5));
     footnote->setWordWrap(true);
-    footnote->setStyleSheet(
-        QStringLiteral("color: %1;").arg(UiStyle::cssColor(UiStyle::secondaryColor())));
+    footnote->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::cssColor(Theme::secondary())));
     column->addWidget(footnote);
     column->addStretch(1);
     setWidget(content);

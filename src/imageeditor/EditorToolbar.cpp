@@ -4,11 +4,11 @@
 #include "core/TextLookup.h"
 #include "imageeditor/EditorDoc.h"
 #include "imageeditor/LabeledButton.h"
-#include "imageeditor/ToolbarIcon.h"
 #include "translate/TextButton.h"
 #include "ui/HoverCursor.h"
+#include "ui/SymbolButton.h"
 #include "ui/Symbols.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -30,7 +30,7 @@ QToolButton* menuButton(const QString& title, const QString& help, int height, i
     button->setText(title);
     button->setToolTip(help);
     button->setPopupMode(mode);
-    button->setFont(UiStyle::systemFont(12, QFont::DemiBold));
+    button->setFont(Theme::font(12, QFont::DemiBold));
     button->setFixedHeight(height);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setStyleSheet(QStringLiteral("QToolButton { color: white; background: %1;"
@@ -39,9 +39,9 @@ QToolButton* menuButton(const QString& title, const QString& help, int height, i
                                          "QToolButton::menu-button { border: none;"
                                          " background: transparent; width: 14px; }"
                                          "QToolButton::menu-indicator { image: none; }")
-                              .arg(UiStyle::cssColor(UiStyle::white(0.07)))
+                              .arg(Theme::cssColor(Theme::white(0.07)))
                               .arg(radius)
-                              .arg(UiStyle::cssColor(UiStyle::white(0.14))));
+                              .arg(Theme::cssColor(Theme::white(0.14))));
     pointingHandOnHover(button);
     button->setMenu(new QMenu(button));
     return button;
@@ -60,11 +60,11 @@ EditorToolbar::EditorToolbar(
     row->setContentsMargins(10, 0, 10, 0);
     row->setSpacing(4);
 
-    undo_ = new ToolbarIcon(
-        QStringLiteral("arrow.uturn.backward"), keyGlyphsToNames(L("Hoàn tác (⌘Z)")), 30, this);
+    undo_ = new SymbolButton(QStringLiteral("arrow.uturn.backward"),
+        keyGlyphsToNames(L("Hoàn tác (⌘Z)")), SymbolButton::toolbar(), this);
     connect(undo_, &QAbstractButton::clicked, this, [this] { doc_.undo(); });
-    redo_ = new ToolbarIcon(
-        QStringLiteral("arrow.uturn.forward"), keyGlyphsToNames(L("Làm lại (⇧⌘Z)")), 30, this);
+    redo_ = new SymbolButton(QStringLiteral("arrow.uturn.forward"),
+        keyGlyphsToNames(L("Làm lại (⇧⌘Z)")), SymbolButton::toolbar(), this);
     connect(redo_, &QAbstractButton::clicked, this, [this] { doc_.redo(); });
     row->addWidget(undo_);
     row->addWidget(redo_);

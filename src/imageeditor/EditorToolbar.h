@@ -7,12 +7,13 @@ class QAbstractButton;
 class QToolButton;
 class TextButton;
 
+class SymbolButton;
+
 namespace vx
 {
 
 class EditorDoc;
 class LabeledButton;
-class ToolbarIcon;
 
 // The editor's top row: undo and redo, the picture-wide actions, then copy, save and done,
 // with their Ctrl shortcuts. Disabled as a whole while a long operation runs.
@@ -26,8 +27,8 @@ public:
     EditorToolbar(EditorDoc& doc, std::function<void(const QImage&, double scale)> pin,
         QWidget* parent = nullptr);
 
-    ToolbarIcon* undoButton() const { return undo_; }
-    ToolbarIcon* redoButton() const { return redo_; }
+    SymbolButton* undoButton() const { return undo_; }
+    SymbolButton* redoButton() const { return redo_; }
     LabeledButton* backdropButton() const { return backdrop_; }
     LabeledButton* translateButton() const { return translate_; }
     QToolButton* redactMenu() const { return redact_; }
@@ -47,8 +48,8 @@ private:
 
     EditorDoc& doc_;
     std::function<void(const QImage&, double)> pin_;
-    ToolbarIcon* undo_ = nullptr;
-    ToolbarIcon* redo_ = nullptr;
+    SymbolButton* undo_ = nullptr;
+    SymbolButton* redo_ = nullptr;
     LabeledButton* backdrop_ = nullptr;
     LabeledButton* translate_ = nullptr;
     QToolButton* redact_ = nullptr;

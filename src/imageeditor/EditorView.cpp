@@ -9,7 +9,7 @@
 #include "imageeditor/TipsStrip.h"
 #include "imageeditor/ToolPalette.h"
 #include "media/BackdropPreset.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -30,7 +30,7 @@ public:
         : QWidget(parent)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFont(UiStyle::systemFont(12, QFont::DemiBold));
+        setFont(Theme::font(12, QFont::DemiBold));
         spin_.setInterval(50);
         connect(&spin_, &QTimer::timeout, this, [this] {
             angle_ = (angle_ + 30) % 360;
@@ -62,7 +62,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(UiStyle::black(0.85));
+        painter.setBrush(Theme::black(0.85));
         painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
         qreal x = 14;
         if (busy_) {
@@ -87,7 +87,7 @@ EditorView::EditorView(EditorDoc& doc, bool tipsHidden,
     : QWidget(parent)
     , doc_(doc)
 {
-    UiStyle::applyDarkLook(this);
+    Theme::applyDarkLook(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -116,8 +116,8 @@ EditorView::EditorView(EditorDoc& doc, bool tipsHidden,
     area_->setWidget(stage_);
     // The scroll area fills what it holds; the stage paints its own backdrop and shadows.
     stage_->setAutoFillBackground(false);
-    UiStyle::useThinScrollBar(area_->horizontalScrollBar());
-    UiStyle::useThinScrollBar(area_->verticalScrollBar());
+    Theme::useThinScrollBar(area_->horizontalScrollBar());
+    Theme::useThinScrollBar(area_->verticalScrollBar());
     row->addWidget(area_, 1);
     // The visible area changes with the window and when the backdrop panel comes and goes.
     area_->viewport()->installEventFilter(this);

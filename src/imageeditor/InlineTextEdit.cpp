@@ -1,7 +1,7 @@
 #include "imageeditor/InlineTextEdit.h"
 
 #include "core/TextLookup.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QKeyEvent>
 #include <QtMath>
@@ -51,13 +51,13 @@ InlineTextEdit::InlineTextEdit(QWidget* parent)
 void InlineTextEdit::setLook(const Look& look)
 {
     look_ = look;
-    QFont font = UiStyle::systemFont(look.fontSize, QFont::Bold);
+    QFont font = Theme::font(look.fontSize, QFont::Bold);
     setFont(font);
     // One pixel of the accent border lies inside the padding the annotation was placed with.
     setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3;"
                                  " border-radius: 6px; padding: %4px %5px; }")
-                      .arg(UiStyle::cssColor(look.background), UiStyle::cssColor(look.textColor),
-                          UiStyle::cssColor(UiStyle::accentColor()))
+                      .arg(Theme::cssColor(look.background), Theme::cssColor(look.textColor),
+                          Theme::cssColor(Theme::accent()))
                       .arg(std::max(0, qRound(look.padY) - 1))
                       .arg(std::max(0, qRound(look.padX) - 1)));
     move(look.topLeft.toPoint());

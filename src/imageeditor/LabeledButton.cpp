@@ -1,7 +1,7 @@
 #include "imageeditor/LabeledButton.h"
 
 #include "ui/Symbols.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -27,7 +27,7 @@ LabeledButton::LabeledButton(const QString& symbol, const QString& title, const 
 {
     setText(title);
     setToolTip(help);
-    setFont(UiStyle::systemFont(12, QFont::DemiBold));
+    setFont(Theme::font(12, QFont::DemiBold));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -48,8 +48,8 @@ void LabeledButton::setTitle(const QString& title)
 QColor LabeledButton::fillColor() const
 {
     if (active_)
-        return UiStyle::accentColor();
-    return UiStyle::white(hovered() ? 0.14 : 0.07);
+        return Theme::accent();
+    return Theme::white(hovered() ? 0.14 : 0.07);
 }
 
 QColor LabeledButton::symbolColor() const

@@ -3,11 +3,11 @@
 #include "core/KeyGlyphs.h"
 #include "core/TextLookup.h"
 #include "imageeditor/EditorDoc.h"
-#include "imageeditor/ToolbarIcon.h"
 #include "translate/TextButton.h"
 #include "ui/PaintedButton.h"
+#include "ui/SymbolButton.h"
 #include "ui/Symbols.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -71,7 +71,7 @@ protected:
     void paintButton(QPainter& painter) override
     {
         if (current)
-            fillRounded(painter, 6, UiStyle::white(0.18));
+            fillRounded(painter, 6, Theme::white(0.18));
         const qreal h = std::max(points_, 2);
         const QRectF bar((width() - 18) / 2.0, (height() - h) / 2, 18, h);
         painter.setPen(Qt::NoPen);
@@ -123,7 +123,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        Symbols::draw(painter, QRectF(rect()), name_, 12, UiStyle::secondaryColor());
+        Symbols::draw(painter, QRectF(rect()), name_, 12, Theme::secondary());
     }
 
 private:
@@ -138,7 +138,7 @@ public:
         : PaintedButton(parent)
     {
         setFixedSize(42, 30);
-        setFont(UiStyle::systemFont(11, QFont::DemiBold));
+        setFont(Theme::font(11, QFont::DemiBold));
     }
 
 protected:
@@ -153,24 +153,22 @@ QFrame* divider(QWidget* parent)
 {
     auto* line = new QFrame(parent);
     line->setFixedSize(1, 16);
-    line->setStyleSheet(
-        QStringLiteral("background: %1;").arg(UiStyle::cssColor(UiStyle::white(0.2))));
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(Theme::cssColor(Theme::white(0.2))));
     return line;
 }
 
 QLabel* secondaryText(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    label->setFont(UiStyle::systemFont(11));
+    label->setFont(Theme::font(11));
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(
-        QStringLiteral("color: %1;").arg(UiStyle::cssColor(UiStyle::secondaryColor())));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::cssColor(Theme::secondary())));
     return label;
 }
 
 QFont monospaced(qreal size, QFont::Weight weight)
 {
-    QFont font = UiStyle::systemFont(size, weight);
+    QFont font = Theme::font(size, weight);
     font.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
     font.setStyleHint(QFont::Monospace);
     return font;
@@ -235,35 +233,35 @@ OptionsBar::OptionsBar(EditorDoc& doc, QWidget* parent)
     row->addWidget(leading_);
     row->addStretch(1);
 
-    delete_ = new ToolbarIcon(
-        QStringLiteral("trash"), keyGlyphsToNames(L("Xoá mục đang chọn (⌫)")), 30, this);
+    delete_ = new SymbolButton(QStringLiteral("trash"),
+        keyGlyphsToNames(L("Xoá mục đang chọn (⌫)")), SymbolButton::toolbar(), this);
     connect(delete_, &QAbstractButton::clicked, this, [this] { doc_.deleteSelected(); });
     row->addWidget(delete_);
-    revert_ = new ToolbarIcon(QStringLiteral("arrow.counterclockwise"), L("Về ảnh gốc"), 30, this);
+    revert_ = new SymbolButton(
+        QStringLiteral("arrow.counterclockwise"), L("Về ảnh gốc"), SymbolButton::toolbar(), this);
     connect(revert_, &QAbstractButton::clicked, this, [this] { doc_.revertToOriginal(); });
     row->addWidget(revert_);
     size_ = new QLabel(this);
     size_->setFont(monospaced(10.5, QFont::Normal));
-    size_->setStyleSheet(
-        QStringLiteral("color: %1;").arg(UiStyle::cssColor(UiStyle::secondaryColor())));
+    size_->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::cssColor(Theme::secondary())));
     row->addWidget(size_);
 
     auto* zoom = new QWidget(this);
     zoom->setObjectName(QStringLiteral("zoomControls"));
     zoom->setAttribute(Qt::WA_StyledBackground);
     zoom->setStyleSheet(QStringLiteral("#zoomControls { background: %1; border-radius: 8px; }")
-                            .arg(UiStyle::cssColor(UiStyle::white(0.06))));
+                            .arg(Theme::cssColor(Theme::white(0.06))));
     auto* zoomRow = new QHBoxLayout(zoom);
     zoomRow->setContentsMargins(0, 0, 0, 0);
     zoomRow->setSpacing(0);
-    zoomOut_
-        = new ToolbarIcon(QStringLiteral("minus"), keyGlyphsToNames(L("Thu nhỏ (⌘-)")), 24, zoom);
+    zoomOut_ = new SymbolButton(QStringLiteral("minus"), keyGlyphsToNames(L("Thu nhỏ (⌘-)")),
+        SymbolButton::toolbar(24), zoom);
     connect(zoomOut_, &QAbstractButton::clicked, this,
         [this] { doc_.setZoom(zoomedOut(doc_.zoom())); });
     zoomReset_ = new PercentButton(zoom);
     connect(zoomReset_, &QAbstractButton::clicked, this, [this] { doc_.setZoom(1); });
-    zoomIn_
-        = new ToolbarIcon(QStringLiteral("plus"), keyGlyphsToNames(L("Phóng to (⌘+)")), 24, zoom);
+    zoomIn_ = new SymbolButton(QStringLiteral("plus"), keyGlyphsToNames(L("Phóng to (⌘+)")),
+        SymbolButton::toolbar(24), zoom);
     connect(
         zoomIn_, &QAbstractButton::clicked, this, [this] { doc_.setZoom(zoomedIn(doc_.zoom())); });
     zoomRow->addWidget(zoomOut_);
@@ -397,17 +395,18 @@ QString OptionsBar::pickedText() const
 void OptionsBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), UiStyle::white(0.14));
+    painter.fillRect(rect(), Theme::white(0.14));
 }
 
 void OptionsBar::rebuildStyles(AnnotTool styleTool)
 {
-    for (ToolbarIcon* button : styleButtons_)
+    for (SymbolButton* button : styleButtons_)
         delete button;
     styleButtons_.clear();
     const std::vector<ToolStyle> styles = styleOptions(styleTool);
     for (int i = 0; i < int(styles.size()); ++i) {
-        auto* button = new ToolbarIcon(styles[i].symbol, styles[i].label, 28, this);
+        auto* button
+            = new SymbolButton(styles[i].symbol, styles[i].label, SymbolButton::toolbar(28), this);
         connect(button, &QAbstractButton::clicked, this, [this, i] {
             const AnnotTool target = doc_.styleTool();
             if (doc_.tool() != target && doc_.tool() != AnnotTool::select)

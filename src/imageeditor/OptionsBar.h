@@ -15,11 +15,12 @@ class QStackedWidget;
 class QHBoxLayout;
 class TextButton;
 
+class SymbolButton;
+
 namespace vx
 {
 
 class EditorDoc;
-class ToolbarIcon;
 
 // The editor's second row: what the current tool can be set to (colours, widths and
 // styles, or the crop, eraser and picker bars), then the delete and revert buttons, the
@@ -46,14 +47,14 @@ public:
     // The swatch is drawn as the current colour, or width.
     bool colorCurrent(int index) const;
     bool widthCurrent(int index) const;
-    const std::vector<ToolbarIcon*>& styleButtons() const { return styleButtons_; }
-    ToolbarIcon* deleteButton() const { return delete_; }
-    ToolbarIcon* revertButton() const { return revert_; }
+    const std::vector<SymbolButton*>& styleButtons() const { return styleButtons_; }
+    SymbolButton* deleteButton() const { return delete_; }
+    SymbolButton* revertButton() const { return revert_; }
     QString sizeText() const;
     QString zoomText() const;
     QString pickedText() const;
-    ToolbarIcon* zoomOutButton() const { return zoomOut_; }
-    ToolbarIcon* zoomInButton() const { return zoomIn_; }
+    SymbolButton* zoomOutButton() const { return zoomOut_; }
+    SymbolButton* zoomInButton() const { return zoomIn_; }
     QAbstractButton* zoomResetButton() const { return zoomReset_; }
 
     static double zoomedOut(double zoom);
@@ -80,16 +81,16 @@ private:
     std::vector<QAbstractButton*> widthSwatches_;
     QWidget* styleDivider_ = nullptr;
     QHBoxLayout* styleRow_ = nullptr;
-    std::vector<ToolbarIcon*> styleButtons_;
+    std::vector<SymbolButton*> styleButtons_;
     std::optional<AnnotTool> stylesFor_;
     QWidget* pickedSwatch_ = nullptr;
     QLabel* pickedHex_ = nullptr;
-    ToolbarIcon* delete_ = nullptr;
-    ToolbarIcon* revert_ = nullptr;
+    SymbolButton* delete_ = nullptr;
+    SymbolButton* revert_ = nullptr;
     QLabel* size_ = nullptr;
-    ToolbarIcon* zoomOut_ = nullptr;
+    SymbolButton* zoomOut_ = nullptr;
     QAbstractButton* zoomReset_ = nullptr;
-    ToolbarIcon* zoomIn_ = nullptr;
+    SymbolButton* zoomIn_ = nullptr;
 };
 
 } // namespace vx

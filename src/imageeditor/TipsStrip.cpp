@@ -4,7 +4,7 @@
 #include "imageeditor/EditorDoc.h"
 #include "ui/PillButton.h"
 #include "ui/Symbols.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,7 +31,7 @@ TipsStrip::TipsStrip(EditorDoc& doc, QWidget* parent)
     sparkles->setStyleSheet(QStringLiteral("color: rgb(255, 214, 10);"));
     row->addWidget(sparkles);
     auto* lead = new QLabel(L("Thử ngay:"), this);
-    lead->setFont(UiStyle::systemFont(11.5, QFont::Bold));
+    lead->setFont(Theme::font(11.5, QFont::Bold));
     row->addWidget(lead);
 
     EditorDoc* d = &doc;
@@ -60,9 +60,9 @@ TipsStrip::TipsStrip(EditorDoc& doc, QWidget* parent)
     auto* hide = new QPushButton(L("Ẩn gợi ý"), this);
     hide->setFlat(true);
     hide->setCursor(Qt::PointingHandCursor);
-    hide->setFont(UiStyle::systemFont(11));
+    hide->setFont(Theme::font(11));
     hide->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; }")
-                            .arg(UiStyle::cssColor(UiStyle::secondaryColor())));
+                            .arg(Theme::cssColor(Theme::secondary())));
     connect(hide, &QAbstractButton::clicked, this, &TipsStrip::hideRequested);
     row->addWidget(hide);
     hide_ = hide;

@@ -5,7 +5,7 @@
 #include "imageeditor/EditorDoc.h"
 #include "ui/PaintedButton.h"
 #include "ui/Symbols.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -48,22 +48,22 @@ protected:
     void paintButton(QPainter& painter) override
     {
         if (active)
-            fillRounded(painter, kRowRadius, UiStyle::accentColor());
-        const QColor foreground = active ? QColor(Qt::white) : UiStyle::white(0.82);
+            fillRounded(painter, kRowRadius, Theme::accent());
+        const QColor foreground = active ? QColor(Qt::white) : Theme::white(0.82);
         qreal x = 8;
         Symbols::draw(
             painter, QRectF(x, 0, kSymbolSlot, height()), symbol(tool_), 12.5, foreground);
         x += kSymbolSlot + 8;
 
         const QString key = letter(tool_).toUpper();
-        QFont keyFont = UiStyle::systemFont(10, QFont::DemiBold);
+        QFont keyFont = Theme::font(10, QFont::DemiBold);
         const qreal keyWidth = QFontMetricsF(keyFont).horizontalAdvance(key);
         const qreal keyX = width() - 8 - keyWidth;
         painter.setFont(keyFont);
-        painter.setPen(UiStyle::white(active ? 0.8 : 0.35));
+        painter.setPen(Theme::white(active ? 0.8 : 0.35));
         painter.drawText(QRectF(keyX, 0, keyWidth, height()), Qt::AlignVCenter, key);
 
-        painter.setFont(UiStyle::systemFont(12, active ? QFont::DemiBold : QFont::Normal));
+        painter.setFont(Theme::font(12, active ? QFont::DemiBold : QFont::Normal));
         painter.setPen(foreground);
         const QRectF nameRect(x, 0, keyX - 2 - x, height());
         const QString name = QFontMetricsF(painter.font())
@@ -120,11 +120,11 @@ ToolPalette::ToolPalette(EditorDoc& doc, QWidget* parent)
     column->setSpacing(2);
     for (const Group& group : groups()) {
         auto* header = new QLabel(L(group.title).toUpper(), list);
-        QFont font = UiStyle::systemFont(9.5, QFont::Black);
+        QFont font = Theme::font(9.5, QFont::Black);
         font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
         header->setFont(font);
         header->setStyleSheet(QStringLiteral("color: %1; padding: 10px 0 2px 8px;")
-                                  .arg(UiStyle::cssColor(UiStyle::white(0.4))));
+                                  .arg(Theme::cssColor(Theme::white(0.4))));
         column->addWidget(header);
         for (AnnotTool tool : group.tools) {
             auto* row = new ToolRow(tool, list);
@@ -140,7 +140,7 @@ ToolPalette::ToolPalette(EditorDoc& doc, QWidget* parent)
     auto* divider = new QFrame(this);
     divider->setFixedHeight(1);
     divider->setStyleSheet(
-        QStringLiteral("background: %1;").arg(UiStyle::cssColor(UiStyle::white(0.4 * 0.25))));
+        QStringLiteral("background: %1;").arg(Theme::cssColor(Theme::white(0.4 * 0.25))));
     outer->addWidget(divider);
 
     auto* info = new QWidget(this);
@@ -152,16 +152,15 @@ ToolPalette::ToolPalette(EditorDoc& doc, QWidget* parent)
     infoSymbol_ = new QLabel(info);
     infoSymbol_->setFont(Symbols::font(11.5));
     infoTitle_ = new QLabel(info);
-    infoTitle_->setFont(UiStyle::systemFont(11.5, QFont::Bold));
+    infoTitle_->setFont(Theme::font(11.5, QFont::Bold));
     titleRow->addWidget(infoSymbol_);
     titleRow->addWidget(infoTitle_, 1);
     infoColumn->addLayout(titleRow);
     infoHint_ = new QLabel(info);
-    infoHint_->setFont(UiStyle::systemFont(10.5));
+    infoHint_->setFont(Theme::font(10.5));
     infoHint_->setWordWrap(true);
     infoHint_->setTextFormat(Qt::PlainText);
-    infoHint_->setStyleSheet(
-        QStringLiteral("color: %1;").arg(UiStyle::cssColor(UiStyle::secondaryColor())));
+    infoHint_->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::cssColor(Theme::secondary())));
     infoColumn->addWidget(infoHint_);
     outer->addWidget(info);
 

@@ -5,7 +5,7 @@
 #include "core/TextLookup.h"
 #include "notch/TextLines.h"
 #include "ui/Symbols.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QFile>
 #include <QFileIconProvider>
@@ -38,7 +38,7 @@ constexpr qreal kHoverScale = 0.02;
 
 QFont font(qreal size, QFont::Weight weight = QFont::Normal)
 {
-    return UiStyle::systemFont(size, weight);
+    return Theme::font(size, weight);
 }
 
 QFont monospaced(qreal size)
@@ -74,7 +74,7 @@ void paintText(QPainter& painter, const QRectF& area, const ClipCard::Content& c
     }
     const QFont bodyFont = font(12);
     TextLines::draw(painter, QRectF(column.left(), y, column.width(), 0),
-        {{bodyFont, UiStyle::white(0.9)}},
+        {{bodyFont, Theme::white(0.9)}},
         TextLines::wrapped(c.body, bodyFont, column.width(), c.bodyLines), 0);
 }
 
@@ -82,7 +82,7 @@ void paintLink(QPainter& painter, const QRectF& area, const ClipCard::Content& c
 {
     const QRectF column = area.adjusted(kPad, kPad, -kPad, -kPad);
     const QRectF badge(column.left(), column.top(), kLinkBadge, kLinkBadge);
-    QColor blue = UiStyle::accentColor();
+    QColor blue = Theme::accent();
     blue.setAlphaF(0.35f);
     painter.setPen(Qt::NoPen);
     painter.setBrush(blue);
@@ -97,7 +97,7 @@ void paintLink(QPainter& painter, const QRectF& area, const ClipCard::Content& c
         QFontMetricsF(hostFont).elidedText(c.header, Qt::ElideRight, host.width()));
     const QFont bodyFont = font(11);
     TextLines::draw(painter, QRectF(column.left(), badge.bottom() + 6, column.width(), 0),
-        {{bodyFont, UiStyle::white(0.6)}},
+        {{bodyFont, Theme::white(0.6)}},
         TextLines::wrapped(c.body, bodyFont, column.width(), c.bodyLines), 0);
 }
 
@@ -115,7 +115,7 @@ void paintColor(QPainter& painter, const QRectF& area, const ClipCard::Content& 
 void paintImage(QPainter& painter, const QRectF& area, const ClipCard::Content& c)
 {
     if (c.picture.isNull()) {
-        Symbols::draw(painter, area, QStringLiteral("photo"), 28, UiStyle::white(0.4));
+        Symbols::draw(painter, area, QStringLiteral("photo"), 28, Theme::white(0.4));
         return;
     }
     // Scaled to fill the frame, the overflow cut away.
@@ -147,16 +147,16 @@ void paintFile(QPainter& painter, const QRectF& area, const ClipCard::Content& c
     if (!c.countLine.isEmpty()) {
         const QFont countFont = font(10);
         TextLines::draw(painter, QRectF(column.left(), y + 6, column.width(), 0),
-            {{countFont, UiStyle::white(0.5)}}, {c.countLine}, 0);
+            {{countFont, Theme::white(0.5)}}, {c.countLine}, 0);
     }
 }
 
 void paintFooter(QPainter& painter, const QRectF& footer, const ClipCard::Content& c)
 {
     if (c.kind == ClipKind::color || c.kind == ClipKind::image)
-        painter.fillRect(footer, UiStyle::black(0.55));
+        painter.fillRect(footer, Theme::black(0.55));
     const QRectF row = footer.adjusted(kFooterPad, 0, -kFooterPad, 0);
-    const QColor color = UiStyle::white(0.5);
+    const QColor color = Theme::white(0.5);
     const QRectF icon(row.left(), row.center().y() - kFooterIcon / 2, kFooterIcon, kFooterIcon);
     const QPixmap app = c.appId.isEmpty() ? QPixmap() : appIcon(c.appId);
     if (!app.isNull())
@@ -197,16 +197,16 @@ void paintBadges(QPainter& painter, const QRectF& card, const ClipCard::Content&
             badgeHeight);
         QPainterPath capsule;
         capsule.addRoundedRect(badge, badge.height() / 2, badge.height() / 2);
-        painter.fillPath(capsule, UiStyle::black(0.55));
+        painter.fillPath(capsule, Theme::black(0.55));
         painter.setFont(badgeFont);
-        painter.setPen(UiStyle::white(0.75));
+        painter.setPen(Theme::white(0.75));
         painter.drawText(badge, Qt::AlignCenter, *c.badge);
         right = badge.left() - 4;
     }
     if (c.pinned) {
         const QRectF pin(right - pinSize, top + (rowHeight - pinSize) / 2, pinSize, pinSize);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(UiStyle::orangeColor());
+        painter.setBrush(Theme::orange());
         painter.drawEllipse(pin);
         Symbols::draw(painter, pin, QStringLiteral("pin.fill"), 8.5, Qt::white);
     }
@@ -227,7 +227,7 @@ void paintActionBar(
         = first.united(last).adjusted(-kActionBarPad, -kActionBarPad, kActionBarPad, kActionBarPad);
     QPainterPath capsule;
     capsule.addRoundedRect(bar, bar.height() / 2, bar.height() / 2);
-    painter.fillPath(capsule, UiStyle::black(0.7));
+    painter.fillPath(capsule, Theme::black(0.7));
     for (qsizetype i = 0; i < n; ++i) {
         Symbols::draw(painter, ClipCard::actionRect(i, n, card),
             ClipCard::actionSymbol(c.actions[i], c.pinned), 9.5, Qt::white);
@@ -451,7 +451,7 @@ void ClipCard::paint(
 
     QPainterPath shape;
     shape.addRoundedRect(rect, kRadius, kRadius);
-    painter.fillPath(shape, UiStyle::white(0.08 + 0.05 * hover));
+    painter.fillPath(shape, Theme::white(0.08 + 0.05 * hover));
     painter.setClipPath(shape, Qt::IntersectClip);
 
     const QRectF preview(rect.left(), rect.top(), rect.width(), rect.height() - kFooterHeight);
@@ -482,7 +482,7 @@ void ClipCard::paint(
     QPainterPath border;
     border.addRoundedRect(rect.adjusted(line / 2, line / 2, -line / 2, -line / 2),
         kRadius - line / 2, kRadius - line / 2);
-    painter.setPen(QPen(selected ? UiStyle::accentColor() : UiStyle::white(0.06), line));
+    painter.setPen(QPen(selected ? Theme::accent() : Theme::white(0.06), line));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(border);
 

@@ -9,9 +9,9 @@
 #include "notch/EmptyState.h"
 #include "notch/FilterChips.h"
 #include "notch/NotchModel.h"
-#include "ui/IconButton.h"
+#include "ui/SymbolButton.h"
 #include "ui/Symbols.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -38,11 +38,11 @@ QLabel* keyLabel(const QString& key)
 {
     auto* label = new QLabel(key);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(UiStyle::systemFont(9.5, QFont::Bold));
+    label->setFont(Theme::font(9.5, QFont::Bold));
     label->setStyleSheet(
         QStringLiteral("QLabel { background-color: %1; border-radius: 3px;"
                        " padding: 1px 4px; color: %2; }")
-            .arg(UiStyle::cssColor(UiStyle::white(0.12)), UiStyle::cssColor(UiStyle::white(0.45))));
+            .arg(Theme::cssColor(Theme::white(0.12)), Theme::cssColor(Theme::white(0.45))));
     return label;
 }
 
@@ -50,9 +50,9 @@ QLabel* footerLabel(const QString& text, qreal opacity)
 {
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(UiStyle::systemFont(10));
+    label->setFont(Theme::font(10));
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, UiStyle::white(opacity));
+    palette.setColor(QPalette::WindowText, Theme::white(opacity));
     label->setPalette(palette);
     return label;
 }
@@ -146,19 +146,19 @@ QWidget* ClipboardTab::makeSearchRow()
     box->setSpacing(6);
     search_ = new QLineEdit;
     search_->setFrame(false);
-    search_->setFont(UiStyle::systemFont(12));
+    search_->setFont(Theme::font(12));
     search_->setPlaceholderText(L("Tìm kiếm… gõ @ để lọc (@link @image @color @chrome)"));
     QPalette palette = search_->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     palette.setColor(QPalette::Text, Qt::white);
-    palette.setColor(QPalette::PlaceholderText, UiStyle::white(0.35));
+    palette.setColor(QPalette::PlaceholderText, Theme::white(0.35));
     search_->setPalette(palette);
     search_->setAttribute(Qt::WA_MacShowFocusRect, false);
     search_->setText(model_.query());
     connect(search_, &QLineEdit::textEdited, this, &ClipboardTab::searchTyped);
     box->addWidget(search_);
-    clear_
-        = new IconButton(QStringLiteral("xmark.circle.fill"), QString(), 11, UiStyle::white(0.4));
+    clear_ = new SymbolButton(
+        QStringLiteral("xmark.circle.fill"), QString(), SymbolButton::panel(11, Theme::white(0.4)));
     clear_->setVisible(!model_.query().isEmpty());
     connect(clear_, &QAbstractButton::clicked, this, [this] { model_.setQuery(QString()); });
     box->addWidget(clear_);
@@ -328,8 +328,8 @@ void ClipboardTab::paintEvent(QPaintEvent*)
     const QRectF box(searchBox_->mapTo(this, QPoint(0, 0)), searchBox_->size());
     QPainterPath shape;
     shape.addRoundedRect(box, kSearchRadius, kSearchRadius);
-    painter.fillPath(shape, UiStyle::white(0.09));
+    painter.fillPath(shape, Theme::white(0.09));
     const qreal symbol = kSearchSymbol * 1.25;
     Symbols::draw(painter, QRectF(box.left() + kSearchPad, box.top(), symbol, box.height()),
-        QStringLiteral("magnifyingglass"), kSearchSymbol, UiStyle::white(0.5));
+        QStringLiteral("magnifyingglass"), kSearchSymbol, Theme::white(0.5));
 }

@@ -9,7 +9,7 @@
 class ClipStrip;
 class EmptyState;
 class FilterChips;
-class IconButton;
+class SymbolButton;
 class NotchModel;
 class QLabel;
 class QLineEdit;
@@ -32,7 +32,7 @@ public:
     // The clips of the tab and search, all of them (the strip shows the first 200).
     QList<ClipItem> shownItems() const;
     QLineEdit* searchField() const { return search_; }
-    IconButton* clearButton() const { return clear_; }
+    SymbolButton* clearButton() const { return clear_; }
     FilterChips* chips() const { return chips_; }
     ClipStrip* strip() const { return strip_; }
     EmptyState* emptyState() const { return empty_; }
@@ -66,7 +66,7 @@ private:
     ClipContextMenu::Services services_;
     QWidget* searchBox_;
     QLineEdit* search_;
-    IconButton* clear_;
+    SymbolButton* clear_;
     FilterChips* chips_;
     QStackedWidget* body_;
     ClipStrip* strip_;

@@ -4,7 +4,7 @@
 #include "notch/EmptyState.h"
 #include "notch/NotchModel.h"
 #include "notch/TopBar.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QBoxLayout>
 #include <QGraphicsOpacityEffect>
@@ -46,7 +46,7 @@ ExpandedContent::ExpandedContent(
 
     flash_ = new QLabel(this);
     flash_->setTextFormat(Qt::PlainText);
-    flash_->setFont(UiStyle::systemFont(11, QFont::DemiBold));
+    flash_->setFont(Theme::font(11, QFont::DemiBold));
     flash_->setAlignment(Qt::AlignCenter);
     flash_->setGraphicsEffect(new QGraphicsOpacityEffect(flash_));
     flash_->hide();

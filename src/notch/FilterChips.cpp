@@ -5,7 +5,7 @@
 #include "notch/TextLines.h"
 #include "ui/HoverCursor.h"
 #include "ui/Symbols.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -102,9 +102,9 @@ void FilterChips::paintEvent(QPaintEvent*)
         const QRectF chip = chipRect(i);
         QPainterPath shape;
         shape.addRoundedRect(chip, kRadius, kRadius);
-        painter.fillPath(shape, UiStyle::white(active ? 0.22 : 0.07));
+        painter.fillPath(shape, Theme::white(active ? 0.22 : 0.07));
         Symbols::draw(painter, chip, ClipCard::kindSymbol(kinds_[i]), kSymbolSize,
-            UiStyle::white(active ? 1.0 : 0.6));
+            Theme::white(active ? 1.0 : 0.6));
     }
 }
 

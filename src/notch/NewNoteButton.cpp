@@ -2,7 +2,7 @@
 
 #include "core/TextLookup.h"
 #include "ui/Symbols.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -19,7 +19,7 @@ constexpr qreal kFillOpacity = 0.85;
 
 QFont titleFont()
 {
-    return UiStyle::systemFont(kTextSize, QFont::DemiBold);
+    return Theme::font(kTextSize, QFont::DemiBold);
 }
 } // namespace
 
@@ -42,7 +42,7 @@ QSize NewNoteButton::sizeHint() const
 
 void NewNoteButton::paintButton(QPainter& painter)
 {
-    QColor fill = UiStyle::accentColor();
+    QColor fill = Theme::accent();
     fill.setAlphaF(float(kFillOpacity));
     fillRounded(painter, kCornerRadius, fill);
 

@@ -5,7 +5,7 @@
 #include "notch/ToastContent.h"
 #include "platform/PanelWindowHints.h"
 #include "ui/Spring.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QGraphicsEffect>
 #include <QPainter>
@@ -105,7 +105,7 @@ NotchRootView::NotchRootView(
 {
     // The notch is always dark, whatever the desktop's colours, down to its menus and
     // tool tips.
-    UiStyle::applyDarkLook(this);
+    Theme::applyDarkLook(this);
     setAutoFillBackground(false);
     toast_ = new ToastContent(model_, store, this);
     toast_->hide();
@@ -286,10 +286,10 @@ void NotchRootView::paintShadow(QPainter& painter, const QPainterPath& path) con
     for (int i = kShadowLayers; i >= 1; --i) {
         const qreal width = 2 * kShadowBlur * i / kShadowLayers;
         painter.setPen(
-            QPen(UiStyle::black(alpha), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            QPen(Theme::black(alpha), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(shadow);
     }
-    painter.fillPath(shadow, UiStyle::black(current_.shadowOpacity));
+    painter.fillPath(shadow, Theme::black(current_.shadowOpacity));
     painter.restore();
 }

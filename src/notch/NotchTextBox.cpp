@@ -1,6 +1,6 @@
 #include "notch/NotchTextBox.h"
 
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -23,7 +23,7 @@ NotchTextBox::NotchTextBox(qreal fillOpacity, QWidget* parent)
     editor_->setFrameShape(QFrame::NoFrame);
     editor_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     editor_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    editor_->setFont(UiStyle::systemFont(kFontSize));
+    editor_->setFont(Theme::font(kFontSize));
     editor_->setTabChangesFocus(false);
     // The field behind is ours; the editor draws only its text and caret.
     editor_->viewport()->setAutoFillBackground(false);
@@ -31,8 +31,8 @@ NotchTextBox::NotchTextBox(qreal fillOpacity, QWidget* parent)
     QPalette p = editor_->palette();
     p.setColor(QPalette::Base, Qt::transparent);
     p.setColor(QPalette::Text, Qt::white);
-    p.setColor(QPalette::PlaceholderText, UiStyle::white(kPlaceholderOpacity));
-    p.setColor(QPalette::Highlight, UiStyle::accentColor());
+    p.setColor(QPalette::PlaceholderText, Theme::white(kPlaceholderOpacity));
+    p.setColor(QPalette::Highlight, Theme::accent());
     p.setColor(QPalette::HighlightedText, Qt::white);
     editor_->setPalette(p);
 
@@ -53,5 +53,5 @@ void NotchTextBox::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath field;
     field.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
-    painter.fillPath(field, UiStyle::white(fillOpacity_));
+    painter.fillPath(field, Theme::white(fillOpacity_));
 }

@@ -8,7 +8,7 @@
 #include "notch/NotchTextActions.h"
 #include "notch/NotchTextBox.h"
 #include "ui/PillButton.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -37,9 +37,9 @@ NoteEditor::NoteEditor(
     , paste_(new PillButton(L("Dán từ clipboard"), QStringLiteral("doc.on.clipboard"), this))
 {
     status_->setTextFormat(Qt::PlainText);
-    status_->setFont(UiStyle::systemFont(kStatusSize));
+    status_->setFont(Theme::font(kStatusSize));
     QPalette p = status_->palette();
-    p.setColor(QPalette::WindowText, UiStyle::white(kStatusOpacity));
+    p.setColor(QPalette::WindowText, Theme::white(kStatusOpacity));
     status_->setPalette(p);
     // The buttons keep their size; the status line gives way.
     status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

@@ -3,7 +3,7 @@
 #include "core/DisplayTexts.h"
 #include "ui/HoverCursor.h"
 #include "ui/Symbols.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
@@ -23,11 +23,11 @@ const QColor kOrange(255, 159, 10);
 
 QFont titleFont()
 {
-    return UiStyle::systemFont(11.5, QFont::DemiBold);
+    return Theme::font(11.5, QFont::DemiBold);
 }
 QFont detailFont()
 {
-    return UiStyle::systemFont(10.5);
+    return Theme::font(10.5);
 }
 } // namespace
 
@@ -66,9 +66,9 @@ QString NoteRow::secondLine() const
 QColor NoteRow::fillColor() const
 {
     if (selected_)
-        return UiStyle::white(0.15);
+        return Theme::white(0.15);
     if (hover_)
-        return UiStyle::white(0.07);
+        return Theme::white(0.07);
     return Qt::transparent;
 }
 
@@ -111,7 +111,7 @@ void NoteRow::paintEvent(QPaintEvent*)
     const QRectF detailLine(
         content.left(), titleLine.bottom() + kLineSpacing, content.width(), detail.height());
     painter.setFont(detailFont());
-    painter.setPen(UiStyle::white(0.5));
+    painter.setPen(Theme::white(0.5));
     painter.drawText(detailLine, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
         detail.elidedText(secondLine_, Qt::ElideRight, detailLine.width()));
 }

@@ -9,7 +9,7 @@
 #include "notch/NoteRow.h"
 #include "notch/SymbolHint.h"
 #include "notch/VerticalScrollArea.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QBoxLayout>
 #include <QMenu>
@@ -94,7 +94,7 @@ std::unique_ptr<QMenu> NotesTab::contextMenu(QUuid id)
 {
     auto menu = std::make_unique<QMenu>();
     // Made without a parent, so it takes the notch's look itself.
-    UiStyle::applyDarkLook(menu.get());
+    Theme::applyDarkLook(menu.get());
     const Note* note = storedNote(id);
     const bool pinned = note && note->pinned;
     menu->addAction(

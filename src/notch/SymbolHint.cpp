@@ -1,7 +1,7 @@
 #include "notch/SymbolHint.h"
 
 #include "ui/Symbols.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -15,7 +15,7 @@ constexpr qreal kOpacity = 0.45;
 
 QFont textFont()
 {
-    return UiStyle::systemFont(kTextSize);
+    return Theme::font(kTextSize);
 }
 
 // The symbol's line: the icon font draws a little larger than its nominal size.
@@ -57,7 +57,7 @@ void SymbolHint::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor color = UiStyle::white(kOpacity);
+    const QColor color = Theme::white(kOpacity);
     const QRectF content(contentsRect());
     const qreal symbolLine = symbolHeight();
     Symbols::draw(painter, QRectF(content.left(), content.top(), content.width(), symbolLine),

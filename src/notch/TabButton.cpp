@@ -1,7 +1,7 @@
 #include "notch/TabButton.h"
 
 #include "ui/Symbols.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -18,7 +18,7 @@ constexpr int kSpacing = 4;
 
 QFont titleFont()
 {
-    return UiStyle::systemFont(kTitleSize, QFont::DemiBold);
+    return Theme::font(kTitleSize, QFont::DemiBold);
 }
 
 } // namespace
@@ -97,8 +97,8 @@ void TabButton::paintButton(QPainter& painter)
     painter.setRenderHint(QPainter::TextAntialiasing);
     const qreal fill = selected_ ? 0.16 : 0.08 * hoverLight_;
     if (fill > 0)
-        fillCapsule(painter, UiStyle::white(fill));
-    const QColor color = UiStyle::white(selected_ ? 1.0 : 0.6);
+        fillCapsule(painter, Theme::white(fill));
+    const QColor color = Theme::white(selected_ ? 1.0 : 0.6);
     const qreal symbol = kSymbolSize * 1.25;
     const QRectF symbolRect(kPadX, 0, symbol, height());
     Symbols::draw(painter, symbolRect, symbolName(), kSymbolSize, color);

@@ -7,7 +7,7 @@
 #include "translate/TranslateViewModel.h"
 #include "ui/PillButton.h"
 #include "ui/Symbols.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QBoxLayout>
 #include <QFontMetricsF>
@@ -30,15 +30,15 @@ const QColor kYellow(255, 214, 10);
 
 QFont messageFont()
 {
-    return UiStyle::systemFont(11.5, QFont::DemiBold);
+    return Theme::font(11.5, QFont::DemiBold);
 }
 QFont clipTitleFont()
 {
-    return UiStyle::systemFont(11, QFont::Bold);
+    return Theme::font(11, QFont::Bold);
 }
 QFont clipDetailFont()
 {
-    return UiStyle::systemFont(11);
+    return Theme::font(11);
 }
 
 QString copiedTitle(const ClipItem& item)
@@ -174,7 +174,7 @@ void ToastContent::paintEvent(QPaintEvent*)
     const QRect slot = textSlot_->geometry();
     const QRectF column(slot.x(), row.top(), slot.width(), row.height());
     drawCentred(painter, column,
-        {{clipTitleFont(), Qt::white}, {clipDetailFont(), UiStyle::white(0.6)}}, shownLines(), 1);
+        {{clipTitleFont(), Qt::white}, {clipDetailFont(), Theme::white(0.6)}}, shownLines(), 1);
 }
 
 void ToastContent::refresh()

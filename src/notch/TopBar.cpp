@@ -4,8 +4,8 @@
 #include "core/TextLookup.h"
 #include "notch/NotchModel.h"
 #include "notch/TabButton.h"
-#include "ui/IconButton.h"
-#include "ui/UiStyle.h"
+#include "ui/SymbolButton.h"
+#include "ui/Theme.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -40,16 +40,17 @@ TopBar::TopBar(NotchModel& model, ClipboardStore& store, QWidget* parent)
     right->addStretch();
     count_ = new QLabel;
     count_->setTextFormat(Qt::PlainText);
-    count_->setFont(UiStyle::systemFont(10.5, QFont::Medium));
+    count_->setFont(Theme::font(10.5, QFont::Medium));
     QPalette palette = count_->palette();
-    palette.setColor(QPalette::WindowText, UiStyle::white(0.45));
+    palette.setColor(QPalette::WindowText, Theme::white(0.45));
     count_->setPalette(palette);
     right->addWidget(count_);
-    settings_
-        = new IconButton(QStringLiteral("gearshape.fill"), L("Cài đặt"), 11, UiStyle::white(0.6));
+    settings_ = new SymbolButton(
+        QStringLiteral("gearshape.fill"), L("Cài đặt"), SymbolButton::panel(11, Theme::white(0.6)));
     connect(settings_, &QAbstractButton::clicked, this, [this] { model_.openSettings(); });
     right->addWidget(settings_);
-    close_ = new IconButton(QStringLiteral("xmark"), L("Đóng (Esc)"), 10, UiStyle::white(0.6));
+    close_ = new SymbolButton(
+        QStringLiteral("xmark"), L("Đóng (Esc)"), SymbolButton::panel(10, Theme::white(0.6)));
     connect(close_, &QAbstractButton::clicked, this, [this] { model_.collapse(); });
     right->addWidget(close_);
     row->addLayout(right, 1);

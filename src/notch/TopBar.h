@@ -4,7 +4,7 @@
 #include <QWidget>
 
 class ClipboardStore;
-class IconButton;
+class SymbolButton;
 class NotchModel;
 class QLabel;
 class QSpacerItem;
@@ -23,8 +23,8 @@ public:
 
     const QList<TabButton*>& tabButtons() const { return tabs_; }
     QLabel* countLabel() const { return count_; }
-    IconButton* settingsButton() const { return settings_; }
-    IconButton* closeButton() const { return close_; }
+    SymbolButton* settingsButton() const { return settings_; }
+    SymbolButton* closeButton() const { return close_; }
 
 private:
     void updateTabs();
@@ -36,6 +36,6 @@ private:
     QList<TabButton*> tabs_;
     QSpacerItem* gap_;
     QLabel* count_;
-    IconButton* settings_;
-    IconButton* close_;
+    SymbolButton* settings_;
+    SymbolButton* close_;
 };

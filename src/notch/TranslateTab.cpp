@@ -10,9 +10,9 @@
 #include "platform/Accessibility.h"
 #include "translate/Speech.h"
 #include "translate/TranslateViewModel.h"
-#include "ui/IconButton.h"
 #include "ui/PillButton.h"
-#include "ui/UiStyle.h"
+#include "ui/SymbolButton.h"
+#include "ui/Theme.h"
 
 #include <QBoxLayout>
 #include <QPlainTextEdit>
@@ -39,8 +39,8 @@ TranslateTab::TranslateTab(
     translate_
         = new PillButton(displayText(L("Dịch  ⌘↩")), QStringLiteral("character.bubble"), this);
     paste_ = new PillButton(L("Dán"), QStringLiteral("doc.on.clipboard"), this);
-    clear_ = new IconButton(
-        QStringLiteral("xmark.circle.fill"), L("Xóa"), 11, UiStyle::white(0.5), false, this);
+    clear_ = new SymbolButton(QStringLiteral("xmark.circle.fill"), L("Xóa"),
+        SymbolButton::panel(11, Theme::white(0.5)), this);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(kColumnSpacing);

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-class IconButton;
+class SymbolButton;
 class NotchTextBox;
 class Pasteboard;
 class PillButton;
@@ -42,7 +42,7 @@ public:
     QScrollArea* resultScrollArea() const { return scroll_; }
     PillButton* translateButton() const { return translate_; }
     PillButton* pasteButton() const { return paste_; }
-    IconButton* clearButton() const { return clear_; }
+    SymbolButton* clearButton() const { return clear_; }
     SymbolHint* hint() const { return hint_; }
 
     // Puts the clipboard's text in the box and translates it; without text on the
@@ -68,7 +68,7 @@ private:
     NotchTextBox* box_;
     PillButton* translate_;
     PillButton* paste_;
-    IconButton* clear_;
+    SymbolButton* clear_;
     TranslateResultView* resultView_;
     SymbolHint* hint_;
     QScrollArea* scroll_;

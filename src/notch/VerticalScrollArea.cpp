@@ -1,6 +1,6 @@
 #include "notch/VerticalScrollArea.h"
 
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 VerticalScrollArea::VerticalScrollArea(QWidget* content, QWidget* parent)
     : QScrollArea(parent)
@@ -11,6 +11,6 @@ VerticalScrollArea::VerticalScrollArea(QWidget* content, QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
     // Only the notch has these areas; its bars are thin and have no arrows.
-    UiStyle::useThinScrollBar(verticalScrollBar());
+    Theme::useThinScrollBar(verticalScrollBar());
     setWidget(content);
 }

@@ -2,7 +2,7 @@
 
 #include "translate/TranslateViewKit.h"
 #include "ui/Symbols.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -24,7 +24,7 @@ FooterButton::FooterButton(
     , symbol_(symbol)
 {
     setText(title);
-    setFont(UiStyle::systemFont(10.5, QFont::Medium));
+    setFont(Theme::font(10.5, QFont::Medium));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [this, &queue] { flash(queue, kDoneMs); });
 }

@@ -1,7 +1,7 @@
 #include "translate/RunsLabel.h"
 
 #include "ui/TextLayout.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QPainter>
 #include <QTextLayout>
@@ -17,7 +17,7 @@ RunsLabel::RunsLabel(const QList<Run>& runs, qreal size, QWidget* parent)
     : QWidget(parent)
     , runs_(runs)
 {
-    setFont(UiStyle::systemFont(size));
+    setFont(Theme::font(size));
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

@@ -3,7 +3,7 @@
 #include "clipboard/Pasteboard.h"
 #include "core/TextLookup.h"
 #include "translate/TranslateViewKit.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QFontMetricsF>
 #include <QMimeData>
@@ -24,14 +24,14 @@ TermChip::TermChip(const QString& term, Pasteboard& pasteboard, MainQueue& queue
     , pasteboard_(pasteboard)
     , queue_(queue)
 {
-    setFont(UiStyle::systemFont(11.5, QFont::Medium));
+    setFont(Theme::font(11.5, QFont::Medium));
     setToolTip(L("Bấm để sao chép"));
     connect(this, &QAbstractButton::clicked, this, &TermChip::copy);
 }
 
 QColor TermChip::fillColor() const
 {
-    QColor fill = UiStyle::accentColor();
+    QColor fill = Theme::accent();
     fill.setAlphaF(float(hovered() ? kHoverOpacity : kRestOpacity));
     return fill;
 }

@@ -1,6 +1,6 @@
 #include "translate/TextButton.h"
 
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -19,15 +19,15 @@ TextButton::TextButton(const QString& title, const QString& help, bool prominent
 {
     setText(title);
     setToolTip(help);
-    setFont(UiStyle::systemFont(12, QFont::DemiBold));
+    setFont(Theme::font(12, QFont::DemiBold));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 QColor TextButton::fillColor() const
 {
     if (prominent_)
-        return UiStyle::accentColor();
-    return UiStyle::white(hovered() ? 0.14 : 0.07);
+        return Theme::accent();
+    return Theme::white(hovered() ? 0.14 : 0.07);
 }
 
 QSize TextButton::sizeHint() const

@@ -5,7 +5,7 @@
 #include "core/TextLookup.h"
 #include "translate/TextButton.h"
 #include "translate/TranslateViewKit.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QBoxLayout>
 #include <QCursor>
@@ -43,7 +43,7 @@ QPalette darkWindowPalette()
     p.setColor(QPalette::Text, Qt::white);
     p.setColor(QPalette::Button, QColor(58, 58, 60));
     p.setColor(QPalette::ButtonText, Qt::white);
-    p.setColor(QPalette::Highlight, UiStyle::accentColor());
+    p.setColor(QPalette::Highlight, Theme::accent());
     p.setColor(QPalette::HighlightedText, Qt::white);
     return p;
 }
@@ -80,7 +80,7 @@ TextResultView::TextResultView(const QString& text, Pasteboard& pasteboard, QWid
     wellLayout->setContentsMargins(8, 8, 8, 8);
     editor_ = new QPlainTextEdit(well);
     editor_->setFrameShape(QFrame::NoFrame);
-    editor_->setFont(UiStyle::systemFont(13));
+    editor_->setFont(Theme::font(13));
     editor_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
     editor_->setPlainText(text);
     wellLayout->addWidget(editor_);

@@ -4,7 +4,7 @@
 #include "platform/PanelWindowHints.h"
 #include "ui/Spring.h"
 #include "ui/Symbols.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QPainter>
 #include <QtMath>
@@ -73,14 +73,14 @@ void TranslateBubbleIcon::paintButton(QPainter& painter)
         painter.setPen(Qt::NoPen);
         for (int i = 3; i >= 1; --i) {
             const qreal spread = kShadowRadius * i / 3;
-            painter.setBrush(UiStyle::black(kShadowOpacity / 3));
+            painter.setBrush(Theme::black(kShadowOpacity / 3));
             painter.drawEllipse(
                 circle.translated(0, kShadowOffsetY).adjusted(-spread, -spread, spread, spread));
         }
     }
 
     painter.setPen(Qt::NoPen);
-    painter.setBrush(UiStyle::markGradient(circle.topLeft(), circle.bottomRight()));
+    painter.setBrush(Theme::markGradient(circle.topLeft(), circle.bottomRight()));
     painter.drawEllipse(circle);
 
     Symbols::draw(

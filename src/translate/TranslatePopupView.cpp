@@ -7,9 +7,9 @@
 #include "translate/TranslateViewKit.h"
 #include "translate/TranslateViewModel.h"
 #include "translate/Translator.h"
-#include "ui/IconButton.h"
+#include "ui/SymbolButton.h"
 #include "ui/Symbols.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 #include "ui/VisualEffect.h"
 
 #include <QApplication>
@@ -123,10 +123,11 @@ QWidget* TranslatePopupView::buildHeader()
     row->addWidget(name);
     row->addStretch(1);
 
-    pin_ = new IconButton(QStringLiteral("pin"), L("Ghim cửa sổ (không tự đóng)"), 11);
+    pin_ = new SymbolButton(
+        QStringLiteral("pin"), L("Ghim cửa sổ (không tự đóng)"), SymbolButton::panel(11));
     connect(pin_, &QAbstractButton::clicked, this, [this] { state_.setPinned(!state_.pinned()); });
     row->addWidget(pin_);
-    close_ = new IconButton(QStringLiteral("xmark"), L("Đóng (Esc)"), 11);
+    close_ = new SymbolButton(QStringLiteral("xmark"), L("Đóng (Esc)"), SymbolButton::panel(11));
     connect(close_, &QAbstractButton::clicked, this, &TranslatePopupView::closeClicked);
     row->addWidget(close_);
     TranslateViewKit::applyTones(header);
@@ -268,7 +269,7 @@ void TranslatePopupView::paintLogo(QWidget* logo)
     const QRectF box(logo->rect());
     QLinearGradient ink(box.topLeft(), box.bottomRight());
     ink.setColorAt(0, QColor(255, 45, 85)); // the system pink
-    ink.setColorAt(1, UiStyle::orangeColor());
+    ink.setColorAt(1, Theme::orange());
     painter.setFont(Symbols::font(kLogoSize));
     painter.setPen(QPen(QBrush(ink), 1));
     painter.drawText(box, Qt::AlignCenter, QString::fromUcs4(&glyph->codePoint, 1));
@@ -297,7 +298,7 @@ void TranslatePopupView::paintEvent(QPaintEvent*)
     const QRectF card = cardRect().translated(0, kShadowOffsetY);
     for (int i = kShadowSteps; i >= 1; --i) {
         const qreal spread = kShadowRadius * i / kShadowSteps;
-        painter.setBrush(UiStyle::black(kShadowOpacity / kShadowSteps));
+        painter.setBrush(Theme::black(kShadowOpacity / kShadowSteps));
         painter.drawRoundedRect(card.adjusted(-spread, -spread, spread, spread),
             kCornerRadius + spread, kCornerRadius + spread);
     }

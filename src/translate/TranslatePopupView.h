@@ -11,7 +11,7 @@
 #include <optional>
 
 class FooterButton;
-class IconButton;
+class SymbolButton;
 class PanelWindowHints;
 class PopupState;
 class QScrollArea;
@@ -65,8 +65,8 @@ public:
 
     TranslateResultView* resultView() const { return result_; }
     QScrollArea* scrollArea() const { return scroll_; }
-    IconButton* pinButton() const { return pin_; }
-    IconButton* closeButton() const { return close_; }
+    SymbolButton* pinButton() const { return pin_; }
+    SymbolButton* closeButton() const { return close_; }
     FooterButton* notesButton() const { return notes_; }
     FooterButton* notchButton() const { return notch_; }
     FooterButton* webButton() const { return web_; }
@@ -103,8 +103,8 @@ private:
     QWidget* border_ = nullptr;
     QWidget* header_ = nullptr;
     QWidget* logo_ = nullptr;
-    IconButton* pin_ = nullptr;
-    IconButton* close_ = nullptr;
+    SymbolButton* pin_ = nullptr;
+    SymbolButton* close_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QWidget* content_ = nullptr;
     TranslateResultView* result_ = nullptr;

@@ -16,8 +16,8 @@
 #include "translate/TranslateViewModel.h"
 #include "ui/FlowLayout.h"
 #include "ui/HoverCursor.h"
-#include "ui/IconButton.h"
-#include "ui/UiStyle.h"
+#include "ui/SymbolButton.h"
+#include "ui/Theme.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -201,10 +201,10 @@ QWidget* TranslateResultView::buildSourceSection()
     sourcePhonetic_->setFont(serif);
     expand_ = new QPushButton(section);
     expand_->setFlat(true);
-    expand_->setFont(UiStyle::systemFont(11));
+    expand_->setFont(Theme::font(11));
     expand_->setFocusPolicy(Qt::NoFocus);
     expand_->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: %1; }")
-                               .arg(UiStyle::accentColor().name()));
+                               .arg(Theme::accent().name()));
     pointingHandOnHover(expand_);
     connect(expand_, &QPushButton::clicked, this,
         [this] { vm_.setExpandedSource(!vm_.expandedSource()); });
@@ -213,7 +213,8 @@ QWidget* TranslateResultView::buildSourceSection()
     texts->addWidget(expand_, 0, Qt::AlignLeft);
     row->addLayout(texts, 1);
 
-    speakSource_ = new IconButton(QStringLiteral("speaker.wave.2.fill"), L("Đọc"), 13);
+    speakSource_ = new SymbolButton(
+        QStringLiteral("speaker.wave.2.fill"), L("Đọc"), SymbolButton::panel(13));
     row->addWidget(speakSource_, 0, Qt::AlignTop);
     connect(speakSource_, &QAbstractButton::clicked, this, [this] {
         const auto& result = vm_.result();
@@ -232,7 +233,8 @@ QWidget* TranslateResultView::buildLanguageBar()
     sourceLanguage_ = textLabel(QString(), 11, QFont::Medium, Tone::secondary, bar);
     row->addWidget(sourceLanguage_);
 
-    auto* swap = new IconButton(QStringLiteral("arrow.left.arrow.right"), L("Đảo chiều dịch"), 10);
+    auto* swap = new SymbolButton(
+        QStringLiteral("arrow.left.arrow.right"), L("Đảo chiều dịch"), SymbolButton::panel(10));
     connect(swap, &QAbstractButton::clicked, &vm_, &TranslateViewModel::swapDirection);
     row->addWidget(swap);
 
@@ -240,7 +242,7 @@ QWidget* TranslateResultView::buildLanguageBar()
     targetMenu_->setAutoRaise(true);
     targetMenu_->setPopupMode(QToolButton::InstantPopup);
     targetMenu_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    targetMenu_->setFont(UiStyle::systemFont(11, QFont::DemiBold));
+    targetMenu_->setFont(Theme::font(11, QFont::DemiBold));
     targetMenu_->setFocusPolicy(Qt::NoFocus);
     pointingHandOnHover(targetMenu_);
     targetChoices_ = std::make_unique<QMenu>();
@@ -285,7 +287,7 @@ QWidget* TranslateResultView::buildErrorRow()
     errorText_->setWordWrap(true);
     row->addWidget(errorText_, 1);
     retry_ = new QPushButton(L("Thử lại"), widget);
-    retry_->setFont(UiStyle::systemFont(11));
+    retry_->setFont(Theme::font(11));
     retry_->setFocusPolicy(Qt::NoFocus);
     pointingHandOnHover(retry_);
     connect(retry_, &QPushButton::clicked, &vm_, &TranslateViewModel::run);
@@ -339,8 +341,10 @@ QWidget* TranslateResultView::buildTranslationRow()
 
     auto* buttons = new QVBoxLayout;
     buttons->setSpacing(2);
-    speakTranslation_ = new IconButton(QStringLiteral("speaker.wave.2"), L("Đọc bản dịch"), 13);
-    copy_ = new IconButton(QStringLiteral("doc.on.doc"), L("Sao chép bản dịch"), 13);
+    speakTranslation_ = new SymbolButton(
+        QStringLiteral("speaker.wave.2"), L("Đọc bản dịch"), SymbolButton::panel(13));
+    copy_ = new SymbolButton(
+        QStringLiteral("doc.on.doc"), L("Sao chép bản dịch"), SymbolButton::panel(13));
     const QString translated = result.translated;
     const QString language = result.targetLang;
     connect(speakTranslation_, &QAbstractButton::clicked, this,
@@ -462,8 +466,7 @@ void TranslateResultView::updateSource()
         return;
     const bool isShort = sourceIsShort();
     sourceText_->setText(vm_.text());
-    sourceText_->setFont(
-        UiStyle::systemFont(isShort ? 19 : 13, isShort ? QFont::Bold : QFont::Normal));
+    sourceText_->setFont(Theme::font(isShort ? 19 : 13, isShort ? QFont::Bold : QFont::Normal));
     TranslateViewKit::setTone(sourceText_, isShort ? Tone::primary : Tone::secondary);
     // Whole lines only: the text is cut where its last allowed line ends.
     const int lines = sourceLineLimit();
@@ -505,8 +508,9 @@ void TranslateResultView::updateCopyButton()
         return;
     const bool flash = vm_.copiedFlash();
     copy_->setSymbol(flash ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"));
-    copy_->setTint(flash ? std::optional<QColor>(TranslateViewKit::color(Tone::green, palette()))
-                         : std::nullopt);
+    copy_->setLook(SymbolButton::panel(13,
+        flash ? std::optional<QColor>(TranslateViewKit::color(Tone::green, palette()))
+              : std::nullopt));
 }
 
 QList<QLabel*> TranslateResultView::entryLabels() const
@@ -554,11 +558,10 @@ void TranslateResultView::applyColors()
 {
     TranslateViewKit::applyTones(this);
     // A divider at half the strength of a separator line.
-    divider_->setStyleSheet(
-        QStringLiteral("background: %1;")
-            .arg(UiStyle::cssColor(TranslateViewKit::primary(palette(), 0.08))));
+    divider_->setStyleSheet(QStringLiteral("background: %1;")
+                                .arg(Theme::cssColor(TranslateViewKit::primary(palette(), 0.08))));
     const QString bar = QStringLiteral("background: %1; border-radius: 4px;")
-                            .arg(UiStyle::cssColor(TranslateViewKit::primary(palette(), 0.08)));
+                            .arg(Theme::cssColor(TranslateViewKit::primary(palette(), 0.08)));
     for (QWidget* b : placeholderBars_)
         b->setStyleSheet(bar);
 }

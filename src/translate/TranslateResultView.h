@@ -6,7 +6,7 @@
 
 class Accessibility;
 class BusySpinner;
-class IconButton;
+class SymbolButton;
 class MainQueue;
 class Pasteboard;
 class QLabel;
@@ -84,9 +84,9 @@ public:
     QLabel* permissionNote() const { return permissionNote_; }
     QLabel* translationLabel() const { return translation_; }
     QLabel* targetPhoneticLabel() const { return targetPhonetic_; }
-    IconButton* copyButton() const { return copy_; }
-    IconButton* speakTranslationButton() const { return speakTranslation_; }
-    IconButton* speakSourceButton() const { return speakSource_; }
+    SymbolButton* copyButton() const { return copy_; }
+    SymbolButton* speakTranslationButton() const { return speakTranslation_; }
+    SymbolButton* speakSourceButton() const { return speakSource_; }
     // Each shown dictionary entry's label and its chips.
     QList<QLabel*> entryLabels() const;
     QList<TermChip*> chips() const;
@@ -129,7 +129,7 @@ private:
     QLabel* sourceText_ = nullptr;
     QLabel* sourcePhonetic_ = nullptr;
     QPushButton* expand_ = nullptr;
-    IconButton* speakSource_ = nullptr;
+    SymbolButton* speakSource_ = nullptr;
     QWidget* languageBar_ = nullptr;
     QLabel* sourceLanguage_ = nullptr;
     QToolButton* targetMenu_ = nullptr;
@@ -148,6 +148,6 @@ private:
     QPointer<QWidget> result_;
     QLabel* translation_ = nullptr;
     QLabel* targetPhonetic_ = nullptr;
-    IconButton* speakTranslation_ = nullptr;
-    IconButton* copy_ = nullptr;
+    SymbolButton* speakTranslation_ = nullptr;
+    SymbolButton* copy_ = nullptr;
 };

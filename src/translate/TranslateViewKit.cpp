@@ -1,7 +1,7 @@
 #include "translate/TranslateViewKit.h"
 
 #include "ui/Symbols.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QLabel>
 #include <QPalette>
@@ -35,11 +35,11 @@ QColor color(Tone tone, const QPalette& palette)
     case Tone::tertiary:
         return primary(palette, kTertiaryOpacity);
     case Tone::accent:
-        return UiStyle::accentColor();
+        return Theme::accent();
     case Tone::orange:
-        return UiStyle::orangeColor();
+        return Theme::orange();
     case Tone::green:
-        return UiStyle::greenColor();
+        return Theme::green();
     }
     return primary(palette, 1.0);
 }
@@ -70,7 +70,7 @@ QLabel* textLabel(const QString& text, qreal size, QFont::Weight weight, Tone to
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
-    label->setFont(UiStyle::systemFont(size, weight));
+    label->setFont(Theme::font(size, weight));
     label->setProperty(kToneProperty, int(tone));
     return label;
 }
@@ -96,7 +96,7 @@ QLabel* symbolLabel(const QString& symbol, qreal size, Tone tone, QWidget* paren
 
 QFont captionFont()
 {
-    QFont font = UiStyle::systemFont(9.5, QFont::ExtraBold);
+    QFont font = Theme::font(9.5, QFont::ExtraBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     return font;
 }

@@ -1,7 +1,7 @@
 #include "ui/PillButton.h"
 
 #include "ui/Symbols.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -16,7 +16,7 @@ constexpr qreal kPadY = 5;
 
 QFont titleFont()
 {
-    return UiStyle::systemFont(kTitleSize, QFont::DemiBold);
+    return Theme::font(kTitleSize, QFont::DemiBold);
 }
 
 // The symbol takes a square as tall as the title's line.
@@ -56,7 +56,7 @@ void PillButton::setCompact(bool compact)
 
 QColor PillButton::fillColor() const
 {
-    return UiStyle::white(hovered() ? 0.22 : 0.12);
+    return Theme::white(hovered() ? 0.22 : 0.12);
 }
 
 QSize PillButton::sizeHint() const

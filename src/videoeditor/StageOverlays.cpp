@@ -1,6 +1,6 @@
 #include "videoeditor/StageOverlays.h"
 
-#include "videoeditor/VEPalette.h"
+#include "ui/Theme.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -20,7 +20,7 @@ constexpr qreal kMinDrawn = 0.01;
 
 QFont tagFont()
 {
-    return VEPalette::font(11, QFont::Bold);
+    return Theme::font(11, QFont::Bold);
 }
 
 QString scaleText(double scale)
@@ -77,14 +77,14 @@ void ZoomFocusOverlay::paintEvent(QPaintEvent*)
     QPainterPath frame;
     const qreal half = kFrameWidth / 2;
     frame.addRoundedRect(r.adjusted(half, half, -half, -half), kFrameRadius, kFrameRadius);
-    painter.setPen(QPen(VEPalette::standardPurple(), kFrameWidth));
+    painter.setPen(QPen(Theme::systemPurple(), kFrameWidth));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(frame);
 
     const QRectF tag = tagRect();
     QPainterPath capsule;
     capsule.addRoundedRect(tag, tag.height() / 2, tag.height() / 2);
-    painter.fillPath(capsule, VEPalette::standardPurple());
+    painter.fillPath(capsule, Theme::systemPurple());
     painter.setFont(tagFont());
     painter.setPen(Qt::white);
     painter.drawText(tag, Qt::AlignCenter, scaleText(zoom_.scale));

@@ -1,6 +1,6 @@
 #include "videoeditor/VEBadge.h"
 
-#include "videoeditor/VEPalette.h"
+#include "ui/Theme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -17,7 +17,7 @@ constexpr qreal kPadY = 2.5;
 
 QFont badgeFont()
 {
-    return VEPalette::font(10, QFont::DemiBold);
+    return Theme::font(10, QFont::DemiBold);
 }
 } // namespace
 
@@ -56,7 +56,7 @@ void VEBadge::paintEvent(QPaintEvent*)
     const QRectF box(rect());
     QPainterPath capsule;
     capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
-    painter.fillPath(capsule, VEPalette::withOpacity(color_, 0.16));
+    painter.fillPath(capsule, Theme::withOpacity(color_, 0.16));
     painter.setFont(badgeFont());
     painter.setPen(color_);
     painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text_);

@@ -1,7 +1,7 @@
 #include "videoeditor/VEButton.h"
 
 #include "ui/Symbols.h"
-#include "videoeditor/VEPalette.h"
+#include "ui/Theme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -21,7 +21,7 @@ constexpr qreal kSymbolSize = 13;
 
 QFont titleFont()
 {
-    return VEPalette::font(12, QFont::DemiBold);
+    return Theme::font(12, QFont::DemiBold);
 }
 } // namespace
 
@@ -62,16 +62,17 @@ QColor VEButton::fillColor() const
     case Style::plain:
         return QColor::fromRgbF(1, 1, 1, hovered() ? 0.12f : 0.06f);
     case Style::primary:
-        return hovered() ? VEPalette::withOpacity(VEPalette::accent(), 0.85) : VEPalette::accent();
+        return hovered() ? Theme::withOpacity(Theme::Editor::accent(), 0.85)
+                         : Theme::Editor::accent();
     case Style::danger:
-        return VEPalette::withOpacity(VEPalette::standardRed(), hovered() ? 0.2 : 0.1);
+        return Theme::withOpacity(Theme::systemRed(), hovered() ? 0.2 : 0.1);
     }
     return Qt::transparent;
 }
 
 QColor VEButton::borderColor() const
 {
-    return style_ == Style::primary ? QColor::fromRgbF(1, 1, 1, 0.15f) : VEPalette::line();
+    return style_ == Style::primary ? QColor::fromRgbF(1, 1, 1, 0.15f) : Theme::line();
 }
 
 QSize VEButton::sizeHint() const

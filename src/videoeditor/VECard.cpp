@@ -1,6 +1,6 @@
 #include "videoeditor/VECard.h"
 
-#include "videoeditor/VEPalette.h"
+#include "ui/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,9 +34,9 @@ VECard::VECard(const QString& title, QWidget* content, QWidget* trailing, QWidge
         if (!title.isEmpty()) {
             auto* label = new QLabel(title, header_);
             label->setTextFormat(Qt::PlainText);
-            label->setFont(VEPalette::font(12, QFont::DemiBold));
+            label->setFont(Theme::font(12, QFont::DemiBold));
             QPalette p = label->palette();
-            p.setColor(QPalette::WindowText, VEPalette::text());
+            p.setColor(QPalette::WindowText, Theme::text());
             label->setPalette(p);
             row->addWidget(label);
         }
@@ -59,7 +59,7 @@ void VECard::paintEvent(QPaintEvent*)
     QPainterPath border;
     border.addRoundedRect(
         QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5, kRadius - 0.5);
-    painter.setPen(QPen(VEPalette::line(), 1));
+    painter.setPen(QPen(Theme::line(), 1));
     painter.drawPath(border);
 }
 

@@ -1,6 +1,6 @@
 #include "videoeditor/VEChips.h"
 
-#include "videoeditor/VEPalette.h"
+#include "ui/Theme.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -24,7 +24,7 @@ constexpr qreal kLabelMargin = 4;
 
 QFont labelFont(qreal size, bool selected)
 {
-    return VEPalette::font(size, selected ? QFont::DemiBold : QFont::Medium);
+    return Theme::font(size, selected ? QFont::DemiBold : QFont::Medium);
 }
 } // namespace
 
@@ -114,7 +114,7 @@ void VEChips::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath track;
     track.addRoundedRect(QRectF(rect()), kTrackRadius, kTrackRadius);
-    painter.fillPath(track, VEPalette::fill());
+    painter.fillPath(track, Theme::Editor::fill());
 
     for (int i = 0; i < options_.size(); ++i) {
         const QRectF chip = chipRect(i);
@@ -122,11 +122,11 @@ void VEChips::paintEvent(QPaintEvent*)
         if (selected) {
             QPainterPath shape;
             shape.addRoundedRect(chip, kChipRadius, kChipRadius);
-            painter.fillPath(shape, VEPalette::fillSelected());
+            painter.fillPath(shape, Theme::Editor::fillSelected());
         }
         const QFont font = labelFont(labelFontSize(i), selected);
         painter.setFont(font);
-        painter.setPen(selected ? VEPalette::text() : VEPalette::textDim());
+        painter.setPen(selected ? Theme::text() : Theme::textDim());
         const QRectF textBox = chip.adjusted(kLabelMargin, 0, -kLabelMargin, 0);
         painter.drawText(textBox, Qt::AlignCenter | Qt::TextSingleLine,
             QFontMetricsF(font).elidedText(options_[i].second, Qt::ElideRight, textBox.width()));

@@ -1,7 +1,7 @@
 #include "videoeditor/VEHint.h"
 
 #include "ui/TextLayout.h"
-#include "videoeditor/VEPalette.h"
+#include "ui/Theme.h"
 
 #include <QPainter>
 #include <QTextLayout>
@@ -16,7 +16,7 @@ constexpr qreal kExtraLineSpacing = 1.5;
 
 QFont hintFont()
 {
-    return VEPalette::font(10.5);
+    return Theme::font(10.5);
 }
 
 // Lays `text` out at `width`, each line pushed down by the extra spacing; returns the
@@ -70,7 +70,7 @@ QSize VEHint::sizeHint() const
 void VEHint::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setPen(VEPalette::textDim());
+    painter.setPen(Theme::textDim());
     QTextLayout layout(text_);
     layOutHint(layout, width());
     layout.draw(&painter, QPointF(0, 0));

@@ -1,6 +1,6 @@
 #include "videoeditor/VESlider.h"
 
-#include "videoeditor/VEPalette.h"
+#include "ui/Theme.h"
 
 #include <QPainter>
 #include <QSignalBlocker>
@@ -40,7 +40,7 @@ VESlider::VESlider(const QString& label, const QString& valueText, double value,
     slider_->setFocusPolicy(Qt::NoFocus);
     slider_->setCursor(Qt::PointingHandCursor);
     QPalette tinted = slider_->palette();
-    tinted.setColor(QPalette::Highlight, VEPalette::accent());
+    tinted.setColor(QPalette::Highlight, Theme::Editor::accent());
     slider_->setPalette(tinted);
     layout->addWidget(slider_);
     connect(slider_, &QSlider::valueChanged, this, [this](int steps) {
@@ -86,11 +86,11 @@ void VESlider::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const QRectF header(0, 0, width(), kHeaderHeight);
-    painter.setFont(VEPalette::font(11.5, QFont::Medium));
-    painter.setPen(VEPalette::textDim());
+    painter.setFont(Theme::font(11.5, QFont::Medium));
+    painter.setPen(Theme::textDim());
     painter.drawText(header, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, label_);
-    painter.setFont(VEPalette::font(11, QFont::DemiBold, true));
-    painter.setPen(VEPalette::text());
+    painter.setFont(Theme::font(11, QFont::DemiBold, true));
+    painter.setPen(Theme::text());
     painter.drawText(header, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, valueText_);
 }
 

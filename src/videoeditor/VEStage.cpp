@@ -2,12 +2,12 @@
 
 #include "core/TextLookup.h"
 #include "ui/Symbols.h"
+#include "ui/Theme.h"
 #include "video/PreviewPlayer.h"
 #include "video/TimeTexts.h"
 #include "video/VideoDoc.h"
 #include "videoeditor/PlayerSurface.h"
 #include "videoeditor/StageOverlays.h"
-#include "videoeditor/VEPalette.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -34,7 +34,7 @@ QPainterPath roundedBox(const QRectF& r)
 // A capsule label of the stage's corners: a symbol and a short text, white on dark.
 QSizeF chipSize(const QString& text)
 {
-    const QFontMetricsF metrics(VEPalette::font(11, QFont::DemiBold));
+    const QFontMetricsF metrics(Theme::font(11, QFont::DemiBold));
     return {8 + 11 + 4 + metrics.horizontalAdvance(text) + 8, metrics.height() + 8};
 }
 
@@ -49,7 +49,7 @@ void stageChip(QPainter& painter, const QRectF& box, const QString& symbol, cons
         box.adjusted(0.5, 0.5, -0.5, -0.5), box.height() / 2 - 0.5, box.height() / 2 - 0.5);
     painter.drawPath(border);
     Symbols::draw(painter, QRectF(box.x() + 8, box.y(), 11, box.height()), symbol, 11, Qt::white);
-    painter.setFont(VEPalette::font(11, QFont::DemiBold));
+    painter.setFont(Theme::font(11, QFont::DemiBold));
     painter.setPen(Qt::white);
     painter.drawText(QRectF(box.x() + 8 + 11 + 4, box.y(), box.width() - 31, box.height()),
         Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text);
@@ -285,7 +285,7 @@ void VEStage::resizeEvent(QResizeEvent* event)
 void VEStage::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), VEPalette::bg());
+    painter.fillRect(rect(), Theme::Editor::background());
     painter.setRenderHint(QPainter::Antialiasing);
     // A soft shadow below the box: rings of faint black, wider and fainter outwards.
     const QRectF box = this->box().translated(0, 10);

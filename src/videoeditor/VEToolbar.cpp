@@ -2,11 +2,12 @@
 
 #include "core/KeyGlyphs.h"
 #include "core/TextLookup.h"
+#include "ui/SymbolButton.h"
 #include "ui/Symbols.h"
+#include "ui/Theme.h"
 #include "video/VideoDoc.h"
+#include "videoeditor/SegmentLook.h"
 #include "videoeditor/VEButton.h"
-#include "videoeditor/VEIcon.h"
-#include "videoeditor/VEPalette.h"
 
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -38,7 +39,7 @@ QWidget* divider(int height, int padding, QWidget* parent)
     rule->setGeometry(padding, 0, 1, height);
     rule->setAutoFillBackground(true);
     QPalette p = rule->palette();
-    p.setColor(QPalette::Window, VEPalette::line());
+    p.setColor(QPalette::Window, Theme::line());
     rule->setPalette(p);
     return holder;
 }
@@ -74,7 +75,7 @@ protected:
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9.5, 9.5);
         painter.fillPath(shape, QColor::fromRgbF(1, 1, 1, 0.04f));
-        painter.setPen(QPen(VEPalette::line(), 1));
+        painter.setPen(QPen(Theme::line(), 1));
         painter.drawPath(shape);
     }
 };
@@ -99,8 +100,10 @@ VEToolbar::VEToolbar(VideoDoc& doc, Actions actions, QWidget* parent)
     auto* leftRow = new QHBoxLayout(left_);
     leftRow->setContentsMargins(0, 0, 0, 0);
     leftRow->setSpacing(2);
-    undo_ = new VEIcon("arrow.uturn.backward", shown("Hoàn tác (⌘Z)"), 30, std::nullopt, left_);
-    redo_ = new VEIcon("arrow.uturn.forward", shown("Làm lại (⇧⌘Z)"), 30, std::nullopt, left_);
+    undo_ = new SymbolButton(
+        "arrow.uturn.backward", shown("Hoàn tác (⌘Z)"), SymbolButton::editor(), left_);
+    redo_ = new SymbolButton(
+        "arrow.uturn.forward", shown("Làm lại (⇧⌘Z)"), SymbolButton::editor(), left_);
     connect(undo_, &QAbstractButton::clicked, this, [this] { doc_.undo(); });
     connect(redo_, &QAbstractButton::clicked, this, [this] { doc_.redo(); });
     leftRow->addWidget(undo_);
@@ -112,11 +115,11 @@ VEToolbar::VEToolbar(VideoDoc& doc, Actions actions, QWidget* parent)
     leftRow->addWidget(film);
     fileName_ = new QLabel(left_);
     fileName_->setTextFormat(Qt::PlainText);
-    fileName_->setFont(VEPalette::font(12, QFont::Medium));
+    fileName_->setFont(Theme::font(12, QFont::Medium));
     fileName_->setFixedWidth(kFileNameWidth);
     {
         QPalette p = fileName_->palette();
-        p.setColor(QPalette::WindowText, VEPalette::textDim());
+        p.setColor(QPalette::WindowText, Theme::textDim());
         fileName_->setPalette(p);
         const QString base = QFileInfo(doc_.path()).completeBaseName();
         fileName_->setText(
@@ -130,33 +133,35 @@ VEToolbar::VEToolbar(VideoDoc& doc, Actions actions, QWidget* parent)
     auto* centreRow = new QHBoxLayout(centre_);
     centreRow->setContentsMargins(3, 3, 3, 3);
     centreRow->setSpacing(2);
-    select_ = new VEIcon("cursorarrow", shown("Chọn (Esc)"), 30, std::nullopt, centre_);
+    select_ = new SymbolButton("cursorarrow", shown("Chọn (Esc)"), SymbolButton::editor(), centre_);
     connect(select_, &QAbstractButton::clicked, this, [this] { doc_.setSelectedID(std::nullopt); });
     centreRow->addWidget(select_);
     centreRow->addWidget(divider(16, 3, centre_));
     for (SegKind kind :
         {SegKind::cut, SegKind::zoom, SegKind::speed, SegKind::blur, SegKind::title}) {
-        auto* button = new VEIcon(
-            VEPalette::kindSymbol(kind), addHelp(kind), 30, VEPalette::kindColor(kind), centre_);
+        auto* button = new SymbolButton(SegmentLook::kindSymbol(kind), addHelp(kind),
+            SymbolButton::editor(30, SegmentLook::kindColor(kind)), centre_);
         connect(button, &QAbstractButton::clicked, this,
             [this, kind] { doc_.addSegment(kind, doc_.current()); });
         add_[kind] = button;
         centreRow->addWidget(button);
     }
     centreRow->addWidget(divider(16, 3, centre_));
-    autoZoom_ = new VEIcon("wand.and.stars", QString(), 30, VEPalette::standardPurple(), centre_);
+    autoZoom_ = new SymbolButton(
+        "wand.and.stars", QString(), SymbolButton::editor(30, Theme::systemPurple()), centre_);
     connect(autoZoom_, &QAbstractButton::clicked, this, [this] { doc_.autoZoomFromClicks(false); });
-    music_ = new VEIcon("music.note", L("Thêm nhạc nền"), 30, VEPalette::pink(), centre_);
+    music_ = new SymbolButton(
+        "music.note", L("Thêm nhạc nền"), SymbolButton::editor(30, Theme::Editor::pink()), centre_);
     connect(music_, &QAbstractButton::clicked, this, &VEToolbar::onMusic);
-    backdrop_ = new VEIcon("rectangle.inset.filled", L("Nền, lề, bo góc và bóng cho video"), 30,
-        VEPalette::accent(), centre_);
+    backdrop_ = new SymbolButton("rectangle.inset.filled", L("Nền, lề, bo góc và bóng cho video"),
+        SymbolButton::editor(30, Theme::Editor::accent()), centre_);
     connect(backdrop_, &QAbstractButton::clicked, this, &VEToolbar::onBackdrop);
     centreRow->addWidget(autoZoom_);
     centreRow->addWidget(music_);
     centreRow->addWidget(backdrop_);
     centreRow->addWidget(divider(16, 3, centre_));
-    delete_ = new VEIcon(
-        "trash", shown("Xoá đoạn đang chọn (⌫)"), 30, VEPalette::standardRed(), centre_);
+    delete_ = new SymbolButton("trash", shown("Xoá đoạn đang chọn (⌫)"),
+        SymbolButton::editor(30, Theme::systemRed()), centre_);
     connect(delete_, &QAbstractButton::clicked, this, [this] { doc_.deleteSelected(); });
     centreRow->addWidget(delete_);
 
@@ -165,10 +170,11 @@ VEToolbar::VEToolbar(VideoDoc& doc, Actions actions, QWidget* parent)
     auto* rightRow = new QHBoxLayout(right_);
     rightRow->setContentsMargins(0, 0, 0, 0);
     rightRow->setSpacing(6);
-    revert_ = new VEIcon(
-        "arrow.counterclockwise", L("Bỏ mọi chỉnh sửa, về video gốc"), 30, std::nullopt, right_);
+    revert_ = new SymbolButton("arrow.counterclockwise", L("Bỏ mọi chỉnh sửa, về video gốc"),
+        SymbolButton::editor(), right_);
     connect(revert_, &QAbstractButton::clicked, this, [this] { doc_.revertAll(); });
-    reveal_ = new VEIcon("folder", L("Hiện trong trình quản lý tệp"), 30, std::nullopt, right_);
+    reveal_ = new SymbolButton(
+        "folder", L("Hiện trong trình quản lý tệp"), SymbolButton::editor(), right_);
     connect(reveal_, &QAbstractButton::clicked, this, [this] {
         if (actions_.reveal)
             actions_.reveal();
@@ -181,8 +187,8 @@ VEToolbar::VEToolbar(VideoDoc& doc, Actions actions, QWidget* parent)
             right_);
     done_ = new VEButton(L("Xong"), std::nullopt, VEButton::Style::plain,
         shown("Lưu bản đã sửa rồi đóng (⌘↩)"), false, right_);
-    inspector_
-        = new VEIcon("sidebar.right", L("Ẩn / hiện bảng thuộc tính"), 30, std::nullopt, right_);
+    inspector_ = new SymbolButton(
+        "sidebar.right", L("Ẩn / hiện bảng thuộc tính"), SymbolButton::editor(), right_);
     connect(inspector_, &QAbstractButton::clicked, this,
         [this] { doc_.setShowInspector(!doc_.showInspector()); });
     const auto run = [this](std::function<void()> VEToolbar::Actions::*which) {
@@ -226,19 +232,19 @@ VEToolbar::VEToolbar(VideoDoc& doc, Actions actions, QWidget* parent)
 
 void VEToolbar::refresh()
 {
-    undo_->setDisabled(!doc_.canUndo());
-    redo_->setDisabled(!doc_.canRedo());
+    undo_->setDimmed(!doc_.canUndo());
+    redo_->setDimmed(!doc_.canRedo());
     const std::optional<Segment> selected = doc_.selectedSegment();
     select_->setActive(!doc_.selectedID());
     for (auto& [kind, button] : add_)
         button->setActive(selected && selected->kind == kind);
     const auto clicks = doc_.clicks().size();
-    autoZoom_->setDisabled(clicks == 0);
+    autoZoom_->setDimmed(clicks == 0);
     autoZoom_->setToolTip(clicks > 0 ? L("Tự zoom theo %@ cú click đã ghi", QString::number(clicks))
                                      : L("Tự zoom: bản quay này không ghi lại cú click nào"));
     backdrop_->setActive(doc_.backdrop().enabled);
-    delete_->setDisabled(!selected);
-    revert_->setDisabled(!doc_.hasEdits());
+    delete_->setDimmed(!selected);
+    revert_->setDimmed(!doc_.hasEdits());
     inspector_->setActive(doc_.showInspector());
 }
 
@@ -288,13 +294,13 @@ void VEToolbar::placeGroups()
 void VEToolbar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), VEPalette::panel());
-    painter.fillRect(QRect(0, height() - 1, width(), 1), VEPalette::line());
+    painter.fillRect(rect(), Theme::Editor::panel());
+    painter.fillRect(QRect(0, height() - 1, width(), 1), Theme::line());
     const QWidget* film = left_->findChild<QWidget*>("film");
     if (film) {
         painter.setRenderHint(QPainter::Antialiasing);
         const QRect box = film->geometry().translated(left_->pos());
-        Symbols::draw(painter, QRectF(box), QStringLiteral("film"), 12, VEPalette::textFaint());
+        Symbols::draw(painter, QRectF(box), QStringLiteral("film"), 12, Theme::textFaint());
     }
 }
 

@@ -9,11 +9,12 @@
 
 class QLabel;
 
+class SymbolButton;
+
 namespace vx
 {
 
 class VEButton;
-class VEIcon;
 class VideoDoc;
 
 // The bar across the top of the video editor: undo history and file name on the left,
@@ -44,20 +45,20 @@ public:
 
     VEToolbar(VideoDoc& doc, Actions actions, QWidget* parent = nullptr);
 
-    VEIcon* undoButton() const { return undo_; }
-    VEIcon* redoButton() const { return redo_; }
-    VEIcon* selectButton() const { return select_; }
-    VEIcon* addButton(SegKind kind) const { return add_.at(kind); }
-    VEIcon* autoZoomButton() const { return autoZoom_; }
-    VEIcon* musicButton() const { return music_; }
-    VEIcon* backdropButton() const { return backdrop_; }
-    VEIcon* deleteButton() const { return delete_; }
-    VEIcon* revertButton() const { return revert_; }
-    VEIcon* revealButton() const { return reveal_; }
+    SymbolButton* undoButton() const { return undo_; }
+    SymbolButton* redoButton() const { return redo_; }
+    SymbolButton* selectButton() const { return select_; }
+    SymbolButton* addButton(SegKind kind) const { return add_.at(kind); }
+    SymbolButton* autoZoomButton() const { return autoZoom_; }
+    SymbolButton* musicButton() const { return music_; }
+    SymbolButton* backdropButton() const { return backdrop_; }
+    SymbolButton* deleteButton() const { return delete_; }
+    SymbolButton* revertButton() const { return revert_; }
+    SymbolButton* revealButton() const { return reveal_; }
     VEButton* copyButton() const { return copy_; }
     VEButton* exportButton() const { return export_; }
     VEButton* doneButton() const { return done_; }
-    VEIcon* inspectorButton() const { return inspector_; }
+    SymbolButton* inspectorButton() const { return inspector_; }
     QLabel* fileNameLabel() const { return fileName_; }
 
     // The help text of an add button.
@@ -78,21 +79,21 @@ private:
     QWidget* left_;
     QWidget* centre_;
     QWidget* right_;
-    VEIcon* undo_;
-    VEIcon* redo_;
+    SymbolButton* undo_;
+    SymbolButton* redo_;
     QLabel* fileName_;
-    VEIcon* select_;
-    std::map<SegKind, VEIcon*> add_;
-    VEIcon* autoZoom_;
-    VEIcon* music_;
-    VEIcon* backdrop_;
-    VEIcon* delete_;
-    VEIcon* revert_;
-    VEIcon* reveal_;
+    SymbolButton* select_;
+    std::map<SegKind, SymbolButton*> add_;
+    SymbolButton* autoZoom_;
+    SymbolButton* music_;
+    SymbolButton* backdrop_;
+    SymbolButton* delete_;
+    SymbolButton* revert_;
+    SymbolButton* reveal_;
     VEButton* copy_;
     VEButton* export_;
     VEButton* done_;
-    VEIcon* inspector_;
+    SymbolButton* inspector_;
 };
 
 } // namespace vx

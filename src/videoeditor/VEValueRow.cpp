@@ -3,7 +3,7 @@
 #include "core/TextLookup.h"
 #include "ui/PaintedButton.h"
 #include "ui/Symbols.h"
-#include "videoeditor/VEPalette.h"
+#include "ui/Theme.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -36,7 +36,7 @@ protected:
     void paintButton(QPainter& painter) override
     {
         Symbols::draw(painter, QRectF(rect()), QStringLiteral("arrow.counterclockwise"),
-            kResetSymbol, VEPalette::textFaint());
+            kResetSymbol, Theme::textFaint());
     }
 };
 
@@ -44,7 +44,7 @@ void fillPill(QPainter& painter, const QRectF& box)
 {
     QPainterPath shape;
     shape.addRoundedRect(box, kRadius, kRadius);
-    painter.fillPath(shape, VEPalette::fill());
+    painter.fillPath(shape, Theme::Editor::fill());
 }
 } // namespace
 
@@ -110,13 +110,13 @@ void VEValueRow::paintEvent(QPaintEvent*)
     fillPill(painter, right);
 
     const qreal resetRoom = resetButton_ ? kResetSide : 0;
-    painter.setFont(VEPalette::font(11.5, QFont::Medium));
-    painter.setPen(VEPalette::textDim());
+    painter.setFont(Theme::font(11.5, QFont::Medium));
+    painter.setPen(Theme::textDim());
     painter.drawText(left.adjusted(kPadding, 0, -kPadding - resetRoom, 0),
         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, label_);
 
-    painter.setFont(VEPalette::font(11.5, QFont::DemiBold, true));
-    painter.setPen(VEPalette::text());
+    painter.setFont(Theme::font(11.5, QFont::DemiBold, true));
+    painter.setPen(Theme::text());
     painter.drawText(right, Qt::AlignCenter | Qt::TextSingleLine, value_);
 }
 

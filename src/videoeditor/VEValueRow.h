@@ -6,8 +6,6 @@
 namespace vx
 {
 
-class VEIcon;
-
 // A label pill beside a 66-wide value pill. With a reset action the label pill ends in a
 // small reset symbol that calls it.
 class VEValueRow : public QWidget

@@ -2,10 +2,9 @@
 
 #include "core/TextLookup.h"
 #include "ui/Symbols.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 #include "video/VideoDoc.h"
 #include "video/VideoExport.h"
-#include "videoeditor/VEPalette.h"
 
 #include <QFontMetricsF>
 #include <QGraphicsDropShadowEffect>
@@ -50,7 +49,7 @@ public:
     void setText(const QString& text)
     {
         text_ = text;
-        const QFontMetricsF metrics(VEPalette::font(12, QFont::Medium));
+        const QFontMetricsF metrics(Theme::font(12, QFont::Medium));
         resize(int(std::ceil(14 + 14 + 7 + metrics.horizontalAdvance(text) + 14)),
             int(std::ceil(metrics.height() + 16)));
         update();
@@ -69,12 +68,12 @@ protected:
         QPainterPath border;
         border.addRoundedRect(
             box.adjusted(0.5, 0.5, -0.5, -0.5), box.height() / 2 - 0.5, box.height() / 2 - 0.5);
-        painter.setPen(QPen(VEPalette::line(), 1));
+        painter.setPen(QPen(Theme::line(), 1));
         painter.drawPath(border);
         Symbols::draw(painter, QRectF(14, 0, 14, box.height()),
-            QStringLiteral("checkmark.circle.fill"), 14, VEPalette::accent());
-        painter.setFont(VEPalette::font(12, QFont::Medium));
-        painter.setPen(VEPalette::text());
+            QStringLiteral("checkmark.circle.fill"), 14, Theme::Editor::accent());
+        painter.setFont(Theme::font(12, QFont::Medium));
+        painter.setPen(Theme::text());
         painter.drawText(QRectF(14 + 14 + 7, 0, box.width() - 35, box.height()),
             Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text_);
     }
@@ -111,8 +110,8 @@ protected:
         painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, 0.45f));
 
         const QString title = L("Đang xuất video…");
-        const QFont titleFont = VEPalette::font(13, QFont::DemiBold);
-        const QFont percentFont = VEPalette::font(11, QFont::Medium, true);
+        const QFont titleFont = Theme::font(13, QFont::DemiBold);
+        const QFont percentFont = Theme::font(11, QFont::Medium, true);
         const qreal titleHeight = QFontMetricsF(titleFont).height();
         const qreal percentHeight = QFontMetricsF(percentFont).height();
         const qreal contentWidth
@@ -132,31 +131,31 @@ protected:
         }
         QPainterPath shape;
         shape.addRoundedRect(card, 16, 16);
-        painter.fillPath(shape, VEPalette::card());
+        painter.fillPath(shape, Theme::Editor::card());
         QPainterPath border;
         border.addRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 15.5, 15.5);
-        painter.setPen(QPen(VEPalette::line(), 1));
+        painter.setPen(QPen(Theme::line(), 1));
         painter.drawPath(border);
 
         qreal y = card.top() + 22;
         Symbols::draw(painter, QRectF(card.left(), y, card.width(), 34),
-            QStringLiteral("square.and.arrow.up.circle.fill"), 34, VEPalette::accent());
+            QStringLiteral("square.and.arrow.up.circle.fill"), 34, Theme::Editor::accent());
         y += 34 + 14;
         painter.setFont(titleFont);
-        painter.setPen(VEPalette::text());
+        painter.setPen(Theme::text());
         painter.drawText(QRectF(card.left(), y, card.width(), titleHeight), Qt::AlignCenter, title);
         y += titleHeight + 14;
         const QRectF track(card.center().x() - 120, y, 240, 4);
         QPainterPath trackPath;
         trackPath.addRoundedRect(track, 2, 2);
-        painter.fillPath(trackPath, VEPalette::fill());
+        painter.fillPath(trackPath, Theme::Editor::fill());
         QPainterPath done;
         done.addRoundedRect(
             QRectF(track.topLeft(), QSizeF(240 * std::clamp(progress_, 0.0, 1.0), 4)), 2, 2);
-        painter.fillPath(done, VEPalette::accent());
+        painter.fillPath(done, Theme::Editor::accent());
         y += 4 + 14;
         painter.setFont(percentFont);
-        painter.setPen(VEPalette::textDim());
+        painter.setPen(Theme::textDim());
         painter.drawText(QRectF(card.left(), y, card.width(), percentHeight), Qt::AlignCenter,
             VideoEditorView::percentText(progress_));
     }
@@ -181,9 +180,9 @@ VideoEditorView::VideoEditorView(
     , stage_(stage)
 {
     setAutoFillBackground(true);
-    QPalette dark = UiStyle::darkPalette();
-    dark.setColor(QPalette::Window, VEPalette::bg());
-    dark.setColor(QPalette::Highlight, VEPalette::accent());
+    QPalette dark = Theme::darkPalette();
+    dark.setColor(QPalette::Window, Theme::Editor::background());
+    dark.setColor(QPalette::Highlight, Theme::Editor::accent());
     setPalette(dark);
 
     content_ = new QWidget(this);

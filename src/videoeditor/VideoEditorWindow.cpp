@@ -1,7 +1,7 @@
 #include "videoeditor/VideoEditorWindow.h"
 
 #include "core/TextLookup.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 #include "video/PreviewAudio.h"
 #include "video/PreviewPlayer.h"
 #include "video/VideoAssetLoader.h"
@@ -66,7 +66,7 @@ VideoEditorWindow::VideoEditorWindow(const QString& path, MainQueue& queue, Opti
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowTitle(L("Velmoratix – Sửa video"));
-    UiStyle::applyDarkLook(this);
+    Theme::applyDarkLook(this);
 
     std::unique_ptr<MediaPlayer> player
         = PreviewPlayer::open(path, queue, PreviewSound::open(path, *audio_));

@@ -3,8 +3,8 @@
 #include "imageeditor/BackdropPanel.h"
 #include "imageeditor/Checkerboard.h"
 #include "imageeditor/ToolPalette.h"
-#include "imageeditor/ToolbarIcon.h"
-#include "ui/UiStyle.h"
+#include "ui/SymbolButton.h"
+#include "ui/Theme.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -93,24 +93,25 @@ TEST_F(Panels, ChoosingLeavesCropAndEndsTypingKeepingTheText)
     EXPECT_TRUE(doc.annots()[0].text.isEmpty());
 }
 
-TEST(ToolbarIconTest, DisabledIgnoresClicksAndActiveWinsOverDisabled)
+TEST(ToolbarSymbolButtonTest, DisabledIgnoresClicksAndActiveWinsOverDisabled)
 {
-    ToolbarIcon icon(QStringLiteral("trash"), QStringLiteral("Delete"));
+    SymbolButton icon(QStringLiteral("trash"), QStringLiteral("Delete"), SymbolButton::toolbar());
+    EXPECT_EQ(icon.size(), QSize(30, 30));
     icon.show();
     int clicks = 0;
     QObject::connect(&icon, &QAbstractButton::clicked, [&] { ++clicks; });
     QTest::mouseClick(&icon, Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
-    EXPECT_EQ(icon.symbolColor(), UiStyle::white(0.75));
+    EXPECT_EQ(icon.symbolColor(), Theme::white(0.75));
 
     icon.setEnabled(false);
     QTest::mouseClick(&icon, Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
-    EXPECT_EQ(icon.symbolColor(), UiStyle::white(0.25));
+    EXPECT_EQ(icon.symbolColor(), Theme::white(0.25));
 
     icon.setActive(true);
     EXPECT_EQ(icon.symbolColor(), QColor(Qt::white));
-    EXPECT_EQ(icon.fillColor(), UiStyle::accentColor());
+    EXPECT_EQ(icon.fillColor(), Theme::accent());
 }
 
 TEST(CheckerboardTest, CellsStartDarkAtTheTopLeftAndAreCutAtTheEdges)

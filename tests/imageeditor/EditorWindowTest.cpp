@@ -12,8 +12,8 @@
 #include "imageeditor/LabeledButton.h"
 #include "imageeditor/OptionsBar.h"
 #include "imageeditor/TipsStrip.h"
-#include "imageeditor/ToolbarIcon.h"
 #include "translate/TextButton.h"
+#include "ui/SymbolButton.h"
 
 #include <QScrollArea>
 #include <QSettings>

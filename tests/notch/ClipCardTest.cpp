@@ -4,7 +4,7 @@
 #include "notch/NotchFixture.h"
 #include "notch/TextLines.h"
 #include "ui/TextLayout.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QFile>
 #include <QFontMetricsF>
@@ -130,7 +130,7 @@ TEST_F(ClipCardTest, LongTextsShowTheLinesTheWholeTextWouldGive)
 {
     // Cards and toasts lay out only the start of a long text; what they show must be what
     // laying out all of it gives, whatever the characters' widths and the line breaks.
-    const QFont font = UiStyle::systemFont(12);
+    const QFont font = Theme::font(12);
     const qreal width = 148;
     // The lines of the whole text, its line breaks as line separators; the last line
     // shown holds the rest, elided.
@@ -343,7 +343,7 @@ TEST_F(ClipCardTest, ASelectedCardHasTheAccentBorder)
 {
     const ClipCard::Content c = content(NotchFixture::clip(ClipKind::text, "x"));
     const QColor edge(render(c, true).pixel(84, 1));
-    const QColor accent = UiStyle::accentColor();
+    const QColor accent = Theme::accent();
     EXPECT_LT(qAbs(edge.hue() - accent.hue()), 10);
     EXPECT_NE(QColor(render(c, false).pixel(84, 1)).hue(), accent.hue());
 }

@@ -9,7 +9,7 @@
 #include "notch/NotchFixture.h"
 #include "notch/VerticalToHorizontalScroll.h"
 #include "support/TestSupport.h"
-#include "ui/IconButton.h"
+#include "ui/SymbolButton.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -9,7 +9,7 @@
 #include "notch/TopBar.h"
 #include "notch/TranslateTab.h"
 #include "support/TestSupport.h"
-#include "ui/IconButton.h"
+#include "ui/SymbolButton.h"
 
 #include <QLabel>
 #include <QTest>

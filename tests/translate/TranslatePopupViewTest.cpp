@@ -2,7 +2,7 @@
 #include "translate/FooterButton.h"
 #include "translate/PopupFixture.h"
 #include "translate/PopupState.h"
-#include "ui/IconButton.h"
+#include "ui/SymbolButton.h"
 
 #include <QScrollArea>
 #include <QScrollBar>

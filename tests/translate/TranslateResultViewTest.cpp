@@ -4,7 +4,7 @@
 #include "translate/TermChip.h"
 #include "translate/TextButton.h"
 #include "translate/TranslateViewKit.h"
-#include "ui/IconButton.h"
+#include "ui/SymbolButton.h"
 
 #include <QClipboard>
 #include <QLabel>
@@ -223,7 +223,7 @@ TEST_F(TranslateResultViewTest, ButtonsSpeakCopyAndChooseTheTarget)
     view->copyButton()->click();
     EXPECT_EQ(clipboardText(), "vi:hello");
     EXPECT_EQ(view->copyButton()->symbol(), "checkmark");
-    EXPECT_EQ(view->copyButton()->foregroundColor(),
+    EXPECT_EQ(view->copyButton()->symbolColor(),
         TranslateViewKit::color(TranslateViewKit::Tone::green, view->palette()));
 
     // The menu: target, chosen by hand, translated at once.

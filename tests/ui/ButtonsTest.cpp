@@ -1,6 +1,7 @@
-#include "ui/IconButton.h"
 #include "ui/PillButton.h"
-#include "ui/UiStyle.h"
+#include "ui/Switch.h"
+#include "ui/SymbolButton.h"
+#include "ui/Theme.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -9,26 +10,29 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-TEST(IconButton, ColourFollowsActiveThenTintThenSecondary)
+TEST(SymbolButton, PanelColourFollowsActiveThenTintThenSecondary)
 {
-    IconButton plain("trash", "Delete", 12);
-    QColor secondary = plain.palette().color(QPalette::WindowText);
-    secondary.setAlphaF(0.55f);
-    EXPECT_EQ(plain.foregroundColor(), secondary);
+    SymbolButton plain("trash", "Delete", SymbolButton::panel(12));
+    EXPECT_EQ(plain.symbolColor(), Theme::secondary());
 
-    IconButton tinted("trash", "Delete", 12, QColor(Qt::red));
-    EXPECT_EQ(tinted.foregroundColor(), QColor(Qt::red));
+    SymbolButton tinted("trash", "Delete", SymbolButton::panel(12, QColor(Qt::red)));
+    EXPECT_EQ(tinted.symbolColor(), QColor(Qt::red));
     // A toggled-on button shows the accent colour even when it has a tint.
-    IconButton active("trash", "Delete", 12, QColor(Qt::red), true);
-    EXPECT_EQ(active.foregroundColor(), UiStyle::accentColor());
+    SymbolButton active("trash", "Delete", SymbolButton::panel(12, QColor(Qt::red)));
+    active.setActive(true);
+    EXPECT_EQ(active.symbolColor(), Theme::accent());
     active.setActive(false);
-    EXPECT_EQ(active.foregroundColor(), QColor(Qt::red));
+    EXPECT_EQ(active.symbolColor(), QColor(Qt::red));
     EXPECT_EQ(active.toolTip(), "Delete");
+    // A new look takes effect at once, its size included.
+    active.setLook(SymbolButton::panel(13));
+    EXPECT_EQ(active.symbolColor(), Theme::secondary());
+    EXPECT_EQ(active.size(), QSize(28, 28));
 }
 
-TEST(IconButton, TheWholeSquareTakesTheClick)
+TEST(SymbolButton, TheWholeSquareTakesTheClick)
 {
-    IconButton button("pin", "Pin", 13);
+    SymbolButton button("pin", "Pin", SymbolButton::panel(13));
     EXPECT_EQ(button.size(), QSize(28, 28));
     QSignalSpy clicks(&button, &QAbstractButton::clicked);
     for (QPoint corner : {QPoint(0, 0), QPoint(27, 0), QPoint(0, 27), QPoint(27, 27)})
@@ -43,8 +47,7 @@ TEST(PillButton, SymbolAddsWidthButNotPadding)
     PillButton withSymbol("Ghim", QStringLiteral("pin"));
     EXPECT_EQ(text.sizeHint().height(), withSymbol.sizeHint().height());
     EXPECT_GT(withSymbol.sizeHint().width(), text.sizeHint().width() + 4);
-    const int textWidth
-        = QFontMetrics(UiStyle::systemFont(11, QFont::DemiBold)).horizontalAdvance("Ghim");
+    const int textWidth = QFontMetrics(Theme::font(11, QFont::DemiBold)).horizontalAdvance("Ghim");
     EXPECT_NEAR(text.sizeHint().width(), textWidth + 18, 1);
 
     QSignalSpy clicks(&withSymbol, &QAbstractButton::clicked);
@@ -52,7 +55,7 @@ TEST(PillButton, SymbolAddsWidthButNotPadding)
     QTest::mouseClick(&withSymbol, Qt::LeftButton, {}, QPoint(2, 2));
     EXPECT_EQ(clicks.count(), 1);
     // Not under the mouse: the resting capsule.
-    EXPECT_EQ(withSymbol.fillColor(), UiStyle::white(0.12));
+    EXPECT_EQ(withSymbol.fillColor(), Theme::white(0.12));
 }
 
 namespace
@@ -82,7 +85,7 @@ void sendLeave(QWidget& widget)
 
 TEST(PaintedButton, TheHoverLookComesWithTheMouseAndGoesWithIt)
 {
-    IconButton icon("trash", "Delete", 12);
+    SymbolButton icon("trash", "Delete", SymbolButton::panel(12));
     PillButton pill("Ghim", QStringLiteral("pin"));
     for (PaintedButton* button : std::initializer_list<PaintedButton*>{&icon, &pill}) {
         SCOPED_TRACE(button->metaObject()->className());
@@ -106,19 +109,41 @@ TEST(PaintedButton, TheHoverLookComesWithTheMouseAndGoesWithIt)
         EXPECT_FALSE(changes[1][0].toBool());
     }
     sendEnter(pill);
-    EXPECT_EQ(pill.fillColor(), UiStyle::white(0.22));
+    EXPECT_EQ(pill.fillColor(), Theme::white(0.22));
 }
 
-TEST(UiStyle, StyleSheetColoursReadBackAsTheSameColour)
+TEST(Switch, KnobSitsRightWhileOnAndFollowingEmitsNothing)
 {
-    // Opacities near the ends are where a style sheet misreads 0..255 against 0..1.
-    for (int alpha : {255, 20, 38, 1, 0}) {
-        QColor color(10, 132, 255);
-        color.setAlpha(alpha);
-        QLabel label;
-        label.setStyleSheet(QStringLiteral("color: %1;").arg(UiStyle::cssColor(color)));
-        label.ensurePolished();
-        EXPECT_EQ(label.palette().color(QPalette::WindowText).rgba(), color.rgba())
-            << UiStyle::cssColor(color).toStdString();
+    struct Case {
+        const char* name;
+        Switch::Look look;
+        QRectF offKnob;
+        QRectF onKnob;
+    };
+    const Switch::Look filling{Qt::blue, Qt::gray, Qt::white, Qt::white, 0};
+    const Case cases[] = {
+        {"inset track", Switch::panelLook(), {2, 2, 11, 11}, {13, 2, 11, 11}},
+        {"full track", filling, {1.5, 1.5, 12, 12}, {12.5, 1.5, 12, 12}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Switch toggle(c.look, "Sound");
+        EXPECT_EQ(toggle.size(), QSize(26, 15));
+        EXPECT_EQ(toggle.toolTip(), "Sound");
+        EXPECT_EQ(toggle.knobRect(), c.offKnob);
+        EXPECT_EQ(toggle.trackColor(), c.look.offTrack);
+
+        QSignalSpy toggles(&toggle, &QAbstractButton::toggled);
+        QTest::mouseClick(&toggle, Qt::LeftButton, {}, QPoint(3, 7));
+        EXPECT_EQ(toggles.count(), 1);
+        EXPECT_TRUE(toggle.isChecked());
+        EXPECT_EQ(toggle.knobRect(), c.onKnob);
+        EXPECT_EQ(toggle.trackColor(), c.look.onTrack);
+
+        toggle.follow(false);
+        EXPECT_FALSE(toggle.isChecked());
+        EXPECT_EQ(toggles.count(), 1);
+        toggle.setEnabled(false);
+        EXPECT_EQ(toggle.knobColor(), c.look.disabledKnob);
     }
 }

@@ -1,6 +1,6 @@
 #include "ui/TextLayout.h"
 
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QFontMetricsF>
 #include <QTextLayout>
@@ -8,7 +8,7 @@
 
 TEST(TextLayout, LinesStackWithinTheWidthAndAWordTooLongBreaksAnywhere)
 {
-    const QFont font = UiStyle::systemFont(12);
+    const QFont font = Theme::font(12);
     const qreal width = QFontMetricsF(font).horizontalAdvance(QStringLiteral("abcdefgh"));
     QTextLayout layout(QStringLiteral("ab cd ") + QString(40, u'x'), font);
     layout.setTextOption(TextLayout::wrapOption());
@@ -29,7 +29,7 @@ TEST(TextLayout, LinesStackWithinTheWidthAndAWordTooLongBreaksAnywhere)
 
 TEST(TextLayout, StopsAfterTheLineThatSaysSo)
 {
-    const QFont font = UiStyle::systemFont(12);
+    const QFont font = Theme::font(12);
     QTextLayout layout(QStringLiteral("one two three four five six"), font);
     layout.setTextOption(TextLayout::wrapOption());
     const qreal width = QFontMetricsF(font).horizontalAdvance(QStringLiteral("three "));

@@ -1,10 +1,10 @@
+#include "ui/SymbolButton.h"
+#include "ui/Theme.h"
 #include "videoeditor/VEBadge.h"
 #include "videoeditor/VEButton.h"
 #include "videoeditor/VECard.h"
 #include "videoeditor/VEChips.h"
 #include "videoeditor/VEHint.h"
-#include "videoeditor/VEIcon.h"
-#include "videoeditor/VEPalette.h"
 #include "videoeditor/VESlider.h"
 #include "videoeditor/VEValueRow.h"
 
@@ -39,40 +39,40 @@ QColor white(qreal opacity)
 
 } // namespace
 
-TEST(VEIcon, ColoursFollowActiveHoverAndDisabled)
+TEST(EditorSymbolButton, ColoursFollowActiveHoverAndDimmed)
 {
     struct Case {
-        bool active, hovered, disabled;
+        bool active, hovered, dimmed;
         std::optional<QColor> tint;
         QColor symbol, fill;
     };
     const QColor red(Qt::red);
-    const QColor text = VEPalette::text();
+    const QColor text = Theme::text();
     const Case cases[] = {
-        {false, false, false, {}, VEPalette::withOpacity(text, 0.7), Qt::transparent},
-        {false, false, true, {}, VEPalette::withOpacity(text, 0.25), Qt::transparent},
+        {false, false, false, {}, Theme::withOpacity(text, 0.7), Qt::transparent},
+        {false, false, true, {}, Theme::withOpacity(text, 0.25), Qt::transparent},
         {false, true, false, {}, text, white(0.09)},
         {false, true, false, red, red, white(0.09)},
-        // Hovering a disabled icon brightens its symbol but draws no fill.
+        // Hovering a dimmed icon brightens its symbol but draws no fill.
         {false, true, true, red, red, Qt::transparent},
         // Active wins over hover and tint.
-        {true, true, false, red, Qt::white, VEPalette::accent()},
-        {true, false, true, {}, Qt::white, VEPalette::accent()},
+        {true, true, false, red, Qt::white, Theme::Editor::accent()},
+        {true, false, true, {}, Qt::white, Theme::Editor::accent()},
     };
     for (const Case& c : cases) {
-        VEIcon icon("trash", "Xoá", 30, c.tint);
+        SymbolButton icon("trash", "Xoá", SymbolButton::editor(30, c.tint));
         icon.setActive(c.active);
-        icon.setDisabled(c.disabled);
+        icon.setDimmed(c.dimmed);
         hover(&icon, c.hovered);
-        const auto where = testing::Message() << c.active << c.hovered << c.disabled;
+        const auto where = testing::Message() << c.active << c.hovered << c.dimmed;
         EXPECT_EQ(icon.symbolColor(), c.symbol) << where;
         EXPECT_EQ(icon.fillColor(), c.fill) << where;
     }
 }
 
-TEST(VEIcon, WholeSquareClicksUnlessDisabled)
+TEST(EditorSymbolButton, WholeSquareClicksUnlessDimmed)
 {
-    VEIcon icon("scissors", "Cắt", 28);
+    SymbolButton icon("scissors", "Cắt", SymbolButton::editor(28));
     EXPECT_EQ(icon.size(), QSize(28, 28));
     EXPECT_EQ(icon.toolTip(), "Cắt");
     EXPECT_EQ(icon.cursor().shape(), Qt::PointingHandCursor);
@@ -80,9 +80,12 @@ TEST(VEIcon, WholeSquareClicksUnlessDisabled)
     for (QPoint corner : {QPoint(0, 0), QPoint(27, 27)})
         QTest::mouseClick(&icon, Qt::LeftButton, {}, corner);
     EXPECT_EQ(clicks.count(), 2);
-    icon.setDisabled(true);
+    icon.setDimmed(true);
     QTest::mouseClick(&icon, Qt::LeftButton, {}, QPoint(14, 14));
     EXPECT_EQ(clicks.count(), 2);
+    // Dimmed, it keeps its tooltip for the reason it is unavailable.
+    EXPECT_TRUE(icon.isEnabled());
+    EXPECT_EQ(icon.toolTip(), "Cắt");
 }
 
 TEST(VEButton, StylesAndHoverFills)
@@ -91,15 +94,15 @@ TEST(VEButton, StylesAndHoverFills)
     VEButton primary("Xuất", QStringLiteral("square.and.arrow.up"), VEButton::Style::primary, "");
     VEButton danger("Xoá", std::nullopt, VEButton::Style::danger, "");
     EXPECT_EQ(plain.fillColor(), white(0.06));
-    EXPECT_EQ(primary.fillColor(), VEPalette::accent());
+    EXPECT_EQ(primary.fillColor(), Theme::Editor::accent());
     EXPECT_EQ(danger.foregroundColor(), QColor::fromRgbF(1.0f, 0.45f, 0.45f));
     EXPECT_EQ(primary.borderColor(), white(0.15));
-    EXPECT_EQ(danger.borderColor(), VEPalette::line());
+    EXPECT_EQ(danger.borderColor(), Theme::line());
     for (VEButton* b : {&plain, &primary, &danger})
         hover(b, true);
     EXPECT_EQ(plain.fillColor(), white(0.12));
-    EXPECT_EQ(primary.fillColor(), VEPalette::withOpacity(VEPalette::accent(), 0.85));
-    EXPECT_EQ(danger.fillColor(), VEPalette::withOpacity(VEPalette::standardRed(), 0.2));
+    EXPECT_EQ(primary.fillColor(), Theme::withOpacity(Theme::Editor::accent(), 0.85));
+    EXPECT_EQ(danger.fillColor(), Theme::withOpacity(Theme::systemRed(), 0.2));
     // A symbol widens the label, never the height.
     VEButton bare("Xuất", std::nullopt, VEButton::Style::primary, "");
     EXPECT_GT(primary.sizeHint().width(), bare.sizeHint().width() + 10);
@@ -232,7 +235,7 @@ TEST(VECard, HeaderOnlyWithATitleOrATrailingView)
     EXPECT_EQ(content->x(), 12);
     EXPECT_EQ(bare.sizeHint().height(), 12 + 40 + 12);
 
-    VECard trailingOnly("", new QWidget, new VEBadge("Mới", VEPalette::pink()));
+    VECard trailingOnly("", new QWidget, new VEBadge("Mới", Theme::Editor::pink()));
     EXPECT_TRUE(trailingOnly.hasHeader());
     auto* below = new QWidget;
     below->setFixedSize(100, 40);
@@ -251,6 +254,6 @@ TEST(VEHint, WrapsAndGrowsAsItNarrows)
     EXPECT_GT(wide, 0);
     EXPECT_GT(narrow, 2 * wide);
     EXPECT_TRUE(hint.hasHeightForWidth());
-    VEBadge badge("Mới", VEPalette::green());
+    VEBadge badge("Mới", Theme::Editor::green());
     EXPECT_GT(badge.sizeHint().width(), QFontMetrics(badge.font()).horizontalAdvance("M"));
 }

@@ -1,31 +1,18 @@
 #include "ui/Symbols.h"
 #include "video/Segment.h"
-#include "videoeditor/VEPalette.h"
+#include "videoeditor/SegmentLook.h"
 
 #include <QSet>
 #include <gtest/gtest.h>
 
 using namespace vx;
 
-TEST(VEPalette, WhiteEntriesLightenAndOpacitiesMultiply)
-{
-    EXPECT_EQ(VEPalette::text().rgb() & 0xffffff, 0xffffffu);
-    EXPECT_NEAR(VEPalette::text().alphaF(), 0.92, 0.005);
-    EXPECT_NEAR(VEPalette::line().alphaF(), 0.075, 0.005);
-    EXPECT_EQ(VEPalette::bg().alpha(), 255);
-    // A further opacity multiplies the colour's own instead of replacing it.
-    EXPECT_NEAR(VEPalette::withOpacity(VEPalette::textDim(), 0.5).alphaF(), 0.275, 0.005);
-    EXPECT_EQ(VEPalette::withOpacity(VEPalette::accent(), 0.85).rgb(), VEPalette::accent().rgb());
-    // Made once: every caller gets the same object.
-    EXPECT_EQ(&VEPalette::accent(), &VEPalette::accent());
-}
-
-TEST(VEPalette, EveryKindHasItsOwnColourAndADrawableSymbol)
+TEST(SegmentLook, EveryKindHasItsOwnColourAndADrawableSymbol)
 {
     QSet<QRgb> colours;
     for (SegKind kind : kAllSegKinds) {
-        colours.insert(VEPalette::kindColor(kind).rgb());
-        EXPECT_TRUE(Symbols::glyph(VEPalette::kindSymbol(kind))) << rawValue(kind).toStdString();
+        colours.insert(SegmentLook::kindColor(kind).rgb());
+        EXPECT_TRUE(Symbols::glyph(SegmentLook::kindSymbol(kind))) << rawValue(kind).toStdString();
     }
     EXPECT_EQ(colours.size(), int(kAllSegKinds.size()));
 }

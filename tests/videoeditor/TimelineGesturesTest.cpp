@@ -1,5 +1,5 @@
+#include "ui/Theme.h"
 #include "video/VideoDocFixture.h"
-#include "videoeditor/VEPalette.h"
 #include "videoeditor/timeline/TimelineCanvas.h"
 #include "videoeditor/timeline/TimelineGeometry.h"
 #include "videoeditor/timeline/VETimeline.h"
@@ -294,7 +294,7 @@ TEST_F(TimelineTest, PlayheadIsPaintedOnTheCurrentTime)
     const QImage image = canvas->grab().toImage();
     const int y = int(rowMiddle(TimelineRowKind::audio));
     const QColor at = image.pixelColor(362, y);
-    const QColor accent = VEPalette::accent();
+    const QColor accent = Theme::Editor::accent();
     EXPECT_NEAR(at.red(), accent.red(), 3);
     EXPECT_NEAR(at.green(), accent.green(), 3);
     EXPECT_NEAR(at.blue(), accent.blue(), 3);

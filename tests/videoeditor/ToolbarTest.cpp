@@ -1,6 +1,6 @@
+#include "ui/SymbolButton.h"
 #include "video/VideoDocFixture.h"
 #include "videoeditor/VEButton.h"
-#include "videoeditor/VEIcon.h"
 #include "videoeditor/VEToolbar.h"
 
 #include <QLabel>
@@ -41,14 +41,14 @@ protected:
 TEST_F(ToolbarTest, FreshDocumentDisablesHistoryRevertAndDelete)
 {
     VEToolbar& t = bar();
-    EXPECT_TRUE(t.undoButton()->disabled());
-    EXPECT_TRUE(t.redoButton()->disabled());
-    EXPECT_TRUE(t.revertButton()->disabled());
-    EXPECT_TRUE(t.deleteButton()->disabled());
+    EXPECT_TRUE(t.undoButton()->dimmed());
+    EXPECT_TRUE(t.redoButton()->dimmed());
+    EXPECT_TRUE(t.revertButton()->dimmed());
+    EXPECT_TRUE(t.deleteButton()->dimmed());
     EXPECT_TRUE(t.selectButton()->active());
-    EXPECT_FALSE(t.revealButton()->disabled());
+    EXPECT_FALSE(t.revealButton()->dimmed());
     // Without a click log there is nothing to zoom on, and the tooltip says why.
-    EXPECT_TRUE(t.autoZoomButton()->disabled());
+    EXPECT_TRUE(t.autoZoomButton()->dimmed());
     EXPECT_EQ(t.autoZoomButton()->toolTip(), "Auto zoom: no clicks were recorded in this video");
     EXPECT_EQ(t.fileNameLabel()->text(), "rec");
     EXPECT_TRUE(t.inspectorButton()->active());
@@ -59,12 +59,12 @@ TEST_F(ToolbarTest, FollowsHistorySelectionAndClicks)
     VEToolbar& t = bar();
     const Segment speed = add(SegKind::speed, 2, 4);
     doc->commit();
-    EXPECT_FALSE(t.undoButton()->disabled());
-    EXPECT_FALSE(t.revertButton()->disabled());
+    EXPECT_FALSE(t.undoButton()->dimmed());
+    EXPECT_FALSE(t.revertButton()->dimmed());
 
     doc->setSelectedID(speed.id);
     EXPECT_FALSE(t.selectButton()->active());
-    EXPECT_FALSE(t.deleteButton()->disabled());
+    EXPECT_FALSE(t.deleteButton()->dimmed());
     for (SegKind kind : kAllSegKinds)
         EXPECT_EQ(t.addButton(kind)->active(), kind == SegKind::speed)
             << rawValue(kind).toStdString();
@@ -74,7 +74,7 @@ TEST_F(ToolbarTest, FollowsHistorySelectionAndClicks)
     EXPECT_FALSE(t.addButton(SegKind::speed)->active());
 
     doc->setClicks(std::vector<ClickEvent>(12, ClickEvent{1, 0.5, 0.5}));
-    EXPECT_FALSE(t.autoZoomButton()->disabled());
+    EXPECT_FALSE(t.autoZoomButton()->dimmed());
     EXPECT_EQ(t.autoZoomButton()->toolTip(), "Auto zoom on 12 recorded clicks");
 }
 

@@ -1,7 +1,7 @@
+#include "ui/SymbolButton.h"
+#include "ui/Theme.h"
 #include "video/TimeTexts.h"
 #include "video/VideoDocFixture.h"
-#include "videoeditor/VEIcon.h"
-#include "videoeditor/VEPalette.h"
 #include "videoeditor/timeline/VETransport.h"
 
 #include <QAbstractButton>
@@ -37,19 +37,19 @@ protected:
 TEST_F(TransportTest, ZoomStepsByHalfBetweenOneAndEight)
 {
     EXPECT_EQ(percent(), QStringLiteral("100%"));
-    EXPECT_TRUE(bar->zoomOutButton()->disabled());
+    EXPECT_TRUE(bar->zoomOutButton()->dimmed());
     const char* readings[] = {"150%", "225%", "337%", "506%", "759%", "800%"};
     for (const char* reading : readings) {
         click(bar->zoomInButton());
         EXPECT_EQ(percent(), QString::fromLatin1(reading));
     }
     EXPECT_DOUBLE_EQ(doc->timelineZoom(), 8);
-    EXPECT_TRUE(bar->zoomInButton()->disabled());
+    EXPECT_TRUE(bar->zoomInButton()->dimmed());
     click(bar->zoomInButton()); // disabled: stays
     EXPECT_DOUBLE_EQ(doc->timelineZoom(), 8);
 
     int outs = 0;
-    while (!bar->zoomOutButton()->disabled() && outs < 20) {
+    while (!bar->zoomOutButton()->dimmed() && outs < 20) {
         click(bar->zoomOutButton());
         ++outs;
     }
@@ -111,21 +111,21 @@ TEST_F(TransportTest, TrimHereCutsAtThePlayhead)
 
 TEST_F(TransportTest, EditedLengthTurnsYellowBeyondFiftyMilliseconds)
 {
-    EXPECT_EQ(lengthColor(), VEPalette::textDim());
+    EXPECT_EQ(lengthColor(), Theme::textDim());
     doc->setEnd(9.95);
     // 10 − 9.95 comes out a hair above 0.05 in binary; a 0.05 s edit still reads as none.
-    EXPECT_EQ(lengthColor(), VEPalette::textDim());
+    EXPECT_EQ(lengthColor(), Theme::textDim());
     doc->setEnd(9.94);
-    EXPECT_EQ(lengthColor(), VEPalette::yellow());
+    EXPECT_EQ(lengthColor(), Theme::Editor::yellow());
     doc->setEnd(10);
     doc->setGlobalRate(2);
-    EXPECT_EQ(lengthColor(), VEPalette::yellow());
+    EXPECT_EQ(lengthColor(), Theme::Editor::yellow());
     EXPECT_EQ(bar->lengthLabel()->text(), formatTimeTenths(5));
 }
 
 TEST_F(TransportTest, MuteSwitchesTheSoundAsOneUndoStepAndNeedsSound)
 {
-    EXPECT_FALSE(bar->muteButton()->disabled());
+    EXPECT_FALSE(bar->muteButton()->dimmed());
     click(bar->muteButton());
     EXPECT_TRUE(doc->muted());
     EXPECT_TRUE(bar->muteButton()->active());
@@ -137,7 +137,7 @@ TEST_F(TransportTest, MuteSwitchesTheSoundAsOneUndoStepAndNeedsSound)
     EXPECT_EQ(bar->muteButton()->symbol(), QStringLiteral("speaker.wave.2.fill"));
 
     doc->setHasAudio(false);
-    EXPECT_TRUE(bar->muteButton()->disabled());
+    EXPECT_TRUE(bar->muteButton()->dimmed());
     click(bar->muteButton());
     EXPECT_FALSE(doc->muted());
 }
@@ -153,17 +153,17 @@ TEST_F(TransportTest, SpeedMenuChecksTheCurrentRateAndSetsANewOne)
     EXPECT_EQ(texts(),
         QStringList(
             {"   0.25×", "   0.5×", "   0.75×", "✓ 1×", "   1.25×", "   1.5×", "   2×", "   4×"}));
-    EXPECT_EQ(bar->speedColor(), VEPalette::textDim());
+    EXPECT_EQ(bar->speedColor(), Theme::textDim());
 
     bar->speedMenu()->actions()[5]->trigger();
     EXPECT_DOUBLE_EQ(doc->globalRate(), 1.5);
     EXPECT_EQ(texts()[5], QStringLiteral("✓ 1.5×"));
     EXPECT_EQ(texts()[3], QStringLiteral("   1×"));
-    EXPECT_EQ(bar->speedColor(), VEPalette::standardOrange());
+    EXPECT_EQ(bar->speedColor(), Theme::systemOrange());
     EXPECT_EQ(bar->speedButton()->text(), formatRate(1.5));
     EXPECT_NEAR(doc->map().outputDuration(), 10 / 1.5, 1e-9);
     queue.advance(400);
     doc->undo();
     EXPECT_DOUBLE_EQ(doc->globalRate(), 1);
-    EXPECT_EQ(bar->speedColor(), VEPalette::textDim());
+    EXPECT_EQ(bar->speedColor(), Theme::textDim());
 }

@@ -1,7 +1,7 @@
 #include "meeting/ui/FilledButton.h"
 
 #include "ui/Symbols.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QPainter>
 #include <cmath>
@@ -75,7 +75,7 @@ void FilledButton::paintButton(QPainter& painter)
         return;
     x += textWidth + look_.spacing;
     painter.setFont(look_.trailingFont);
-    painter.setPen(UiStyle::white(0.6));
+    painter.setPen(Theme::white(0.6));
     painter.drawText(
         QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, trailing_);
 }

@@ -1,9 +1,8 @@
 #include "meeting/ui/LiveControls.h"
 
 #include "core/TextLookup.h"
-#include "meeting/ui/MeetingDesign.h"
 #include "ui/Symbols.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QPainter>
 #include <cmath>
@@ -42,7 +41,7 @@ void RecDot::setPaused(bool paused)
 
 QColor RecDot::color() const
 {
-    return paused_ ? MeetingDesign::textFaint() : MeetingDesign::red();
+    return paused_ ? Theme::textFaint() : Theme::Meeting::red();
 }
 
 qreal RecDot::opacity() const
@@ -91,7 +90,7 @@ ChannelButton::ChannelButton(MeetingChannel channel, QWidget* parent)
     , channel_(channel)
 {
     setText(channel == MeetingChannel::me ? L("Tôi") : L("Họ"));
-    setFont(MeetingDesign::font(11, QFont::Medium));
+    setFont(Theme::font(11, QFont::Medium));
     setFixedSize(sizeHint());
     updateToolTip();
 }
@@ -131,7 +130,7 @@ QString ChannelButton::symbol() const
 QColor ChannelButton::color() const
 {
     if (muted_)
-        return MeetingDesign::red();
+        return Theme::Meeting::red();
     return speakerColors()[channel_ == MeetingChannel::me ? 0 : 1];
 }
 
@@ -155,7 +154,7 @@ void ChannelButton::paintButton(QPainter& painter)
 EndButton::EndButton(QWidget* parent)
     : PaintedButton(parent)
 {
-    setFont(MeetingDesign::font(12.5, QFont::DemiBold));
+    setFont(Theme::font(12.5, QFont::DemiBold));
 }
 
 QSize EndButton::sizeHint() const
@@ -166,8 +165,8 @@ QSize EndButton::sizeHint() const
 
 void EndButton::paintButton(QPainter& painter)
 {
-    fillRounded(painter, kEndRadius, UiStyle::white(hovered() && isEnabled() ? 0.16 : 0.1));
-    QColor color = MeetingDesign::text();
+    fillRounded(painter, kEndRadius, Theme::white(hovered() && isEnabled() ? 0.16 : 0.1));
+    QColor color = Theme::text();
     if (!isEnabled())
         color.setAlphaF(color.alphaF() * 0.45f);
     painter.setFont(font());
@@ -217,8 +216,8 @@ void JumpButton::paintButton(QPainter& painter)
     painter.translate(rect().center() + QPointF(0.5, 0.5));
     painter.scale(scale, scale);
     const QRectF circle(-kSize / 2.0 + 0.5, -kSize / 2.0 + 0.5, kSize - 1, kSize - 1);
-    painter.setPen(QPen(MeetingDesign::line(), 1));
+    painter.setPen(QPen(Theme::line(), 1));
     painter.setBrush(QColor::fromRgbF(0.2f, 0.2f, 0.2f));
     painter.drawEllipse(circle);
-    Symbols::draw(painter, circle, QStringLiteral("arrow.down"), 12, MeetingDesign::text());
+    Symbols::draw(painter, circle, QStringLiteral("arrow.down"), 12, Theme::text());
 }

@@ -8,11 +8,11 @@
 #include "meeting/recorder/MeetingRecorder.h"
 #include "meeting/ui/LiveControls.h"
 #include "meeting/ui/LiveWaveform.h"
-#include "meeting/ui/MeetingDesign.h"
-#include "meeting/ui/QuietButton.h"
 #include "meeting/ui/ReviewWidgets.h"
 #include "meeting/ui/SpeakerNamePrompt.h"
 #include "meeting/ui/TranscriptList.h"
+#include "ui/SymbolButton.h"
+#include "ui/Theme.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -32,7 +32,7 @@ constexpr int kJumpMargin = 14;
 QLabel* textLabel(qreal size, QFont::Weight weight, const QColor& color, QWidget* parent)
 {
     auto* label = new QLabel(parent);
-    label->setFont(MeetingDesign::font(size, weight));
+    label->setFont(Theme::font(size, weight));
     // The recorder's texts come partly from other programs (device and engine names).
     label->setTextFormat(Qt::PlainText);
     ReviewWidgets::setTextColor(label, color);
@@ -78,10 +78,10 @@ LiveMeetingView::LiveMeetingView(MeetingRecorder& recorder, MeetingPrefs& prefs,
     // Typing into the title starts with a click, not because the window came up.
     title_->setFocusPolicy(Qt::ClickFocus);
     title_->setPlaceholderText(L("Tên cuộc họp"));
-    title_->setFont(MeetingDesign::font(20, QFont::Bold));
+    title_->setFont(Theme::font(20, QFont::Bold));
     title_->setStyleSheet(QStringLiteral("background: transparent"));
     title_->setTextMargins(0, 0, 0, 0);
-    ReviewWidgets::setTextColor(title_, MeetingDesign::text());
+    ReviewWidgets::setTextColor(title_, Theme::text());
     connect(title_, &QLineEdit::textEdited, this, &LiveMeetingView::editTitle);
     auto* titleRow = new QHBoxLayout;
     titleRow->setContentsMargins(20, 4, 20, 0);
@@ -90,7 +90,7 @@ LiveMeetingView::LiveMeetingView(MeetingRecorder& recorder, MeetingPrefs& prefs,
 
     column->addWidget(buildControls());
 
-    status_ = noteLabel(QString(), MeetingDesign::textDim(), this);
+    status_ = noteLabel(QString(), Theme::textDim(), this);
     column->addWidget(status_);
     problemColumn_ = new QVBoxLayout;
     problemColumn_->setContentsMargins(0, 0, 0, 0);
@@ -101,7 +101,7 @@ LiveMeetingView::LiveMeetingView(MeetingRecorder& recorder, MeetingPrefs& prefs,
     divider->setFixedHeight(1);
     divider->setAutoFillBackground(true);
     QPalette linePalette = divider->palette();
-    linePalette.setColor(QPalette::Window, MeetingDesign::line());
+    linePalette.setColor(QPalette::Window, Theme::line());
     divider->setPalette(linePalette);
     column->addWidget(divider);
 
@@ -138,24 +138,24 @@ QWidget* LiveMeetingView::buildHeader()
 
     dot_ = new RecDot(header);
     row->addWidget(dot_);
-    time_ = textLabel(13, QFont::Medium, MeetingDesign::text(), header);
-    time_->setFont(MeetingDesign::font(13, QFont::Medium, true));
+    time_ = textLabel(13, QFont::Medium, Theme::text(), header);
+    time_->setFont(Theme::font(13, QFont::Medium, true));
     row->addWidget(time_);
-    phase_ = textLabel(12, QFont::Normal, MeetingDesign::textFaint(), header);
+    phase_ = textLabel(12, QFont::Normal, Theme::textFaint(), header);
     row->addWidget(phase_);
     row->addStretch(1);
 
-    star_ = new QuietButton(QStringLiteral("star"), L("Đánh dấu lượt nói vừa rồi là quan trọng"),
-        false, MeetingDesign::textDim(), header);
+    star_ = new SymbolButton(QStringLiteral("star"), L("Đánh dấu lượt nói vừa rồi là quan trọng"),
+        SymbolButton::quiet(Theme::textDim()), header);
     connect(star_, &QAbstractButton::clicked, &recorder_, &MeetingRecorder::toggleStarOnLastTurn);
     row->addWidget(star_);
-    translate_ = new QuietButton(
-        QStringLiteral("translate"), QString(), false, MeetingDesign::textDim(), header);
+    translate_ = new SymbolButton(
+        QStringLiteral("translate"), QString(), SymbolButton::quiet(Theme::textDim()), header);
     connect(translate_, &QAbstractButton::clicked, this,
         [this] { prefs_.setTranslateLive(!prefs_.translateLive()); });
     row->addWidget(translate_);
-    pause_ = new QuietButton(
-        QStringLiteral("pause.fill"), L("Tạm dừng"), false, MeetingDesign::textDim(), header);
+    pause_ = new SymbolButton(
+        QStringLiteral("pause.fill"), L("Tạm dừng"), SymbolButton::quiet(Theme::textDim()), header);
     connect(pause_, &QAbstractButton::clicked, &recorder_, &MeetingRecorder::togglePause);
     row->addWidget(pause_);
     end_ = new EndButton(header);
@@ -205,9 +205,9 @@ QWidget* LiveMeetingView::buildTranscriptArea()
     auto* emptyColumn = new QVBoxLayout(empty_);
     emptyColumn->setSpacing(8);
     emptyColumn->addStretch(1);
-    emptyTitle_ = textLabel(17, QFont::DemiBold, MeetingDesign::text(), empty_);
+    emptyTitle_ = textLabel(17, QFont::DemiBold, Theme::text(), empty_);
     emptyColumn->addWidget(emptyTitle_, 0, Qt::AlignHCenter);
-    QLabel* hint = textLabel(13, QFont::Normal, MeetingDesign::textFaint(), empty_);
+    QLabel* hint = textLabel(13, QFont::Normal, Theme::textFaint(), empty_);
     hint->setText(L("Chữ sẽ hiện ở đây ngay khi có người nói."));
     hint->setWordWrap(true);
     hint->setAlignment(Qt::AlignHCenter);
@@ -363,7 +363,7 @@ void LiveMeetingView::refreshProblems()
         delete label;
     problems_.clear();
     for (const QString& problem : recorder_.problems()) {
-        QLabel* label = noteLabel(problem, MeetingDesign::amber(), this);
+        QLabel* label = noteLabel(problem, Theme::Meeting::amber(), this);
         problemColumn_->addWidget(label);
         problems_.append(label);
     }
@@ -373,7 +373,7 @@ void LiveMeetingView::refreshTime()
 {
     const bool paused = recorder_.phase() == Phase::paused;
     time_->setText(formatDuration(recorder_.clock().elapsed()));
-    ReviewWidgets::setTextColor(time_, paused ? MeetingDesign::textDim() : MeetingDesign::text());
+    ReviewWidgets::setTextColor(time_, paused ? Theme::textDim() : Theme::text());
 }
 
 void LiveMeetingView::refreshTranslate()

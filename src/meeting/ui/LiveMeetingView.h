@@ -18,7 +18,7 @@ class QLabel;
 class QLineEdit;
 class QStackedLayout;
 class QVBoxLayout;
-class QuietButton;
+class SymbolButton;
 class RecDot;
 class Shortcuts;
 class TranscriptList;
@@ -61,9 +61,9 @@ public:
     RecDot* dot() const { return dot_; }
     QLabel* timeLabel() const { return time_; }
     QLabel* phaseLabel() const { return phase_; }
-    QuietButton* starButton() const { return star_; }
-    QuietButton* translateButton() const { return translate_; }
-    QuietButton* pauseButton() const { return pause_; }
+    SymbolButton* starButton() const { return star_; }
+    SymbolButton* translateButton() const { return translate_; }
+    SymbolButton* pauseButton() const { return pause_; }
     EndButton* endButton() const { return end_; }
     QLineEdit* titleField() const { return title_; }
     ChannelButton* channelButton(MeetingChannel channel) const;
@@ -114,9 +114,9 @@ private:
     RecDot* dot_ = nullptr;
     QLabel* time_ = nullptr;
     QLabel* phase_ = nullptr;
-    QuietButton* star_ = nullptr;
-    QuietButton* translate_ = nullptr;
-    QuietButton* pause_ = nullptr;
+    SymbolButton* star_ = nullptr;
+    SymbolButton* translate_ = nullptr;
+    SymbolButton* pause_ = nullptr;
     EndButton* end_ = nullptr;
     QLineEdit* title_ = nullptr;
     ChannelButton* meButton_ = nullptr;

@@ -2,7 +2,7 @@
 
 #include "meeting/recorder/MeetingClock.h"
 #include "meeting/recorder/MeetingRecorder.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -111,7 +111,7 @@ void LiveWaveform::paintEvent(QPaintEvent*)
 
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(frame.centreLine, UiStyle::white(0.08));
+    painter.fillRect(frame.centreLine, Theme::white(0.08));
     for (const Bar& bar : frame.bars) {
         QPainterPath path;
         path.addRoundedRect(bar.rect, kCornerRadius, kCornerRadius);

@@ -1,7 +1,7 @@
 #include "meeting/ui/MeetingListRow.h"
 
 #include "core/TextLookup.h"
-#include "meeting/ui/MeetingDesign.h"
+#include "ui/Theme.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -22,7 +22,7 @@ QLabel* makeLabel(QWidget* parent, qreal size, QFont::Weight weight, const QColo
 {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(MeetingDesign::font(size, weight, monospacedDigits));
+    label->setFont(Theme::font(size, weight, monospacedDigits));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
@@ -38,10 +38,10 @@ MeetingListRow::MeetingListRow(const Meeting& meeting, QWidget* parent)
     : PaintedButton(parent)
     , fullTitle_(meeting.title.simplified())
     , fullPreview_(previewLine(meeting).simplified())
-    , title_(makeLabel(this, 13, QFont::Medium, MeetingDesign::text()))
-    , preview_(makeLabel(this, 12, QFont::Normal, MeetingDesign::textFaint()))
-    , date_(makeLabel(this, 11, QFont::Normal, MeetingDesign::textDim()))
-    , length_(makeLabel(this, 11, QFont::Normal, MeetingDesign::textFaint(), true))
+    , title_(makeLabel(this, 13, QFont::Medium, Theme::text()))
+    , preview_(makeLabel(this, 12, QFont::Normal, Theme::textFaint()))
+    , date_(makeLabel(this, 11, QFont::Normal, Theme::textDim()))
+    , length_(makeLabel(this, 11, QFont::Normal, Theme::textFaint(), true))
 {
     date_->setText(dateText(meeting.created));
     length_->setText(formatDuration(meeting.duration));
@@ -113,7 +113,7 @@ QSize MeetingListRow::minimumSizeHint() const
 void MeetingListRow::paintButton(QPainter& painter)
 {
     if (hovered())
-        fillRounded(painter, kCornerRadius, MeetingDesign::hover());
+        fillRounded(painter, kCornerRadius, Theme::hover());
 }
 
 void MeetingListRow::resizeEvent(QResizeEvent* event)

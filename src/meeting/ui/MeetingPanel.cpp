@@ -1,10 +1,9 @@
 #include "meeting/ui/MeetingPanel.h"
 
 #include "core/TextLookup.h"
-#include "meeting/ui/MeetingDesign.h"
 #include "meeting/ui/MeetingRootView.h"
 #include "platform/PanelWindowHints.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -39,9 +38,9 @@ MeetingPanel::MeetingPanel(MeetingUI& ui, MeetingControl& control, QSettings& se
     // Closing only hides it: the same window comes back with its mode and views.
     setAttribute(Qt::WA_DeleteOnClose, false);
     setAttribute(Qt::WA_QuitOnClose, false);
-    UiStyle::applyDarkLook(this);
+    Theme::applyDarkLook(this);
     QPalette dark = palette();
-    dark.setColor(QPalette::Window, MeetingDesign::background());
+    dark.setColor(QPalette::Window, Theme::Meeting::background());
     setPalette(dark);
     setAutoFillBackground(true);
     setMinimumSize(kSmallest);

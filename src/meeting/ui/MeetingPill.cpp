@@ -6,12 +6,11 @@
 #include "meeting/recorder/MeetingClock.h"
 #include "meeting/recorder/MeetingRecorder.h"
 #include "meeting/ui/FilledButton.h"
-#include "meeting/ui/LevelBars.h"
-#include "meeting/ui/MeetingDesign.h"
 #include "meeting/ui/MeetingPanel.h"
 #include "meeting/ui/MeetingUI.h"
+#include "ui/LevelBars.h"
 #include "ui/PaintedButton.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -27,7 +26,7 @@ const QColor kOrange(0xff, 0x9f, 0x0a);
 
 QFont clockFont()
 {
-    QFont f = MeetingDesign::font(12, QFont::DemiBold);
+    QFont f = Theme::font(12, QFont::DemiBold);
     f.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
     f.setStyleHint(QFont::Monospace);
     return f;
@@ -114,7 +113,7 @@ MeetingPill::MeetingPill(
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    meter_ = new LevelBars(0, UiStyle::white(0.85), {0.45, 0.8, 1, 0.7, 0.4});
+    meter_ = new LevelBars(0, Theme::white(0.85), {0.45, 0.8, 1, 0.7, 0.4});
     meter_->setScale(0.75);
     status_ = new StatusButton(*this, meter_, this);
     row->addWidget(status_, 1);
@@ -124,9 +123,9 @@ MeetingPill::MeetingPill(
     row->addWidget(gap_);
 
     FilledButton::Look look;
-    look.fill = MeetingDesign::red();
+    look.fill = Theme::Meeting::red();
     look.radius = -1;
-    look.font = MeetingDesign::font(11, QFont::Bold);
+    look.font = Theme::font(11, QFont::Bold);
     look.mark = FilledButton::Mark::square;
     look.markSize = 9;
     look.spacing = 5;
@@ -173,7 +172,7 @@ void MeetingPill::setNotchSize(const QSizeF& notch)
 
 QColor MeetingPill::dotColor() const
 {
-    return recorder_.phase() == MeetingRecorder::Phase::paused ? kOrange : MeetingDesign::red();
+    return recorder_.phase() == MeetingRecorder::Phase::paused ? kOrange : Theme::Meeting::red();
 }
 
 void MeetingPill::updateClock()

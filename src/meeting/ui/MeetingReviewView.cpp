@@ -4,10 +4,8 @@
 #include "core/TextLookup.h"
 #include "meeting/library/MeetingStore.h"
 #include "meeting/library/MeetingTextExport.h"
-#include "meeting/ui/MeetingDesign.h"
 #include "meeting/ui/MeetingPlayer.h"
 #include "meeting/ui/PlaybackOutput.h"
-#include "meeting/ui/QuietButton.h"
 #include "meeting/ui/ReviewExportBar.h"
 #include "meeting/ui/ReviewMinutesTab.h"
 #include "meeting/ui/ReviewTranscriptTab.h"
@@ -16,6 +14,8 @@
 #include "meeting/ui/TextTabs.h"
 #include "platform/Workspace.h"
 #include "translate/Translator.h"
+#include "ui/SymbolButton.h"
+#include "ui/Theme.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -46,7 +46,7 @@ QWidget* rule(QWidget* parent)
     line->setFixedHeight(1);
     line->setAutoFillBackground(true);
     QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, MeetingDesign::line());
+    palette.setColor(QPalette::Window, Theme::line());
     line->setPalette(palette);
     return line;
 }
@@ -156,7 +156,7 @@ void MeetingReviewView::buildNotFound()
     column->setSpacing(10);
     column->addStretch(1);
     auto* text = new QLabel(L("Không tìm thấy cuộc họp này."), this);
-    ReviewWidgets::setTextColor(text, MeetingDesign::textDim());
+    ReviewWidgets::setTextColor(text, Theme::textDim());
     column->addWidget(text, 0, Qt::AlignHCenter);
     auto* create = new QPushButton(L("Cuộc họp mới"), this);
     connect(create, &QPushButton::clicked, this, [this] { hooks_.showSetup(); });
@@ -175,12 +175,12 @@ void MeetingReviewView::build()
     top->setContentsMargins(0, 0, 14, 0);
     top->setSpacing(4);
     top->addStretch(1);
-    auto* create = new QuietButton(QStringLiteral("square.and.pencil"), L("Cuộc họp mới"), false,
-        MeetingDesign::textDim(), this);
+    auto* create = new SymbolButton(QStringLiteral("square.and.pencil"), L("Cuộc họp mới"),
+        SymbolButton::quiet(Theme::textDim()), this);
     connect(create, &QAbstractButton::clicked, this, [this] { hooks_.showSetup(); });
     top->addWidget(create);
-    QLabel* dots = ReviewWidgets::symbolLabel(
-        QStringLiteral("ellipsis"), 13, MeetingDesign::textDim(), nullptr);
+    QLabel* dots
+        = ReviewWidgets::symbolLabel(QStringLiteral("ellipsis"), 13, Theme::textDim(), nullptr);
     dots->setFixedSize(30, 30);
     top->addWidget(new PopupMenu([this] { return moreMenuItems(); }, dots, this));
     auto* topBar = new QWidget(this);
@@ -195,16 +195,16 @@ void MeetingReviewView::build()
     titleField_ = new QLineEdit(meeting_->title, this);
     titleField_->setFrame(false);
     titleField_->setPlaceholderText(L("Tên cuộc họp"));
-    titleField_->setFont(MeetingDesign::font(20, QFont::Bold));
+    titleField_->setFont(Theme::font(20, QFont::Bold));
     titleField_->setStyleSheet(QStringLiteral("background: transparent"));
-    ReviewWidgets::setTextColor(titleField_, MeetingDesign::text());
+    ReviewWidgets::setTextColor(titleField_, Theme::text());
     connect(titleField_, &QLineEdit::textEdited, this, &MeetingReviewView::setTitle);
     titleBlock->addWidget(titleField_);
     header_ = new QLabel(this);
-    header_->setFont(MeetingDesign::font(12));
+    header_->setFont(Theme::font(12));
     header_->setWordWrap(true);
     header_->setMaximumHeight(header_->fontMetrics().lineSpacing() * 2 + 2);
-    ReviewWidgets::setTextColor(header_, MeetingDesign::textFaint());
+    ReviewWidgets::setTextColor(header_, Theme::textFaint());
     titleBlock->addWidget(header_);
     column->addLayout(titleBlock);
 
@@ -236,11 +236,11 @@ void MeetingReviewView::build()
     column->addWidget(exportBar_);
 
     flashLabel_ = new QLabel(this);
-    flashLabel_->setFont(MeetingDesign::font(12, QFont::Medium));
+    flashLabel_->setFont(Theme::font(12, QFont::Medium));
     flashLabel_->setContentsMargins(12, 7, 12, 7);
-    flashLabel_->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 15px;")
-                                   .arg(MeetingDesign::text().name(QColor::HexArgb),
-                                       QColor::fromRgbF(0.2f, 0.2f, 0.2f).name()));
+    flashLabel_->setStyleSheet(
+        QStringLiteral("color: %1; background: %2; border-radius: 15px;")
+            .arg(Theme::text().name(QColor::HexArgb), QColor::fromRgbF(0.2f, 0.2f, 0.2f).name()));
     flashLabel_->hide();
 
     const auto refreshHeader = [this] {

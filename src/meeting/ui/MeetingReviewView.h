@@ -4,7 +4,7 @@
 #include "meeting/library/MeetingFileExport.h"
 #include "meeting/library/MeetingSummarizer.h"
 #include "meeting/recorder/TurnTranslation.h"
-#include "meeting/ui/PopupMenu.h"
+#include "ui/PopupMenu.h"
 
 #include <QPointer>
 #include <QUuid>

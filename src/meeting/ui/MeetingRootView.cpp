@@ -1,7 +1,7 @@
 #include "meeting/ui/MeetingRootView.h"
 
 #include "meeting/ui/MeetingControl.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -35,7 +35,7 @@ void fill(QWidget* page, QWidget* content)
     layout->addWidget(content);
     const QList<QScrollBar*> bars = content->findChildren<QScrollBar*>();
     for (QScrollBar* bar : bars)
-        UiStyle::useThinScrollBar(bar);
+        Theme::useThinScrollBar(bar);
 }
 } // namespace
 

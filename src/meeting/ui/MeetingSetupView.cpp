@@ -1,12 +1,12 @@
 #include "meeting/ui/MeetingSetupView.h"
 
 #include "core/AppSettings.h"
+#include "core/DisplayTexts.h"
 #include "core/Shortcuts.h"
 #include "core/TextLookup.h"
 #include "meeting/library/MeetingPrefs.h"
 #include "meeting/library/MeetingStore.h"
 #include "meeting/recorder/MeetingRecorder.h"
-#include "meeting/ui/MeetingDesign.h"
 #include "meeting/ui/MeetingListRow.h"
 #include "meeting/ui/SetupOptionsCard.h"
 #include "meeting/ui/SetupSourcesCard.h"
@@ -15,7 +15,7 @@
 #include "platform/RunningPrograms.h"
 #include "platform/Workspace.h"
 #include "ui/PaintedButton.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QCoreApplication>
 #include <QHideEvent>
@@ -48,7 +48,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(MeetingDesign::card());
+        p.setBrush(Theme::Meeting::card());
         p.drawRoundedRect(QRectF(rect()), 12, 12);
     }
 };
@@ -69,9 +69,9 @@ public:
 protected:
     void paintButton(QPainter& painter) override
     {
-        fillRounded(painter, 10, isEnabled() ? MeetingDesign::red() : UiStyle::white(0.1));
-        const QFont title = MeetingDesign::font(14, QFont::DemiBold);
-        const QFont keys = MeetingDesign::font(12, QFont::Normal, true);
+        fillRounded(painter, 10, isEnabled() ? Theme::Meeting::red() : Theme::white(0.1));
+        const QFont title = Theme::font(14, QFont::DemiBold);
+        const QFont keys = Theme::font(12, QFont::Normal, true);
         const qreal titleWidth = QFontMetricsF(title).horizontalAdvance(text());
         const qreal keysWidth
             = hotKey_.isEmpty() ? 0 : QFontMetricsF(keys).horizontalAdvance(hotKey_);
@@ -89,7 +89,7 @@ protected:
             return;
         x += titleWidth + 10;
         painter.setFont(keys);
-        painter.setPen(UiStyle::white(0.6));
+        painter.setPen(Theme::white(0.6));
         painter.drawText(QRectF(x, 0, keysWidth + 1, height()), Qt::AlignVCenter, hotKey_);
     }
 
@@ -121,10 +121,10 @@ MeetingSetupView::MeetingSetupView(Services services, QWidget* parent)
 
     auto* header = new QVBoxLayout;
     header->setSpacing(6);
-    header->addWidget(plainLabel(
-        L("Ghi cuộc họp"), MeetingDesign::font(26, QFont::Bold), MeetingDesign::text(), content));
+    header->addWidget(
+        plainLabel(L("Ghi cuộc họp"), Theme::font(26, QFont::Bold), Theme::text(), content));
     auto* subtitle = plainLabel(L("Chữ hiện ngay khi mọi người nói, tách theo từng người."),
-        MeetingDesign::font(13), MeetingDesign::textDim(), content);
+        Theme::font(13), Theme::textDim(), content);
     subtitle->setWordWrap(true);
     header->addWidget(subtitle);
     column->addLayout(header);
@@ -144,8 +144,8 @@ MeetingSetupView::MeetingSetupView(Services services, QWidget* parent)
     auto* recentColumn = new QVBoxLayout(recentBox);
     recentColumn->setContentsMargins(0, 0, 0, 0);
     recentColumn->setSpacing(0);
-    auto* heading = plainLabel(L("Gần đây"), MeetingDesign::font(12, QFont::DemiBold),
-        MeetingDesign::textFaint(), recentBox);
+    auto* heading
+        = plainLabel(L("Gần đây"), Theme::font(12, QFont::DemiBold), Theme::textFaint(), recentBox);
     heading->setContentsMargins(10, 28, 0, 4);
     recentColumn->addWidget(heading);
     recent_ = new QVBoxLayout;
@@ -166,8 +166,8 @@ MeetingSetupView::MeetingSetupView(Services services, QWidget* parent)
             s_.start();
     });
     startArea->addWidget(start_);
-    startArea->addWidget(plainLabel(L("Hãy báo cho mọi người biết bạn đang ghi."),
-                             MeetingDesign::font(11), MeetingDesign::textFaint(), this),
+    startArea->addWidget(plainLabel(L("Hãy báo cho mọi người biết bạn đang ghi."), Theme::font(11),
+                             Theme::textFaint(), this),
         0, Qt::AlignHCenter);
     outer->addLayout(startArea);
 
@@ -220,7 +220,7 @@ MeetingSetupView::Services MeetingSetupView::systemServices(
         [&recorder] { recorder.start(); }, std::move(openMeeting),
         // Started from its desktop entry with an argument list, never through a shell.
         [] { return Workspace::shared().launchApplication(QStringLiteral("pavucontrol")); },
-        [](const QString& id) { return MeetingDesign::sourceAppIcon(id); },
+        [](const QString& id) { return appIcon(id); },
         Language::nameFor(AppSettings::shared().targetLang()),
         combo ? combo->display() : QString()};
 }
@@ -344,7 +344,7 @@ void MeetingSetupView::updateProblems()
         delete item;
     }
     for (const QString& problem : s_.recorder.problems()) {
-        QLabel* line = plainLabel(problem, MeetingDesign::font(12), MeetingDesign::amber(), this);
+        QLabel* line = plainLabel(problem, Theme::font(12), Theme::Meeting::amber(), this);
         line->setWordWrap(true);
         line->setContentsMargins(0, 10, 0, 0);
         problems_->addWidget(line);

@@ -5,13 +5,12 @@
 #include "meeting/recorder/MeetingClock.h"
 #include "meeting/recorder/MeetingRecorder.h"
 #include "meeting/ui/FilledButton.h"
-#include "meeting/ui/MeetingDesign.h"
 #include "meeting/ui/MeetingListRow.h"
 #include "meeting/ui/MeetingPill.h"
 #include "meeting/ui/MeetingUI.h"
 #include "meeting/ui/SetupWidgets.h"
 #include "ui/TextLayout.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -106,7 +105,7 @@ protected:
         QTextLayout::FormatRange tail;
         tail.start = int(all.size() - pending_.size());
         tail.length = int(pending_.size());
-        tail.format.setForeground(UiStyle::white(0.45));
+        tail.format.setForeground(Theme::white(0.45));
         layout.setFormats({tail});
         int lines = 0;
         qreal y = 0;
@@ -136,7 +135,7 @@ protected:
         const QTextLine last = layout.lineAt(kMaxLines - 1);
         const QString rest = all.mid(last.textStart());
         const QString elided = QFontMetricsF(font()).elidedText(rest, Qt::ElideRight, width());
-        painter.setPen(last.textStart() >= tail.start ? UiStyle::white(0.45) : Qt::white);
+        painter.setPen(last.textStart() >= tail.start ? Theme::white(0.45) : Qt::white);
         painter.setFont(font());
         painter.drawText(QRectF(0, top + last.y(), width(), last.height()),
             Qt::AlignLeft | Qt::AlignTop, elided);
@@ -173,7 +172,7 @@ NotchMeetingTab::NotchMeetingTab(Services services, QWidget* parent)
     divider->setFixedWidth(1);
     divider->setAutoFillBackground(true);
     QPalette palette = divider->palette();
-    palette.setColor(QPalette::Window, UiStyle::white(0.08));
+    palette.setColor(QPalette::Window, Theme::white(0.08));
     divider->setPalette(palette);
     row->addWidget(divider);
 
@@ -198,26 +197,25 @@ QWidget* NotchMeetingTab::makeStartCard()
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    column->addWidget(
-        plainLabel(L("Ghi cuộc họp"), MeetingDesign::font(18, QFont::Bold), Qt::white, card));
+    column->addWidget(plainLabel(L("Ghi cuộc họp"), Theme::font(18, QFont::Bold), Qt::white, card));
     auto* about
         = plainLabel(L("Zoom, Meet, Teams… chữ hiện ngay khi mọi người nói, tách theo từng người."),
-            MeetingDesign::font(12), UiStyle::white(0.5), card);
+            Theme::font(12), Theme::white(0.5), card);
     about->setWordWrap(true);
     about->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     column->addWidget(about);
     column->addStretch(1);
 
     FilledButton::Look startLook;
-    startLook.fill = MeetingDesign::red();
+    startLook.fill = Theme::Meeting::red();
     startLook.radius = 9;
-    startLook.font = MeetingDesign::font(12.5, QFont::DemiBold);
+    startLook.font = Theme::font(12.5, QFont::DemiBold);
     startLook.mark = FilledButton::Mark::dot;
     startLook.markSize = 8;
     startLook.spacing = 8;
     startLook.sidePadding = 14;
     startLook.height = 32;
-    startLook.trailingFont = MeetingDesign::font(11, QFont::Normal, true);
+    startLook.trailingFont = Theme::font(11, QFont::Normal, true);
     start_ = new FilledButton(L("Bắt đầu ghi"), startLook, card);
     connect(start_, &QAbstractButton::clicked, this, [this] {
         s_.collapse();
@@ -225,7 +223,7 @@ QWidget* NotchMeetingTab::makeStartCard()
     });
 
     FilledButton::Look settingsLook;
-    settingsLook.fill = UiStyle::white(0.1);
+    settingsLook.fill = Theme::white(0.1);
     settingsLook.radius = 9;
     settingsLook.height = 32;
     settingsLook.symbol = QStringLiteral("slider.horizontal.3");
@@ -256,12 +254,12 @@ QWidget* NotchMeetingTab::makeLiveCard()
 
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
-    dotColor_ = MeetingDesign::red();
+    dotColor_ = Theme::Meeting::red();
     dot_ = new Dot(dotColor_, card);
     header->addWidget(dot_);
-    clock_ = plainLabel(QString(), MeetingDesign::font(12, QFont::Medium, true), Qt::white, card);
+    clock_ = plainLabel(QString(), Theme::font(12, QFont::Medium, true), Qt::white, card);
     header->addWidget(clock_);
-    title_ = plainLabel(QString(), MeetingDesign::font(12), UiStyle::white(0.5), card);
+    title_ = plainLabel(QString(), Theme::font(12), Theme::white(0.5), card);
     title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     header->addWidget(title_, 1);
     column->addLayout(header);
@@ -270,20 +268,20 @@ QWidget* NotchMeetingTab::makeLiveCard()
     auto* words = new QVBoxLayout(words_);
     words->setContentsMargins(0, 0, 0, 0);
     words->setSpacing(4);
-    speaker_ = plainLabel(QString(), MeetingDesign::font(11.5, QFont::DemiBold), Qt::gray, words_);
+    speaker_ = plainLabel(QString(), Theme::font(11.5, QFont::DemiBold), Qt::gray, words_);
     words->addWidget(speaker_);
     text_ = new TwoToneText(words_);
-    text_->setFont(MeetingDesign::font(14));
+    text_->setFont(Theme::font(14));
     words->addWidget(text_);
     column->addWidget(words_);
-    listening_ = plainLabel(L("Đang nghe…"), MeetingDesign::font(14), UiStyle::white(0.45), card);
+    listening_ = plainLabel(L("Đang nghe…"), Theme::font(14), Theme::white(0.45), card);
     column->addWidget(listening_);
     column->addStretch(1);
 
     FilledButton::Look openLook;
-    openLook.fill = UiStyle::white(0.1);
+    openLook.fill = Theme::white(0.1);
     openLook.radius = 8;
-    openLook.font = MeetingDesign::font(12, QFont::Medium);
+    openLook.font = Theme::font(12, QFont::Medium);
     openLook.sidePadding = 12;
     openLook.height = 28;
     open_ = new FilledButton(L("Mở bảng ghi"), openLook, card);
@@ -292,8 +290,8 @@ QWidget* NotchMeetingTab::makeLiveCard()
         s_.window.show(MeetingUI::Mode::live());
     });
     FilledButton::Look endLook = openLook;
-    endLook.fill = MeetingDesign::red();
-    endLook.font = MeetingDesign::font(12, QFont::DemiBold);
+    endLook.fill = Theme::Meeting::red();
+    endLook.font = Theme::font(12, QFont::DemiBold);
     end_ = new FilledButton(L("Kết thúc"), endLook, card);
     // The notch stays open: the tab turns back to the start card once the meeting is saved.
     connect(end_, &QAbstractButton::clicked, this, [this] { s_.window.stopMeeting(); });
@@ -312,13 +310,13 @@ QWidget* NotchMeetingTab::makeRecent()
     auto* column = new QVBoxLayout(right);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    auto* header = plainLabel(
-        L("Gần đây"), MeetingDesign::font(11, QFont::DemiBold), UiStyle::white(0.35), right);
+    auto* header
+        = plainLabel(L("Gần đây"), Theme::font(11, QFont::DemiBold), Theme::white(0.35), right);
     header->setContentsMargins(10, 0, 0, 0);
     column->addWidget(header);
 
-    emptyList_ = plainLabel(L("Biên bản các cuộc họp sẽ nằm ở đây."), MeetingDesign::font(12),
-        UiStyle::white(0.4), right);
+    emptyList_ = plainLabel(
+        L("Biên bản các cuộc họp sẽ nằm ở đây."), Theme::font(12), Theme::white(0.4), right);
     emptyList_->setContentsMargins(10, 6, 0, 0);
     column->addWidget(emptyList_, 1, Qt::AlignTop);
 
@@ -326,7 +324,7 @@ QWidget* NotchMeetingTab::makeRecent()
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    UiStyle::useThinScrollBar(scroll_->verticalScrollBar());
+    Theme::useThinScrollBar(scroll_->verticalScrollBar());
     scroll_->viewport()->setAutoFillBackground(false);
     auto* inner = new QWidget;
     // The viewport's base role would turn the rows' labels to the dark text colour.
@@ -388,8 +386,8 @@ void NotchMeetingTab::refresh()
     left_->setCurrentWidget(live ? liveCard_ : startCard_);
     start_->setTrailingText(MeetingPill::hotKeyText(s_.shortcuts));
     if (live) {
-        dotColor_ = rec.phase() == MeetingRecorder::Phase::paused ? UiStyle::white(0.4)
-                                                                  : MeetingDesign::red();
+        dotColor_ = rec.phase() == MeetingRecorder::Phase::paused ? Theme::white(0.4)
+                                                                  : Theme::Meeting::red();
         static_cast<Dot*>(dot_)->setColor(dotColor_);
         title_->setText(rec.meeting()->title);
         refreshWords();

@@ -1,7 +1,7 @@
 #include "meeting/ui/PlayPauseButton.h"
 
-#include "meeting/ui/MeetingDesign.h"
 #include "ui/Symbols.h"
+#include "ui/Theme.h"
 
 #include <QPainter>
 
@@ -27,7 +27,7 @@ QString PlayPauseButton::symbol() const
 void PlayPauseButton::paintButton(QPainter& painter)
 {
     painter.setPen(Qt::NoPen);
-    painter.setBrush(MeetingDesign::text());
+    painter.setBrush(Theme::text());
     painter.drawEllipse(QRectF(rect()));
     Symbols::draw(painter, QRectF(rect()), symbol(), 11, Qt::black);
 }

@@ -2,10 +2,10 @@
 
 #include "core/TextLookup.h"
 #include "meeting/library/Meeting.h"
-#include "meeting/ui/MeetingDesign.h"
 #include "meeting/ui/MeetingPlayer.h"
 #include "meeting/ui/PlayPauseButton.h"
 #include "meeting/ui/Scrubber.h"
+#include "ui/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,9 +21,9 @@ PlaybackControls::PlaybackControls(MeetingPlayer& player, QWidget* parent)
     playButton_ = button;
 
     timeLabel_ = new QLabel(this);
-    timeLabel_->setFont(MeetingDesign::font(11, QFont::Normal, true));
+    timeLabel_->setFont(Theme::font(11, QFont::Normal, true));
     QPalette palette = timeLabel_->palette();
-    palette.setColor(QPalette::WindowText, MeetingDesign::textDim());
+    palette.setColor(QPalette::WindowText, Theme::textDim());
     timeLabel_->setPalette(palette);
 
     // A meeting shorter than a second still gets a one-second bar.

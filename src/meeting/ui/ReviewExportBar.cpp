@@ -4,12 +4,12 @@
 #include "core/TextLookup.h"
 #include "meeting/library/MeetingStore.h"
 #include "meeting/recorder/MeetingAudioMix.h"
-#include "meeting/ui/MeetingDesign.h"
 #include "meeting/ui/MeetingPlayer.h"
 #include "meeting/ui/MeetingReviewView.h"
 #include "meeting/ui/PlaybackControls.h"
-#include "meeting/ui/QuietButton.h"
 #include "meeting/ui/ReviewWidgets.h"
+#include "ui/SymbolButton.h"
+#include "ui/Theme.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -32,24 +32,26 @@ ReviewExportBar::ReviewExportBar(MeetingReviewView& review, MeetingPlayer& playe
     else
         row->addStretch(1); // keeps the buttons at the right end
 
-    const QColor dim = MeetingDesign::textDim();
-    copy_ = new QuietButton(QStringLiteral("doc.on.doc"), L("Sao chép biên bản"), false, dim, this);
+    const QColor dim = Theme::textDim();
+    copy_ = new SymbolButton(
+        QStringLiteral("doc.on.doc"), L("Sao chép biên bản"), SymbolButton::quiet(dim), this);
     connect(copy_, &QAbstractButton::clicked, &review_, &MeetingReviewView::copyMinutes);
     row->addWidget(copy_);
-    notes_ = new QuietButton(
-        QStringLiteral("note.text.badge.plus"), L("Lưu vào Ghi chú"), false, dim, this);
+    notes_ = new SymbolButton(QStringLiteral("note.text.badge.plus"), L("Lưu vào Ghi chú"),
+        SymbolButton::quiet(dim), this);
     connect(notes_, &QAbstractButton::clicked, &review_, &MeetingReviewView::saveToNotes);
     row->addWidget(notes_);
     notes_->setVisible(bool(review_.hooks().saveToNotes));
     // The target language may change while the review is open: it is named when the help
     // is asked for, not before.
-    translate_ = new QuietButton(QStringLiteral("translate"), QString(), false, dim, this);
+    translate_
+        = new SymbolButton(QStringLiteral("translate"), QString(), SymbolButton::quiet(dim), this);
     translate_->installEventFilter(this);
     connect(translate_, &QAbstractButton::clicked, this, &ReviewExportBar::translateAll);
     row->addWidget(translate_);
 
     QLabel* face = ReviewWidgets::symbolLabel(
-        QStringLiteral("square.and.arrow.up"), 13, MeetingDesign::textDim(), nullptr);
+        QStringLiteral("square.and.arrow.up"), 13, Theme::textDim(), nullptr);
     face->setFixedSize(30, 30);
     exportMenu_ = new PopupMenu([this] { return exportItems(); }, face, this);
     exportMenu_->setToolTip(L("Xuất"));

@@ -2,7 +2,7 @@
 
 #include "meeting/library/Meeting.h"
 #include "meeting/library/MeetingFileExport.h"
-#include "meeting/ui/PopupMenu.h"
+#include "ui/PopupMenu.h"
 
 #include <QList>
 #include <QUuid>
@@ -10,7 +10,7 @@
 
 class MeetingPlayer;
 class MeetingReviewView;
-class QuietButton;
+class SymbolButton;
 
 // The review's bottom bar: playback when the meeting has audio, then copy the minutes,
 // save them to notes, translate the whole transcript and the export menu.
@@ -31,9 +31,9 @@ public:
     // Asks where to write and writes there; the audio mix is made off the GUI thread.
     void exportMeeting(MeetingExportFormat format);
 
-    QuietButton* copyButton() const { return copy_; }
-    QuietButton* notesButton() const { return notes_; }
-    QuietButton* translateButton() const { return translate_; }
+    SymbolButton* copyButton() const { return copy_; }
+    SymbolButton* notesButton() const { return notes_; }
+    SymbolButton* translateButton() const { return translate_; }
     PopupMenu* exportMenu() const { return exportMenu_; }
     // "Translate the whole transcript into <language>" for the target language now.
     QString translateHelp() const;
@@ -57,8 +57,8 @@ private:
     bool translating_ = false;
     // The turns of the run still to ask for, with their text as the run found it.
     QList<std::pair<QUuid, QString>> pending_;
-    QuietButton* copy_;
-    QuietButton* notes_;
-    QuietButton* translate_;
+    SymbolButton* copy_;
+    SymbolButton* notes_;
+    SymbolButton* translate_;
     PopupMenu* exportMenu_;
 };

@@ -1,12 +1,11 @@
 #include "meeting/ui/ReviewMinutesTab.h"
 
 #include "core/TextLookup.h"
-#include "meeting/ui/MeetingDesign.h"
 #include "meeting/ui/MeetingReviewView.h"
 #include "meeting/ui/PlainTextButton.h"
 #include "translate/BusySpinner.h"
 #include "ui/PaintedButton.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -32,7 +31,7 @@ QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, Q
 
 QLabel* selectableLabel(const QString& text, const QFont& font, QWidget* parent)
 {
-    QLabel* label = textLabel(text, font, MeetingDesign::text(), parent);
+    QLabel* label = textLabel(text, font, Theme::text(), parent);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
@@ -51,7 +50,7 @@ public:
     {
         setText(title);
         setFixedHeight(height);
-        setFont(MeetingDesign::font(13, QFont::DemiBold));
+        setFont(Theme::font(13, QFont::DemiBold));
     }
     QSize sizeHint() const override
     {
@@ -93,13 +92,13 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         if (checkbox_) {
             // Its bottom edge 1 pt below the first line's baseline.
-            p.setPen(QPen(MeetingDesign::textDim(), 1.2));
+            p.setPen(QPen(Theme::textDim(), 1.2));
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(QRectF(0.6, ascent_ + 1 - 12 + 0.6, 10.8, 10.8), 3.5, 3.5);
         } else {
             // Its bottom edge 4 pt above the baseline.
             p.setPen(Qt::NoPen);
-            p.setBrush(MeetingDesign::textFaint());
+            p.setBrush(Theme::textFaint());
             p.drawEllipse(QRectF(4, ascent_ - 4 - 4, 4, 4));
         }
     }
@@ -176,13 +175,12 @@ void ReviewMinutesTab::rebuild()
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
         row->addWidget(new BusySpinner(content_), 0, Qt::AlignVCenter);
-        progressLabel_
-            = textLabel(progress_, MeetingDesign::font(13), MeetingDesign::textDim(), content_);
+        progressLabel_ = textLabel(progress_, Theme::font(13), Theme::textDim(), content_);
         row->addWidget(progressLabel_, 1, Qt::AlignVCenter);
         column->addLayout(row);
     }
     if (error_) {
-        errorLabel_ = textLabel(*error_, MeetingDesign::font(12), MeetingDesign::amber(), content_);
+        errorLabel_ = textLabel(*error_, Theme::font(12), Theme::Meeting::amber(), content_);
         column->addWidget(errorLabel_);
     }
     column->addStretch(1);
@@ -192,7 +190,7 @@ void ReviewMinutesTab::rebuild()
 
 void ReviewMinutesTab::buildSummary(QVBoxLayout* column, const MeetingSummary& summary)
 {
-    column->addWidget(selectableLabel(summary.overview, MeetingDesign::font(15), content_));
+    column->addWidget(selectableLabel(summary.overview, Theme::font(15), content_));
     // Action items first: they are what people come back for.
     if (!summary.actionItems.isEmpty())
         addSection(column, L("Việc cần làm"), summary.actionItems, true);
@@ -203,17 +201,17 @@ void ReviewMinutesTab::buildSummary(QVBoxLayout* column, const MeetingSummary& s
 
     auto* footer = new QHBoxLayout;
     footer->setSpacing(14);
-    const QFont font = MeetingDesign::font(12, QFont::Medium);
-    rewrite_ = new PlainTextButton(L("Viết lại"), font, MeetingDesign::textDim(), content_);
+    const QFont font = Theme::font(12, QFont::Medium);
+    rewrite_ = new PlainTextButton(L("Viết lại"), font, Theme::textDim(), content_);
     rewrite_->setEnabled(!run_);
     connect(rewrite_, &QAbstractButton::clicked, this, &ReviewMinutesTab::summarize);
     footer->addWidget(rewrite_);
-    copy_ = new PlainTextButton(L("Sao chép"), font, MeetingDesign::textDim(), content_);
+    copy_ = new PlainTextButton(L("Sao chép"), font, Theme::textDim(), content_);
     connect(copy_, &QAbstractButton::clicked, &review_, &MeetingReviewView::copyMinutes);
     footer->addWidget(copy_);
     footer->addStretch(1);
     footer->addWidget(
-        textLabel(L("Mô hình ngôn ngữ trên máy"), font, MeetingDesign::textFaint(), content_));
+        textLabel(L("Mô hình ngôn ngữ trên máy"), font, Theme::textFaint(), content_));
     column->addLayout(footer);
 }
 
@@ -223,9 +221,9 @@ void ReviewMinutesTab::addSection(
     sections_ << title;
     auto* section = new QVBoxLayout;
     section->setSpacing(9);
-    section->addWidget(textLabel(
-        title, MeetingDesign::font(12, QFont::DemiBold), MeetingDesign::textFaint(), content_));
-    const QFont font = MeetingDesign::font(14);
+    section->addWidget(
+        textLabel(title, Theme::font(12, QFont::DemiBold), Theme::textFaint(), content_));
+    const QFont font = Theme::font(14);
     const QFontMetrics metrics(font);
     // One entry per element: equal texts are separate entries.
     for (const QString& item : items) {
@@ -243,25 +241,23 @@ void ReviewMinutesTab::buildPlaceholder(QVBoxLayout* column)
 {
     auto* block = new QVBoxLayout;
     block->setSpacing(10);
-    block->addWidget(textLabel(L("Tóm tắt cuộc họp"), MeetingDesign::font(17, QFont::DemiBold),
-        MeetingDesign::text(), content_));
+    block->addWidget(textLabel(
+        L("Tóm tắt cuộc họp"), Theme::font(17, QFont::DemiBold), Theme::text(), content_));
     block->addWidget(textLabel(L("Tổng quan, quyết định và việc cần làm — viết bởi mô hình ngôn "
                                  "ngữ chạy trên máy của bạn; biên bản chỉ được gửi tới địa chỉ "
                                  "của mô hình đó."),
-        MeetingDesign::font(13), MeetingDesign::textDim(), content_));
+        Theme::font(13), Theme::textDim(), content_));
 
     const MinutesAvailability now = availability();
     const auto& meeting = review_.meeting();
     if (now.usable()) {
         block->addSpacing(6);
-        create_ = new FilledButton(
-            L("Tạo tóm tắt"), MeetingDesign::text(), Qt::black, 34, 16, content_);
+        create_ = new FilledButton(L("Tạo tóm tắt"), Theme::text(), Qt::black, 34, 16, content_);
         create_->setEnabled(!run_ && meeting && !meeting->turns.isEmpty());
         connect(create_, &QAbstractButton::clicked, this, &ReviewMinutesTab::summarize);
         block->addWidget(create_, 0, Qt::AlignLeft);
     } else {
-        reason_
-            = textLabel(now.message(), MeetingDesign::font(12), MeetingDesign::amber(), content_);
+        reason_ = textLabel(now.message(), Theme::font(12), Theme::Meeting::amber(), content_);
         block->addWidget(reason_);
         // While the answer is on its way there is nothing to set up yet.
         if (now.state != MinutesAvailability::State::checking) {
@@ -270,7 +266,7 @@ void ReviewMinutesTab::buildPlaceholder(QVBoxLayout* column)
                                          "Studio…), ghi địa chỉ và tên mô hình vào mục [General] "
                                          "của %@ như dưới đây, rồi mở lại Velmoratix.",
                                            review_.hooks().settingsFile),
-                MeetingDesign::font(12), MeetingDesign::textDim(), content_));
+                Theme::font(12), Theme::textDim(), content_));
             QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
             fixed.setPixelSize(11);
             block->addWidget(
@@ -278,8 +274,8 @@ void ReviewMinutesTab::buildPlaceholder(QVBoxLayout* column)
                                                "meeting.llmModel=…"),
                     fixed, content_));
         }
-        copyPrompt_ = new FilledButton(L("Sao chép yêu cầu tóm tắt"), UiStyle::white(0.1),
-            MeetingDesign::text(), 32, 14, content_);
+        copyPrompt_ = new FilledButton(
+            L("Sao chép yêu cầu tóm tắt"), Theme::white(0.1), Theme::text(), 32, 14, content_);
         connect(copyPrompt_, &QAbstractButton::clicked, this, &ReviewMinutesTab::copySummaryPrompt);
         block->addWidget(copyPrompt_, 0, Qt::AlignLeft);
     }

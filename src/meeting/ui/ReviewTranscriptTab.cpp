@@ -1,12 +1,12 @@
 #include "meeting/ui/ReviewTranscriptTab.h"
 
 #include "core/TextLookup.h"
-#include "meeting/ui/MeetingDesign.h"
 #include "meeting/ui/MeetingPlayer.h"
 #include "meeting/ui/MeetingReviewView.h"
 #include "meeting/ui/ReviewWidgets.h"
 #include "meeting/ui/SpeakerChip.h"
 #include "meeting/ui/TranscriptList.h"
+#include "ui/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,21 +33,21 @@ ReviewTranscriptTab::ReviewTranscriptTab(MeetingReviewView& review, QWidget* par
     card->setObjectName(QStringLiteral("searchCard"));
     card->setAttribute(Qt::WA_StyledBackground);
     card->setStyleSheet(QStringLiteral("#searchCard { background: %1; border-radius: 6px; }")
-                            .arg(MeetingDesign::card().name(QColor::HexArgb)));
+                            .arg(Theme::Meeting::card().name(QColor::HexArgb)));
     card->setFixedHeight(24);
     auto* cardRow = new QHBoxLayout(card);
     cardRow->setContentsMargins(8, 0, 8, 0);
     cardRow->setSpacing(5);
     QLabel* glass = ReviewWidgets::symbolLabel(
-        QStringLiteral("magnifyingglass"), 11, MeetingDesign::textFaint(), card);
+        QStringLiteral("magnifyingglass"), 11, Theme::textFaint(), card);
     cardRow->addWidget(glass);
     search_ = new QLineEdit(card);
     search_->setFrame(false);
     search_->setPlaceholderText(L("Tìm"));
-    search_->setFont(MeetingDesign::font(12));
+    search_->setFont(Theme::font(12));
     search_->setFixedWidth(90);
     search_->setStyleSheet(QStringLiteral("background: transparent"));
-    ReviewWidgets::setTextColor(search_, MeetingDesign::text());
+    ReviewWidgets::setTextColor(search_, Theme::text());
     cardRow->addWidget(search_);
     top->addWidget(card);
     column->addLayout(top);
@@ -56,8 +56,8 @@ ReviewTranscriptTab::ReviewTranscriptTab(MeetingReviewView& review, QWidget* par
     body_ = new QStackedLayout(bodyHost);
     empty_ = new QLabel(L("Không nghe được lời nào trong cuộc họp này."), bodyHost);
     empty_->setAlignment(Qt::AlignCenter);
-    empty_->setFont(MeetingDesign::font(13));
-    ReviewWidgets::setTextColor(empty_, MeetingDesign::textFaint());
+    empty_->setFont(Theme::font(13));
+    ReviewWidgets::setTextColor(empty_, Theme::textFaint());
     list_ = new TranscriptList(bodyHost);
     body_->addWidget(empty_);
     body_->addWidget(list_);

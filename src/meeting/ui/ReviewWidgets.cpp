@@ -1,7 +1,7 @@
 #include "meeting/ui/ReviewWidgets.h"
 
-#include "meeting/ui/MeetingDesign.h"
 #include "ui/Symbols.h"
+#include "ui/Theme.h"
 
 #include <QLabel>
 
@@ -13,7 +13,7 @@ void setTextColor(QWidget* widget, const QColor& color)
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, color);
     palette.setColor(QPalette::Text, color);
-    palette.setColor(QPalette::PlaceholderText, MeetingDesign::textFaint());
+    palette.setColor(QPalette::PlaceholderText, Theme::textFaint());
     widget->setPalette(palette);
 }
 

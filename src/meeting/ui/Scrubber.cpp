@@ -1,7 +1,6 @@
 #include "meeting/ui/Scrubber.h"
 
-#include "meeting/ui/MeetingDesign.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -58,10 +57,10 @@ void Scrubber::paintEvent(QPaintEvent*)
     const qreal thickness = kThin + (kThick - kThin) * hoverAmount_;
     const qreal top = (height() - thickness) / 2;
     const qreal radius = thickness / 2;
-    p.setBrush(UiStyle::white(kTrackOpacity));
+    p.setBrush(Theme::white(kTrackOpacity));
     p.drawRoundedRect(QRectF(0, top, width(), thickness), radius, radius);
     const qreal x = fillWidth();
-    p.setBrush(MeetingDesign::text());
+    p.setBrush(Theme::text());
     if (x > 0)
         p.drawRoundedRect(QRectF(0, top, x, thickness), radius, radius);
     if (hoverAmount_ > 0) {

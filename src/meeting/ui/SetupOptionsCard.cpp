@@ -2,12 +2,11 @@
 
 #include "core/TextLookup.h"
 #include "meeting/library/MeetingPrefs.h"
-#include "meeting/ui/MeetingDesign.h"
-#include "meeting/ui/MiniSwitch.h"
 #include "meeting/ui/SetupWidgets.h"
 #include "ui/PaintedButton.h"
+#include "ui/Switch.h"
 #include "ui/Symbols.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -35,8 +34,8 @@ public:
 protected:
     void paintButton(QPainter& painter) override
     {
-        painter.setFont(MeetingDesign::font(13));
-        painter.setPen(MeetingDesign::text());
+        painter.setFont(Theme::font(13));
+        painter.setPen(Theme::text());
         painter.drawText(
             QRectF(rect()).adjusted(14, 0, -14, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
         const QRectF box(width() - 14 - 12, (height() - 12) / 2.0, 12, 12);
@@ -44,8 +43,7 @@ protected:
         painter.translate(box.center());
         painter.rotate(angle);
         painter.translate(-box.center());
-        Symbols::draw(
-            painter, box, QStringLiteral("chevron.right"), 10, MeetingDesign::textFaint());
+        Symbols::draw(painter, box, QStringLiteral("chevron.right"), 10, Theme::textFaint());
         painter.restore();
     }
 };
@@ -62,7 +60,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(UiStyle::black(0.35));
+        p.setBrush(Theme::black(0.35));
         p.drawRoundedRect(QRectF(rect()), 7, 7);
     }
 };
@@ -101,24 +99,24 @@ SetupOptionsCard::SetupOptionsCard(
 
     auto* vocabulary = new QVBoxLayout;
     vocabulary->setSpacing(6);
-    vocabulary->addWidget(plainLabel(
-        L("Tên riêng, thuật ngữ"), MeetingDesign::font(13), MeetingDesign::text(), advanced_));
+    vocabulary->addWidget(
+        plainLabel(L("Tên riêng, thuật ngữ"), Theme::font(13), Theme::text(), advanced_));
     auto* box = new FieldBox(advanced_);
     box->setFixedHeight(30);
     auto* boxLayout = new QHBoxLayout(box);
     boxLayout->setContentsMargins(10, 0, 10, 0);
     vocabulary_ = new QLineEdit(box);
     vocabulary_->setFrame(false);
-    vocabulary_->setFont(MeetingDesign::font(13));
+    vocabulary_->setFont(Theme::font(13));
     vocabulary_->setPlaceholderText(L("Velmoratix, Kubernetes, chị Hằng, OKR…"));
     vocabulary_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; }")
-                                   .arg(UiStyle::cssColor(MeetingDesign::text())));
+                                   .arg(Theme::cssColor(Theme::text())));
     boxLayout->addWidget(vocabulary_);
     // Every keystroke is stored; finishing the edit adds nothing.
     connect(vocabulary_, &QLineEdit::textEdited, &prefs_, &MeetingPrefs::setVocabulary);
     vocabulary->addWidget(box);
-    vocabulary->addWidget(plainLabel(L("Giúp nghe đúng các từ hay bị sai."),
-        MeetingDesign::font(11.5), MeetingDesign::textFaint(), advanced_));
+    vocabulary->addWidget(plainLabel(
+        L("Giúp nghe đúng các từ hay bị sai."), Theme::font(11.5), Theme::textFaint(), advanced_));
     more->addLayout(vocabulary);
     advanced_->setGraphicsEffect(new QGraphicsOpacityEffect(advanced_));
     advanced_->hide();
@@ -131,7 +129,7 @@ SetupOptionsCard::SetupOptionsCard(
 }
 
 QWidget* SetupOptionsCard::optionRow(
-    const QString& title, const QString& subtitle, MiniSwitch*& toggle, QLabel** titleLabel)
+    const QString& title, const QString& subtitle, Switch*& toggle, QLabel** titleLabel)
 {
     auto* row = new QWidget(this);
     row->setMinimumHeight(40);
@@ -139,16 +137,15 @@ QWidget* SetupOptionsCard::optionRow(
     layout->setContentsMargins(0, 0, 0, 0);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel* label = plainLabel(title, MeetingDesign::font(13), MeetingDesign::text(), row);
+    QLabel* label = plainLabel(title, Theme::font(13), Theme::text(), row);
     texts->addWidget(label);
     if (titleLabel)
         *titleLabel = label;
     if (!subtitle.isEmpty())
-        texts->addWidget(
-            plainLabel(subtitle, MeetingDesign::font(11.5), MeetingDesign::textFaint(), row));
+        texts->addWidget(plainLabel(subtitle, Theme::font(11.5), Theme::textFaint(), row));
     layout->addLayout(texts);
     layout->addStretch(1);
-    toggle = new MiniSwitch(row);
+    toggle = new Switch(QString(), row);
     layout->addWidget(toggle);
     return row;
 }

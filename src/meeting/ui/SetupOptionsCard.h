@@ -3,7 +3,7 @@
 #include <QWidget>
 
 class MeetingPrefs;
-class MiniSwitch;
+class Switch;
 class QAbstractButton;
 class QLabel;
 class QLineEdit;
@@ -25,8 +25,8 @@ public:
     void setShowMore(bool show);
 
     QLabel* translateTitle() const { return translateTitle_; }
-    MiniSwitch* translateSwitch() const { return translateSwitch_; }
-    MiniSwitch* echoSwitch() const { return echoSwitch_; }
+    Switch* translateSwitch() const { return translateSwitch_; }
+    Switch* echoSwitch() const { return echoSwitch_; }
     QAbstractButton* advancedToggle() const { return advancedToggle_; }
     QWidget* advancedOptions() const { return advanced_; }
     QLineEdit* vocabularyField() const { return vocabulary_; }
@@ -34,15 +34,15 @@ public:
     qreal chevronAngle() const;
 
 private:
-    QWidget* optionRow(const QString& title, const QString& subtitle, MiniSwitch*& toggle,
+    QWidget* optionRow(const QString& title, const QString& subtitle, Switch*& toggle,
         QLabel** titleLabel = nullptr);
     void refresh();
 
     MeetingPrefs& prefs_;
     bool showMore_ = false;
     QLabel* translateTitle_ = nullptr;
-    MiniSwitch* translateSwitch_ = nullptr;
-    MiniSwitch* echoSwitch_ = nullptr;
+    Switch* translateSwitch_ = nullptr;
+    Switch* echoSwitch_ = nullptr;
     QAbstractButton* advancedToggle_ = nullptr;
     QWidget* advanced_ = nullptr;
     QLineEdit* vocabulary_ = nullptr;

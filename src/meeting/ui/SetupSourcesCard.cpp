@@ -3,12 +3,11 @@
 #include "core/TextLookup.h"
 #include "meeting/library/MeetingPrefs.h"
 #include "meeting/library/SpeechLanguages.h"
-#include "meeting/ui/MeetingDesign.h"
-#include "meeting/ui/MiniSwitch.h"
 #include "meeting/ui/PlainTextButton.h"
 #include "meeting/ui/SetupWidgets.h"
+#include "ui/Switch.h"
 #include "ui/Symbols.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -44,7 +43,7 @@ protected:
 private:
     QString symbol_;
     qreal size_;
-    QColor color_ = MeetingDesign::text();
+    QColor color_ = Theme::text();
 };
 
 // The look of both pickers: an optional icon, the title and an up-down chevron on a
@@ -62,10 +61,9 @@ public:
         icon->setFixedSize(13, 13);
         icon->setScaledContents(true);
         icon->hide();
-        title = SetupWidgets::plainLabel(
-            QString(), MeetingDesign::font(12), MeetingDesign::textDim(), this);
+        title = SetupWidgets::plainLabel(QString(), Theme::font(12), Theme::textDim(), this);
         auto* chevron = new SymbolView(QStringLiteral("chevron.up.chevron.down"), 8, this);
-        QColor faint = MeetingDesign::textDim();
+        QColor faint = Theme::textDim();
         faint.setAlphaF(faint.alphaF() * 0.5f);
         chevron->setColor(faint);
         chevron->setFixedSize(9, 12);
@@ -87,7 +85,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(UiStyle::white(0.06));
+        p.setBrush(Theme::white(0.06));
         p.drawRoundedRect(QRectF(rect()), 6, 6);
     }
 };
@@ -135,7 +133,7 @@ QWidget* SetupSourcesCard::buildRow(Person person)
     symbol->setFixedSize(14, 16);
     r.symbol = symbol;
     r.title = SetupWidgets::plainLabel(
-        QString(), MeetingDesign::font(13.5, QFont::Medium), MeetingDesign::text(), rowWidget);
+        QString(), Theme::font(13.5, QFont::Medium), Theme::text(), rowWidget);
     r.title->setText(me ? L("Giọng của bạn") : L("Người khác"));
     header->addWidget(symbol);
     header->addWidget(r.title);
@@ -157,7 +155,7 @@ QWidget* SetupSourcesCard::buildRow(Person person)
     r.language->setToolTip(L("Ngôn ngữ người này nói — chọn đúng để nhận dạng chính xác nhất"));
     header->addWidget(r.language);
 
-    r.toggle = new MiniSwitch(rowWidget);
+    r.toggle = new Switch(QString(), rowWidget);
     connect(r.toggle, &QAbstractButton::toggled, this, [this, me](bool on) {
         if (me)
             prefs_.setUseMic(on);
@@ -171,11 +169,11 @@ QWidget* SetupSourcesCard::buildRow(Person person)
     auto* note = new QHBoxLayout(r.noteLine);
     note->setContentsMargins(26, 0, 0, 0);
     note->setSpacing(6);
-    r.noteText = SetupWidgets::plainLabel(
-        QString(), MeetingDesign::font(12), MeetingDesign::amber(), r.noteLine);
+    r.noteText
+        = SetupWidgets::plainLabel(QString(), Theme::font(12), Theme::Meeting::amber(), r.noteLine);
     r.noteText->setWordWrap(true);
-    r.noteButton = new PlainTextButton(L("Mở Cài đặt"), MeetingDesign::font(12, QFont::DemiBold),
-        MeetingDesign::text(), r.noteLine);
+    r.noteButton = new PlainTextButton(
+        L("Mở Cài đặt"), Theme::font(12, QFont::DemiBold), Theme::text(), r.noteLine);
     connect(r.noteButton, &QAbstractButton::clicked, this, &SetupSourcesCard::openSettings);
     note->addWidget(r.noteText, 1);
     note->addWidget(r.noteButton);
@@ -194,7 +192,7 @@ std::optional<SetupSourcesCard::Note> SetupSourcesCard::engineNote(
     std::optional<SpeechEngineKind> kind)
 {
     if (kind == SpeechEngineKind::unsupported)
-        return Note{speechEngineLabel(*kind), MeetingDesign::amber(), false};
+        return Note{speechEngineLabel(*kind), Theme::Meeting::amber(), false};
     return std::nullopt;
 }
 
@@ -213,7 +211,7 @@ std::optional<SetupSourcesCard::Note> SetupSourcesCard::note(Person person) cons
                                   "phần Âm thanh trong cài đặt của máy.";
             text += QLatin1Char(' ') + L(install);
         }
-        return Note{text, MeetingDesign::amber(), true};
+        return Note{text, Theme::Meeting::amber(), true};
     }
     return engineNote(me ? state_.meKind : state_.themKind);
 }
@@ -278,7 +276,7 @@ QPixmap SetupSourcesCard::sourceAppIcon() const
     return appIconLabel_->pixmap();
 }
 
-MiniSwitch* SetupSourcesCard::sourceSwitch(Person person) const
+Switch* SetupSourcesCard::sourceSwitch(Person person) const
 {
     return row(person).toggle;
 }
@@ -312,9 +310,8 @@ void SetupSourcesCard::refresh()
             const QSignalBlocker block(r.toggle);
             r.toggle->setChecked(on);
         }
-        static_cast<SymbolView*>(r.symbol)->setColor(
-            on ? MeetingDesign::text() : MeetingDesign::textFaint());
-        setTextColor(r.title, on ? MeetingDesign::text() : MeetingDesign::textDim());
+        static_cast<SymbolView*>(r.symbol)->setColor(on ? Theme::text() : Theme::textFaint());
+        setTextColor(r.title, on ? Theme::text() : Theme::textDim());
         r.language->setVisible(on);
         r.languageTitle->setText(languageLabel(person));
         r.language->updateGeometry();

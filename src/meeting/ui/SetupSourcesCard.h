@@ -1,7 +1,7 @@
 #pragma once
 
 #include "meeting/ui/MeetingSetupState.h"
-#include "meeting/ui/PopupMenu.h"
+#include "ui/PopupMenu.h"
 
 #include <QColor>
 #include <QPixmap>
@@ -10,7 +10,7 @@
 #include <optional>
 
 class MeetingPrefs;
-class MiniSwitch;
+class Switch;
 class QLabel;
 
 // The two sources of a meeting: the user's microphone and the other people's sound, each
@@ -55,7 +55,7 @@ public:
     static std::optional<Note> engineNote(std::optional<SpeechEngineKind> kind);
 
     // The parts tests look at.
-    MiniSwitch* sourceSwitch(Person person) const;
+    Switch* sourceSwitch(Person person) const;
     QWidget* noteLine(Person person) const;
     QLabel* noteLabel(Person person) const;
     QAbstractButton* noteButton(Person person) const;
@@ -70,7 +70,7 @@ private:
         QLabel* title = nullptr;
         PopupMenu* language = nullptr;
         QLabel* languageTitle = nullptr;
-        MiniSwitch* toggle = nullptr;
+        Switch* toggle = nullptr;
         QWidget* noteLine = nullptr;
         QLabel* noteText = nullptr;
         QAbstractButton* noteButton = nullptr;

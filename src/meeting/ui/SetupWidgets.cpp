@@ -1,6 +1,6 @@
 #include "meeting/ui/SetupWidgets.h"
 
-#include "meeting/ui/MeetingDesign.h"
+#include "ui/Theme.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -20,7 +20,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        QPainter(this).fillRect(QRect(indent_, 0, width() - indent_, 1), MeetingDesign::line());
+        QPainter(this).fillRect(QRect(indent_, 0, width() - indent_, 1), Theme::line());
     }
 
 private:

@@ -1,7 +1,7 @@
 #include "meeting/ui/SpeakerChip.h"
 
 #include "core/TextLookup.h"
-#include "meeting/ui/MeetingDesign.h"
+#include "ui/Theme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -25,19 +25,18 @@ SpeakerChip::SpeakerChip(const MeetingSpeaker& speaker, QWidget* parent)
 
 QSize SpeakerChip::sizeHint() const
 {
-    const qreal text
-        = QFontMetricsF(MeetingDesign::font(kFontSize)).horizontalAdvance(speaker_.name);
+    const qreal text = QFontMetricsF(Theme::font(kFontSize)).horizontalAdvance(speaker_.name);
     return {int(std::ceil(kPadding * 2 + kDot + kGap + text)), 24};
 }
 
 void SpeakerChip::paintButton(QPainter& painter)
 {
-    fillRounded(painter, 6, MeetingDesign::card());
+    fillRounded(painter, 6, Theme::Meeting::card());
     painter.setPen(Qt::NoPen);
     painter.setBrush(speakerColor(speaker_.colorIndex));
     painter.drawEllipse(QRectF(kPadding, (height() - kDot) / 2, kDot, kDot));
-    painter.setPen(MeetingDesign::textDim());
-    painter.setFont(MeetingDesign::font(kFontSize));
+    painter.setPen(Theme::textDim());
+    painter.setFont(Theme::font(kFontSize));
     const qreal x = kPadding + kDot + kGap;
     painter.drawText(
         QRectF(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, speaker_.name);

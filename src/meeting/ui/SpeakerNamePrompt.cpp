@@ -1,7 +1,7 @@
 #include "meeting/ui/SpeakerNamePrompt.h"
 
 #include "core/TextLookup.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,12 +19,12 @@ SpeakerNamePrompt::SpeakerNamePrompt(const QString& title, const QString& initia
     setModal(true);
     // Above the meeting panel, which itself stays on top.
     setWindowFlag(Qt::WindowStaysOnTopHint);
-    UiStyle::applyDarkLook(this);
+    Theme::applyDarkLook(this);
 
     auto* message = new QLabel(title, this);
     message->setTextFormat(Qt::PlainText);
     message->setWordWrap(true);
-    message->setFont(UiStyle::systemFont(13, QFont::DemiBold));
+    message->setFont(Theme::font(13, QFont::DemiBold));
 
     field_->setFixedSize(240, 24);
     field_->setPlaceholderText(L("Ví dụ: Anh Nam, Chị Lan, Khách hàng…"));

@@ -1,8 +1,8 @@
 #include "meeting/ui/TextTabs.h"
 
-#include "meeting/ui/MeetingDesign.h"
 #include "ui/PaintedButton.h"
 #include "ui/Spring.h"
+#include "ui/Theme.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -22,7 +22,7 @@ qreal slideCurve(qreal progress)
 
 QFont titleFont()
 {
-    return MeetingDesign::font(13, QFont::DemiBold);
+    return Theme::font(13, QFont::DemiBold);
 }
 
 // One tab: its title over the room for the underline, which the strip draws so that it
@@ -88,7 +88,7 @@ TextTabs::TextTabs(const QStringList& titles, int selection, QWidget* parent)
 
 QColor TextTabs::titleColor(int index) const
 {
-    return index == selection_ ? MeetingDesign::text() : MeetingDesign::textFaint();
+    return index == selection_ ? Theme::text() : Theme::textFaint();
 }
 
 QRectF TextTabs::underlineUnder(int index) const
@@ -141,5 +141,5 @@ void TextTabs::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath capsule;
     capsule.addRoundedRect(line, kUnderlineHeight / 2, kUnderlineHeight / 2);
-    painter.fillPath(capsule, MeetingDesign::text());
+    painter.fillPath(capsule, Theme::text());
 }

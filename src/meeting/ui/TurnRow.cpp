@@ -1,14 +1,14 @@
 #include "meeting/ui/TurnRow.h"
 
 #include "core/TextLookup.h"
-#include "meeting/ui/MeetingDesign.h"
 #include "meeting/ui/PlainTextButton.h"
-#include "meeting/ui/PopupMenu.h"
 #include "ui/HoverCursor.h"
 #include "ui/PaintedButton.h"
+#include "ui/PopupMenu.h"
+#include "ui/SymbolButton.h"
 #include "ui/Symbols.h"
 #include "ui/TextLayout.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
@@ -46,22 +46,22 @@ qreal topPad(bool header)
 
 QFont textFont()
 {
-    return MeetingDesign::font(15);
+    return Theme::font(15);
 }
 
 QFont translationFont()
 {
-    return MeetingDesign::font(13);
+    return Theme::font(13);
 }
 
 QFont speakerFont()
 {
-    return MeetingDesign::font(12.5, QFont::DemiBold);
+    return Theme::font(12.5, QFont::DemiBold);
 }
 
 QFont timeFont()
 {
-    return MeetingDesign::font(11, QFont::Normal, true);
+    return Theme::font(11, QFont::Normal, true);
 }
 
 qreal headerHeight()
@@ -111,30 +111,12 @@ bool hasTranslation(const MeetingTurn& turn)
     return turn.translation && !turn.translation->isEmpty();
 }
 
-// A symbol of the action bar: the whole 24 × 22 frame takes the click.
-class ActionButton : public PaintedButton
+// A symbol of the action bar: the whole 24 × 22 frame takes the click; the symbol keeps
+// its tint whatever the mouse does.
+SymbolButton::Look actionLook(const QColor& tint)
 {
-public:
-    ActionButton(const QString& symbol, const QColor& tint, const QString& help, QWidget* parent)
-        : PaintedButton(parent)
-        , symbol_(symbol)
-        , tint_(tint)
-    {
-        setToolTip(help);
-        setFixedSize(24, 22);
-        setObjectName(symbol);
-    }
-
-protected:
-    void paintButton(QPainter& painter) override
-    {
-        Symbols::draw(painter, QRectF(rect()), symbol_, 10.5, tint_);
-    }
-
-private:
-    QString symbol_;
-    QColor tint_;
-};
+    return {QSize(24, 22), 10.5, 0, tint, std::nullopt, Qt::transparent, tint, std::nullopt, tint};
+}
 
 // The rounded grey box the action bar's buttons sit on.
 class ActionBar : public QWidget
@@ -148,7 +130,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setPen(QPen(MeetingDesign::line(), 1));
+        p.setPen(QPen(Theme::line(), 1));
         p.setBrush(QColor::fromRgbF(0.16, 0.16, 0.16));
         p.drawRoundedRect(r, 7, 7);
     }
@@ -169,7 +151,7 @@ TurnRow::TurnRow(const TurnActions& actions, QWidget* parent)
     speaker->setToolTip(L("Bấm để chọn ai đang nói"));
     speakerButton_ = speaker;
 
-    auto* time = new PlainTextButton(QString(), timeFont(), MeetingDesign::textFaint(), this);
+    auto* time = new PlainTextButton(QString(), timeFont(), Theme::textFaint(), this);
     connect(time, &QAbstractButton::clicked, this, [this] {
         if (actions_.onSeek)
             actions_.onSeek(turn_.start);
@@ -405,11 +387,11 @@ void TurnRow::updateHeader()
         return;
     speakerName_->setText(speakerLabel());
     // The name keeps its speaker's colour whatever palette the window hands down.
-    speakerName_->setStyleSheet(QStringLiteral("color: %1").arg(UiStyle::cssColor(speakerColor())));
+    speakerName_->setStyleSheet(QStringLiteral("color: %1").arg(Theme::cssColor(speakerColor())));
     speakerButton_->updateGeometry();
     auto* time = static_cast<PlainTextButton*>(timeButton_);
     time->setText(formatDuration(turn_.start));
-    time->setColor(row_.playing ? MeetingDesign::text() : MeetingDesign::textFaint());
+    time->setColor(row_.playing ? Theme::text() : Theme::textFaint());
     time->setEnabled(bool(actions_.onSeek));
     time->setToolTip(actions_.onSeek ? L("Nghe lại từ đây") : QString());
 }
@@ -420,21 +402,20 @@ void TurnRow::rebuildActionBar()
     actionButtons_.clear();
     auto add = [this](const QString& symbol, const QColor& tint, const QString& help,
                    std::function<void()> action) {
-        auto* b = new ActionButton(symbol, tint, help, actionBar_);
+        auto* b = new SymbolButton(symbol, help, actionLook(tint), actionBar_);
+        b->setObjectName(symbol);
         connect(b, &QAbstractButton::clicked, this, action);
         actionBar_->layout()->addWidget(b);
         actionButtons_.append(b);
     };
     const QUuid id = turn_.id;
     add(turn_.starred ? QStringLiteral("star.fill") : QStringLiteral("star"),
-        turn_.starred ? MeetingDesign::amber() : MeetingDesign::textDim(), L("Đánh dấu quan trọng"),
+        turn_.starred ? Theme::Meeting::amber() : Theme::textDim(), L("Đánh dấu quan trọng"),
         [this, id] { actions_.onStar(id); });
     if (!live_ && actions_.onEdit)
-        add(QStringLiteral("pencil"), MeetingDesign::textDim(), L("Sửa chữ"),
-            [this] { beginEdit(); });
+        add(QStringLiteral("pencil"), Theme::textDim(), L("Sửa chữ"), [this] { beginEdit(); });
     if (!turn_.text.isEmpty())
-        add(QStringLiteral("doc.on.doc"), MeetingDesign::textDim(), L("Sao chép"),
-            [this] { copyText(); });
+        add(QStringLiteral("doc.on.doc"), Theme::textDim(), L("Sao chép"), [this] { copyText(); });
     actionBar_->adjustSize();
 }
 
@@ -474,7 +455,7 @@ int TurnRow::editorHeight() const
         lines = std::clamp(lines, 1, editorMaxLines);
     }
     const qreal field = lines * (fm.height() + 4) + 16 + (editor_ ? 2 * editor_->frameWidth() : 0);
-    const qreal buttons = QFontMetricsF(MeetingDesign::font(12, QFont::DemiBold)).height();
+    const qreal buttons = QFontMetricsF(Theme::font(12, QFont::DemiBold)).height();
     return int(std::ceil(field + 6 + buttons));
 }
 
@@ -490,10 +471,10 @@ void TurnRow::openEditor()
         editor_->setFont(textFont());
         editor_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         editor_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        editor_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2;"
-                                              " border-radius: 7px; padding: 8px; }")
-                                   .arg(UiStyle::cssColor(UiStyle::black(0.35)),
-                                       UiStyle::cssColor(MeetingDesign::text())));
+        editor_->setStyleSheet(
+            QStringLiteral("QPlainTextEdit { background: %1; color: %2;"
+                           " border-radius: 7px; padding: 8px; }")
+                .arg(Theme::cssColor(Theme::black(0.35)), Theme::cssColor(Theme::text())));
         editor_->installEventFilter(this);
         connect(editor_, &QPlainTextEdit::textChanged, this, [this] {
             placeChildren();
@@ -504,11 +485,11 @@ void TurnRow::openEditor()
         buttons->setSpacing(12);
         buttons->addStretch();
         auto* cancel = new PlainTextButton(
-            L("Huỷ"), MeetingDesign::font(12, QFont::DemiBold), MeetingDesign::textDim(), editBox_);
+            L("Huỷ"), Theme::font(12, QFont::DemiBold), Theme::textDim(), editBox_);
         cancel->setObjectName(QStringLiteral("cancel"));
         connect(cancel, &QAbstractButton::clicked, this, [this] { cancelEdit(); });
         auto* save = new PlainTextButton(
-            L("Lưu"), MeetingDesign::font(12, QFont::DemiBold), MeetingDesign::text(), editBox_);
+            L("Lưu"), Theme::font(12, QFont::DemiBold), Theme::text(), editBox_);
         save->setObjectName(QStringLiteral("save"));
         connect(save, &QAbstractButton::clicked, this, [this] { commitEdit(); });
         buttons->addWidget(cancel);
@@ -606,10 +587,10 @@ void TurnRow::paintEvent(QPaintEvent*)
     // The background leaves the header's top gap uncovered.
     QColor fill;
     if (turn_.starred) {
-        fill = MeetingDesign::amber();
+        fill = Theme::Meeting::amber();
         fill.setAlphaF(0.07f);
     } else if (hover_ && !live_) {
-        fill = MeetingDesign::card();
+        fill = Theme::Meeting::card();
     }
     if (fill.isValid()) {
         const QRectF r = QRectF(rect()).adjusted(0, row_.showHeader ? 8 : 0, 0, 0);
@@ -639,9 +620,9 @@ void TurnRow::paintEvent(QPaintEvent*)
     int settled = 0;
     QTextLayout text(shownText(turn_, row_.volatileText, &settled), textFont());
     QTextCharFormat settledFormat;
-    settledFormat.setForeground(MeetingDesign::text());
+    settledFormat.setForeground(Theme::text());
     QTextCharFormat volatileFormat;
-    volatileFormat.setForeground(UiStyle::white(volatileOpacity));
+    volatileFormat.setForeground(Theme::white(volatileOpacity));
     text.setFormats({{0, settled, settledFormat},
         {settled, int(text.text().size()) - settled, volatileFormat}});
     const qreal textHeight = paragraphHeight(text, column, textLineSpacing);
@@ -652,7 +633,7 @@ void TurnRow::paintEvent(QPaintEvent*)
         y += columnSpacing;
         QTextLayout translation(*turn_.translation, translationFont());
         QTextCharFormat dim;
-        dim.setForeground(MeetingDesign::textDim());
+        dim.setForeground(Theme::textDim());
         translation.setFormats({{0, int(turn_.translation->size()), dim}});
         paragraphHeight(translation, column, translationLineSpacing);
         translation.draw(&p, QPointF(contentLeft(), y));

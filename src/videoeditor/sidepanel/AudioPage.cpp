@@ -1,14 +1,14 @@
 #include "videoeditor/sidepanel/AudioPage.h"
 
 #include "core/TextLookup.h"
+#include "ui/SymbolButton.h"
 #include "ui/Symbols.h"
+#include "ui/Theme.h"
 #include "video/TimeTexts.h"
 #include "video/VideoDoc.h"
 #include "videoeditor/VEButton.h"
 #include "videoeditor/VECard.h"
 #include "videoeditor/VEHint.h"
-#include "videoeditor/VEIcon.h"
-#include "videoeditor/VEPalette.h"
 #include "videoeditor/VESlider.h"
 #include "videoeditor/sidepanel/PageBuilders.h"
 #include "videoeditor/sidepanel/PanelValues.h"
@@ -76,7 +76,7 @@ void MiniWave::paintEvent(QPaintEvent*)
     painter.translate(surface.topLeft());
     const std::vector<QRectF> shapes = bars(peaks_, surface.width(), surface.height());
     if (peaks_.empty()) {
-        painter.fillRect(shapes.front(), VEPalette::withOpacity(color_, 0.4));
+        painter.fillRect(shapes.front(), Theme::withOpacity(color_, 0.4));
         return;
     }
     QPainterPath path;
@@ -96,8 +96,8 @@ MusicDropZone::MusicDropZone(std::function<void(const QString& path)> take, QWid
 
 QSize MusicDropZone::sizeHint() const
 {
-    const int title = QFontMetrics(VEPalette::font(12, QFont::DemiBold)).height();
-    const int note = QFontMetrics(VEPalette::font(10.5)).height();
+    const int title = QFontMetrics(Theme::font(12, QFont::DemiBold)).height();
+    const int note = QFontMetrics(Theme::font(10.5)).height();
     return {200, 18 + 20 + 8 + title + 8 + note + 18};
 }
 
@@ -107,8 +107,8 @@ void MusicDropZone::paintButton(QPainter& painter)
     QPainterPath shape;
     shape.addRoundedRect(area.adjusted(0.6, 0.6, -0.6, -0.6), 8.4, 8.4);
     painter.fillPath(
-        shape, dropping_ ? VEPalette::withOpacity(VEPalette::pink(), 0.12) : VEPalette::fill());
-    QPen dashes(dropping_ ? VEPalette::pink() : VEPalette::withOpacity(Qt::white, 0.15), 1.2);
+        shape, dropping_ ? Theme::withOpacity(Theme::Editor::pink(), 0.12) : Theme::Editor::fill());
+    QPen dashes(dropping_ ? Theme::Editor::pink() : Theme::withOpacity(Qt::white, 0.15), 1.2);
     dashes.setDashPattern({5 / 1.2, 4 / 1.2});
     dashes.setCapStyle(Qt::FlatCap);
     dashes.setJoinStyle(Qt::MiterJoin);
@@ -117,17 +117,17 @@ void MusicDropZone::paintButton(QPainter& painter)
 
     qreal y = 18;
     Symbols::draw(painter, QRectF(0, y, width(), 20), QStringLiteral("music.note.list"), 20,
-        VEPalette::pink());
+        Theme::Editor::pink());
     y += 20 + 8;
-    const QFont titleFont = VEPalette::font(12, QFont::DemiBold);
+    const QFont titleFont = Theme::font(12, QFont::DemiBold);
     painter.setFont(titleFont);
-    painter.setPen(VEPalette::text());
+    painter.setPen(Theme::text());
     const int titleHeight = QFontMetrics(titleFont).height();
     painter.drawText(QRectF(0, y, width(), titleHeight), Qt::AlignCenter, L("Thêm nhạc…"));
     y += titleHeight + 8;
-    const QFont noteFont = VEPalette::font(10.5);
+    const QFont noteFont = Theme::font(10.5);
     painter.setFont(noteFont);
-    painter.setPen(VEPalette::textFaint());
+    painter.setPen(Theme::textFaint());
     painter.drawText(QRectF(0, y, width(), QFontMetrics(noteFont).height()), Qt::AlignCenter,
         L("Kéo thả hoặc chọn MP3, M4A, WAV"));
 }
@@ -172,7 +172,7 @@ VEAudioPanel::VEAudioPanel(VideoDoc& doc, std::function<void()> pickMusic, QWidg
 {
     QVBoxLayout* page = PageBuilders::column(this, 12);
     page->addWidget(new PanelHeader(
-        QStringLiteral("waveform"), VEPalette::green(), L("Âm thanh & nhạc"), this));
+        QStringLiteral("waveform"), Theme::Editor::green(), L("Âm thanh & nhạc"), this));
     connect(&doc_, &VideoDoc::changed, this, &VEAudioPanel::follow);
     follow();
 }
@@ -219,9 +219,9 @@ QWidget* VEAudioPanel::soundCard(QWidget* parent)
         content->layout()->addWidget(new VEHint(L("Bản quay này không có tiếng."), content));
         return new VECard(L("Tiếng của video"), content, nullptr, parent);
     }
-    soundSwitch_ = new MiniSwitch(L("Bật / tắt tiếng video"));
+    soundSwitch_ = new Switch(PageBuilders::switchLook(), L("Bật / tắt tiếng video"));
     connect(soundSwitch_, &QAbstractButton::toggled, this, [this](bool on) { doc_.setMuted(!on); });
-    soundWave_ = new MiniWave(VEPalette::green(), 34, content);
+    soundWave_ = new MiniWave(Theme::Editor::green(), 34, content);
     content->layout()->addWidget(soundWave_);
     volume_ = new VESlider(L("Âm lượng"), QString(), doc_.volume(), 0, 1, content);
     connect(volume_, &VESlider::valueChanged, this, [this](double v) { doc_.setVolume(v); });
@@ -245,28 +245,30 @@ QWidget* VEAudioPanel::musicCard(QWidget* parent)
         return new VECard(L("Nhạc nền"), content, nullptr, parent);
     }
 
-    remove_ = new VEIcon(QStringLiteral("xmark"), L("Bỏ nhạc"), 22, VEPalette::standardRed());
+    remove_ = new SymbolButton(
+        QStringLiteral("xmark"), L("Bỏ nhạc"), SymbolButton::editor(22, Theme::systemRed()));
     connect(remove_, &QAbstractButton::clicked, this, [this] { doc_.removeMusic(); });
 
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    row->addWidget(new IconTile(QStringLiteral("music.note"), VEPalette::pink(), 28, 12, content));
+    row->addWidget(
+        new IconTile(QStringLiteral("music.note"), Theme::Editor::pink(), 28, 12, content));
     auto* names = new QVBoxLayout;
     names->setSpacing(1);
     musicName_ = new QLabel(content);
     musicName_->setTextFormat(Qt::PlainText);
-    musicName_->setFont(VEPalette::font(12, QFont::DemiBold));
+    musicName_->setFont(Theme::font(12, QFont::DemiBold));
     musicLength_ = PageBuilders::caption(QString(), content);
-    musicLength_->setFont(VEPalette::font(10.5));
+    musicLength_->setFont(Theme::font(10.5));
     QPalette faint = musicLength_->palette();
-    faint.setColor(QPalette::WindowText, VEPalette::textFaint());
+    faint.setColor(QPalette::WindowText, Theme::textFaint());
     musicLength_->setPalette(faint);
     names->addWidget(musicName_);
     names->addWidget(musicLength_);
     row->addLayout(names, 1);
     static_cast<QVBoxLayout*>(content->layout())->addLayout(row);
 
-    musicWave_ = new MiniWave(VEPalette::withOpacity(VEPalette::pink(), 0.85), 30, content);
+    musicWave_ = new MiniWave(Theme::withOpacity(Theme::Editor::pink(), 0.85), 30, content);
     content->layout()->addWidget(musicWave_);
     musicVolume_ = new VESlider(L("Âm lượng nhạc"), QString(), doc_.musicVolume(), 0, 1, content);
     connect(
@@ -300,7 +302,7 @@ void VEAudioPanel::follow()
         const bool muted = doc_.muted();
         soundSwitch_->follow(!muted);
         soundWave_->setPeaks(doc_.wave());
-        soundWave_->setColor(VEPalette::withOpacity(VEPalette::green(), muted ? 0.25 : 0.9));
+        soundWave_->setColor(Theme::withOpacity(Theme::Editor::green(), muted ? 0.25 : 0.9));
         volume_->setValue(doc_.volume());
         volume_->setValueText(muted ? L("Tắt") : PanelValues::percent(doc_.volume()));
         volume_->setEnabled(!muted);

@@ -11,13 +11,14 @@
 #include <vector>
 
 class QLabel;
+class Switch;
+
+class SymbolButton;
 
 namespace vx
 {
 
-class MiniSwitch;
 class VEButton;
-class VEIcon;
 class VESlider;
 class VideoDoc;
 
@@ -82,13 +83,13 @@ public:
     VEAudioPanel(VideoDoc& doc, std::function<void()> pickMusic, QWidget* parent = nullptr);
 
     // Absent without sound.
-    MiniSwitch* soundSwitch() const { return soundSwitch_; }
+    Switch* soundSwitch() const { return soundSwitch_; }
     MiniWave* soundWave() const { return soundWave_; }
     VESlider* volumeSlider() const { return volume_; }
     // Present while no music is set.
     MusicDropZone* dropZone() const { return dropZone_; }
     // Present while music is set.
-    VEIcon* removeButton() const { return remove_; }
+    SymbolButton* removeButton() const { return remove_; }
     QString musicName() const;
     QString musicLength() const;
     VESlider* musicVolumeSlider() const { return musicVolume_; }
@@ -108,11 +109,11 @@ private:
     std::function<void()> pickMusic_;
     QWidget* body_ = nullptr;
     std::optional<std::pair<bool, bool>> shownShape_;
-    MiniSwitch* soundSwitch_ = nullptr;
+    Switch* soundSwitch_ = nullptr;
     MiniWave* soundWave_ = nullptr;
     VESlider* volume_ = nullptr;
     MusicDropZone* dropZone_ = nullptr;
-    VEIcon* remove_ = nullptr;
+    SymbolButton* remove_ = nullptr;
     QLabel* musicName_ = nullptr;
     QLabel* musicLength_ = nullptr;
     MiniWave* musicWave_ = nullptr;

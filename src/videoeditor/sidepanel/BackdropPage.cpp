@@ -4,10 +4,10 @@
 #include "media/BackdropPreset.h"
 #include "ui/PaintedButton.h"
 #include "ui/Symbols.h"
+#include "ui/Theme.h"
 #include "video/VideoDoc.h"
 #include "videoeditor/VECard.h"
 #include "videoeditor/VEHint.h"
-#include "videoeditor/VEPalette.h"
 #include "videoeditor/VESlider.h"
 #include "videoeditor/sidepanel/PageBuilders.h"
 #include "videoeditor/sidepanel/PanelValues.h"
@@ -57,7 +57,7 @@ protected:
         const qreal outer = chosen ? 2.5 : 1;
         painter.setBrush(Qt::NoBrush);
         painter.setPen(
-            QPen(chosen ? VEPalette::accent() : VEPalette::withOpacity(Qt::white, 0.1), outer));
+            QPen(chosen ? Theme::Editor::accent() : Theme::withOpacity(Qt::white, 0.1), outer));
         painter.drawRoundedRect(area.adjusted(outer / 2, outer / 2, -outer / 2, -outer / 2),
             8 - outer / 2, 8 - outer / 2);
         if (chosen) {
@@ -78,9 +78,9 @@ VEBackdropPanel::VEBackdropPanel(VideoDoc& doc, QWidget* parent)
 {
     QVBoxLayout* page = PageBuilders::column(this, 12);
     page->addWidget(new PanelHeader(
-        QStringLiteral("rectangle.inset.filled"), VEPalette::accent(), L("Nền"), this));
+        QStringLiteral("rectangle.inset.filled"), Theme::Editor::accent(), L("Nền"), this));
 
-    enabled_ = new MiniSwitch(QString(), this);
+    enabled_ = new Switch(PageBuilders::switchLook(), QString(), this);
     connect(enabled_, &QAbstractButton::toggled, this,
         [this](bool on) { write([on](Backdrop& b) { b.enabled = on; }); });
     page->addWidget(new VECard(L("Nền cho video"),
@@ -122,7 +122,7 @@ VEBackdropPanel::VEBackdropPanel(VideoDoc& doc, QWidget* parent)
     auto* shadowRow = new QHBoxLayout;
     shadowRow->addWidget(PageBuilders::caption(L("Đổ bóng"), frame));
     shadowRow->addStretch(1);
-    shadow_ = new MiniSwitch(QString(), frame);
+    shadow_ = new Switch(PageBuilders::switchLook(), QString(), frame);
     connect(shadow_, &QAbstractButton::toggled, this,
         [this](bool on) { write([on](Backdrop& b) { b.shadow = on; }); });
     shadowRow->addWidget(shadow_);

@@ -7,11 +7,11 @@
 #include <vector>
 
 class QAbstractButton;
+class Switch;
 
 namespace vx
 {
 
-class MiniSwitch;
 class VESlider;
 class VideoDoc;
 
@@ -32,7 +32,7 @@ public:
     // A swatch's click: that preset, then the backdrop on.
     void pick(int preset);
 
-    MiniSwitch* enabledSwitch() const { return enabled_; }
+    Switch* enabledSwitch() const { return enabled_; }
     // The colour and frame cards, dimmed while the backdrop is off.
     QWidget* settingsGroup() const { return settings_; }
     const std::vector<QAbstractButton*>& swatches() const { return swatches_; }
@@ -40,19 +40,19 @@ public:
     bool swatchChosen(int index) const;
     VESlider* paddingSlider() const { return padding_; }
     VESlider* radiusSlider() const { return radius_; }
-    MiniSwitch* shadowSwitch() const { return shadow_; }
+    Switch* shadowSwitch() const { return shadow_; }
 
 private:
     void follow();
     void write(const std::function<void(Backdrop&)>& change);
 
     VideoDoc& doc_;
-    MiniSwitch* enabled_ = nullptr;
+    Switch* enabled_ = nullptr;
     QWidget* settings_ = nullptr;
     std::vector<QAbstractButton*> swatches_;
     VESlider* padding_ = nullptr;
     VESlider* radius_ = nullptr;
-    MiniSwitch* shadow_ = nullptr;
+    Switch* shadow_ = nullptr;
 };
 
 } // namespace vx

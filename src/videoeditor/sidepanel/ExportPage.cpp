@@ -2,6 +2,7 @@
 
 #include "core/KeyGlyphs.h"
 #include "core/TextLookup.h"
+#include "ui/Theme.h"
 #include "video/ExportChoices.h"
 #include "video/TimeTexts.h"
 #include "video/VideoDoc.h"
@@ -9,7 +10,6 @@
 #include "videoeditor/VECard.h"
 #include "videoeditor/VEChips.h"
 #include "videoeditor/VEHint.h"
-#include "videoeditor/VEPalette.h"
 #include "videoeditor/VEValueRow.h"
 #include "videoeditor/sidepanel/PageBuilders.h"
 #include "videoeditor/sidepanel/PanelValues.h"
@@ -75,7 +75,7 @@ VEExportPanel::VEExportPanel(VideoDoc& doc, SidePanelActions actions, QWidget* p
 {
     QVBoxLayout* page = PageBuilders::column(this, 12);
     page->addWidget(new PanelHeader(
-        QStringLiteral("square.and.arrow.up"), VEPalette::accent(), L("Xuất video"), this));
+        QStringLiteral("square.and.arrow.up"), Theme::Editor::accent(), L("Xuất video"), this));
 
     QWidget* choices = PageBuilders::cardContent();
     QList<VEChips::Option> formatOptions, sizeOptions, qualityOptions;

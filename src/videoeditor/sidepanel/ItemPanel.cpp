@@ -4,12 +4,13 @@
 #include "core/TextLookup.h"
 #include "ui/PaintedButton.h"
 #include "ui/Symbols.h"
+#include "ui/Theme.h"
 #include "video/TimeTexts.h"
 #include "video/VideoDoc.h"
+#include "videoeditor/SegmentLook.h"
 #include "videoeditor/VEButton.h"
 #include "videoeditor/VECard.h"
 #include "videoeditor/VEHint.h"
-#include "videoeditor/VEPalette.h"
 #include "videoeditor/sidepanel/PageBuilders.h"
 #include "videoeditor/sidepanel/PanelValues.h"
 #include "videoeditor/sidepanel/SegmentEditor.h"
@@ -45,7 +46,7 @@ public:
 
     QSize sizeHint() const override
     {
-        const QFontMetrics metrics(VEPalette::font(12, QFont::DemiBold));
+        const QFontMetrics metrics(Theme::font(12, QFont::DemiBold));
         return {10 + metrics.horizontalAdvance(name_) + 10, 10 + 28 + 8 + metrics.height() + 10};
     }
     QSize minimumSizeHint() const override { return {10, sizeHint().height()}; }
@@ -56,19 +57,19 @@ protected:
         painter.setOpacity(opacity);
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-        painter.fillPath(shape, VEPalette::fill());
-        painter.setPen(QPen(VEPalette::line(), 1));
+        painter.fillPath(shape, Theme::Editor::fill());
+        painter.setPen(QPen(Theme::line(), 1));
         painter.drawPath(shape);
 
         const QRectF icon(10, 10, 28, 28);
         QPainterPath iconShape;
         iconShape.addRoundedRect(icon, 7, 7);
-        painter.fillPath(iconShape, VEPalette::withOpacity(color_, 0.16));
+        painter.fillPath(iconShape, Theme::withOpacity(color_, 0.16));
         Symbols::draw(painter, icon, symbol_, 13, color_);
 
-        const QFont font = VEPalette::font(12, QFont::DemiBold);
+        const QFont font = Theme::font(12, QFont::DemiBold);
         painter.setFont(font);
-        painter.setPen(VEPalette::text());
+        painter.setPen(Theme::text());
         const QRectF nameArea(10, icon.bottom() + 8, width() - 20, QFontMetrics(font).height());
         painter.drawText(nameArea, Qt::AlignLeft | Qt::AlignVCenter,
             QFontMetrics(font).elidedText(name_, Qt::ElideRight, int(nameArea.width())));
@@ -97,28 +98,28 @@ public:
 protected:
     void paintButton(QPainter& painter) override
     {
-        const QColor color = VEPalette::kindColor(segment_.kind);
+        const QColor color = SegmentLook::kindColor(segment_.kind);
         const qreal middle = height() / 2.0;
         QPainterPath bar;
         bar.addRoundedRect(QRectF(6, middle - 9, 3, 18), 2, 2);
         painter.fillPath(bar, color);
         Symbols::draw(painter, QRectF(6 + 3 + 8, 0, 16, height()),
-            VEPalette::kindSymbol(segment_.kind), 11, color);
+            SegmentLook::kindSymbol(segment_.kind), 11, color);
 
         const QString times = formatTimeTenths(segment_.start) + QStringLiteral(" – ")
             + formatTimeTenths(segment_.end);
-        const QFont timeFont = VEPalette::font(10.5, QFont::Normal, true);
+        const QFont timeFont = Theme::font(10.5, QFont::Normal, true);
         const int timeWidth = QFontMetrics(timeFont).horizontalAdvance(times);
         const QRectF timeArea(width() - 6 - timeWidth, 0, timeWidth, height());
         painter.setFont(timeFont);
-        painter.setPen(VEPalette::textFaint());
+        painter.setPen(Theme::textFaint());
         painter.drawText(timeArea, Qt::AlignRight | Qt::AlignVCenter, times);
 
-        const QFont labelFont = VEPalette::font(11.5, QFont::Medium);
+        const QFont labelFont = Theme::font(11.5, QFont::Medium);
         const qreal labelLeft = 6 + 3 + 8 + 16 + 8;
         const QRectF labelArea(labelLeft, 0, timeArea.left() - 8 - labelLeft, height());
         painter.setFont(labelFont);
-        painter.setPen(VEPalette::text());
+        painter.setPen(Theme::text());
         painter.drawText(labelArea, Qt::AlignLeft | Qt::AlignVCenter,
             QFontMetrics(labelFont).elidedText(
                 segment_.label(), Qt::ElideRight, int(labelArea.width())));
@@ -148,21 +149,21 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), 7, 7);
-        painter.fillPath(shape, VEPalette::fill());
+        painter.fillPath(shape, Theme::Editor::fill());
         const int labelHeight = QFontMetrics(labelFont()).height();
         painter.setFont(labelFont());
-        painter.setPen(VEPalette::textFaint());
+        painter.setPen(Theme::textFaint());
         painter.drawText(QRectF(10, 6, width() - 20, labelHeight), Qt::AlignLeft, label_);
         painter.setFont(timeFont());
-        painter.setPen(VEPalette::text());
+        painter.setPen(Theme::text());
         painter.drawText(
             QRectF(10, 6 + labelHeight + 2, width() - 20, QFontMetrics(timeFont()).height()),
             Qt::AlignLeft, text());
     }
 
 private:
-    static QFont labelFont() { return VEPalette::font(9.5, QFont::Medium); }
-    static QFont timeFont() { return VEPalette::font(12, QFont::DemiBold, true); }
+    static QFont labelFont() { return Theme::font(9.5, QFont::Medium); }
+    static QFont timeFont() { return Theme::font(12, QFont::DemiBold, true); }
 
     QString label_;
 };
@@ -246,7 +247,7 @@ void VEItemPanel::buildOverview(QWidget* face)
 {
     const std::vector<Segment>& segments = doc_.segments();
     header_ = new PanelHeader(
-        QStringLiteral("slider.horizontal.3"), VEPalette::accent(), L("Hiệu ứng"), face);
+        QStringLiteral("slider.horizontal.3"), Theme::Editor::accent(), L("Hiệu ứng"), face);
     if (!segments.empty())
         header_->setBadge(QString::number(segments.size()));
     face->layout()->addWidget(header_);
@@ -262,15 +263,15 @@ void VEItemPanel::buildOverview(QWidget* face)
     grid->setColumnStretch(1, 1);
     for (SegKind kind : kAllSegKinds) {
         auto* tile = new Tile(
-            VEPalette::kindSymbol(kind), VEPalette::kindColor(kind), displayName(kind), face);
+            SegmentLook::kindSymbol(kind), SegmentLook::kindColor(kind), displayName(kind), face);
         tile->setToolTip(L("Thêm %@ tại vị trí đang xem", displayName(kind).toLower()));
         connect(tile, &QAbstractButton::clicked, this,
             [this, kind] { doc_.addSegment(kind, doc_.current()); });
         tiles_.push_back(tile);
     }
     const size_t clicks = doc_.clicks().size();
-    auto* autoZoom = new Tile(
-        QStringLiteral("wand.and.stars"), VEPalette::standardPurple(), L("Tự zoom"), face);
+    auto* autoZoom
+        = new Tile(QStringLiteral("wand.and.stars"), Theme::systemPurple(), L("Tự zoom"), face);
     autoZoom->opacity = clicks == 0 ? 0.45 : 1;
     autoZoom->setToolTip(clicks == 0 ? L("Tự zoom: bản quay này không ghi lại cú click nào")
                                      : L("Tự zoom theo %@ cú click đã ghi", int(clicks)));
@@ -300,8 +301,8 @@ void VEItemPanel::buildOverview(QWidget* face)
 
 void VEItemPanel::buildEditor(QWidget* face, const Segment& segment)
 {
-    header_ = new PanelHeader(VEPalette::kindSymbol(segment.kind),
-        VEPalette::kindColor(segment.kind), displayName(segment.kind), face);
+    header_ = new PanelHeader(SegmentLook::kindSymbol(segment.kind),
+        SegmentLook::kindColor(segment.kind), displayName(segment.kind), face);
     face->layout()->addWidget(header_);
     editor_ = new SegmentEditor(doc_, segment, face);
     face->layout()->addWidget(editor_);
@@ -320,8 +321,8 @@ void VEItemPanel::buildEditor(QWidget* face, const Segment& segment)
         symbol.setDevicePixelRatio(2);
         symbol.fill(Qt::transparent);
         QPainter painter(&symbol);
-        Symbols::draw(painter, QRectF(0, 0, 12, 12), QStringLiteral("arrow.right"), 10,
-            VEPalette::textFaint());
+        Symbols::draw(
+            painter, QRectF(0, 0, 12, 12), QStringLiteral("arrow.right"), 10, Theme::textFaint());
         return symbol;
     }());
     row->addWidget(arrow);

@@ -1,8 +1,8 @@
 #include "videoeditor/sidepanel/PageBuilders.h"
 
 #include "ui/Symbols.h"
+#include "ui/Theme.h"
 #include "videoeditor/VEBadge.h"
-#include "videoeditor/VEPalette.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -30,7 +30,7 @@ void IconTile::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 7, 7);
-    painter.fillPath(shape, VEPalette::withOpacity(color_, 0.16));
+    painter.fillPath(shape, Theme::withOpacity(color_, 0.16));
     Symbols::draw(painter, QRectF(rect()), symbol_, symbolSize_, color_);
 }
 
@@ -43,9 +43,9 @@ PanelHeader::PanelHeader(
     row->setSpacing(8);
     row->addWidget(new IconTile(symbol, tint, 26, 12, this));
     title_ = new QLabel(title, this);
-    title_->setFont(VEPalette::font(13.5, QFont::DemiBold));
+    title_->setFont(Theme::font(13.5, QFont::DemiBold));
     QPalette colours = title_->palette();
-    colours.setColor(QPalette::WindowText, VEPalette::text());
+    colours.setColor(QPalette::WindowText, Theme::text());
     title_->setPalette(colours);
     row->addWidget(title_);
     row->addStretch(1);
@@ -72,40 +72,20 @@ void PanelHeader::setBadge(const std::optional<QString>& text)
     badge_->setVisible(text.has_value());
 }
 
-MiniSwitch::MiniSwitch(const QString& help, QWidget* parent)
-    : PaintedButton(parent)
-{
-    setCheckable(true);
-    setToolTip(help);
-    setFixedSize(sizeHint());
-}
-
-void MiniSwitch::follow(bool on)
-{
-    const QSignalBlocker quiet(this);
-    setChecked(on);
-}
-
-void MiniSwitch::paintButton(QPainter& painter)
-{
-    fillCapsule(
-        painter, isChecked() ? VEPalette::accent() : VEPalette::withOpacity(Qt::white, 0.2));
-    const qreal knob = height() - 3;
-    const qreal x = isChecked() ? width() - knob - 1.5 : 1.5;
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::white);
-    painter.drawEllipse(QRectF(x, 1.5, knob, knob));
-}
-
 namespace PageBuilders
 {
+
+Switch::Look switchLook()
+{
+    return {Theme::Editor::accent(), Theme::withOpacity(Qt::white, 0.2), Qt::white, Qt::white, 0};
+}
 
 QLabel* caption(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    label->setFont(VEPalette::font(11.5, QFont::Medium));
+    label->setFont(Theme::font(11.5, QFont::Medium));
     QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, VEPalette::textDim());
+    colours.setColor(QPalette::WindowText, Theme::textDim());
     label->setPalette(colours);
     return label;
 }

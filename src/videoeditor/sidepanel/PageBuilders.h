@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/PaintedButton.h"
+#include "ui/Switch.h"
 
 #include <QColor>
 #include <QWidget>
@@ -52,26 +52,12 @@ private:
     VEBadge* badge_ = nullptr;
 };
 
-// A small on/off switch: a capsule track, accent when on, with a white knob.
-class MiniSwitch : public PaintedButton
-{
-    Q_OBJECT
-
-public:
-    explicit MiniSwitch(const QString& help = {}, QWidget* parent = nullptr);
-
-    // Follows the model; emits nothing.
-    void follow(bool on);
-
-    QSize sizeHint() const override { return {26, 15}; }
-
-protected:
-    void paintButton(QPainter& painter) override;
-};
-
 namespace PageBuilders
 {
 
+// The editor's switches: its own accent when on, with a white knob, filling the whole
+// switch.
+Switch::Look switchLook();
 // A caption over a group of chips: 11.5, medium, dim.
 QLabel* caption(const QString& text, QWidget* parent = nullptr);
 // A column without margins for the content of a card.

@@ -1,7 +1,7 @@
 #include "videoeditor/sidepanel/SegmentEditor.h"
 
 #include "core/TextLookup.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 #include "video/TimeTexts.h"
 #include "video/VideoDoc.h"
 #include "videoeditor/VEBadge.h"
@@ -9,7 +9,6 @@
 #include "videoeditor/VECard.h"
 #include "videoeditor/VEChips.h"
 #include "videoeditor/VEHint.h"
-#include "videoeditor/VEPalette.h"
 #include "videoeditor/VESlider.h"
 #include "videoeditor/VEValueRow.h"
 #include "videoeditor/sidepanel/PageBuilders.h"
@@ -113,8 +112,7 @@ void SegmentEditor::buildZoom()
         [this](const QVariant& v) { doc_.setZoomScale(v.toDouble()); });
     level->layout()->addWidget(choices_);
 
-    QWidget* place
-        = card(L("Vị trí"), new VEBadge(L("Bấm trên video"), VEPalette::standardPurple()));
+    QWidget* place = card(L("Vị trí"), new VEBadge(L("Bấm trên video"), Theme::systemPurple()));
     place->layout()->addWidget(new VEHint(
         L("Bấm hoặc kéo trên video để chọn chỗ phóng to. Khung tím là phần sẽ lấp đầy màn hình."),
         place));
@@ -162,14 +160,14 @@ void SegmentEditor::buildTitle()
     QWidget* content = card(L("Nội dung"));
     textField_ = new QPlainTextEdit(content);
     textField_->setPlaceholderText(L("Nội dung chữ"));
-    textField_->setFont(VEPalette::font(13, QFont::Medium));
+    textField_->setFont(Theme::font(13, QFont::Medium));
     textField_->setFrameShape(QFrame::NoFrame);
     textField_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     textField_->setStyleSheet(
         QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; border-radius: "
                        "7px; padding: 4px 6px; color: %3; }")
-            .arg(UiStyle::cssColor(VEPalette::fill()), UiStyle::cssColor(VEPalette::line()),
-                UiStyle::cssColor(VEPalette::text())));
+            .arg(Theme::cssColor(Theme::Editor::fill()), Theme::cssColor(Theme::line()),
+                Theme::cssColor(Theme::text())));
     connect(textField_, &QPlainTextEdit::textChanged, this, [this] {
         fitTextField();
         doc_.setText(textField_->toPlainText());

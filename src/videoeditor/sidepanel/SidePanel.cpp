@@ -3,8 +3,7 @@
 #include "core/TextLookup.h"
 #include "ui/PaintedButton.h"
 #include "ui/Symbols.h"
-#include "ui/UiStyle.h"
-#include "videoeditor/VEPalette.h"
+#include "ui/Theme.h"
 #include "videoeditor/sidepanel/AudioPage.h"
 #include "videoeditor/sidepanel/BackdropPage.h"
 #include "videoeditor/sidepanel/ExportPage.h"
@@ -40,11 +39,11 @@ protected:
     {
         if (current) {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(VEPalette::accent());
+            painter.setBrush(Theme::Editor::accent());
             painter.drawEllipse(QRectF(rect()));
         }
-        Symbols::draw(painter, QRectF(rect()), symbol_, 13,
-            current ? QColor(Qt::white) : VEPalette::textDim());
+        Symbols::draw(
+            painter, QRectF(rect()), symbol_, 13, current ? QColor(Qt::white) : Theme::textDim());
     }
 
     bool hitButton(const QPoint& pos) const override
@@ -128,7 +127,7 @@ VEInspector::VEInspector(VideoDoc& doc, SidePanelActions actions, QWidget* paren
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll_->setWidgetResizable(true);
     scroll_->viewport()->setAutoFillBackground(false);
-    UiStyle::useThinScrollBar(scroll_->verticalScrollBar());
+    Theme::useThinScrollBar(scroll_->verticalScrollBar());
     row->addWidget(scroll_);
 
     connect(&doc_, &VideoDoc::changed, this, &VEInspector::follow);
@@ -191,9 +190,9 @@ void VEInspector::follow()
 void VEInspector::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), VEPalette::card());
-    painter.fillRect(QRect(0, 0, 1, height()), VEPalette::line());
-    painter.fillRect(QRect(kRailWidth, 0, 1, height()), VEPalette::line());
+    painter.fillRect(rect(), Theme::Editor::card());
+    painter.fillRect(QRect(0, 0, 1, height()), Theme::line());
+    painter.fillRect(QRect(kRailWidth, 0, 1, height()), Theme::line());
 }
 
 } // namespace vx

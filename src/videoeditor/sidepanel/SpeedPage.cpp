@@ -1,13 +1,13 @@
 #include "videoeditor/sidepanel/SpeedPage.h"
 
 #include "core/TextLookup.h"
+#include "ui/Theme.h"
 #include "video/TimeTexts.h"
 #include "video/VideoDoc.h"
 #include "videoeditor/VEButton.h"
 #include "videoeditor/VECard.h"
 #include "videoeditor/VEChips.h"
 #include "videoeditor/VEHint.h"
-#include "videoeditor/VEPalette.h"
 #include "videoeditor/VEValueRow.h"
 #include "videoeditor/sidepanel/PageBuilders.h"
 
@@ -22,7 +22,7 @@ VESpeedPanel::VESpeedPanel(VideoDoc& doc, QWidget* parent)
 {
     QVBoxLayout* page = PageBuilders::column(this, 12);
     header_ = new PanelHeader(QStringLiteral("gauge.with.dots.needle.67percent"),
-        VEPalette::standardOrange(), L("Tốc độ"), this);
+        Theme::systemOrange(), L("Tốc độ"), this);
     page->addWidget(header_);
 
     QWidget* whole = PageBuilders::cardContent();

@@ -2,8 +2,9 @@
 
 #include "core/TextLookup.h"
 #include "ui/Symbols.h"
+#include "ui/Theme.h"
 #include "video/VideoDoc.h"
-#include "videoeditor/VEPalette.h"
+#include "videoeditor/SegmentLook.h"
 #include "videoeditor/timeline/TimelineDrawing.h"
 
 #include <QFileInfo>
@@ -22,7 +23,7 @@ namespace
 
 using M = TimelineMetrics;
 using Target = TimelineHit::Target;
-namespace P = VEPalette;
+namespace P = Theme;
 
 QColor faded(const QColor& c, qreal opacity)
 {
@@ -56,7 +57,7 @@ void roundCorners(QPainter& p, const QRectF& r, qreal radius, const QColor& over
     QPainterPath rounded;
     rounded.addRoundedRect(r, radius, radius);
     const QPainterPath outside = corners.subtracted(rounded);
-    p.fillPath(outside, P::panel());
+    p.fillPath(outside, P::Editor::panel());
     if (over.isValid())
         p.fillPath(outside, over);
 }
@@ -120,7 +121,7 @@ QString laneHint(SegKind kind)
 
 void paintBlock(QPainter& p, const QRectF& r, const Segment& s, bool selected)
 {
-    const QColor k = P::kindColor(s.kind);
+    const QColor k = SegmentLook::kindColor(s.kind);
     if (selected) {
         // A soft glow in the kind's colour instead of a blurred shadow.
         for (int i = 3; i >= 1; --i)
@@ -139,8 +140,8 @@ void paintBlock(QPainter& p, const QRectF& r, const Segment& s, bool selected)
     if (r.width() > 34) {
         const QFont font = P::font(10, QFont::DemiBold);
         const QRectF inner = r.adjusted(10, 0, -10, 0);
-        Symbols::draw(
-            p, QRectF(inner.left(), r.top(), 10, r.height()), P::kindSymbol(s.kind), 10, Qt::white);
+        Symbols::draw(p, QRectF(inner.left(), r.top(), 10, r.height()),
+            SegmentLook::kindSymbol(s.kind), 10, Qt::white);
         const QRectF textBox = inner.adjusted(14, 0, 0, 0);
         if (textBox.width() > 0) {
             p.setFont(font);
@@ -166,7 +167,7 @@ void paintHandle(QPainter& p, const QRectF& r, bool leading)
     shape.addRect(
         leading ? r.adjusted(r.width() / 2, 0, 0, 0) : r.adjusted(0, 0, -r.width() / 2, 0));
     shape.setFillRule(Qt::WindingFill);
-    p.fillPath(shape.simplified(), P::yellow());
+    p.fillPath(shape.simplified(), P::Editor::yellow());
     fillRounded(p, QRectF(r.center().x() - 1, r.center().y() - 7, 2, 14), 1,
         P::withOpacity(Qt::black, 0.55));
 }
@@ -200,7 +201,7 @@ void TimelineCanvas::paintEvent(QPaintEvent* event)
     p.setPen(Qt::NoPen);
     const QRectF clip = event->rect();
     // The panel's colour under the rows, whatever the scroll area would fill in.
-    p.fillRect(clip, P::panel());
+    p.fillRect(clip, P::Editor::panel());
     const TimelineGeometry g = mapping();
     const double T = g.track();
     const auto& rows = M::rows();
@@ -269,7 +270,7 @@ void TimelineCanvas::paintEvent(QPaintEvent* event)
                 p.save();
                 p.translate(r.topLeft());
                 p.setClipRect(QRectF(QPointF(), r.size()), Qt::IntersectClip);
-                paintStripes(p, r.size(), P::standardRed());
+                paintStripes(p, r.size(), P::systemRed());
                 p.restore();
                 Symbols::draw(p, r, QStringLiteral("scissors"), 12, Qt::white);
             }
@@ -280,7 +281,7 @@ void TimelineCanvas::paintEvent(QPaintEvent* event)
             p.restore();
             roundCorners(p, track, 6);
             const QRectF frame(xs - M::handleW, top, xe - xs + 2 * M::handleW, row.height);
-            strokeInside(p, frame, 6, P::yellow(), 2);
+            strokeInside(p, frame, 6, P::Editor::yellow(), 2);
             paintHandle(p, g.startHandle(doc_.start(), top, row.height), true);
             paintHandle(p, g.endHandle(doc_.end(), top, row.height), false);
             break;
@@ -293,7 +294,7 @@ void TimelineCanvas::paintEvent(QPaintEvent* event)
                 p.save();
                 p.translate(M::pad, top + 3);
                 paintTrackWave(p, trackWaveBars(doc_.wave(), gain, waveDimRanges(g, doc_), size),
-                    size, P::green());
+                    size, P::Editor::green());
                 p.restore();
                 if (doc_.muted())
                     badge(p, QPointF(M::pad + 6, top + (row.height - 18) / 2),
@@ -313,8 +314,8 @@ void TimelineCanvas::paintEvent(QPaintEvent* event)
             const QRectF block = musicBlockRect(g, doc_);
             p.save();
             p.setClipRect(block, Qt::IntersectClip);
-            fillRounded(p, block, 6, faded(P::pink(), 0.22));
-            strokeInside(p, block, 6, faded(P::pink(), 0.55), 1);
+            fillRounded(p, block, 6, faded(P::Editor::pink(), 0.22));
+            strokeInside(p, block, 6, faded(P::Editor::pink(), 0.55), 1);
             const QRectF wave = block.adjusted(2, 3, -2, -3);
             p.translate(wave.topLeft());
             fillRects(p,
@@ -322,11 +323,11 @@ void TimelineCanvas::paintEvent(QPaintEvent* event)
                     doc_.musicWave(), doc_.musicDuration(), doc_.map().outputDuration(),
                     doc_.musicVolume(), [this](double t) { return doc_.musicGain(t); },
                     wave.size()),
-                faded(P::pink(), 0.9));
+                faded(P::Editor::pink(), 0.9));
             p.translate(-wave.topLeft());
             badge(p, QPointF(block.left() + 5, top + (row.height - 18) / 2),
                 QStringLiteral("music.note"), QFileInfo(*doc_.musicPath()).completeBaseName(),
-                faded(P::pink(), 0.85), Qt::white, block.width() - 10);
+                faded(P::Editor::pink(), 0.85), Qt::white, block.width() - 10);
             p.restore();
             roundCorners(p, block, 6, faded(Qt::white, 0.035));
             break;
@@ -337,7 +338,7 @@ void TimelineCanvas::paintEvent(QPaintEvent* event)
     // The playhead: a line through every row under a knob at the top.
     const double x = g.xForTime(doc_.current());
     const double h = M::totalHeight();
-    p.fillRect(QRectF(x - 1, 0, 2, h), P::accent());
+    p.fillRect(QRectF(x - 1, 0, 2, h), P::Editor::accent());
     QPainterPath knob;
     knob.moveTo(x - 6, 3);
     knob.quadTo(x - 6, 0, x - 3, 0);
@@ -348,7 +349,7 @@ void TimelineCanvas::paintEvent(QPaintEvent* event)
     knob.quadTo(x - 6, 16, x - 6, 10);
     knob.closeSubpath();
     p.fillPath(knob.translated(0, 1), P::withOpacity(Qt::black, 0.4));
-    p.fillPath(knob, P::accent());
+    p.fillPath(knob, P::Editor::accent());
 }
 
 void TimelineCanvas::mousePressEvent(QMouseEvent* event)

@@ -1,6 +1,6 @@
 #include "videoeditor/timeline/TimelineDrawing.h"
 
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -54,15 +54,15 @@ RulerMarks rulerMarks(double duration, double track, double pad, double height)
 
 void paintRuler(QPainter& p, const RulerMarks& marks)
 {
-    QFont font = UiStyle::systemFont(9.5, QFont::Medium);
+    QFont font = Theme::font(9.5, QFont::Medium);
     font.setFamily(QStringLiteral("monospace"));
     font.setStyleHint(QFont::Monospace);
     p.setFont(font);
-    p.setPen(UiStyle::white(0.45));
+    p.setPen(Theme::white(0.45));
     for (const auto& [x, text] : marks.labels)
         p.drawText(QRectF(x - 40, 0, 80, 12), Qt::AlignCenter, text);
-    fillRects(p, marks.minor, UiStyle::white(0.18));
-    fillRects(p, marks.major, UiStyle::white(0.40));
+    fillRects(p, marks.minor, Theme::white(0.18));
+    fillRects(p, marks.major, Theme::white(0.40));
 }
 
 WaveBars trackWaveBars(const std::vector<float>& peaks, double gain,

@@ -2,9 +2,9 @@
 
 #include "core/TextLookup.h"
 #include "ui/Symbols.h"
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 #include "video/VideoDoc.h"
-#include "videoeditor/VEPalette.h"
+#include "videoeditor/SegmentLook.h"
 #include "videoeditor/timeline/TimelineCanvas.h"
 #include "videoeditor/timeline/TimelineGeometry.h"
 
@@ -22,7 +22,7 @@ namespace
 {
 
 using M = TimelineMetrics;
-namespace P = VEPalette;
+namespace P = Theme;
 
 constexpr int kMarginV = 12;
 constexpr int kMarginRight = 14;
@@ -41,13 +41,14 @@ RowLabel labelOf(const TimelineRow& row)
     case TimelineRowKind::ruler:
         return {};
     case TimelineRowKind::lane:
-        return {P::kindSymbol(row.lane), displayName(row.lane), P::kindColor(row.lane)};
+        return {SegmentLook::kindSymbol(row.lane), displayName(row.lane),
+            SegmentLook::kindColor(row.lane)};
     case TimelineRowKind::video:
         return {QStringLiteral("film"), L("Video"), P::textDim()};
     case TimelineRowKind::audio:
-        return {QStringLiteral("waveform"), L("Âm thanh"), P::green()};
+        return {QStringLiteral("waveform"), L("Âm thanh"), P::Editor::green()};
     case TimelineRowKind::music:
-        return {QStringLiteral("music.note"), L("Nhạc"), P::pink()};
+        return {QStringLiteral("music.note"), L("Nhạc"), P::Editor::pink()};
     }
     return {};
 }
@@ -68,7 +69,7 @@ VETimeline::VETimeline(VideoDoc& doc, QWidget* parent)
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setFixedHeight(int(M::totalHeight()) + kScrollBarH);
     scroll_->viewport()->setAutoFillBackground(false);
-    UiStyle::useThinScrollBar(scroll_->horizontalScrollBar());
+    Theme::useThinScrollBar(scroll_->horizontalScrollBar());
     canvas_ = new TimelineCanvas(doc_, scroll_);
     canvas_->setAutoFillBackground(false);
     scroll_->setWidget(canvas_);
@@ -110,7 +111,7 @@ bool VETimeline::eventFilter(QObject* watched, QEvent* event)
 void VETimeline::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), P::panel());
+    p.fillRect(rect(), P::Editor::panel());
     p.setRenderHint(QPainter::Antialiasing);
     const auto& rows = M::rows();
     for (std::size_t i = 0; i < rows.size(); ++i) {

@@ -2,11 +2,11 @@
 
 #include "core/TextLookup.h"
 #include "ui/PaintedButton.h"
+#include "ui/SymbolButton.h"
 #include "ui/Symbols.h"
+#include "ui/Theme.h"
 #include "video/TimeTexts.h"
 #include "video/VideoDoc.h"
-#include "videoeditor/VEIcon.h"
-#include "videoeditor/VEPalette.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -22,7 +22,7 @@ namespace vx
 namespace
 {
 
-namespace P = VEPalette;
+namespace P = Theme;
 
 constexpr int kBarHeight = 48;
 constexpr qreal kIconSize = 26;
@@ -40,7 +40,7 @@ public:
 protected:
     void paintButton(QPainter& p) override
     {
-        fillRounded(p, 6, P::fill());
+        fillRounded(p, 6, P::Editor::fill());
         p.setFont(P::font(11, QFont::DemiBold, true));
         p.setPen(P::textDim());
         p.drawText(rect(), Qt::AlignCenter, text());
@@ -79,7 +79,7 @@ public:
         setFocusPolicy(Qt::NoFocus);
     }
 
-    QColor tint() const { return rate_ != 1 ? P::standardOrange() : P::textDim(); }
+    QColor tint() const { return rate_ != 1 ? P::systemOrange() : P::textDim(); }
     void setRate(double rate)
     {
         if (rate == rate_ && !text().isEmpty())
@@ -102,7 +102,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(P::fill());
+        p.setBrush(P::Editor::fill());
         p.drawRoundedRect(QRectF(rect()), 7, 7);
         const QColor c = tint();
         qreal x = 8;
@@ -161,7 +161,8 @@ VETransport::VETransport(VideoDoc& doc, QWidget* parent)
     setFixedHeight(kBarHeight);
     auto icon = [this](const char* symbol, const QString& help,
                     std::optional<QColor> tint = std::nullopt) {
-        return new VEIcon(QString::fromLatin1(symbol), help, kIconSize, tint, this);
+        return new SymbolButton(
+            QString::fromLatin1(symbol), help, SymbolButton::editor(kIconSize, tint), this);
     };
 
     zoomOut_ = icon("minus.magnifyingglass", L("Thu nhỏ timeline"));
@@ -178,9 +179,10 @@ VETransport::VETransport(VideoDoc& doc, QWidget* parent)
     toEnd_ = icon("forward.end.fill", L("Về cuối (End)"));
     length_ = timeLabel(this, QFont::Medium, Qt::AlignLeft);
     length_->setToolTip(L("Thời lượng sau khi sửa"));
-    trimBefore_
-        = icon("arrow.right.to.line", L("Cắt bỏ phần trước vị trí đang xem (I)"), P::yellow());
-    trimAfter_ = icon("arrow.left.to.line", L("Cắt bỏ phần sau vị trí đang xem (O)"), P::yellow());
+    trimBefore_ = icon(
+        "arrow.right.to.line", L("Cắt bỏ phần trước vị trí đang xem (I)"), P::Editor::yellow());
+    trimAfter_
+        = icon("arrow.left.to.line", L("Cắt bỏ phần sau vị trí đang xem (O)"), P::Editor::yellow());
     mute_ = icon("speaker.wave.2.fill", L("Bật / tắt tiếng video"));
     auto* speed = new SpeedButton(this);
     speed_ = speed;
@@ -229,33 +231,33 @@ VETransport::VETransport(VideoDoc& doc, QWidget* parent)
     grid->addLayout(middle, 0, 0);
     grid->addLayout(right, 0, 0);
 
-    connect(zoomOut_, &VEIcon::clicked, this,
+    connect(zoomOut_, &SymbolButton::clicked, this,
         [this] { doc_.setTimelineZoom(std::max(doc_.timelineZoom() / kZoomStep, 1.0)); });
-    connect(zoomIn_, &VEIcon::clicked, this,
+    connect(zoomIn_, &SymbolButton::clicked, this,
         [this] { doc_.setTimelineZoom(std::min(doc_.timelineZoom() * kZoomStep, 8.0)); });
     connect(static_cast<PaintedButton*>(zoomPercent_), &PaintedButton::clicked, this,
         [this] { doc_.setTimelineZoom(1); });
-    connect(toStart_, &VEIcon::clicked, this, [this] {
+    connect(toStart_, &SymbolButton::clicked, this, [this] {
         doc_.pause();
         doc_.seek(doc_.start());
     });
-    connect(back_, &VEIcon::clicked, this, [this] {
+    connect(back_, &SymbolButton::clicked, this, [this] {
         doc_.pause();
         doc_.seek(doc_.current() - 5);
     });
     connect(static_cast<PaintedButton*>(play_), &PaintedButton::clicked, this,
         [this] { doc_.togglePlay(); });
-    connect(forward_, &VEIcon::clicked, this, [this] {
+    connect(forward_, &SymbolButton::clicked, this, [this] {
         doc_.pause();
         doc_.seek(doc_.current() + 5);
     });
-    connect(toEnd_, &VEIcon::clicked, this, [this] {
+    connect(toEnd_, &SymbolButton::clicked, this, [this] {
         doc_.pause();
         doc_.seek(doc_.end());
     });
-    connect(trimBefore_, &VEIcon::clicked, this, [this] { doc_.setStartHere(); });
-    connect(trimAfter_, &VEIcon::clicked, this, [this] { doc_.setEndHere(); });
-    connect(mute_, &VEIcon::clicked, this, [this] { doc_.setMuted(!doc_.muted()); });
+    connect(trimBefore_, &SymbolButton::clicked, this, [this] { doc_.setStartHere(); });
+    connect(trimAfter_, &SymbolButton::clicked, this, [this] { doc_.setEndHere(); });
+    connect(mute_, &SymbolButton::clicked, this, [this] { doc_.setMuted(!doc_.muted()); });
     for (double rate : kRates) {
         QAction* action = speedMenu_->addAction(formatRate(rate));
         connect(action, &QAction::triggered, this, [this, rate] { doc_.setGlobalRate(rate); });
@@ -267,8 +269,8 @@ VETransport::VETransport(VideoDoc& doc, QWidget* parent)
 void VETransport::refresh()
 {
     const double zoom = doc_.timelineZoom();
-    zoomOut_->setDisabled(zoom <= 1);
-    zoomIn_->setDisabled(zoom >= 8);
+    zoomOut_->setDimmed(zoom <= 1);
+    zoomIn_->setDimmed(zoom >= 8);
     static_cast<PaintedButton*>(zoomPercent_)
         ->setText(QString::number(int(std::trunc(zoom * 100))) + QLatin1Char('%'));
     current_->setText(formatTimeTenths(doc_.current()));
@@ -279,11 +281,11 @@ void VETransport::refresh()
     // The tolerance keeps an edit of exactly 0.05 s, which binary fractions make a hair
     // longer, from counting as a change of length.
     const bool changed = std::abs(output - doc_.duration()) > 0.05 + 1e-9;
-    setTextColor(length_, changed ? P::yellow() : P::textDim());
+    setTextColor(length_, changed ? P::Editor::yellow() : P::textDim());
     mute_->setSymbol(doc_.muted() ? QStringLiteral("speaker.slash.fill")
                                   : QStringLiteral("speaker.wave.2.fill"));
     mute_->setActive(doc_.muted());
-    mute_->setDisabled(!doc_.hasAudio());
+    mute_->setDimmed(!doc_.hasAudio());
     static_cast<SpeedButton*>(speed_)->setRate(doc_.globalRate());
     const auto actions = speedMenu_->actions();
     for (int i = 0; i < actions.size(); ++i) {
@@ -303,7 +305,7 @@ QColor VETransport::speedColor() const
 void VETransport::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), P::panel());
+    p.fillRect(rect(), P::Editor::panel());
     p.fillRect(QRectF(0, 0, width(), 1), P::line());
     p.fillRect(QRectF(0, height() - 1, width(), 1), P::line());
 }

@@ -7,10 +7,11 @@ class QLabel;
 class QMenu;
 class QToolButton;
 
+class SymbolButton;
+
 namespace vx
 {
 
-class VEIcon;
 class VideoDoc;
 
 // The bar between the stage and the timeline: the timeline zoom on the left, playback
@@ -28,19 +29,19 @@ public:
     explicit VETransport(VideoDoc& doc, QWidget* parent = nullptr);
 
     // The controls, for the window's tests and for screenshots.
-    VEIcon* zoomOutButton() const { return zoomOut_; }
-    VEIcon* zoomInButton() const { return zoomIn_; }
+    SymbolButton* zoomOutButton() const { return zoomOut_; }
+    SymbolButton* zoomInButton() const { return zoomIn_; }
     QWidget* zoomPercent() const { return zoomPercent_; }
     QLabel* currentLabel() const { return current_; }
     QLabel* lengthLabel() const { return length_; }
-    VEIcon* startButton() const { return toStart_; }
-    VEIcon* backButton() const { return back_; }
+    SymbolButton* startButton() const { return toStart_; }
+    SymbolButton* backButton() const { return back_; }
     QWidget* playButton() const { return play_; }
-    VEIcon* forwardButton() const { return forward_; }
-    VEIcon* endButton() const { return toEnd_; }
-    VEIcon* trimBeforeButton() const { return trimBefore_; }
-    VEIcon* trimAfterButton() const { return trimAfter_; }
-    VEIcon* muteButton() const { return mute_; }
+    SymbolButton* forwardButton() const { return forward_; }
+    SymbolButton* endButton() const { return toEnd_; }
+    SymbolButton* trimBeforeButton() const { return trimBefore_; }
+    SymbolButton* trimAfterButton() const { return trimAfter_; }
+    SymbolButton* muteButton() const { return mute_; }
     QToolButton* speedButton() const { return speed_; }
     QMenu* speedMenu() const { return speedMenu_; }
     // Orange while the whole video plays at another speed than 1×.
@@ -53,19 +54,19 @@ private:
     void refresh();
 
     VideoDoc& doc_;
-    VEIcon* zoomOut_;
+    SymbolButton* zoomOut_;
     QWidget* zoomPercent_;
-    VEIcon* zoomIn_;
+    SymbolButton* zoomIn_;
     QLabel* current_;
-    VEIcon* toStart_;
-    VEIcon* back_;
+    SymbolButton* toStart_;
+    SymbolButton* back_;
     QWidget* play_;
-    VEIcon* forward_;
-    VEIcon* toEnd_;
+    SymbolButton* forward_;
+    SymbolButton* toEnd_;
     QLabel* length_;
-    VEIcon* trimBefore_;
-    VEIcon* trimAfter_;
-    VEIcon* mute_;
+    SymbolButton* trimBefore_;
+    SymbolButton* trimAfter_;
+    SymbolButton* mute_;
     QToolButton* speed_;
     QMenu* speedMenu_;
 };

@@ -4,12 +4,12 @@
 #include "meeting/RecorderFixture.h"
 #include "meeting/library/MeetingStore.h"
 #include "meeting/ui/LiveControls.h"
-#include "meeting/ui/MeetingDesign.h"
 #include "meeting/ui/MeetingReviewView.h"
-#include "meeting/ui/PopupMenu.h"
-#include "meeting/ui/QuietButton.h"
 #include "meeting/ui/TranscriptList.h"
 #include "meeting/ui/TurnRow.h"
+#include "ui/PopupMenu.h"
+#include "ui/SymbolButton.h"
+#include "ui/Theme.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -113,10 +113,9 @@ TEST_F(LiveView, ShowsEachPhase)
         const bool paused = c.phase == Phase::paused;
 
         EXPECT_EQ(view->dot()->paused(), paused);
-        EXPECT_EQ(view->dot()->color(), paused ? MeetingDesign::textFaint() : MeetingDesign::red());
+        EXPECT_EQ(view->dot()->color(), paused ? Theme::textFaint() : Theme::Meeting::red());
         EXPECT_EQ(view->dot()->pulsing(), !paused);
-        EXPECT_EQ(colorOf(view->timeLabel()),
-            (paused ? MeetingDesign::textDim() : MeetingDesign::text()).name());
+        EXPECT_EQ(colorOf(view->timeLabel()), (paused ? Theme::textDim() : Theme::text()).name());
         EXPECT_EQ(view->phaseLabel()->isVisible(), !c.phaseLabel.isEmpty());
         EXPECT_EQ(view->phaseLabel()->text(), c.phaseLabel);
         EXPECT_EQ(view->pauseButton()->isVisible(), !c.pauseSymbol.isEmpty());
@@ -203,7 +202,7 @@ TEST_F(LiveView, ChannelButtonsFollowTheRecordingChannels)
     EXPECT_EQ(problem->text(), recorder->problems().first());
     EXPECT_TRUE(problem->text().contains("no microphone"));
     EXPECT_EQ(problem->textFormat(), Qt::PlainText);
-    EXPECT_EQ(colorOf(problem), MeetingDesign::amber().name());
+    EXPECT_EQ(colorOf(problem), Theme::Meeting::amber().name());
     EXPECT_FALSE(view->statusLabel()->isVisible());
 
     // The missing channel keeps its place; the other stays where it was.
@@ -222,7 +221,7 @@ TEST_F(LiveView, ChannelButtonsFollowTheRecordingChannels)
     // Muting and back: the recorder and its pipelines get each switch.
     QTest::mouseClick(them, Qt::LeftButton);
     EXPECT_TRUE(recorder->muted().value(MeetingChannel::them));
-    EXPECT_EQ(them->color(), MeetingDesign::red());
+    EXPECT_EQ(them->color(), Theme::Meeting::red());
     EXPECT_EQ(them->symbol(), "speaker.slash");
     EXPECT_EQ(them->toolTip(), "Unmute\nEngine (fr-FR)");
     QTest::mouseClick(them, Qt::LeftButton);

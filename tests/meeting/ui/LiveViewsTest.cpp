@@ -3,9 +3,9 @@
 #include "meeting/recorder/MeetingClock.h"
 #include "meeting/recorder/MeetingRecorder.h"
 #include "meeting/ui/LiveWaveform.h"
-#include "meeting/ui/MeetingDesign.h"
 #include "meeting/ui/TextTabs.h"
 #include "support/TestSupport.h"
+#include "ui/Theme.h"
 
 #include <QAbstractButton>
 #include <QSettings>
@@ -106,8 +106,8 @@ TEST(TextTabs, UnderlineSlidesToTheClickedTab)
     tabs.resize(400, 40);
     tabs.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
-    EXPECT_EQ(tabs.titleColor(0), MeetingDesign::text());
-    EXPECT_EQ(tabs.titleColor(1), MeetingDesign::textFaint());
+    EXPECT_EQ(tabs.titleColor(0), Theme::text());
+    EXPECT_EQ(tabs.titleColor(1), Theme::textFaint());
     const QRectF first = tabs.underlineUnder(0);
     EXPECT_EQ(tabs.underline(), first);
     EXPECT_EQ(first.height(), 2);
@@ -117,8 +117,8 @@ TEST(TextTabs, UnderlineSlidesToTheClickedTab)
     QTest::mouseClick(tabs.tab(2), Qt::LeftButton, {}, QPoint(1, tabs.tab(2)->height() - 1));
     ASSERT_EQ(changes.count(), 1);
     EXPECT_EQ(changes[0][0].toInt(), 2);
-    EXPECT_EQ(tabs.titleColor(2), MeetingDesign::text());
-    EXPECT_EQ(tabs.titleColor(0), MeetingDesign::textFaint());
+    EXPECT_EQ(tabs.titleColor(2), Theme::text());
+    EXPECT_EQ(tabs.titleColor(0), Theme::textFaint());
     // On its way: it starts under the old tab and comes to rest under the new one.
     EXPECT_LT(tabs.underline().x(), tabs.underlineUnder(2).x());
     EXPECT_TRUE(waitUntil([&] { return tabs.underline() == tabs.underlineUnder(2); }, 2000));
@@ -131,5 +131,5 @@ TEST(TextTabs, UnderlineSlidesToTheClickedTab)
     tabs.setSelection(7);
     EXPECT_TRUE(tabs.underline().isEmpty());
     for (int i = 0; i < tabs.count(); ++i)
-        EXPECT_EQ(tabs.titleColor(i), MeetingDesign::textFaint());
+        EXPECT_EQ(tabs.titleColor(i), Theme::textFaint());
 }

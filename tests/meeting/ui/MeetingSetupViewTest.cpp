@@ -7,11 +7,11 @@
 #include "meeting/library/SpeechLanguages.h"
 #include "meeting/recorder/MeetingClock.h"
 #include "meeting/recorder/MeetingRecorder.h"
-#include "meeting/ui/MeetingDesign.h"
-#include "meeting/ui/MiniSwitch.h"
 #include "meeting/ui/SetupOptionsCard.h"
 #include "meeting/ui/SetupSourcesCard.h"
 #include "platform/AudioCapture.h"
+#include "ui/Switch.h"
+#include "ui/Theme.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -175,7 +175,7 @@ TEST_F(Setup, SourceChecksEnableTheStartAtTheNextRefresh)
     settle();
     EXPECT_FALSE(view->startButton()->isEnabled());
     EXPECT_TRUE(view->sourcesCard()->noteLine(Person::me)->isVisible());
-    EXPECT_EQ(view->sourcesCard()->note(Person::me)->color, MeetingDesign::amber());
+    EXPECT_EQ(view->sourcesCard()->note(Person::me)->color, Theme::Meeting::amber());
     EXPECT_TRUE(view->sourcesCard()->noteButton(Person::them)->isVisible());
     QTest::keyClick(view.get(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(starts, 0);
@@ -241,7 +241,7 @@ TEST_F(Setup, ProblemLinesFollowTheRecorder)
     EXPECT_EQ(texts, recorder->problems());
     EXPECT_TRUE(texts.contains(L("Không mở được micro: %@", "no input")));
     EXPECT_TRUE(texts.contains(L("Không nghe được âm thanh máy: %@", "no output")));
-    EXPECT_EQ(lines[0]->palette().color(QPalette::WindowText), MeetingDesign::amber());
+    EXPECT_EQ(lines[0]->palette().color(QPalette::WindowText), Theme::Meeting::amber());
 }
 
 TEST_F(Setup, EngineNotesPerLanguage)
@@ -261,7 +261,7 @@ TEST_F(Setup, EngineNotesPerLanguage)
     const auto note = view->sourcesCard()->note(Person::them);
     ASSERT_TRUE(note);
     EXPECT_EQ(note->text, speechEngineLabel(SpeechEngineKind::unsupported));
-    EXPECT_EQ(note->color, MeetingDesign::amber());
+    EXPECT_EQ(note->color, Theme::Meeting::amber());
     EXPECT_FALSE(note->withButton);
 
     // A missing source takes the note's place, even for an unsupported language.

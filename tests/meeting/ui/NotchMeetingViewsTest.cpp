@@ -6,9 +6,7 @@
 #include "meeting/recorder/MeetingClock.h"
 #include "meeting/recorder/MeetingRecorder.h"
 #include "meeting/ui/FilledButton.h"
-#include "meeting/ui/LevelBars.h"
 #include "meeting/ui/MeetingControl.h"
-#include "meeting/ui/MeetingDesign.h"
 #include "meeting/ui/MeetingListRow.h"
 #include "meeting/ui/MeetingPanel.h"
 #include "meeting/ui/MeetingPill.h"
@@ -16,7 +14,8 @@
 #include "meeting/ui/NotchMeetingTab.h"
 #include "support/TestSupport.h"
 #include "support/fake/FakePanelWindowHints.h"
-#include "ui/UiStyle.h"
+#include "ui/LevelBars.h"
+#include "ui/Theme.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -114,7 +113,7 @@ TEST_F(NotchMeetingViews, PillShowsTheDotTimeAndMeterOfTheRecording)
     recorder.loadDemo();
     pill.show();
     EXPECT_TRUE(pill.clockRunning());
-    EXPECT_EQ(pill.dotColor(), MeetingDesign::red());
+    EXPECT_EQ(pill.dotColor(), Theme::Meeting::red());
     EXPECT_EQ(pill.clockText(), "00:00");
     // The demo's meeting side speaks louder than the microphone.
     EXPECT_FLOAT_EQ(pill.meter()->level(), 0.7f);
@@ -126,13 +125,13 @@ TEST_F(NotchMeetingViews, PillShowsTheDotTimeAndMeterOfTheRecording)
     // Paused: an orange dot and a time that stands still.
     recorder.togglePause();
     const QColor paused = pill.dotColor();
-    EXPECT_NE(paused, MeetingDesign::red());
+    EXPECT_NE(paused, Theme::Meeting::red());
     EXPECT_NEAR(paused.hueF(), 0.1, 0.03) << "orange";
     wall->advance(30);
     pill.updateClock();
     EXPECT_EQ(pill.clockText(), "01:05");
     recorder.togglePause();
-    EXPECT_EQ(pill.dotColor(), MeetingDesign::red());
+    EXPECT_EQ(pill.dotColor(), Theme::Meeting::red());
     wall->advance(2);
     pill.updateClock();
     EXPECT_EQ(pill.clockText(), "01:07");
@@ -300,7 +299,7 @@ TEST_F(NotchMeetingViews, TabFollowsTheDemoMeetingAndEndsIt)
     ASSERT_TRUE(tab->showsLiveCard());
     EXPECT_TRUE(tab->clockRunning());
     EXPECT_EQ(tab->titleLabel()->text(), "Họp Zoom · Kế hoạch ra mắt");
-    EXPECT_EQ(tab->dotColor(), MeetingDesign::red());
+    EXPECT_EQ(tab->dotColor(), Theme::Meeting::red());
     // The latest words: the fourth turn and, lighter, what is still being heard.
     EXPECT_FALSE(tab->listeningLabel()->isVisible());
     EXPECT_EQ(tab->speakerLabel()->text(), "Anh Nam");
@@ -313,7 +312,7 @@ TEST_F(NotchMeetingViews, TabFollowsTheDemoMeetingAndEndsIt)
     tab->updateClock();
     EXPECT_EQ(tab->clockText(), "00:05");
     recorder.togglePause();
-    EXPECT_EQ(tab->dotColor(), UiStyle::white(0.4));
+    EXPECT_EQ(tab->dotColor(), Theme::white(0.4));
     wall->advance(20);
     tab->updateClock();
     EXPECT_EQ(tab->clockText(), "00:05");

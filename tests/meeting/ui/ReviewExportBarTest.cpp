@@ -8,7 +8,7 @@
 #include "meeting/library/MeetingTextExport.h"
 #include "meeting/ui/MeetingPlayer.h"
 #include "meeting/ui/MeetingReviewView.h"
-#include "meeting/ui/QuietButton.h"
+#include "ui/SymbolButton.h"
 
 #include <QFile>
 #include <QHelpEvent>
@@ -165,7 +165,7 @@ TEST_F(ExportBar, aTurnEditedWhileItIsTranslatedGetsNoTranslationOfItsOldText)
 TEST_F(ExportBar, theTranslateHelpNamesTheTargetLanguageWhenShown)
 {
     auto view = review();
-    QuietButton* button = view->exportBar()->translateButton();
+    SymbolButton* button = view->exportBar()->translateButton();
     const auto helpShown = [button] {
         QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), button->mapToGlobal(QPoint(5, 5)));
         QCoreApplication::sendEvent(button, &help);

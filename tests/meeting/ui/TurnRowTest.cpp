@@ -1,7 +1,7 @@
 #include "meeting/ui/TurnRow.h"
 
 #include "core/TextLookup.h"
-#include "meeting/ui/PopupMenu.h"
+#include "ui/PopupMenu.h"
 
 #include <QAbstractButton>
 #include <QClipboard>

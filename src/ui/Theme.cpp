@@ -1,41 +1,38 @@
-#include "ui/UiStyle.h"
+#include "ui/Theme.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QScrollBar>
 #include <QToolTip>
 #include <QWidget>
 
-namespace UiStyle
+namespace Theme
 {
 
-QFont systemFont(qreal size, QFont::Weight weight)
+QFont font(qreal size, QFont::Weight weight, bool tabularDigits)
 {
     QFont font = QGuiApplication::font();
     // Point sizes follow the screen's dots per inch; the design's sizes are pixels.
     font.setPixelSize(qMax(1, qRound(size)));
     font.setWeight(weight);
+    if (tabularDigits) {
+        // Qt 6.4 cannot ask for tabular figures; most desktop fonts draw digits at one
+        // width anyway, and the few that do not give way to the monospace family.
+        const QFontMetricsF metrics(font);
+        if (metrics.horizontalAdvance(u'1') != metrics.horizontalAdvance(u'0')) {
+            font.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
+            font.setStyleHint(QFont::Monospace);
+        }
+    }
     return font;
 }
 
-QColor accentColor()
-{
-    return QColor(10, 132, 255);
-}
-
-QColor orangeColor()
-{
-    return QColor(255, 149, 0);
-}
-
-QColor greenColor()
-{
-    return QColor(52, 199, 89);
-}
-
-QColor secondaryColor()
-{
-    return white(0.55);
-}
+// clang-format off
+QColor accent() { return QColor(10, 132, 255); }
+QColor orange() { return QColor(255, 149, 0); }
+QColor green() { return QColor(52, 199, 89); }
+QColor secondary() { return white(0.55); }
+// clang-format on
 
 QColor white(qreal opacity)
 {
@@ -48,6 +45,24 @@ QColor black(qreal opacity)
 {
     QColor c(Qt::black);
     c.setAlphaF(float(qBound(0.0, opacity, 1.0)));
+    return c;
+}
+
+// clang-format off
+QColor text() { return white(0.92); }
+QColor textDim() { return white(0.55); }
+QColor textFaint() { return white(0.32); }
+QColor line() { return white(0.08); }
+QColor hover() { return white(0.06); }
+QColor systemRed() { return QColor(255, 69, 58); }
+QColor systemOrange() { return QColor(255, 159, 10); }
+QColor systemPurple() { return QColor(191, 90, 242); }
+// clang-format on
+
+QColor withOpacity(const QColor& color, qreal opacity)
+{
+    QColor c = color;
+    c.setAlphaF(float(color.alphaF() * opacity));
     return c;
 }
 
@@ -90,7 +105,7 @@ QPalette darkPalette()
         p.setColor(group, QPalette::PlaceholderText, white(0.45));
         p.setColor(group, QPalette::ToolTipBase, kRaised);
         p.setColor(group, QPalette::ToolTipText, Qt::white);
-        p.setColor(group, QPalette::Highlight, accentColor());
+        p.setColor(group, QPalette::Highlight, accent());
         p.setColor(group, QPalette::HighlightedText, Qt::white);
         p.setColor(group, QPalette::Light, QColor(72, 72, 74));
         p.setColor(group, QPalette::Midlight, QColor(58, 58, 60));
@@ -136,4 +151,37 @@ void useThinScrollBar(QScrollBar* bar)
                            .arg(cssColor(white(0.28)), cssColor(white(0.45))));
 }
 
-} // namespace UiStyle
+namespace
+{
+QColor srgb(qreal r, qreal g, qreal b)
+{
+    return QColor::fromRgbF(float(r), float(g), float(b));
+}
+} // namespace
+
+namespace Editor
+{
+// clang-format off
+QColor background() { return srgb(0.067, 0.071, 0.082); }
+QColor panel() { return srgb(0.098, 0.102, 0.118); }
+QColor card() { return srgb(0.114, 0.118, 0.137); }
+QColor fill() { return white(0.055); }
+QColor fillSelected() { return white(0.13); }
+QColor accent() { return srgb(0.27, 0.48, 1.0); }
+QColor green() { return srgb(0.3, 0.8, 0.47); }
+QColor pink() { return srgb(0.96, 0.34, 0.52); }
+QColor yellow() { return srgb(1.0, 0.78, 0.22); }
+// clang-format on
+} // namespace Editor
+
+namespace Meeting
+{
+// clang-format off
+QColor background() { return srgb(0.067, 0.067, 0.075); }
+QColor card() { return white(0.045); }
+QColor red() { return srgb(1.0, 0.36, 0.33); }
+QColor amber() { return srgb(0.98, 0.78, 0.36); }
+// clang-format on
+} // namespace Meeting
+
+} // namespace Theme

@@ -1,4 +1,4 @@
-#include "meeting/ui/PopupMenu.h"
+#include "ui/PopupMenu.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "meeting/ui/LevelBars.h"
+#include "ui/LevelBars.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,7 +1,7 @@
-#include "meeting/ui/PopupMenu.h"
+#include "ui/PopupMenu.h"
 
-#include "meeting/ui/MeetingDesign.h"
 #include "ui/HoverCursor.h"
+#include "ui/Theme.h"
 
 #include <QCursor>
 #include <QLabel>
@@ -36,7 +36,7 @@ std::unique_ptr<QMenu> PopupMenu::build(const QList<PopupItem>& items)
             // A label in the menu: it is shown but can be neither chosen nor checked.
             auto* heading = new QLabel(item.title);
             heading->setTextFormat(Qt::PlainText);
-            heading->setFont(MeetingDesign::font(11, QFont::DemiBold));
+            heading->setFont(Theme::font(11, QFont::DemiBold));
             heading->setContentsMargins(10, 4, 10, 2);
             heading->setEnabled(false);
             auto* header = new QWidgetAction(menu.get());
