@@ -40,7 +40,7 @@ public:
         // Asks for a music file; nothing when cancelled. Empty: a file dialog.
         std::function<std::optional<QString>()> chooseMusic;
         // Told after a video was written, for the list of recent captures.
-        std::function<void()> refreshRecent;
+        std::function<void()> refreshRecent = {};
     };
 
     VideoEditorWindow(const QString& path, MainQueue& queue, Options options);
