@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,16 +42,29 @@ TEST(MeetingWindowX11, OpensAsTheActiveWindowAndTakesTheKeyboardBackOnAClick)
     IdleControl control;
     MeetingUI ui(control, settings, hints);
 
-    QWidget other;
-    other.resize(300, 200);
-    other.show();
-    other.activateWindow();
-    ASSERT_TRUE(becomesActive(&other));
+    // Another program's window has the keyboard.
+    QProcess message;
+    message.start(QStringLiteral("xmessage"),
+        {QStringLiteral("-name"), QStringLiteral("vxelsewhere"), QStringLiteral("elsewhere")});
+    ASSERT_TRUE(message.waitForStarted(5000));
+    QProcess activate;
+    activate.start(QStringLiteral("xdotool"),
+        {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--classname"),
+            QStringLiteral("vxelsewhere"), QStringLiteral("windowactivate"),
+            QStringLiteral("--sync")});
+    ASSERT_TRUE(activate.waitForFinished(10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() == nullptr; }, 5000));
 
     ui.show();
     MeetingPanel* panel = ui.panel();
     ASSERT_TRUE(panel);
     EXPECT_TRUE(becomesActive(panel));
+    message.kill();
+    message.waitForFinished(2000);
+
+    QWidget other;
+    other.resize(300, 200);
+    other.show();
 
     // Hidden with Escape and shown again: active again.
     QTest::keyClick(panel, Qt::Key_Escape);
