@@ -130,9 +130,11 @@ AppDelegate::AppDelegate(AppServices& services, Services shell, QObject* parent)
         *meetingControl_, services_.settings.database(), services_.panelWindowHints, this);
     meetingUi_->setPages({[this] {
                               return new MeetingSetupView(MeetingSetupView::systemServices(
-                                  &MicCapture::inputAvailable, [this](const QUuid& meeting) {
+                                  &MicCapture::inputAvailable,
+                                  [this](const QUuid& meeting) {
                                       meetingUi_->show(MeetingUI::Mode::review(meeting));
-                                  }));
+                                  },
+                                  [this] { meetingUi_->startMeeting(); }));
                           },
         [this](const QUuid& meeting) {
             MeetingReviewView::Hooks hooks;
@@ -292,16 +294,16 @@ void AppDelegate::registerHotKeys()
 
 void AppDelegate::setupStatusItem()
 {
-    // The recorded-meetings item stays disabled until the meeting window exists.
     StatusItem::Actions actions;
     actions.meetingStartStop = [this] { meetingEntry().toggleMeeting(); };
+    actions.meetingPanel = [this] { meetingUi_->show(); };
     actions.translateSelection = [this] { translateSelection(); };
     actions.openClipboard = [this] { notch_->expand(NotchTab::clipboard, true, true); };
     actions.openTranslateTab = [this] { openTranslateTab(); };
     actions.openNotes = [this] { notch_->expand(NotchTab::notes, true, true); };
     actions.showCaptureBar = [this] {
         if (captureBar_)
-            captureBar_->toggle();
+            captureBar_->show();
     };
     actions.capArea = [this] { captureArea(); };
     actions.capFull = [this] { services_.capture.captureFullScreen(); };
@@ -467,6 +469,14 @@ void AppDelegate::openImageForEditing()
         services_.capture.openImage(path);
 }
 
+void AppDelegate::openImageOrVideo()
+{
+    const QString path = QFileDialog::getOpenFileName(
+        nullptr, QString(), picturesFolder(), CaptureCoordinator::imageOrVideoFilter());
+    if (!path.isEmpty())
+        services_.capture.openImageOrVideo(path);
+}
+
 void AppDelegate::setUpCaptureViews()
 {
     // The capture views see the screen recorder through it, and drive it through the
@@ -482,7 +492,7 @@ void AppDelegate::setUpCaptureViews()
     recordingState_->setStop([this] { services_.capture.stopRecording(); });
 
     const CaptureActions actions = CaptureActions::forCoordinator(
-        services_.capture, *recordingState_, [this] { openImageForEditing(); });
+        services_.capture, *recordingState_, [this] { openImageOrVideo(); });
     captureBar_
         = new CaptureBar({actions, shell_.shortcuts, *recordingState_, services_.mainQueue}, this);
     Workspace& workspace = services_.workspace;
@@ -515,7 +525,7 @@ void AppDelegate::addCaptureCommands()
 {
     debugCommands_.add(QStringLiteral("capturebar"), [this](const QString&) {
         if (captureBar_)
-            captureBar_->toggle();
+            captureBar_->show();
     });
     debugCommands_.add(QStringLiteral("capreq"),
         [](const QString&) { CaptureCoordinator::ensureScreenCaptureAccess(); });

@@ -112,7 +112,11 @@ private:
     void captureText();
     // The ways into a meeting, for the hot key, the tray menu and the debug commands.
     MeetingEntry meetingEntry();
+    // The tray's item: pictures only.
     void openImageForEditing();
+    // The capture bar's open tile and the capture tab's link: a picture or a movie, each
+    // into its editor.
+    void openImageOrVideo();
     // The capture bar, the notch's capture tab and its recording pill.
     void setUpCaptureViews();
     // The notch's meeting tab and the meeting pill beside the notch.

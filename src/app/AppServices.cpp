@@ -156,7 +156,8 @@ AppServices::AppServices()
           "EditorWindowController"))
     , videoEditors(own<vx::VideoEditorWindowController>(
           std::make_unique<vx::VideoEditorWindowController>(mainQueue,
-              vx::VideoEditorWindow::Options{AppSettings::appSupportDirectory(), true, {}}),
+              vx::VideoEditorWindow::Options{AppSettings::appSupportDirectory(), true, {},
+                  [this] { refreshRecentCaptures(); }}),
           "VideoEditorWindowController"))
     , capture(own<CaptureCoordinator>(
           std::make_unique<CaptureCoordinator>(CaptureCoordinator::Services{pasteboard, notifier,
@@ -173,7 +174,7 @@ AppServices::AppServices()
               [this](const ClipItem& clip) { clipboardStore.add(clip); },
               // A finished recording, or a video opened from the recent captures, opens in
               // the video editor.
-              videoEditors.opener()}),
+              videoEditors.opener(), [this] { return panelWindowHints.hasCompositor(); }}),
           "CaptureCoordinator"))
     , meetingPrefs(
           own<MeetingPrefs>(std::make_unique<MeetingPrefs>(AppSettings::openDatabase(),
@@ -209,6 +210,7 @@ AppServices::AppServices()
             *analysis = std::make_unique<ImageAnalysis>(ocr, ImageAnalysis::Engines::system());
         doc.smarts = vx::EditorDoc::Smarts::system(**analysis, translator, settings);
         doc.clips = &clipboardStore;
+        doc.onPictureWritten = [this] { refreshRecentCaptures(); };
     };
     editors.pinImage
         = [](const QImage& image, double scale) { PinnedImageWindow::pin(image, scale); };
@@ -250,4 +252,9 @@ AppServices::~AppServices()
     // Later services are built on earlier ones: the last made goes first.
     while (!entries_.empty())
         entries_.pop_back();
+}
+
+void AppServices::refreshRecentCaptures()
+{
+    capture.refreshRecent();
 }

@@ -61,6 +61,10 @@ public:
     AppServices(const AppServices&) = delete;
     AppServices& operator=(const AppServices&) = delete;
 
+    // After an editor wrote a picture or a video: the capture tab's recent list reads the
+    // folders again, so that the new file heads it.
+    void refreshRecentCaptures();
+
 private:
     struct Entry {
         virtual ~Entry() = default;

@@ -55,6 +55,8 @@ public:
     StatusItem(Services services, Actions actions, QObject* parent = nullptr);
     ~StatusItem() override;
 
+    const Actions& actions() const { return actions_; }
+
     // Puts the icon into the tray with its (still empty) menu. Once only.
     void setupStatusItem();
     QSystemTrayIcon* trayIcon() const { return tray_.get(); }

@@ -1,5 +1,6 @@
 #include "capture/CaptureCoordinator.h"
 
+#include "capture/CaptureBarPanel.h"
 #include "capture/CaptureFiles.h"
 #include "clipboard/ClipItem.h"
 #include "clipboard/Pasteboard.h"
@@ -8,6 +9,7 @@
 #include "core/Notifier.h"
 #include "core/TextLookup.h"
 #include "translate/TextResultView.h"
+#include "ui/FloatingPanel.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -75,12 +77,21 @@ void CaptureCoordinator::refreshRecent()
     emit recentChanged();
 }
 
+bool CaptureCoordinator::keptOutOfScreenshots(const QWidget* window)
+{
+    // The notch with its pills and toasts, the translation popups, the capture bar and the
+    // area selectors: never documents, which stay where they are.
+    return qobject_cast<const FloatingPanel*>(window)
+        || qobject_cast<const CaptureBarPanel*>(window)
+        || qobject_cast<const SelectionView*>(window);
+}
+
 void CaptureCoordinator::withOwnWindowsHidden(
     std::function<void()> grab, std::function<void()> then)
 {
     QList<QPointer<QWidget>> hidden;
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->isVisible() && !window->isMinimized()) {
+        if (keptOutOfScreenshots(window) && window->isVisible() && !window->isMinimized()) {
             hidden.append(window);
             window->hide();
         }
@@ -248,6 +259,30 @@ void CaptureCoordinator::finishTextCapture(const std::optional<QString>& text)
     emit textWindowOpened(view);
 }
 
+bool CaptureCoordinator::isMovie(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("mp4") || suffix == QLatin1String("mov")
+        || suffix == QLatin1String("m4v");
+}
+
+QString CaptureCoordinator::imageOrVideoFilter()
+{
+    return QStringLiteral("%1 (*.png *.jpg *.jpeg *.gif *.bmp *.tif *.tiff *.webp *.heic *.mp4 "
+                          "*.mov *.m4v *.MP4 *.MOV *.M4V)")
+        .arg(L("Hình ảnh"));
+}
+
+void CaptureCoordinator::openImageOrVideo(const QString& path)
+{
+    if (isMovie(path)) {
+        if (services_.openVideo)
+            services_.openVideo(path);
+        return;
+    }
+    openImage(path);
+}
+
 void CaptureCoordinator::openImage(const QString& path)
 {
     struct Opened {
@@ -303,13 +338,23 @@ void CaptureCoordinator::toggleRecording(bool area)
             recorder.start(screen, std::nullopt, true);
         return;
     }
-    // No frozen pictures: the live screens show through the dimming while choosing.
     QPointer<CaptureCoordinator> weak(this);
-    AreaSelector::begin(L("Kéo để chọn vùng quay · Space: cả màn hình · Esc: huỷ"), {},
-        [weak](const std::optional<AreaSelection>& result) {
-            if (weak && result && result->screen)
-                weak->startRecording(result->screen, result->rect.toAlignedRect());
-        });
+    const auto select = [weak](const FrozenScreens& frozen) {
+        if (!weak)
+            return;
+        AreaSelector::begin(L("Kéo để chọn vùng quay · Space: cả màn hình · Esc: huỷ"), frozen,
+            [weak](const std::optional<AreaSelection>& result) {
+                if (weak && result && result->screen)
+                    weak->startRecording(result->screen, result->rect.toAlignedRect());
+            });
+    };
+    // With a compositor the live screens show through the dimming while choosing; without
+    // one the dimming would be black, so the user chooses on frozen pictures (or, when
+    // none could be taken, on the live screens all the same).
+    if (!services_.hasCompositor || services_.hasCompositor())
+        select({});
+    else
+        frozenScreens(select);
 }
 
 void CaptureCoordinator::startRecording(QScreen* screen, const QRect& rect)

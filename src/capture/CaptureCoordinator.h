@@ -16,6 +16,7 @@ class Notifier;
 class Pasteboard;
 struct ClipItem;
 class QScreen;
+class QWidget;
 class TextResultView;
 
 // Every screenshot and text capture runs through here, from the request to the hand-over:
@@ -57,6 +58,10 @@ public:
         std::function<void(const ClipItem& clip)> addClip = {};
         // Opens a finished recording for editing.
         std::function<void(const QString& path)> openVideo = {};
+        // Whether a compositing manager runs. Without one the recording's area selector
+        // cannot let the live screens show through its dimming, and shows frozen pictures
+        // of them instead. Unset: one runs.
+        std::function<bool()> hasCompositor = {};
     };
 
     // What the editor was last handed, for the developer's checks.
@@ -91,6 +96,15 @@ public:
     // An image file into the editor at the scale of its resolution, once it is read (off
     // this thread).
     void openImage(const QString& path);
+    // A file chosen in the open dialog: a movie ("mp4", "mov", "m4v", in any case) into
+    // the video editor, anything else into the image editor.
+    void openImageOrVideo(const QString& path);
+    // The open dialog's filter for that choice: pictures and movies.
+    static QString imageOrVideoFilter();
+    static bool isMovie(const QString& path);
+    // Whether a window of ours stays out of screenshots: the panels, bars and selectors,
+    // not the document windows.
+    static bool keptOutOfScreenshots(const QWidget* window);
 
     // Stops a running recording; otherwise starts one of an area the user picks (true) or
     // of the screen under the pointer (false).
@@ -123,8 +137,8 @@ signals:
     void textWindowOpened(TextResultView* view);
 
 private:
-    // Hides the program's shown windows, runs `grab` once the screen shows what is under
-    // them, shows them again and runs `then`.
+    // Hides the program's shown overlays, runs `grab` once the screen shows what is under
+    // them, shows them again and runs `then`. Document windows are left alone.
     void withOwnWindowsHidden(std::function<void()> grab, std::function<void()> then);
     void finishAreaCapture(const std::optional<AreaSelection>& result, QuickAction mode);
     void recognizeRegion(const std::optional<AreaSelection>& result);

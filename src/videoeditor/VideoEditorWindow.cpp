@@ -79,6 +79,8 @@ VideoEditorWindow::VideoEditorWindow(const QString& path, MainQueue& queue, Opti
     doc_->setMusicSource(std::make_shared<FileMusicSource>(*audio_));
     exporter_ = std::make_unique<VideoExport>(*doc_);
     VideoSaving::Services services = VideoSaving::desktopServices();
+    if (options.refreshRecent)
+        services.refreshRecent = options.refreshRecent;
     // Saving and closing ends in the same clean-up as the window's close button.
     services.close = [window = QPointer<VideoEditorWindow>(this)] {
         if (window)

@@ -39,6 +39,8 @@ public:
         bool soundDevice = true;
         // Asks for a music file; nothing when cancelled. Empty: a file dialog.
         std::function<std::optional<QString>()> chooseMusic;
+        // Told after a video was written, for the list of recent captures.
+        std::function<void()> refreshRecent = {};
     };
 
     VideoEditorWindow(const QString& path, MainQueue& queue, Options options);

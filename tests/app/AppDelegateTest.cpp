@@ -3,9 +3,14 @@
 #include "app/AppServices.h"
 #include "app/DebugCommandChannel.h"
 #include "app/ShortcutRecorder.h"
+#include "capture/CaptureCoordinator.h"
+#include "capture/CaptureFiles.h"
 #include "clipboard/ClipboardStore.h"
 #include "core/AppSettings.h"
 #include "core/DebugLog.h"
+#include "imageeditor/EditorDoc.h"
+#include "imageeditor/EditorWindow.h"
+#include "imageeditor/EditorWindowController.h"
 #include "notch/NotchController.h"
 #include "notch/NotchModel.h"
 #include "support/AppServicesEnvironment.h"
@@ -19,6 +24,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QPointer>
 #include <QRegularExpression>
@@ -179,4 +185,43 @@ TEST(AppDelegate, ShortcutsPreviewOpensANewWindowEachTime)
     EXPECT_FALSE(window->windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_TRUE(window->windowTitle().isEmpty());
+}
+
+TEST(AppServices, PicturesTheEditorWritesHeadTheRecentCapturesAtOnce)
+{
+    AppServices& services = testServices();
+    CaptureCoordinator& capture = services.capture;
+    int refreshes = 0;
+    const QMetaObject::Connection counting
+        = QObject::connect(&capture, &CaptureCoordinator::recentChanged, [&] { ++refreshes; });
+    const auto unhook = qScopeGuard([&] { QObject::disconnect(counting); });
+
+    const struct {
+        const char* name;
+        void (*write)(vx::EditorDoc&);
+    } cases[] = {{"save", [](vx::EditorDoc& doc) { doc.saveToFolder(); }},
+        {"compress and copy", [](vx::EditorDoc& doc) { doc.compressAndCopy(); }},
+        {"done", [](vx::EditorDoc& doc) { doc.copySaveAndClose(); }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage picture(64, 48, QImage::Format_ARGB32);
+        picture.fill(Qt::darkCyan);
+        vx::EditorWindow* window = services.editors.open(picture, QuickAction::none, 1);
+        const QPointer<vx::EditorWindow> open(window);
+        // File times are kept to the second on some file systems.
+        const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
+        refreshes = 0;
+        c.write(window->doc());
+        ASSERT_TRUE(waitUntil([&] { return refreshes > 0; }, 5000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(refreshes, 1);
+        // The file just written heads the list.
+        const QFileInfoList written = QDir(picturesFolder()).entryInfoList(QDir::Files, QDir::Time);
+        ASSERT_FALSE(written.isEmpty());
+        EXPECT_GE(written.first().lastModified(), started);
+        ASSERT_FALSE(capture.recent().isEmpty());
+        EXPECT_EQ(QFileInfo(capture.recent().first()), written.first());
+        if (open)
+            open->close();
+    }
 }

@@ -6,13 +6,20 @@
 #include "app/StatusItem.h"
 #include "app/TrustWatch.h"
 #include "capture/CaptureBar.h"
+#include "capture/CaptureBarPanel.h"
 #include "capture/CaptureTab.h"
 #include "core/AppSettings.h"
+#include "core/MeetingStatus.h"
+#include "core/RecordingStatus.h"
 #include "core/Shortcuts.h"
 #include "core/TextLookup.h"
 #include "meeting/library/MeetingPrefs.h"
 #include "meeting/recorder/MeetingRecorder.h"
+#include "meeting/ui/FilledButton.h"
+#include "meeting/ui/MeetingPanel.h"
 #include "meeting/ui/MeetingPill.h"
+#include "meeting/ui/MeetingSetupView.h"
+#include "meeting/ui/MeetingUI.h"
 #include "meeting/ui/NotchMeetingTab.h"
 #include "notch/ExpandedContent.h"
 #include "notch/NotchController.h"
@@ -21,6 +28,7 @@
 #include "notch/NotesTab.h"
 #include "notch/TranslateTab.h"
 #include "support/AppServicesEnvironment.h"
+#include "support/TestSupport.h"
 #include "support/fake/FakeAccessibility.h"
 #include "support/fake/FakeAutostart.h"
 #include "support/fake/FakeGlobalHotKeys.h"
@@ -30,7 +38,9 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -311,21 +321,152 @@ TEST_F(ShellStartup, HotKeysRunTheirActions)
     prefs.setUseSystem(true);
 }
 
-TEST_F(ShellStartup, TrayMenuReachesTheWindowsAndLeavesUnbuiltFeaturesOff)
+TEST_F(ShellStartup, TrayWiresEveryItemAndEnablesEachInItsStates)
 {
     launch();
+    using Actions = StatusItem::Actions;
+    const std::pair<const char*, std::function<void()> Actions::*> members[]
+        = {{"translateSelection", &Actions::translateSelection},
+            {"openClipboard", &Actions::openClipboard},
+            {"openTranslateTab", &Actions::openTranslateTab}, {"openNotes", &Actions::openNotes},
+            {"showCaptureBar", &Actions::showCaptureBar}, {"capArea", &Actions::capArea},
+            {"capFull", &Actions::capFull}, {"capText", &Actions::capText},
+            {"recArea", &Actions::recArea}, {"recFull", &Actions::recFull},
+            {"openImageForEditing", &Actions::openImageForEditing},
+            {"meetingStartStop", &Actions::meetingStartStop},
+            {"meetingPanel", &Actions::meetingPanel}, {"showOnboarding", &Actions::showOnboarding},
+            {"showSettings", &Actions::showSettings}, {"quit", &Actions::quit}};
+    const Actions& wired = delegate->statusItem()->actions();
+    for (const auto& [name, member] : members)
+        EXPECT_TRUE(wired.*member) << name;
+
+    // Idle, and while a screen recording and a meeting run: only the title is disabled.
+    RecordingStatus& screen = testServices().recordingStatus;
+    MeetingStatus& meeting = testServices().meetingStatus;
+    const auto restore = qScopeGuard([&] {
+        screen.setRecording(false);
+        meeting.setPhase(MeetingStatus::Phase::idle);
+    });
     QMenu* menu = delegate->statusItem()->menu();
-    emit menu->aboutToShow();
-    QStringList disabled;
-    QAction* settingsItem = nullptr;
-    for (QAction* a : menu->actions()) {
-        if (!a->isSeparator() && !a->menu() && !a->isEnabled())
-            disabled << a->text().section("    ", 0, 0).replace("&&", "&");
-        if (a->text() == "Settings…")
-            settingsItem = a;
+    const auto item = [&](const QString& title) -> QAction* {
+        for (QAction* a : menu->actions())
+            if (a->text().section("    ", 0, 0).replace("&&", "&") == title)
+                return a;
+        return nullptr;
+    };
+    const struct {
+        bool recording;
+        MeetingStatus::Phase phase;
+        const char* meetingItem;
+    } states[] = {{false, MeetingStatus::Phase::idle, "Recorded meetings…"},
+        {true, MeetingStatus::Phase::recording, "Show live transcript"},
+        {false, MeetingStatus::Phase::starting, "Show live transcript"}};
+    for (const auto& state : states) {
+        SCOPED_TRACE(state.meetingItem);
+        screen.setRecording(state.recording);
+        meeting.setPhase(state.phase);
+        emit menu->aboutToShow();
+        QStringList disabled;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator() && !a->menu() && !a->isEnabled())
+                disabled << a->text();
+        EXPECT_EQ(disabled, QStringList{"Velmoratix"});
+        ASSERT_TRUE(item(state.meetingItem));
     }
-    EXPECT_EQ(disabled, (QStringList{"Velmoratix", "Recorded meetings…"}));
-    ASSERT_TRUE(settingsItem);
-    settingsItem->trigger();
+
+    // The meetings item brings the meeting window, on the setup while nothing records.
+    meeting.setPhase(MeetingStatus::Phase::idle);
+    emit menu->aboutToShow();
+    item("Recorded meetings…")->trigger();
+    MeetingPanel* window = delegate->meetingUI().panel();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(delegate->meetingUI().mode(), MeetingUI::Mode::setup());
+    window->hide();
+
+    item("Settings…")->trigger();
     EXPECT_TRUE(delegate->settingsWindow());
+}
+
+TEST_F(ShellStartup, EveryWayToShowTheCaptureBarOpensAFreshOne)
+{
+    launch();
+    CaptureBar* bar = delegate->captureBar();
+    QMenu* menu = delegate->statusItem()->menu();
+    const auto fromTray = [&] {
+        emit menu->aboutToShow();
+        for (QAction* a : menu->actions())
+            if (QString(a->text()).replace("&&", "&").startsWith("Capture & record bar…"))
+                a->trigger();
+    };
+    const auto fromCommand = [&] { delegate->handleDebugCommand("capturebar"); };
+    for (const auto& [name, show] :
+        {std::pair<const char*, std::function<void()>>{"tray", fromTray},
+            {"command", fromCommand}}) {
+        SCOPED_TRACE(name);
+        show();
+        const QPointer<CaptureBarPanel> first = bar->current();
+        ASSERT_TRUE(first);
+        // Asked again while it shows: a new bar in its place, never a toggle.
+        show();
+        ASSERT_TRUE(bar->current());
+        EXPECT_NE(bar->current(), first.data());
+        EXPECT_TRUE(bar->current()->isVisible());
+        EXPECT_FALSE(first && first->isVisible());
+        bar->close();
+    }
+}
+
+TEST_F(ShellStartup, AFailedStartLandsOnTheSetupWithItsProblemsWhateverTheRoad)
+{
+    // No sound server in the tests: the captures fail once the start is under way.
+    settings.setOnboarded(true);
+    accessibility.trusted = true;
+    launch();
+    MeetingUI& ui = delegate->meetingUI();
+    MeetingRecorder& recorder = testServices().meetingRecorder;
+    const auto setupView = [&]() -> MeetingSetupView* {
+        ui.show(MeetingUI::Mode::setup());
+        return ui.panel()->findChild<MeetingSetupView*>();
+    };
+    const struct {
+        const char* road;
+        std::function<void()> start;
+    } roads[] = {{"the setup's start button",
+                     [&] {
+                         MeetingSetupView* view = setupView();
+                         ASSERT_TRUE(view);
+                         ASSERT_TRUE(view->startButton()->isEnabled());
+                         view->startButton()->click();
+                     }},
+        {"the meeting hot key",
+            [&] { ASSERT_TRUE(hotKeys.press('6', KeyModifier::alt | KeyModifier::shift)); }},
+        {"the notch's start button", [&] {
+             auto* tab = qobject_cast<NotchMeetingTab*>(
+                 delegate->notch()->expandedContent()->tabView(NotchTab::meeting));
+             ASSERT_TRUE(tab);
+             tab->startButton()->click();
+         }}};
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        ASSERT_EQ(recorder.phase(), MeetingRecorder::Phase::idle);
+        bool started = false;
+        const QMetaObject::Connection watch = QObject::connect(
+            &recorder, &MeetingRecorder::phaseChanged, [&](MeetingRecorder::Phase phase) {
+                started = started || phase == MeetingRecorder::Phase::starting;
+            });
+        road.start();
+        EXPECT_TRUE(waitUntil(
+            [&] { return started && recorder.phase() == MeetingRecorder::Phase::idle; }, 15000));
+        QObject::disconnect(watch);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(recorder.problems().isEmpty());
+        // Not a dead live view: the setup, with what went wrong.
+        EXPECT_EQ(ui.mode(), MeetingUI::Mode::setup());
+        ASSERT_TRUE(ui.panel());
+        MeetingSetupView* view = ui.panel()->findChild<MeetingSetupView*>();
+        ASSERT_TRUE(view);
+        EXPECT_FALSE(view->problemLines().isEmpty());
+        ui.panel()->hide();
+    }
 }

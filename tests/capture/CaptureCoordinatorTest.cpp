@@ -6,7 +6,9 @@
 #include "clipboard/Pasteboard.h"
 #include "core/Notifier.h"
 #include "core/TextLookup.h"
+#include "support/fake/FakePanelWindowHints.h"
 #include "translate/TextResultView.h"
+#include "ui/FloatingPanel.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -54,6 +56,7 @@ protected:
             [this](QScreen* which) -> Screenshot {
                 ++grabs;
                 shownWhileGrabbing = bystander.isVisible();
+                documentShownWhileGrabbing = document.isVisible();
                 if (!screenshotError.isEmpty())
                     return {QImage(), screenshotError};
                 return {which == screen ? shot : QImage(), QString()};
@@ -67,6 +70,7 @@ protected:
             [this] { ++stops; }};
         services.addClip = [this](const ClipItem& clip) { clips.push_back(clip); };
         services.openVideo = [this](const QString& path) { openedVideos.append(path); };
+        services.hasCompositor = [this] { return compositor; };
         coordinator = std::make_unique<CaptureCoordinator>(std::move(services));
     }
     void TearDown() override
@@ -95,8 +99,12 @@ protected:
     CaptureCoordinator::Recognized recognitionDone;
     int grabs = 0;
     QString screenshotError;
-    QWidget bystander;
+    // One of the program's overlays, and a document window such as an editor.
+    FakePanelWindowHints hints;
+    FloatingPanel bystander{QRect(0, 0, 120, 40), FloatingPanel::kStatusLevel, hints};
+    QWidget document;
     bool shownWhileGrabbing = true;
+    bool documentShownWhileGrabbing = false;
     QStringList openedElsewhere;
     struct Start {
         QScreen* screen;
@@ -108,19 +116,24 @@ protected:
     int stops = 0;
     std::vector<ClipItem> clips;
     QStringList openedVideos;
+    bool compositor = true;
     std::unique_ptr<CaptureCoordinator> coordinator;
 };
 
 TEST_F(CaptureCoordinatorTest, AreaCaptureOpensTheEditorWithTheCrop)
 {
     bystander.show();
+    document.show();
     coordinator->captureArea(QuickAction::redact);
     SelectionView* view = awaitSelector();
     ASSERT_TRUE(view);
-    // Our own windows stay out of the screenshot and come back afterwards.
+    // Our overlays stay out of the screenshot and come back afterwards; document windows
+    // are left alone.
     EXPECT_EQ(grabs, int(QGuiApplication::screens().size()));
     EXPECT_FALSE(shownWhileGrabbing);
     EXPECT_TRUE(bystander.isVisible());
+    EXPECT_TRUE(documentShownWhileGrabbing);
+    document.hide();
     EXPECT_TRUE(view->hasFrozenImage());
 
     dragOn(view, {300, 20}, {40, 150});
@@ -242,6 +255,34 @@ TEST_F(CaptureCoordinatorTest, ImageFilesOpenAtTheScaleOfTheirResolution)
     EXPECT_EQ(openedElsewhere, QStringList{text});
 }
 
+TEST_F(CaptureCoordinatorTest, OpenedMoviesGoToTheVideoEditorAndPicturesToTheImageEditor)
+{
+    QTemporaryDir dir;
+    const QString picture = dir.filePath("shot.png");
+    ASSERT_TRUE(pattern({30, 20}).save(picture));
+    const struct {
+        QString path;
+        bool movie;
+    } cases[] = {{dir.filePath("clip.mp4"), true}, {dir.filePath("Clip.MOV"), true},
+        {dir.filePath("phone.m4v"), true}, {picture, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        opened.clear();
+        openedVideos.clear();
+        coordinator->openImageOrVideo(c.path);
+        if (c.movie) {
+            EXPECT_EQ(openedVideos, QStringList{c.path});
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.empty(); }, 2000));
+            EXPECT_TRUE(openedVideos.isEmpty());
+        }
+    }
+    // The dialog offers both kinds.
+    const QString filter = CaptureCoordinator::imageOrVideoFilter();
+    for (const char* glob : {"*.png", "*.jpg", "*.mp4", "*.mov", "*.m4v"})
+        EXPECT_TRUE(filter.contains(QLatin1String(glob))) << glob;
+}
+
 } // namespace
 
 TEST_F(CaptureCoordinatorTest, RecordingRequestsStartTheRecorderOrStopIt)
@@ -290,6 +331,31 @@ TEST_F(CaptureCoordinatorTest, RecordingRequestsStartTheRecorderOrStopIt)
     coordinator->stopRecordingTask();
     EXPECT_EQ(stops, 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return stops == 2; }, 2000));
+}
+
+TEST_F(CaptureCoordinatorTest, WithoutACompositorTheRecordingAreaIsChosenOnFrozenScreens)
+{
+    // Without a compositor the dimming over the live screens would show black.
+    const struct {
+        bool compositor;
+        bool frozen;
+    } cases[] = {{true, false}, {false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.compositor);
+        compositor = c.compositor;
+        grabs = 0;
+        const size_t before = starts.size();
+        coordinator->toggleRecording(true);
+        SelectionView* view = awaitSelector();
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->hasFrozenImage(), c.frozen);
+        EXPECT_EQ(grabs > 0, c.frozen);
+        // The area recorded is the one chosen either way.
+        dragOn(view, {300, 20}, {40, 150});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return starts.size() == before + 1; }, 2000));
+        EXPECT_EQ(starts.back().rect,
+            QRect(screen->geometry().topLeft() + QPoint(40, 20), QSize(260, 130)));
+    }
 }
 
 TEST_F(CaptureCoordinatorTest, AFinishedRecordingIsFiledAnnouncedAndOpened)

@@ -1,5 +1,6 @@
 #include "meeting/recorder/LegacyTranscriber.h"
 
+#include "core/TextLookup.h"
 #include "meeting/recorder/MeetingAudioFormat.h"
 #include "platform/SpeechDecoder.h"
 
@@ -246,7 +247,8 @@ TEST(LegacyTranscriber, startFailsWithoutAModel)
     const auto error
         = t.start([&](const LivePiece&) { ++calls; }, [&](const QString&) { ++calls; }, {});
     ASSERT_TRUE(error);
-    EXPECT_FALSE(error->isEmpty());
+    // Told as a model that did not load: nothing is forbidden.
+    EXPECT_EQ(*error, L("Không tải được mô hình nhận dạng giọng nói"));
     feedSeconds(t, 2.0, 0.1f);
     t.finish();
     EXPECT_EQ(calls, 0);

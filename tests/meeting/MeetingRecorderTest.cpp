@@ -449,7 +449,11 @@ TEST_F(Recorder, demoMeeting)
     EXPECT_FLOAT_EQ(recorder->levels().value(MeetingChannel::them), 0.7f);
     EXPECT_DOUBLE_EQ(clock->elapsed(), 0);
     EXPECT_TRUE(clock->isRunning());
-    EXPECT_FALSE(prefs->translateLive());
+    // The user's live-translation choice is neither changed nor written over.
+    EXPECT_TRUE(prefs->translateLive());
+    EXPECT_TRUE(QSettings(dir.filePath("settings.ini"), QSettings::IniFormat)
+                    .value("meeting.translate")
+                    .toBool());
     EXPECT_FALSE(recorder->tickerRunning());
     const QUuid first = meeting().id;
 

@@ -52,19 +52,20 @@ TEST(SpeechEngine, choiceByLocale)
         const char* locale;
         SpeechEngineKind kind;
     };
-    // Only American English has a model on this system; other forms of the identifier
-    // are not rewritten into it.
+    // The English model serves every English; identifiers of another form ("en_US") and
+    // look-alikes ("eng") are not rewritten into it.
     for (const Case& c :
-        {Case{"en-US", SpeechEngineKind::onDevice}, Case{"vi-VN", SpeechEngineKind::unsupported},
-            Case{"en-GB", SpeechEngineKind::unsupported},
-            Case{"en_US", SpeechEngineKind::unsupported}, Case{"en", SpeechEngineKind::unsupported},
-            Case{"", SpeechEngineKind::unsupported}}) {
+        {Case{"en-US", SpeechEngineKind::onDevice}, Case{"en-GB", SpeechEngineKind::onDevice},
+            Case{"en-IN", SpeechEngineKind::onDevice}, Case{"en-AU", SpeechEngineKind::onDevice},
+            Case{"en", SpeechEngineKind::onDevice}, Case{"vi-VN", SpeechEngineKind::unsupported},
+            Case{"en_US", SpeechEngineKind::unsupported},
+            Case{"eng", SpeechEngineKind::unsupported}, Case{"", SpeechEngineKind::unsupported}}) {
         const QString locale = QString::fromLatin1(c.locale);
         EXPECT_EQ(detectSpeechEngine(locale), c.kind) << c.locale;
         const auto transcriber = makeLiveTranscriber(locale, {});
         EXPECT_EQ(transcriber != nullptr, c.kind == SpeechEngineKind::onDevice) << c.locale;
         if (transcriber) {
-            EXPECT_EQ(transcriber->engineDescription(), "PocketSphinx (" + locale + ")");
+            EXPECT_EQ(transcriber->engineDescription(), "PocketSphinx (en-US)") << c.locale;
         }
     }
     EXPECT_NE(speechEngineLabel(SpeechEngineKind::onDevice),

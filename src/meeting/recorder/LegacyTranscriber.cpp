@@ -56,9 +56,9 @@ std::optional<QString> LegacyTranscriber::start(PieceHandler onPiece, ErrorHandl
     QString detail;
     std::unique_ptr<SpeechDecoder> decoder = m_makeDecoder(&detail);
     if (!decoder) {
-        // Recognition is allowed exactly when the engine has a model for the language.
+        // Nothing forbids recognition here: the model is missing or broken.
         qWarning() << "speech recognition for" << m_locale << "unavailable:" << detail;
-        return L("Chưa cho phép Nhận dạng giọng nói");
+        return L("Không tải được mô hình nhận dạng giọng nói");
     }
     const QStringList rejected = decoder->rejectedWords();
     if (!rejected.isEmpty())

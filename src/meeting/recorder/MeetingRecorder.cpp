@@ -698,7 +698,7 @@ void MeetingRecorder::startDemoLive()
     }
     m_volatile = {{MeetingChannel::them, {{0, QStringLiteral("nhé, còn ảnh chụp màn hình thì")}}}};
     emit volatileChanged();
-    m_prefs.setTranslateLive(false);
+    // The user's translation choice stays as it is: the demo only shows, it sets nothing.
 }
 
 void MeetingRecorder::finishStart(std::shared_ptr<Start> st)

@@ -15,10 +15,17 @@ QString speechEngineLabel(SpeechEngineKind kind)
     return L("Máy tính này chưa nghe được ngôn ngữ này");
 }
 
+QString speechModelLocale(const QString& locale)
+{
+    if (locale == QLatin1String("en") || locale.startsWith(QLatin1String("en-")))
+        return QStringLiteral("en-US");
+    return locale;
+}
+
 SpeechEngineKind detectSpeechEngine(const QString& locale)
 {
-    return SpeechDecoder::hasModel(locale) ? SpeechEngineKind::onDevice
-                                           : SpeechEngineKind::unsupported;
+    return SpeechDecoder::hasModel(speechModelLocale(locale)) ? SpeechEngineKind::onDevice
+                                                              : SpeechEngineKind::unsupported;
 }
 
 std::shared_ptr<LiveTranscriber> makeLiveTranscriber(
@@ -26,5 +33,5 @@ std::shared_ptr<LiveTranscriber> makeLiveTranscriber(
 {
     if (detectSpeechEngine(locale) == SpeechEngineKind::unsupported)
         return nullptr;
-    return LegacyTranscriber::forLocale(locale, vocabulary);
+    return LegacyTranscriber::forLocale(speechModelLocale(locale), vocabulary);
 }

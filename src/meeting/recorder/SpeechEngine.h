@@ -13,7 +13,11 @@ enum class SpeechEngineKind { onDevice, unsupported };
 // Shown under a channel's language picker.
 QString speechEngineLabel(SpeechEngineKind kind);
 
-// The engine for a locale identifier, taken exactly as given ("en-US").
+// The locale whose model serves `locale`: the English model serves English and every
+// regional English ("en-GB", "en-IN"); other identifiers are taken exactly as given.
+QString speechModelLocale(const QString& locale);
+
+// The engine for a locale identifier.
 SpeechEngineKind detectSpeechEngine(const QString& locale);
 
 // A transcriber for the locale, or nothing when no engine serves it. Cheap: the engine

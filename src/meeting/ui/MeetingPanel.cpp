@@ -94,6 +94,12 @@ void MeetingPanel::orderFront()
         hints_.keepOnEveryDesktop(windowHandle());
 }
 
+void MeetingPanel::orderFrontAndActivate()
+{
+    orderFront();
+    activateWindow();
+}
+
 void MeetingPanel::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
@@ -105,7 +111,10 @@ void MeetingPanel::keyPressEvent(QKeyEvent* event)
 
 void MeetingPanel::mousePressEvent(QMouseEvent* event)
 {
-    // A press that no control took lands on the background, which moves the window.
+    // A press that no control took lands on the background, which takes the keyboard
+    // and moves the window.
+    if (!isActiveWindow())
+        activateWindow();
     if (event->button() == Qt::LeftButton && windowHandle() && windowHandle()->startSystemMove())
         return;
     QWidget::mousePressEvent(event);

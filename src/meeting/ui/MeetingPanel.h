@@ -11,9 +11,10 @@ class PanelWindowHints;
 class QScreen;
 class QSettings;
 
-// The meeting window: a tool window above the others on every desktop, shown without
-// taking the keyboard from the window in front. Escape and the close button only hide
-// it; the recording and the mode stay as they are. It remembers where it was.
+// The meeting window: a tool window above the others on every desktop. Opened by the
+// user it takes the keyboard; brought forward by a finished meeting it leaves the
+// keyboard where it is. Escape and the close button only hide it; the recording and the
+// mode stay as they are. It remembers where it was.
 class MeetingPanel : public QWidget
 {
     Q_OBJECT
@@ -32,6 +33,10 @@ public:
 
     // Shows the window above the others without activating it.
     void orderFront();
+    // Shows it above the others and makes it the active window, so that Escape and the
+    // setup's keys work at once. On X11 Qt asks the window manager with the time of the
+    // user's last input, once the window is mapped.
+    void orderFrontAndActivate();
 
     MeetingRootView* rootView() const { return root_; }
 

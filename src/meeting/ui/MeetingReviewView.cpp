@@ -142,10 +142,25 @@ MeetingReviewView::MeetingReviewView(
     player_
         = std::make_unique<MeetingPlayer>(played, store_.folderPath(played.id), hooks_.output());
 
-    if (meeting_)
+    if (meeting_) {
         build();
-    else
+        connect(&store_, &MeetingStore::meetingsChanged, this, &MeetingReviewView::followStore);
+    } else {
         buildNotFound();
+    }
+}
+
+void MeetingReviewView::followStore()
+{
+    const std::optional<Meeting> stored = store_.meeting(id_);
+    // Gone from the store (deleted elsewhere): the review keeps what it shows.
+    if (!stored || stored == meeting_)
+        return;
+    meeting_ = stored;
+    // A title being typed is the newest; the store has it a keystroke later.
+    if (!titleField_->hasFocus() && titleField_->text() != meeting_->title)
+        titleField_->setText(meeting_->title);
+    emit meetingChanged();
 }
 
 MeetingReviewView::~MeetingReviewView() = default;

@@ -27,8 +27,9 @@ class TextTabs;
 
 // A finished meeting in the meeting window: its title to edit, a header line, the
 // transcript and minutes tabs, playback, a menu to show or delete its folder, and short
-// confirmation messages. The view keeps its own copy of the meeting, read once from the
-// store, and saves every edit through the store at once.
+// confirmation messages. The view keeps its own copy of the meeting, saves every edit
+// through the store at once, and takes up what others store for the meeting (minutes
+// written in the background, translations) as soon as the store has it.
 class MeetingReviewView : public QWidget
 {
     Q_OBJECT
@@ -147,6 +148,8 @@ private:
     // Applies `edit` to a copy of the meeting and commits it; nothing without a meeting.
     void change(const std::function<void(Meeting&)>& edit);
     void placeFlash();
+    // Takes the store's copy of the meeting when it differs from the view's.
+    void followStore();
 
     const QUuid id_;
     MeetingStore& store_;

@@ -57,13 +57,19 @@ protected:
 class StartButton : public PaintedButton
 {
 public:
-    StartButton(const QString& hotKey, QWidget* parent)
+    explicit StartButton(QWidget* parent)
         : PaintedButton(parent)
-        , hotKey_(hotKey)
     {
         setText(L("Bắt đầu ghi"));
         setFixedHeight(42);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    QString hotKey() const { return hotKey_; }
+    void setHotKey(const QString& hotKey)
+    {
+        hotKey_ = hotKey;
+        update();
     }
 
 protected:
@@ -133,7 +139,8 @@ MeetingSetupView::MeetingSetupView(Services services, QWidget* parent)
     sources_ = new SetupSourcesCard(s_.prefs, state_, s_.openSoundSettings, s_.appIcon);
     column->addWidget(new Card(sources_, content));
     column->addSpacing(12);
-    options_ = new SetupOptionsCard(s_.prefs, s_.targetLanguageName);
+    options_ = new SetupOptionsCard(
+        s_.prefs, s_.targetLanguageName ? s_.targetLanguageName() : QString());
     column->addWidget(new Card(options_, content));
 
     problems_ = new QVBoxLayout;
@@ -160,7 +167,7 @@ MeetingSetupView::MeetingSetupView(Services services, QWidget* parent)
     auto* startArea = new QVBoxLayout;
     startArea->setContentsMargins(20, 10, 20, 14);
     startArea->setSpacing(8);
-    start_ = new StartButton(s_.hotKeyText, this);
+    start_ = new StartButton(this);
     connect(start_, &QAbstractButton::clicked, this, [this] {
         if (s_.start)
             s_.start();
@@ -194,13 +201,17 @@ MeetingSetupView::MeetingSetupView(Services services, QWidget* parent)
         &s_.recorder, &MeetingRecorder::problemsChanged, this, &MeetingSetupView::updateProblems);
     connect(&s_.store, &MeetingStore::meetingsChanged, this, &MeetingSetupView::updateRecent);
 
+    if (s_.watchTexts)
+        s_.watchTexts(this, [this] { updateTexts(); });
+
     updateProblems();
     updateRecent();
     updateStart();
+    updateTexts();
 }
 
-MeetingSetupView::Services MeetingSetupView::systemServices(
-    std::function<bool()> sourceExists, std::function<void(const QUuid&)> openMeeting)
+MeetingSetupView::Services MeetingSetupView::systemServices(std::function<bool()> sourceExists,
+    std::function<void(const QUuid&)> openMeeting, std::function<void()> start)
 {
     MeetingSetupChecks checks;
     checks.runningMeetingApps = [] {
@@ -214,15 +225,34 @@ MeetingSetupView::Services MeetingSetupView::systemServices(
     checks.engine = [](const QString& locale) { return detectSpeechEngine(locale); };
     checks.background
         = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); };
-    const auto combo = Shortcuts::shared().combo(ShortcutAction::meeting);
-    MeetingRecorder& recorder = MeetingRecorder::shared();
-    return Services{MeetingPrefs::shared(), recorder, MeetingStore::shared(), checks,
-        [&recorder] { recorder.start(); }, std::move(openMeeting),
+    return Services{MeetingPrefs::shared(), MeetingRecorder::shared(), MeetingStore::shared(),
+        checks, std::move(start), std::move(openMeeting),
         // Started from its desktop entry with an argument list, never through a shell.
         [] { return Workspace::shared().launchApplication(QStringLiteral("pavucontrol")); },
         [](const QString& id) { return appIcon(id); },
-        Language::nameFor(AppSettings::shared().targetLang()),
-        combo ? combo->display() : QString()};
+        [] { return Language::nameFor(AppSettings::shared().targetLang()); },
+        [] {
+            const auto combo = Shortcuts::shared().combo(ShortcutAction::meeting);
+            return combo ? combo->display() : QString();
+        },
+        [](QObject* context, std::function<void()> changed) {
+            QObject::connect(&AppSettings::shared(), &AppSettings::targetLangChanged, context,
+                [changed] { changed(); });
+            QObject::connect(&Shortcuts::shared(), &Shortcuts::shortcutsChanged, context,
+                [changed] { changed(); });
+        }};
+}
+
+QString MeetingSetupView::startHotKey() const
+{
+    return static_cast<StartButton*>(start_)->hotKey();
+}
+
+void MeetingSetupView::updateTexts()
+{
+    if (s_.targetLanguageName)
+        options_->setTargetLanguageName(s_.targetLanguageName());
+    static_cast<StartButton*>(start_)->setHotKey(s_.hotKeyText ? s_.hotKeyText() : QString());
 }
 
 bool MeetingSetupView::canStart(bool useMic, SourceStatus mic, bool useSystem, SourceStatus system)

@@ -40,10 +40,14 @@ public:
         std::function<bool()> openSoundSettings;
         // An installed application's icon, by its id.
         std::function<QPixmap(const QString&)> appIcon;
-        // The name of the language translations are made into.
-        QString targetLanguageName;
-        // The meeting hot key as shown, empty when it is switched off.
-        QString hotKeyText;
+        // The name of the language translations are made into, and the meeting hot key as
+        // shown (empty when it is switched off): read when the view is made and again
+        // whenever `watchTexts` reports a change.
+        std::function<QString()> targetLanguageName;
+        std::function<QString()> hotKeyText;
+        // Calls `changed`, while `context` lives, after each change of the translation
+        // language or of the shortcuts.
+        std::function<void(QObject* context, std::function<void()> changed)> watchTexts;
     };
 
     static constexpr int refreshIntervalMs = 1500;
@@ -52,11 +56,12 @@ public:
     explicit MeetingSetupView(Services services, QWidget* parent = nullptr);
 
     // The program's own: the shared settings, recorder and store, this system's checks
-    // (run on the thread pool), the recorder's start, the sound settings program, the
-    // current meeting hot key and translation language. `sourceExists` answers whether
-    // the sound server has an input; `openMeeting` opens a review.
-    static Services systemServices(
-        std::function<bool()> sourceExists, std::function<void(const QUuid&)> openMeeting);
+    // (run on the thread pool), the sound settings program, the current meeting hot key
+    // and translation language. `sourceExists` answers whether the sound server has an
+    // input; `openMeeting` opens a review; `start` is the meeting window's start, which
+    // shows the meeting live and falls back to this screen when the start fails.
+    static Services systemServices(std::function<bool()> sourceExists,
+        std::function<void(const QUuid&)> openMeeting, std::function<void()> start);
 
     // At least one chosen source can deliver sound; a source not checked yet counts.
     static bool canStart(bool useMic, SourceStatus mic, bool useSystem, SourceStatus system);
@@ -69,6 +74,8 @@ public:
     SetupSourcesCard* sourcesCard() const { return sources_; }
     SetupOptionsCard* optionsCard() const { return options_; }
     QAbstractButton* startButton() const { return start_; }
+    // The hot key the start button shows.
+    QString startHotKey() const;
     QList<QLabel*> problemLines() const;
     QList<QAbstractButton*> recentRows() const;
     QTimer* refreshTimer() const { return timer_; }
@@ -83,6 +90,7 @@ private:
     void updateProblems();
     void updateRecent();
     void updateStart();
+    void updateTexts();
 
     Services s_;
     MeetingSetupState state_;

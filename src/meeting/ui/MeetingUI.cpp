@@ -68,7 +68,7 @@ void MeetingUI::show(std::optional<Mode> mode)
 
     if (!panel_)
         panel_ = new MeetingPanel(*this, control_, settings_, hints_);
-    panel_->orderFront();
+    panel_->orderFrontAndActivate();
 }
 
 void MeetingUI::openReview(const QUuid& meeting)

@@ -60,10 +60,9 @@ public:
     // The window; nothing before the first show().
     MeetingPanel* panel() const;
 
-    // Brings the window to the front, without taking the keyboard from the window in
-    // front, showing `mode`; without one, the live view while a meeting is under way,
-    // else the setup unless a review is open. The first call makes the window and from
-    // then on finished meetings open their review.
+    // Brings the window to the front as the active window, showing `mode`; without one,
+    // the live view while a meeting is under way, else the setup unless a review is open. The first
+    // call makes the window and from then on finished meetings open their review.
     void show(std::optional<Mode> mode = std::nullopt);
     // A meeting has just finished: its review, in front, when the window exists.
     void openReview(const QUuid& meeting);

@@ -190,3 +190,8 @@ void SetupOptionsCard::setShowMore(bool show)
     }
     fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
+
+void SetupOptionsCard::setTargetLanguageName(const QString& name)
+{
+    translateTitle_->setText(L("Dịch song song sang %@", name));
+}

@@ -25,6 +25,8 @@ public:
     void setShowMore(bool show);
 
     QLabel* translateTitle() const { return translateTitle_; }
+    // Names the language of the live translations in the switch's title.
+    void setTargetLanguageName(const QString& name);
     Switch* translateSwitch() const { return translateSwitch_; }
     Switch* echoSwitch() const { return echoSwitch_; }
     QAbstractButton* advancedToggle() const { return advancedToggle_; }

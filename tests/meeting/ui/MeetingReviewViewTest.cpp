@@ -138,6 +138,33 @@ TEST_F(Review, everyEditIsSavedAtOnce)
     EXPECT_EQ(view->meeting(), onDisk());
 }
 
+TEST_F(Review, anOpenReviewFollowsWhatOthersStoreForItsMeeting)
+{
+    auto view = review(stored.id);
+    view->show();
+    int changes = 0;
+    QObject::connect(view.get(), &MeetingReviewView::meetingChanged, [&] { ++changes; });
+
+    // Minutes and a new title written elsewhere (the minutes command, another window).
+    Meeting elsewhere = stored;
+    elsewhere.title = QStringLiteral("Launch plan");
+    elsewhere.summary = MeetingSummary{QStringLiteral("We ship on Monday."), {}, {}, {}};
+    store.save(elsewhere);
+    EXPECT_EQ(view->meeting(), elsewhere);
+    EXPECT_EQ(view->titleField()->text(), "Launch plan");
+    EXPECT_EQ(changes, 1);
+
+    // Another meeting's save, and the review's own edits, change nothing more.
+    Meeting other = stored;
+    other.id = QUuid::createUuid();
+    store.save(other);
+    EXPECT_EQ(changes, 1);
+    view->toggleStar(stored.turns[0].id);
+    EXPECT_EQ(changes, 2);
+    EXPECT_TRUE(onDisk().turns[0].starred);
+    EXPECT_EQ(onDisk().summary->overview, "We ship on Monday.");
+}
+
 TEST_F(Review, speakersAreAddedAndRenamedThroughThePrompt)
 {
     for (int i = 1; i < 7; ++i)

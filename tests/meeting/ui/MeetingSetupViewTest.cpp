@@ -87,7 +87,9 @@ protected:
                 return soundSettingsInstalled;
             },
             [this](const QString& id) { return id == iconApp ? icon : QPixmap(); },
-            QStringLiteral("日本語"), QStringLiteral("Ctrl+Alt+M")});
+            [this] { return languageName; }, [this] { return hotKey; },
+            [this](
+                QObject*, std::function<void()> changed) { textsChanged = std::move(changed); }});
         view->resize(520, 760);
         return view;
     }
@@ -118,6 +120,10 @@ protected:
     QPixmap icon = QPixmap(16, 16);
     int starts = 0;
     int soundSettingsOpened = 0;
+    // What the settings and the shortcut table hold now; `textsChanged` tells of a change.
+    QString languageName = QStringLiteral("日本語");
+    QString hotKey = QStringLiteral("Ctrl+Alt+M");
+    std::function<void()> textsChanged;
     QList<QUuid> opened;
 };
 
@@ -403,4 +409,25 @@ TEST_F(Setup, RecentListShowsTheFiveNewest)
     QTest::mouseClick(rows[0], Qt::LeftButton);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0], store->meetings().first().id);
+}
+
+TEST_F(Setup, TranslationLanguageAndHotKeyFollowTheirSettings)
+{
+    // The view is made once and kept: later changes must reach it while it lives.
+    auto view = makeView();
+    view->show();
+    QLabel* title = view->optionsCard()->translateTitle();
+    EXPECT_EQ(title->text(), L("Dịch song song sang %@", "日本語"));
+    EXPECT_EQ(view->startHotKey(), "Ctrl+Alt+M");
+
+    languageName = QStringLiteral("Deutsch");
+    hotKey = QStringLiteral("Alt+Shift+7");
+    textsChanged();
+    EXPECT_EQ(title->text(), L("Dịch song song sang %@", "Deutsch"));
+    EXPECT_EQ(view->startHotKey(), "Alt+Shift+7");
+
+    // A hot key switched off leaves the button without one.
+    hotKey.clear();
+    textsChanged();
+    EXPECT_EQ(view->startHotKey(), QString());
 }
