@@ -7,9 +7,9 @@
 // VX_BENCH_WRITE=<file.png> also writes the band at zoom 1, to look at.
 #include "bench/OffscreenMain.h"
 #include "support/fake/FakeMainQueue.h"
+#include "ui/Theme.h"
 #include "video/FakeMediaPlayer.h"
 #include "video/VideoDoc.h"
-#include "videoeditor/VEPalette.h"
 #include "videoeditor/timeline/VETimeline.h"
 
 #include <QApplication>
@@ -96,7 +96,7 @@ void BM_PanelFillReference(benchmark::State& state)
     QImage target(f.timeline->size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         QPainter p(&target);
-        p.fillRect(target.rect(), VEPalette::panel());
+        p.fillRect(target.rect(), Theme::Editor::panel());
         p.end();
         benchmark::DoNotOptimize(target.constBits());
     }
