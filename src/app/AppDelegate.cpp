@@ -14,6 +14,7 @@
 #include "app/TrustWatch.h"
 #include "capture/CaptureBar.h"
 #include "capture/CaptureCoordinator.h"
+#include "capture/CaptureDebug.h"
 #include "capture/CaptureFiles.h"
 #include "capture/CaptureTab.h"
 #include "capture/RecordingPill.h"
@@ -435,8 +436,15 @@ void AppDelegate::addDebugCommands()
     });
     addSelectionCommands();
     addTranslateCommands();
-    addCaptureCommands();
-    addEditorCommands();
+    CaptureDebug::addCommands(
+        debugCommands_, services_.capture,
+        [this] {
+            if (captureBar_)
+                captureBar_->show();
+        },
+        this);
+    vx::EditorDebug::addCommands(debugCommands_, services_.editors);
+    vx::VideoDebugHooks::addCommands(debugCommands_, services_.videoEditors);
     addMeetingCommands(debugCommands_, this, meetingEntry(), services_.meetingStore,
         [this] { return notch_ && notch_->model().meeting(); });
 }
@@ -519,62 +527,6 @@ void AppDelegate::setUpMeetingViews()
     pill->setNotchSize(notch_->model().notchSize());
     connect(&notch_->model(), &NotchModel::notchSizeChanged, pill, &MeetingPill::setNotchSize);
     notch_->rootView()->setMeetingPill(pill);
-}
-
-void AppDelegate::addCaptureCommands()
-{
-    debugCommands_.add(QStringLiteral("capturebar"), [this](const QString&) {
-        if (captureBar_)
-            captureBar_->show();
-    });
-    debugCommands_.add(QStringLiteral("capreq"),
-        [](const QString&) { CaptureCoordinator::ensureScreenCaptureAccess(); });
-    debugCommands_.add(QStringLiteral("fullshot"),
-        [this](const QString&) { services_.capture.captureFullScreen(); });
-    debugCommands_.add(QStringLiteral("recfull"),
-        [this](const QString&) { services_.capture.toggleRecording(false); });
-    debugCommands_.add(QStringLiteral("recstop"),
-        [this](const QString&) { services_.capture.stopRecordingTask(); });
-    debugCommands_.add(QStringLiteral("editor"), [this](const QString& path) {
-        if (!path.isEmpty())
-            services_.capture.openImage(path);
-    });
-    debugCommands_.add(QStringLiteral("video"), [this](const QString& path) {
-        if (!path.isEmpty())
-            services_.videoEditors.open(path);
-    });
-    vx::VideoDebugHooks::addCommands(debugCommands_, services_.videoEditors);
-    // The picture the editor was last handed, as a private PNG at the given path, so that
-    // scripts can check a capture pixel for pixel.
-    debugCommands_.add(QStringLiteral("lastcapture"), [this](const QString& path) {
-        const auto& handOff = services_.capture.lastHandOff();
-        if (path.isEmpty() || !handOff)
-            return;
-        const QImage image = handOff->image;
-        BackgroundJob<bool>::run(
-            this,
-            [path, image](JobControl&) {
-                QSaveFile file(path);
-                return file.open(QIODevice::WriteOnly) && image.save(&file, "PNG")
-                    && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-                    && file.commit();
-            },
-            [path](bool written) {
-                if (written)
-                    debugLog(QStringLiteral("lastcapture -> %1").arg(path));
-            });
-    });
-}
-
-void AppDelegate::addEditorCommands()
-{
-    // Both work on the front editor and do nothing without one.
-    debugCommands_.add(QStringLiteral("annotate"), [this](const QString& path) {
-        vx::EditorDebug::runDemoAnnotations(services_.editors, path);
-    });
-    debugCommands_.add(QStringLiteral("annotsmart"), [this](const QString& argument) {
-        vx::EditorDebug::applyActions(services_.editors, argument);
-    });
 }
 
 void AppDelegate::addSelectionCommands()

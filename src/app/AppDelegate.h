@@ -102,10 +102,8 @@ private:
     void openTranslateTab() override;
 
     void addDebugCommands();
-    void addEditorCommands();
     void addSelectionCommands();
     void addTranslateCommands();
-    void addCaptureCommands();
     // The capture hot keys and tray items; the area and text captures pass the screen
     // permission here, the full-screen capture passes it itself.
     void captureArea();

@@ -205,13 +205,15 @@ AppServices::AppServices()
 
     // The picture analyses start with the first editor that needs them.
     auto analysis = std::make_shared<std::unique_ptr<ImageAnalysis>>();
-    editors.prepareDocument = [this, analysis](vx::EditorDoc& doc) {
+    editors.setDocumentServices([this, analysis] {
         if (!*analysis)
             *analysis = std::make_unique<ImageAnalysis>(ocr, ImageAnalysis::Engines::system());
-        doc.smarts = vx::EditorDoc::Smarts::system(**analysis, translator, settings);
-        doc.clips = &clipboardStore;
-        doc.onPictureWritten = [this] { refreshRecentCaptures(); };
-    };
+        vx::EditorDoc::Services services;
+        services.smarts = vx::EditorDoc::Smarts::system(**analysis, translator, settings);
+        services.clips = &clipboardStore;
+        services.pictureWritten = [this] { refreshRecentCaptures(); };
+        return services;
+    });
     editors.pinImage
         = [](const QImage& image, double scale) { PinnedImageWindow::pin(image, scale); };
 

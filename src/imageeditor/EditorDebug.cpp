@@ -1,5 +1,6 @@
 #include "imageeditor/EditorDebug.h"
 
+#include "core/DebugInterpreter.h"
 #include "core/DebugLog.h"
 #include "core/TextLookup.h"
 #include "imageeditor/EditorDoc.h"
@@ -149,6 +150,14 @@ void EditorDebug::applyActions(EditorWindowController& editors, const QString& a
             runStep(doc, list, path);
         },
         Qt::QueuedConnection);
+}
+
+void EditorDebug::addCommands(DebugInterpreter& commands, EditorWindowController& editors)
+{
+    commands.add(QStringLiteral("annotate"),
+        [&editors](const QString& path) { runDemoAnnotations(editors, path); });
+    commands.add(QStringLiteral("annotsmart"),
+        [&editors](const QString& argument) { applyActions(editors, argument); });
 }
 
 } // namespace vx

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class DebugInterpreter;
+
 namespace vx
 {
 
@@ -19,6 +21,9 @@ void runDemoAnnotations(EditorWindowController& editors, const QString& path);
 // smart action in turn, waiting for the one before to finish, logs the state after each
 // and writes the picture at the end when a path was given.
 void applyActions(EditorWindowController& editors, const QString& argument);
+
+// The commands "annotate" (runDemoAnnotations) and "annotsmart" (applyActions).
+void addCommands(DebugInterpreter& commands, EditorWindowController& editors);
 
 } // namespace EditorDebug
 

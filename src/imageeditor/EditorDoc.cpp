@@ -12,17 +12,23 @@
 namespace vx
 {
 
-EditorDoc::EditorDoc(
-    const QImage& image, double scale, MainQueue& queue, Pasteboard& pasteboard, QObject* parent)
+EditorDoc::EditorDoc(const QImage& image, double scale, MainQueue& queue, Pasteboard& pasteboard,
+    Services services, QObject* parent)
     : QObject(parent)
     , queue_(queue)
     , pasteboard_(pasteboard)
+    , services_(std::move(services))
     , base_(image)
     , scale_(scale)
     , original_(image)
 {
     setWidth(3 * scale);
     pixelated_ = ImageEffects::pixellate(image);
+}
+
+EditorDoc::EditorDoc(const QImage& image, double scale, MainQueue& queue, Pasteboard& pasteboard)
+    : EditorDoc(image, scale, queue, pasteboard, Services{})
+{
 }
 
 void EditorDoc::setAnnots(std::vector<Annot> annots)
@@ -120,30 +126,19 @@ EditorDoc::Snapshot EditorDoc::current() const
 
 void EditorDoc::pushUndo()
 {
-    undoStack_.push_back(current());
-    if (undoStack_.size() > size_t(kUndoLimit))
-        undoStack_.erase(undoStack_.begin());
-    redoStack_.clear();
-}
-
-void EditorDoc::moveSnapshot(std::vector<Snapshot>& from, std::vector<Snapshot>& to)
-{
-    if (from.empty())
-        return;
-    Snapshot entry = std::move(from.back());
-    from.pop_back();
-    to.push_back(current());
-    restore(entry);
+    history_.record(current());
 }
 
 void EditorDoc::undo()
 {
-    moveSnapshot(undoStack_, redoStack_);
+    if (const std::optional<Snapshot> previous = history_.undo(current()))
+        restore(*previous);
 }
 
 void EditorDoc::redo()
 {
-    moveSnapshot(redoStack_, undoStack_);
+    if (const std::optional<Snapshot> next = history_.redo(current()))
+        restore(*next);
 }
 
 void EditorDoc::restore(const Snapshot& snapshot)

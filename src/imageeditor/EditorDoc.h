@@ -3,6 +3,7 @@
 #include "capture/ImageSmarts.h"
 #include "clipboard/ClipItem.h"
 #include "core/MainQueue.h"
+#include "core/SnapshotHistory.h"
 #include "imageeditor/Annot.h"
 #include "media/Backdrop.h"
 #include "media/PixelBuffer.h"
@@ -47,10 +48,59 @@ public:
     static constexpr int kUndoLimit = 100;
     static constexpr int kToastMs = 1800;
 
+    // The analyses and the translator the smart actions use. Each delivers its answer
+    // later on the GUI thread, and not at all once `receiver` is gone.
+    struct Smarts {
+        template <typename T> using Deliver = std::function<void(T)>;
+        using Translated = std::function<void(std::optional<TranslationResult>)>;
+        std::function<void(const QImage&, QObject* receiver, Deliver<QList<ImageSmarts::Line>>)>
+            lines;
+        std::function<void(const QImage&, QObject* receiver, Deliver<QList<QRectF>>)> faceRects;
+        std::function<void(const QImage&, QObject* receiver, Deliver<QList<QRectF>>)>
+            sensitiveRects;
+        // A null image when no subject was found.
+        std::function<void(const QImage&, QObject* receiver, Deliver<QImage>)> removeBackground;
+        // From "auto" into the target, or into the alternate when the text is in the
+        // target already; nothing when the request failed.
+        std::function<void(const QString& text, const QString& to, const QString& alternate,
+            QObject* receiver, Translated)>
+            translateWithAlternate;
+        std::function<void(const QString& text, const QString& from, const QString& to,
+            QObject* receiver, Translated)>
+            translate;
+        std::function<QString()> targetLang;
+        std::function<QString()> secondaryLang;
+
+        static Smarts system(
+            ImageAnalysis& analysis, Translator& translator, AppSettings& settings);
+    };
+
+    // What the document asks of the program around it. A service left empty is a thing
+    // this document cannot do: save as does nothing, reading text finds none, recognised
+    // text is only copied, copies go straight to the clipboard.
+    struct Services {
+        Smarts smarts;
+        // The history that copies go through.
+        ClipboardStore* clips = nullptr;
+        // Where save as writes: the path the user chose, empty when cancelled.
+        std::function<QString(const QString& proposedName)> chooseSavePath;
+        // Reads the text of an image file; `done` runs later on the GUI thread, with
+        // nothing when no text could be read.
+        std::function<void(
+            const QString& imagePath, std::function<void(std::optional<QString>)> done)>
+            recognizeText;
+        // Shows recognised text to the user.
+        std::function<void(const QString& text)> showText;
+        // Told after a picture was written into the pictures folder, for the recent list.
+        std::function<void()> pictureWritten;
+    };
+
     // `scale` is the image's pixels per point; exports record 72 × scale DPI. The picker
     // writes its colour to `pasteboard`; toasts are timed on `queue`.
     EditorDoc(const QImage& image, double scale, MainQueue& queue, Pasteboard& pasteboard,
-        QObject* parent = nullptr);
+        Services services, QObject* parent = nullptr);
+    // A document that asks nothing of the program around it.
+    EditorDoc(const QImage& image, double scale, MainQueue& queue, Pasteboard& pasteboard);
 
     const QImage& base() const { return base_; }
     const QImage& original() const { return original_; }
@@ -87,11 +137,11 @@ public:
     bool showBackdropPanel() const { return showBackdropPanel_; }
     void setShowBackdropPanel(bool shown) { assign(showBackdropPanel_, shown); }
 
-    const std::vector<Snapshot>& undoStack() const { return undoStack_; }
-    const std::vector<Snapshot>& redoStack() const { return redoStack_; }
-
-    // Closes the window; the window controller installs it.
-    std::function<void()> onClose = [] {};
+    // The steps back, oldest first, and forward, the next one last.
+    const std::deque<Snapshot>& undoStack() const { return history_.undoSteps(); }
+    const std::deque<Snapshot>& redoStack() const { return history_.redoSteps(); }
+    bool canUndo() const { return history_.canUndo(); }
+    bool canRedo() const { return history_.canRedo(); }
 
     // The style of the current tool, 0 when none was chosen.
     int currentStyle() const;
@@ -210,47 +260,7 @@ public:
     // file name), empty on success; nothing when the document is gone by then.
     void saveTo(const QString& path, std::function<void(const QString& error)> done);
 
-    // Where save as writes: the path chosen in a dialog, empty when cancelled. Tests put
-    // their own answer here.
-    std::function<QString(const QString& proposedName)> chooseSavePath;
-    // The history that copies go through; none copies straight to the clipboard.
-    ClipboardStore* clips = nullptr;
-    // Reads the text of an image file; `done` runs later on the GUI thread, with nothing
-    // when no text could be read. The program's OCR helper unless a test says otherwise.
-    std::function<void(const QString& imagePath, std::function<void(std::optional<QString>)> done)>
-        recognizeText;
-    // Opens the window that shows recognised text.
-    std::function<void(const QString& text)> showText;
-    // Told after a picture was written into the pictures folder, for the recent list.
-    std::function<void()> onPictureWritten = [] {};
-
-    // The analyses and the translator the smart actions use. Each delivers its answer
-    // later on the GUI thread, and not at all once `receiver` is gone.
-    struct Smarts {
-        template <typename T> using Deliver = std::function<void(T)>;
-        using Translated = std::function<void(std::optional<TranslationResult>)>;
-        std::function<void(const QImage&, QObject* receiver, Deliver<QList<ImageSmarts::Line>>)>
-            lines;
-        std::function<void(const QImage&, QObject* receiver, Deliver<QList<QRectF>>)> faceRects;
-        std::function<void(const QImage&, QObject* receiver, Deliver<QList<QRectF>>)>
-            sensitiveRects;
-        // A null image when no subject was found.
-        std::function<void(const QImage&, QObject* receiver, Deliver<QImage>)> removeBackground;
-        // From "auto" into the target, or into the alternate when the text is in the
-        // target already; nothing when the request failed.
-        std::function<void(const QString& text, const QString& to, const QString& alternate,
-            QObject* receiver, Translated)>
-            translateWithAlternate;
-        std::function<void(const QString& text, const QString& from, const QString& to,
-            QObject* receiver, Translated)>
-            translate;
-        std::function<QString()> targetLang;
-        std::function<QString()> secondaryLang;
-
-        static Smarts system(
-            ImageAnalysis& analysis, Translator& translator, AppSettings& settings);
-    };
-    Smarts smarts;
+    const Services& services() const { return services_; }
 
     // Lays the translation of each text line over it, coloured like the picture, in one
     // undo step; with translations present, takes them all off instead.
@@ -267,6 +277,8 @@ public:
 
 signals:
     void changed();
+    // The picture is safely out and the window may close.
+    void closeRequested();
 
 private:
     template <typename T, typename V> void assign(T& field, V&& value)
@@ -291,11 +303,11 @@ private:
         const QString& emptyMessage, const QString& doneMessage);
     Annot* selectedAnnot();
     const Annot* selectedAnnot() const;
-    void moveSnapshot(std::vector<Snapshot>& from, std::vector<Snapshot>& to);
     Snapshot current() const;
 
     MainQueue& queue_;
     Pasteboard& pasteboard_;
+    Services services_;
 
     QImage base_;
     std::vector<Annot> annots_;
@@ -318,8 +330,8 @@ private:
     std::optional<QImage> blurredCache_;
     std::optional<PixelBuffer> pixelsCache_;
     std::optional<QImage> coverCache_;
-    std::vector<Snapshot> undoStack_;
-    std::vector<Snapshot> redoStack_;
+    // Recorded before each change the user can take back.
+    SnapshotHistory<Snapshot> history_{kUndoLimit};
     QImage original_;
 };
 

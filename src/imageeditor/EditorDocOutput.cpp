@@ -1,28 +1,24 @@
 // What leaves the editor: the exported picture, its encodings, the clipboard and files.
 #include "capture/CaptureFiles.h"
 #include "clipboard/ClipboardStore.h"
-#include "clipboard/OCR.h"
 #include "clipboard/Pasteboard.h"
 #include "core/BackgroundJob.h"
 #include "core/TextLookup.h"
 #include "imageeditor/AnnotRenderer.h"
 #include "imageeditor/EditorDoc.h"
 #include "platform/HeifImages.h"
-#include "translate/TextResultView.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QLocale>
 #include <QMimeData>
 #include <QPointer>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QUrl>
 #include <cmath>
 
@@ -101,8 +97,8 @@ void EditorDoc::copyImage(bool announce)
     if (!image)
         return;
     QPointer<EditorDoc> self(this);
-    QPointer<ClipboardStore> history(clips);
-    const bool throughHistory = clips != nullptr;
+    QPointer<ClipboardStore> history(services_.clips);
+    const bool throughHistory = services_.clips != nullptr;
     BackgroundJob<std::optional<QByteArray>>::run(
         this,
         [picture = *image, scale = scale_](
@@ -149,6 +145,7 @@ int EditorDoc::savingPercent(qint64 pngBytes, qint64 jpegBytes)
 
 void EditorDoc::copyThroughHistory(const ClipItem& clip, QMimeData* direct)
 {
+    ClipboardStore* clips = services_.clips;
     if (!clips) {
         pasteboard_.write(direct);
         return;
@@ -207,7 +204,8 @@ void EditorDoc::compressAndCopy()
             auto* data = new QMimeData;
             data->setUrls({QUrl::fromLocalFile(path)});
             copyThroughHistory(clip, data);
-            onPictureWritten();
+            if (services_.pictureWritten)
+                services_.pictureWritten();
             showToast(L("Đã nén JPG · %@ · nhỏ hơn %@%",
                 QLocale().formattedDataSize(result.jpegBytes, 1, QLocale::DataSizeSIFormat),
                 savingPercent(result.pngBytes, result.jpegBytes)));
@@ -224,11 +222,10 @@ void EditorDoc::copyTextViaOCR()
                                  + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
                                  + QStringLiteral(".png"));
     showToast(L("Đang nhận dạng chữ…"));
-    auto recognize = recognizeText
-        ? recognizeText
-        : [](const QString& file, std::function<void(std::optional<QString>)> done) {
-              OCR::shared().recognize(
-                  file, [done](const std::optional<QString>& text) { done(text); });
+    auto recognize = services_.recognizeText
+        ? services_.recognizeText
+        : [](const QString&, std::function<void(std::optional<QString>)> done) {
+              done(std::nullopt);
           };
     QPointer<EditorDoc> self(this);
     // Delivered to the application, not the document, so that a document closed in the
@@ -255,10 +252,8 @@ void EditorDoc::copyTextViaOCR()
                     auto* data = new QMimeData;
                     data->setText(*text);
                     self->pasteboard_.write(data);
-                    if (self->showText)
-                        self->showText(*text);
-                    else
-                        showTextResult(*text, self->pasteboard_);
+                    if (self->services_.showText)
+                        self->services_.showText(*text);
                     return;
                 }
                 self->showToast(L("Không tìm thấy chữ trong ảnh"));
@@ -298,7 +293,8 @@ void EditorDoc::saveIntoPictures(std::function<void()> afterSaved)
             showToast(L("Không lưu được: %@", error));
             return;
         }
-        onPictureWritten();
+        if (services_.pictureWritten)
+            services_.pictureWritten();
         showToast(L("Đã lưu vào Ảnh › Velmoratix"));
         afterSaved();
     });
@@ -314,20 +310,16 @@ void EditorDoc::copySaveAndClose()
     // The copy and the save run side by side: the save's word (a failure above all) must
     // not be covered by the copy's.
     copyImage(false);
-    saveIntoPictures([this] { onClose(); });
+    saveIntoPictures([this] { emit closeRequested(); });
 }
 
 void EditorDoc::saveAs()
 {
     const QString proposed = L(
         "Ảnh chụp %@.png", QDateTime::currentDateTime().toString(L("yyyy-MM-dd 'lúc' HH.mm.ss")));
-    const QString path = chooseSavePath
-        ? chooseSavePath(proposed)
-        : QFileDialog::getSaveFileName(nullptr, QString(),
-            QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
-                .filePath(proposed),
-            QStringLiteral("PNG (*.png);;JPEG (*.jpg *.jpeg);;"
-                           "HEIC (*.heic);;TIFF (*.tif *.tiff)"));
+    if (!services_.chooseSavePath)
+        return;
+    const QString path = services_.chooseSavePath(proposed);
     if (path.isEmpty())
         return;
     const QString name = QFileInfo(path).fileName();

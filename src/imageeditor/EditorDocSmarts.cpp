@@ -75,11 +75,11 @@ void EditorDoc::translateImage()
         showToast(L("Đã về ảnh gốc"));
         return;
     }
-    if (!smarts.lines)
+    if (!services_.smarts.lines)
         return;
     setBusy(L("Đang nhận dạng chữ…"));
     QPointer<EditorDoc> self(this);
-    smarts.lines(base_, this, [self](QList<ImageSmarts::Line> lines) {
+    services_.smarts.lines(base_, this, [self](QList<ImageSmarts::Line> lines) {
         if (self)
             self->translateLines(lines);
     });
@@ -97,8 +97,9 @@ void EditorDoc::translateLines(const QList<ImageSmarts::Line>& lines)
     for (const ImageSmarts::Line& line : lines)
         texts.append(line.text);
     QPointer<EditorDoc> self(this);
-    smarts.translateWithAlternate(texts.join(u'\n'), smarts.targetLang(), smarts.secondaryLang(),
-        this, [self, lines](std::optional<TranslationResult> answer) {
+    services_.smarts.translateWithAlternate(texts.join(u'\n'), services_.smarts.targetLang(),
+        services_.smarts.secondaryLang(), this,
+        [self, lines](std::optional<TranslationResult> answer) {
             if (!self)
                 return;
             if (!answer) {
@@ -123,7 +124,7 @@ void EditorDoc::translateEachLine(const QList<ImageSmarts::Line>& lines, QString
         return;
     }
     const QString text = lines[translations.size()].text;
-    const QString target = smarts.targetLang();
+    const QString target = services_.smarts.targetLang();
     QPointer<EditorDoc> self(this);
     auto next = [self, lines, translations](const QString& translation) mutable {
         if (!self)
@@ -131,7 +132,7 @@ void EditorDoc::translateEachLine(const QList<ImageSmarts::Line>& lines, QString
         translations.append(translation);
         self->translateEachLine(lines, translations);
     };
-    smarts.translate(text, QStringLiteral("auto"), target, this,
+    services_.smarts.translate(text, QStringLiteral("auto"), target, this,
         [self, text, target, next](std::optional<TranslationResult> answer) mutable {
             if (!self)
                 return;
@@ -139,10 +140,10 @@ void EditorDoc::translateEachLine(const QList<ImageSmarts::Line>& lines, QString
                 next(text);
                 return;
             }
-            const QString secondary = self->smarts.secondaryLang();
+            const QString secondary = self->services_.smarts.secondaryLang();
             const QString detected = answer->sourceLang.toLower();
             if (secondary != target && detected.startsWith(target.toLower().left(2))) {
-                self->smarts.translate(text, detected, secondary, self,
+                self->services_.smarts.translate(text, detected, secondary, self,
                     [text, next](std::optional<TranslationResult> again) mutable {
                         next(again ? again->translated : text);
                     });
@@ -228,24 +229,24 @@ void EditorDoc::runFinder(const QString& busyText,
 
 void EditorDoc::redactFaces()
 {
-    runFinder(L("Đang tìm khuôn mặt…"), smarts.faceRects, L("Không thấy khuôn mặt nào"),
+    runFinder(L("Đang tìm khuôn mặt…"), services_.smarts.faceRects, L("Không thấy khuôn mặt nào"),
         L("Đã che %@ khuôn mặt"));
 }
 
 void EditorDoc::redactSensitiveInfo()
 {
-    runFinder(L("Đang tìm thông tin nhạy cảm…"), smarts.sensitiveRects,
+    runFinder(L("Đang tìm thông tin nhạy cảm…"), services_.smarts.sensitiveRects,
         L("Không thấy email, số điện thoại hay mã số nào"),
         L("Đã che %@ chỗ có thông tin cá nhân"));
 }
 
 void EditorDoc::removeBackground()
 {
-    if (!smarts.removeBackground)
+    if (!services_.smarts.removeBackground)
         return;
     setBusy(L("Đang tách nền…"));
     QPointer<EditorDoc> self(this);
-    smarts.removeBackground(base_, this, [self](QImage cutOut) {
+    services_.smarts.removeBackground(base_, this, [self](QImage cutOut) {
         if (!self)
             return;
         if (cutOut.isNull()) {

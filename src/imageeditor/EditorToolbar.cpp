@@ -187,8 +187,8 @@ void EditorToolbar::paintEvent(QPaintEvent*)
 void EditorToolbar::follow()
 {
     setEnabled(!doc_.busy());
-    undo_->setEnabled(!doc_.undoStack().empty());
-    redo_->setEnabled(!doc_.redoStack().empty());
+    undo_->setEnabled(doc_.canUndo());
+    redo_->setEnabled(doc_.canRedo());
     backdrop_->setActive(doc_.showBackdropPanel());
     const bool translated = doc_.hasTranslation();
     translate_->setActive(translated);

@@ -49,11 +49,7 @@ EditorWindow::EditorWindow(EditorDoc* doc, bool tipsHidden,
     view_ = new EditorView(*doc_, tipsHidden, std::move(pin), this);
     layout->addWidget(view_);
 
-    QPointer<EditorWindow> self(this);
-    doc_->onClose = [self] {
-        if (self)
-            self->close();
-    };
+    connect(doc_, &EditorDoc::closeRequested, this, &QWidget::close);
     // Like a local key monitor: sees the keys of this window before its widgets do.
     qApp->installEventFilter(this);
 }

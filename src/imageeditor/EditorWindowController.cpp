@@ -1,12 +1,16 @@
 #include "imageeditor/EditorWindowController.h"
 
-#include "imageeditor/EditorDoc.h"
+#include "clipboard/OCR.h"
 #include "imageeditor/EditorView.h"
 #include "imageeditor/EditorWindow.h"
+#include "translate/TextResultView.h"
 
+#include <QDir>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
+#include <QStandardPaths>
 
 namespace vx
 {
@@ -29,9 +33,7 @@ EditorWindowController::~EditorWindowController()
 
 EditorWindow* EditorWindowController::open(const QImage& image, QuickAction mode, double scale)
 {
-    auto* doc = new EditorDoc(image, scale, queue_, pasteboard_);
-    if (prepareDocument)
-        prepareDocument(*doc);
+    auto* doc = new EditorDoc(image, scale, queue_, pasteboard_, documentServices());
     auto* window = new EditorWindow(doc, tipsHidden(), pinImage);
     connect(this, &EditorWindowController::tipsHiddenChanged, window,
         [window](bool hidden) { window->view().setTipsHidden(hidden); });
@@ -56,6 +58,34 @@ EditorWindow* EditorWindowController::open(const QImage& image, QuickAction mode
     window->activateWindow();
     window->apply(mode);
     return window;
+}
+
+void EditorWindowController::setDocumentServices(std::function<EditorDoc::Services()> make)
+{
+    makeServices_ = std::move(make);
+}
+
+EditorDoc::Services EditorWindowController::documentServices() const
+{
+    EditorDoc::Services services = makeServices_ ? makeServices_() : EditorDoc::Services{};
+    if (!services.chooseSavePath)
+        services.chooseSavePath = [](const QString& proposedName) {
+            return QFileDialog::getSaveFileName(nullptr, QString(),
+                QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
+                    .filePath(proposedName),
+                QStringLiteral("PNG (*.png);;JPEG (*.jpg *.jpeg);;"
+                               "HEIC (*.heic);;TIFF (*.tif *.tiff)"));
+        };
+    if (!services.recognizeText)
+        services.recognizeText
+            = [](const QString& file, std::function<void(std::optional<QString>)> done) {
+                  OCR::shared().recognize(
+                      file, [done](const std::optional<QString>& text) { done(text); });
+              };
+    if (!services.showText)
+        services.showText = [&pasteboard = pasteboard_](
+                                const QString& text) { showTextResult(text, pasteboard); };
+    return services;
 }
 
 std::function<void(const QImage&, QuickAction, double)> EditorWindowController::opener()

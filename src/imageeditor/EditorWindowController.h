@@ -1,5 +1,6 @@
 #pragma once
 
+#include "imageeditor/EditorDoc.h"
 #include "imageeditor/QuickAction.h"
 
 #include <QImage>
@@ -15,7 +16,6 @@ class QSettings;
 namespace vx
 {
 
-class EditorDoc;
 class EditorWindow;
 
 // Opens the image editors and keeps the list of open ones, the last being the front one.
@@ -32,9 +32,10 @@ public:
         MainQueue& queue, Pasteboard& pasteboard, QSettings& settings, QObject* parent = nullptr);
     ~EditorWindowController() override;
 
-    // Gives each new document what it works with: the analyses, the translator, the
-    // clipboard history. Set by the program at start.
-    std::function<void(EditorDoc&)> prepareDocument;
+    // What each new document works with: the analyses, the translator, the clipboard
+    // history. The save dialog, text recognition and the recognised-text window are
+    // filled in here where `make` leaves them empty. Set by the program at start.
+    void setDocumentServices(std::function<EditorDoc::Services()> make);
     // Floats a picture above every window; none leaves the pin button out.
     std::function<void(const QImage&, double scale)> pinImage;
 
@@ -43,6 +44,10 @@ public:
     EditorWindow* open(const QImage& image, QuickAction mode, double scale);
     // open() as a plain function, for code that must not know this class.
     std::function<void(const QImage&, QuickAction, double)> opener();
+
+    // The services a new document gets: those set by the program, the rest from the
+    // desktop.
+    EditorDoc::Services documentServices() const;
 
     QList<EditorWindow*> openEditors() const;
     // The last editor opened that is still open.
@@ -59,6 +64,7 @@ private:
     MainQueue& queue_;
     Pasteboard& pasteboard_;
     QSettings& settings_;
+    std::function<EditorDoc::Services()> makeServices_;
     QList<QPointer<EditorWindow>> open_;
 };
 

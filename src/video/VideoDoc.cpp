@@ -34,7 +34,7 @@ void VideoDoc::setDuration(double seconds)
 
 void VideoDoc::startHistory()
 {
-    committed_ = snapshot();
+    history_.start(snapshot());
 }
 
 // --- the edit's fields ---------------------------------------------------------------
@@ -160,25 +160,33 @@ void VideoDoc::scheduleRefresh()
 
 void VideoDoc::scheduleCommit()
 {
-    if (restoring_ || !committed_ || gestureHeld_)
+    if (restoring_ || !history_.isStarted())
+        return;
+    history_.changed(queue_.now());
+    if (history_.isGestureHeld())
         return;
     commitWork_.cancel();
-    commitWork_ = queue_.after(kCommitDelayMs, this, [this] { commit(); });
+    commitWork_ = queue_.after(kCommitDelayMs, this, [this] {
+        if (history_.isDue(queue_.now()))
+            commit();
+    });
 }
 
 void VideoDoc::beginGesture()
 {
     // A change made just before belongs to a step of its own.
-    commit();
-    gestureHeld_ = true;
+    commitWork_.cancel();
+    if (history_.isStarted())
+        history_.beginGesture(snapshot());
+    emit changed();
 }
 
 void VideoDoc::endGesture()
 {
-    if (!gestureHeld_)
+    if (!history_.isGestureHeld())
         return;
-    gestureHeld_ = false;
-    commit();
+    history_.endGesture(snapshot());
+    emit changed();
 }
 
 void VideoDoc::setTimelineZoom(double zoom)
@@ -197,42 +205,27 @@ void VideoDoc::commit()
 {
     commitWork_.cancel();
     commitWork_ = WorkItem();
-    if (!committed_)
-        return;
-    Snap now = snapshot();
-    if (now == *committed_)
-        return;
-    if (int(undoStack_.size()) >= kHistoryLimit)
-        undoStack_.erase(undoStack_.begin());
-    undoStack_.push_back(std::move(*committed_));
-    redoStack_.clear();
-    committed_ = std::move(now);
-    canUndo_ = true;
-    canRedo_ = false;
-    emit changed();
+    if (history_.settle(snapshot()))
+        emit changed();
 }
 
 void VideoDoc::undo()
 {
-    commit();
-    if (undoStack_.empty())
+    commitWork_.cancel();
+    const std::optional<Snap> previous = history_.undo(snapshot());
+    if (!previous)
         return;
-    const Snap previous = undoStack_.back();
-    undoStack_.pop_back();
-    redoStack_.push_back(snapshot());
-    restore(previous);
+    restore(*previous);
     showToast(L("Đã hoàn tác"));
 }
 
 void VideoDoc::redo()
 {
-    commit();
-    if (redoStack_.empty())
+    commitWork_.cancel();
+    const std::optional<Snap> next = history_.redo(snapshot());
+    if (!next)
         return;
-    const Snap next = redoStack_.back();
-    redoStack_.pop_back();
-    undoStack_.push_back(snapshot());
-    restore(next);
+    restore(*next);
     showToast(L("Đã làm lại"));
 }
 
@@ -252,9 +245,6 @@ void VideoDoc::restore(const Snap& snap)
         }))
         setSelectedID(std::nullopt);
     restoring_ = false;
-    committed_ = snap;
-    canUndo_ = !undoStack_.empty();
-    canRedo_ = !redoStack_.empty();
     if (current_ < start_ || current_ > end_)
         seek(start_);
     emit changed();

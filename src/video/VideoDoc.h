@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/MainQueue.h"
+#include "core/SnapshotHistory.h"
 #include "media/Backdrop.h"
 #include "video/ClickEvent.h"
 #include "video/ExportChoices.h"
@@ -124,8 +125,8 @@ public:
     // setting, not part of the undo history.
     double timelineZoom() const { return timelineZoom_; }
     void setTimelineZoom(double zoom);
-    bool canUndo() const { return canUndo_; }
-    bool canRedo() const { return canRedo_; }
+    bool canUndo() const { return history_.canUndo(); }
+    bool canRedo() const { return history_.canRedo(); }
     const TimeMap& map() const { return map_; }
     // The edit the frame renderer draws now.
     const VideoEdit& edit() const { return edit_; }
@@ -184,6 +185,7 @@ public:
 
     void applyVolume();
     Snap snapshot() const;
+    // Closes the open undo step now rather than after the pause.
     void commit();
     // A pointer gesture holds the undo commit back until it ends, so that a drag makes
     // one undo step however long the pointer rests on the way.
@@ -287,16 +289,13 @@ private:
     ExportQuality quality_ = ExportQuality::original;
     SidePanel panel_ = SidePanel::item;
     bool showInspector_ = true;
-    bool canUndo_ = false;
-    bool canRedo_ = false;
     TimeMap map_{{}, 0, 0, 1};
     bool refreshPending_ = false;
-    std::optional<Snap> committed_;
-    std::vector<Snap> undoStack_;
-    std::vector<Snap> redoStack_;
+    // Changes within kCommitDelayMs of each other, or within a pointer gesture, are one
+    // step; the timer closes the step once the pause has passed.
+    SnapshotHistory<Snap> history_{kHistoryLimit, kCommitDelayMs};
     WorkItem commitWork_;
     bool restoring_ = false;
-    bool gestureHeld_ = false;
     double timelineZoom_ = 1;
 };
 

@@ -172,6 +172,10 @@ void addCommands(DebugInterpreter& commands, VideoEditorWindowController& editor
                 saving->save(std::move(done));
         };
     };
+    commands.add(QStringLiteral("video"), [&editors](const QString& path) {
+        if (!path.isEmpty())
+            editors.open(path);
+    });
     commands.add(QStringLiteral("videotrim"), [last, saveOf](const QString& argument) {
         if (VideoEditorWindow* window = last())
             trim(window->doc(), saveOf(window), argument);

@@ -21,6 +21,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -49,9 +50,34 @@ struct Output : testing::Test {
     QTemporaryDir dir;
     FakeMainQueue queue;
     Pasteboard pasteboard{QGuiApplication::clipboard()};
-    EditorDoc doc{picture(), 2, queue, pasteboard};
+    // Where save as writes; a test sets it before saving.
+    QString savePath;
+    EditorDoc doc{picture(), 2, queue, pasteboard, saving()};
+    QStringList proposals;
+
+    EditorDoc::Services saving()
+    {
+        EditorDoc::Services services;
+        services.chooseSavePath = [this](const QString& proposed) {
+            proposals.append(proposed);
+            return savePath;
+        };
+        return services;
+    }
 
     void SetUp() override { doc.setAnnots({box()}); }
+
+    // A document on the same picture, copying through `history`.
+    std::unique_ptr<EditorDoc> withHistory(
+        ClipboardStore* history, std::function<void()> pictureWritten = {})
+    {
+        EditorDoc::Services services;
+        services.clips = history;
+        services.pictureWritten = std::move(pictureWritten);
+        auto copying = std::make_unique<EditorDoc>(picture(), 2, queue, pasteboard, services);
+        copying->setAnnots({box()});
+        return copying;
+    }
 
     QString saved(const QString& path)
     {
@@ -140,19 +166,18 @@ TEST_F(Output, WriteIntoAReadOnlyFolderIsReportedAndKeepsTheDocument)
         ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     }
 
-    doc.chooseSavePath = [&](const QString& proposed) {
-        EXPECT_TRUE(proposed.startsWith("Screenshot ")) << proposed.toStdString();
-        EXPECT_TRUE(proposed.endsWith(".png"));
-        return locked + "/shot.png";
-    };
+    savePath = locked + "/shot.png";
     doc.saveAs();
+    ASSERT_EQ(proposals.size(), 1);
+    EXPECT_TRUE(proposals[0].startsWith("Screenshot ")) << proposals[0].toStdString();
+    EXPECT_TRUE(proposals[0].endsWith(".png"));
     ASSERT_TRUE(waitUntil([&] { return doc.toast().has_value(); }));
     EXPECT_TRUE(doc.toast()->startsWith("Couldn't save: ")) << doc.toast()->toStdString();
     EXPECT_FALSE(QFile::exists(locked + "/shot.png"));
     EXPECT_EQ(doc.annots().size(), 1u);
     EXPECT_TRUE(QDir(dir.path()).entryList({"*shot*"}, QDir::Files | QDir::Hidden).isEmpty());
 
-    doc.chooseSavePath = [&](const QString&) { return dir.filePath("shot.png"); };
+    savePath = dir.filePath("shot.png");
     doc.saveAs();
     ASSERT_TRUE(waitUntil([&] { return doc.toast() == QStringLiteral("Saved shot.png"); }));
     EXPECT_EQ(QImage(dir.filePath("shot.png")).size(), QSize(120, 80));
@@ -164,7 +189,11 @@ TEST_F(Output, ResultOfASaveDoesNotReachAClosedDocument)
     bool answered = false;
     closing->saveTo(dir.filePath("late.png"), [&](const QString&) { answered = true; });
     delete closing;
-    QTest::qWait(300);
+    // The write finishes and hands its answer to the event loop; handing it over then
+    // finds the document gone.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(QFile::exists(dir.filePath("late.png")));
     EXPECT_FALSE(answered);
 }
 
@@ -201,7 +230,8 @@ TEST_F(Output, CopyGoesIntoTheHistoryOnce)
 {
     History history(dir.path(), pasteboard);
     auto& store = history.store;
-    doc.clips = store.get();
+    const std::unique_ptr<EditorDoc> copying = withHistory(store.get());
+    EditorDoc& doc = *copying;
     doc.copyImage();
     ASSERT_TRUE(waitUntil([&] { return doc.toast().has_value(); }));
     EXPECT_EQ(doc.toast(), QStringLiteral("Image copied"));
@@ -217,9 +247,10 @@ TEST_F(Output, CopyGoesIntoTheHistoryOnce)
 TEST_F(Output, CompressedCopyIsAJpegFileOnTheClipboard)
 {
     History history(dir.path(), pasteboard);
-    doc.clips = history.store.get();
     bool told = false;
-    doc.onPictureWritten = [&] { told = true; };
+    const std::unique_ptr<EditorDoc> copying
+        = withHistory(history.store.get(), [&] { told = true; });
+    EditorDoc& doc = *copying;
     doc.compressAndCopy();
     ASSERT_TRUE(waitUntil([&] { return doc.toast().has_value(); }));
     EXPECT_TRUE(doc.toast()->startsWith("Compressed to JPG · ")) << doc.toast()->toStdString();
@@ -260,16 +291,17 @@ TEST_F(Output, CopyTextReadsATemporaryPictureAndDeletesIt)
     };
     for (const Case& c : {Case{QStringLiteral("Hello there"), false}, Case{QString(), false},
              Case{std::nullopt, false}, Case{QStringLiteral("late"), true}}) {
-        auto* d = new EditorDoc(picture(), 1, queue, pasteboard);
         QString read;
         QImage seen;
         std::optional<QString> shown;
-        d->recognizeText = [&](const QString& path, auto done) {
+        EditorDoc::Services services;
+        services.recognizeText = [&](const QString& path, auto done) {
             read = path;
             seen = QImage(path);
             QTimer::singleShot(0, qApp, [done, c] { done(c.text); });
         };
-        d->showText = [&](const QString& text) { shown = text; };
+        services.showText = [&](const QString& text) { shown = text; };
+        auto* d = new EditorDoc(picture(), 1, queue, pasteboard, services);
         d->copyTextViaOCR();
         EXPECT_EQ(d->toast(), QStringLiteral("Reading text…"));
         ASSERT_TRUE(waitUntil([&] { return !read.isEmpty(); }));
@@ -299,7 +331,7 @@ TEST_F(Output, DoneClosesOnlyOnceThePictureIsSaved)
     const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
                                .filePath("Velmoratix");
     int closed = 0;
-    doc.onClose = [&] { ++closed; };
+    QObject::connect(&doc, &EditorDoc::closeRequested, [&] { ++closed; });
 
     // The pictures folder taken by a plain file: nothing can be written there.
     QDir(folder).removeRecursively();

@@ -69,7 +69,7 @@ struct Request {
 struct SmartDoc {
     FakeMainQueue queue;
     Pasteboard pasteboard{QGuiApplication::clipboard()};
-    EditorDoc doc{page(), 1, queue, pasteboard};
+    EditorDoc doc{page(), 1, queue, pasteboard, services()};
     QList<Line> lines = kLines;
     QList<QRectF> faces, data;
     QImage cutOut;
@@ -77,9 +77,11 @@ struct SmartDoc {
     std::function<std::optional<TranslationResult>(const Request&)> lineAnswer;
     QList<Request> requests;
 
-    SmartDoc()
+    // Analyses and translations that answer from this fixture's fields.
+    EditorDoc::Services services()
     {
-        EditorDoc::Smarts& s = doc.smarts;
+        EditorDoc::Services services;
+        EditorDoc::Smarts& s = services.smarts;
         s.lines = [this](const QImage&, QObject* r, auto done) { later(r, done, lines); };
         s.faceRects = [this](const QImage&, QObject* r, auto done) { later(r, done, faces); };
         s.sensitiveRects = [this](const QImage&, QObject* r, auto done) { later(r, done, data); };
@@ -98,6 +100,7 @@ struct SmartDoc {
         };
         s.targetLang = [] { return QStringLiteral("vi"); };
         s.secondaryLang = [] { return QStringLiteral("en"); };
+        return services;
     }
 
     // Runs an action until the document is no longer busy.
@@ -278,16 +281,16 @@ TEST_F(Smart, AnswersForAClosedDocumentAreDropped)
 {
     // A source that answers whoever asked, without looking at the receiver: the document's
     // own guard is all that stands between the answer and a freed document.
-    auto* closing = new EditorDoc(page(), 1, queue, pasteboard);
     int translations = 0;
-    closing->smarts = doc.smarts;
-    closing->smarts.lines = [](const QImage&, QObject*, auto done) {
+    EditorDoc::Services services = doc.services();
+    services.smarts.lines = [](const QImage&, QObject*, auto done) {
         QTimer::singleShot(0, qApp, [done] { done(kLines); });
     };
-    closing->smarts.faceRects = [](const QImage&, QObject*, auto done) {
+    services.smarts.faceRects = [](const QImage&, QObject*, auto done) {
         QTimer::singleShot(0, qApp, [done] { done(QList<QRectF>{QRectF(1, 1, 9, 9)}); });
     };
-    closing->smarts.translateWithAlternate = [&](auto&&...) { ++translations; };
+    services.smarts.translateWithAlternate = [&](auto&&...) { ++translations; };
+    auto* closing = new EditorDoc(page(), 1, queue, pasteboard, services);
     closing->translateImage();
     closing->redactFaces();
     delete closing;
@@ -314,8 +317,9 @@ protected:
 
     EditorDoc& open(const QImage& image)
     {
-        doc = std::make_unique<EditorDoc>(image, 1, queue, pasteboard);
-        doc->smarts = EditorDoc::Smarts::system(analysis, translator, appSettings);
+        EditorDoc::Services services;
+        services.smarts = EditorDoc::Smarts::system(analysis, translator, appSettings);
+        doc = std::make_unique<EditorDoc>(image, 1, queue, pasteboard, services);
         return *doc;
     }
 

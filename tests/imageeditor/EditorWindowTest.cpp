@@ -47,20 +47,22 @@ struct Editors : testing::Test {
 
     void SetUp() override
     {
-        controller.prepareDocument = [this](EditorDoc& doc) {
+        controller.setDocumentServices([this] {
+            EditorDoc::Services services;
             const auto finder = [this](const char* name) {
                 return [this, name](const QImage&, QObject*, auto done) {
                     calls << QString::fromLatin1(name);
                     answers.push_back([done] { done(QList<QRectF>{QRectF(10, 10, 30, 20)}); });
                 };
             };
-            doc.smarts.sensitiveRects = finder("sensitive");
-            doc.smarts.faceRects = finder("faces");
-            doc.smarts.lines = [this](const QImage&, QObject*, auto done) {
+            services.smarts.sensitiveRects = finder("sensitive");
+            services.smarts.faceRects = finder("faces");
+            services.smarts.lines = [this](const QImage&, QObject*, auto done) {
                 calls << QStringLiteral("lines");
                 answers.push_back([done] { done({}); });
             };
-        };
+            return services;
+        });
     }
     void TearDown() override
     {
