@@ -112,10 +112,11 @@ MeetingRecorder::~MeetingRecorder()
         m_mic->stop();
     if (m_system)
         m_system->stop();
-    std::set<const ChannelPipeline*> stuck;
+    StopSequence::Late stuck;
     if (m_stopping) {
         // A stop under way may have left a pipeline behind that never answers.
         stuck = m_stopping->late();
+        m_stopping->handOver();
     } else {
         for (const auto& transcriber : std::as_const(m_transcribers))
             transcriber->finish();
@@ -670,20 +671,25 @@ void MeetingRecorder::completeStop()
     // Gone once its last step, which called this, has returned.
     stopping->deleteLater();
     const StopSequence::Late late = stopping->late();
-    std::vector<std::shared_ptr<ChannelPipeline>> pipelines;
-    for (const auto& entry : stopping->pipelines())
-        pipelines.push_back(entry.second);
-    if (!m_meeting) {
+    StopSequence::Pipelines stopped = stopping->handOver();
+    // Only what release() holds may keep a pipeline left behind.
+    const auto release = [this, &stopped, &late](std::function<void()> afterStuck) {
+        std::vector<std::shared_ptr<ChannelPipeline>> pipelines;
+        for (auto& entry : std::exchange(stopped, {}))
+            pipelines.push_back(std::move(entry.second));
         m_pipelines.clear();
         m_transcribers.clear();
-        StopSequence::release(std::move(pipelines), late);
+        StopSequence::release(std::move(pipelines), late, this, std::move(afterStuck));
+    };
+    if (!m_meeting) {
+        release({});
         setPhase(Phase::idle);
         return;
     }
     Meeting copy = *m_meeting;
     copy.turns.removeIf([](const MeetingTurn& t) { return t.text.trimmed().isEmpty(); });
     copy.duration = m_stopElapsed;
-    for (const auto& [channel, pipeline] : stopping->pipelines())
+    for (const auto& [channel, pipeline] : stopped)
         if (const auto start = pipeline->startOffset())
             copy.audioOffsets[MeetingChannels::rawValue(channel)] = *start;
     publish(copy);
@@ -692,14 +698,12 @@ void MeetingRecorder::completeStop()
         m_savedByStop = copy.id;
     }
 
-    m_pipelines.clear();
-    m_transcribers.clear();
     const bool convert = !m_demo && m_sources.finalizeAudio && m_sources.folder;
     const QString folder = convert ? m_sources.folder(copy.id) : QString();
     // A pipeline left behind may still write its file: its audio is converted once it
     // has ended, not while it is being written.
     const bool allEnded = late.empty();
-    StopSequence::release(std::move(pipelines), late, this, [this, convert, folder] {
+    release([this, convert, folder] {
         if (convert)
             m_sources.finalizeAudio(folder);
     });

@@ -36,6 +36,8 @@ StopSequence::StopSequence(Timeouts timeouts, Parts parts, Hooks hooks, QObject*
 {
 }
 
+// A pipeline left behind may never end, and destroying it waits for its thread: only
+// release() may hold its last reference.
 void StopSequence::release(std::vector<std::shared_ptr<ChannelPipeline>> pipelines,
     const Late& stuck, QObject* receiver, std::function<void()> afterStuck)
 {
@@ -50,6 +52,12 @@ void StopSequence::release(std::vector<std::shared_ptr<ChannelPipeline>> pipelin
     auto held = std::make_shared<std::vector<std::shared_ptr<ChannelPipeline>>>(std::move(left));
     onOwnThread(
         receiver, [held] { held->clear(); }, std::move(afterStuck));
+}
+
+StopSequence::Pipelines StopSequence::handOver()
+{
+    m_parts.transcribers.clear();
+    return std::exchange(m_parts.pipelines, {});
 }
 
 void StopSequence::run()
@@ -125,11 +133,13 @@ void StopSequence::drainPipeline(size_t index)
     boundedWait(
         m_timeouts.drain,
         [pipeline](std::function<void()> done) { pipeline->whenQueueDone(std::move(done)); },
-        [this, index, pipeline](bool inTime) {
+        // By index, not by reference: what follows a wait must not keep a pipeline.
+        [this, index](bool inTime) {
+            ChannelPipeline& pipeline = *m_parts.pipelines[index].second;
             if (!inTime)
-                m_late.insert(pipeline.get());
+                m_late.insert(&pipeline);
             // The pipeline feeds it nothing more, even if it catches up later.
-            pipeline->setTranscriber(nullptr);
+            pipeline.setTranscriber(nullptr);
             finishTranscriber(index);
         });
 }
@@ -174,9 +184,9 @@ void StopSequence::closePipeline(size_t index)
             pipeline->close();
             pipeline->whenQueueDone(std::move(done));
         },
-        [this, index, pipeline](bool inTime) {
+        [this, index](bool inTime) {
             if (!inTime)
-                m_late.insert(pipeline.get());
+                m_late.insert(m_parts.pipelines[index].second.get());
             closePipeline(index + 1);
         });
 }

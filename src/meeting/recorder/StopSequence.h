@@ -51,8 +51,10 @@ public:
     StopSequence(Timeouts timeouts, Parts parts, Hooks hooks, QObject* parent = nullptr);
     void run();
 
-    const Pipelines& pipelines() const { return m_parts.pipelines; }
     const Late& late() const { return m_late; }
+    // Gives up the sequence's hold on what it stopped and returns the pipelines: a
+    // pipeline left behind must lose its last reference in release(), not here.
+    Pipelines handOver();
 
     // Lets go of pipelines; one in `stuck` may never end, and destroying it waits for its
     // thread, so its last reference goes on a thread of its own, after which `afterStuck`
