@@ -61,3 +61,33 @@ bool JobState::claimDelivery()
     delivered_ = true;
     return true;
 }
+
+namespace
+{
+using Next = std::function<void()>;
+
+BackgroundJob<Next>::Work asJob(std::function<Next()> work)
+{
+    return [work = std::move(work)](JobControl&) { return work(); };
+}
+
+void runNext(Next next)
+{
+    if (next)
+        next();
+}
+} // namespace
+
+Offload Offloads::pool()
+{
+    return [](QObject* receiver, std::function<Next()> work) {
+        BackgroundJob<Next>::run(receiver, asJob(std::move(work)), runNext);
+    };
+}
+
+Offload Offloads::ownThread()
+{
+    return [](QObject* receiver, std::function<Next()> work) {
+        BackgroundJob<Next>::runOnOwnThread(receiver, asJob(std::move(work)), runNext);
+    };
+}

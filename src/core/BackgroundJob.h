@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 // What a running job sees of the one who started it: whether the work was called off,
 // and a place to report how far it got. Safe to use from the worker thread.
@@ -84,16 +85,18 @@ public:
     static BackgroundJob run(QObject* receiver, Work work, Done done, Progress progress = {},
         QThreadPool* pool = nullptr)
     {
-        BackgroundJob job;
-        job.state_ = std::make_shared<State>(receiver, std::move(progress));
-        job.state_->done = std::move(done);
-        std::shared_ptr<State> state = job.state_;
-        (pool ? pool : QThreadPool::globalInstance())
-            ->start([state, work = std::move(work)]() mutable {
-                if (!state->isCancelled())
-                    state->result.emplace(work(*state));
-                state->finishOnWorker([state] { deliver(*state); });
-            });
+        BackgroundJob job = prepare(receiver, std::move(done), std::move(progress));
+        (pool ? pool : QThreadPool::globalInstance())->start(job.task(std::move(work)));
+        return job;
+    }
+
+    // Starts `work` on a thread of its own that nobody waits for, for work that may never
+    // return (a sound server or a speech engine that hangs): on a pool it would hold a
+    // pool thread for good. finish() would wait as long as the work does.
+    static BackgroundJob runOnOwnThread(QObject* receiver, Work work, Done done)
+    {
+        BackgroundJob job = prepare(receiver, std::move(done), {});
+        std::thread(job.task(std::move(work))).detach();
         return job;
     }
 
@@ -119,6 +122,24 @@ public:
     }
 
 private:
+    static BackgroundJob prepare(QObject* receiver, Done done, Progress progress)
+    {
+        BackgroundJob job;
+        job.state_ = std::make_shared<State>(receiver, std::move(progress));
+        job.state_->done = std::move(done);
+        return job;
+    }
+
+    // What the worker runs: the work unless it was called off, then the hand-over.
+    std::function<void()> task(Work work) const
+    {
+        return [state = state_, work = std::move(work)] {
+            if (!state->isCancelled())
+                state->result.emplace(work(*state));
+            state->finishOnWorker([state] { deliver(*state); });
+        };
+    }
+
     struct State : JobState {
         using JobState::JobState;
         std::optional<Result> result;
@@ -136,3 +157,16 @@ private:
 
     std::shared_ptr<State> state_;
 };
+
+// One-off work whose outcome the GUI thread acts on: `work` runs off the GUI thread and
+// returns what to do next, which runs on the GUI thread unless `receiver` is gone by then.
+// A seam, so that tests can run the work when they choose.
+using Offload = std::function<void(QObject* receiver, std::function<std::function<void()>()> work)>;
+
+namespace Offloads
+{
+// On the global thread pool, for work that ends.
+Offload pool();
+// On a thread of its own, for work that may hang.
+Offload ownThread();
+} // namespace Offloads

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 namespace
@@ -159,4 +160,48 @@ TEST(BackgroundJob, FinishDeliversNowAndOnlyOnce)
     // The queued delivery that follows finds the result handed over already.
     QCoreApplication::processEvents();
     EXPECT_EQ(deliveries, 5);
+}
+
+// Work that hangs on a thread of its own holds no pool thread; what it hands back runs on
+// the main thread, and only while its receiver lives.
+TEST(BackgroundJob, WorkThatMayHangRunsOnAThreadOfItsOwn)
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    QObject receiver;
+    Gate gate;
+    QThread* workThread = nullptr;
+    QThread* nextThread = nullptr;
+    Offloads::ownThread()(&receiver, [&]() -> std::function<void()> {
+        workThread = QThread::currentThread();
+        gate.pass();
+        return [&] { nextThread = QThread::currentThread(); };
+    });
+    gate.entered.acquire();
+    // The only pool thread is free while that work hangs.
+    bool pooled = false;
+    Offloads::pool()(&receiver, [&]() -> std::function<void()> { return [&] { pooled = true; }; });
+    EXPECT_TRUE(waitUntil([&] { return pooled; }));
+    gate.open.release();
+    ASSERT_TRUE(waitUntil([&] { return nextThread != nullptr; }));
+    EXPECT_NE(workThread, qApp->thread());
+    EXPECT_EQ(nextThread, qApp->thread());
+    pool->setMaxThreadCount(threads);
+
+    // The receiver is gone when the work ends.
+    auto* gone = new QObject;
+    bool handed = false;
+    auto job = BackgroundJob<int>::runOnOwnThread(
+        gone,
+        [&](JobControl&) {
+            gate.pass();
+            return 1;
+        },
+        [&](int) { handed = true; });
+    gate.entered.acquire();
+    delete gone;
+    gate.open.release();
+    ASSERT_TRUE(waitUntil([&] { return job.isSettled(); }));
+    EXPECT_FALSE(handed);
 }

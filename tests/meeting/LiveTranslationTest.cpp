@@ -3,7 +3,7 @@
 
 namespace
 {
-class LiveTranslation : public Recorder
+class LiveTranslating : public Recorder
 {
 protected:
     void SetUp() override
@@ -15,7 +15,7 @@ protected:
 };
 } // namespace
 
-TEST_F(LiveTranslation, aGrowingTurnIsTranslatedOnceItsTextSettles)
+TEST_F(LiveTranslating, aGrowingTurnIsTranslatedOnceItsTextSettles)
 {
     recordBoth();
     advance(20);
@@ -53,7 +53,7 @@ TEST_F(LiveTranslation, aGrowingTurnIsTranslatedOnceItsTextSettles)
     EXPECT_FALSE(lastTurn().translation);
 }
 
-TEST_F(LiveTranslation, switchedOnMidMeetingItTranslatesTheTurnsStillWithout)
+TEST_F(LiveTranslating, switchedOnMidMeetingItTranslatesTheTurnsStillWithout)
 {
     prefs->setTranslateLive(false);
     recordBoth();
@@ -71,7 +71,7 @@ TEST_F(LiveTranslation, switchedOnMidMeetingItTranslatesTheTurnsStillWithout)
 
 // The stop saves before a translation under way can answer; the answer still reaches the
 // stored meeting, merged into its stored copy.
-TEST_F(LiveTranslation, anAnswerAfterTheStopReachesTheStoredMeeting)
+TEST_F(LiveTranslating, anAnswerAfterTheStopReachesTheStoredMeeting)
 {
     recordBoth();
     advance(3);
@@ -89,7 +89,7 @@ TEST_F(LiveTranslation, anAnswerAfterTheStopReachesTheStoredMeeting)
     EXPECT_EQ(saves.back().turns.constLast().translation, "hello");
 }
 
-TEST_F(LiveTranslation, theDemoIsNeverSavedByALateAnswer)
+TEST_F(LiveTranslating, theDemoIsNeverSavedByALateAnswer)
 {
     recorder->loadDemo();
     prefs->setTranslateLive(true);

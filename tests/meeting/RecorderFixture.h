@@ -2,6 +2,7 @@
 
 #include "core/TextLookup.h"
 #include "meeting/FakeWallClock.h"
+#include "meeting/QueuedOffload.h"
 #include "meeting/library/MeetingPrefs.h"
 #include "meeting/recorder/MeetingClock.h"
 #include "meeting/recorder/MeetingRecorder.h"
@@ -222,7 +223,7 @@ protected:
             QDir().mkpath(path);
             return path;
         };
-        s.background = [this](std::function<void()> work) { waiting.push_back(std::move(work)); };
+        s.background = queuedOffload(waiting);
         s.finalizeAudio = [this](const QString& folder) { finalized.append(folder); };
         s.translate = [this](const QString& text, QObject*, TurnTranslation::Done done) {
             translations.push_back({text, std::move(done)});

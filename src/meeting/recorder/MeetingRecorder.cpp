@@ -1,6 +1,6 @@
 #include "meeting/recorder/MeetingRecorder.h"
 
-#include "core/TextCharacters.h"
+#include "core/BackgroundJob.h"
 #include "core/TextLookup.h"
 #include "meeting/library/MeetingApp.h"
 #include "meeting/library/MeetingPrefs.h"
@@ -9,17 +9,15 @@
 #include "meeting/recorder/MeetingAudioFiles.h"
 #include "meeting/recorder/MeetingClock.h"
 #include "meeting/recorder/SpeechEngine.h"
-#include "meeting/recorder/TranscriptText.h"
+#include "meeting/recorder/StopSequence.h"
 #include "platform/AudioCapture.h"
 #include "platform/ServiceSlot.h"
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
 #include <set>
-#include <thread>
 
 namespace
 {
@@ -34,45 +32,6 @@ void onGuiThread(QPointer<MeetingRecorder> recorder, std::function<void(MeetingR
                 work(*recorder);
         },
         Qt::QueuedConnection);
-}
-
-// Work that may never return (a sound server or a speech engine that hangs) gets a thread
-// of its own, which nobody waits for: a pool thread would be held forever.
-void runDetached(std::function<void()> work)
-{
-    std::thread(std::move(work)).detach();
-}
-
-// A wait's operation that runs `work` on a thread of its own and then reports.
-std::function<void(std::function<void()>)> inOwnThread(std::function<void()> work)
-{
-    return [work = std::move(work)](std::function<void()> done) {
-        runDetached([work, done] {
-            work();
-            done();
-        });
-    };
-}
-
-// Lets go of pipelines; one whose thread missed a bound may never end, and destroying it
-// waits for its thread, so its last reference goes on a thread of its own, after which
-// `afterStuck` runs there.
-void release(std::vector<std::shared_ptr<ChannelPipeline>> pipelines,
-    const std::set<const ChannelPipeline*>& stuck, std::function<void()> afterStuck = {})
-{
-    std::vector<std::shared_ptr<ChannelPipeline>> left;
-    for (std::shared_ptr<ChannelPipeline>& pipeline : pipelines) {
-        if (stuck.count(pipeline.get()))
-            left.push_back(std::move(pipeline));
-    }
-    pipelines.clear();
-    if (left.empty())
-        return;
-    runDetached([left = std::move(left), afterStuck = std::move(afterStuck)]() mutable {
-        left.clear();
-        if (afterStuck)
-            afterStuck();
-    });
 }
 
 // An owned mono copy of captured samples for a pipeline's queue.
@@ -98,14 +57,6 @@ struct MeetingRecorder::Start {
     QSet<MeetingChannel> started;
 };
 
-// The stop in progress: the pipelines it works through, one after the other, and those
-// that missed a bound.
-struct MeetingRecorder::Stopping {
-    std::vector<std::pair<MeetingChannel, std::shared_ptr<ChannelPipeline>>> pipelines;
-    std::set<const ChannelPipeline*> late;
-    double elapsed = 0;
-};
-
 MeetingRecorder::MeetingRecorder(MeetingPrefs& prefs, std::shared_ptr<MeetingClock> clock,
     SaveMeeting save, Sources sources, QObject* parent)
     : QObject(parent)
@@ -113,10 +64,17 @@ MeetingRecorder::MeetingRecorder(MeetingPrefs& prefs, std::shared_ptr<MeetingClo
     , m_clock(std::move(clock))
     , m_save(std::move(save))
     , m_sources(std::move(sources))
+    , m_translation(this,
+          LiveTranslation::Hooks{m_sources.translate, m_sources.queue, m_sources.stored, m_save,
+              [this]() -> const std::optional<Meeting>& { return m_meeting; },
+              [this](const Meeting& meeting) { publish(meeting); },
+              [this](const QUuid& meeting) {
+                  return m_phase == Phase::idle && m_savedByStop == meeting;
+              }})
 {
     connect(&m_prefs, &MeetingPrefs::translateLiveChanged, this, [this](bool on) {
         if (on && (m_phase == Phase::recording || m_phase == Phase::paused))
-            translateUntranslatedTurns();
+            m_translation.scheduleUntranslated();
     });
 }
 
@@ -134,11 +92,15 @@ MeetingRecorder::Sources MeetingRecorder::systemSources(std::function<QString(co
         return makeLiveTranscriber(locale, vocabulary);
     };
     s.folder = std::move(folder);
-    s.background
-        = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); };
+    s.background = Offloads::ownThread();
     s.micAllowed = [] { return MicCapture::inputAvailable(); };
     s.finalizeAudio = [](const QString& folder) {
-        QThreadPool::globalInstance()->start([folder] { MeetingAudioFiles::finalize(folder); });
+        BackgroundJob<bool>::run(nullptr,
+            [folder](JobControl&) {
+                MeetingAudioFiles::finalize(folder);
+                return true;
+            },
+            {});
     };
     return s;
 }
@@ -150,10 +112,11 @@ MeetingRecorder::~MeetingRecorder()
         m_mic->stop();
     if (m_system)
         m_system->stop();
-    std::set<const ChannelPipeline*> stuck;
+    StopSequence::Late stuck;
     if (m_stopping) {
         // A stop under way may have left a pipeline behind that never answers.
-        stuck = m_stopping->late;
+        stuck = m_stopping->late();
+        m_stopping->handOver();
     } else {
         for (const auto& transcriber : std::as_const(m_transcribers))
             transcriber->finish();
@@ -162,7 +125,7 @@ MeetingRecorder::~MeetingRecorder()
     for (auto& [channel, pipeline] : m_pipelines)
         pipelines.push_back(std::move(pipeline));
     m_pipelines.clear();
-    release(std::move(pipelines), stuck);
+    StopSequence::release(std::move(pipelines), stuck);
 }
 
 bool MeetingRecorder::tickerRunning() const
@@ -186,14 +149,13 @@ bool MeetingRecorder::current(int generation) const
 
 void MeetingRecorder::await(int generation, std::function<void()> work, std::function<void()> then)
 {
-    QPointer<MeetingRecorder> self(this);
-    m_sources.background([self, generation, work = std::move(work), then = std::move(then)] {
+    m_sources.background(this, [this, generation, work = std::move(work), then = std::move(then)] {
         work();
-        onGuiThread(self, [generation, then](MeetingRecorder& r) {
+        return [this, generation, then] {
             // Stopped, or stopped and started again, meanwhile: this start is over.
-            if (r.current(generation))
+            if (current(generation))
                 then();
-        });
+        };
     });
 }
 
@@ -203,10 +165,9 @@ void MeetingRecorder::requestMicAccess(std::function<void(bool)> done)
         done(false);
         return;
     }
-    QPointer<MeetingRecorder> self(this);
-    m_sources.background([self, allowed = m_sources.micAllowed, done = std::move(done)] {
+    m_sources.background(this, [allowed = m_sources.micAllowed, done = std::move(done)] {
         const bool answer = allowed();
-        onGuiThread(self, [done, answer](MeetingRecorder&) { done(answer); });
+        return [done, answer] { done(answer); };
     });
 }
 
@@ -223,11 +184,9 @@ void MeetingRecorder::start()
     emit problemsChanged();
     m_status = L("Đang chuẩn bị…");
     emit statusChanged();
-    m_volatile.clear();
-    m_openTurn.clear();
+    m_turns.reset();
     m_levels.clear();
     setMuted({}); // unmutes pipelines still there
-    m_lastSpeaker.clear();
     m_engines.clear();
     m_levelLog.clear();
     emit volatileChanged();
@@ -261,7 +220,7 @@ void MeetingRecorder::start()
     meeting.meLocale = m_prefs.meLang();
     meeting.themLocale = m_prefs.themLang();
     meeting.sourceApp = appName;
-    m_lastSpeaker = {{MeetingChannel::me, me.id}, {MeetingChannel::them, them.id}};
+    m_turns.reset({{MeetingChannel::me, me.id}, {MeetingChannel::them, them.id}});
     st->vocabulary = m_prefs.vocabularyList();
     startChannel(st, 0);
 }
@@ -407,8 +366,7 @@ void MeetingRecorder::publish(const Meeting& meeting)
 
 QString MeetingRecorder::volatileText(MeetingChannel channel) const
 {
-    // QMap keeps its keys in order: segments come out ascending.
-    return m_volatile.value(channel).values().join(u' ');
+    return m_turns.volatileText(channel);
 }
 
 QList<LevelEntry> MeetingRecorder::recentLevels(MeetingChannel channel, double window) const
@@ -441,48 +399,37 @@ double MeetingRecorder::channelOffset(MeetingChannel channel) const
     return found->second->startOffset().value_or(0);
 }
 
-int MeetingRecorder::turnIndex(MeetingChannel channel, Meeting& meeting, double t)
+void MeetingRecorder::announce(const TurnAssembly::Changes& changes)
 {
-    if (const auto open = m_openTurn.find(channel); open != m_openTurn.end()) {
-        for (int i = 0; i < meeting.turns.size(); ++i) {
-            const MeetingTurn& turn = meeting.turns[i];
-            if (turn.id != *open)
-                continue;
-            if (turn.text.isEmpty())
-                return i;
-            if (i == meeting.turns.size() - 1 && t - turn.end <= continuationWindow)
-                return i;
-            break;
-        }
-    }
-    MeetingTurn turn;
-    if (m_lastSpeaker.contains(channel)) {
-        turn.speakerID = m_lastSpeaker.value(channel);
-    } else if (!meeting.speakers.isEmpty()) {
-        const bool second = channel == MeetingChannel::them && meeting.speakers.size() >= 2;
-        turn.speakerID = meeting.speakers[second ? 1 : 0].id;
-    }
-    turn.channel = channel;
-    turn.start = t;
-    turn.end = t;
-    meeting.turns.append(turn);
-    m_openTurn[channel] = turn.id;
-    emit openTurnChanged();
-    return int(meeting.turns.size() - 1);
+    if (changes.volatileText)
+        emit volatileChanged();
+    if (changes.openTurns)
+        emit openTurnChanged();
 }
 
-bool MeetingRecorder::isEcho(const QString& text, double start, double end) const
+int MeetingRecorder::turnIndex(MeetingChannel channel, Meeting& meeting, double t)
+{
+    TurnAssembly::Changes changes;
+    const int index = m_turns.turnIndex(channel, meeting, t, changes);
+    announce(changes);
+    return index;
+}
+
+EchoContext MeetingRecorder::echoContext() const
 {
     EchoContext context;
     context.hasThemChannel = m_pipelines.count(MeetingChannel::them) > 0;
-    context.meeting = m_meeting ? &*m_meeting : nullptr;
-    context.themVolatile = volatileText(MeetingChannel::them);
     if (m_levels.contains(MeetingChannel::them))
         context.themLevel = m_levels.value(MeetingChannel::them);
     context.themLevels = m_levelLog.value(MeetingChannel::them);
     context.meLevels = m_levelLog.value(MeetingChannel::me);
     context.echoCancel = m_prefs.echoCancel();
-    return EchoFilter::isEcho(context, text, start, end);
+    return context;
+}
+
+bool MeetingRecorder::isEcho(const QString& text, double start, double end) const
+{
+    return m_turns.isEcho(m_meeting ? *m_meeting : Meeting(), echoContext(), text, start, end);
 }
 
 void MeetingRecorder::handlePiece(const LivePiece& piece, MeetingChannel channel)
@@ -490,47 +437,17 @@ void MeetingRecorder::handlePiece(const LivePiece& piece, MeetingChannel channel
     if (!m_meeting || m_phase == Phase::idle)
         return;
     Meeting meeting = *m_meeting;
-    const double offset = channelOffset(channel);
-    const double now = m_clock->elapsed();
-    // Never beyond the clock, never ending before it starts.
-    const double s = std::min(now, piece.start + offset);
-    const double e = std::min(now, std::max(piece.end + offset, s));
-    const QString text = piece.text.trimmed();
-    QMap<int, QString> pieces = m_volatile.value(channel);
-    const bool checkEcho = channel == MeetingChannel::me && !text.isEmpty();
-
-    if (piece.isFinal) {
-        pieces.remove(piece.segment);
-        m_volatile[channel] = pieces;
-        emit volatileChanged();
-        if (text.isEmpty() || (checkEcho && isEcho(text, s, e)))
-            return;
-        const int i = turnIndex(channel, meeting, s);
-        MeetingTurn& turn = meeting.turns[i];
-        turn.text = joinTranscriptText(turn.text, text);
-        turn.end = std::max(turn.end, e);
-        const QUuid id = turn.id;
-        if (TextCharacters::count(turn.text) > turnLengthLimit && m_openTurn.remove(channel))
-            emit openTurnChanged();
-        publish(meeting);
-        if (m_prefs.translateLive())
-            scheduleTranslation(id);
+    TurnAssembly::PieceContext context;
+    context.offset = channelOffset(channel);
+    context.now = m_clock->elapsed();
+    context.echo = echoContext();
+    const TurnAssembly::Changes changes = m_turns.place(piece, channel, meeting, context);
+    announce(changes);
+    if (!changes.meeting)
         return;
-    }
-    if (text.isEmpty()) {
-        pieces.remove(piece.segment);
-        m_volatile[channel] = pieces;
-        emit volatileChanged();
-        return;
-    }
-    if (checkEcho && isEcho(text, s, e))
-        return;
-    pieces[piece.segment] = text;
-    m_volatile[channel] = pieces;
-    emit volatileChanged();
-    const int i = turnIndex(channel, meeting, s);
-    meeting.turns[i].end = std::max(meeting.turns[i].end, e);
     publish(meeting);
+    if (changes.textAdded && m_prefs.translateLive())
+        scheduleTranslation(*changes.textAdded);
 }
 
 void MeetingRecorder::tick()
@@ -539,24 +456,9 @@ void MeetingRecorder::tick()
         return;
     Meeting copy = *m_meeting;
     const double now = m_clock->elapsed();
-    bool changed = false;
-    // Over a copy: closing a turn removes its entry from the map being walked.
-    const QMap<MeetingChannel, QUuid> open = m_openTurn;
-    for (auto entry = open.cbegin(); entry != open.cend(); ++entry) {
-        if (!m_volatile.value(entry.key()).isEmpty())
-            continue; // the recogniser is still working on this channel's speech
-        const auto turn = std::find_if(copy.turns.begin(), copy.turns.end(),
-            [&](const MeetingTurn& t) { return t.id == entry.value(); });
-        if (turn == copy.turns.end() || now - turn->end <= closeDelay)
-            continue;
-        m_openTurn.remove(entry.key());
-        emit openTurnChanged();
-        if (turn->text.isEmpty()) {
-            copy.turns.erase(turn);
-            changed = true;
-        }
-    }
-    if (changed)
+    const TurnAssembly::Changes closed = m_turns.closeQuietTurns(copy, now);
+    announce(closed);
+    if (closed.meeting)
         publish(copy);
 
     if (now - m_lastSave > autosaveInterval && !m_demo) {
@@ -565,7 +467,7 @@ void MeetingRecorder::tick()
         for (const auto& [channel, pipeline] : m_pipelines)
             if (const auto start = pipeline ? pipeline->startOffset() : std::nullopt)
                 copy.audioOffsets[MeetingChannels::rawValue(channel)] = *start;
-        const QList<QUuid> stillOpen = m_openTurn.values();
+        const QList<QUuid> stillOpen = m_turns.openTurn().values();
         copy.turns.removeIf(
             [&](const MeetingTurn& t) { return t.text.isEmpty() && !stillOpen.contains(t.id); });
         publish(copy);
@@ -586,10 +488,7 @@ void MeetingRecorder::togglePause()
         for (const auto& [channel, pipeline] : m_pipelines)
             pipeline->setPaused(true);
         // Text after the pause starts new turns.
-        if (!m_openTurn.isEmpty()) {
-            m_openTurn.clear();
-            emit openTurnChanged();
-        }
+        announce(m_turns.closeAllTurns());
         setPhase(Phase::paused);
     }
 }
@@ -614,8 +513,7 @@ void MeetingRecorder::reassignSpeaker(const QUuid& turn, const QUuid& speaker)
     const bool laterOfChannel = std::any_of(std::next(found), copy.turns.end(),
         [&](const MeetingTurn& t) { return t.channel == channel; });
     // The channel's following turns belong to whoever speaks in its latest one.
-    if (m_openTurn.value(channel) == turn || !laterOfChannel)
-        m_lastSpeaker[channel] = speaker;
+    m_turns.reassigned(channel, turn, !laterOfChannel, speaker);
     publish(copy);
 }
 
@@ -692,11 +590,13 @@ void MeetingRecorder::startDemoLive()
     m_levels = {{MeetingChannel::me, 0.1f}, {MeetingChannel::them, 0.7f}};
     setPhase(Phase::recording);
     emit levelsChanged();
-    if (m_meeting && !m_meeting->turns.isEmpty()) {
-        m_openTurn = {{MeetingChannel::them, m_meeting->turns.constLast().id}};
+    QMap<MeetingChannel, QUuid> open;
+    if (m_meeting && !m_meeting->turns.isEmpty())
+        open = {{MeetingChannel::them, m_meeting->turns.constLast().id}};
+    m_turns.show(
+        {{MeetingChannel::them, {{0, QStringLiteral("nhé, còn ảnh chụp màn hình thì")}}}}, open);
+    if (!open.isEmpty())
         emit openTurnChanged();
-    }
-    m_volatile = {{MeetingChannel::them, {{0, QStringLiteral("nhé, còn ảnh chụp màn hình thì")}}}};
     emit volatileChanged();
     // The user's translation choice stays as it is: the demo only shows, it sets nothing.
 }
@@ -746,141 +646,50 @@ void MeetingRecorder::stop()
         m_mic->stop();
         m_mic.reset();
     }
-    m_stopping = std::make_shared<Stopping>();
-    for (const auto& [channel, pipeline] : m_pipelines)
-        m_stopping->pipelines.emplace_back(channel, pipeline);
-    stopStream();
-}
-
-void MeetingRecorder::boundedWait(int ms, std::function<void(std::function<void()>)> operation,
-    std::function<void(bool inTime)> next)
-{
-    const int token = ++m_waitToken;
-    m_waitNext = std::move(next);
-    if (!m_waitTimer) {
-        m_waitTimer = new QTimer(this);
-        m_waitTimer->setSingleShot(true);
-        // A coarse timer may fire early, cutting a wait short of its bound.
-        m_waitTimer->setTimerType(Qt::PreciseTimer);
-        connect(m_waitTimer, &QTimer::timeout, this, [this] { endWait(m_waitToken, false); });
-    }
-    m_waitTimer->start(ms);
-    QPointer<MeetingRecorder> self(this);
-    operation([self, token] {
-        onGuiThread(self, [token](MeetingRecorder& r) { r.endWait(token, true); });
-    });
-}
-
-void MeetingRecorder::endWait(int token, bool inTime)
-{
-    // An answer after its bound, or a second answer, belongs to a wait that is over.
-    if (token != m_waitToken || !m_waitNext)
-        return;
-    ++m_waitToken;
-    m_waitTimer->stop();
-    auto next = std::move(m_waitNext);
-    m_waitNext = nullptr;
-    next(inTime);
-}
-
-void MeetingRecorder::stopStream()
-{
-    std::shared_ptr<SystemAudioCapture> system = std::move(m_system);
+    StopSequence::Parts parts;
+    parts.system = std::move(m_system);
     m_system.reset();
-    if (!system) {
-        drainPipeline(0);
-        return;
-    }
-    // Stopping a stream waits for the sound server, which may not answer.
-    boundedWait(m_stopTimeouts.stream, inOwnThread([system] { system->stop(); }),
-        [this](bool) { drainPipeline(0); });
-}
-
-void MeetingRecorder::drainPipeline(size_t index)
-{
-    if (index == m_stopping->pipelines.size()) {
-        settleStop();
-        return;
-    }
-    const std::shared_ptr<ChannelPipeline> pipeline = m_stopping->pipelines[index].second;
-    boundedWait(
-        m_stopTimeouts.drain,
-        [pipeline](std::function<void()> done) { pipeline->whenQueueDone(std::move(done)); },
-        [this, index, pipeline](bool inTime) {
-            if (!inTime)
-                m_stopping->late.insert(pipeline.get());
-            // The pipeline feeds it nothing more, even if it catches up later.
-            pipeline->setTranscriber(nullptr);
-            finishTranscriber(index);
-        });
-}
-
-void MeetingRecorder::finishTranscriber(size_t index)
-{
-    const MeetingChannel channel = m_stopping->pipelines[index].first;
-    const std::shared_ptr<LiveTranscriber> transcriber = m_transcribers.value(channel);
-    if (!transcriber) {
-        drainPipeline(index + 1);
-        return;
-    }
-    // Its last pieces are posted to this thread before it returns, so they come before
-    // the answer.
-    boundedWait(m_stopTimeouts.finish, inOwnThread([transcriber] { transcriber->finish(); }),
-        [this, index](bool) { drainPipeline(index + 1); });
-}
-
-void MeetingRecorder::settleStop()
-{
-    // One turn of the event loop: every piece posted before now has been placed.
-    QPointer<MeetingRecorder> self(this);
-    onGuiThread(self, [](MeetingRecorder& r) {
-        // While recording, the time the stop took so far belongs to the meeting; while
-        // paused the clock stands.
-        r.m_stopping->elapsed = r.m_clock->elapsed();
-        r.m_clock->pause();
-        r.flushVolatileText();
-        r.closePipeline(0);
-    });
-}
-
-void MeetingRecorder::closePipeline(size_t index)
-{
-    if (index == m_stopping->pipelines.size()) {
-        completeStop();
-        return;
-    }
-    const std::shared_ptr<ChannelPipeline> pipeline = m_stopping->pipelines[index].second;
-    boundedWait(
-        m_stopTimeouts.close,
-        [pipeline](std::function<void()> done) {
-            pipeline->close();
-            pipeline->whenQueueDone(std::move(done));
-        },
-        [this, index, pipeline](bool inTime) {
-            if (!inTime)
-                m_stopping->late.insert(pipeline.get());
-            closePipeline(index + 1);
-        });
+    for (const auto& [channel, pipeline] : m_pipelines)
+        parts.pipelines.emplace_back(channel, pipeline);
+    parts.transcribers = m_transcribers;
+    m_stopping = new StopSequence(m_stopTimeouts, std::move(parts),
+        {[this] {
+             // While recording, the time the stop took so far belongs to the meeting;
+             // while paused the clock stands.
+             m_stopElapsed = m_clock->elapsed();
+             m_clock->pause();
+             flushVolatileText();
+         },
+            [this](const StopSequence::Late&) { completeStop(); }},
+        this);
+    m_stopping->run();
 }
 
 void MeetingRecorder::completeStop()
 {
-    const std::shared_ptr<Stopping> stopping = std::move(m_stopping);
-    m_stopping.reset();
-    std::vector<std::shared_ptr<ChannelPipeline>> pipelines;
-    for (const auto& entry : stopping->pipelines)
-        pipelines.push_back(entry.second);
-    if (!m_meeting) {
+    StopSequence* const stopping = std::exchange(m_stopping, nullptr);
+    // Gone once its last step, which called this, has returned.
+    stopping->deleteLater();
+    const StopSequence::Late late = stopping->late();
+    StopSequence::Pipelines stopped = stopping->handOver();
+    // Only what release() holds may keep a pipeline left behind.
+    const auto release = [this, &stopped, &late](std::function<void()> afterStuck) {
+        std::vector<std::shared_ptr<ChannelPipeline>> pipelines;
+        for (auto& entry : std::exchange(stopped, {}))
+            pipelines.push_back(std::move(entry.second));
         m_pipelines.clear();
         m_transcribers.clear();
-        release(std::move(pipelines), stopping->late);
+        StopSequence::release(std::move(pipelines), late, this, std::move(afterStuck));
+    };
+    if (!m_meeting) {
+        release({});
         setPhase(Phase::idle);
         return;
     }
     Meeting copy = *m_meeting;
     copy.turns.removeIf([](const MeetingTurn& t) { return t.text.trimmed().isEmpty(); });
-    copy.duration = stopping->elapsed;
-    for (const auto& [channel, pipeline] : stopping->pipelines)
+    copy.duration = m_stopElapsed;
+    for (const auto& [channel, pipeline] : stopped)
         if (const auto start = pipeline->startOffset())
             copy.audioOffsets[MeetingChannels::rawValue(channel)] = *start;
     publish(copy);
@@ -889,24 +698,20 @@ void MeetingRecorder::completeStop()
         m_savedByStop = copy.id;
     }
 
-    m_pipelines.clear();
-    m_transcribers.clear();
     const bool convert = !m_demo && m_sources.finalizeAudio && m_sources.folder;
     const QString folder = convert ? m_sources.folder(copy.id) : QString();
     // A pipeline left behind may still write its file: its audio is converted once it
     // has ended, not while it is being written.
-    const bool allEnded = stopping->late.empty();
-    QPointer<MeetingRecorder> self(this);
-    release(std::move(pipelines), stopping->late, [self, convert, folder] {
+    const bool allEnded = late.empty();
+    release([this, convert, folder] {
         if (convert)
-            onGuiThread(self, [folder](MeetingRecorder& r) { r.m_sources.finalizeAudio(folder); });
+            m_sources.finalizeAudio(folder);
     });
     m_activeChannels.clear();
     m_levels.clear();
     emit levelsChanged();
-    m_openTurn.clear();
+    m_turns.show({}, {});
     emit openTurnChanged();
-    m_volatile.clear();
     emit volatileChanged();
     m_status.reset();
     emit statusChanged();
@@ -922,16 +727,7 @@ void MeetingRecorder::flushVolatileText()
     if (!m_meeting)
         return;
     Meeting copy = *m_meeting;
-    for (MeetingChannel channel : {MeetingChannel::me, MeetingChannel::them}) {
-        const QString text = volatileText(channel).trimmed();
-        if (text.isEmpty())
-            continue;
-        const double t = copy.turns.isEmpty() ? m_clock->elapsed() : copy.turns.constLast().end;
-        const int i = turnIndex(channel, copy, t);
-        copy.turns[i].text = joinTranscriptText(copy.turns[i].text, text);
-    }
-    m_volatile.clear();
-    emit volatileChanged();
+    announce(m_turns.flush(copy, m_clock->elapsed()));
     publish(copy);
 }
 
@@ -950,76 +746,5 @@ void MeetingRecorder::abandonStart()
 
 void MeetingRecorder::scheduleTranslation(const QUuid& turn)
 {
-    if (!m_sources.translate || !m_sources.queue)
-        return;
-    if (const auto old = m_translateTasks.find(turn); old != m_translateTasks.end()) {
-        old->delay.cancel();
-        *old->cancelled = true;
-    }
-    auto cancelled = std::make_shared<bool>(false);
-    const WorkItem delay = m_sources.queue->after(
-        translationDelayMs, this, [this, turn, cancelled] { translateTurn(turn, cancelled); });
-    m_translateTasks.insert(turn, {delay, cancelled});
-}
-
-void MeetingRecorder::translateTurn(const QUuid& id, std::shared_ptr<bool> cancelled)
-{
-    if (*cancelled || !m_meeting)
-        return;
-    const auto turn = std::find_if(m_meeting->turns.cbegin(), m_meeting->turns.cend(),
-        [&](const MeetingTurn& t) { return t.id == id; });
-    if (turn == m_meeting->turns.cend())
-        return;
-    m_sources.translate(
-        turn->text, this, [this, id, cancelled](const std::optional<QString>& translation) {
-            // A newer request for the turn is under way: its text is the newer one.
-            if (*cancelled)
-                return;
-            m_translateTasks.remove(id);
-            storeTranslation(id, translation);
-        });
-}
-
-void MeetingRecorder::storeTranslation(const QUuid& id, const std::optional<QString>& translation)
-{
-    if (!m_meeting)
-        return;
-    Meeting live = *m_meeting;
-    const auto turn = std::find_if(
-        live.turns.begin(), live.turns.end(), [&](const MeetingTurn& t) { return t.id == id; });
-    if (turn == live.turns.end()) {
-        storeInSavedCopy(live.id, id, translation);
-        return;
-    }
-    turn->translation = translation;
-    publish(live);
-    // The autosave and the stop save the live meeting; after the stop nothing would.
-    if (m_phase == Phase::idle && m_savedByStop == live.id)
-        storeInSavedCopy(live.id, id, translation);
-}
-
-void MeetingRecorder::storeInSavedCopy(
-    const QUuid& meetingId, const QUuid& id, const std::optional<QString>& translation)
-{
-    // Into the stored copy, not over it: it may have been edited since.
-    if (!m_sources.stored || !m_save)
-        return;
-    std::optional<Meeting> stored = m_sources.stored(meetingId);
-    if (!stored)
-        return;
-    const auto turn = std::find_if(stored->turns.begin(), stored->turns.end(),
-        [&](const MeetingTurn& t) { return t.id == id; });
-    if (turn == stored->turns.end())
-        return;
-    turn->translation = translation;
-    m_save(*stored);
-}
-
-void MeetingRecorder::translateUntranslatedTurns()
-{
-    if (!m_meeting)
-        return;
-    for (const MeetingTurn& turn : m_meeting->turns)
-        if (!turn.text.isEmpty() && !turn.translation)
-            scheduleTranslation(turn.id);
+    m_translation.schedule(turn);
 }

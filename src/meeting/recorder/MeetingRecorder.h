@@ -1,9 +1,13 @@
 #pragma once
 
+#include "core/BackgroundJob.h"
 #include "core/MainQueue.h"
 #include "meeting/library/Meeting.h"
 #include "meeting/recorder/EchoFilter.h"
 #include "meeting/recorder/LiveTranscriber.h"
+#include "meeting/recorder/LiveTranslation.h"
+#include "meeting/recorder/StopSequence.h"
+#include "meeting/recorder/TurnAssembly.h"
 #include "meeting/recorder/TurnTranslation.h"
 
 #include <QMap>
@@ -33,14 +37,8 @@ public:
     enum class Phase { idle, starting, recording, paused, stopping };
     Q_ENUM(Phase)
 
-    // A turn closes after this long without new text of its channel, …
-    static constexpr double closeDelay = 2.2;
-    // … the meeting is saved after this much meeting time, …
+    // The meeting is saved after this much meeting time.
     static constexpr double autosaveInterval = 10;
-    // … new text joins the channel's last turn within this long of its end, …
-    static constexpr double continuationWindow = 2.5;
-    // … and a turn longer than this many characters takes no more text.
-    static constexpr int turnLengthLimit = 480;
     // The level log keeps a little more than this many seconds.
     static constexpr double levelLogSpan = 90;
 
@@ -55,8 +53,9 @@ public:
             transcriber;
         // The meeting's folder, created, for the channel files.
         std::function<QString(const QUuid& meeting)> folder;
-        // Runs slow work (a model loading, a sound server answering) off the GUI thread.
-        std::function<void(std::function<void()>)> background;
+        // Runs slow work that may hang (a model loading, a sound server answering) off the
+        // GUI thread.
+        Offload background;
         // Converts a stopped meeting's channel files in its folder, in the background.
         std::function<void(const QString& folder)> finalizeAudio;
         // Translates a turn's text into the user's language (TurnTranslation::translate);
@@ -71,15 +70,8 @@ public:
         std::function<bool()> micAllowed;
     };
 
-    // How long each wait of a stop may take, in milliseconds. A capture, transcriber or
-    // pipeline that has not answered by then is left behind and the stop goes on, so a
-    // hung worker can neither keep the recorder stopping nor lose the meeting.
-    struct StopTimeouts {
-        int stream = 3000;
-        int drain = 2000;
-        int finish = 5000;
-        int close = 2000;
-    };
+    // How long each wait of a stop may take, in milliseconds.
+    using StopTimeouts = StopSequence::Timeouts;
 
     // `save` writes a meeting to the store; `clock` is the meeting clock every pipeline
     // of a recording shares.
@@ -93,8 +85,11 @@ public:
 
     Phase phase() const { return m_phase; }
     const std::optional<Meeting>& meeting() const { return m_meeting; }
-    const QMap<MeetingChannel, QMap<int, QString>>& volatilePieces() const { return m_volatile; }
-    const QMap<MeetingChannel, QUuid>& openTurn() const { return m_openTurn; }
+    const QMap<MeetingChannel, QMap<int, QString>>& volatilePieces() const
+    {
+        return m_turns.volatilePieces();
+    }
+    const QMap<MeetingChannel, QUuid>& openTurn() const { return m_turns.openTurn(); }
     const QMap<MeetingChannel, float>& levels() const { return m_levels; }
     const QSet<MeetingChannel>& activeChannels() const { return m_activeChannels; }
     // Channels whose audio is replaced by silence; a missing channel is not muted.
@@ -152,11 +147,11 @@ public:
     void flushVolatileText();
 
     // A turn is translated once its text has not changed for this long.
-    static constexpr int translationDelayMs = 500;
+    static constexpr int translationDelayMs = LiveTranslation::delayMs;
     // Translates the turn once its text has settled; a newer request for the same turn
     // replaces one that is waiting or under way.
     void scheduleTranslation(const QUuid& turn);
-    bool translationPending(const QUuid& turn) const { return m_translateTasks.contains(turn); }
+    bool translationPending(const QUuid& turn) const { return m_translation.pending(turn); }
 
     // The 0.5 s step while recording: closes quiet turns and autosaves.
     void tick();
@@ -191,6 +186,10 @@ private:
     void setPhase(Phase phase);
     void publish(const Meeting& meeting);
     void report(const QString& problem);
+    // Tells the views what a change of the turns touched.
+    void announce(const TurnAssembly::Changes& changes);
+    // What the echo test looks at besides the turns.
+    EchoContext echoContext() const;
     // Runs `work` in the background, then `then` on this thread unless the start it
     // belongs to was stopped or replaced meanwhile.
     void await(int generation, std::function<void()> work, std::function<void()> then);
@@ -204,25 +203,7 @@ private:
     void abandonStart();
     void connectTranscriber(MeetingChannel channel, LiveTranscriber& transcriber);
 
-    struct Stopping;
-    void stopStream();
-    void drainPipeline(size_t index);
-    void finishTranscriber(size_t index);
-    void settleStop();
-    void closePipeline(size_t index);
     void completeStop();
-    // Starts `operation`, which calls the function it is given once done (from any
-    // thread), then runs `next` on this thread with whether it was done in time: at the
-    // latest `ms` later, whatever the operation does.
-    void boundedWait(int ms, std::function<void(std::function<void()>)> operation,
-        std::function<void(bool inTime)> next);
-    void endWait(int token, bool inTime);
-
-    void translateTurn(const QUuid& turn, std::shared_ptr<bool> cancelled);
-    void storeTranslation(const QUuid& turn, const std::optional<QString>& translation);
-    void storeInSavedCopy(
-        const QUuid& meeting, const QUuid& turn, const std::optional<QString>& translation);
-    void translateUntranslatedTurns();
 
     MeetingPrefs& m_prefs;
     std::shared_ptr<MeetingClock> m_clock;
@@ -230,12 +211,10 @@ private:
 
     Phase m_phase = Phase::idle;
     std::optional<Meeting> m_meeting;
-    QMap<MeetingChannel, QMap<int, QString>> m_volatile;
-    QMap<MeetingChannel, QUuid> m_openTurn;
+    TurnAssembly m_turns;
     QMap<MeetingChannel, float> m_levels;
     QMap<MeetingChannel, bool> m_muted;
     QSet<MeetingChannel> m_activeChannels;
-    QMap<MeetingChannel, QUuid> m_lastSpeaker;
     QMap<MeetingChannel, QList<LevelEntry>> m_levelLog;
     std::map<MeetingChannel, std::shared_ptr<ChannelPipeline>> m_pipelines;
     double m_lastSave = 0;
@@ -253,17 +232,10 @@ private:
 
     StopTimeouts m_stopTimeouts;
     std::function<void(const QUuid&)> m_onFinished;
-    std::shared_ptr<Stopping> m_stopping;
-    // The stop's current wait: its number, its bound and what follows it.
-    int m_waitToken = 0;
-    QTimer* m_waitTimer = nullptr;
-    std::function<void(bool)> m_waitNext;
+    // The stop under way, and the meeting time it found.
+    StopSequence* m_stopping = nullptr;
+    double m_stopElapsed = 0;
     // The meeting the last stop saved: what reaches it later must be saved too.
     std::optional<QUuid> m_savedByStop;
-
-    struct PendingTranslation {
-        WorkItem delay;
-        std::shared_ptr<bool> cancelled;
-    };
-    QMap<QUuid, PendingTranslation> m_translateTasks;
+    LiveTranslation m_translation;
 };

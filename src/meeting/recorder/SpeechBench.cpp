@@ -1,11 +1,9 @@
 #include "meeting/recorder/SpeechBench.h"
 
+#include "core/BackgroundJob.h"
 #include "media/AudioFileDecoder.h"
 #include "platform/SpeechDecoder.h"
 
-#include <QCoreApplication>
-#include <QPointer>
-#include <QThreadPool>
 #include <vector>
 
 namespace
@@ -53,20 +51,12 @@ QStringList SpeechBench::lines(const QString& path, const QString& locale)
 void SpeechBench::run(const QString& path, const QString& locale, QObject* context,
     std::function<void(const QString&)> log)
 {
-    QPointer<QObject> guard(context);
-    QThreadPool::globalInstance()->start([path, locale, guard, log = std::move(log)] {
-        const QStringList result = lines(path, locale);
-        // Posted to the application object, which outlives any context; the guard is
-        // read on the GUI thread only.
-        for (const QString& line : result)
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [guard, log, line] {
-                    if (guard)
-                        log(line);
-                },
-                Qt::QueuedConnection);
-    });
+    BackgroundJob<QStringList>::run(
+        context, [path, locale](JobControl&) { return lines(path, locale); },
+        [log = std::move(log)](const QStringList& result) {
+            for (const QString& line : result)
+                log(line);
+        });
 }
 
 std::optional<SpeechBench::Request> SpeechBench::parseRequest(const QString& argument)

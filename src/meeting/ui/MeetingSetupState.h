@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/BackgroundJob.h"
 #include "meeting/library/MeetingApp.h"
 #include "meeting/recorder/SpeechEngine.h"
 
@@ -30,7 +31,7 @@ struct MeetingSetupChecks {
     // The engine that would transcribe a language.
     std::function<SpeechEngineKind(const QString& locale)> engine;
     // Runs a check away from the GUI thread.
-    std::function<void(std::function<void()>)> background;
+    Offload background;
 };
 
 // The setup screen's view of the system, refreshed while it is shown.

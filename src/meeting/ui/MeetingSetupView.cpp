@@ -17,14 +17,12 @@
 #include "ui/PaintedButton.h"
 #include "ui/Theme.h"
 
-#include <QCoreApplication>
 #include <QHideEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QShowEvent>
-#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -223,8 +221,8 @@ MeetingSetupView::Services MeetingSetupView::systemServices(std::function<bool()
     checks.sourceExists = std::move(sourceExists);
     checks.monitorExists = [] { return SystemAudioCapture::outputAvailable(); };
     checks.engine = [](const QString& locale) { return detectSpeechEngine(locale); };
-    checks.background
-        = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); };
+    // A sound server that does not answer holds its thread for good.
+    checks.background = Offloads::ownThread();
     return Services{MeetingPrefs::shared(), MeetingRecorder::shared(), MeetingStore::shared(),
         checks, std::move(start), std::move(openMeeting),
         // Started from its desktop entry with an argument list, never through a shell.
@@ -318,29 +316,24 @@ void MeetingSetupView::refreshState()
     reading_ = true;
     const int read = ++stateRead_;
     const MeetingSetupChecks checks = s_.checks;
-    QPointer<MeetingSetupView> self(this);
-    checks.background([self, checks, read] {
+    checks.background(this, [this, checks, read]() -> std::function<void()> {
         const QStringList running
             = checks.runningMeetingApps ? checks.runningMeetingApps() : QStringList();
         const bool source = checks.sourceExists && checks.sourceExists();
         const bool monitor = checks.monitorExists && checks.monitorExists();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, read, running, source, monitor] {
-                if (!self || read != self->stateRead_)
-                    return;
-                self->reading_ = false;
-                MeetingSetupState& state = self->state_;
-                state.mic = source ? SourceStatus::available : SourceStatus::missing;
-                state.system = monitor ? SourceStatus::available : SourceStatus::missing;
-                state.running.clear();
-                for (const QString& id : running)
-                    if (const auto app = MeetingApp::withId(id))
-                        state.running.append(*app);
-                self->sources_->refresh();
-                self->updateStart();
-            },
-            Qt::QueuedConnection);
+        return [this, read, running, source, monitor] {
+            if (read != stateRead_)
+                return;
+            reading_ = false;
+            state_.mic = source ? SourceStatus::available : SourceStatus::missing;
+            state_.system = monitor ? SourceStatus::available : SourceStatus::missing;
+            state_.running.clear();
+            for (const QString& id : running)
+                if (const auto app = MeetingApp::withId(id))
+                    state_.running.append(*app);
+            sources_->refresh();
+            updateStart();
+        };
     });
 }
 
@@ -352,18 +345,14 @@ void MeetingSetupView::checkEngine(Person person)
     const int check = me ? ++meCheck_ : ++themCheck_;
     const QString locale = me ? s_.prefs.meLang() : s_.prefs.themLang();
     const auto engine = s_.checks.engine;
-    QPointer<MeetingSetupView> self(this);
-    s_.checks.background([self, engine, locale, check, me] {
+    s_.checks.background(this, [this, engine, locale, check, me]() -> std::function<void()> {
         const SpeechEngineKind kind = engine(locale);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, kind, check, me] {
-                if (!self || check != (me ? self->meCheck_ : self->themCheck_))
-                    return;
-                (me ? self->state_.meKind : self->state_.themKind) = kind;
-                self->sources_->refresh();
-            },
-            Qt::QueuedConnection);
+        return [this, kind, check, me] {
+            if (check != (me ? meCheck_ : themCheck_))
+                return;
+            (me ? state_.meKind : state_.themKind) = kind;
+            sources_->refresh();
+        };
     });
 }
 

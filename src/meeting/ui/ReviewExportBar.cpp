@@ -1,6 +1,7 @@
 #include "meeting/ui/ReviewExportBar.h"
 
 #include "core/AppSettings.h"
+#include "core/BackgroundJob.h"
 #include "core/TextLookup.h"
 #include "meeting/library/MeetingStore.h"
 #include "meeting/recorder/MeetingAudioMix.h"
@@ -14,9 +15,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QTemporaryDir>
-#include <QThreadPool>
 #include <algorithm>
 
 ReviewExportBar::ReviewExportBar(MeetingReviewView& review, MeetingPlayer& player, QWidget* parent)
@@ -154,19 +153,15 @@ void ReviewExportBar::exportMeeting(MeetingExportFormat format)
     // Decoding and encoding both channels takes seconds: a worker does it and reports back
     // only while the bar still exists.
     const QString folder = review_.store().folderPath(meeting.id);
-    QThreadPool::globalInstance()->start(
-        [guard = QPointer<ReviewExportBar>(this), meeting, folder, destination = *path] {
+    const QString destination = *path;
+    BackgroundJob<bool>::run(
+        this,
+        [meeting, folder, destination](JobControl&) {
             QTemporaryDir work;
-            const bool ok = work.isValid()
+            return work.isValid()
                 && MeetingAudioMix::exportTo(meeting, folder, work.path(), destination);
-            QMetaObject::invokeMethod(
-                guard.data(),
-                [guard, destination, ok] {
-                    if (guard)
-                        guard->finishExport(destination, ok);
-                },
-                Qt::QueuedConnection);
-        });
+        },
+        [this, destination](bool ok) { finishExport(destination, ok); });
 }
 
 void ReviewExportBar::finishExport(const QString& path, bool ok)

@@ -2,6 +2,7 @@
 
 #include "core/TextLookup.h"
 #include "meeting/FakeWallClock.h"
+#include "meeting/QueuedOffload.h"
 #include "meeting/library/MeetingPrefs.h"
 #include "meeting/library/MeetingStore.h"
 #include "meeting/library/SpeechLanguages.h"
@@ -61,7 +62,7 @@ protected:
         sources.transcriber
             = [](const QString&, const QStringList&) { return std::shared_ptr<LiveTranscriber>(); };
         sources.folder = [this](const QUuid&) { return dir.path(); };
-        sources.background = [](std::function<void()> work) { work(); };
+        sources.background = immediateOffload();
         recorder = std::make_unique<MeetingRecorder>(
             *prefs, std::make_shared<MeetingClock>(wall), [](const Meeting&) {}, sources);
         store = std::make_unique<MeetingStore>(dir.filePath("meetings"));
@@ -78,8 +79,7 @@ protected:
             engineAsked.append(locale);
             return detectSpeechEngine(locale);
         };
-        checks.background
-            = [this](std::function<void()> work) { waiting.push_back(std::move(work)); };
+        checks.background = queuedOffload(waiting);
         auto view = std::make_unique<MeetingSetupView>(MeetingSetupView::Services{*prefs, *recorder,
             *store, checks, [this] { ++starts; }, [this](const QUuid& id) { opened.append(id); },
             [this] {

@@ -1,0 +1,192 @@
+#include "meeting/recorder/StopSequence.h"
+
+#include "core/BackgroundJob.h"
+#include "meeting/recorder/ChannelPipeline.h"
+#include "meeting/recorder/LiveTranscriber.h"
+#include "platform/AudioCapture.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+
+namespace
+{
+// Work that may never return (a sound server or a speech engine that hangs), then `done`
+// on the GUI thread while `receiver` lives.
+void onOwnThread(QObject* receiver, std::function<void()> work, std::function<void()> done = {})
+{
+    BackgroundJob<bool>::runOnOwnThread(
+        receiver,
+        [work = std::move(work)](JobControl&) {
+            work();
+            return true;
+        },
+        [done = std::move(done)](bool) {
+            if (done)
+                done();
+        });
+}
+} // namespace
+
+StopSequence::StopSequence(Timeouts timeouts, Parts parts, Hooks hooks, QObject* parent)
+    : QObject(parent)
+    , m_timeouts(timeouts)
+    , m_parts(std::move(parts))
+    , m_hooks(std::move(hooks))
+{
+}
+
+// A pipeline left behind may never end, and destroying it waits for its thread: only
+// release() may hold its last reference.
+void StopSequence::release(std::vector<std::shared_ptr<ChannelPipeline>> pipelines,
+    const Late& stuck, QObject* receiver, std::function<void()> afterStuck)
+{
+    std::vector<std::shared_ptr<ChannelPipeline>> left;
+    for (std::shared_ptr<ChannelPipeline>& pipeline : pipelines) {
+        if (stuck.count(pipeline.get()))
+            left.push_back(std::move(pipeline));
+    }
+    pipelines.clear();
+    if (left.empty())
+        return;
+    auto held = std::make_shared<std::vector<std::shared_ptr<ChannelPipeline>>>(std::move(left));
+    onOwnThread(
+        receiver, [held] { held->clear(); }, std::move(afterStuck));
+}
+
+StopSequence::Pipelines StopSequence::handOver()
+{
+    m_parts.transcribers.clear();
+    return std::exchange(m_parts.pipelines, {});
+}
+
+void StopSequence::run()
+{
+    stopStream();
+}
+
+void StopSequence::boundedWait(int ms, std::function<void(std::function<void()>)> operation,
+    std::function<void(bool inTime)> next)
+{
+    const int token = ++m_waitToken;
+    m_waitNext = std::move(next);
+    if (!m_waitTimer) {
+        m_waitTimer = new QTimer(this);
+        m_waitTimer->setSingleShot(true);
+        // A coarse timer may fire early, cutting a wait short of its bound.
+        m_waitTimer->setTimerType(Qt::PreciseTimer);
+        connect(m_waitTimer, &QTimer::timeout, this, [this] { endWait(m_waitToken, false); });
+    }
+    m_waitTimer->start(ms);
+    QPointer<StopSequence> self(this);
+    operation([self, token] {
+        // Posted to the application object, which outlives the sequence; the guard is
+        // read on the GUI thread.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, token] {
+                if (self)
+                    self->endWait(token, true);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void StopSequence::endWait(int token, bool inTime)
+{
+    // An answer after its bound, or a second answer, belongs to a wait that is over.
+    if (token != m_waitToken || !m_waitNext)
+        return;
+    ++m_waitToken;
+    m_waitTimer->stop();
+    auto next = std::move(m_waitNext);
+    m_waitNext = nullptr;
+    next(inTime);
+}
+
+std::function<void(std::function<void()>)> StopSequence::inOwnThread(std::function<void()> work)
+{
+    return [this, work = std::move(work)](
+               std::function<void()> done) { onOwnThread(this, work, std::move(done)); };
+}
+
+void StopSequence::stopStream()
+{
+    std::shared_ptr<SystemAudioCapture> system = std::move(m_parts.system);
+    m_parts.system.reset();
+    if (!system) {
+        drainPipeline(0);
+        return;
+    }
+    // Stopping a stream waits for the sound server, which may not answer.
+    boundedWait(m_timeouts.stream, inOwnThread([system] { system->stop(); }),
+        [this](bool) { drainPipeline(0); });
+}
+
+void StopSequence::drainPipeline(size_t index)
+{
+    if (index == m_parts.pipelines.size()) {
+        settle();
+        return;
+    }
+    const std::shared_ptr<ChannelPipeline> pipeline = m_parts.pipelines[index].second;
+    boundedWait(
+        m_timeouts.drain,
+        [pipeline](std::function<void()> done) { pipeline->whenQueueDone(std::move(done)); },
+        // By index, not by reference: what follows a wait must not keep a pipeline.
+        [this, index](bool inTime) {
+            ChannelPipeline& pipeline = *m_parts.pipelines[index].second;
+            if (!inTime)
+                m_late.insert(&pipeline);
+            // The pipeline feeds it nothing more, even if it catches up later.
+            pipeline.setTranscriber(nullptr);
+            finishTranscriber(index);
+        });
+}
+
+void StopSequence::finishTranscriber(size_t index)
+{
+    const MeetingChannel channel = m_parts.pipelines[index].first;
+    const std::shared_ptr<LiveTranscriber> transcriber = m_parts.transcribers.value(channel);
+    if (!transcriber) {
+        drainPipeline(index + 1);
+        return;
+    }
+    // Its last pieces are posted to the GUI thread before it returns, so they come before
+    // the answer.
+    boundedWait(m_timeouts.finish, inOwnThread([transcriber] { transcriber->finish(); }),
+        [this, index](bool) { drainPipeline(index + 1); });
+}
+
+void StopSequence::settle()
+{
+    // One turn of the event loop: every piece posted before now has been placed.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_hooks.settle)
+                m_hooks.settle();
+            closePipeline(0);
+        },
+        Qt::QueuedConnection);
+}
+
+void StopSequence::closePipeline(size_t index)
+{
+    if (index == m_parts.pipelines.size()) {
+        m_hooks.done(m_late);
+        return;
+    }
+    const std::shared_ptr<ChannelPipeline> pipeline = m_parts.pipelines[index].second;
+    boundedWait(
+        m_timeouts.close,
+        [pipeline](std::function<void()> done) {
+            pipeline->close();
+            pipeline->whenQueueDone(std::move(done));
+        },
+        [this, index](bool inTime) {
+            if (!inTime)
+                m_late.insert(m_parts.pipelines[index].second.get());
+            closePipeline(index + 1);
+        });
+}

@@ -1,0 +1,168 @@
+#include "meeting/recorder/TurnAssembly.h"
+
+#include "core/TextCharacters.h"
+#include "meeting/recorder/TranscriptText.h"
+
+#include <algorithm>
+
+TurnAssembly::Changes& TurnAssembly::Changes::operator|=(const Changes& other)
+{
+    volatileText = volatileText || other.volatileText;
+    openTurns = openTurns || other.openTurns;
+    meeting = meeting || other.meeting;
+    if (other.textAdded)
+        textAdded = other.textAdded;
+    return *this;
+}
+
+QString TurnAssembly::volatileText(MeetingChannel channel) const
+{
+    // QMap keeps its keys in order: segments come out ascending.
+    return m_volatile.value(channel).values().join(u' ');
+}
+
+void TurnAssembly::reset(const QMap<MeetingChannel, QUuid>& speakers)
+{
+    m_volatile.clear();
+    m_openTurn.clear();
+    m_lastSpeaker = speakers;
+}
+
+void TurnAssembly::show(
+    const QMap<MeetingChannel, QMap<int, QString>>& pieces, const QMap<MeetingChannel, QUuid>& open)
+{
+    m_volatile = pieces;
+    m_openTurn = open;
+}
+
+int TurnAssembly::turnIndex(MeetingChannel channel, Meeting& meeting, double t, Changes& changes)
+{
+    if (const auto open = m_openTurn.find(channel); open != m_openTurn.end()) {
+        for (int i = 0; i < meeting.turns.size(); ++i) {
+            const MeetingTurn& turn = meeting.turns[i];
+            if (turn.id != *open)
+                continue;
+            if (turn.text.isEmpty())
+                return i;
+            if (i == meeting.turns.size() - 1 && t - turn.end <= continuationWindow)
+                return i;
+            break;
+        }
+    }
+    MeetingTurn turn;
+    if (m_lastSpeaker.contains(channel)) {
+        turn.speakerID = m_lastSpeaker.value(channel);
+    } else if (!meeting.speakers.isEmpty()) {
+        const bool second = channel == MeetingChannel::them && meeting.speakers.size() >= 2;
+        turn.speakerID = meeting.speakers[second ? 1 : 0].id;
+    }
+    turn.channel = channel;
+    turn.start = t;
+    turn.end = t;
+    meeting.turns.append(turn);
+    m_openTurn[channel] = turn.id;
+    changes.openTurns = true;
+    return int(meeting.turns.size() - 1);
+}
+
+bool TurnAssembly::isEcho(
+    const Meeting& meeting, EchoContext echo, const QString& text, double start, double end) const
+{
+    echo.meeting = &meeting;
+    echo.themVolatile = volatileText(MeetingChannel::them);
+    return EchoFilter::isEcho(echo, text, start, end);
+}
+
+TurnAssembly::Changes TurnAssembly::place(
+    const LivePiece& piece, MeetingChannel channel, Meeting& meeting, const PieceContext& context)
+{
+    Changes changes;
+    // Never beyond the clock, never ending before it starts.
+    const double s = std::min(context.now, piece.start + context.offset);
+    const double e = std::min(context.now, std::max(piece.end + context.offset, s));
+    const QString text = piece.text.trimmed();
+    QMap<int, QString> pieces = m_volatile.value(channel);
+    // The echo test looks at the meeting as it stood before this piece.
+    const bool echo = channel == MeetingChannel::me && !text.isEmpty()
+        && isEcho(meeting, context.echo, text, s, e);
+
+    if (piece.isFinal || text.isEmpty()) {
+        pieces.remove(piece.segment);
+        m_volatile[channel] = pieces;
+        changes.volatileText = true;
+        if (!piece.isFinal || text.isEmpty() || echo)
+            return changes;
+        const int i = turnIndex(channel, meeting, s, changes);
+        MeetingTurn& turn = meeting.turns[i];
+        turn.text = joinTranscriptText(turn.text, text);
+        turn.end = std::max(turn.end, e);
+        changes.textAdded = turn.id;
+        changes.meeting = true;
+        if (TextCharacters::count(turn.text) > turnLengthLimit && m_openTurn.remove(channel))
+            changes.openTurns = true;
+        return changes;
+    }
+    if (echo)
+        return changes;
+    pieces[piece.segment] = text;
+    m_volatile[channel] = pieces;
+    changes.volatileText = true;
+    const int i = turnIndex(channel, meeting, s, changes);
+    meeting.turns[i].end = std::max(meeting.turns[i].end, e);
+    changes.meeting = true;
+    return changes;
+}
+
+TurnAssembly::Changes TurnAssembly::flush(Meeting& meeting, double now)
+{
+    Changes changes;
+    for (MeetingChannel channel : {MeetingChannel::me, MeetingChannel::them}) {
+        const QString text = volatileText(channel).trimmed();
+        if (text.isEmpty())
+            continue;
+        const double t = meeting.turns.isEmpty() ? now : meeting.turns.constLast().end;
+        const int i = turnIndex(channel, meeting, t, changes);
+        meeting.turns[i].text = joinTranscriptText(meeting.turns[i].text, text);
+    }
+    m_volatile.clear();
+    changes.volatileText = true;
+    changes.meeting = true;
+    return changes;
+}
+
+TurnAssembly::Changes TurnAssembly::closeQuietTurns(Meeting& meeting, double now)
+{
+    Changes changes;
+    // Over a copy: closing a turn removes its entry from the map being walked.
+    const QMap<MeetingChannel, QUuid> open = m_openTurn;
+    for (auto entry = open.cbegin(); entry != open.cend(); ++entry) {
+        if (!m_volatile.value(entry.key()).isEmpty())
+            continue; // the recogniser is still working on this channel's speech
+        const auto turn = std::find_if(meeting.turns.begin(), meeting.turns.end(),
+            [&](const MeetingTurn& t) { return t.id == entry.value(); });
+        if (turn == meeting.turns.end() || now - turn->end <= closeDelay)
+            continue;
+        m_openTurn.remove(entry.key());
+        changes.openTurns = true;
+        if (turn->text.isEmpty()) {
+            meeting.turns.erase(turn);
+            changes.meeting = true;
+        }
+    }
+    return changes;
+}
+
+TurnAssembly::Changes TurnAssembly::closeAllTurns()
+{
+    Changes changes;
+    changes.openTurns = !m_openTurn.isEmpty();
+    m_openTurn.clear();
+    return changes;
+}
+
+void TurnAssembly::reassigned(
+    MeetingChannel channel, const QUuid& turn, bool latestOfChannel, const QUuid& speaker)
+{
+    if (m_openTurn.value(channel) == turn || latestOfChannel)
+        m_lastSpeaker[channel] = speaker;
+}
