@@ -87,6 +87,9 @@ AppProcess::AppProcess()
     environment_.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
     environment_.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
     environment_.insert(QStringLiteral("XDG_CACHE_HOME"), path(QStringLiteral("cache")));
+    // Its temporary files stay in its home too, apart from the test's own.
+    if (QDir().mkpath(path(QStringLiteral("tmp"))))
+        environment_.insert(QStringLiteral("TMPDIR"), path(QStringLiteral("tmp")));
     // Standard output goes to the test's; standard error is kept for errors().
     process_.setProcessChannelMode(QProcess::ForwardedOutputChannel);
     QObject::connect(&process_, &QProcess::readyReadStandardError,

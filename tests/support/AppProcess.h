@@ -44,9 +44,9 @@ struct WindowDump {
     std::optional<QString> logLine(const QString& prefix) const;
 };
 
-// The real program in a private home of its own (settings, data and cache folders),
-// driven through its debug command channel and looked at through its window dumps. Ends
-// the program with SIGTERM when destroyed.
+// The real program in a private home of its own (settings, data, cache and temporary
+// folders), driven through its debug command channel and looked at through its window
+// dumps. Ends the program with SIGTERM when destroyed.
 class AppProcess
 {
 public:
@@ -62,7 +62,8 @@ public:
     void setSetting(const QString& key, const QVariant& value);
     // Points `debugCommandFile` at commandFile().
     void enableCommands();
-    // The environment start() uses: this process's, with the XDG folders in the home.
+    // The environment start() uses: this process's, with the XDG folders and TMPDIR in
+    // the home.
     // Tests change it before starting.
     QProcessEnvironment& environment() { return environment_; }
     // Gives the program a HOME and a private XDG_RUNTIME_DIR (0700) of its own inside the

@@ -1,6 +1,8 @@
-// Every test process gets its own home and XDG folders, so no test reads or writes
-// the developer's settings and data, and tests never see each other's files.
+// Every test process gets its own home, XDG folders and temporary folder, so no test
+// reads or writes the developer's settings and data, and a test sees only the files its
+// own program wrote, whatever else runs on the machine at the same time.
 #include <QApplication>
+#include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -14,6 +16,11 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", root + "/config");
     qputenv("XDG_DATA_HOME", root + "/data");
     qputenv("XDG_CACHE_HOME", root + "/cache");
+    // QDir::tempPath() and QTemporaryFile follow TMPDIR, and so do the programs and tools
+    // the test starts.
+    if (!QDir().mkpath(home.filePath(QStringLiteral("tmp"))))
+        return 2;
+    qputenv("TMPDIR", root + "/tmp");
     // English unless the test is registered for another interface language.
     qputenv("LANGUAGE", qEnvironmentVariable("VX_TEST_LANGUAGE", QStringLiteral("en")).toUtf8());
 

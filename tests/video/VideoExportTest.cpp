@@ -287,8 +287,12 @@ TEST_F(ExportTest, SecondRequestWhileOneRunsIsRefused)
     EXPECT_TRUE(exporter.exporting());
     EXPECT_FALSE(
         exporter.start(dir.filePath("b.mp4"), ExportFormat::mp4, [&](bool) { ++finished; }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished > 0; }, 60000));
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished > 0 && !exporter.exporting(); }, 60000));
+    // Another export runs to its end: an answer to the refused start would have come by
+    // then, however slow the machine.
+    int after = 0;
+    ASSERT_TRUE(exporter.start(dir.filePath("c.mp4"), ExportFormat::mp4, [&](bool) { ++after; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return after > 0; }, 60000));
     EXPECT_EQ(finished, 1);
     EXPECT_TRUE(QFile::exists(dir.filePath("a.mp4")));
     EXPECT_FALSE(QFile::exists(dir.filePath("b.mp4")));

@@ -6,8 +6,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace
 {
@@ -45,13 +47,34 @@ protected:
                    [](const QString& line) { return line.startsWith("recording ended: "); }))
                     : -1;
     }
-    // Waits for the `count`-th recording to end as a movie.
+    // Waits for the `count`-th recording to end as a movie. A busy machine takes a while
+    // to encode the pictures still queued when a recording stops.
     bool awaitMovies(int count)
     {
-        return QTest::qWaitFor([&] { return ended() >= count && movies().size() >= count; }, 20000);
+        return QTest::qWaitFor([&] { return ended() >= count && movies().size() >= count; }, 90000);
     }
-    // A second of recording: a few dozen pictures.
-    static void letItRecord() { QTest::qWait(1000); }
+    // The time the notch's recording clock shows, in seconds; nothing while it is hidden.
+    std::optional<int> recordedSeconds()
+    {
+        static const QRegularExpression clock(QStringLiteral("^(\\d+):(\\d\\d)$"));
+        const auto dump = app.dump();
+        if (!dump)
+            return std::nullopt;
+        for (const DumpedWindow& w : dump->windows) {
+            for (const QString& text : w.texts) {
+                const QRegularExpressionMatch m = clock.match(text);
+                if (w.visible && m.hasMatch())
+                    return m.captured(1).toInt() * 60 + m.captured(2).toInt();
+            }
+        }
+        return std::nullopt;
+    }
+    // Waits until the recording has run for a second by the program's own clock: a few
+    // dozen pictures, however long the start took.
+    bool letItRecord()
+    {
+        return QTest::qWaitFor([&] { return recordedSeconds().value_or(0) >= 1; }, 60000);
+    }
 
     AppProcess app;
 };
@@ -62,14 +85,14 @@ TEST_F(RecordingApp, CommandsAndTheHotKeyStartAndStop)
 {
     // "recfull" twice: the second request stops the first recording.
     ASSERT_TRUE(app.send("recfull\n"));
-    letItRecord();
+    ASSERT_TRUE(letItRecord()) << app.report().constData();
     EXPECT_EQ(movies().size(), 0);
     ASSERT_TRUE(app.send("recfull\n"));
     ASSERT_TRUE(awaitMovies(1)) << app.report().constData();
 
     // "recstop" stops one that "recfull" started.
     ASSERT_TRUE(app.send("recfull\n"));
-    letItRecord();
+    ASSERT_TRUE(letItRecord()) << app.report().constData();
     ASSERT_TRUE(app.send("recstop\n"));
     ASSERT_TRUE(awaitMovies(2)) << app.report().constData();
 
@@ -80,10 +103,10 @@ TEST_F(RecordingApp, CommandsAndTheHotKeyStartAndStop)
             const auto dump = app.dump();
             return dump && dump->shows(QStringLiteral("SelectionView"));
         },
-        8000))
+        30000))
         << app.report().constData();
     ASSERT_TRUE(xdotool({"key", "space"}));
-    letItRecord();
+    ASSERT_TRUE(letItRecord()) << app.report().constData();
     EXPECT_EQ(ended(), 2);
     ASSERT_TRUE(xdotool({"key", "alt+shift+3"}));
     ASSERT_TRUE(awaitMovies(3)) << app.report().constData();

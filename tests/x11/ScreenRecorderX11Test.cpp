@@ -63,6 +63,11 @@ void xdotool(const QStringList& args)
 class ScreenRecording : public ::testing::Test
 {
 protected:
+    // Sized for a busy machine: the writer opens the encoder before the first picture, and
+    // encodes what is still queued after a stop.
+    static constexpr int kStartMs = 30000;
+    static constexpr int kFinishMs = 90000;
+
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
@@ -86,12 +91,14 @@ protected:
     void record(std::optional<QRect> area, int ms, bool sound = false)
     {
         recorder->start(QGuiApplication::primaryScreen(), area, sound);
-        ASSERT_TRUE(waitUntil([&] { return recorder->isRecording(); }));
+        ASSERT_TRUE(waitUntil([&] { return recorder->isRecording(); }, kStartMs));
         EXPECT_TRUE(status.isRecording());
+        // The length of the movie is the time between the start and the stop.
         QTest::qWait(ms - int(sinceStart.elapsed()));
         recorder->stop();
         EXPECT_FALSE(recorder->isRecording());
-        ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty() || !failure.isEmpty(); }, 20000));
+        ASSERT_TRUE(
+            waitUntil([&] { return !finished.isEmpty() || !failure.isEmpty(); }, kFinishMs));
         ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
         EXPECT_FALSE(status.isRecording());
     }
@@ -151,23 +158,22 @@ TEST_F(ScreenRecording, ScreenAndAreaGiveHighProfileMoviesOfTheirSizeRateAndLeng
 TEST_F(ScreenRecording, StartWhileRecordingIsIgnoredAndABadAreaFails)
 {
     recorder->start(QGuiApplication::primaryScreen(), QRect(0, 0, 200, 200), false);
-    ASSERT_TRUE(waitUntil([&] { return recorder->isRecording(); }));
+    ASSERT_TRUE(waitUntil([&] { return recorder->isRecording(); }, kStartMs));
     const QString path = recorder->path();
     recorder->start(QGuiApplication::primaryScreen(), QRect(10, 10, 100, 100), false);
     EXPECT_EQ(recorder->path(), path);
     EXPECT_EQ(recorder->area(), QRect(0, 0, 200, 200));
     recorder->stop();
-    ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }, kFinishMs));
 
-    // Stopping when idle does nothing and tells no one.
+    // Stopping when idle does nothing and tells no one: whatever it might have sent would
+    // arrive before the failure of the start that follows it.
     finished.clear();
     recorder->stop();
-    QTest::qWait(200);
-    EXPECT_TRUE(finished.isEmpty());
-
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     recorder->start(QGuiApplication::primaryScreen(), screen.translated(screen.width(), 0), false);
-    ASSERT_TRUE(waitUntil([&] { return !failure.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !failure.isEmpty(); }, kStartMs));
+    EXPECT_TRUE(finished.isEmpty());
     EXPECT_FALSE(recorder->isRecording());
     EXPECT_FALSE(recorder->isBusy());
     EXPECT_EQ(recorder->lastError(), failure);
@@ -178,7 +184,12 @@ TEST_F(ScreenRecording, LeftClicksInsideTheAreaAreLoggedWithTheirPlaceAndTime)
 {
     const QRect area(100, 200, 400, 300);
     recorder->start(QGuiApplication::primaryScreen(), area, false);
-    ASSERT_TRUE(waitUntil([&] { return recorder->isRecording(); }));
+    ASSERT_TRUE(waitUntil([&] { return recorder->isRecording(); }, kStartMs));
+    // The button releases the recorder has been told about: it hears of each event first,
+    // having connected to the monitor before the test.
+    int released = 0;
+    QObject::connect(input.get(), &GlobalInputMonitor::event, recorder.get(),
+        [&](const GlobalInputEvent& e) { released += e.type == GlobalInputEvent::Type::buttonUp; });
     // When each click was made: between the start and the end of the xdotool that made it.
     std::vector<std::pair<double, double>> times;
     const auto clickAt = [&](int x, int y, int button = 1) {
@@ -186,9 +197,10 @@ TEST_F(ScreenRecording, LeftClicksInsideTheAreaAreLoggedWithTheirPlaceAndTime)
         const double before = sinceStart.elapsed() / 1000.0;
         xdotool({"click", QString::number(button)});
         times.emplace_back(before, sinceStart.elapsed() / 1000.0);
-        // The recorder reads the pointer when the click reaches it, as the program's
-        // event loop would deliver it at once.
-        QTest::qWait(150);
+        // The recorder reads the pointer when the click reaches it: the pointer stays put
+        // until it has.
+        const int clicks = int(times.size());
+        ASSERT_TRUE(waitUntil([&] { return released >= clicks; }, kStartMs));
     };
     QTest::qWait(500);
     clickAt(200, 350); // inside: a quarter across, half down
@@ -199,7 +211,7 @@ TEST_F(ScreenRecording, LeftClicksInsideTheAreaAreLoggedWithTheirPlaceAndTime)
     clickAt(500, 350); // the right edge is outside
     QTest::qWait(300);
     recorder->stop();
-    ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }, kFinishMs));
 
     const std::vector<ClickEvent>& clicks = recorder->clickLog();
     ASSERT_EQ(clicks.size(), 2u);

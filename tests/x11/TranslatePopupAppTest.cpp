@@ -32,6 +32,12 @@ namespace
 class TranslatePopupApp : public ::testing::Test
 {
 protected:
+    // How long the program may take to answer a gesture on a busy machine: reading a
+    // selection goes through the accessibility bus and the other program.
+    static constexpr int kAnswerMs = 30000;
+    // Reading a selection, then showing what it asks for.
+    static constexpr int kReadMs = 60000;
+
     void SetUp() override
     {
         ASSERT_TRUE(app.isValid());
@@ -176,25 +182,33 @@ TEST_F(TranslatePopupApp, SelectionShowsTheBubbleWhichOpensThePopupUntilAClickEl
 {
     ASSERT_TRUE(fixture.start());
     ASSERT_TRUE(fixture.dragAcross(0, 2));
+    // The program says what it read; the bubble is shown in the same turn.
+    QStringList log;
+    const auto line = app.awaitLogLine("mouse selection", kReadMs, &log);
+    ASSERT_TRUE(line) << log.join('\n').toStdString();
+    EXPECT_TRUE(line->contains("The quick brown")) << line->toStdString();
     std::optional<QRect> round;
-    ASSERT_TRUE(waitUntil([&] { return (round = bubble()).has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return (round = bubble()).has_value(); }, kAnswerMs));
     // 8 right of where the mouse came up, its top edge 6 below it.
     EXPECT_EQ(round->topLeft(), fixture.wordEnd(2) + QPoint(8, 6));
     EXPECT_FALSE(popup());
+    // The bubble stays while the mouse is on it, however long the screenshot takes.
+    ASSERT_TRUE(SelectionFixtureProcess::xdotool(
+        {"mousemove", QString::number(round->center().x()), QString::number(round->center().y())}));
     screenshot("bubble.png");
 
     ASSERT_TRUE(click(round->center()));
-    ASSERT_TRUE(waitUntil([&] { return requested("The quick brown"); }, 8000));
+    ASSERT_TRUE(waitUntil([&] { return requested("The quick brown"); }, kAnswerMs));
     std::optional<QRect> card;
-    ASSERT_TRUE(waitUntil([&] { return (card = popup()).has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return (card = popup()).has_value(); }, kAnswerMs));
     EXPECT_EQ(card->topLeft(), round->topLeft() + QPoint(-24, 12));
     EXPECT_FALSE(bubble());
-    EXPECT_TRUE(waitUntil([&] { return showsText("FAKE THE QUICK BROWN"); }, 8000));
+    EXPECT_TRUE(waitUntil([&] { return showsText("FAKE THE QUICK BROWN"); }, kAnswerMs));
     screenshot("bubble-popup.png");
 
     // A click in the fixture, away from the card, closes it.
     ASSERT_TRUE(click(fixture.wordStart(8)));
-    EXPECT_TRUE(waitUntil([&] { return !popup().has_value(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return !popup().has_value(); }, kAnswerMs));
 }
 
 // The popup takes the keyboard when the user asked for it, so that Esc closes it, and
@@ -251,21 +265,21 @@ TEST_F(InstantPopupApp, ThePopupLeavesTheKeyboardToAUserWhoTypesOn)
                        .value_or(std::nullopt);
             return line.has_value();
         },
-        8000));
+        kReadMs));
     const QString y = QString::number(line->center().y());
     const QString x0 = QString::number(line->left() + 2), x1 = QString::number(line->left() + 150);
     const QStringList drag{"mousemove", x0, y, "sleep", "0.2", "mousedown", "1", "sleep", "0.1",
         "mousemove", x1, y, "sleep", "0.1", "mouseup", "1"};
     // Selected and left alone: the popup takes the keyboard.
     ASSERT_TRUE(SelectionFixtureProcess::xdotool(drag));
-    EXPECT_TRUE(waitUntil([&] { return popupHasKeyboard() == true; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return popupHasKeyboard() == true; }, kReadMs));
     ASSERT_TRUE(SelectionFixtureProcess::xdotool({"key", "Escape"}));
-    ASSERT_TRUE(waitUntil([&] { return !popup().has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !popup().has_value(); }, kAnswerMs));
 
     // Selected, then typed on at once: it shows, and the keyboard stays.
     ASSERT_TRUE(SelectionFixtureProcess::xdotool(QStringList(drag) << "type"
                                                                    << "xyz"));
-    ASSERT_TRUE(waitUntil([&] { return popupHasKeyboard().has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return popupHasKeyboard().has_value(); }, kReadMs));
     QThread::msleep(300);
     EXPECT_EQ(popupHasKeyboard(), false);
 }
@@ -327,7 +341,7 @@ TEST_F(TranslatePopupApp, ADragInAGtkTabbedEditorShowsTheBubble)
                        .value_or(std::nullopt);
             return view.has_value();
         },
-        10000);
+        kReadMs);
     ASSERT_TRUE(found) << "the editor never showed its text view";
     ASSERT_TRUE(view->width() > 300 && view->height() > 40)
         << view->width() << "x" << view->height();
@@ -340,12 +354,12 @@ TEST_F(TranslatePopupApp, ADragInAGtkTabbedEditorShowsTheBubble)
         QString::number(from.x() + 60), QString::number(y), "sleep", "0.1", "mousemove",
         QString::number(to.x()), QString::number(y), "sleep", "0.1", "mouseup", "1"}));
     QStringList log;
-    const auto line = app.awaitLogLine("mouse selection", 8000, &log);
+    const auto line = app.awaitLogLine("mouse selection", kReadMs, &log);
     ASSERT_TRUE(line) << log.join('\n').toStdString();
     EXPECT_TRUE(line->startsWith("mouse selection in Mousepad: '") && line->contains("quick"))
         << line->toStdString();
     std::optional<QRect> round;
-    ASSERT_TRUE(waitUntil([&] { return (round = bubble()).has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return (round = bubble()).has_value(); }, kAnswerMs));
     EXPECT_EQ(round->topLeft(), to + QPoint(8, 6));
     screenshot("bubble-gtk-editor.png");
 }
