@@ -46,6 +46,8 @@ public:
     };
     static constexpr int kUndoLimit = 100;
     static constexpr int kToastMs = 1800;
+    // A failure says what went wrong and needs the time to be read.
+    static constexpr int kErrorToastMs = 4000;
 
     // `scale` is the image's pixels per point; exports record 72 × scale DPI. The picker
     // writes its colour to `pasteboard`; toasts are timed on `queue`.
@@ -135,8 +137,9 @@ public:
     void erase(const QRectF& rect);
     // Takes the colour of that pixel for the next annotations and copies its hex code.
     void pickColor(const QPointF& point);
-    // Shown for 1.8 s, unless a different text replaces it meanwhile.
+    // Shown for 1.8 s (a failure for 4 s), unless a different text replaces it meanwhile.
     void showToast(const QString& text);
+    void showErrorToast(const QString& text);
     // Runs `then` once the long operation now running has finished, at once when none is.
     void afterBusy(std::function<void()> then);
 
@@ -269,6 +272,7 @@ signals:
     void changed();
 
 private:
+    void showToastFor(const QString& text, int ms);
     template <typename T, typename V> void assign(T& field, V&& value)
     {
         field = std::forward<V>(value);

@@ -168,6 +168,29 @@ QLabel* secondaryText(const QString& text, QWidget* parent)
     return label;
 }
 
+// One line of hint that ends in "…" where the bar is too narrow for it; the whole text
+// stays in the tooltip.
+class ElidedHint : public QLabel
+{
+public:
+    ElidedHint(const QString& text, QWidget* parent)
+        : QLabel(text, parent)
+    {
+        setToolTip(text);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::WindowText));
+        const QRect area = contentsRect();
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+            fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    }
+};
+
 QFont monospaced(qreal size, QFont::Weight weight)
 {
     QFont font = UiStyle::systemFont(size, weight);
@@ -232,8 +255,9 @@ OptionsBar::OptionsBar(EditorDoc& doc, QWidget* parent)
     leading_->addWidget(makeHintBar("eyedropper",
         "Bấm vào một điểm ảnh để lấy màu: mã HEX được sao chép, màu dùng luôn cho nét vẽ.", true));
     leading_->addWidget(makeDrawingBar());
-    row->addWidget(leading_);
-    row->addStretch(1);
+    // The bar's own controls take what they need; a hint takes all the room up to the
+    // zoom controls.
+    row->addWidget(leading_, 1);
 
     delete_ = new ToolbarIcon(
         QStringLiteral("trash"), keyGlyphsToNames(L("Xoá mục đang chọn (⌫)")), 30, this);
@@ -298,6 +322,7 @@ QWidget* OptionsBar::makeCropBar()
     cancel_ = new TextButton(L("Huỷ"), QString(), false, bar);
     connect(cancel_, &QAbstractButton::clicked, this, [this] { doc_.setCropRect(std::nullopt); });
     row->addWidget(cancel_);
+    row->addStretch(1);
     // Return applies the frame. The keys are taken only while there is a frame to apply
     // and no text is being typed, so that Return reaches text fields otherwise.
     for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
@@ -316,7 +341,10 @@ QWidget* OptionsBar::makeHintBar(const char* symbol, const char* text, bool with
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
     row->addWidget(new SymbolView(QString::fromLatin1(symbol), bar));
-    QLabel* hint = secondaryText(L(text), bar);
+    QLabel* hint = new ElidedHint(L(text), bar);
+    hint->setFont(UiStyle::systemFont(11));
+    hint->setStyleSheet(
+        QStringLiteral("color: %1;").arg(UiStyle::cssColor(UiStyle::secondaryColor())));
     hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     hint->setMinimumWidth(120);
     row->addWidget(hint, 1);
@@ -361,6 +389,7 @@ QWidget* OptionsBar::makeDrawingBar()
     styleRow_ = new QHBoxLayout;
     styleRow_->setSpacing(4);
     row->addLayout(styleRow_);
+    row->addStretch(1);
     return bar;
 }
 
