@@ -5,17 +5,18 @@
 #include "clipboard/Pasteboard.h"
 #include "core/BackgroundJob.h"
 #include "core/TextLookup.h"
+#include "core/WriteFailure.h"
 #include "imageeditor/AnnotRenderer.h"
 #include "imageeditor/EditorDoc.h"
 #include "platform/HeifImages.h"
 #include "translate/TextResultView.h"
+#include "ui/FileDialogs.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QLocale>
@@ -187,14 +188,14 @@ void EditorDoc::compressAndCopy()
             QSaveFile file(path);
             if (!file.open(QIODevice::WriteOnly) || file.write(*jpeg) != jpeg->size()
                 || !file.commit())
-                result.error = file.errorString();
+                result.error = writeFailureText(file, path);
             return result;
         },
         [this, path](Compressed result) {
             if (!result.encoded)
                 return;
             if (!result.error.isNull()) {
-                showToast(L("Không lưu được: %@", result.error));
+                showErrorToast(L("Không lưu được: %@", result.error));
                 return;
             }
             ClipItem clip;
@@ -283,8 +284,7 @@ void EditorDoc::saveTo(const QString& path, std::function<void(const QString& er
             QSaveFile file(path);
             if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size()
                 || !file.commit())
-                return file.errorString().isEmpty() ? QFileInfo(path).fileName()
-                                                    : file.errorString();
+                return writeFailureText(file, path);
             return QString();
         },
         std::move(done));
@@ -295,7 +295,7 @@ void EditorDoc::saveIntoPictures(std::function<void()> afterSaved)
     const QString path = QDir(picturesFolder()).filePath(L("Ảnh chụp %@.png", timestampString()));
     saveTo(path, [this, afterSaved](const QString& error) {
         if (!error.isEmpty()) {
-            showToast(L("Không lưu được: %@", error));
+            showErrorToast(L("Không lưu được: %@", error));
             return;
         }
         onPictureWritten();
@@ -323,7 +323,7 @@ void EditorDoc::saveAs()
         "Ảnh chụp %@.png", QDateTime::currentDateTime().toString(L("yyyy-MM-dd 'lúc' HH.mm.ss")));
     const QString path = chooseSavePath
         ? chooseSavePath(proposed)
-        : QFileDialog::getSaveFileName(nullptr, QString(),
+        : FileDialogs::saveFile(nullptr, QString(),
             QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
                 .filePath(proposed),
             QStringLiteral("PNG (*.png);;JPEG (*.jpg *.jpeg);;"
@@ -332,7 +332,10 @@ void EditorDoc::saveAs()
         return;
     const QString name = QFileInfo(path).fileName();
     saveTo(path, [this, name](const QString& error) {
-        showToast(error.isEmpty() ? L("Đã lưu %@", name) : L("Không lưu được: %@", error));
+        if (error.isEmpty())
+            showToast(L("Đã lưu %@", name));
+        else
+            showErrorToast(L("Không lưu được: %@", error));
     });
 }
 
