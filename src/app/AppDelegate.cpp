@@ -60,6 +60,7 @@
 #include "translate/ShiftTapMonitor.h"
 #include "translate/TextResultView.h"
 #include "translate/TranslateController.h"
+#include "ui/FileDialogs.h"
 #include "ui/FloatingPanel.h"
 #include "video/ScreenRecorder.h"
 #include "videoeditor/VideoDebugHooks.h"
@@ -67,7 +68,6 @@
 
 #include <QCursor>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -470,7 +470,7 @@ void AppDelegate::captureText()
 
 void AppDelegate::openImageForEditing()
 {
-    const QString path = QFileDialog::getOpenFileName(nullptr, QString(), picturesFolder(),
+    const QString path = FileDialogs::openFile(nullptr, QString(), picturesFolder(),
         QStringLiteral("%1 (*.png *.jpg *.jpeg *.gif *.bmp *.tif *.tiff *.webp *.heic)")
             .arg(L("Hình ảnh")));
     if (!path.isEmpty())
@@ -479,7 +479,7 @@ void AppDelegate::openImageForEditing()
 
 void AppDelegate::openImageOrVideo()
 {
-    const QString path = QFileDialog::getOpenFileName(
+    const QString path = FileDialogs::openFile(
         nullptr, QString(), picturesFolder(), CaptureCoordinator::imageOrVideoFilter());
     if (!path.isEmpty())
         services_.capture.openImageOrVideo(path);

@@ -1,6 +1,7 @@
 #include "clipboard/ClipItem.h"
 
 #include "clipboard/JsonFields.h"
+#include "core/CountText.h"
 #include "core/TextLookup.h"
 
 #include <QFileInfo>
@@ -194,7 +195,7 @@ QString ClipItem::subtitle() const
 {
     if (kind == ClipKind::image || kind == ClipKind::file)
         return QLocale().formattedDataSize(byteSize, 1, QLocale::DataSizeSIFormat);
-    return L("%@ ký tự", characterCount(text.value_or(QString())));
+    return countText("%@ ký tự", characterCount(text.value_or(QString())));
 }
 
 QJsonObject ClipItem::toJson() const

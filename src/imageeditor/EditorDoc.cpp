@@ -249,10 +249,20 @@ void EditorDoc::afterBusy(std::function<void()> then)
 
 void EditorDoc::showToast(const QString& text)
 {
+    showToastFor(text, kToastMs);
+}
+
+void EditorDoc::showErrorToast(const QString& text)
+{
+    showToastFor(text, kErrorToastMs);
+}
+
+void EditorDoc::showToastFor(const QString& text, int ms)
+{
     toast_ = text;
     emit changed();
     QPointer<EditorDoc> self(this);
-    queue_.after(kToastMs, this, [self, text] {
+    queue_.after(ms, this, [self, text] {
         if (self && self->toast_ == text) {
             self->toast_.reset();
             emit self->changed();

@@ -47,6 +47,8 @@ public:
     };
     static constexpr int kUndoLimit = 100;
     static constexpr int kToastMs = 1800;
+    // A failure says what went wrong and needs the time to be read.
+    static constexpr int kErrorToastMs = 4000;
 
     // The analyses and the translator the smart actions use. Each delivers its answer
     // later on the GUI thread, and not at all once `receiver` is gone.
@@ -185,8 +187,9 @@ public:
     void erase(const QRectF& rect);
     // Takes the colour of that pixel for the next annotations and copies its hex code.
     void pickColor(const QPointF& point);
-    // Shown for 1.8 s, unless a different text replaces it meanwhile.
+    // Shown for 1.8 s (a failure for 4 s), unless a different text replaces it meanwhile.
     void showToast(const QString& text);
+    void showErrorToast(const QString& text);
     // Runs `then` once the long operation now running has finished, at once when none is.
     void afterBusy(std::function<void()> then);
 
@@ -281,6 +284,7 @@ signals:
     void closeRequested();
 
 private:
+    void showToastFor(const QString& text, int ms);
     template <typename T, typename V> void assign(T& field, V&& value)
     {
         field = std::forward<V>(value);

@@ -4,6 +4,7 @@
 #include "clipboard/Pasteboard.h"
 #include "core/BackgroundJob.h"
 #include "core/TextLookup.h"
+#include "core/WriteFailure.h"
 #include "imageeditor/AnnotRenderer.h"
 #include "imageeditor/EditorDoc.h"
 #include "platform/HeifImages.h"
@@ -184,14 +185,14 @@ void EditorDoc::compressAndCopy()
             QSaveFile file(path);
             if (!file.open(QIODevice::WriteOnly) || file.write(*jpeg) != jpeg->size()
                 || !file.commit())
-                result.error = file.errorString();
+                result.error = writeFailureText(file, path);
             return result;
         },
         [this, path](Compressed result) {
             if (!result.encoded)
                 return;
             if (!result.error.isNull()) {
-                showToast(L("Không lưu được: %@", result.error));
+                showErrorToast(L("Không lưu được: %@", result.error));
                 return;
             }
             ClipItem clip;
@@ -278,8 +279,7 @@ void EditorDoc::saveTo(const QString& path, std::function<void(const QString& er
             QSaveFile file(path);
             if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size()
                 || !file.commit())
-                return file.errorString().isEmpty() ? QFileInfo(path).fileName()
-                                                    : file.errorString();
+                return writeFailureText(file, path);
             return QString();
         },
         std::move(done));
@@ -290,7 +290,7 @@ void EditorDoc::saveIntoPictures(std::function<void()> afterSaved)
     const QString path = QDir(picturesFolder()).filePath(L("Ảnh chụp %@.png", timestampString()));
     saveTo(path, [this, afterSaved](const QString& error) {
         if (!error.isEmpty()) {
-            showToast(L("Không lưu được: %@", error));
+            showErrorToast(L("Không lưu được: %@", error));
             return;
         }
         if (services_.pictureWritten)
@@ -324,7 +324,10 @@ void EditorDoc::saveAs()
         return;
     const QString name = QFileInfo(path).fileName();
     saveTo(path, [this, name](const QString& error) {
-        showToast(error.isEmpty() ? L("Đã lưu %@", name) : L("Không lưu được: %@", error));
+        if (error.isEmpty())
+            showToast(L("Đã lưu %@", name));
+        else
+            showErrorToast(L("Không lưu được: %@", error));
     });
 }
 

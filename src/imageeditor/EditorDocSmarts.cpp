@@ -103,7 +103,7 @@ void EditorDoc::translateLines(const QList<ImageSmarts::Line>& lines)
             if (!self)
                 return;
             if (!answer) {
-                self->showToast(L("Không dịch được. Kiểm tra kết nối mạng rồi thử lại."));
+                self->showErrorToast(L("Không dịch được. Kiểm tra kết nối mạng rồi thử lại."));
                 self->setBusy(std::nullopt);
                 return;
             }

@@ -196,19 +196,29 @@ void EditorView::follow()
 {
     // Switching the backdrop on or off, or changing its aspect, changes the canvas's size;
     // other edits of the backdrop leave the zoom alone.
-    const Backdrop& backdrop = doc_.backdrop();
-    if (fitted_ && (backdrop.enabled != fittedEnabled_ || backdrop.aspect != fittedAspect_)) {
-        fittedEnabled_ = backdrop.enabled;
-        fittedAspect_ = backdrop.aspect;
-        fitZoom();
-    }
-
     if (doc_.showBackdropPanel() && !panel_) {
         panel_ = new BackdropPanel(doc_, work_);
         static_cast<QHBoxLayout*>(work_->layout())->addWidget(panel_);
     } else if (!doc_.showBackdropPanel() && panel_) {
+        panel_->hide();
+        work_->layout()->removeWidget(panel_);
         panel_->deleteLater();
         panel_ = nullptr;
+    }
+    const Backdrop& backdrop = doc_.backdrop();
+    if (fitted_ && (backdrop.enabled != fittedEnabled_ || backdrop.aspect != fittedAspect_)) {
+        fittedEnabled_ = backdrop.enabled;
+        fittedAspect_ = backdrop.aspect;
+        // Turning the backdrop on also opens its panel, as a change of its own: the fit
+        // waits for both, and for the area the panel leaves.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                work_->layout()->activate();
+                stage_->setViewportSize(area_->viewport()->size());
+                fitZoom();
+            },
+            Qt::QueuedConnection);
     }
     if (panel_) {
         const BackdropPreset* preset = BackdropPreset::find(backdrop.preset);

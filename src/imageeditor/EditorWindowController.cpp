@@ -4,9 +4,9 @@
 #include "imageeditor/EditorView.h"
 #include "imageeditor/EditorWindow.h"
 #include "translate/TextResultView.h"
+#include "ui/FileDialogs.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
@@ -70,7 +70,7 @@ EditorDoc::Services EditorWindowController::documentServices() const
     EditorDoc::Services services = makeServices_ ? makeServices_() : EditorDoc::Services{};
     if (!services.chooseSavePath)
         services.chooseSavePath = [](const QString& proposedName) {
-            return QFileDialog::getSaveFileName(nullptr, QString(),
+            return FileDialogs::saveFile(nullptr, QString(),
                 QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
                     .filePath(proposedName),
                 QStringLiteral("PNG (*.png);;JPEG (*.jpg *.jpeg);;"

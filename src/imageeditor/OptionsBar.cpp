@@ -166,6 +166,29 @@ QLabel* secondaryText(const QString& text, QWidget* parent)
     return label;
 }
 
+// One line of hint that ends in "…" where the bar is too narrow for it; the whole text
+// stays in the tooltip.
+class ElidedHint : public QLabel
+{
+public:
+    ElidedHint(const QString& text, QWidget* parent)
+        : QLabel(text, parent)
+    {
+        setToolTip(text);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::WindowText));
+        const QRect area = contentsRect();
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+            fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    }
+};
+
 QFont monospaced(qreal size, QFont::Weight weight)
 {
     QFont font = Theme::font(size, weight);
@@ -230,8 +253,9 @@ OptionsBar::OptionsBar(EditorDoc& doc, QWidget* parent)
     leading_->addWidget(makeHintBar("eyedropper",
         "Bấm vào một điểm ảnh để lấy màu: mã HEX được sao chép, màu dùng luôn cho nét vẽ.", true));
     leading_->addWidget(makeDrawingBar());
-    row->addWidget(leading_);
-    row->addStretch(1);
+    // The bar's own controls take what they need; a hint takes all the room up to the
+    // zoom controls.
+    row->addWidget(leading_, 1);
 
     delete_ = new SymbolButton(QStringLiteral("trash"),
         keyGlyphsToNames(L("Xoá mục đang chọn (⌫)")), SymbolButton::toolbar(), this);
@@ -296,6 +320,7 @@ QWidget* OptionsBar::makeCropBar()
     cancel_ = new TextButton(L("Huỷ"), QString(), false, bar);
     connect(cancel_, &QAbstractButton::clicked, this, [this] { doc_.setCropRect(std::nullopt); });
     row->addWidget(cancel_);
+    row->addStretch(1);
     // Return applies the frame. The keys are taken only while there is a frame to apply
     // and no text is being typed, so that Return reaches text fields otherwise.
     for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
@@ -314,7 +339,10 @@ QWidget* OptionsBar::makeHintBar(const char* symbol, const char* text, bool with
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
     row->addWidget(new SymbolView(QString::fromLatin1(symbol), bar));
-    QLabel* hint = secondaryText(L(text), bar);
+    QLabel* hint = new ElidedHint(L(text), bar);
+    hint->setFont(Theme::font(11));
+    hint->setStyleSheet(
+        QStringLiteral("color: %1;").arg(Theme::cssColor(Theme::secondary())));
     hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     hint->setMinimumWidth(120);
     row->addWidget(hint, 1);
@@ -359,6 +387,7 @@ QWidget* OptionsBar::makeDrawingBar()
     styleRow_ = new QHBoxLayout;
     styleRow_->setSpacing(4);
     row->addLayout(styleRow_);
+    row->addStretch(1);
     return bar;
 }
 

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace vx
@@ -110,7 +111,9 @@ ToolPalette::ToolPalette(EditorDoc& doc, QWidget* parent)
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A short window cannot show every tool: a thin bar shows that the list goes on.
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Theme::useThinScrollBar(scroll->verticalScrollBar());
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
     auto* list = new QWidget(scroll);

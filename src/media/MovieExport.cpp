@@ -170,10 +170,13 @@ AVRational movieRate(const AVStream* stream)
     return {30, 1};
 }
 
-bool fail(std::string* error, const std::string& why)
+bool fail(std::string* error, MovieExportFailure* failure, MovieExportFailure::Kind kind,
+    const std::string& why, int osError = 0)
 {
     if (error)
         *error = why;
+    if (failure)
+        *failure = {kind, osError};
     return false;
 }
 } // namespace
@@ -191,7 +194,7 @@ QSize fitMovieSize(QSize picture, QSize box)
 }
 
 bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& destination,
-    const std::function<void(double)>& progress, std::string* error, bool* placing)
+    const std::function<void(double)>& progress, std::string* error, MovieExportFailure* failure)
 {
     av_log_set_level(AV_LOG_ERROR);
     // x264 keeps a thread per core busy on its own; rendering on a third of the cores
@@ -200,7 +203,8 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
         = spec.threads > 0 ? spec.threads : std::max(2, (QThread::idealThreadCount() + 2) / 3);
     auto decoder = VideoDecoder::open(spec.source, threads);
     if (!decoder)
-        return fail(error, "the source has no readable picture");
+        return fail(error, failure, MovieExportFailure::unreadableSource,
+            "the source has no readable picture");
     const int rotation = decoder->rotation();
     const AVCodecParameters* par = decoder->stream()->codecpar;
     const QSize shown
@@ -218,7 +222,7 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
         total = pieces.back().outEnd;
     }
     if (pieces.empty() || total <= 0)
-        return fail(error, "nothing to export");
+        return fail(error, failure, MovieExportFailure::nothingToExport, "nothing to export");
     const auto sourceTime = [&pieces](double t) {
         for (const OutPiece& p : pieces)
             if (t < p.outEnd)
@@ -240,13 +244,12 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
     format.preset = spec.preset;
     PartFile part(destination);
     if (!part.ok()) {
-        if (placing)
-            *placing = true;
-        return fail(error, std::strerror(errno));
+        const int why = errno;
+        return fail(error, failure, MovieExportFailure::placing, std::strerror(why), why);
     }
     auto writer = MovieWriter::create(part.path(), format, error);
     if (!writer)
-        return false;
+        return fail(error, failure, MovieExportFailure::encoding, error ? *error : std::string());
 
     const auto work = [&spec, rotation, size](Job& job) {
         if (rotation == 0 && (!spec.render || (spec.renders && !spec.renders(job.time)))) {
@@ -283,9 +286,10 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
     const auto encode = [&](std::vector<Job>& batch) {
         for (Job& job : batch) {
             if (!job.picture)
-                return fail(error, "a picture could not be converted");
+                return fail(error, failure, MovieExportFailure::encoding,
+                    "a picture could not be converted");
             if (!writer->writePicture(job.picture.get()))
-                return fail(error, writer->error());
+                return fail(error, failure, MovieExportFailure::encoding, writer->error());
             ++written;
             if (sound) {
                 const int64_t until = std::min(
@@ -294,7 +298,7 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
                     samples.resize(size_t(until - soundAt) * MovieWriter::kChannels);
                     sound->read(samples.data(), until - soundAt);
                     if (!writer->writeSound(samples.data(), until - soundAt))
-                        return fail(error, writer->error());
+                        return fail(error, failure, MovieExportFailure::encoding, writer->error());
                     soundAt = until;
                 }
             }
@@ -331,7 +335,8 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
     for (;;) {
         std::vector<Job> batch = std::move(*reading.result());
         if (unreadable)
-            return fail(error, "the source's picture could not be read");
+            return fail(error, failure, MovieExportFailure::unreadableSource,
+                "the source's picture could not be read");
         if (!batch.empty())
             reading = QtConcurrent::run(&reader, read);
         running.waitForFinished();
@@ -348,14 +353,13 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
         samples.resize(size_t(sound->length() - soundAt) * MovieWriter::kChannels);
         sound->read(samples.data(), sound->length() - soundAt);
         if (!writer->writeSound(samples.data(), sound->length() - soundAt))
-            return fail(error, writer->error());
+            return fail(error, failure, MovieExportFailure::encoding, writer->error());
     }
     if (!writer->finish())
-        return fail(error, writer->error());
+        return fail(error, failure, MovieExportFailure::encoding, writer->error());
     if (!part.commit()) {
-        if (placing)
-            *placing = true;
-        return fail(error, std::strerror(errno));
+        const int why = errno;
+        return fail(error, failure, MovieExportFailure::placing, std::strerror(why), why);
     }
     return true;
 }

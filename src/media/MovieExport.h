@@ -34,6 +34,19 @@ struct MovieExportSpec {
     const char* preset = "veryfast";
 };
 
+// Why an export stopped, in words the caller can put to the user.
+struct MovieExportFailure {
+    enum Kind {
+        unreadableSource, // the source's pictures could not be read
+        nothingToExport, // the pieces add up to no time at all
+        placing, // the file could not be made or moved at the destination
+        encoding, // encoding or writing the movie failed
+    };
+    Kind kind = encoding;
+    // The system's error number where one is known (placing), else 0.
+    int osError = 0;
+};
+
 // The encoded size of a `picture` fitted into `box` (see above); both sides even.
 QSize fitMovieSize(QSize picture, QSize box);
 
@@ -42,9 +55,10 @@ QSize fitMovieSize(QSize picture, QSize box);
 // the index first, and the edited sound as AAC when there is any. The file is written
 // beside the destination under a temporary name and replaces it only once complete, so a
 // failure leaves an earlier file there untouched. `progress` gets the fraction done on the
-// calling thread. False with the reason in `error` on a failure; `placing` is set when
-// the file could not be made or moved at the destination.
+// calling thread. False on a failure, with the technical reason in `error` (for the log)
+// and its kind in `failure`.
 bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& destination,
-    const std::function<void(double)>& progress, std::string* error, bool* placing = nullptr);
+    const std::function<void(double)>& progress, std::string* error,
+    MovieExportFailure* failure = nullptr);
 
 } // namespace vx

@@ -1,5 +1,6 @@
 #include "notch/ClipCard.h"
 
+#include "core/CountText.h"
 #include "core/DisplayTexts.h"
 #include "core/KeyGlyphs.h"
 #include "core/TextLookup.h"
@@ -283,7 +284,7 @@ ClipCard::Content ClipCard::content(const ClipItem& item, int index, const QStri
         c.body = TextLines::preview(item.displayText());
         c.bodyLines = 3;
         if (paths.size() >= 2)
-            c.countLine = L("%@ tệp", paths.size());
+            c.countLine = countText("%@ tệp", paths.size());
         break;
     }
     }

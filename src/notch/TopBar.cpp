@@ -1,6 +1,7 @@
 #include "notch/TopBar.h"
 
 #include "clipboard/ClipboardStore.h"
+#include "core/CountText.h"
 #include "core/TextLookup.h"
 #include "notch/NotchModel.h"
 #include "notch/TabButton.h"
@@ -72,7 +73,7 @@ void TopBar::updateTabs()
 void TopBar::updateCount()
 {
     // Every clip, whatever tab or search shows.
-    count_->setText(L("%@ mục", store_.items().size()));
+    count_->setText(countText("%@ mục", qint64(store_.items().size())));
 }
 
 void TopBar::updateNotch()

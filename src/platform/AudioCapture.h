@@ -12,6 +12,17 @@
 using CapturedAudioHandler
     = std::function<void(const float* samples, int64_t frames, int sampleRate)>;
 
+// What kind of trouble a capture's error or stop text tells of. The texts themselves are
+// the sound server's English, for the log; the interface names the kind.
+enum class CaptureProblem {
+    noSoundServer, // no sound server answers, or its client could not be set up
+    noInputDevice, // the server has no microphone
+    notRecordable, // the device or output is there but refuses to be recorded
+    serverStopped, // a running capture ended because the server went away or failed
+    other,
+};
+CaptureProblem captureProblem(const QString& reason);
+
 // What the computer plays, for the other people's side of a meeting: everything, or only
 // the sound of one application.
 class SystemAudioCapture

@@ -1,6 +1,7 @@
 #include "video/VideoExport.h"
 
 #include "core/TextLookup.h"
+#include "core/WriteFailure.h"
 #include "media/GifExporter.h"
 #include "media/HevcCompressor.h"
 #include "video/FXState.h"
@@ -92,26 +93,33 @@ VideoExport::Outcome VideoExport::run(const MovieExportSpec& spec, ExportFormat 
             progress(p);
     };
     std::string error;
-    bool placing = false;
+    MovieExportFailure failure;
+    const auto failed = [&error, &failure] {
+        qWarning("video export failed: %s", error.c_str());
+        return Outcome{false, failureMessage(failure)};
+    };
     if (!gif && !compress) {
-        if (exportMovie(spec, destination.toStdString(), report, &error, &placing))
+        if (exportMovie(spec, destination.toStdString(), report, &error, &failure))
             return {true, {}};
-        const QString why = QString::fromStdString(error);
-        return {false, placing ? L("Không lưu được: %@", why) : L("Xuất video lỗi: %@", why)};
+        return failed();
     }
 
     // The first phase's file: private, and removed with this object on every path.
     QTemporaryFile first(QDir(QDir::tempPath())
                              .filePath(QStringLiteral("vx-video-XXXXXX.")
                                  + (format == ExportFormat::mov ? "mov" : "mp4")));
-    if (!first.open())
-        return {false, L("Xuất video lỗi: %@", first.errorString())};
+    if (!first.open()) {
+        qWarning("video export: no temporary file: %s", qPrintable(first.errorString()));
+        return {false, L("Xuất video lỗi: %@", L("không ghi được tệp"))};
+    }
     first.close();
     const std::string firstPath = first.fileName().toStdString();
     if (!exportMovie(
-            spec, firstPath, [&report](double p) { report(p * 0.5); }, &error)) {
-        const QString why = error.empty() ? L("không rõ") : QString::fromStdString(error);
-        return {false, L("Xuất video lỗi: %@", why)};
+            spec, firstPath, [&report](double p) { report(p * 0.5); }, &error, &failure)) {
+        // The temporary file is ours: only the destination's folder is the user's concern.
+        if (failure.kind == MovieExportFailure::placing)
+            failure.kind = MovieExportFailure::encoding;
+        return failed();
     }
     const auto second = [&report](double p) { report(0.5 + 0.5 * p); };
     if (gif) {
@@ -126,12 +134,31 @@ VideoExport::Outcome VideoExport::run(const MovieExportSpec& spec, ExportFormat 
     return {true, {}};
 }
 
+QString VideoExport::failureMessage(const MovieExportFailure& failure)
+{
+    switch (failure.kind) {
+    case MovieExportFailure::unreadableSource:
+        return L("Xuất video lỗi: %@", L("không đọc được video gốc"));
+    case MovieExportFailure::nothingToExport:
+        return L("Không còn gì để xuất · đoạn cắt bỏ phủ hết video");
+    case MovieExportFailure::placing:
+        return L("Không lưu được: %@", writeFailureText(failure.osError));
+    case MovieExportFailure::encoding:
+        break;
+    }
+    return L("Xuất video lỗi: %@", L("không mã hoá được video"));
+}
+
 bool VideoExport::start(const QString& destination, ExportFormat format, Done done)
 {
     // Taken before anything else, so a second request can never start a second export
     // that would pick the same file.
     if (exporting_)
         return false;
+    if (const std::optional<QString> problem = doc_.exportProblem()) {
+        doc_.showToast(*problem);
+        return false;
+    }
     exporting_ = true;
     progress_ = 0;
     doc_.pause();

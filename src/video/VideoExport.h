@@ -41,7 +41,8 @@ public:
     double progress() const { return progress_; }
 
     // Starts an export of the document as it is now. False, with nothing changed, while
-    // another one runs; otherwise `done` gets whether the file is at `destination`.
+    // another one runs, and false with the problem as the document's message when the edit
+    // leaves nothing to export; otherwise `done` gets whether the file is at `destination`.
     bool start(const QString& destination, ExportFormat format, Done done);
     // Waits for a running export and delivers its result now.
     void finish();
@@ -53,6 +54,10 @@ public:
     // whatever happens.
     static Outcome run(const MovieExportSpec& spec, ExportFormat format, ExportQuality quality,
         const QString& destination, const Progress& progress);
+
+    // The message for a failed export: the reason in the interface language, never the
+    // encoder's or the system's own English.
+    static QString failureMessage(const MovieExportFailure& failure);
 
 signals:
     void changed();

@@ -2,11 +2,12 @@
 
 #include "clipboard/ClipboardStore.h"
 #include "core/TextLookup.h"
+#include "platform/Workspace.h"
+#include "ui/FileDialogs.h"
 #include "video/VideoDoc.h"
 #include "video/VideoExport.h"
 
-#include <QDesktopServices>
-#include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
@@ -46,7 +47,7 @@ VideoSaving::Services VideoSaving::desktopServices()
             : format == ExportFormat::mov                  ? QStringLiteral("QuickTime (*.mov)")
                                                            : QStringLiteral("MPEG-4 (*.mp4)");
         const QString path
-            = QFileDialog::getSaveFileName(nullptr, QString(), QDir(folder).filePath(name), filter);
+            = FileDialogs::saveFile(nullptr, QString(), QDir(folder).filePath(name), filter);
         if (path.isEmpty())
             return std::nullopt;
         return path;
@@ -65,9 +66,7 @@ VideoSaving::Services VideoSaving::desktopServices()
         }
         store.copyToPasteboard(clip, false);
     };
-    s.reveal = [](const QString& path) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
-    };
+    s.reveal = [](const QString& path) { Workspace::shared().revealFile(path); };
     s.refreshRecent = [] {};
     s.close = [] {};
     return s;

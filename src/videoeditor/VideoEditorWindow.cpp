@@ -1,6 +1,7 @@
 #include "videoeditor/VideoEditorWindow.h"
 
 #include "core/TextLookup.h"
+#include "ui/FileDialogs.h"
 #include "ui/Theme.h"
 #include "video/PreviewAudio.h"
 #include "video/PreviewPlayer.h"
@@ -11,6 +12,7 @@
 #include "videoeditor/VEStage.h"
 #include "videoeditor/VEToolbar.h"
 #include "videoeditor/VideoEditorView.h"
+#include "videoeditor/sidepanel/PanelValues.h"
 #include "videoeditor/sidepanel/SidePanel.h"
 #include "videoeditor/timeline/VETimeline.h"
 #include "videoeditor/timeline/VETransport.h"
@@ -18,10 +20,11 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileDialog>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStandardPaths>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -100,8 +103,10 @@ VideoEditorWindow::VideoEditorWindow(const QString& path, MainQueue& queue, Opti
     };
     actions.chooseMusic
         = options.chooseMusic ? options.chooseMusic : [this]() -> std::optional<QString> {
-        const QString file = QFileDialog::getOpenFileName(this, L("Thêm nhạc nền"), QString(),
-            QStringLiteral("Audio (*.mp3 *.m4a *.aac *.wav *.flac *.ogg *.opus)"));
+        const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+        const QString file = FileDialogs::openFile(this, L("Thêm nhạc nền"),
+            QDir(music).exists() ? music : QDir::homePath(),
+            QStringLiteral("Audio (%1)").arg(PanelValues::audioFilePatterns().join(u' ')));
         if (file.isEmpty())
             return std::nullopt;
         return file;

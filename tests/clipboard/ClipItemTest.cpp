@@ -117,7 +117,7 @@ TEST(ClipItem, DisplayTextAndSubtitle)
     const ClipItem accented = textClip(QString::fromUtf8("café!"));
     EXPECT_EQ(accented.byteSize, 6);
     EXPECT_EQ(accented.subtitle(), "5 characters");
-    EXPECT_EQ(textClip(QString::fromUtf8("👩‍👩‍👧")).subtitle(), "1 characters");
+    EXPECT_EQ(textClip(QString::fromUtf8("👩‍👩‍👧")).subtitle(), "1 character");
 
     // Long texts are counted in stretches; the count must not change at their cuts, and a
     // text counted before is not miscounted once it has changed.

@@ -1,4 +1,5 @@
 // Checks every built-in interface text table against the list of keys.
+#include "core/CountText.h"
 #include "core/TextLookup.h"
 
 #include <QFile>
@@ -55,7 +56,7 @@ class EveryTable : public testing::TestWithParam<AppLanguage::Value>
 TEST(TextTables, KeyListIsComplete)
 {
     EXPECT_EQ(keys().base.size(), 603);
-    EXPECT_EQ(keys().late.size(), 184); // the late texts and the AT-SPI restart hint
+    EXPECT_EQ(keys().late.size(), 192); // the late texts and the AT-SPI restart hint
     EXPECT_TRUE(asSet(keys().base).intersect(asSet(keys().late)).isEmpty());
 }
 
@@ -64,8 +65,25 @@ TEST_P(EveryTable, HoldsEveryKeyWithItsPlaceholdersAndLookupUsesIt)
     const AppLanguage language = GetParam();
     const TextTable table = tableOf(language);
     const QSet<QString> expected = asSet(keys().base).unite(asSet(keys().late));
-    const QList<QString> tableKeys = table.keys();
-    EXPECT_EQ(asSet(tableKeys), expected) << language.rawValue().toStdString();
+    // Counted texts may add the forms their language gives some numbers ("key#one").
+    QSet<QString> plainKeys;
+    for (const QString& key : table.keys()) {
+        const qsizetype mark = key.indexOf(u'#');
+        if (mark < 0) {
+            plainKeys.insert(key);
+            continue;
+        }
+        const QString base = key.left(mark);
+        const QString form = key.mid(mark + 1);
+        EXPECT_TRUE(expected.contains(base) && base.contains(QStringLiteral("%@")))
+            << key.toStdString();
+        bool used = false;
+        for (qint64 n = 0; n < 200 && !used; ++n)
+            used = pluralFormName(pluralForm(language, n)) == form
+                && form != QStringLiteral("other");
+        EXPECT_TRUE(used) << language.rawValue().toStdString() << ": " << key.toStdString();
+    }
+    EXPECT_EQ(plainKeys, expected) << language.rawValue().toStdString();
 
     const TextTables tables(language);
     for (auto it = table.cbegin(); it != table.cend(); ++it) {
@@ -84,6 +102,57 @@ INSTANTIATE_TEST_SUITE_P(AllLanguages, EveryTable,
         AppLanguage::it, AppLanguage::ru, AppLanguage::th, AppLanguage::id, AppLanguage::tr,
         AppLanguage::pl, AppLanguage::nl),
     [](const auto& info) { return AppLanguage(info.param).rawValue().remove(u'-').toStdString(); });
+
+TEST(TextTables, CountsTakeTheirLanguagesForms)
+{
+    struct Case {
+        AppLanguage language;
+        qint64 count;
+        PluralForm form;
+    };
+    const Case cases[] = {
+        {AppLanguage::en, 1, PluralForm::one},
+        {AppLanguage::en, 0, PluralForm::other},
+        {AppLanguage::en, 21, PluralForm::other},
+        {AppLanguage::fr, 0, PluralForm::one},
+        {AppLanguage::fr, 2, PluralForm::other},
+        {AppLanguage::ptBR, 1, PluralForm::one},
+        {AppLanguage::ru, 1, PluralForm::one},
+        {AppLanguage::ru, 21, PluralForm::one},
+        {AppLanguage::ru, 11, PluralForm::many},
+        {AppLanguage::ru, 3, PluralForm::few},
+        {AppLanguage::ru, 13, PluralForm::many},
+        {AppLanguage::ru, 25, PluralForm::many},
+        {AppLanguage::pl, 1, PluralForm::one},
+        {AppLanguage::pl, 21, PluralForm::many},
+        {AppLanguage::pl, 24, PluralForm::few},
+        {AppLanguage::ja, 1, PluralForm::other},
+        {AppLanguage::vi, 1, PluralForm::other},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pluralForm(c.language, c.count), c.form)
+            << c.language.rawValue().toStdString() << " " << c.count;
+
+    const TextTables en(AppLanguage::en);
+    const CountForms enForms(AppLanguage::en);
+    EXPECT_EQ(enForms.lookup(en, QStringLiteral("%@ mục"), 1), QStringLiteral("%@ item"));
+    EXPECT_EQ(enForms.lookup(en, QStringLiteral("%@ mục"), 2), QStringLiteral("%@ items"));
+    EXPECT_EQ(enForms.lookup(en, QStringLiteral("%@ mục"), 0), QStringLiteral("%@ items"));
+    const TextTables fr(AppLanguage::fr);
+    const CountForms frForms(AppLanguage::fr);
+    EXPECT_EQ(frForms.lookup(fr, QStringLiteral("%@ tệp"), 0), QStringLiteral("%@ fichier"));
+    EXPECT_EQ(frForms.lookup(fr, QStringLiteral("%@ tệp"), 5), QStringLiteral("%@ fichiers"));
+    // A text without forms serves every number; a language missing a form does not borrow
+    // the English one; Vietnamese shows the key.
+    const QString ago = QStringLiteral("%@ giây trước");
+    EXPECT_EQ(frForms.lookup(fr, ago, 1), fr.lookup(ago));
+    const TextTables it(AppLanguage::it);
+    EXPECT_EQ(CountForms(AppLanguage::it).lookup(it, QStringLiteral("%@ mục"), 1),
+        it.lookup(QStringLiteral("%@ mục")));
+    const TextTables vi(AppLanguage::vi);
+    EXPECT_EQ(CountForms(AppLanguage::vi).lookup(vi, QStringLiteral("%@ mục"), 1),
+        QStringLiteral("%@ mục"));
+}
 
 TEST(TextTables, VietnameseShowsTheKeys)
 {

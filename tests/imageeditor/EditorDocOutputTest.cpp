@@ -4,6 +4,7 @@
 #include "clipboard/ClipboardStore.h"
 #include "clipboard/Pasteboard.h"
 #include "core/AppSettings.h"
+#include "core/TextLookup.h"
 #include "imageeditor/EditorDoc.h"
 #include "platform/HeifImages.h"
 #include "support/TestSupport.h"
@@ -172,7 +173,15 @@ TEST_F(Output, WriteIntoAReadOnlyFolderIsReportedAndKeepsTheDocument)
     EXPECT_TRUE(proposals[0].startsWith("Screenshot ")) << proposals[0].toStdString();
     EXPECT_TRUE(proposals[0].endsWith(".png"));
     ASSERT_TRUE(waitUntil([&] { return doc.toast().has_value(); }));
-    EXPECT_TRUE(doc.toast()->startsWith("Couldn't save: ")) << doc.toast()->toStdString();
+    // The reason is the interface's own (root meets the plain file, anyone else the
+    // locked folder), never the system's text, and it stays long enough to be read.
+    const QStringList reasons{L("Không lưu được: %@", L("không có quyền ghi vào thư mục này")),
+        L("Không lưu được: %@", L("không ghi được tệp"))};
+    EXPECT_TRUE(reasons.contains(*doc.toast())) << doc.toast()->toStdString();
+    queue.advance(EditorDoc::kToastMs + 100);
+    EXPECT_TRUE(doc.toast().has_value());
+    queue.advance(EditorDoc::kErrorToastMs);
+    EXPECT_FALSE(doc.toast().has_value());
     EXPECT_FALSE(QFile::exists(locked + "/shot.png"));
     EXPECT_EQ(doc.annots().size(), 1u);
     EXPECT_TRUE(QDir(dir.path()).entryList({"*shot*"}, QDir::Files | QDir::Hidden).isEmpty());

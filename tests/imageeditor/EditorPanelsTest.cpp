@@ -9,6 +9,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -51,6 +53,26 @@ TEST_F(Panels, PaletteFollowsTheToolWhoeverChangesIt)
     for (AnnotTool tool : allAnnotTools())
         EXPECT_FALSE(palette.rowActive(tool)) << rawValue(tool).toStdString();
     EXPECT_EQ(palette.infoTitle(), label(AnnotTool::translation));
+}
+
+TEST_F(Panels, AShortPaletteScrollsToEveryToolWithAVisibleBar)
+{
+    ToolPalette palette(doc);
+    palette.resize(palette.width(), 320);
+    palette.show();
+    QCoreApplication::processEvents();
+    auto* scroll = palette.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_TRUE(bar->isVisible());
+    // The last row can be brought into view and clicked.
+    QAbstractButton* last = palette.row(ToolPalette::groups().back().tools.back());
+    ASSERT_NE(last, nullptr);
+    scroll->ensureWidgetVisible(last);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(scroll->viewport()->rect().contains(
+        last->mapTo(scroll->viewport(), last->rect().center())));
 }
 
 TEST_F(Panels, PaletteGroupsHoldEveryToolButTranslationOnce)

@@ -4,6 +4,7 @@
 
 #include "CanvasInput.h"
 #include "EditorFixture.h"
+#include "core/TextLookup.h"
 #include "imageeditor/AnnotCanvas.h"
 #include "imageeditor/EditorToolbar.h"
 #include "imageeditor/EditorView.h"
@@ -15,7 +16,9 @@
 #include "translate/TextButton.h"
 #include "ui/SymbolButton.h"
 
+#include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -254,6 +257,24 @@ TEST_F(Editors, ToolbarFollowsUndoRedoBusyAndTheBackdropPanel)
     EXPECT_FALSE(window->view().statusBusy());
 }
 
+TEST_F(Editors, TurningTheBackdropOnFitsThePictureBesideItsPanel)
+{
+    EditorWindow* window = controller.open(plainPicture(3000, 2000), QuickAction::none, 1);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QCoreApplication::processEvents();
+    const QScrollArea* area = window->view().canvasArea();
+    const int before = area->viewport()->width();
+
+    QTest::mouseClick(window->view().toolbar()->backdropButton(), Qt::LeftButton);
+    ASSERT_NE(window->view().backdropPanel(), nullptr);
+    QCoreApplication::processEvents();
+    // The picture was fitted to what the panel leaves, so nothing lies under it.
+    EXPECT_LT(area->viewport()->width(), before);
+    EXPECT_LE(area->widget()->width(), area->viewport()->width());
+    EXPECT_LE(area->widget()->height(), area->viewport()->height());
+    EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0);
+}
+
 TEST_F(Editors, OptionsBarShowsWhatTheToolNeeds)
 {
     EditorWindow* window = open(QuickAction::none, 2);
@@ -283,6 +304,20 @@ TEST_F(Editors, OptionsBarShowsWhatTheToolNeeds)
     doc.setCropRect(QRectF(10, 10, 100, 50));
     QTest::keyClick(window, Qt::Key_Return);
     EXPECT_EQ(doc.base().size(), QSize(100, 50));
+
+    // The erase hint has the bar's free width, so a window of the usual size shows it
+    // whole; its full text stays in the tooltip.
+    doc.setTool(AnnotTool::erase);
+    QCoreApplication::processEvents();
+    const QString eraseHint = L("Kéo một khung quanh tin nhắn, thông báo hay con trỏ thừa: nó "
+                                "biến mất, nền vẫn liền.");
+    QLabel* hint = nullptr;
+    for (QLabel* label : bar->findChildren<QLabel*>())
+        if (label->text() == eraseHint)
+            hint = label;
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->toolTip(), eraseHint);
+    EXPECT_GE(hint->width(), hint->fontMetrics().horizontalAdvance(eraseHint));
 
     // Picker: the colour as hex.
     doc.setTool(AnnotTool::picker);
@@ -398,6 +433,7 @@ TEST_F(Editors, ZoomIsFittedOnOpeningAndWhenTheBackdropChangesTheCanvasSize)
     Backdrop backdrop = doc.backdrop();
     backdrop.enabled = true;
     doc.setBackdrop(backdrop);
+    QCoreApplication::processEvents(); // the fit waits for the panel that may come with it
     const double withBackdrop = doc.zoom();
     EXPECT_LT(withBackdrop, opened); // the margins take room
 
@@ -407,5 +443,6 @@ TEST_F(Editors, ZoomIsFittedOnOpeningAndWhenTheBackdropChangesTheCanvasSize)
     EXPECT_EQ(doc.zoom(), withBackdrop);
     backdrop.aspect = 4; // 9:16, much taller
     doc.setBackdrop(backdrop);
+    QCoreApplication::processEvents();
     EXPECT_LT(doc.zoom(), withBackdrop);
 }

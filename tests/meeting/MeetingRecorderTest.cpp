@@ -42,16 +42,18 @@ TEST_F(Recorder, startOutcomes)
         QStringList problems;
     };
     using P = MeetingRecorder::Phase;
-    const QString down = QStringLiteral("no sound server");
+    // The sound server's own text never reaches the problem line, only its meaning.
+    const QString down = QStringLiteral("no sound server: Connection refused");
+    const QString why = L("máy chủ âm thanh không chạy");
     const QList<Case> cases = {
         {"noSource", false, false, {}, {}, {"en-US", "fr-FR"}, P::idle, {},
             {L("Hãy bật ít nhất một nguồn âm thanh.")}},
         {"micFails", true, true, down, {}, {"en-US", "fr-FR"}, P::recording, {MeetingChannel::them},
-            {L("Không mở được micro: %@", down)}},
+            {L("Không mở được micro: %@", why)}},
         {"systemFails", true, true, {}, down, {"en-US", "fr-FR"}, P::recording,
-            {MeetingChannel::me}, {L("Không nghe được âm thanh máy: %@", down)}},
+            {MeetingChannel::me}, {L("Không nghe được âm thanh máy: %@", why)}},
         {"bothFail", true, true, down, down, {"en-US", "fr-FR"}, P::idle, {},
-            {L("Không mở được micro: %@", down), L("Không nghe được âm thanh máy: %@", down)}},
+            {L("Không mở được micro: %@", why), L("Không nghe được âm thanh máy: %@", why)}},
         {"noEngineForOthers", true, true, {}, {}, {"en-US"}, P::recording,
             {MeetingChannel::me, MeetingChannel::them},
             {L("Máy tính này chưa nghe được %@ — vẫn ghi âm, nhưng không có chữ.", "Français")}},
@@ -160,11 +162,12 @@ TEST_F(Recorder, callbacksFromOtherThreadsArriveOnTheGuiThread)
     auto them = transcribers.value("fr-FR");
     advance(5);
     std::thread([&] { them->onPiece({"bonjour", false, 1, 2, 4}); }).join();
-    std::thread([&] { lastSystem->endByItself("gone"); }).join();
+    std::thread([&] { lastSystem->endByItself("the sound server went away"); }).join();
     EXPECT_EQ(recorder->volatileText(MeetingChannel::them), ""); // not yet: queued
     QCoreApplication::processEvents();
     EXPECT_EQ(recorder->volatileText(MeetingChannel::them), "bonjour");
-    EXPECT_EQ(recorder->problems(), QStringList{L("Âm thanh máy bị ngắt: %@", "gone")});
+    EXPECT_EQ(recorder->problems(),
+        QStringList{L("Âm thanh máy bị ngắt: %@", L("máy chủ âm thanh đã dừng"))});
     EXPECT_EQ(recorder->phase(), MeetingRecorder::Phase::recording);
 
     // A call that comes after the recorder is gone finds nothing to touch.

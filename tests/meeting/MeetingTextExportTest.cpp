@@ -13,7 +13,7 @@ namespace
 {
 
 const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
-const QString kDate = QStringLiteral("Thursday, March 5, 2026 9:14 AM");
+const QString kDate = QStringLiteral("Mar 5, 2026 9:14 AM");
 
 // The sample meeting, recorded at 09:14 local time.
 Meeting meeting()
@@ -24,6 +24,21 @@ Meeting meeting()
 }
 
 } // namespace
+
+TEST(MeetingTextExport, MediumDatesHaveNoWeekdayAndAShortMonth)
+{
+    EXPECT_EQ(mediumDateFormat(kEnglish), QStringLiteral("MMM d, yyyy"));
+    for (const char* name : {"de_DE", "fr_FR", "vi_VN", "ru_RU", "ja_JP", "pt_BR", "pl_PL"}) {
+        const QLocale locale(QString::fromLatin1(name));
+        const QString format = mediumDateFormat(locale);
+        EXPECT_FALSE(format.contains(QStringLiteral("ddd"))) << name << format.toStdString();
+        EXPECT_FALSE(format.contains(QStringLiteral("MMMM"))) << name << format.toStdString();
+        const QString shown = locale.toString(QDate(2026, 3, 5), format);
+        EXPECT_TRUE(shown.contains(u'5') && shown.contains(QStringLiteral("2026")))
+            << name << shown.toStdString();
+        EXPECT_FALSE(shown.startsWith(u',') || shown.startsWith(u' ')) << name;
+    }
+}
 
 TEST(MeetingTextExport, InfoLineNamesOnlyThoseWhoSpoke)
 {

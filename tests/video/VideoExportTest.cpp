@@ -328,8 +328,8 @@ TEST_F(ExportTest, FailuresKeepTheOldFileAndLeaveNoTemporaryFiles)
     setrlimit(RLIMIT_FSIZE, &limit);
     std::signal(SIGXFSZ, previous);
     EXPECT_FALSE(ok);
-    EXPECT_TRUE(doc->toast().value_or("").startsWith(L("Xuất video lỗi: %@", QString())))
-        << doc->toast().value_or("").toStdString();
+    // Each reason is a sentence of the interface language, never the encoder's English.
+    EXPECT_EQ(doc->toast().value_or(""), L("Xuất video lỗi: %@", L("không mã hoá được video")));
     QFile kept(old);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "the earlier file");
@@ -337,7 +337,7 @@ TEST_F(ExportTest, FailuresKeepTheOldFileAndLeaveNoTemporaryFiles)
 
     // A folder that cannot take the file.
     EXPECT_FALSE(run(exporter, dir.filePath("missing/out.mp4"), ExportFormat::mp4));
-    EXPECT_TRUE(doc->toast().value_or("").startsWith(L("Không lưu được: %@", QString())));
+    EXPECT_EQ(doc->toast().value_or(""), L("Không lưu được: %@", L("không ghi được tệp")));
 
     // A GIF goes through a temporary movie, which is gone afterwards, as it is after a
     // failed first phase.
@@ -348,8 +348,40 @@ TEST_F(ExportTest, FailuresKeepTheOldFileAndLeaveNoTemporaryFiles)
     QFile::resize(source, 100);
     doc->setQuality(ExportQuality::small);
     EXPECT_FALSE(run(exporter, dir.filePath("never.mp4"), ExportFormat::mp4));
+    EXPECT_EQ(doc->toast().value_or(""), L("Xuất video lỗi: %@", L("không đọc được video gốc")));
     EXPECT_TRUE(leftovers(temp).isEmpty());
     EXPECT_FALSE(QFile::exists(dir.filePath("never.mp4")));
+}
+
+TEST_F(ExportTest, AnEditThatLeavesNothingIsRefusedWithItsReason)
+{
+    const QString source = dir.filePath("rec.mp4");
+    ASSERT_TRUE(test::writeClip(source.toStdString(), {.seconds = 2}));
+    auto doc = open(source, 2);
+    doc->assignSegments({segment(SegKind::cut, 0, 2)});
+    ASSERT_TRUE(doc->exportProblem().has_value());
+    VideoExport exporter(*doc);
+    bool called = false;
+    EXPECT_FALSE(
+        exporter.start(dir.filePath("out.mp4"), ExportFormat::mp4, [&](bool) { called = true; }));
+    EXPECT_FALSE(exporter.exporting());
+    EXPECT_FALSE(called);
+    EXPECT_EQ(doc->toast(), doc->exportProblem());
+    EXPECT_FALSE(QFile::exists(dir.filePath("out.mp4")));
+}
+
+TEST(ExportFailure, SystemErrorsBecomeTheirOwnReasons)
+{
+    struct Case {
+        int error;
+        const char* reason;
+    };
+    for (const Case& c :
+        {Case{ENOSPC, "ổ đĩa đã đầy"}, Case{EACCES, "không có quyền ghi vào thư mục này"},
+            Case{EROFS, "không có quyền ghi vào thư mục này"}, Case{ENOENT, "không ghi được tệp"}})
+        EXPECT_EQ(VideoExport::failureMessage({MovieExportFailure::placing, c.error}),
+            L("Không lưu được: %@", L(c.reason)))
+            << c.error;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "core/AppLanguage.h"
 #include "core/TextLookup.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
@@ -40,10 +41,21 @@ QLocale interfaceLocale()
     return QLocale(AppLanguage::current().rawValue());
 }
 
+QString mediumDateFormat(const QLocale& locale)
+{
+    // The locale's long date without the weekday and with the month's short name:
+    // "Mar 5, 2026", "5 thg 3, 2026".
+    QString format = locale.dateFormat(QLocale::LongFormat);
+    static const QRegularExpression weekday(QStringLiteral("d{3,4}[\\s,.،、]*"));
+    format.remove(weekday);
+    format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+    return format.trimmed();
+}
+
 QString infoLine(const Meeting& meeting, const QLocale& locale)
 {
     const QString date = locale.toString(meeting.created.toLocalTime(),
-        locale.dateFormat(QLocale::LongFormat) + u' ' + locale.timeFormat(QLocale::ShortFormat));
+        mediumDateFormat(locale) + u' ' + locale.timeFormat(QLocale::ShortFormat));
     QStringList names;
     for (const MeetingSpeaker& speaker : meeting.speakers) {
         const bool spoke = std::any_of(meeting.turns.cbegin(), meeting.turns.cend(),

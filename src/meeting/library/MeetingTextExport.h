@@ -14,6 +14,8 @@ namespace MeetingTextExport
 
 // Dates are written in the interface language's conventions.
 QLocale interfaceLocale();
+// The medium date of the locale: day, short month name and year, no weekday.
+QString mediumDateFormat(const QLocale& locale);
 
 // "<date> · <length> · Speakers: <names>": the date in the long form with a short time,
 // in `locale` (the interface language's by default); only speakers who have a turn.

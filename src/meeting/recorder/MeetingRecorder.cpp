@@ -5,6 +5,7 @@
 #include "meeting/library/MeetingApp.h"
 #include "meeting/library/MeetingPrefs.h"
 #include "meeting/library/SpeechLanguages.h"
+#include "meeting/recorder/CaptureReasons.h"
 #include "meeting/recorder/ChannelPipeline.h"
 #include "meeting/recorder/MeetingAudioFiles.h"
 #include "meeting/recorder/MeetingClock.h"
@@ -300,7 +301,7 @@ void MeetingRecorder::startCaptures(std::shared_ptr<Start> st)
             submit(*pipeline, samples, frames, rate);
         });
         if (const auto error = mic->start()) {
-            report(L("Không mở được micro: %@", *error));
+            report(L("Không mở được micro: %@", captureReasonText(*error)));
         } else {
             st->mic = std::move(mic);
             st->started.insert(MeetingChannel::me);
@@ -317,8 +318,9 @@ void MeetingRecorder::startCaptures(std::shared_ptr<Start> st)
         submit(*pipeline, samples, frames, rate);
     });
     system->setOnStop([self](const QString& reason) {
-        onGuiThread(self,
-            [reason](MeetingRecorder& r) { r.report(L("Âm thanh máy bị ngắt: %@", reason)); });
+        onGuiThread(self, [reason](MeetingRecorder& r) {
+            r.report(L("Âm thanh máy bị ngắt: %@", captureReasonText(reason)));
+        });
     });
     const QStringList programs = st->app ? st->app->linuxIDs : QStringList();
     auto error = std::make_shared<std::optional<QString>>();
@@ -327,7 +329,7 @@ void MeetingRecorder::startCaptures(std::shared_ptr<Start> st)
         st->generation, [system, programs, error] { *error = system->start(programs); },
         [this, st, system, error] {
             if (*error) {
-                report(L("Không nghe được âm thanh máy: %@", **error));
+                report(L("Không nghe được âm thanh máy: %@", captureReasonText(**error)));
             } else {
                 st->started.insert(MeetingChannel::them);
                 st->system = system;

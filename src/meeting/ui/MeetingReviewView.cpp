@@ -14,13 +14,13 @@
 #include "meeting/ui/TextTabs.h"
 #include "platform/Workspace.h"
 #include "translate/Translator.h"
+#include "ui/FileDialogs.h"
 #include "ui/SymbolButton.h"
 #include "ui/Theme.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -66,7 +66,7 @@ bool askToDelete(const QString& title)
 std::optional<QString> askExportFile(const QString& proposedName, MeetingExportFormat format)
 {
     const QString extension = MeetingFileExport::fileExtension(format);
-    const QString path = QFileDialog::getSaveFileName(nullptr, QString(),
+    const QString path = FileDialogs::saveFile(nullptr, QString(),
         QDir::home().filePath(proposedName), QStringLiteral("*.%1").arg(extension));
     if (path.isEmpty())
         return std::nullopt;

@@ -4,6 +4,7 @@
 #include "meeting/library/MeetingPrefs.h"
 #include "meeting/ui/SetupWidgets.h"
 #include "ui/PaintedButton.h"
+#include "ui/Spring.h"
 #include "ui/Switch.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
@@ -15,6 +16,7 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace
 {
@@ -171,13 +173,34 @@ void SetupOptionsCard::setShowMore(bool show)
     if (showMore_ == show)
         return;
     showMore_ = show;
+    // The chevron turns and the block fades on one spring, from wherever a turn still
+    // running has got to.
+    static constexpr Spring kSpring(0.2, 0.85);
+    QEasingCurve springCurve(QEasingCurve::Custom);
+    springCurve.setCustomType([](qreal progress) { return kSpring.eased(progress); });
+    const int springMs = int(kSpring.settleSeconds() * 1000);
     auto* toggle = static_cast<AdvancedToggle*>(advancedToggle_);
-    toggle->angle = show ? 90 : 0;
-    toggle->update();
+    const QString turnName = QStringLiteral("chevronTurn");
+    delete findChild<QVariantAnimation*>(turnName, Qt::FindDirectChildrenOnly);
+    auto* turn = new QVariantAnimation(this);
+    turn->setObjectName(turnName);
+    turn->setDuration(springMs);
+    turn->setEasingCurve(springCurve);
+    turn->setStartValue(toggle->angle);
+    turn->setEndValue(qreal(show ? 90 : 0));
+    connect(turn, &QVariantAnimation::valueChanged, toggle, [toggle](const QVariant& value) {
+        toggle->angle = value.toReal();
+        toggle->update();
+    });
+    connect(turn, &QAbstractAnimation::finished, toggle, [toggle, show] {
+        toggle->angle = show ? 90 : 0;
+        toggle->update();
+    });
+    turn->start(QAbstractAnimation::DeleteWhenStopped);
     auto* effect = static_cast<QGraphicsOpacityEffect*>(advanced_->graphicsEffect());
     auto* fade = new QPropertyAnimation(effect, "opacity", this);
-    fade->setDuration(200);
-    fade->setEasingCurve(QEasingCurve::OutCubic);
+    fade->setDuration(springMs);
+    fade->setEasingCurve(springCurve);
     fade->setStartValue(show ? 0.0 : 1.0);
     fade->setEndValue(show ? 1.0 : 0.0);
     if (show) {

@@ -37,9 +37,9 @@ SpeakerNamePrompt::SpeakerNamePrompt(const QString& title, const QString& initia
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    // Cancel sits left of Save, the default, as Linux desktops place them.
-    buttons->addWidget(cancel_);
+    // Save, the default, comes first.
     buttons->addWidget(save_);
+    buttons->addWidget(cancel_);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(message);

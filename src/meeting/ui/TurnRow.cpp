@@ -22,6 +22,7 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -169,6 +170,10 @@ void TurnRow::setTurn(const MeetingTurn& turn, const QList<MeetingSpeaker>& spea
     const TranscriptRow& row)
 {
     const bool sameLook = turn == turn_ && live == live_ && row == row_ && speakers == speakers_;
+    // A selection belongs to the words it was made in.
+    if (turn.text != turn_.text || turn.translation != turn_.translation
+        || row.volatileText != row_.volatileText)
+        clearSelection();
     turn_ = turn;
     speakers_ = speakers;
     live_ = live;
@@ -573,10 +578,131 @@ void TurnRow::mouseDoubleClickEvent(QMouseEvent* event)
         QWidget::mouseDoubleClickEvent(event);
 }
 
+QString TurnRow::paragraphText(Paragraph paragraph) const
+{
+    switch (paragraph) {
+    case Paragraph::text:
+        return shownText(turn_, row_.volatileText, nullptr);
+    case Paragraph::translation:
+        return hasTranslation(turn_) ? *turn_.translation : QString();
+    case Paragraph::none:
+        break;
+    }
+    return {};
+}
+
+QPointF TurnRow::paragraphOrigin(Paragraph paragraph) const
+{
+    const QRectF text = textRect();
+    if (paragraph == Paragraph::translation)
+        return {text.left(), text.bottom() + columnSpacing};
+    return text.topLeft();
+}
+
+int TurnRow::cursorIn(Paragraph paragraph, const QPointF& point) const
+{
+    const bool translation = paragraph == Paragraph::translation;
+    QTextLayout layout(paragraphText(paragraph), translation ? translationFont() : textFont());
+    paragraphHeight(
+        layout, contentWidth(width()), translation ? translationLineSpacing : textLineSpacing);
+    const QPointF at = point - paragraphOrigin(paragraph);
+    if (layout.lineCount() == 0)
+        return 0;
+    if (at.y() < 0)
+        return 0;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        if (at.y() < line.y() + line.height() || i == layout.lineCount() - 1)
+            return line.xToCursor(at.x());
+    }
+    return int(layout.text().size());
+}
+
+std::pair<TurnRow::Paragraph, int> TurnRow::hitText(const QPointF& point) const
+{
+    const QRectF text = textRect();
+    if (text.contains(point))
+        return {Paragraph::text, cursorIn(Paragraph::text, point)};
+    if (hasTranslation(turn_)) {
+        const QPointF origin = paragraphOrigin(Paragraph::translation);
+        const qreal h = paragraphHeight(
+            *turn_.translation, translationFont(), contentWidth(width()), translationLineSpacing);
+        if (QRectF(origin, QSizeF(text.width(), h)).contains(point))
+            return {Paragraph::translation, cursorIn(Paragraph::translation, point)};
+    }
+    return {Paragraph::none, 0};
+}
+
+QString TurnRow::selectedText() const
+{
+    if (selecting_ == Paragraph::none || selectionAnchor_ == selectionCursor_)
+        return {};
+    const QString text = paragraphText(selecting_);
+    const int from = std::min(selectionAnchor_, selectionCursor_);
+    const int to = std::max(selectionAnchor_, selectionCursor_);
+    return text.mid(from, to - from);
+}
+
+void TurnRow::clearSelection()
+{
+    if (selecting_ == Paragraph::none)
+        return;
+    selecting_ = Paragraph::none;
+    selectionAnchor_ = selectionCursor_ = 0;
+    update();
+}
+
+void TurnRow::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || editing_) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    const auto [paragraph, cursor] = hitText(event->position());
+    selecting_ = paragraph;
+    selectionAnchor_ = selectionCursor_ = cursor;
+    if (paragraph != Paragraph::none)
+        setFocus(Qt::MouseFocusReason);
+    update();
+}
+
+void TurnRow::mouseMoveEvent(QMouseEvent* event)
+{
+    const bool overText = !editing_ && hitText(event->position()).first != Paragraph::none;
+    setCursor(overText ? Qt::IBeamCursor : Qt::ArrowCursor);
+    if (!(event->buttons() & Qt::LeftButton) || selecting_ == Paragraph::none) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    const int length = int(paragraphText(selecting_).size());
+    selectionCursor_ = std::clamp(cursorIn(selecting_, event->position()), 0, length);
+    update();
+}
+
+void TurnRow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Copy) && !selectedText().isEmpty()) {
+        QGuiApplication::clipboard()->setText(selectedText());
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void TurnRow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     placeChildren();
+}
+
+QList<QTextLayout::FormatRange> TurnRow::selectionFormats(Paragraph paragraph) const
+{
+    if (selecting_ != paragraph || selectionAnchor_ == selectionCursor_)
+        return {};
+    QTextCharFormat chosen;
+    chosen.setBackground(palette().color(QPalette::Highlight));
+    chosen.setForeground(palette().color(QPalette::HighlightedText));
+    const int from = std::min(selectionAnchor_, selectionCursor_);
+    return {{from, std::abs(selectionCursor_ - selectionAnchor_), chosen}};
 }
 
 void TurnRow::paintEvent(QPaintEvent*)
@@ -626,7 +752,7 @@ void TurnRow::paintEvent(QPaintEvent*)
     text.setFormats({{0, settled, settledFormat},
         {settled, int(text.text().size()) - settled, volatileFormat}});
     const qreal textHeight = paragraphHeight(text, column, textLineSpacing);
-    text.draw(&p, QPointF(contentLeft(), y));
+    text.draw(&p, QPointF(contentLeft(), y), selectionFormats(Paragraph::text));
     y += textHeight;
 
     if (hasTranslation(turn_)) {
@@ -636,6 +762,6 @@ void TurnRow::paintEvent(QPaintEvent*)
         dim.setForeground(Theme::textDim());
         translation.setFormats({{0, int(turn_.translation->size()), dim}});
         paragraphHeight(translation, column, translationLineSpacing);
-        translation.draw(&p, QPointF(contentLeft(), y));
+        translation.draw(&p, QPointF(contentLeft(), y), selectionFormats(Paragraph::translation));
     }
 }

@@ -6,8 +6,10 @@
 #include <QColor>
 #include <QList>
 #include <QPointer>
+#include <QTextLayout>
 #include <QWidget>
 #include <functional>
+#include <utility>
 
 class QPlainTextEdit;
 class QVariantAnimation;
@@ -77,6 +79,11 @@ public:
     void cancelEdit();
     void copyText();
 
+    // The words selected with the mouse in the text or in the translation; Ctrl+C (or
+    // the platform's copy key) copies them.
+    QString selectedText() const;
+    void clearSelection();
+
     // The parts tests press.
     QAbstractButton* timeButton() const { return timeButton_; }
     QAbstractButton* speakerButton() const { return speakerButton_; }
@@ -98,6 +105,9 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -111,6 +121,14 @@ private:
     int editorHeight() const;
     qreal contentLeft() const;
     qreal contentWidth(int width) const;
+    // The selectable paragraphs: the text and, when there is one, the translation.
+    enum class Paragraph { none, text, translation };
+    QString paragraphText(Paragraph paragraph) const;
+    QPointF paragraphOrigin(Paragraph paragraph) const;
+    // The paragraph under a point of the row and the text position there.
+    std::pair<Paragraph, int> hitText(const QPointF& point) const;
+    int cursorIn(Paragraph paragraph, const QPointF& point) const;
+    QList<QTextLayout::FormatRange> selectionFormats(Paragraph paragraph) const;
 
     const TurnActions& actions_;
     MeetingTurn turn_;
@@ -133,4 +151,7 @@ private:
     QVariantAnimation* barFade_ = nullptr;
     QWidget* editBox_ = nullptr;
     QPlainTextEdit* editor_ = nullptr;
+    Paragraph selecting_ = Paragraph::none;
+    int selectionAnchor_ = 0;
+    int selectionCursor_ = 0;
 };

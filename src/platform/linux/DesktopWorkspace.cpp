@@ -1,20 +1,10 @@
 #include "platform/linux/DesktopWorkspace.h"
 
 #include "platform/DesktopEntries.h"
+#include "platform/linux/FileManagerReveal.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
-#include <QFileInfo>
 #include <QProcess>
-
-namespace
-{
-
-constexpr int kFileManagerTimeoutMs = 3000;
-
-} // namespace
 
 DesktopWorkspace::DesktopWorkspace(DesktopEntries& entries)
     : entries_(entries)
@@ -37,22 +27,9 @@ bool DesktopWorkspace::openFile(const QString& path)
 
 void DesktopWorkspace::revealFile(const QString& path)
 {
-    if (path.isEmpty())
-        return;
-    QDBusMessage call
-        = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
-            QStringLiteral("/org/freedesktop/FileManager1"),
-            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
-    auto* watcher = new QDBusPendingCallWatcher(
-        QDBusConnection::sessionBus().asyncCall(call, kFileManagerTimeoutMs));
-    const QString folder = QFileInfo(path).absolutePath();
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [this, watcher, folder] {
-        // No file manager offers the service: its folder is the next best.
-        if (watcher->isError())
-            openFile(folder);
-        watcher->deleteLater();
-    });
+    FileManagerReveal([](const QString& folder) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    }).reveal(path);
 }
 
 bool DesktopWorkspace::hasApplication(const QString& appId)

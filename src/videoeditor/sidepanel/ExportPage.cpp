@@ -121,7 +121,9 @@ VEExportPanel::VEExportPanel(VideoDoc& doc, SidePanelActions actions, QWidget* p
         keyGlyphsToNames(QStringLiteral("⌘C")), true, this);
     const std::pair<VEButton*, std::function<void()>*> wiring[]
         = {{save_, &actions_.save}, {saveAs_, &actions_.saveAs}, {copy_, &actions_.copyFile}};
-    auto* buttons = new QVBoxLayout;
+    buttons_ = new QWidget(this);
+    auto* buttons = new QVBoxLayout(buttons_);
+    buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(8);
     for (const auto& [button, action] : wiring) {
         connect(button, &QAbstractButton::clicked, this, [action] {
@@ -130,10 +132,16 @@ VEExportPanel::VEExportPanel(VideoDoc& doc, SidePanelActions actions, QWidget* p
         });
         buttons->addWidget(button);
     }
-    page->addLayout(buttons);
+    page->addWidget(buttons_);
 
     connect(&doc_, &VideoDoc::changed, this, &VEExportPanel::follow);
     follow();
+}
+
+QWidget* VEExportPanel::takeButtons()
+{
+    layout()->removeWidget(buttons_);
+    return buttons_;
 }
 
 void VEExportPanel::follow()

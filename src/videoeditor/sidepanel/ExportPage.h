@@ -35,6 +35,9 @@ public:
     VEButton* saveButton() const { return save_; }
     VEButton* saveAsButton() const { return saveAs_; }
     VEButton* copyButton() const { return copy_; }
+    // The saving buttons leave the page for a place that never scrolls away; the page
+    // keeps working them.
+    QWidget* takeButtons();
 
 private:
     void follow();
@@ -52,6 +55,7 @@ private:
     VEButton* save_ = nullptr;
     VEButton* saveAs_ = nullptr;
     VEButton* copy_ = nullptr;
+    QWidget* buttons_ = nullptr;
 };
 
 } // namespace vx

@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace vx
 {
@@ -129,7 +130,8 @@ private:
     Segment segment_;
 };
 
-// A label over a time, on a faint rounded box that takes the width it is offered.
+// A label over a time, on a faint rounded box that takes the width it is offered and is
+// never narrower than its label or a time of the usual length.
 class TimeBox : public QLabel
 {
 public:
@@ -137,10 +139,21 @@ public:
         : QLabel(parent)
         , label_(label)
     {
+        setFont(timeFont());
+        setAccessibleName(label);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setFixedHeight(
             6 + QFontMetrics(labelFont()).height() + 2 + QFontMetrics(timeFont()).height() + 6);
     }
+
+    QSize minimumSizeHint() const override
+    {
+        const QFontMetrics times(timeFont());
+        const int widest = std::max({QFontMetrics(labelFont()).horizontalAdvance(label_),
+            times.horizontalAdvance(QStringLiteral("0:00.0")), times.horizontalAdvance(text())});
+        return {10 + widest + 10, height()};
+    }
+    QSize sizeHint() const override { return minimumSizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -328,7 +341,12 @@ void VEItemPanel::buildEditor(QWidget* face, const Segment& segment)
     row->addWidget(arrow);
     endBox_ = new TimeBox(L("Kết thúc"), timing);
     row->addWidget(endBox_, 1);
-    face->layout()->addWidget(new VECard(L("Thời gian"), timing, nullptr, face));
+    startBox_->setObjectName(QStringLiteral("startTime"));
+    endBox_->setObjectName(QStringLiteral("endTime"));
+    auto* timingCard = new VECard(L("Thời gian"), timing, nullptr, face);
+    // The card keeps its content at its own width; the two boxes share the whole row.
+    timingCard->layout()->setAlignment(timing, Qt::Alignment());
+    face->layout()->addWidget(timingCard);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);

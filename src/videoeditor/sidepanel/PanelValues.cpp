@@ -72,6 +72,23 @@ double previewStart(const Segment& segment, double trimStart)
     return std::max(trimStart, segment.start - 0.6);
 }
 
+QStringList audioFilePatterns()
+{
+    // A pattern another kind of file claims first (playlists, subtitles) would offer
+    // files that a drop refuses.
+    const QMimeDatabase types;
+    QStringList patterns;
+    for (const QMimeType& type : types.allMimeTypes())
+        if (isAudio(type))
+            for (const QString& pattern : type.globPatterns())
+                if (isAudio(types.mimeTypeForFile(
+                        QString(pattern).replace(u'*', u'x'), QMimeDatabase::MatchExtension)))
+                    patterns += pattern;
+    patterns.removeDuplicates();
+    patterns.sort();
+    return patterns;
+}
+
 std::optional<QString> firstAudioFile(const QList<QUrl>& urls)
 {
     const QMimeDatabase types;

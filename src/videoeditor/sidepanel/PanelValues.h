@@ -5,6 +5,7 @@
 #include <QList>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <optional>
 
@@ -38,6 +39,9 @@ double lengthAfter(const Segment& segment, double globalRate);
 // Where previewing a segment starts: a little before it, never before the trim start.
 double previewStart(const Segment& segment, double trimStart);
 
+// The name patterns of every kind of sound file the system knows ("*.aiff", "*.mp3"…):
+// the music chooser offers what a drop would take.
+QStringList audioFilePatterns();
 // The first local file among `urls` whose name says it is sound, judged by its
 // extension the way the file manager would; nothing when there is none.
 std::optional<QString> firstAudioFile(const QList<QUrl>& urls);

@@ -120,7 +120,12 @@ VEInspector::VEInspector(VideoDoc& doc, SidePanelActions actions, QWidget* paren
     // The divider between the rail and the column is painted.
     row->addSpacing(1);
 
-    scroll_ = new QScrollArea(this);
+    column_ = new QWidget(this);
+    column_->setFixedWidth(kColumnWidth);
+    auto* column = new QVBoxLayout(column_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    scroll_ = new QScrollArea(column_);
     scroll_->setFixedWidth(kColumnWidth);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -128,7 +133,8 @@ VEInspector::VEInspector(VideoDoc& doc, SidePanelActions actions, QWidget* paren
     scroll_->setWidgetResizable(true);
     scroll_->viewport()->setAutoFillBackground(false);
     Theme::useThinScrollBar(scroll_->verticalScrollBar());
-    row->addWidget(scroll_);
+    column->addWidget(scroll_, 1);
+    row->addWidget(column_);
 
     connect(&doc_, &VideoDoc::changed, this, &VEInspector::follow);
     shown_ = doc_.panel();
@@ -160,6 +166,19 @@ QWidget* VEInspector::makePage(VideoDoc::SidePanel panel)
     case VideoDoc::SidePanel::exportChoices:
         page = new VEExportPanel(doc_, actions_, holder);
         break;
+    }
+    if (footer_) {
+        footer_->hide();
+        footer_->deleteLater();
+        footer_ = nullptr;
+    }
+    if (auto* exportPage = qobject_cast<VEExportPanel*>(page)) {
+        // The page is taller than a 1080-line screen leaves it; saving stays in view.
+        footer_ = new QWidget(column_);
+        auto* box = new QVBoxLayout(footer_);
+        box->setContentsMargins(14, 10, 14 + scroll_->verticalScrollBar()->sizeHint().width(), 14);
+        box->addWidget(exportPage->takeButtons());
+        column_->layout()->addWidget(footer_);
     }
     column->addWidget(page);
     column->addStretch(1);

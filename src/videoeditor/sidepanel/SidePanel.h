@@ -50,6 +50,10 @@ private:
     SidePanelActions actions_;
     std::array<QAbstractButton*, 5> tabs_{};
     QScrollArea* scroll_ = nullptr;
+    // Under the scrolling page: what must stay in reach (the export page's saving
+    // buttons), empty for the other pages.
+    QWidget* column_ = nullptr;
+    QWidget* footer_ = nullptr;
     QWidget* page_ = nullptr;
     VideoDoc::SidePanel shown_ = VideoDoc::SidePanel::item;
 };

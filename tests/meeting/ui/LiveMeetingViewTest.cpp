@@ -191,7 +191,7 @@ TEST_F(LiveView, TheEndButtonNamesTheCurrentHotKey)
 
 TEST_F(LiveView, ChannelButtonsFollowTheRecordingChannels)
 {
-    micError = QStringLiteral("no microphone");
+    micError = QStringLiteral("no input device");
     recorder->start();
     settle();
     ASSERT_EQ(recorder->phase(), Phase::recording);
@@ -200,7 +200,7 @@ TEST_F(LiveView, ChannelButtonsFollowTheRecordingChannels)
     ASSERT_EQ(view->problemLabels().size(), 1);
     QLabel* problem = view->problemLabels().first();
     EXPECT_EQ(problem->text(), recorder->problems().first());
-    EXPECT_TRUE(problem->text().contains("no microphone"));
+    EXPECT_TRUE(problem->text().contains(L("không có thiết bị thu âm")));
     EXPECT_EQ(problem->textFormat(), Qt::PlainText);
     EXPECT_EQ(colorOf(problem), Theme::Meeting::amber().name());
     EXPECT_FALSE(view->statusLabel()->isVisible());

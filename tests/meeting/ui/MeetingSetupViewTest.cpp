@@ -33,7 +33,7 @@ constexpr auto missing = SourceStatus::missing;
 class FailingMic : public MicCapture
 {
 public:
-    std::optional<QString> start() override { return QStringLiteral("no input"); }
+    std::optional<QString> start() override { return QStringLiteral("no input device"); }
     void stop() override { }
 };
 
@@ -42,7 +42,7 @@ class FailingSystem : public SystemAudioCapture
 public:
     std::optional<QString> start(const QStringList&) override
     {
-        return QStringLiteral("no output");
+        return QStringLiteral("no sound server: Connection refused");
     }
     void stop() override { }
 };
@@ -245,8 +245,9 @@ TEST_F(Setup, ProblemLinesFollowTheRecorder)
     for (const QLabel* line : lines)
         texts.append(line->text());
     EXPECT_EQ(texts, recorder->problems());
-    EXPECT_TRUE(texts.contains(L("Không mở được micro: %@", "no input")));
-    EXPECT_TRUE(texts.contains(L("Không nghe được âm thanh máy: %@", "no output")));
+    EXPECT_TRUE(texts.contains(L("Không mở được micro: %@", L("không có thiết bị thu âm"))));
+    EXPECT_TRUE(
+        texts.contains(L("Không nghe được âm thanh máy: %@", L("máy chủ âm thanh không chạy"))));
     EXPECT_EQ(lines[0]->palette().color(QPalette::WindowText), Theme::Meeting::amber());
 }
 
@@ -361,7 +362,9 @@ TEST_F(Setup, OptionsWriteAtOnceAndAdvancedClosesOnReturn)
     EXPECT_FALSE(options.advancedOptions()->isVisible());
     QTest::mouseClick(options.advancedToggle(), Qt::LeftButton);
     EXPECT_TRUE(options.showMore());
-    EXPECT_EQ(options.chevronAngle(), 90);
+    // The chevron turns down on a spring rather than jumping there.
+    EXPECT_LT(options.chevronAngle(), 90);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return options.chevronAngle() == 90; }, 2000));
     EXPECT_TRUE(options.advancedOptions()->isVisible());
     QCoreApplication::processEvents(); // lays the opened block out
 
@@ -381,7 +384,7 @@ TEST_F(Setup, OptionsWriteAtOnceAndAdvancedClosesOnReturn)
 
     QTest::mouseClick(options.advancedToggle(), Qt::LeftButton);
     EXPECT_FALSE(options.showMore());
-    EXPECT_EQ(options.chevronAngle(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return options.chevronAngle() == 0; }, 2000));
 
     // Back to the setup later: closed again, the choices kept.
     QTest::mouseClick(options.advancedToggle(), Qt::LeftButton);

@@ -293,3 +293,44 @@ TEST(TurnRowTest, HeightGrowsWithHeaderTextAndTranslation)
     turn.text = QString(600, QLatin1Char('w')).replace(QRegularExpression("(w{7})"), "\\1 ");
     EXPECT_GT(TurnRow::measure(turn, plain, 400), 3 * base);
 }
+
+TEST(TurnRowTest, WordsOfTheTextOrTheTranslationCanBeSelectedAndCopied)
+{
+    Calls calls;
+    const TurnActions actions = calls.actions(false);
+    MeetingTurn turn = turnOf("alpha beta gamma delta");
+    turn.translation = QStringLiteral("một hai ba bốn");
+    ShownRow shown(actions, turn, true);
+    TurnRow& row = shown.widget;
+    const QRectF text = row.textRect();
+    const QPoint start(int(text.left()) + 1, int(text.center().y()));
+    const QPoint middle(int(text.left() + text.width() / 4), int(text.center().y()));
+
+    // A drag from the start of the text selects its beginning, never the whole turn.
+    QTest::mousePress(&row, Qt::LeftButton, {}, start);
+    QMouseEvent move(QEvent::MouseMove, QPointF(middle), row.mapToGlobal(QPointF(middle)),
+        Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&row, &move);
+    QTest::mouseRelease(&row, Qt::LeftButton, {}, middle);
+    const QString chosen = row.selectedText();
+    ASSERT_FALSE(chosen.isEmpty());
+    EXPECT_TRUE(turn.text.startsWith(chosen)) << chosen.toStdString();
+    EXPECT_LT(chosen.size(), turn.text.size());
+
+    QGuiApplication::clipboard()->setText("before");
+    QTest::keyClick(&row, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), chosen);
+
+    // The translation under it selects on its own, from its end backwards.
+    const QPoint below(int(text.left() + text.width() - 2), int(text.bottom() + 8));
+    const QPoint back(int(text.left()) + 1, int(text.bottom() + 8));
+    QTest::mousePress(&row, Qt::LeftButton, {}, below);
+    QMouseEvent drag(QEvent::MouseMove, QPointF(back), row.mapToGlobal(QPointF(back)), Qt::NoButton,
+        Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&row, &drag);
+    EXPECT_EQ(row.selectedText(), *turn.translation);
+
+    // A click outside the words drops the selection.
+    QTest::mouseClick(&row, Qt::LeftButton, {}, QPoint(row.width() - 2, row.height() - 1));
+    EXPECT_TRUE(row.selectedText().isEmpty());
+}

@@ -3,6 +3,7 @@
 
 #include "videoeditor/sidepanel/AudioPage.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace vx;
@@ -67,6 +68,7 @@ TEST(PanelValues, FirstAudioFileGoesByTheNameAlone)
         {{file("/m/a.m4a"), file("/m/b.wav")}, "/m/a.m4a"},
         {{file("/m/b.wav")}, "/m/b.wav"},
         {{file("/m/Track.OGG")}, "/m/Track.OGG"},
+        {{file("/m/take.aiff"), file("/m/take.aif")}, "/m/take.aiff"},
         {{file("/m/picture.png")}, std::nullopt},
         {{file("/m/clip.mp4")}, std::nullopt},
         {{file("/m/no-extension"), file("/m/data.xyzq")}, std::nullopt},
@@ -77,6 +79,21 @@ TEST(PanelValues, FirstAudioFileGoesByTheNameAlone)
     for (const Row& row : rows)
         EXPECT_EQ(PanelValues::firstAudioFile(row.urls), row.taken)
             << (row.urls.isEmpty() ? QString() : row.urls.front().toString()).toStdString();
+}
+
+TEST(PanelValues, TheChooserOffersWhatADropTakes)
+{
+    const QStringList patterns = PanelValues::audioFilePatterns();
+    for (const char* pattern : {"*.mp3", "*.m4a", "*.wav", "*.aiff", "*.aif", "*.flac"})
+        EXPECT_TRUE(patterns.contains(QLatin1String(pattern))) << pattern;
+    for (const QString& pattern : patterns) {
+        if (!QRegularExpression(QStringLiteral("^\\*\\.\\w+$")).match(pattern).hasMatch())
+            continue;
+        const QString name = QString(pattern).replace(u'*', QStringLiteral("x"));
+        EXPECT_TRUE(PanelValues::firstAudioFile({QUrl::fromLocalFile("/m/" + name)}))
+            << pattern.toStdString();
+    }
+    EXPECT_FALSE(patterns.contains(QLatin1String("*.mp4")));
 }
 
 TEST(MiniWaveBars, EmptyPeaksDrawOneLineAndOnePeakFillsEveryBar)

@@ -19,6 +19,7 @@
 #include "videoeditor/sidepanel/SpeedPage.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMimeData>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -82,6 +83,16 @@ TEST_F(Pages, RailSwitchesPagesAndTheColumnKeepsItsWidth)
     doc->setPanel(Panel::exportChoices);
     QCoreApplication::processEvents();
     EXPECT_GT(inspector.scrollArea()->verticalScrollBar()->maximum(), 0);
+    // The saving buttons stay whole in view below the scrolling part.
+    auto* exporting = qobject_cast<VEExportPanel*>(inspector.page());
+    ASSERT_NE(exporting, nullptr);
+    for (QWidget* button : {static_cast<QWidget*>(exporting->saveButton()),
+             static_cast<QWidget*>(exporting->copyButton())}) {
+        EXPECT_FALSE(inspector.scrollArea()->isAncestorOf(button));
+        EXPECT_TRUE(button->isVisible());
+        const QRect shown(button->mapTo(&inspector, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(inspector.rect().contains(shown)) << shown.y() << " " << shown.height();
+    }
     const Segment s = add(SegKind::title, 1, 3);
     doc->setSelectedID(s.id);
     auto* items = qobject_cast<VEItemPanel*>(inspector.page());
@@ -131,6 +142,29 @@ TEST_F(Pages, EffectsOverviewAddsSegmentsAndListsThem)
     EXPECT_TRUE(doc->segments().empty());
     EXPECT_EQ(panel.editor(), nullptr);
     EXPECT_EQ(panel.listCard(), nullptr);
+}
+
+TEST_F(Pages, TimingBoxesFitTheirLabelAndTimeForEveryKind)
+{
+    VEItemPanel panel(*doc);
+    place(panel);
+    double start = 0.2;
+    for (SegKind kind : kAllSegKinds) {
+        SCOPED_TRACE(displayName(kind).toStdString());
+        select(kind, start, start + 1.25);
+        start += 1.5;
+        QCoreApplication::processEvents();
+        for (const char* name : {"startTime", "endTime"}) {
+            auto* box = panel.findChild<QLabel*>(QString::fromLatin1(name));
+            ASSERT_NE(box, nullptr);
+            ASSERT_FALSE(box->text().isEmpty());
+            const QFontMetrics metrics(box->font());
+            // The label is drawn smaller than the time: the time's font is the stricter test.
+            for (const QString& text : {box->text(), box->accessibleName()})
+                EXPECT_GE(box->width(), metrics.horizontalAdvance(text) + 20) << text.toStdString();
+        }
+        doc->setSelectedID(std::nullopt);
+    }
 }
 
 TEST_F(Pages, AddTileOverAnotherKindOfTheSameLaneChangesNothing)

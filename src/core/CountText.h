@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/TextLookup.h"
+
+// The forms a language gives a noun after a whole number, named as in the Unicode locale
+// data. Languages without such forms use `other` for every number.
+enum class PluralForm { one, few, many, other };
+PluralForm pluralForm(AppLanguage language, qint64 count);
+QString pluralFormName(PluralForm form);
+
+// The forms of counted texts in one language. A table may hold, beside a counted text's
+// key, the forms some numbers need under the key followed by "#" and the form's name
+// ("%@ mục#one"); the plain key holds the form for every other number.
+class CountForms
+{
+public:
+    explicit CountForms(
+        AppLanguage language, const TextTables::PieceLoader& loader = TextTables::builtInPiece);
+    // The forms of the process's interface language.
+    static const CountForms& shared();
+
+    // The text for `count` things, before the count is filled in.
+    QString lookup(const TextTables& tables, const QString& key, qint64 count) const;
+
+private:
+    AppLanguage language_;
+    TextTable forms_;
+};
+
+// The text for a count of things in the interface language ("1 item", "2 items"); the
+// count fills the first "%@".
+inline QString countText(const char* key, qint64 count)
+{
+    return substitutePlaceholders(
+        CountForms::shared().lookup(TextTables::shared(), QString::fromUtf8(key), count),
+        {QString::number(count)});
+}

@@ -1,0 +1,43 @@
+#include "ui/FileDialogs.h"
+
+#include "ui/Theme.h"
+
+#include <QApplication>
+#include <QFileDialog>
+
+namespace FileDialogs
+{
+namespace
+{
+
+QString run(QFileDialog& dialog)
+{
+    // A desktop dialog ignores these colours; Qt's own takes them instead of the light
+    // default of the application.
+    dialog.setPalette(Theme::darkPalette());
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
+}
+
+} // namespace
+
+QString openFile(
+    QWidget* parent, const QString& title, const QString& folder, const QString& filter)
+{
+    QFileDialog dialog(parent ? parent : QApplication::activeWindow(), title, folder, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return run(dialog);
+}
+
+QString saveFile(
+    QWidget* parent, const QString& title, const QString& proposed, const QString& filter)
+{
+    QFileDialog dialog(parent ? parent : QApplication::activeWindow(), title, proposed, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    return run(dialog);
+}
+
+} // namespace FileDialogs

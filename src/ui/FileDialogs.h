@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// The file choosers of the program's windows. Where the platform theme offers the
+// desktop's own dialog (the file chooser portal, GTK) that one is shown; otherwise Qt's
+// dialog, in the same dark colours as the window it belongs to. Both answer an empty text
+// when the user cancels.
+namespace FileDialogs
+{
+
+QString openFile(
+    QWidget* parent, const QString& title, const QString& folder, const QString& filter);
+// `proposed` is the suggested path: its folder is opened and its name filled in.
+QString saveFile(
+    QWidget* parent, const QString& title, const QString& proposed, const QString& filter);
+
+} // namespace FileDialogs
