@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -109,6 +110,7 @@ TEST(ClickLog, AMovedVideoFindsTheOneLogOfItsNameAndLength)
                 ASSERT_TRUE(writeClickLog(path, log.clicks, *log.duration));
                 continue;
             }
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(R"([{"t":1,"x":0.5,"y":0.5}])");
