@@ -53,6 +53,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QThreadPool>
 
 namespace
@@ -230,6 +231,17 @@ AppServices::AppServices()
     // Channel audio that a recording cut short (a crash, a kill) left unconverted.
     for (const QString& folder : meetingStore.foldersWithLeftOverAudio(std::nullopt))
         QThreadPool::globalInstance()->start([folder] { MeetingAudioFiles::finalize(folder); });
+
+    // Screen recordings that a crash or a kill cut short are made into movies, once.
+    if (const QStringList leftOvers = vx::ScreenRecorder::leftOverRecordings();
+        !leftOvers.isEmpty())
+        QThreadPool::globalInstance()->start([notifier = QPointer(&notifier), leftOvers] {
+            const QStringList movies = vx::ScreenRecorder::recoverRecordings(leftOvers);
+            if (!movies.isEmpty() && notifier)
+                QMetaObject::invokeMethod(notifier, [notifier, movies] {
+                    notifier->flashWhenHeard(vx::ScreenRecorder::recoveredMessage(movies));
+                });
+        });
 
     QObject::connect(&screenRecorder, &vx::ScreenRecorder::finished, &capture,
         &CaptureCoordinator::recordingFinished);

@@ -283,26 +283,45 @@ void CaptureCoordinator::openImageOrVideo(const QString& path)
     openImage(path);
 }
 
+namespace
+{
+// The largest picture opened, in pixels: a 100-megapixel photo opens; a larger one would
+// take gigabytes to edit.
+constexpr qint64 kMaxImagePixels = 120'000'000;
+} // namespace
+
 void CaptureCoordinator::openImage(const QString& path)
 {
     struct Opened {
         QImage image;
         double dotsPerInch = 0;
+        QSize tooLarge;
     };
     BackgroundJob<Opened>::run(
         this,
         [path](JobControl&) {
-            QImage image = QImageReader(path).read();
+            QImageReader reader(path);
+            const QSize size = reader.size();
+            if (size.isValid() && qint64(size.width()) * size.height() > kMaxImagePixels)
+                return Opened{{}, 0, size};
+            // Qt's own limit (128 MB) refuses an ordinary 48-megapixel photo.
+            reader.setAllocationLimit(int(kMaxImagePixels * 8 / (1024 * 1024)));
+            QImage image = reader.read();
             // Qt gives files without a resolution of their own 96 dpi, which rounds to 1
             // as well.
             const double dpi = image.dotsPerMeterX() * 0.0254;
             image.setDevicePixelRatio(1.0);
-            return Opened{image, dpi};
+            return Opened{image, dpi, {}};
         },
         [this, path](Opened opened) {
             if (opened.image.isNull()) {
-                if (services_.openWithDefaultApp)
-                    services_.openWithDefaultApp(path);
+                // Said aloud: a file the editor cannot take is not handed on in silence.
+                const QString name = QFileInfo(path).fileName();
+                services_.notifier.flash(opened.tooLarge.isValid()
+                        ? L("Ảnh %@ quá lớn để mở (%@ × %@ điểm ảnh).", name,
+                            QString::number(opened.tooLarge.width()),
+                            QString::number(opened.tooLarge.height()))
+                        : L("Không mở được %@: tệp hỏng hoặc không phải là ảnh.", name));
                 return;
             }
             openEditor(opened.image, QuickAction::none, imageScale(opened.dotsPerInch));

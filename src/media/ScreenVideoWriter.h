@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,8 +28,13 @@ ScreenVideoPlan planScreenVideo(int width, int height);
 // Writes a screen recording: BGRX pictures in, an MPEG-4 file (H.264, and AAC when sound
 // is asked for) out, with its index at the front so that players start at once. Pictures
 // wait in a queue of at most `kQueueDepth`; one that finds the queue full is dropped, so a
-// slow encoder costs pictures, never memory. The file is written under a temporary name
-// and moved to its destination only by a successful finish().
+// slow encoder costs pictures, never memory.
+//
+// While it runs the recording goes to a hidden file beside the destination
+// (recordingPartPath()), as a fragmented movie that is complete up to its last fragment,
+// and a fragment is written at least every second: a crash or a kill loses only the
+// last moments, and finishLeftOverRecording() turns what was left into a movie. A
+// successful finish() rewrites it, index first, at the destination.
 class ScreenVideoWriter
 {
 public:
@@ -50,10 +56,13 @@ public:
     // first sample plays. Sound before the first picture is left out.
     void submitSound(const float* samples, int count, double seconds);
 
-    // Encodes what is queued, finishes the file and moves it into place. False, with the
-    // reason in `error`, when that failed or no picture was ever written (then nothing is
-    // left at the destination).
-    bool finish(std::string* error);
+    // Encodes what is queued, finishes the file and moves it into place. The movie lasts
+    // `endFrame` / 60 s: the last picture stays on screen until then, and sound that
+    // ends earlier is followed by silence. False, with the reason in `error`, when that
+    // failed or no picture was ever written (then nothing is left at the destination; a
+    // recording that failed after pictures were written stays in its hidden file, to be
+    // finished at the next start).
+    bool finish(std::string* error, int64_t endFrame = 0);
 
     int64_t written() const;
     int64_t dropped() const;
@@ -63,6 +72,8 @@ private:
     struct Handles;
     ScreenVideoWriter(std::unique_ptr<Handles> handles, const ScreenVideoPlan& plan);
     void run();
+    // Encodes the whole blocks of the pending sound; on the writer thread, or after it.
+    bool encodeSound(int64_t soundStart);
 
     std::unique_ptr<Handles> m_h;
     ScreenVideoPlan m_plan;
@@ -75,5 +86,22 @@ private:
     int64_t m_lastFrame = -1;
     std::thread m_thread;
 };
+
+// The hidden file a recording bound for `destination` is written to while it runs.
+std::filesystem::path recordingPartPath(const std::filesystem::path& destination);
+// The recordings a crash or a kill left unfinished in `folder`: their hidden files.
+std::vector<std::filesystem::path> leftOverRecordings(const std::filesystem::path& folder);
+// Turns a left-over recording into a movie at the destination it was bound for (or, when
+// a file is already there, beside it under a new name) and removes the hidden file.
+// Returns the movie's path; nothing, with the reason in `error`, when no picture in it
+// could be read (then the hidden file is removed as well) or the movie could not be
+// written (then it is kept for another try).
+std::optional<std::filesystem::path> finishLeftOverRecording(
+    const std::filesystem::path& part, std::string* error);
+// Copies the streams of the movie `from` into a new MPEG-4 file `to` with its index at the
+// front, as far as `from` can be read; the reason of a failure goes to `error`.
+enum class Remux { done, unreadable, unwritable };
+Remux remuxToFastStart(
+    const std::filesystem::path& from, const std::filesystem::path& to, std::string* error);
 
 } // namespace vx

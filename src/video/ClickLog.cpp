@@ -6,7 +6,10 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <cmath>
 
 namespace vx
 {
@@ -22,7 +25,13 @@ QString clickLogPath(const QString& videoPath, const QString& dataFolder)
         + QString::fromLatin1(digest) + QStringLiteral(".json");
 }
 
-bool writeClickLog(const QString& path, const std::vector<ClickEvent>& clicks)
+namespace
+{
+// How far the length a log gives may be from the movie's to count as the same movie.
+constexpr double kDurationSlack = 0.25;
+} // namespace
+
+bool writeClickLog(const QString& path, const std::vector<ClickEvent>& clicks, double duration)
 {
     QJsonArray array;
     for (const ClickEvent& click : clicks)
@@ -32,26 +41,58 @@ bool writeClickLog(const QString& path, const std::vector<ClickEvent>& clicks)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write(QJsonDocument(array).toJson(QJsonDocument::Compact));
+    const QJsonObject log{{"duration", duration}, {"clicks", array}};
+    file.write(QJsonDocument(log).toJson(QJsonDocument::Compact));
     return file.commit();
 }
 
-std::vector<ClickEvent> readClickLog(const QString& path)
+ClickLogFile readClickLog(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
-    if (!doc.isArray())
+    ClickLogFile log;
+    QJsonArray array = doc.array();
+    if (doc.isObject()) {
+        const QJsonValue duration = doc.object().value("duration");
+        if (duration.isDouble())
+            log.duration = duration.toDouble();
+        array = doc.object().value("clicks").toArray();
+    } else if (!doc.isArray()) {
         return {};
-    std::vector<ClickEvent> clicks;
-    for (const QJsonValue& value : doc.array()) {
+    }
+    for (const QJsonValue& value : array) {
         auto click = ClickEvent::fromJson(value);
         if (!click)
             return {};
-        clicks.push_back(*click);
+        log.clicks.push_back(*click);
     }
-    return clicks;
+    return log;
+}
+
+std::vector<ClickEvent> findClickLog(
+    const QString& videoPath, const QString& dataFolder, double duration)
+{
+    const QString own = clickLogPath(videoPath, dataFolder);
+    if (QFile::exists(own))
+        return readClickLog(own).clicks;
+    const QFileInfo ownName(own);
+    // The other logs of this name: the name, a dash, a digest of 16 hex digits.
+    const QString base = QFileInfo(videoPath).completeBaseName();
+    static const QRegularExpression digest(QStringLiteral("^-[0-9a-f]{16}\\.json$"));
+    std::optional<ClickLogFile> found;
+    for (const QString& name : ownName.dir().entryList({QStringLiteral("*.json")}, QDir::Files)) {
+        if (!name.startsWith(base) || !digest.match(name.mid(base.size())).hasMatch())
+            continue;
+        ClickLogFile log = readClickLog(ownName.dir().filePath(name));
+        if (!log.duration || std::abs(*log.duration - duration) > kDurationSlack)
+            continue;
+        if (found)
+            return {};
+        found = std::move(log);
+    }
+    return found ? found->clicks : std::vector<ClickEvent>{};
 }
 
 } // namespace vx

@@ -3,6 +3,7 @@
 #include "video/ClickEvent.h"
 
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace vx
@@ -14,12 +15,26 @@ namespace vx
 // folders from sharing (and spoiling) one log.
 QString clickLogPath(const QString& videoPath, const QString& dataFolder);
 
-// Writes `clicks` compactly to `path`, creating its folder; false when it cannot be
-// written.
-bool writeClickLog(const QString& path, const std::vector<ClickEvent>& clicks);
+// Writes `clicks` compactly to `path`, creating its folder, with the length of the movie
+// they were logged in (in seconds): {"duration": seconds, "clicks": [...]}. False when it
+// cannot be written.
+bool writeClickLog(const QString& path, const std::vector<ClickEvent>& clicks, double duration);
 
-// The clicks of a log: a JSON array of {"t", "x", "y"} numbers. A missing or unreadable
-// file, or one in which any entry is not of that shape, gives no clicks.
-std::vector<ClickEvent> readClickLog(const QString& path);
+// A click log as read: its clicks, and the movie's length when the log gives one.
+struct ClickLogFile {
+    std::vector<ClickEvent> clicks;
+    std::optional<double> duration;
+};
+// The clicks of a log: {"duration", "clicks"}, or a bare JSON array of clicks, each a
+// {"t", "x", "y"} object of numbers. A missing or unreadable file, or one in which any
+// entry is not of that shape, gives no clicks.
+ClickLogFile readClickLog(const QString& path);
+
+// The clicks of the video at `videoPath`, `duration` seconds long: those of its own log,
+// or else, for a video moved since it was recorded, those of the one log under its file
+// name whose movie was as long (to within a quarter of a second). Several such logs, or
+// none, give no clicks: a log is never lent to another video of the same name.
+std::vector<ClickEvent> findClickLog(
+    const QString& videoPath, const QString& dataFolder, double duration);
 
 } // namespace vx

@@ -11,10 +11,47 @@ namespace vx
 {
 namespace
 {
-constexpr auto kFramePeriod = std::chrono::duration<double>(1.0 / RecordingSession::kFrameRate);
-// How far, in frames, the pictures' times may trail the clock while grabs catch up.
-constexpr int64_t kCatchUpFrames = 3;
+constexpr int64_t kSecondNs = 1000000000;
+
+int64_t steadyNs(RecordingSession::Clock::time_point at)
+{
+    return std::chrono::nanoseconds(at.time_since_epoch()).count();
+}
+// The slot that the moment `ns` after time zero falls in.
+int64_t slotAt(int64_t ns)
+{
+    return ns * FrameSlots::kFrameRate / kSecondNs;
+}
 } // namespace
+
+int64_t FrameSlots::place(int64_t ns)
+{
+    if (zeroNs_ < 0)
+        zeroNs_ = ns;
+    const int64_t due = slotAt(ns - zeroNs_);
+    if (due < last_)
+        return -1;
+    const int64_t slot = due - last_ <= kCatchUpFrames ? last_ + 1 : due;
+    last_ = slot;
+    return slot;
+}
+
+int64_t FrameSlots::nextGrabNs(int64_t ns) const
+{
+    if (zeroNs_ < 0)
+        return ns;
+    // The start of the slot after the last picture, rounded up to the nanosecond.
+    return zeroNs_ + ((last_ + 1) * kSecondNs + kFrameRate - 1) / kFrameRate;
+}
+
+int64_t FrameSlots::endFrame(int64_t ns) const
+{
+    if (zeroNs_ < 0)
+        return 0;
+    const int64_t begun
+        = (std::max<int64_t>(0, ns - zeroNs_) * kFrameRate + kSecondNs - 1) / kSecondNs;
+    return std::max(last_ + 1, begun);
+}
 
 RecordingSession::RecordingSession(QRect area, QString path, bool sound)
     : area_(area)
@@ -74,31 +111,22 @@ void RecordingSession::grabNext()
 {
     if (!writer_)
         return;
+    const int64_t grabbedNs = steadyNs(Clock::now());
     const uint8_t* picture = grabber_->grab();
-    const Clock::time_point now = Clock::now();
     if (picture) {
-        if (lastFrame_ < 0) {
-            zero_ = now;
-            zeroNs_ = std::chrono::nanoseconds(now.time_since_epoch()).count();
-            emit firstFrame(std::chrono::nanoseconds(now.time_since_epoch()).count());
+        const bool first = slots_.zeroNs() < 0;
+        const int64_t slot = slots_.place(grabbedNs);
+        if (first) {
+            zeroNs_ = grabbedNs;
+            emit firstFrame(grabbedNs);
         }
-        // The picture takes the next slot while the grabs are at most kCatchUpFrames
-        // behind the clock (the next grab then follows at once, so a short delay costs no
-        // picture); further behind, it takes the slot of the period it was grabbed in and
-        // leaves a gap (the previous picture stays on screen longer) rather than
-        // stretching the recording.
-        const auto due = int64_t(std::floor((now - zero_) / kFramePeriod));
-        const int64_t frame = due - lastFrame_ <= kCatchUpFrames ? lastFrame_ + 1 : due;
-        if (frame > lastFrame_) {
-            writer_->submit(picture, grabber_->stride(), frame);
-            lastFrame_ = frame;
-        }
+        if (slot >= 0)
+            writer_->submit(picture, grabber_->stride(), slot);
     }
-    const Clock::time_point due = lastFrame_ < 0
-        ? now + std::chrono::duration_cast<Clock::duration>(kFramePeriod)
-        : zero_ + std::chrono::duration_cast<Clock::duration>((lastFrame_ + 1) * kFramePeriod);
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now());
-    tick_.start(int(std::max<int64_t>(0, wait.count())));
+    const int64_t now = steadyNs(Clock::now());
+    const int64_t due
+        = slots_.zeroNs() < 0 ? now + kSecondNs / FrameSlots::kFrameRate : slots_.nextGrabNs(now);
+    tick_.start(int(std::max<int64_t>(0, (due - now + 999999) / 1000000)));
 }
 
 void RecordingSession::takeSound(const float* samples, int count)
@@ -113,9 +141,10 @@ void RecordingSession::takeSound(const float* samples, int count)
         samples, count, double(now - zero) / 1e9 - double(count) / DesktopSoundReader::kSampleRate);
 }
 
-void RecordingSession::end()
+void RecordingSession::end(qint64 stopNs)
 {
     tick_.stop();
+    const int64_t endFrame = slots_.endFrame(stopNs < 0 ? steadyNs(Clock::now()) : stopNs);
     if (!writer_) {
         emit ended(QStringLiteral("not recording"), 0, 0);
         return;
@@ -124,7 +153,7 @@ void RecordingSession::end()
     soundTarget_ = nullptr;
     soundReader_.reset();
     std::string error;
-    const bool ok = writer_->finish(&error);
+    const bool ok = writer_->finish(&error, endFrame);
     const qint64 written = writer_->written();
     const qint64 dropped = writer_->dropped();
     writer_.reset();

@@ -18,6 +18,35 @@ namespace vx
 class DesktopSoundReader;
 class ScreenVideoWriter;
 
+// The slots of 1/60 s, counted from the first picture, that the pictures of a recording
+// take by the steady-clock time at which each was grabbed, so that the movie keeps the
+// length of the recording however late the grabs come. A picture takes the next slot
+// while the grabs trail the clock by at most kCatchUpFrames (the next grab then follows at
+// once, so a short delay costs no picture); further behind, it takes the slot of the
+// period it was grabbed in and leaves a gap, in which the previous picture stays on
+// screen. A picture grabbed before the slot of the previous one began is dropped.
+class FrameSlots
+{
+public:
+    static constexpr int kFrameRate = 60;
+    static constexpr int64_t kCatchUpFrames = 3;
+
+    // The slot of a picture grabbed at `ns`, or -1 when it is to be dropped. The first
+    // picture takes slot 0 and sets time zero.
+    int64_t place(int64_t ns);
+    // Time zero in steady-clock nanoseconds; -1 before the first picture.
+    int64_t zeroNs() const { return zeroNs_; }
+    // When the next grab is due; `ns` before the first picture.
+    int64_t nextGrabNs(int64_t ns) const;
+    // How many slots the movie holds when the recording stops at `ns`: every slot begun
+    // by then, and at least one past the last picture.
+    int64_t endFrame(int64_t ns) const;
+
+private:
+    int64_t zeroNs_ = -1;
+    int64_t last_ = -1;
+};
+
 // The working half of a screen recording, on a thread of its own: grabs the area 60 times
 // a second and hands each picture to the writer, which drops what it cannot keep up with.
 // Made on the recorder's thread, then moved to the recording thread; everything after
@@ -28,7 +57,6 @@ class RecordingSession : public QObject
 
 public:
     using Clock = std::chrono::steady_clock;
-    static constexpr int kFrameRate = 60;
 
     // `area` in the root window's pixels, sides already even.
     RecordingSession(QRect area, QString path, bool sound);
@@ -37,8 +65,9 @@ public:
     // Opens the display, the sound and the file, then starts grabbing; answers with
     // started() or failed(). Without a sound server the recording goes on without sound.
     Q_INVOKABLE void begin();
-    // Stops grabbing, finishes the file and answers with ended().
-    Q_INVOKABLE void end();
+    // Stops grabbing, finishes the file, which lasts until `stopNs` on the steady clock
+    // (now when negative), and answers with ended().
+    Q_INVOKABLE void end(qint64 stopNs = -1);
     Q_INVOKABLE void setHiddenWindows(const QList<quint32>& windows);
 
 signals:
@@ -65,8 +94,7 @@ private:
     std::atomic<ScreenVideoWriter*> soundTarget_{nullptr};
     std::atomic<int64_t> zeroNs_{-1};
     QTimer tick_;
-    Clock::time_point zero_;
-    int64_t lastFrame_ = -1;
+    FrameSlots slots_;
     QList<quint32> hidden_;
 };
 

@@ -4,6 +4,7 @@
 #include "core/DebugLog.h"
 #include "core/RecordingStatus.h"
 #include "core/TextLookup.h"
+#include "media/ScreenVideoWriter.h"
 #include "platform/GlobalInputMonitor.h"
 #include "platform/ServiceSlot.h"
 #include "video/ClickLog.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScreen>
 #include <cerrno>
 #include <chrono>
@@ -28,7 +30,7 @@ std::vector<ClickEvent> clicksInArea(
     for (const TimedClick& click : clicks) {
         const QPointF at = click.at;
         if (click.steadyNs < firstFrameNs || at.x() < area.left() || at.x() >= area.right()
-            || at.y() < area.top() || at.y() >= area.bottom())
+            || at.y() <= area.top() || at.y() > area.bottom())
             continue;
         events.push_back({double(click.steadyNs - firstFrameNs) / 1e9,
             (at.x() - area.left()) / area.width(), (at.y() - area.top()) / area.height()});
@@ -61,8 +63,11 @@ ScreenRecorder::ScreenRecorder(
 ScreenRecorder::~ScreenRecorder()
 {
     // Quitting while recording: the file is finished, not left half written.
-    if (session_)
-        QMetaObject::invokeMethod(session_, &RecordingSession::end, Qt::BlockingQueuedConnection);
+    if (session_) {
+        RecordingSession* session = session_;
+        QMetaObject::invokeMethod(
+            session, [session] { session->end(); }, Qt::BlockingQueuedConnection);
+    }
     thread_.quit();
     thread_.wait();
     delete session_;
@@ -105,6 +110,7 @@ void ScreenRecorder::start(QScreen* screen, std::optional<QRect> rect, bool soun
     clicks_.clear();
     clickLog_.clear();
     firstFrameNs_ = -1;
+    stopNs_ = -1;
     stopWhenStarted_ = false;
     input_.start();
 
@@ -113,8 +119,10 @@ void ScreenRecorder::start(QScreen* screen, std::optional<QRect> rect, bool soun
     session_ = session;
     connect(session, &RecordingSession::started, this, &ScreenRecorder::onStarted);
     connect(session, &RecordingSession::failed, this, &ScreenRecorder::onFailed);
-    connect(
-        session, &RecordingSession::firstFrame, this, [this](qint64 ns) { firstFrameNs_ = ns; });
+    connect(session, &RecordingSession::firstFrame, this, [this](qint64 ns) {
+        firstFrameNs_ = ns;
+        debugLog(QStringLiteral("recording started: %1").arg(path_));
+    });
     connect(session, &RecordingSession::ended, this,
         [this](const QString& error, qint64 written, qint64 dropped) {
             debugLog(QStringLiteral("recording ended: %1 pictures written, %2 dropped")
@@ -160,7 +168,11 @@ void ScreenRecorder::stop()
         return;
     elapsedTimer_.stop();
     setState(State::stopping);
-    QMetaObject::invokeMethod(session_, &RecordingSession::end, Qt::QueuedConnection);
+    // The movie lasts until now, however long the recording thread takes to get to it.
+    RecordingSession* session = session_;
+    stopNs_ = steadyNow();
+    QMetaObject::invokeMethod(
+        session, [session, stopNs = stopNs_] { session->end(stopNs); }, Qt::QueuedConnection);
 }
 
 void ScreenRecorder::onEnded(const QString& error)
@@ -174,7 +186,11 @@ void ScreenRecorder::onEnded(const QString& error)
         fail(error);
         return;
     }
-    if (!clickLog_.empty() && !writeClickLog(clickLogPath(path_, folders_.data), clickLog_))
+    // The log holds the movie's length, which finds it again when the movie has moved.
+    const double seconds
+        = firstFrameNs_ >= 0 && stopNs_ > firstFrameNs_ ? double(stopNs_ - firstFrameNs_) / 1e9 : 0;
+    if (!clickLog_.empty()
+        && !writeClickLog(clickLogPath(path_, folders_.data), clickLog_, seconds))
         debugLog(QStringLiteral("could not write the click log of %1").arg(path_));
     emit finished(path_);
 }
@@ -208,6 +224,38 @@ void ScreenRecorder::onInput(const GlobalInputEvent& event)
     if (!isRecording() || event.type != GlobalInputEvent::Type::buttonDown || event.button != 1)
         return;
     clicks_.push_back({steadyNow(), QPointF(input_.pointerPosition())});
+}
+
+QStringList ScreenRecorder::leftOverRecordings(const QString& moviesFolder)
+{
+    QStringList found;
+    for (const auto& part : vx::leftOverRecordings(
+             (moviesFolder.isEmpty() ? ::moviesFolder() : moviesFolder).toStdString()))
+        found << QString::fromStdString(part.string());
+    return found;
+}
+
+QStringList ScreenRecorder::recoverRecordings(const QStringList& leftOvers)
+{
+    QStringList recovered;
+    for (const QString& part : leftOvers) {
+        std::string error;
+        if (const auto movie = finishLeftOverRecording(part.toStdString(), &error)) {
+            recovered << QString::fromStdString(movie->string());
+            debugLog(QStringLiteral("recording recovered: %1").arg(recovered.last()));
+        } else
+            debugLog(QStringLiteral("could not recover the recording %1: %2")
+                         .arg(part, QString::fromStdString(error)));
+    }
+    return recovered;
+}
+
+QString ScreenRecorder::recoveredMessage(const QStringList& movies)
+{
+    QStringList names;
+    for (const QString& movie : movies)
+        names << QFileInfo(movie).fileName();
+    return L("Bản quay màn hình bị ngắt giữa chừng đã được khôi phục: %@", names.join(u", "));
 }
 
 void ScreenRecorder::setHiddenWindows(const QList<quint32>& windows)

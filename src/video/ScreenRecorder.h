@@ -24,8 +24,8 @@ namespace vx
 class RecordingSession;
 
 // The clicks of a recording, timed from its first picture (clicks before it are left
-// out) and placed in `area` as fractions, origin top left. `area` holds its left and top
-// edges but not its right and bottom ones, like a row of pixels.
+// out) and placed in `area` as fractions, origin top left. `area` holds its left and
+// bottom edges but not its right and top ones, so y lies in (0, 1].
 struct TimedClick {
     qint64 steadyNs;
     QPointF at;
@@ -75,6 +75,16 @@ public:
     QString path() const { return path_; }
     const std::vector<ClickEvent>& clickLog() const { return clickLog_; }
 
+    // The hidden files of the recordings that a crash or a kill left unfinished in
+    // `moviesFolder` (the user's movies folder when empty). Taken before the first start,
+    // so that a recording of this run is never among them.
+    static QStringList leftOverRecordings(const QString& moviesFolder = {});
+    // Turns such files into movies beside the others and returns the movies' paths.
+    // Reads and writes whole movies: run it off the GUI thread.
+    static QStringList recoverRecordings(const QStringList& leftOvers);
+    // What the user is told about the movies recoverLeftOverRecordings() made.
+    static QString recoveredMessage(const QStringList& movies);
+
     // Our own windows (X ids), left out of every picture while they are shown.
     void setHiddenWindows(const QList<quint32>& windows);
 
@@ -110,6 +120,7 @@ private:
     QPointer<RecordingSession> session_;
     QTimer elapsedTimer_;
     qint64 firstFrameNs_ = -1;
+    qint64 stopNs_ = -1;
     std::vector<TimedClick> clicks_;
     std::vector<ClickEvent> clickLog_;
     QList<quint32> hidden_;

@@ -51,12 +51,13 @@ void VideoAssetLoader::load(VideoDoc& doc, const QString& dataFolder, QThreadPoo
 {
     VideoDoc* receiver = &doc;
     const auto file = fileOf(doc);
-    const QString log = clickLogPath(doc.path(), dataFolder);
     // The delivery runs only while the document exists (BackgroundJob checks it).
     BackgroundJob<FirstLook>::run(
         receiver,
-        [file, log](JobControl&) {
-            return FirstLook{probeVideo(file), readClickLog(log)};
+        [file, path = doc.path(), dataFolder](JobControl&) {
+            FirstLook look{probeVideo(file), {}};
+            look.clicks = findClickLog(path, dataFolder, look.info ? look.info->duration : 0);
+            return look;
         },
         [receiver, pool](FirstLook look) {
             const VideoInfo found = look.info.value_or(VideoInfo{});

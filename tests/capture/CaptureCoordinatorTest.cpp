@@ -11,7 +11,9 @@
 #include "ui/FloatingPanel.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -242,17 +244,81 @@ TEST_F(CaptureCoordinatorTest, ImageFilesOpenAtTheScaleOfTheirResolution)
         EXPECT_EQ(opened[0].mode, QuickAction::none);
         EXPECT_EQ(opened[0].image.size(), QSize(30, 20));
     }
-    // Not a picture Qt reads: the desktop's program for it.
-    opened.clear();
-    const QString text = dir.filePath("notes.png");
-    QFile file(text);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("plain words");
-    file.close();
-    coordinator->openImage(text);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !openedElsewhere.isEmpty(); }, 2000));
-    EXPECT_TRUE(opened.empty());
-    EXPECT_EQ(openedElsewhere, QStringList{text});
+}
+
+// A PNG file's signature and header chunk for a picture of `width` × `height`, with no
+// picture data.
+QByteArray pngHeaderOnly(quint32 width, quint32 height)
+{
+    const auto crc32 = [](const QByteArray& bytes) {
+        quint32 crc = 0xffffffffu;
+        for (const char byte : bytes) {
+            crc ^= quint8(byte);
+            for (int k = 0; k < 8; ++k)
+                crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+        }
+        return ~crc;
+    };
+    const auto bigEndian = [](quint32 v) {
+        QByteArray bytes(4, '\0');
+        for (int k = 0; k < 4; ++k)
+            bytes[k] = char(v >> (24 - 8 * k));
+        return bytes;
+    };
+    const QByteArray chunk
+        = "IHDR" + bigEndian(width) + bigEndian(height) + QByteArray("\x08\x02\0\0\0", 5);
+    // An empty data chunk, so that the header reads as complete.
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + bigEndian(13) + chunk + bigEndian(crc32(chunk))
+        + bigEndian(0) + "IDAT" + bigEndian(crc32("IDAT"));
+}
+
+TEST_F(CaptureCoordinatorTest, PicturesTheEditorCannotTakeAreRefusedAloudAndLargePhotosOpen)
+{
+    QTemporaryDir dir;
+    QByteArray whole;
+    {
+        QBuffer buffer(&whole);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(pattern({200, 100}).save(&buffer, "PNG"));
+    }
+    const QString refused = L("Không mở được %@: tệp hỏng hoặc không phải là ảnh.", "%1");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString message;
+    } cases[] = {
+        {"notes.png", "plain words", refused.arg("notes.png")},
+        {"cut.png", whole.left(whole.size() / 2), refused.arg("cut.png")},
+        {"empty.png", QByteArray(), refused.arg("empty.png")},
+        {"huge.png", pngHeaderOnly(20000, 20000),
+            L("Ảnh %@ quá lớn để mở (%@ × %@ điểm ảnh).", "huge.png", "20000", "20000")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(c.name);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        flashes.clear();
+        coordinator->openImage(path);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !flashes.isEmpty(); }, 5000));
+        EXPECT_EQ(flashes, QStringList{c.message});
+        EXPECT_TRUE(opened.empty());
+        EXPECT_TRUE(openedElsewhere.isEmpty()) << "never handed on in silence";
+    }
+
+    // An ordinary 48-megapixel photo, past Qt's own allocation limit, opens.
+    QImage photo(8000, 6000, QImage::Format_RGB32);
+    photo.fill(QColor(40, 90, 160));
+    const QString path = dir.filePath("photo.png");
+    ASSERT_TRUE(photo.save(path, "PNG", 0));
+    photo = QImage();
+    flashes.clear();
+    coordinator->openImage(path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.empty(); }, 30000));
+    EXPECT_EQ(opened[0].image.size(), QSize(8000, 6000));
+    EXPECT_TRUE(flashes.isEmpty());
 }
 
 TEST_F(CaptureCoordinatorTest, OpenedMoviesGoToTheVideoEditorAndPicturesToTheImageEditor)

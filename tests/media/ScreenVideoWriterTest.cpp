@@ -4,6 +4,8 @@
 #include "media/VideoDecoder.h"
 
 #include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -189,6 +191,150 @@ TEST(ScreenVideoWriter, NoPictureRefersToABFrameSoSeeksDecodeOnlyKeyAndPFrames)
         EXPECT_TRUE(disposable[f->pts]) << "the B-frame at " << f->pts << " is a reference";
     }
     EXPECT_GT(bFrames, 20);
+}
+
+namespace
+{
+double durationOf(const QJsonObject& stream)
+{
+    return stream.value("duration").toString().toDouble();
+}
+
+// Writes `seconds` of pictures and sound, each one encoded before the next, then keeps a
+// copy of the hidden file as a kill would leave it (what reached the file so far) and
+// drops the writer without a finish.
+QByteArray killedRecording(const QString& destination, int seconds)
+{
+    std::string error;
+    auto writer = ScreenVideoWriter::create(destination.toStdString(), 160, 120, true, &error);
+    if (!writer)
+        return {};
+    std::vector<float> tone(800 * 2, 0.2f);
+    for (int n = 0; n < seconds * 60; ++n) {
+        const auto pixels = movingBar(160, 120, n);
+        writer->submit(pixels.data(), 160 * 4, n);
+        writer->submitSound(tone.data(), 800, n / 60.0);
+        while (writer->written() <= n)
+            std::this_thread::yield();
+    }
+    QFile part(QString::fromStdString(recordingPartPath(destination.toStdString()).string()));
+    if (!part.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray left = part.readAll();
+    part.close();
+    writer.reset();
+    return left;
+}
+} // namespace
+
+TEST(ScreenVideoWriter, RecordingsLeftByAKillAreFinishedAsMoviesUpToTheirLastFragment)
+{
+    QTemporaryDir source;
+    const QByteArray killed = killedRecording(source.filePath("whole.mp4"), 4);
+    ASSERT_GT(killed.size(), 10000);
+    QByteArray randomBytes(20000, '\0');
+    for (int i = 0; i < randomBytes.size(); ++i)
+        randomBytes[i] = char((i * 7919 + 13) % 251);
+
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool movieThere; // a movie already at the destination
+        // The recovered movie's length, or below zero when nothing is recovered.
+        double minSeconds, maxSeconds;
+    };
+    const Case cases[] = {
+        {"whole fragments", killed, false, 2.9, 4.05},
+        {"cut in its last fragment", killed.left(killed.size() - 3000), false, 1.9, 4.0},
+        {"a movie already has its name", killed, true, 2.9, 4.05},
+        {"header only", killed.left(48), false, -1, -1},
+        {"random bytes", randomBytes, false, -1, -1},
+        {"empty", QByteArray(), false, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString destination = dir.filePath("Rec 1.mp4");
+        const auto part = recordingPartPath(destination.toStdString());
+        QFile file(QString::fromStdString(part.string()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        if (c.movieThere) {
+            QFile other(destination);
+            ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+            other.write("kept");
+        }
+        // A finished movie and another program's hidden file are not left-overs.
+        QFile(dir.filePath(".other.part")).open(QIODevice::WriteOnly);
+        ASSERT_EQ(leftOverRecordings(dir.path().toStdString()), std::vector{part});
+
+        std::string error;
+        const auto movie = finishLeftOverRecording(part, &error);
+        EXPECT_FALSE(QFile::exists(file.fileName())) << "the hidden file is gone either way";
+        EXPECT_TRUE(leftOverRecordings(dir.path().toStdString()).empty());
+        if (c.minSeconds < 0) {
+            EXPECT_FALSE(movie);
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        ASSERT_TRUE(movie) << error;
+        const QString path = QString::fromStdString(movie->string());
+        EXPECT_EQ(path, c.movieThere ? dir.filePath("Rec 1 (2).mp4") : destination);
+        if (c.movieThere) {
+            QFile other(destination);
+            ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+            EXPECT_EQ(other.readAll(), "kept");
+        }
+        const QJsonObject probe = probeCommand(path);
+        const double seconds
+            = probe.value("format").toObject().value("duration").toString().toDouble();
+        EXPECT_GE(seconds, c.minSeconds);
+        EXPECT_LE(seconds, c.maxSeconds);
+        EXPECT_EQ(streamOf(probe, "video").value("codec_name").toString(), "h264");
+        EXPECT_NEAR(durationOf(streamOf(probe, "audio")), seconds, 0.3);
+        // Every picture in it decodes.
+        QProcess decode;
+        decode.start("ffmpeg", {"-v", "error", "-i", path, "-f", "null", "-"});
+        ASSERT_TRUE(decode.waitForFinished(60000));
+        EXPECT_EQ(decode.exitCode(), 0);
+        EXPECT_TRUE(decode.readAllStandardError().isEmpty());
+    }
+}
+
+TEST(ScreenVideoWriter, MovieLastsUntilTheStopHoweverLateTheLastPictures)
+{
+    // Pictures that came late and sparse (slots 0-29, then a stall until slot 100, then
+    // one at 130), sound for the first two seconds only, and a stop at 3 s (slot 180):
+    // the movie and its sound last 3 s.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("rec.mp4");
+    std::string error;
+    auto writer = ScreenVideoWriter::create(path.toStdString(), 160, 120, true, &error);
+    ASSERT_TRUE(writer) << error;
+    std::vector<float> tone(800 * 2, 0.2f);
+    std::vector<int64_t> placed;
+    for (int64_t n = 0; n < 30; ++n)
+        placed.push_back(n);
+    placed.push_back(100);
+    placed.push_back(130);
+    for (size_t i = 0; i < placed.size(); ++i) {
+        const auto pixels = movingBar(160, 120, int(placed[i]));
+        ASSERT_TRUE(writer->submit(pixels.data(), 160 * 4, placed[i]));
+        while (writer->written() <= int64_t(i))
+            std::this_thread::yield();
+    }
+    for (int n = 0; n < 120; ++n)
+        writer->submitSound(tone.data(), 800, n / 60.0);
+    ASSERT_TRUE(writer->finish(&error, 180)) << error;
+    EXPECT_FALSE(
+        QFile::exists(QString::fromStdString(recordingPartPath(path.toStdString()).string())));
+
+    const QJsonObject probe = probeCommand(path);
+    EXPECT_NEAR(durationOf(streamOf(probe, "video")), 3.0, 1.5 / 60);
+    EXPECT_NEAR(durationOf(streamOf(probe, "audio")), 3.0, 0.03);
+    EXPECT_NEAR(
+        probe.value("format").toObject().value("duration").toString().toDouble(), 3.0, 0.03);
 }
 
 } // namespace vx

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -22,10 +23,11 @@ TEST(ClickLog, ClicksArePlacedInTheAreaAndTimedFromTheFirstPicture)
     };
     const Case cases[] = {
         {"inside", zero + 1'500'000'000, {200, 350}, ClickEvent{1.5, 0.25, 0.5}},
-        {"top left corner", zero, {100, 200}, ClickEvent{0, 0, 0}},
+        {"left edge", zero, {100, 350}, ClickEvent{0, 0, 0.5}},
         {"last row", zero + 10'000'000, {300, 499.5}, ClickEvent{0.01, 0.5, 299.5 / 300}},
+        {"bottom edge", zero + 2'000'000'000, {300, 500}, ClickEvent{2, 0.5, 1}},
         {"right edge", zero + 1, {500, 300}, std::nullopt},
-        {"bottom edge", zero + 1, {300, 500}, std::nullopt},
+        {"top edge", zero + 1, {300, 200}, std::nullopt},
         {"left of the area", zero + 1, {99.9, 300}, std::nullopt},
         {"before the first picture", zero - 1, {200, 300}, std::nullopt},
     };
@@ -56,12 +58,65 @@ TEST(ClickLog, EachVideoPathHasItsOwnLogWhichReadsBackAsWritten)
     EXPECT_TRUE(a.endsWith(".json"));
 
     const std::vector<ClickEvent> clicks{{0.5, 0.25, 0.75}, {2, 0, 1}};
-    ASSERT_TRUE(writeClickLog(a, clicks));
-    EXPECT_EQ(readClickLog(a), clicks);
-    EXPECT_TRUE(readClickLog(b).empty());
+    ASSERT_TRUE(writeClickLog(a, clicks, 12.5));
+    EXPECT_EQ(readClickLog(a).clicks, clicks);
+    EXPECT_EQ(readClickLog(a).duration, 12.5);
+    EXPECT_TRUE(readClickLog(b).clicks.empty());
     QFile file(a);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), R"([{"t":0.5,"x":0.25,"y":0.75},{"t":2,"x":0,"y":1}])");
+    EXPECT_EQ(file.readAll(),
+        R"({"clicks":[{"t":0.5,"x":0.25,"y":0.75},{"t":2,"x":0,"y":1}],"duration":12.5})");
+}
+
+TEST(ClickLog, AMovedVideoFindsTheOneLogOfItsNameAndLength)
+{
+    const std::vector<ClickEvent> mine{{1, 0.5, 0.5}};
+    const std::vector<ClickEvent> other{{2, 0.1, 0.1}};
+    struct Log {
+        const char* video; // where the movie was recorded
+        std::vector<ClickEvent> clicks;
+        std::optional<double> duration; // none: a bare array, as older logs are
+    };
+    struct Case {
+        const char* what;
+        std::vector<Log> logs;
+        const char* video; // where it is opened
+        double duration;
+        std::vector<ClickEvent> found;
+    };
+    const Case cases[] = {
+        {"its own log, whatever its length", {{"/v/Rec 1.mp4", mine, 99}}, "/v/Rec 1.mp4", 10,
+            mine},
+        {"moved", {{"/v/Rec 1.mp4", mine, 10.1}}, "/w/Rec 1.mp4", 10, mine},
+        {"moved, a bracket in its name", {{"/v/Rec [1].mp4", mine, 10}}, "/w/Rec [1].mp4", 10,
+            mine},
+        {"moved, another length", {{"/v/Rec 1.mp4", mine, 11}}, "/w/Rec 1.mp4", 10, {}},
+        {"moved, a log without a length", {{"/v/Rec 1.mp4", mine, std::nullopt}}, "/w/Rec 1.mp4",
+            10, {}},
+        {"moved, one of two of that name has its length",
+            {{"/v/Rec 1.mp4", mine, 10}, {"/x/Rec 1.mp4", other, 30}}, "/w/Rec 1.mp4", 10, mine},
+        {"moved, two of that name and length",
+            {{"/v/Rec 1.mp4", mine, 10}, {"/x/Rec 1.mp4", other, 10}}, "/w/Rec 1.mp4", 10, {}},
+        {"renamed", {{"/v/Rec 1.mp4", mine, 10}}, "/v/Rec 2.mp4", 10, {}},
+        {"a longer name that begins alike", {{"/v/Rec 1 copy.mp4", mine, 10}}, "/w/Rec 1.mp4", 10,
+            {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        for (const Log& log : c.logs) {
+            const QString path = clickLogPath(log.video, dir.path());
+            if (log.duration) {
+                ASSERT_TRUE(writeClickLog(path, log.clicks, *log.duration));
+                continue;
+            }
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(R"([{"t":1,"x":0.5,"y":0.5}])");
+        }
+        EXPECT_EQ(findClickLog(c.video, dir.path(), c.duration), c.found);
+    }
 }
 
 } // namespace vx

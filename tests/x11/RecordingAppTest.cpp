@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -111,4 +112,39 @@ TEST_F(RecordingApp, CommandsAndTheHotKeyStartAndStop)
     ASSERT_TRUE(xdotool({"key", "alt+shift+3"}));
     ASSERT_TRUE(awaitMovies(3)) << app.report().constData();
     EXPECT_EQ(movies().size(), 3);
+}
+
+TEST_F(RecordingApp, ARecordingCutShortByAKillIsAMovieAfterTheNextStart)
+{
+    ASSERT_TRUE(app.send("recfull\n"));
+    ASSERT_TRUE(app.awaitLogLine(QStringLiteral("recording started"), 10000))
+        << app.report().constData();
+    QElapsedTimer recorded;
+    recorded.start();
+    QTest::qWait(4000);
+    // Killed with no chance to finish: only the hidden file of the recording is left.
+    ASSERT_EQ(app.process().state(), QProcess::Running) << app.report().constData();
+    app.process().kill();
+    ASSERT_TRUE(app.process().waitForFinished(5000));
+    const double seconds = recorded.elapsed() / 1000.0;
+    EXPECT_TRUE(movies().isEmpty());
+
+    ASSERT_TRUE(app.startAndWait()) << app.report().constData();
+    const auto line = app.awaitLogLine(QStringLiteral("recording recovered: "), 30000);
+    ASSERT_TRUE(line) << app.report().constData();
+    const QString movie = line->mid(QStringLiteral("recording recovered: ").size());
+    EXPECT_EQ(movies(), QStringList{movie});
+    // Playable, and at most about two seconds short of the time recorded (which began up
+    // to a poll of the command channel before it was seen).
+    QProcess probe;
+    probe.start(
+        "ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", movie});
+    ASSERT_TRUE(probe.waitForFinished(30000));
+    const double length = probe.readAllStandardOutput().trimmed().toDouble();
+    EXPECT_GT(length, seconds - 2.0) << seconds;
+    EXPECT_LE(length, seconds + 1.0) << seconds;
+    QProcess decode;
+    decode.start("ffmpeg", {"-v", "error", "-i", movie, "-f", "null", "-"});
+    ASSERT_TRUE(decode.waitForFinished(60000));
+    EXPECT_EQ(decode.exitCode(), 0) << decode.readAllStandardError().constData();
 }

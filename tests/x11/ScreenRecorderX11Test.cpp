@@ -224,7 +224,7 @@ TEST_F(ScreenRecording, LeftClicksInsideTheAreaAreLoggedWithTheirPlaceAndTime)
     EXPECT_PRED2(madeAt, clicks[1].t, times[3]);
     EXPECT_DOUBLE_EQ(clicks[1].x, 0.0);
     EXPECT_DOUBLE_EQ(clicks[1].y, 299.0 / 300);
-    EXPECT_EQ(readClickLog(clickLogPath(finished, dir.filePath("data"))), clicks);
+    EXPECT_EQ(readClickLog(clickLogPath(finished, dir.filePath("data"))).clicks, clicks);
 }
 
 TEST_F(ScreenRecording, ARecordingWithoutClicksLeavesNoLogNotEvenAStaleOne)
@@ -235,7 +235,7 @@ TEST_F(ScreenRecording, ARecordingWithoutClicksLeavesNoLogNotEvenAStaleOne)
         const QString video
             = QDir(dir.filePath("movies"))
                   .filePath(L("Quay màn hình %@.mp4", timestampString(now.addSecs(s))));
-        ASSERT_TRUE(writeClickLog(clickLogPath(video, dir.filePath("data")), {{1, 0.5, 0.5}}));
+        ASSERT_TRUE(writeClickLog(clickLogPath(video, dir.filePath("data")), {{1, 0.5, 0.5}}, 1));
     }
     record(QRect(0, 0, 200, 200), 500);
     EXPECT_TRUE(recorder->clickLog().empty());

@@ -1,0 +1,46 @@
+#include "video/RecordingSession.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace vx
+{
+
+TEST(FrameSlots, PicturesTakeTheSlotsOfTheClockSoTheMovieKeepsTheRecordingsLength)
+{
+    constexpr int64_t ms = 1000000;
+    const int64_t zero = 5000 * ms;
+    struct Case {
+        const char* name;
+        std::vector<int64_t> grabbedMs; // after time zero
+        std::vector<int64_t> placed; // -1: dropped
+        int64_t stopMs;
+        int64_t endFrame;
+    };
+    const Case cases[] = {
+        {"on time", {0, 17, 34, 50}, {0, 1, 2, 3}, 67, 5},
+        // A grab a little late still takes the next slot; the next ones catch up.
+        {"slightly late", {0, 17, 60, 67}, {0, 1, 2, 3}, 70, 5},
+        // A starved recorder: the picture after a stall takes the slot of its time and
+        // the stop still gives the whole length.
+        {"stalled", {0, 17, 900, 917}, {0, 1, 54, 55}, 3000, 180},
+        // Early grabs run at most a slot ahead of the clock; one grabbed before the slot
+        // of the previous picture began is dropped.
+        {"early", {0, 17, 20, 22}, {0, 1, 2, -1}, 30, 3},
+        // A stop that comes before the slot of the last picture ends keeps that picture.
+        {"stop inside the last slot", {0, 17, 34}, {0, 1, 2}, 35, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameSlots frames;
+        EXPECT_EQ(frames.endFrame(zero), 0);
+        std::vector<int64_t> got;
+        for (const int64_t at : c.grabbedMs)
+            got.push_back(frames.place(zero + at * ms));
+        EXPECT_EQ(got, c.placed);
+        EXPECT_EQ(frames.zeroNs(), zero);
+        EXPECT_EQ(frames.endFrame(zero + c.stopMs * ms), c.endFrame);
+    }
+}
+
+} // namespace vx
