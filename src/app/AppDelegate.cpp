@@ -23,6 +23,7 @@
 #include "clipboard/OCR.h"
 #include "clipboard/Pasteboard.h"
 #include "core/AppSettings.h"
+#include "core/AtomicFile.h"
 #include "core/BackgroundJob.h"
 #include "core/DebugLog.h"
 #include "core/MainQueue.h"
@@ -71,7 +72,6 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPointer>
-#include <QSaveFile>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -544,10 +544,8 @@ void AppDelegate::addCaptureCommands()
         BackgroundJob<bool>::run(
             this,
             [path, image](JobControl&) {
-                QSaveFile file(path);
-                return file.open(QIODevice::WriteOnly) && image.save(&file, "PNG")
-                    && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-                    && file.commit();
+                return AtomicFile::write(
+                    path, [&image](QIODevice& out) { return image.save(&out, "PNG"); });
             },
             [path](bool written) {
                 if (written)

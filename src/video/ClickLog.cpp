@@ -1,12 +1,13 @@
 #include "video/ClickLog.h"
 
+#include "core/AtomicFile.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 namespace vx
 {
@@ -29,11 +30,7 @@ bool writeClickLog(const QString& path, const std::vector<ClickEvent>& clicks)
         array.append(click.toJson());
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(QJsonDocument(array).toJson(QJsonDocument::Compact));
-    return file.commit();
+    return AtomicFile::write(path, QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
 std::vector<ClickEvent> readClickLog(const QString& path)

@@ -1,5 +1,6 @@
 #include "video/VideoExport.h"
 
+#include "core/PrivateTemp.h"
 #include "core/TextLookup.h"
 #include "media/GifExporter.h"
 #include "media/HevcCompressor.h"
@@ -100,10 +101,10 @@ VideoExport::Outcome VideoExport::run(const MovieExportSpec& spec, ExportFormat 
         return {false, placing ? L("Không lưu được: %@", why) : L("Xuất video lỗi: %@", why)};
     }
 
-    // The first phase's file: private, and removed with this object on every path.
-    QTemporaryFile first(QDir(QDir::tempPath())
-                             .filePath(QStringLiteral("vx-video-XXXXXX.")
-                                 + (format == ExportFormat::mov ? "mov" : "mp4")));
+    // The first phase's file: private, in the program's own temporary folder, and removed
+    // with this object on every path (by the next start after a kill).
+    QTemporaryFile first(PrivateTemp::templatePath(
+        QStringLiteral("vx-video-XXXXXX.") + (format == ExportFormat::mov ? "mov" : "mp4")));
     if (!first.open())
         return {false, L("Xuất video lỗi: %@", first.errorString())};
     first.close();

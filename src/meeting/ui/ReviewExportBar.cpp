@@ -1,6 +1,7 @@
 #include "meeting/ui/ReviewExportBar.h"
 
 #include "core/AppSettings.h"
+#include "core/PrivateTemp.h"
 #include "core/TextLookup.h"
 #include "meeting/library/MeetingStore.h"
 #include "meeting/recorder/MeetingAudioMix.h"
@@ -154,7 +155,7 @@ void ReviewExportBar::exportMeeting(MeetingExportFormat format)
     const QString folder = review_.store().folderPath(meeting.id);
     QThreadPool::globalInstance()->start(
         [guard = QPointer<ReviewExportBar>(this), meeting, folder, destination = *path] {
-            QTemporaryDir work;
+            QTemporaryDir work(PrivateTemp::templatePath(QStringLiteral("mix-XXXXXX")));
             const bool ok = work.isValid()
                 && MeetingAudioMix::exportTo(meeting, folder, work.path(), destination);
             QMetaObject::invokeMethod(
