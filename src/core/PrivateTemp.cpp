@@ -4,10 +4,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QMutex>
 #include <QStandardPaths>
-#include <QTemporaryDir>
+#include <QUuid>
 #include <memory>
 
 namespace
@@ -58,19 +59,22 @@ QString PrivateTemp::folder()
     const QString base = baseFolder();
     // The lock is taken before the folder exists, so a clean-up never sees the folder
     // of a live run unlocked.
-    QTemporaryDir name(base + u'/' + kRunPrefix + QStringLiteral("XXXXXX"));
-    if (!name.isValid())
-        return {};
-    name.setAutoRemove(false);
-    auto lock = std::make_unique<QLockFile>(name.path() + kLockSuffix);
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0) || !QFile::setPermissions(name.path(), kOwnerOnly)) {
-        QDir(name.path()).removeRecursively();
-        return {};
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const QString path
+            = base + u'/' + kRunPrefix + QUuid::createUuid().toString(QUuid::Id128).left(8);
+        auto lock = std::make_unique<QLockFile>(path + kLockSuffix);
+        lock->setStaleLockTime(0);
+        if (!lock->tryLock(0) || QFileInfo::exists(path))
+            continue;
+        if (!QDir().mkdir(path) || !QFile::setPermissions(path, kOwnerOnly)) {
+            QDir(path).removeRecursively();
+            return {};
+        }
+        run.lock = std::move(lock);
+        run.folder = path;
+        return run.folder;
     }
-    run.lock = std::move(lock);
-    run.folder = name.path();
-    return run.folder;
+    return {};
 }
 
 QString PrivateTemp::templatePath(const QString& nameTemplate)

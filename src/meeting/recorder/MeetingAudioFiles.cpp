@@ -92,6 +92,8 @@ void finalize(const QString& folder)
         const QString m4a = base + QStringLiteral(".m4a");
         if (!QFile::exists(caf))
             continue;
+        // The partial file of a conversion cut short, under the name earlier versions used.
+        QFile::remove(base + QStringLiteral(".tmp.m4a"));
 
         // A recording cut off by a crash may hold more samples than its header says (so
         // they would be left out) or fewer (so it would not open): the header is brought
