@@ -6,10 +6,10 @@
 #include "bench/OffscreenMain.h"
 #include "clipboard/ClipboardMonitor.h"
 #include "clipboard/ClipboardStore.h"
-#include "clipboard/JsonFields.h"
 #include "clipboard/Pasteboard.h"
-#include "clipboard/StoreFile.h"
 #include "core/AppSettings.h"
+#include "core/JsonFields.h"
+#include "core/StoreFile.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -24,6 +24,7 @@
 #include "clipboard/OCR.h"
 #include "clipboard/Pasteboard.h"
 #include "core/AppSettings.h"
+#include "core/AtomicFile.h"
 #include "core/BackgroundJob.h"
 #include "core/DebugLog.h"
 #include "core/MainQueue.h"
@@ -72,7 +73,6 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPointer>
-#include <QSaveFile>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>

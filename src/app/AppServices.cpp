@@ -10,14 +10,16 @@
 #include "clipboard/NotesStore.h"
 #include "clipboard/OCR.h"
 #include "clipboard/Pasteboard.h"
-#include "clipboard/StoreFile.h"
 #include "core/AppLanguage.h"
 #include "core/AppSettings.h"
+#include "core/BackgroundJob.h"
 #include "core/MainQueue.h"
 #include "core/MeetingStatus.h"
 #include "core/Notifier.h"
+#include "core/PrivateTemp.h"
 #include "core/RecordingStatus.h"
 #include "core/Shortcuts.h"
+#include "core/StoreFile.h"
 #include "imageeditor/EditorDoc.h"
 #include "imageeditor/EditorWindowController.h"
 #include "meeting/library/LocalModelSummarizer.h"
@@ -181,8 +183,10 @@ AppServices::AppServices()
           own<MeetingPrefs>(std::make_unique<MeetingPrefs>(AppSettings::openDatabase(),
                                 defaultSpeechLocale(), [] { return runningProgramNames(); }),
               "MeetingPrefs"))
-    , meetingStore(own<MeetingStore>(
-          std::make_unique<MeetingStore>(MeetingStore::defaultRootDirectory()), "MeetingStore"))
+    , meetingStore(
+          own<MeetingStore>(std::make_unique<MeetingStore>(MeetingStore::defaultRootDirectory(),
+                                nullptr, MeetingStore::Loading::inBackground),
+              "MeetingStore"))
     , meetingRecorder(
           own<MeetingRecorder>(std::make_unique<MeetingRecorder>(
                                    meetingPrefs, std::make_shared<MeetingClock>(),
@@ -228,9 +232,37 @@ AppServices::AppServices()
                 = phase != MeetingRecorder::Phase::idle && live && !meetingRecorder.isDemo();
             meetingStore.setLiveMeeting(recording ? std::optional(live->id) : std::nullopt);
         });
-    // Channel audio that a recording cut short (a crash, a kill) left unconverted.
-    for (const QString& folder : meetingStore.foldersWithLeftOverAudio(std::nullopt))
-        QThreadPool::globalInstance()->start([folder] { MeetingAudioFiles::finalize(folder); });
+    // Temporary files of runs that were killed or crashed.
+    QThreadPool::globalInstance()->start(
+        [] { PrivateTemp::removeLeftovers(PrivateTemp::baseFolder()); });
+
+    // Once the library has read: meetings that could not be read are named, and channel
+    // audio that a recording cut short (a crash, a kill) left unconverted is converted. A
+    // meeting cut short may not have saved how long it was: the audio tells.
+    QObject::connect(
+        &meetingStore, &MeetingStore::loaded, &notifier, [this](const QString& unreadable) {
+            if (!unreadable.isEmpty())
+                notifier.flashWhenHeard(unreadable);
+            for (const Meeting& meeting : meetingStore.meetings()) {
+                const QString folder = meetingStore.folderPath(meeting.id);
+                if (!meetingStore.foldersWithLeftOverAudio(std::nullopt).contains(folder))
+                    continue;
+                BackgroundJob<double>::run(
+                    &meetingStore,
+                    [folder](JobControl&) {
+                        MeetingAudioFiles::finalize(folder);
+                        return MeetingAudioFiles::recordedLength(folder);
+                    },
+                    [this, id = meeting.id](double seconds) {
+                        std::optional<Meeting> recovered = meetingStore.meeting(id);
+                        if (!recovered || meetingStore.liveMeeting() == id
+                            || recovered->duration >= seconds - 0.5)
+                            return;
+                        recovered->duration = seconds;
+                        meetingStore.save(*recovered);
+                    });
+            }
+        });
 
     // Screen recordings that a crash or a kill cut short are made into movies, once.
     if (const QStringList leftOvers = vx::ScreenRecorder::leftOverRecordings();
@@ -249,9 +281,18 @@ AppServices::AppServices()
 
     // Damaged entries of the stored history and notes were left out and their files set
     // aside: say so once the history has loaded and the notch can show it.
+    // A file none of which could be read is named by where it was kept.
     const auto tellUnreadable = [this] {
+        QStringList keptAt;
+        for (const QString& path :
+            {clipboardStore.unreadableFileKeptAt(), notesStore.unreadableFileKeptAt()}) {
+            if (!path.isEmpty())
+                keptAt.append(path);
+        }
         const int unreadable = clipboardStore.unreadableOnLoad() + notesStore.unreadableOnLoad();
-        if (unreadable > 0)
+        if (!keptAt.isEmpty())
+            notifier.flashWhenHeard(StoreFile::unreadableFilesMessage(keptAt));
+        else if (unreadable > 0)
             notifier.flashWhenHeard(StoreFile::unreadableEntriesMessage(unreadable));
     };
     if (clipboardStore.isLoaded())

@@ -1,12 +1,12 @@
 #include "capture/CaptureDebug.h"
 
 #include "capture/CaptureCoordinator.h"
+#include "core/AtomicFile.h"
 #include "core/BackgroundJob.h"
 #include "core/DebugInterpreter.h"
 #include "core/DebugLog.h"
 
 #include <QImage>
-#include <QSaveFile>
 
 namespace CaptureDebug
 {
@@ -39,10 +39,8 @@ void addCommands(DebugInterpreter& commands, CaptureCoordinator& capture,
         BackgroundJob<bool>::run(
             context,
             [path, image](JobControl&) {
-                QSaveFile file(path);
-                return file.open(QIODevice::WriteOnly) && image.save(&file, "PNG")
-                    && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-                    && file.commit();
+                return AtomicFile::write(
+                    path, [&image](QIODevice& out) { return image.save(&out, "PNG"); });
             },
             [path](bool written) {
                 if (written)

@@ -1,7 +1,7 @@
 #include "clipboard/ClipItem.h"
 
-#include "clipboard/JsonFields.h"
 #include "core/CountText.h"
+#include "core/JsonFields.h"
 #include "core/TextLookup.h"
 
 #include <QFileInfo>

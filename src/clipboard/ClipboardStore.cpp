@@ -2,8 +2,8 @@
 
 #include "clipboard/ClipboardMonitor.h"
 #include "clipboard/Pasteboard.h"
-#include "clipboard/StoreFile.h"
 #include "core/AppSettings.h"
+#include "core/StoreFile.h"
 #include "platform/ServiceSlot.h"
 
 #include <QBuffer>
@@ -277,7 +277,7 @@ void ClipboardStore::finishLoading()
 
 void ClipboardStore::takeLoaded(LoadedClips stored)
 {
-    file_->setUnreadableEntries(stored.unreadable);
+    file_->takeLoadProblems(stored);
     // As stored: a list longer than the limit is trimmed at the next add.
     QList<ClipItem> early = std::exchange(items_, std::move(stored.list));
     loadedUnpinned_ = std::count_if(
@@ -307,6 +307,11 @@ QString ClipboardStore::filePath() const
 int ClipboardStore::unreadableOnLoad() const
 {
     return file_->unreadableEntries();
+}
+
+QString ClipboardStore::unreadableFileKeptAt() const
+{
+    return file_->wholeFileKeptAt();
 }
 
 QString ClipboardStore::imagesDirectory() const

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "clipboard/ClipItem.h"
-#include "clipboard/JsonFields.h"
 #include "core/BackgroundJob.h"
+#include "core/JsonFields.h"
+#include "core/StoreFile.h"
 
 #include <QList>
 #include <QObject>
@@ -16,7 +17,6 @@
 class AppSettings;
 class ClipboardMonitor;
 class Pasteboard;
-class StoreFile;
 
 // The clipboard history, newest first, kept in clips.json with the PNG files of image
 // clips in the images folder beside it. Repeated content is merged into its earlier
@@ -55,6 +55,8 @@ public:
     // Entries of the file that could not be read at load time; the file itself was set
     // aside, the others loaded.
     int unreadableOnLoad() const;
+    // Where the loaded file was set aside when none of it could be read; empty otherwise.
+    QString unreadableFileKeptAt() const;
     bool isLoaded() const { return loaded_; }
     // Waits for a load still running and takes its clips in now. The edits below do so
     // first: they act on the whole history (the user sees it only once it is loaded).
@@ -108,7 +110,7 @@ signals:
     void saved(bool ok);
 
 private:
-    using LoadedClips = JsonFields::DecodedList<ClipItem>;
+    using LoadedClips = StoreFile::Loaded<ClipItem>;
     void takeLoaded(LoadedClips stored);
     // Puts a clip at the top, merged into an entry with the same content.
     void putOnTop(ClipItem& clip);

@@ -1,6 +1,6 @@
 #include "clipboard/Note.h"
 
-#include "clipboard/JsonFields.h"
+#include "core/JsonFields.h"
 #include "core/TextLookup.h"
 
 #include <QTextBoundaryFinder>

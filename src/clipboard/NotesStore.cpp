@@ -1,6 +1,6 @@
 #include "clipboard/NotesStore.h"
 
-#include "clipboard/StoreFile.h"
+#include "core/StoreFile.h"
 #include "platform/ServiceSlot.h"
 
 namespace
@@ -34,6 +34,11 @@ QString NotesStore::filePath() const
 int NotesStore::unreadableOnLoad() const
 {
     return file_->unreadableEntries();
+}
+
+QString NotesStore::unreadableFileKeptAt() const
+{
+    return file_->wholeFileKeptAt();
 }
 
 void NotesStore::setNotes(const QList<Note>& notes)

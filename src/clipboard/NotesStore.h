@@ -28,6 +28,8 @@ public:
     // Entries of the file that could not be read at load time; the file itself was set
     // aside, the others loaded.
     int unreadableOnLoad() const;
+    // Where the loaded file was set aside when none of it could be read; empty otherwise.
+    QString unreadableFileKeptAt() const;
 
     // In list order; new notes go to the front. Callers that change the list through
     // setNotes() call scheduleSave() afterwards.

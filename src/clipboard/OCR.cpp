@@ -1,5 +1,6 @@
 #include "clipboard/OCR.h"
 
+#include "core/PrivateTemp.h"
 #include "platform/ServiceSlot.h"
 #include "platform/TextRecognizer.h"
 
@@ -235,15 +236,10 @@ QString OCR::systemVersionText(TextRecognizer& recognizer)
 
 std::unique_ptr<QTemporaryFile> OCR::temporaryImageFile()
 {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty())
+    const QString path = PrivateTemp::templatePath(QStringLiteral("vx-ocr-XXXXXX.png"));
+    if (path.isEmpty())
         return nullptr;
-    const QString folder = runtime + QStringLiteral("/Velmoratix");
-    if (!QDir().mkpath(folder)
-        || !QFile::setPermissions(
-            folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
-        return nullptr;
-    auto file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/vx-ocr-XXXXXX.png"));
+    auto file = std::make_unique<QTemporaryFile>(path);
     if (!file->open())
         return nullptr;
     return file;

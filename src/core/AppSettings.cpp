@@ -8,11 +8,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+#include <fcntl.h>
 #include <limits>
 #include <optional>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
+#include <unistd.h>
 
 namespace
 {
@@ -193,8 +196,23 @@ QString defaultTargetLanguage(const QStringList& preferredLanguages)
 
 std::unique_ptr<QSettings> AppSettings::openDatabase()
 {
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+    auto settings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
         QStringLiteral("Velmoratix"), QStringLiteral("Velmoratix"));
+    // The file holds the model endpoint and the user's habits: it and its folder are the
+    // user's alone. A file made here first keeps its mode through every later save, which
+    // replaces it with a file of the same permissions.
+    const QString path = settings->fileName();
+    const QString folder = QFileInfo(path).path();
+    QDir().mkpath(folder);
+    QFile::setPermissions(
+        folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const int fd = ::open(QFile::encodeName(path).constData(),
+        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0)
+        ::close(fd);
+    else if (!QFileInfo(path).isSymLink())
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return settings;
 }
 
 QString AppSettings::appSupportDirectory()

@@ -40,7 +40,16 @@ bool DebugInterpreter::handle(const QString& line) const
             }
         }
     }
-    // The line is data: it goes out as it came, never as a format.
-    qWarning().noquote() << QStringLiteral("Velmoratix debug: unknown command ") + line;
+    // The line is data: it goes out as it came, never as a format, and a long one only in
+    // part, so that a stray file cannot flood the log.
+    constexpr qsizetype kLongestEcho = 200;
+    QString shown = line;
+    if (line.size() > kLongestEcho) {
+        qsizetype cut = kLongestEcho;
+        if (line.at(cut - 1).isHighSurrogate())
+            --cut;
+        shown = line.left(cut) + QStringLiteral("… (%1 characters)").arg(line.size());
+    }
+    qWarning().noquote() << QStringLiteral("Velmoratix debug: unknown command ") + shown;
     return false;
 }

@@ -1,5 +1,6 @@
 #include "imageeditor/EditorDebug.h"
 
+#include "core/AtomicFile.h"
 #include "core/DebugInterpreter.h"
 #include "core/DebugLog.h"
 #include "core/TextLookup.h"
@@ -8,7 +9,6 @@
 #include "imageeditor/EditorWindowController.h"
 
 #include <QPointer>
-#include <QSaveFile>
 #include <cmath>
 
 namespace vx
@@ -28,9 +28,9 @@ void writePng(EditorDoc& doc, const QString& path)
     const std::optional<QByteArray> png = doc.encoded(EditorDoc::ImageType::png, 0.9);
     if (!png)
         return;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*png) != png->size() || !file.commit())
-        debugLog(QStringLiteral("annotate: could not write %1: %2").arg(path, file.errorString()));
+    QString error;
+    if (!AtomicFile::write(path, *png, AtomicFile::Access::Private, &error))
+        debugLog(QStringLiteral("annotate: could not write %1: %2").arg(path, error));
 }
 
 void runStep(QPointer<EditorDoc> doc, QStringList names, QString path)

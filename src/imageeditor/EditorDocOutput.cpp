@@ -2,9 +2,10 @@
 #include "capture/CaptureFiles.h"
 #include "clipboard/ClipboardStore.h"
 #include "clipboard/Pasteboard.h"
+#include "core/AtomicFile.h"
 #include "core/BackgroundJob.h"
+#include "core/PrivateTemp.h"
 #include "core/TextLookup.h"
-#include "core/WriteFailure.h"
 #include "imageeditor/AnnotRenderer.h"
 #include "imageeditor/EditorDoc.h"
 #include "platform/HeifImages.h"
@@ -19,7 +20,7 @@
 #include <QLocale>
 #include <QMimeData>
 #include <QPointer>
-#include <QSaveFile>
+#include <QStandardPaths>
 #include <QUrl>
 #include <cmath>
 
@@ -182,10 +183,9 @@ void EditorDoc::compressAndCopy()
             result.encoded = true;
             result.pngBytes = png->size();
             result.jpegBytes = jpeg->size();
-            QSaveFile file(path);
-            if (!file.open(QIODevice::WriteOnly) || file.write(*jpeg) != jpeg->size()
-                || !file.commit())
-                result.error = writeFailureText(file, path);
+            QString error;
+            if (!AtomicFile::write(path, *jpeg, AtomicFile::Access::Visible, &error))
+                result.error = error;
             return result;
         },
         [this, path](Compressed result) {
@@ -218,10 +218,9 @@ void EditorDoc::copyTextViaOCR()
     const std::optional<QImage> flat = flattened();
     if (!flat)
         return;
-    const QString path = QDir(QDir::tempPath())
-                             .filePath(QStringLiteral("vx-ocr-")
-                                 + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
-                                 + QStringLiteral(".png"));
+    // In the private temporary folder: the picture may show anything on the screen.
+    const QString path = PrivateTemp::templatePath(QStringLiteral("vx-ocr-")
+        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".png"));
     showToast(L("Đang nhận dạng chữ…"));
     auto recognize = services_.recognizeText
         ? services_.recognizeText
@@ -236,7 +235,8 @@ void EditorDoc::copyTextViaOCR()
         [picture = *flat, path](JobControl&) {
             // A picture that cannot be written still goes to the reader, which then finds
             // nothing and says so.
-            picture.save(path, "PNG");
+            AtomicFile::write(
+                path, [&picture](QIODevice& out) { return picture.save(&out, "PNG"); });
             return true;
         },
         [self, path, recognize](bool) {
@@ -276,10 +276,9 @@ void EditorDoc::saveTo(const QString& path, std::function<void(const QString& er
                 = encode(picture, imageTypeForName(path), 0.9, scale);
             if (!bytes)
                 return QFileInfo(path).fileName();
-            QSaveFile file(path);
-            if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size()
-                || !file.commit())
-                return writeFailureText(file, path);
+            QString error;
+            if (!AtomicFile::write(path, *bytes, AtomicFile::Access::Visible, &error))
+                return error.isEmpty() ? QFileInfo(path).fileName() : error;
             return QString();
         },
         std::move(done));

@@ -1,10 +1,11 @@
 #pragma once
 
-// A file written beside its destination under a hidden temporary name and moved into
-// place only once it is complete; dropped without a commit, it is removed. Used only
-// inside the media module.
+// The atomic writer for the media module's writers, which open files by name: FFmpeg
+// writes the hidden temporary file beside the destination, and commit() moves the
+// finished file into place. Dropped without a commit, it is removed.
 
-#include <QTemporaryFile>
+#include "core/AtomicFile.h"
+
 #include <filesystem>
 #include <string>
 
@@ -14,18 +15,19 @@ namespace vx
 class PartFile
 {
 public:
-    explicit PartFile(const std::filesystem::path& destination);
+    // A movie or picture the user saves is visible like any file they make; a file in the
+    // private temporary folder stays private.
+    explicit PartFile(const std::filesystem::path& destination,
+        AtomicFile::Access access = AtomicFile::Access::Visible);
     // False when the temporary file cannot be made.
-    bool ok() const { return m_ok; }
+    bool ok() const { return m_file.ok(); }
     const std::string& path() const { return m_path; }
     // Moves the finished file over the destination.
-    bool commit();
+    bool commit() { return m_file.commit(); }
 
 private:
-    std::filesystem::path m_destination;
-    QTemporaryFile m_file;
+    AtomicFile m_file;
     std::string m_path;
-    bool m_ok = false;
 };
 
 } // namespace vx

@@ -1,5 +1,7 @@
 #include "video/ClickLog.h"
 
+#include "core/AtomicFile.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -8,7 +10,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <cmath>
 
 namespace vx
@@ -38,12 +39,8 @@ bool writeClickLog(const QString& path, const std::vector<ClickEvent>& clicks, d
         array.append(click.toJson());
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     const QJsonObject log{{"duration", duration}, {"clicks", array}};
-    file.write(QJsonDocument(log).toJson(QJsonDocument::Compact));
-    return file.commit();
+    return AtomicFile::write(path, QJsonDocument(log).toJson(QJsonDocument::Compact));
 }
 
 ClickLogFile readClickLog(const QString& path)

@@ -1,5 +1,6 @@
 #include "video/VideoExport.h"
 
+#include "core/PrivateTemp.h"
 #include "core/TextLookup.h"
 #include "core/WriteFailure.h"
 #include "media/GifExporter.h"
@@ -104,10 +105,10 @@ VideoExport::Outcome VideoExport::run(const MovieExportSpec& spec, ExportFormat 
         return failed();
     }
 
-    // The first phase's file: private, and removed with this object on every path.
-    QTemporaryFile first(QDir(QDir::tempPath())
-                             .filePath(QStringLiteral("vx-video-XXXXXX.")
-                                 + (format == ExportFormat::mov ? "mov" : "mp4")));
+    // The first phase's file: private, in the program's own temporary folder, and removed
+    // with this object on every path (by the next start after a kill).
+    QTemporaryFile first(PrivateTemp::templatePath(
+        QStringLiteral("vx-video-XXXXXX.") + (format == ExportFormat::mov ? "mov" : "mp4")));
     if (!first.open()) {
         qWarning("video export: no temporary file: %s", qPrintable(first.errorString()));
         return {false, L("Xuất video lỗi: %@", L("không ghi được tệp"))};

@@ -7,13 +7,13 @@
 #include "clipboard/NotesStore.h"
 #include "clipboard/OCR.h"
 #include "clipboard/Pasteboard.h"
-#include "clipboard/StoreFile.h"
 #include "core/AppSettings.h"
 #include "core/MainQueue.h"
 #include "core/MeetingStatus.h"
 #include "core/Notifier.h"
 #include "core/RecordingStatus.h"
 #include "core/Shortcuts.h"
+#include "core/StoreFile.h"
 #include "platform/Accessibility.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/GlobalInputMonitor.h"
@@ -162,6 +162,24 @@ TEST(AppServices, DamagedStoredEntriesAreToldOnceSomethingListens)
         QCoreApplication::processEvents();
         ASSERT_EQ(toasts.count(), 1);
         EXPECT_EQ(toasts.at(0).at(0).toString(), StoreFile::unreadableEntriesMessage(3));
+    }
+    removeStores();
+
+    // A history none of which reads is named by where it was kept.
+    write("clips.json", QByteArray(64, '\0'));
+    {
+        AppServices services;
+        ASSERT_TRUE(waitUntil([&] { return services.clipboardStore.isLoaded(); }));
+        EXPECT_TRUE(services.clipboardStore.items().isEmpty());
+        const QString keptAt = services.clipboardStore.unreadableFileKeptAt();
+        ASSERT_TRUE(keptAt.startsWith(folder + QStringLiteral("/clips.json.corrupt-")));
+        QCoreApplication::processEvents();
+        QSignalSpy toasts(&services.notifier, &Notifier::flashed);
+        ASSERT_TRUE(waitUntil([&] { return toasts.count() > 0; }));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(toasts.count(), 1);
+        EXPECT_EQ(toasts.at(0).at(0).toString(), StoreFile::unreadableFilesMessage({keptAt}));
+        EXPECT_TRUE(toasts.at(0).at(0).toString().contains(keptAt));
     }
     removeStores();
 }

@@ -93,3 +93,30 @@ TEST(DebugInterpreter, ReportsAnUnknownLineVerbatim)
     EXPECT_EQ(StderrCapture::lines()[0],
         QString::fromUtf8("Velmoratix debug: unknown command %s%n%1 \"quoted\" : ü"));
 }
+
+// A huge unknown line is echoed only in its first part, with its length, and never cut
+// inside a character.
+TEST(DebugInterpreter, EchoesOnlyTheStartOfALongUnknownLine)
+{
+    const QString prefix = QStringLiteral("Velmoratix debug: unknown command ");
+    struct Case {
+        const char* name;
+        QString line;
+        QString shown;
+    };
+    const QString emoji = QString::fromUtf8("\U0001F600");
+    const Case cases[] = {
+        {"200 characters", QString(200, u'x'), QString(200, u'x')},
+        {"20 MB", QString(20'000'000, u'x'),
+            QString(200, u'x') + QStringLiteral("… (20000000 characters)")},
+        {"a pair at the cut", QString(199, u'x') + emoji + QStringLiteral("tail"),
+            QString(199, u'x') + QStringLiteral("… (205 characters)")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StderrCapture err;
+        EXPECT_FALSE(DebugInterpreter().handle(c.line));
+        ASSERT_EQ(StderrCapture::lines().size(), 1);
+        EXPECT_EQ(StderrCapture::lines()[0], prefix + c.shown);
+    }
+}

@@ -1,6 +1,6 @@
-#include "clipboard/JsonFields.h"
 #include "clipboard/QtPrinters.h"
 #include "clipboard/StoreFixture.h"
+#include "core/JsonFields.h"
 #include "support/TestSupport.h"
 
 #include <QBuffer>
@@ -406,6 +406,8 @@ TEST(ClipboardStore, DamagedFileIsSetAsideAndItsGoodEntriesLoaded)
         QByteArray content;
         QStringList loaded;
         int unreadable;
+        // None of the file could be read: the user is told where it was kept.
+        bool whole = false;
     };
     const Case cases[] = {
         // A clip without its size, then one of an unknown kind and one with a field of
@@ -420,12 +422,15 @@ TEST(ClipboardStore, DamagedFileIsSetAsideAndItsGoodEntriesLoaded)
         {"[" + QByteArray(good).replace(",\"copyCount\":1", "") + "]", {}, 1},
         {"[" + good + ",7,null]", {"a"}, 2},
         // Not a list at all: nothing to load, no entries to count.
-        {"{\"clips\":[]}", {}, 0},
-        {"[" + good, {}, 0},
-        {"", {}, 0},
+        {"{\"clips\":[]}", {}, 0, true},
+        {"[" + good, {}, 0, true},
+        {"", {}, 0, true},
+        {QByteArray(200'000, '['), {}, 0, true},
+        {QByteArray(4096, '\0'), {}, 0, true},
+        {"\"clips\"", {}, 0, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.content.toStdString());
+        SCOPED_TRACE(c.content.left(80).toStdString());
         StoreFixture f;
         f.write(f.clipsPath(), c.content);
         auto store = f.clipStore();
@@ -434,6 +439,8 @@ TEST(ClipboardStore, DamagedFileIsSetAsideAndItsGoodEntriesLoaded)
         const QStringList aside = f.setAside("clips.json");
         ASSERT_EQ(aside.size(), 1);
         EXPECT_EQ(f.read(f.dir.filePath(aside.first())), c.content);
+        EXPECT_EQ(
+            store->unreadableFileKeptAt(), c.whole ? f.dir.filePath(aside.first()) : QString());
 
         store->add(clip(ClipKind::text, "fresh"));
         store->flush();

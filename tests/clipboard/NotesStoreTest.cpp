@@ -1,6 +1,6 @@
-#include "clipboard/JsonFields.h"
 #include "clipboard/QtPrinters.h"
 #include "clipboard/StoreFixture.h"
+#include "core/JsonFields.h"
 #include "support/TestSupport.h"
 
 #include <QFileInfo>

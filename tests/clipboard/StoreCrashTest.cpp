@@ -1,6 +1,6 @@
 #include "clipboard/ClipItem.h"
-#include "clipboard/JsonFields.h"
 #include "clipboard/Note.h"
+#include "core/JsonFields.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,9 @@
 #include "core/AppSettings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -187,4 +189,39 @@ TEST(AppSettings, SupportFolderIsPrivate)
     ASSERT_EQ(::stat(QFile::encodeName(dir).constData(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 07777, 0700u);
+}
+
+// The settings file holds the model endpoint: whether it is new or an older version left
+// it readable to others, it and its folder end up the user's alone, also after saves.
+TEST(AppSettings, TheSettingsFileAndItsFolderArePrivate)
+{
+    const mode_t oldMask = ::umask(022);
+    for (const bool leftLoose : {false, true}) {
+        SCOPED_TRACE(leftLoose ? "older loose file" : "no file yet");
+        const QString path = AppSettings::openDatabase()->fileName();
+        const QString folder = QFileInfo(path).path();
+        QDir(folder).removeRecursively();
+        if (leftLoose) {
+            QDir().mkpath(folder);
+            ::chmod(QFile::encodeName(folder).constData(), 0755);
+            QFile loose(path);
+            ASSERT_TRUE(loose.open(QIODevice::WriteOnly));
+            loose.write("[General]\nllmEndpoint=http://127.0.0.1:8080/v1\n");
+            loose.close();
+            ::chmod(QFile::encodeName(path).constData(), 0644);
+        }
+        {
+            auto settings = AppSettings::openDatabase();
+            settings->setValue(QStringLiteral("llmEndpoint"), QStringLiteral("http://model/v1"));
+            settings->sync();
+            ASSERT_EQ(settings->status(), QSettings::NoError);
+        }
+        struct stat file {
+        }, dir{};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &file), 0);
+        ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &dir), 0);
+        EXPECT_EQ(file.st_mode & 0777, 0600u);
+        EXPECT_EQ(dir.st_mode & 0777, 0700u);
+    }
+    ::umask(oldMask);
 }

@@ -167,6 +167,37 @@ TEST_F(MeetingMinutesTest, oneChunkIsOneRequestWithTheWholePrompt)
         head + "[01:05] Lan: We launch Monday.\n[1:02:05] ?:   ");
 }
 
+// A reply in none of the layout still gives minutes where there were none, but never
+// replaces minutes the meeting already has: the run ends with an error instead.
+TEST_F(MeetingMinutesTest, aReplyInNoLayoutNeverReplacesStoredMinutes)
+{
+    useServer();
+    struct Case {
+        const char* reply;
+        bool hadMinutes;
+        bool givesMinutes;
+    };
+    const Case cases[] = {
+        {"Sure! Here is a nice poem about the meeting.", false, true},
+        {"Sure! Here is a nice poem about the meeting.", true, false},
+        {"**Overview:** Launch planned.\n- Lan: slides", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.reply) + (c.hadMinutes ? " / had minutes" : ""));
+        server.respond = [&c](const LoopbackHttpServer::Request&) { return chatAnswer(c.reply); };
+        Meeting meeting = meetingWithLines({40});
+        if (c.hadMinutes) {
+            meeting.summary = MeetingSummary{};
+            meeting.summary->overview = QStringLiteral("Good minutes");
+        }
+        const Result result = run(meeting);
+        EXPECT_EQ(result.summary() != nullptr, c.givesMinutes);
+        if (!c.givesMinutes) {
+            EXPECT_EQ(result.error(), MinutesError::Code::badReply);
+        }
+    }
+}
+
 TEST_F(MeetingMinutesTest, longTranscriptsAreReadInChunksFirst)
 {
     useServer();
@@ -454,6 +485,7 @@ TEST(MeetingMinutesStore, minutesLandInTheMeetingAsItIsNow)
     MeetingSummary summary;
     summary.overview = "o";
     EXPECT_TRUE(storeMinutes(store, meeting.id, summary));
+    store.flush();
     MeetingStore reread(dir.path());
     ASSERT_TRUE(reread.meeting(meeting.id));
     EXPECT_EQ(reread.meeting(meeting.id)->summary->overview, "o");

@@ -1,6 +1,6 @@
 #include "meeting/library/MeetingStore.h"
 
-#include "clipboard/JsonFields.h"
+#include "core/JsonFields.h"
 #include "meeting/MeetingFixture.h"
 
 #include <QDir>
@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <gtest/gtest.h>
@@ -142,6 +144,7 @@ TEST(MeetingStore, SaveReplacesInPlaceOrPutsFirstAndWritesPrivately)
     ASSERT_TRUE(store.save(old));
     EXPECT_EQ(titles(store), (QStringList{"renamed", "noon", "ten"}));
 
+    store.flush();
     EXPECT_EQ(Meeting::decode(lib.read(lib.documentPath(old.id))), old);
     // Owner, group and others only: the "user" bits describe whoever runs the test.
     const auto mask = QFileDevice::Permissions(0x7077);
@@ -161,6 +164,7 @@ TEST(MeetingStore, AFailedWriteKeepsTheOldFile)
     MeetingStore store(lib.root);
     Meeting m = meetingAt(10, QStringLiteral("before"));
     ASSERT_TRUE(store.save(m));
+    store.flush();
     const QByteArray before = lib.read(lib.documentPath(m.id));
 
     m.title = QStringLiteral("after");
@@ -284,4 +288,93 @@ TEST(MeetingStore, DamagedDocumentsNeverHideTheOthers)
     }
     // The damage was real: most rounds hid the victim, yet some left it readable.
     EXPECT_LT(readable, kRounds);
+}
+
+// What a file manager, a crash or a bad disk leaves in the library: each meeting is listed
+// once with what of it reads, nothing on disk changes by loading, the user hears how much
+// could not be read, and Delete takes exactly the folder the meeting was read from.
+TEST(MeetingStore, DamagedAndCopiedFoldersAreListedSoundlyAndNeverRewritten)
+{
+    Library lib;
+    const Meeting copied = meetingAt(9, QStringLiteral("copied"));
+    const Meeting partly = meetingAt(10, QStringLiteral("partly"));
+    const Meeting broken = meetingAt(11, QStringLiteral("broken"));
+    ASSERT_GE(partly.turns.size(), 2);
+    lib.put(copied);
+    lib.put(JsonFields::uuidText(copied.id) + QStringLiteral("/me.m4a"), "original audio");
+    // The same folder copied in a file manager, under another name.
+    lib.put(QStringLiteral("copy of it/meeting.json"), *copied.encode());
+    lib.put(QStringLiteral("copy of it/me.m4a"), "copy's audio");
+    // One turn with a text of the wrong type.
+    QJsonObject document = QJsonDocument::fromJson(*partly.encode()).object();
+    QJsonArray turns = document.value(QStringLiteral("turns")).toArray();
+    QJsonObject first = turns.at(0).toObject();
+    first.insert(QStringLiteral("text"), 5);
+    turns.replace(0, first);
+    document.insert(QStringLiteral("turns"), turns);
+    lib.put(JsonFields::uuidText(partly.id) + QStringLiteral("/meeting.json"),
+        QJsonDocument(document).toJson());
+    // Cut short by a crash, with its audio intact.
+    lib.put(JsonFields::uuidText(broken.id) + QStringLiteral("/meeting.json"),
+        broken.encode()->left(100));
+    lib.put(JsonFields::uuidText(broken.id) + QStringLiteral("/me.m4a"), "audio");
+
+    QStringList files = lib.everything();
+    QHash<QString, QByteArray> contents;
+    for (const QString& path : files)
+        contents.insert(path, lib.read(path));
+
+    MeetingStore::Library found = MeetingStore::read(lib.root);
+    MeetingStore store(lib.root);
+    EXPECT_EQ(titles(store), (QStringList{"partly", "copied"}));
+    const std::optional<Meeting> partial = store.meeting(partly.id);
+    ASSERT_TRUE(partial);
+    EXPECT_EQ(partial->turns, partly.turns.mid(1));
+    EXPECT_EQ(found.unreadableFolders, QStringList{lib.folder(broken.id)});
+    EXPECT_EQ(found.unreadableTurns, 1);
+    const QString notice = MeetingStore::unreadableMessage(found);
+    EXPECT_TRUE(notice.contains(u'1') && notice.contains(lib.root)) << notice.toStdString();
+    EXPECT_TRUE(MeetingStore::unreadableMessage(MeetingStore::read(lib.dir.path())).isEmpty());
+
+    // Loading wrote nothing.
+    EXPECT_EQ(lib.everything(), files);
+    for (const QString& path : files)
+        EXPECT_EQ(lib.read(path), contents.value(path)) << path.toStdString();
+
+    // Delete removes the one folder the meeting was read from, whichever it was.
+    const QString readFrom = store.folderPath(copied.id);
+    const QString other = readFrom == lib.folder(copied.id)
+        ? lib.root + QStringLiteral("/copy of it")
+        : lib.folder(copied.id);
+    ASSERT_TRUE(store.deleteMeeting(copied.id));
+    EXPECT_FALSE(QFileInfo::exists(readFrom));
+    EXPECT_TRUE(QFileInfo::exists(other + QStringLiteral("/me.m4a")));
+    EXPECT_TRUE(QFileInfo::exists(lib.folder(broken.id) + QStringLiteral("/me.m4a")));
+    EXPECT_TRUE(QFileInfo::exists(lib.documentPath(partly.id)));
+}
+
+// The program's library reads on a worker; what is saved meanwhile is not undone by it,
+// and a save of a meeting that a later save overtook in the queue never lands after it.
+TEST(MeetingStore, LoadingInTheBackgroundKeepsSavesMadeMeanwhile)
+{
+    Library lib;
+    Meeting stored = meetingAt(10, QStringLiteral("stored"));
+    lib.put(stored);
+    lib.put(meetingAt(9, QStringLiteral("other")));
+
+    MeetingStore store(lib.root, nullptr, MeetingStore::Loading::inBackground);
+    QSignalSpy loaded(&store, &MeetingStore::loaded);
+    EXPECT_FALSE(store.isLoaded());
+    stored.title = QStringLiteral("renamed while loading");
+    store.save(stored);
+    for (int i = 0; i < 50; ++i) {
+        stored.title = QStringLiteral("edit %1").arg(i);
+        store.save(stored);
+    }
+    ASSERT_TRUE(loaded.wait(10000));
+    EXPECT_EQ(loaded.at(0).at(0).toString(), QString());
+    EXPECT_EQ(titles(store), (QStringList{"edit 49", "other"}));
+    store.flush();
+    EXPECT_EQ(
+        Meeting::decode(lib.read(lib.documentPath(stored.id)))->title, QStringLiteral("edit 49"));
 }

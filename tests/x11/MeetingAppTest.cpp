@@ -2,6 +2,7 @@
 // sink plays a speech recording, and its monitor is both the microphone and the system's
 // sound.
 #include "support/AppProcess.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -188,9 +189,20 @@ TEST_F(MeetingApp, aRecordingCutShortIsRecoveredAtTheNextStart)
     const QJsonDocument document = QJsonDocument::fromJson(json.readAll(), &error);
     EXPECT_EQ(error.error, QJsonParseError::NoError);
     EXPECT_TRUE(document.object().contains("turns"));
+    double longest = 0;
     for (const char* channel : {"/me.m4a", "/them.m4a"}) {
         const double seconds = durationOf(folders[0] + channel);
         EXPECT_GT(seconds, atKill - 2) << channel;
         EXPECT_LE(seconds, atKill + 0.5) << channel;
+        longest = std::max(longest, seconds);
     }
+    // The meeting's length is the recovered audio's, whatever the file said at the kill.
+    const auto storedDuration = [&folders] {
+        QFile file(folders[0] + "/meeting.json");
+        return file.open(QIODevice::ReadOnly)
+            ? QJsonDocument::fromJson(file.readAll()).object().value("duration").toDouble()
+            : 0.0;
+    };
+    EXPECT_TRUE(waitUntil([&] { return storedDuration() >= longest - 0.5; }, 10'000))
+        << storedDuration() << " s stored beside " << longest << " s of audio";
 }

@@ -21,6 +21,8 @@ struct LocalModelSummarizer::Run {
     QStringList chunks;
     QStringList notes;
     QPointer<QNetworkReply> reply;
+    // Minutes the meeting already had: a reply in no layout does not replace them.
+    bool hadMinutes = false;
 
     bool listening() const { return !bound || context; }
 };
@@ -113,6 +115,7 @@ MeetingSummarizer::RunId LocalModelSummarizer::summarize(
     run->context = context;
     run->progress = std::move(progress);
     run->done = std::move(done);
+    run->hadMinutes = meeting.summary.has_value();
     runs_.insert(id, run);
     if (context)
         connect(context, &QObject::destroyed, this, [this, id] { drop(id); });
@@ -177,6 +180,10 @@ void LocalModelSummarizer::step(RunId id)
             if (const auto* error = std::get_if<MinutesError>(&answer))
                 return finish(id, *error);
             const QString& text = std::get<QString>(answer);
+            if (!notes && run->hadMinutes && !followsMinutesLayout(text))
+                return finish(id,
+                    MinutesError{MinutesError::Code::badReply,
+                        QStringLiteral("the answer follows no minutes layout")});
             if (!notes)
                 return finish(id, parseMinutes(text));
             run->notes.append(text);

@@ -1,6 +1,6 @@
 #include "meeting/library/Meeting.h"
 
-#include "clipboard/JsonFields.h"
+#include "core/JsonFields.h"
 #include "core/TextLookup.h"
 
 #include <QJsonArray>
@@ -137,13 +137,17 @@ std::optional<MeetingSummary> summaryFromJson(const QJsonValue& value)
 }
 
 template <typename T, typename Decode>
-std::optional<QList<T>> listFromJson(const QJsonValue& value, Decode decode)
+std::optional<QList<T>> listFromJson(const QJsonValue& value, Decode decode, int* skipped = nullptr)
 {
     if (!value.isArray())
         return std::nullopt;
     QList<T> list;
     for (const QJsonValue& element : value.toArray()) {
         auto decoded = decode(element);
+        if (!decoded && skipped) {
+            ++*skipped;
+            continue;
+        }
         if (!decoded)
             return std::nullopt;
         list.append(std::move(*decoded));
@@ -241,7 +245,7 @@ QJsonObject Meeting::toJson() const
     return o;
 }
 
-std::optional<Meeting> Meeting::fromJson(const QJsonObject& o)
+std::optional<Meeting> Meeting::fromJson(const QJsonObject& o, int* unreadableTurns)
 {
     Meeting m;
     auto id = JsonFields::uuid(o.value(QLatin1StringView("id")));
@@ -250,7 +254,8 @@ std::optional<Meeting> Meeting::fromJson(const QJsonObject& o)
     auto duration = number(o, QLatin1StringView("duration"));
     auto speakers
         = listFromJson<MeetingSpeaker>(o.value(QLatin1StringView("speakers")), speakerFromJson);
-    auto turns = listFromJson<MeetingTurn>(o.value(QLatin1StringView("turns")), turnFromJson);
+    auto turns = listFromJson<MeetingTurn>(
+        o.value(QLatin1StringView("turns")), turnFromJson, unreadableTurns);
     auto meLocale = string(o, QLatin1StringView("meLocale"));
     auto themLocale = string(o, QLatin1StringView("themLocale"));
     auto engine = string(o, QLatin1StringView("engine"));
@@ -291,13 +296,13 @@ std::optional<Meeting> Meeting::fromJson(const QJsonObject& o)
     return m;
 }
 
-std::optional<Meeting> Meeting::decode(const QByteArray& data)
+std::optional<Meeting> Meeting::decode(const QByteArray& data, int* unreadableTurns)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(data, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
-    return fromJson(document.object());
+    return fromJson(document.object(), unreadableTurns);
 }
 
 QString formatDuration(double seconds)

@@ -94,8 +94,11 @@ struct Meeting {
     QJsonObject toJson() const;
     // Nothing when a required key is missing, a value has the wrong type, a date is not a
     // whole-second internet date-time or a channel is unknown. Unknown keys are ignored.
-    static std::optional<Meeting> fromJson(const QJsonObject& object);
-    static std::optional<Meeting> decode(const QByteArray& data);
+    // With `unreadableTurns`, turns that do not decode are left out and counted instead of
+    // rejecting the whole meeting.
+    static std::optional<Meeting> fromJson(
+        const QJsonObject& object, int* unreadableTurns = nullptr);
+    static std::optional<Meeting> decode(const QByteArray& data, int* unreadableTurns = nullptr);
 };
 
 // "05:07" below an hour, "1:00:00" from one hour on; negative and NaN read as 0.

@@ -1,8 +1,7 @@
 #include "meeting/library/MeetingFileExport.h"
 
+#include "core/AtomicFile.h"
 #include "meeting/library/MeetingTextExport.h"
-
-#include <QSaveFile>
 
 namespace MeetingFileExport
 {
@@ -45,11 +44,7 @@ bool writeText(const Meeting& meeting, MeetingExportFormat format, const QString
     case MeetingExportFormat::m4a:
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(text.toUtf8());
-    return file.commit();
+    return AtomicFile::write(path, text.toUtf8(), AtomicFile::Access::Visible);
 }
 
 } // namespace MeetingFileExport

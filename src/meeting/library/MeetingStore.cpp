@@ -1,12 +1,18 @@
 #include "meeting/library/MeetingStore.h"
 
-#include "clipboard/JsonFields.h"
-#include "clipboard/StoreFile.h"
 #include "core/AppSettings.h"
+#include "core/BackgroundJob.h"
+#include "core/DebugLog.h"
+#include "core/JsonFields.h"
+#include "core/StoreFile.h"
+#include "core/TextLookup.h"
 #include "platform/ServiceSlot.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMutex>
 #include <algorithm>
 
 namespace
@@ -30,11 +36,35 @@ bool isBlank(const QString& text)
 
 } // namespace
 
-MeetingStore::MeetingStore(const QString& rootDirectory, QObject* parent)
+// The newest save of each meeting handed to the writer, shared with it.
+struct MeetingStore::Queue {
+    QMutex mutex;
+    QHash<QUuid, quint64> newest;
+    quint64 count = 0;
+};
+
+MeetingStore::MeetingStore(const QString& rootDirectory, QObject* parent, Loading loading)
     : QObject(parent)
     , root_(rootDirectory)
+    , queue_(std::make_shared<Queue>())
 {
-    load();
+    writer_.setMaxThreadCount(1);
+    writer_.setObjectName(QStringLiteral("velmoratix.meetings"));
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+            &MeetingStore::flush);
+    if (loading == Loading::now) {
+        load();
+        return;
+    }
+    BackgroundJob<Library>::run(
+        this, [root = root_](JobControl&) { return read(root); },
+        [this](Library library) { apply(std::move(library)); });
+}
+
+MeetingStore::~MeetingStore()
+{
+    flush();
 }
 
 MeetingStore& MeetingStore::shared()
@@ -55,7 +85,7 @@ QString MeetingStore::rootDirectory() const
 
 QString MeetingStore::folderPath(const QUuid& id) const
 {
-    return root_ + u'/' + JsonFields::uuidText(id);
+    return folders_.value(id, root_ + u'/' + JsonFields::uuidText(id));
 }
 
 QString MeetingStore::makeFolder(const QUuid& id) const
@@ -75,26 +105,80 @@ std::optional<Meeting> MeetingStore::meeting(const QUuid& id) const
     return std::nullopt;
 }
 
+MeetingStore::Library MeetingStore::read(const QString& root)
+{
+    Library library;
+    const QDir dir(root);
+    // Sorted by name, so which of two folders with one id is kept does not depend on the
+    // order the file system lists them in.
+    const QStringList entries
+        = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& entry : entries) {
+        const QString folder = dir.filePath(entry);
+        QFile file(folder + u'/' + kDocument);
+        if (!file.exists())
+            continue;
+        int unreadableTurns = 0;
+        std::optional<Meeting> meeting;
+        if (file.open(QIODevice::ReadOnly))
+            meeting = Meeting::decode(file.readAll(), &unreadableTurns);
+        if (!meeting) {
+            qWarning("Could not read the meeting in %s", qPrintable(folder));
+            library.unreadableFolders.append(folder);
+            continue;
+        }
+        if (const QString kept = library.folders.value(meeting->id); !kept.isEmpty()) {
+            qWarning("Meeting %s in %s is listed from %s; the copy was skipped",
+                qPrintable(JsonFields::uuidText(meeting->id)), qPrintable(folder),
+                qPrintable(kept));
+            continue;
+        }
+        if (unreadableTurns > 0) {
+            library.unreadableTurns += unreadableTurns;
+            library.turnProblemFolders.append(folder);
+        }
+        meeting->turns.removeIf([](const MeetingTurn& turn) { return isBlank(turn.text); });
+        library.folders.insert(meeting->id, folder);
+        library.meetings.append(std::move(*meeting));
+    }
+    std::stable_sort(library.meetings.begin(), library.meetings.end(),
+        [](const Meeting& a, const Meeting& b) { return a.created > b.created; });
+    return library;
+}
+
+QString MeetingStore::unreadableMessage(const Library& library)
+{
+    const QStringList where = library.unreadableFolders + library.turnProblemFolders;
+    if (where.isEmpty())
+        return {};
+    // One folder by name; several by the library's folder that holds them all.
+    const QString place = where.size() == 1 ? where.first() : QFileInfo(where.first()).path();
+    return L("Không đọc được %@ cuộc họp và %@ lượt nói đã lưu; các tệp được giữ nguyên trong %@",
+        QString::number(library.unreadableFolders.size()), QString::number(library.unreadableTurns),
+        place);
+}
+
 void MeetingStore::load()
 {
-    QList<Meeting> loaded;
-    const QDir root(root_);
-    const QStringList entries
-        = root.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QString& entry : entries) {
-        QFile file(root.filePath(entry) + u'/' + kDocument);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        std::optional<Meeting> meeting = Meeting::decode(file.readAll());
-        if (!meeting)
-            continue;
-        meeting->turns.removeIf([](const MeetingTurn& turn) { return isBlank(turn.text); });
-        loaded.append(std::move(*meeting));
+    apply(read(root_));
+}
+
+void MeetingStore::apply(Library library)
+{
+    // What was saved while the files were being read is newer than what they said.
+    for (const QUuid& id : std::as_const(savedDuringLoad_)) {
+        library.meetings.removeIf([&id](const Meeting& m) { return m.id == id; });
+        if (const auto saved = meeting(id))
+            library.meetings.prepend(*saved);
+        if (folders_.contains(id))
+            library.folders.insert(id, folders_.value(id));
     }
-    std::stable_sort(loaded.begin(), loaded.end(),
-        [](const Meeting& a, const Meeting& b) { return a.created > b.created; });
-    meetings_ = std::move(loaded);
+    savedDuringLoad_.clear();
+    meetings_ = std::move(library.meetings);
+    folders_ = std::move(library.folders);
+    loaded_ = true;
     emit meetingsChanged();
+    emit loaded(unreadableMessage(library));
 }
 
 bool MeetingStore::save(const Meeting& meeting)
@@ -105,29 +189,64 @@ bool MeetingStore::save(const Meeting& meeting)
         *found = meeting;
     else
         meetings_.prepend(meeting);
+    if (!loaded_)
+        savedDuringLoad_.insert(meeting.id);
     emit meetingsChanged();
 
-    const std::optional<QByteArray> data = meeting.encode();
-    if (!data) {
+    if (!meeting.isEncodable()) {
         qWarning("Meeting %s has a number that is not finite; its file was left as it was",
             qPrintable(JsonFields::uuidText(meeting.id)));
         return false;
     }
-    const QString path = makeFolder(meeting.id) + u'/' + kDocument;
-    if (!StoreFile::writeAtomically(path, *data)) {
-        qWarning("Could not write %s", qPrintable(path));
+    const QString folder = makeFolder(meeting.id);
+    if (!QFileInfo(folder).isDir()) {
+        qWarning("Could not make the folder %s", qPrintable(folder));
         return false;
     }
+    folders_.insert(meeting.id, folder);
+    const QString path = folder + u'/' + kDocument;
+    quint64 number = 0;
+    {
+        QMutexLocker lock(&queue_->mutex);
+        number = ++queue_->count;
+        queue_->newest.insert(meeting.id, number);
+    }
+    // The copy shares the meeting's lists until it changes: encoding and writing happen
+    // on the writer.
+    writer_.start([queue = queue_, meeting, path, number] {
+        {
+            QMutexLocker lock(&queue->mutex);
+            if (queue->newest.value(meeting.id) != number)
+                return;
+        }
+        const std::optional<QByteArray> data = meeting.encode();
+        if (!data || !StoreFile::writeAtomically(path, *data))
+            qWarning("Could not write %s", qPrintable(path));
+    });
     return true;
+}
+
+void MeetingStore::flush()
+{
+    writer_.waitForDone();
 }
 
 bool MeetingStore::deleteMeeting(const QUuid& id)
 {
     if (live_ == id)
         return false;
+    // The folder it was read from, never one worked out from the id: a copy of a
+    // meeting's folder holds the same id.
+    const QString folder = folderPath(id);
     if (meetings_.removeIf([&id](const Meeting& m) { return m.id == id; }) > 0)
         emit meetingsChanged();
-    const QString folder = folderPath(id);
+    // A save still queued would bring the folder back.
+    {
+        QMutexLocker lock(&queue_->mutex);
+        queue_->newest.insert(id, ++queue_->count);
+    }
+    flush();
+    folders_.remove(id);
     if (QDir(folder).exists() && !QDir(folder).removeRecursively())
         qWarning("Could not remove all of %s", qPrintable(folder));
     return true;

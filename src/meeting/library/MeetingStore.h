@@ -2,23 +2,34 @@
 
 #include "meeting/library/Meeting.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QThreadPool>
 #include <QUuid>
+#include <memory>
 #include <optional>
 
 // The library of recorded meetings: one folder per meeting under the root folder, named
 // by its upper-case id and holding meeting.json and the channel audio, and the list of
-// all meetings in memory, newest first after loading. Main thread only; the files are
-// small and written synchronously, each atomically.
+// all meetings in memory, newest first after loading. Main thread only. Loading reads
+// the files on a worker; saves are written in order by one serial writer, each file
+// atomically, so no file work waits on the main thread.
 class MeetingStore : public QObject
 {
     Q_OBJECT
 
 public:
-    // Loads every meeting under `rootDirectory` at once.
-    explicit MeetingStore(const QString& rootDirectory, QObject* parent = nullptr);
+    enum class Loading { now, inBackground };
+
+    // Loads every meeting under `rootDirectory`, at once or on a worker (loaded() then
+    // follows).
+    explicit MeetingStore(
+        const QString& rootDirectory, QObject* parent = nullptr, Loading loading = Loading::now);
+    // Writes every save still waiting.
+    ~MeetingStore() override;
     // The library of the data folder, made by the services object.
     static MeetingStore& shared();
     // "meetings" in the application's data folder.
@@ -26,8 +37,8 @@ public:
 
     // The root folder, created (private to the user) when missing.
     QString rootDirectory() const;
-    // Where a meeting's files are, whether or not the folder exists: looking never
-    // creates anything.
+    // Where a meeting's files are, whether or not the folder exists: the folder it was
+    // read from, else the one named by its id. Looking never creates anything.
     QString folderPath(const QUuid& id) const;
     // The meeting's folder, created (private to the user) when missing, for those who are
     // about to write into it.
@@ -35,17 +46,39 @@ public:
 
     const QList<Meeting>& meetings() const { return meetings_; }
     std::optional<Meeting> meeting(const QUuid& id) const;
+    bool isLoaded() const { return loaded_; }
 
-    // Reads the library again from disk. A folder without a readable document is skipped
-    // and left as it is; blank turns are dropped in memory only.
+    // What one reading of the library found.
+    struct Library {
+        QList<Meeting> meetings;
+        // The folder each meeting was read from.
+        QHash<QUuid, QString> folders;
+        // Folders whose meeting.json could not be read at all, and how many turns of the
+        // meetings listed were left out.
+        QStringList unreadableFolders;
+        int unreadableTurns = 0;
+        QStringList turnProblemFolders;
+    };
+    // Reads the library under `root` without changing a file; safe on any thread. A folder
+    // without a readable document is counted and left as it is; a meeting whose turns
+    // partly read keeps the turns that read; blank turns are dropped in memory only; a
+    // second folder with an id already read is skipped.
+    static Library read(const QString& root);
+    // What the user is told about meetings and turns that could not be read; empty when
+    // everything read.
+    static QString unreadableMessage(const Library& library);
+
+    // Reads the library again, at once.
     void load();
-    // Replaces the meeting in place or puts it first, then writes its document. False when
-    // it could not be written (a number that is not finite, a write error): the list has
-    // the new value all the same and the old file stays.
+    // Replaces the meeting in place or puts it first and hands its document to the
+    // writer. False when it cannot be written (a number that is not finite): the list has
+    // the new value all the same and the old file stays. A failed write is logged.
     bool save(const Meeting& meeting);
-    // Removes the meeting and its folder; nothing happens for an unknown id. Refused
-    // (false) for the meeting being recorded: its next save would bring it back without
-    // its audio.
+    // Waits until every save handed to the writer is on disk.
+    void flush();
+    // Removes the meeting and the folder it was read from; nothing happens for an unknown
+    // id. Refused (false) for the meeting being recorded: its next save would bring it
+    // back without its audio.
     bool deleteMeeting(const QUuid& id);
 
     // The meeting the recorder is recording now, if any: the recorder saves it, so nothing
@@ -60,9 +93,22 @@ public:
 
 signals:
     void meetingsChanged();
+    // After a load; `unreadable` is unreadableMessage() of what it found.
+    void loaded(const QString& unreadable);
 
 private:
+    void apply(Library library);
+
     QString root_;
     QList<Meeting> meetings_;
+    QHash<QUuid, QString> folders_;
+    // Meetings saved while a background load was under way: the load does not undo them.
+    QSet<QUuid> savedDuringLoad_;
+    bool loaded_ = false;
     std::optional<QUuid> live_;
+    // One writer, so saves of a meeting land in the order they were made; a save that a
+    // newer one of the same meeting has overtaken in the queue is skipped.
+    QThreadPool writer_;
+    struct Queue;
+    std::shared_ptr<Queue> queue_;
 };

@@ -114,7 +114,30 @@ std::optional<QString> bulletItem(const QString& clean)
     return item;
 }
 
+// The header a cleaned line starts with, if any.
+const Header* headerOf(const QString& clean)
+{
+    const QString upper = clean.toUpper();
+    for (const Header& h : kHeaders) {
+        if (upper.startsWith(QLatin1String(h.word)))
+            return &h;
+    }
+    return nullptr;
+}
+
+QString cleanLine(const QString& line)
+{
+    return trimBlanks(line).remove(QStringLiteral("**"));
+}
+
 } // namespace
+
+bool followsMinutesLayout(const QString& reply)
+{
+    const QStringList lines = reply.split(u'\n', Qt::SkipEmptyParts);
+    return std::any_of(lines.cbegin(), lines.cend(),
+        [](const QString& line) { return headerOf(cleanLine(line)) != nullptr; });
+}
 
 MeetingSummary parseMinutes(const QString& reply, const QDateTime& created)
 {
@@ -124,17 +147,8 @@ MeetingSummary parseMinutes(const QString& reply, const QDateTime& created)
     bool anyItem = false;
 
     for (const QString& line : reply.split(u'\n', Qt::SkipEmptyParts)) {
-        const QString clean = trimBlanks(line).remove(QStringLiteral("**"));
-        const QString upper = clean.toUpper();
-
-        const Header* header = nullptr;
-        for (const Header& h : kHeaders) {
-            if (upper.startsWith(QLatin1String(h.word))) {
-                header = &h;
-                break;
-            }
-        }
-        if (header) {
+        const QString clean = cleanLine(line);
+        if (const Header* header = headerOf(clean)) {
             section = QLatin1String(header->section);
             if (section == QLatin1String("overview")) {
                 const QStringList pieces = clean.split(u':', Qt::SkipEmptyParts);

@@ -11,3 +11,6 @@
 // layout at all becomes the overview. Never fails.
 MeetingSummary parseMinutes(
     const QString& reply, const QDateTime& created = QDateTime::currentDateTimeUtc());
+
+// Whether the reply has at least one of the layout's headers.
+bool followsMinutesLayout(const QString& reply);

@@ -1,5 +1,6 @@
 #include "meeting/recorder/MeetingAudioFiles.h"
 
+#include "core/AtomicFile.h"
 #include "media/AacFileWriter.h"
 #include "media/AudioFileDecoder.h"
 #include "media/SoundFile.h"
@@ -88,11 +89,11 @@ void finalize(const QString& folder)
     for (MeetingChannel channel : MeetingChannels::allCases()) {
         const QString base = QDir(folder).filePath(MeetingChannels::rawValue(channel));
         const QString caf = base + QStringLiteral(".caf");
-        const QString tmp = base + QStringLiteral(".tmp.m4a");
         const QString m4a = base + QStringLiteral(".m4a");
         if (!QFile::exists(caf))
             continue;
-        QFile::remove(tmp);
+        // The partial file of a conversion cut short, under the name earlier versions used.
+        QFile::remove(base + QStringLiteral(".tmp.m4a"));
 
         // A recording cut off by a crash may hold more samples than its header says (so
         // they would be left out) or fewer (so it would not open): the header is brought
@@ -110,18 +111,34 @@ void finalize(const QString& folder)
             = length ? std::max(length->storedFrames, reader->frames()) : reader->frames();
         reader.reset();
 
-        if (transcodeToAAC(caf, tmp) || !verify(tmp, rate, frames)) {
-            QFile::remove(tmp);
+        AtomicFile aac(m4a);
+        if (!aac.ok() || transcodeToAAC(caf, aac.path()) || !verify(aac.path(), rate, frames))
             continue;
-        }
-        QFile::remove(m4a);
-        if (!QFile::rename(tmp, m4a)) {
-            // The ".caf" stays: the only complete copy under a name readers look for.
-            QFile::remove(tmp);
+        // Failing, the ".caf" stays: the only complete copy under a name readers look for.
+        if (!aac.commit())
             continue;
-        }
         QFile::remove(caf);
     }
+}
+
+double recordedLength(const QString& folder)
+{
+    double longest = 0;
+    for (MeetingChannel channel : MeetingChannels::allCases()) {
+        const QString base = QDir(folder).filePath(MeetingChannels::rawValue(channel));
+        for (const QString& path : {base + QStringLiteral(".m4a"), base + QStringLiteral(".caf")}) {
+            if (!QFile::exists(path))
+                continue;
+            if (path.endsWith(QStringLiteral(".caf"))) {
+                if (auto reader = vx::SoundFileReader::open(fsPath(path));
+                    reader && reader->sampleRate() > 0)
+                    longest = std::max(longest, double(reader->frames()) / reader->sampleRate());
+            } else if (auto decoder = vx::AudioFileDecoder::open(fsPath(path), 16000)) {
+                longest = std::max(longest, decoder->duration());
+            }
+        }
+    }
+    return longest;
 }
 
 } // namespace MeetingAudioFiles

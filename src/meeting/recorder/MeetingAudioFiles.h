@@ -23,4 +23,8 @@ std::optional<QString> transcodeToAAC(const QString& source, const QString& targ
 // meeting is still recording.
 void finalize(const QString& folder);
 
+// The length in seconds of the longest channel audio in the folder (".m4a" or ".caf"),
+// 0 when there is none. Reads files: never on the GUI thread.
+double recordedLength(const QString& folder);
+
 } // namespace MeetingAudioFiles

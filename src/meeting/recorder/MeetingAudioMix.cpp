@@ -1,5 +1,6 @@
 #include "meeting/recorder/MeetingAudioMix.h"
 
+#include "core/AtomicFile.h"
 #include "media/AacFileWriter.h"
 #include "media/AudioFileDecoder.h"
 #include "meeting/recorder/MeetingAudioFiles.h"
@@ -7,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryFile>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -111,19 +111,16 @@ std::optional<QString> mix(
     const QString output = QDir(workFolder)
                                .filePath(meeting.id.toString(QUuid::WithoutBraces).toUpper()
                                    + QStringLiteral("-mix.m4a"));
-    QTemporaryFile partial(output + QStringLiteral(".XXXXXX.m4a"));
-    if (!partial.open())
+    AtomicFile partial(output);
+    if (!partial.ok())
         return std::nullopt;
-    partial.close();
-    auto writer
-        = vx::AacFileWriter::create(partial.fileName().toStdString(), mixRate, mixBitRate, nullptr);
+    auto writer = vx::AacFileWriter::create(
+        QFile::encodeName(partial.path()).toStdString(), mixRate, mixBitRate, nullptr);
     if (!writer || !mixInto(sources, *writer) || !writer->finish())
         return std::nullopt;
     writer.reset();
-    QFile::remove(output);
-    if (!partial.rename(output))
+    if (!partial.commit())
         return std::nullopt;
-    partial.setAutoRemove(false);
     return output;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/AppSettings.h"
 #include "core/BackgroundJob.h"
+#include "core/PrivateTemp.h"
 #include "core/TextLookup.h"
 #include "meeting/library/MeetingStore.h"
 #include "meeting/recorder/MeetingAudioMix.h"
@@ -157,7 +158,7 @@ void ReviewExportBar::exportMeeting(MeetingExportFormat format)
     BackgroundJob<bool>::run(
         this,
         [meeting, folder, destination](JobControl&) {
-            QTemporaryDir work;
+            QTemporaryDir work(PrivateTemp::templatePath(QStringLiteral("mix-XXXXXX")));
             return work.isValid()
                 && MeetingAudioMix::exportTo(meeting, folder, work.path(), destination);
         },

@@ -88,6 +88,7 @@ struct Review : testing::Test {
     // The meeting as a fresh load from disk has it.
     Meeting onDisk()
     {
+        store.flush();
         MeetingStore fresh(root.path());
         return fresh.meeting(stored.id).value_or(Meeting{});
     }

@@ -77,6 +77,7 @@ struct ExportBar : testing::Test {
     }
     Meeting onDisk()
     {
+        store.flush();
         MeetingStore fresh(root.path());
         return fresh.meeting(stored.id).value_or(Meeting{});
     }

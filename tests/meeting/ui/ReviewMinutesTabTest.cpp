@@ -87,6 +87,7 @@ struct MinutesTab : testing::Test {
     }
     Meeting onDisk()
     {
+        store.flush();
         MeetingStore fresh(root.path());
         return fresh.meeting(stored.id).value_or(Meeting{});
     }

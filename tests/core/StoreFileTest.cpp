@@ -1,4 +1,4 @@
-#include "clipboard/StoreFile.h"
+#include "core/StoreFile.h"
 
 #include "support/TestSupport.h"
 

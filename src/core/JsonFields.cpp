@@ -1,4 +1,4 @@
-#include "clipboard/JsonFields.h"
+#include "core/JsonFields.h"
 
 #include <QJsonArray>
 #include <cmath>

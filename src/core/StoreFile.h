@@ -1,6 +1,6 @@
 #pragma once
 
-#include "clipboard/JsonFields.h"
+#include "core/JsonFields.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -51,35 +51,57 @@ public:
     // false. A file that cannot be read, or that `decode` rejects, is moved aside as
     // "<name>.corrupt-<time>", so that the next save cannot replace the user's data.
     bool load(const Decoder& decode) { return loadFrom(path_, decode); }
-    // The same for any path; safe on any thread.
-    static bool loadFrom(const QString& path, const Decoder& decode);
+    // The same for any path; safe on any thread. `keptAt`, when given, is told where a
+    // file set aside now is.
+    static bool loadFrom(const QString& path, const Decoder& decode, QString* keptAt = nullptr);
 
     // The entries of a list file that decode, and how many did not.
-    template <typename T> using Loaded = JsonFields::DecodedList<T>;
+    template <typename T> struct Loaded : JsonFields::DecodedList<T> {
+        // Where the file went when none of it could be read (not a list, cut short,
+        // unreadable); empty otherwise.
+        QString wholeFileKeptAt;
+    };
     // The entries of the file that decode; empty when it is missing or is no list. A file
     // with any entry that does not decode is set aside like an unreadable one, while the
     // others are still loaded. Safe on any thread.
     template <typename T> static Loaded<T> readList(const QString& path)
     {
         Loaded<T> result;
-        loadFrom(path, [&result](const QByteArray& data) {
-            auto decoded = JsonFields::decodeEntries<T>(data);
-            if (!decoded)
-                return false;
-            result = std::move(*decoded);
-            return result.unreadable == 0;
-        });
+        bool wholeFile = true;
+        QString keptAt;
+        loadFrom(
+            path,
+            [&result, &wholeFile](const QByteArray& data) {
+                auto decoded = JsonFields::decodeEntries<T>(data);
+                if (!decoded)
+                    return false;
+                wholeFile = false;
+                result.list = std::move(decoded->list);
+                result.unreadable = decoded->unreadable;
+                return result.unreadable == 0;
+            },
+            &keptAt);
+        if (wholeFile)
+            result.wholeFileKeptAt = keptAt;
         return result;
     }
     // readList() of this file; unreadableEntries() tells how many were left out.
     template <typename T> QList<T> loadList()
     {
         Loaded<T> loaded = readList<T>(path_);
-        unreadableEntries_ = loaded.unreadable;
+        takeLoadProblems(loaded);
         return std::move(loaded.list);
     }
-    // Takes over the count of a readList() done elsewhere.
-    void setUnreadableEntries(int count) { unreadableEntries_ = count; }
+    // Takes over what a readList() done elsewhere could not read.
+    template <typename T> void takeLoadProblems(const Loaded<T>& loaded)
+    {
+        unreadableEntries_ = loaded.unreadable;
+        wholeFileKeptAt_ = loaded.wholeFileKeptAt;
+    }
+    // Where the last load put a file none of which could be read; empty when it read.
+    const QString& wholeFileKeptAt() const { return wholeFileKeptAt_; }
+    // What the user is told when whole stored files could not be read.
+    static QString unreadableFilesMessage(const QStringList& keptAt);
     // Entries of the file that the last loadList() could not read.
     int unreadableEntries() const { return unreadableEntries_; }
     // What the user is told when entries of the stored files could not be read.
@@ -115,10 +137,11 @@ signals:
 
 private:
     void submit(Encoder encode);
-    static void setAside(const QString& path);
+    static QString setAside(const QString& path);
 
     QString path_;
     int unreadableEntries_ = 0;
+    QString wholeFileKeptAt_;
     Snapshot snapshot_;
     AfterWrite afterWrite_;
     int debounceMs_ = 0;

@@ -1,5 +1,6 @@
-#include "clipboard/StoreFile.h"
+#include "core/StoreFile.h"
 
+#include "core/AtomicFile.h"
 #include "core/DebugLog.h"
 #include "core/TextLookup.h"
 
@@ -7,7 +8,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 StoreFile::StoreFile(const QString& path, int debounceMs, Snapshot snapshot, QObject* parent)
     : QObject(parent)
@@ -32,20 +32,24 @@ StoreFile::~StoreFile()
     flush();
 }
 
-bool StoreFile::loadFrom(const QString& path, const Decoder& decode)
+bool StoreFile::loadFrom(const QString& path, const Decoder& decode, QString* keptAt)
 {
     QFile file(path);
     if (!file.exists())
         return false;
     if (!file.open(QIODevice::ReadOnly)) {
-        setAside(path);
+        const QString target = setAside(path);
+        if (keptAt)
+            *keptAt = target;
         return false;
     }
     const QByteArray data = file.readAll();
     const bool readFailed = file.error() != QFileDevice::NoError;
     file.close();
     if (readFailed || !decode(data)) {
-        setAside(path);
+        const QString target = setAside(path);
+        if (keptAt)
+            *keptAt = target;
         return false;
     }
     return true;
@@ -56,7 +60,12 @@ QString StoreFile::unreadableEntriesMessage(int count)
     return L("Không đọc được %@ mục đã lưu; tệp cũ được giữ lại bên cạnh", QString::number(count));
 }
 
-void StoreFile::setAside(const QString& path)
+QString StoreFile::unreadableFilesMessage(const QStringList& keptAt)
+{
+    return L("Không đọc được tệp đã lưu; tệp cũ được giữ ở %@", keptAt.join(QStringLiteral(", ")));
+}
+
+QString StoreFile::setAside(const QString& path)
 {
     const QString stamp
         = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
@@ -65,10 +74,11 @@ void StoreFile::setAside(const QString& path)
         target = path + QStringLiteral(".corrupt-") + stamp + u'-' + QString::number(n);
     if (!QFile::rename(path, target)) {
         qWarning("Could not move the unreadable %s aside", qPrintable(path));
-        return;
+        return {};
     }
     debugLog(QStringLiteral("unreadable %1 moved to %2")
                  .arg(QFileInfo(path).fileName(), QFileInfo(target).fileName()));
+    return target;
 }
 
 void StoreFile::schedule()
@@ -125,14 +135,6 @@ bool StoreFile::writeAtomically(const QString& path, const QByteArray& data)
 
 bool StoreFile::writeAtomically(const QString& path, const Encoder& encode)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // The history and the notes are private, whatever the umask says.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (!encode(file)) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // The history, the notes and the meetings are private, whatever the umask says.
+    return AtomicFile::write(path, encode, AtomicFile::Access::Private);
 }

@@ -1,0 +1,212 @@
+#include "core/AtomicFile.h"
+
+#include "core/WriteFailure.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QSet>
+#include <QUuid>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+// Part files of writes under way in this process, which a clean-up must leave alone.
+QMutex liveMutex;
+QSet<QString>& liveParts()
+{
+    static QSet<QString> parts;
+    return parts;
+}
+
+QString partPrefix(const QString& fileName)
+{
+    return u'.' + fileName + u'.';
+}
+
+bool isPartOf(const QString& entry, const QString& fileName)
+{
+    const QString prefix = partPrefix(fileName);
+    // ".<name>." + six characters + ".part"
+    return entry.size() == prefix.size() + 11 && entry.startsWith(prefix)
+        && entry.endsWith(QLatin1String(".part"));
+}
+
+// Makes a new file of the user alone under a fresh hidden name beside `destination`.
+QString makeTemporary(const QString& destination)
+{
+    const QFileInfo info(destination);
+    const QString folder = info.path().isEmpty() ? QStringLiteral(".") : info.path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(6);
+        const QString path
+            = folder + u'/' + partPrefix(info.fileName()) + tag + QStringLiteral(".part");
+        const int fd = ::open(
+            QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            QMutexLocker lock(&liveMutex);
+            liveParts().insert(path);
+            return path;
+        }
+        if (errno != EEXIST)
+            return {};
+    }
+    return {};
+}
+
+void forget(const QString& temporary)
+{
+    QMutexLocker lock(&liveMutex);
+    liveParts().remove(temporary);
+}
+
+// The process's umask, read without changing it (umask() would set it for a moment, for
+// every thread).
+mode_t currentUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    // /proc files have no size: read to the end rather than asking atEnd().
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(mask);
+            }
+        }
+    }
+    return 077;
+}
+
+bool syncFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+void syncFolder(const QString& folder)
+{
+    const int fd
+        = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace
+
+AtomicFile::AtomicFile(const QString& destination, Access access)
+    : destination_(destination)
+    , access_(access)
+{
+    removeLeftovers(destination);
+    temporary_ = makeTemporary(destination);
+}
+
+AtomicFile::~AtomicFile()
+{
+    if (temporary_.isEmpty())
+        return;
+    if (!committed_)
+        QFile::remove(temporary_);
+    forget(temporary_);
+}
+
+bool AtomicFile::commit()
+{
+    if (temporary_.isEmpty() || committed_)
+        return false;
+    const QByteArray from = QFile::encodeName(temporary_);
+    const QByteArray to = QFile::encodeName(destination_);
+    if (access_ == Access::Visible) {
+        mode_t mode = 0666 & ~currentUmask();
+        // lstat: a link at the destination says nothing about what the file may be.
+        struct stat old {
+        };
+        if (::lstat(to.constData(), &old) == 0 && S_ISREG(old.st_mode))
+            mode &= old.st_mode;
+        ::chmod(from.constData(), mode & 0777);
+    }
+    if (!syncFile(temporary_))
+        return false;
+    // rename() replaces whatever has the name, a link included, without following it.
+    if (::rename(from.constData(), to.constData()) != 0)
+        return false;
+    committed_ = true;
+    syncFolder(QFileInfo(destination_).path());
+    return true;
+}
+
+bool AtomicFile::write(
+    const QString& destination, const Encoder& encode, Access access, QString* error)
+{
+    const auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    AtomicFile file(destination, access);
+    if (!file.ok())
+        return fail(writeFailureText(errno));
+    QFile out(file.path());
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return fail(writeFailureText(out, destination));
+    const bool encoded = encode(out);
+    out.close();
+    if (out.error() != QFileDevice::NoError)
+        return fail(writeFailureText(out, destination));
+    if (!encoded)
+        return fail(QFileInfo(destination).fileName());
+    if (!file.commit())
+        return fail(writeFailureText(errno));
+    return true;
+}
+
+bool AtomicFile::write(
+    const QString& destination, const QByteArray& data, Access access, QString* error)
+{
+    return write(
+        destination, [&data](QIODevice& out) { return out.write(data) == data.size(); }, access,
+        error);
+}
+
+void AtomicFile::removeLeftovers(const QString& destination)
+{
+    const QFileInfo info(destination);
+    const QDir folder(info.path());
+    const QStringList entries = folder.entryList(
+        {partPrefix(info.fileName()) + QStringLiteral("*.part")}, QDir::Files | QDir::Hidden);
+    QMutexLocker lock(&liveMutex);
+    for (const QString& entry : entries) {
+        const QString path = folder.filePath(entry);
+        if (isPartOf(entry, info.fileName()) && !liveParts().contains(path))
+            QFile::remove(path);
+    }
+}
+
+void AtomicFile::removeLeftoversIn(const QString& folder)
+{
+    static const QRegularExpression part(QStringLiteral(R"(^\.(.+)\.[^.]{6}\.part$)"));
+    const QDir dir(folder);
+    const QStringList entries
+        = dir.entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden);
+    QMutexLocker lock(&liveMutex);
+    for (const QString& entry : entries) {
+        const QString path = dir.filePath(entry);
+        if (part.match(entry).hasMatch() && !liveParts().contains(path))
+            QFile::remove(path);
+    }
+}

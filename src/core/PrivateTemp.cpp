@@ -1,0 +1,125 @@
+#include "core/PrivateTemp.h"
+
+#include "core/DebugLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QMutex>
+#include <QStandardPaths>
+#include <QUuid>
+#include <memory>
+
+namespace
+{
+
+constexpr QFileDevice::Permissions kOwnerOnly
+    = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+bool makePrivate(const QString& path)
+{
+    return QDir().mkpath(path) && QFile::setPermissions(path, kOwnerOnly);
+}
+
+const QString kRunPrefix = QStringLiteral("run-");
+const QString kLockSuffix = QStringLiteral(".lock");
+
+// This run's folder and the lock that tells other runs it is in use.
+// At a clean exit both go; after a kill the next start removes them.
+struct Run {
+    std::unique_ptr<QLockFile> lock;
+    QString folder;
+    ~Run()
+    {
+        if (!folder.isEmpty())
+            QDir(folder).removeRecursively();
+    }
+};
+
+} // namespace
+
+QString PrivateTemp::baseFolder()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    base = base.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+            + QStringLiteral("/Velmoratix/tmp")
+                          : base + QStringLiteral("/Velmoratix");
+    makePrivate(base);
+    return base;
+}
+
+QString PrivateTemp::folder()
+{
+    static QMutex mutex;
+    static Run run;
+    QMutexLocker locked(&mutex);
+    if (!run.folder.isEmpty() && QDir(run.folder).exists())
+        return run.folder;
+    const QString base = baseFolder();
+    // The lock is taken before the folder exists, so a clean-up never sees the folder
+    // of a live run unlocked.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const QString path
+            = base + u'/' + kRunPrefix + QUuid::createUuid().toString(QUuid::Id128).left(8);
+        auto lock = std::make_unique<QLockFile>(path + kLockSuffix);
+        lock->setStaleLockTime(0);
+        if (!lock->tryLock(0) || QFileInfo::exists(path))
+            continue;
+        if (!QDir().mkdir(path) || !QFile::setPermissions(path, kOwnerOnly)) {
+            QDir(path).removeRecursively();
+            return {};
+        }
+        run.lock = std::move(lock);
+        run.folder = path;
+        return run.folder;
+    }
+    return {};
+}
+
+QString PrivateTemp::templatePath(const QString& nameTemplate)
+{
+    const QString here = folder();
+    return here.isEmpty() ? QString() : here + u'/' + nameTemplate;
+}
+
+int PrivateTemp::removeLeftovers(const QString& base)
+{
+    int removed = 0;
+    const QDir dir(base);
+    const QFileInfoList entries
+        = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        const QString name = entry.fileName();
+        if (name.endsWith(kLockSuffix))
+            continue;
+        if (entry.isDir() && !entry.isSymLink() && name.startsWith(kRunPrefix)) {
+            QLockFile lock(entry.filePath() + kLockSuffix);
+            lock.setStaleLockTime(0);
+            // Held by a live run: its files are in use.
+            if (!lock.tryLock(0))
+                continue;
+            QDir(entry.filePath()).removeRecursively();
+            lock.unlock();
+        } else if (entry.isDir() && !entry.isSymLink()) {
+            QDir(entry.filePath()).removeRecursively();
+        } else {
+            QFile::remove(entry.filePath());
+        }
+        ++removed;
+    }
+    // Locks whose folder is gone and that no live run holds.
+    for (const QFileInfo& entry :
+        dir.entryInfoList({u'*' + kLockSuffix}, QDir::Files | QDir::Hidden)) {
+        const QString folderPath = entry.filePath().chopped(kLockSuffix.size());
+        if (QFileInfo::exists(folderPath))
+            continue;
+        QLockFile lock(folderPath + kLockSuffix);
+        lock.setStaleLockTime(0);
+        if (lock.tryLock(0))
+            lock.unlock();
+    }
+    if (removed > 0)
+        debugLog(QStringLiteral("removed %1 temporary files left by an earlier run").arg(removed));
+    return removed;
+}
