@@ -341,8 +341,7 @@ QWidget* OptionsBar::makeHintBar(const char* symbol, const char* text, bool with
     row->addWidget(new SymbolView(QString::fromLatin1(symbol), bar));
     QLabel* hint = new ElidedHint(L(text), bar);
     hint->setFont(Theme::font(11));
-    hint->setStyleSheet(
-        QStringLiteral("color: %1;").arg(Theme::cssColor(Theme::secondary())));
+    hint->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::cssColor(Theme::secondary())));
     hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     hint->setMinimumWidth(120);
     row->addWidget(hint, 1);
