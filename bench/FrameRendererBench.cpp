@@ -8,7 +8,7 @@
 // still inputs. ffmpeg's title box is square; its still background has no shadow.
 #include "FfmpegCommand.h"
 #include "bench/OffscreenMain.h"
-#include "video/FXState.h"
+#include "video/FrameRenderer.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -63,19 +63,19 @@ vx::VideoEdit edit()
 {
     vx::VideoEdit e;
     vx::Segment zoom;
-    zoom.kind = vx::SegKind::zoom;
+    zoom.kind = vx::SegmentKind::zoom;
     zoom.start = 0;
     zoom.end = 1000;
     zoom.scale = kZoom;
     zoom.center = kFocus;
     vx::Segment area;
-    area.kind = vx::SegKind::blur;
+    area.kind = vx::SegmentKind::blur;
     area.start = 0;
     area.end = 1000;
     area.rect = kArea;
     area.blurStyle = 0;
     vx::Segment title;
-    title.kind = vx::SegKind::title;
+    title.kind = vx::SegmentKind::title;
     title.start = 0;
     title.end = 1000;
     title.text = QStringLiteral("Velmoratix");
@@ -87,7 +87,7 @@ vx::VideoEdit edit()
 
 void Renderer(benchmark::State& state)
 {
-    static vx::FXState fx;
+    static vx::FrameRenderer fx;
     static const vx::VideoEdit e = edit();
     const auto& list = frames();
     if (list.empty()) {

@@ -16,7 +16,7 @@
 #include "bench/OffscreenMain.h"
 #include "media/FrameFeed.h"
 #include "media/VideoFrameReader.h"
-#include "video/FXState.h"
+#include "video/FrameRenderer.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -62,12 +62,12 @@ std::vector<double> seekTimes()
     return times;
 }
 
-std::shared_ptr<vx::FXState> effects()
+std::shared_ptr<vx::FrameRenderer> effects()
 {
-    auto fx = std::make_shared<vx::FXState>();
-    vx::Segment zoom = vx::Segment::make(vx::SegKind::zoom, 0, kSeconds);
+    auto fx = std::make_shared<vx::FrameRenderer>();
+    vx::Segment zoom = vx::Segment::make(vx::SegmentKind::zoom, 0, kSeconds);
     zoom.scale = 1.6;
-    vx::Segment blur = vx::Segment::make(vx::SegKind::blur, 0, kSeconds);
+    vx::Segment blur = vx::Segment::make(vx::SegmentKind::blur, 0, kSeconds);
     vx::VideoEdit edit;
     edit.segments = {zoom, blur};
     edit.backdrop.enabled = true;

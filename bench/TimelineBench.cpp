@@ -49,14 +49,14 @@ struct Fixture {
         }
         doc.setThumbs(std::move(thumbs));
         // 200 segments spread over every lane and the cuts, each 8 s of its 18 s slot.
-        const SegKind kinds[]
-            = {SegKind::zoom, SegKind::blur, SegKind::title, SegKind::speed, SegKind::cut};
+        const SegmentKind kinds[] = {SegmentKind::zoom, SegmentKind::blur, SegmentKind::title,
+            SegmentKind::speed, SegmentKind::cut};
         std::vector<Segment> segments;
         for (int i = 0; i < 200; ++i) {
             const double start = 10 + (i / 5) * 88.0 + (i % 5) * 3.0;
-            const SegKind kind = kinds[i % 5];
+            const SegmentKind kind = kinds[i % 5];
             // Speed and cut share a lane: shift the cuts past the speeds.
-            const double shift = kind == SegKind::cut ? 40 : 0;
+            const double shift = kind == SegmentKind::cut ? 40 : 0;
             Segment s = Segment::make(kind, start + shift, start + shift + 8);
             s.text = QStringLiteral("Tiêu đề %1").arg(i);
             segments.push_back(s);

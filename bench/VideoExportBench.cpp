@@ -10,8 +10,8 @@
 #include "bench/OffscreenMain.h"
 #include "bench/ProcessStats.h"
 #include "media/MovieExport.h"
-#include "video/FXState.h"
 #include "video/FrameEffects.h"
+#include "video/FrameRenderer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -49,13 +49,13 @@ const QString& clip()
 
 vx::VideoEdit edit()
 {
-    vx::Segment zoom = vx::Segment::make(vx::SegKind::zoom, 0, kSeconds);
+    vx::Segment zoom = vx::Segment::make(vx::SegmentKind::zoom, 0, kSeconds);
     zoom.scale = kZoom;
     zoom.center = kFocus;
-    vx::Segment area = vx::Segment::make(vx::SegKind::blur, 0, kSeconds);
+    vx::Segment area = vx::Segment::make(vx::SegmentKind::blur, 0, kSeconds);
     area.rect = kArea;
     area.blurStyle = 0;
-    vx::Segment title = vx::Segment::make(vx::SegKind::title, 0, kSeconds);
+    vx::Segment title = vx::Segment::make(vx::SegmentKind::title, 0, kSeconds);
     title.text = QStringLiteral("Velmoratix");
     return {{zoom, area, title}, {}, false};
 }
@@ -100,7 +100,7 @@ bool ours(const QString& out)
         spec.source = clip().toStdString();
         spec.pieces = {{0, kSeconds, 1}};
         spec.sound.source = spec.source;
-        auto fx = std::make_shared<vx::FXState>();
+        auto fx = std::make_shared<vx::FrameRenderer>();
         const vx::VideoEdit e = edit();
         fx->setEdit(e);
         spec.render = [fx, e](const QImage& frame, double t) { return fx->render(frame, e, t); };

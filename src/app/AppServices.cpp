@@ -219,8 +219,8 @@ AppServices::AppServices()
         services.pictureWritten = [this] { refreshRecentCaptures(); };
         return services;
     });
-    editors.pinImage
-        = [](const QImage& image, double scale) { PinnedImageWindow::pin(image, scale); };
+    editors.setPinImage(
+        [](const QImage& image, double scale) { PinnedImageWindow::pin(image, scale); });
 
     // The notch and the tray menu follow the recorder's phase.
     QObject::connect(&meetingRecorder, &MeetingRecorder::phaseChanged, &meetingStatus,

@@ -34,7 +34,7 @@ EditorWindowController::~EditorWindowController()
 EditorWindow* EditorWindowController::open(const QImage& image, QuickAction mode, double scale)
 {
     auto* doc = new EditorDoc(image, scale, queue_, pasteboard_, documentServices());
-    auto* window = new EditorWindow(doc, tipsHidden(), pinImage);
+    auto* window = new EditorWindow(doc, tipsHidden(), pinImage_);
     connect(this, &EditorWindowController::tipsHiddenChanged, window,
         [window](bool hidden) { window->view().setTipsHidden(hidden); });
     connect(
@@ -63,6 +63,11 @@ EditorWindow* EditorWindowController::open(const QImage& image, QuickAction mode
 void EditorWindowController::setDocumentServices(std::function<EditorDoc::Services()> make)
 {
     makeServices_ = std::move(make);
+}
+
+void EditorWindowController::setPinImage(std::function<void(const QImage&, double scale)> pin)
+{
+    pinImage_ = std::move(pin);
 }
 
 EditorDoc::Services EditorWindowController::documentServices() const

@@ -36,8 +36,8 @@ public:
     // history. The save dialog, text recognition and the recognised-text window are
     // filled in here where `make` leaves them empty. Set by the program at start.
     void setDocumentServices(std::function<EditorDoc::Services()> make);
-    // Floats a picture above every window; none leaves the pin button out.
-    std::function<void(const QImage&, double scale)> pinImage;
+    // What floats a picture above every window; without it the pin button is left out.
+    void setPinImage(std::function<void(const QImage&, double scale)> pin);
 
     // A new editor for `image` (`scale` pixels per point), sized to the primary screen, in
     // front; then `mode` is applied.
@@ -65,6 +65,7 @@ private:
     Pasteboard& pasteboard_;
     QSettings& settings_;
     std::function<EditorDoc::Services()> makeServices_;
+    std::function<void(const QImage&, double scale)> pinImage_;
     QList<QPointer<EditorWindow>> open_;
 };
 

@@ -1,7 +1,7 @@
 #include "video/PreviewPlayer.h"
 
 #include "media/FrameFeed.h"
-#include "video/FXState.h"
+#include "video/FrameRenderer.h"
 #include "video/PlayerSound.h"
 
 #include <algorithm>
@@ -41,7 +41,7 @@ PreviewPlayer::~PreviewPlayer()
         sound_->stop();
 }
 
-void PreviewPlayer::setRenderer(std::shared_ptr<FXState> fx)
+void PreviewPlayer::setRenderer(std::shared_ptr<FrameRenderer> fx)
 {
     if (fx) {
         feed_->setRender([fx = std::move(fx)](const QImage& source, double t, QSize stage) {

@@ -12,7 +12,7 @@
 namespace vx
 {
 
-class FXState;
+class FrameRenderer;
 class FrameFeed;
 
 // The preview player of a video document: a decode thread that serves the picture of the
@@ -34,7 +34,7 @@ public:
     ~PreviewPlayer() override;
 
     // The edit's renderer; until it is set the source pictures are shown as they are.
-    void setRenderer(std::shared_ptr<FXState> fx);
+    void setRenderer(std::shared_ptr<FrameRenderer> fx);
     void setStageSize(QSize size);
     QImage latestFrame() const;
     // Where the playhead is now, in source seconds.

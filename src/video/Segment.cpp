@@ -6,7 +6,7 @@
 namespace vx
 {
 
-Segment Segment::make(SegKind kind, double start, double end)
+Segment Segment::make(SegmentKind kind, double start, double end)
 {
     Segment s;
     s.kind = kind;
@@ -19,19 +19,19 @@ Segment Segment::make(SegKind kind, double start, double end)
 QString Segment::label() const
 {
     switch (kind) {
-    case SegKind::zoom:
+    case SegmentKind::zoom:
         return QString::asprintf("%.1f", scale) + QChar(0x00D7);
-    case SegKind::speed:
+    case SegmentKind::speed:
         return formatRate(rate);
-    case SegKind::cut:
+    case SegmentKind::cut:
         return L("Cắt bỏ");
-    case SegKind::blur:
+    case SegmentKind::blur:
         if (blurStyle <= 0)
             return L("Pixel");
         if (blurStyle == 1)
             return L("Mờ");
         return L("Che đen");
-    case SegKind::title:
+    case SegmentKind::title:
         return text;
     }
     return {};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "video/SegKind.h"
+#include "video/SegmentKind.h"
 
 #include <QPointF>
 #include <QRectF>
@@ -15,7 +15,7 @@ namespace vx
 // left, y downward.
 struct Segment {
     QUuid id = QUuid::createUuid();
-    SegKind kind = SegKind::zoom;
+    SegmentKind kind = SegmentKind::zoom;
     double start = 0;
     double end = 0;
     // Zoom factor: 2 shows half the width and half the height.
@@ -35,7 +35,7 @@ struct Segment {
     int titleStyle = 0;
 
     // A new segment with the defaults, its title text in the interface language.
-    static Segment make(SegKind kind, double start, double end);
+    static Segment make(SegmentKind kind, double start, double end);
 
     // The short text the segment list and the timeline's blocks show: the zoom factor,
     // the speed, the blur style's name or the title's own text.

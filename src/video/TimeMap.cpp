@@ -26,9 +26,9 @@ TimeMap::TimeMap(const std::vector<Segment>& segments, double start, double end,
     std::vector<const Segment*> cuts;
     std::vector<const Segment*> speeds;
     for (const Segment& s : segments) {
-        if (s.kind == SegKind::cut)
+        if (s.kind == SegmentKind::cut)
             cuts.push_back(&s);
-        else if (s.kind == SegKind::speed)
+        else if (s.kind == SegmentKind::speed)
             speeds.push_back(&s);
     }
 

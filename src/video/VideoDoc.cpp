@@ -374,7 +374,7 @@ bool VideoDoc::showsRawFrame() const
     if (playing_)
         return false;
     const std::optional<Segment> s = selectedSegment();
-    return s && (s->kind == SegKind::zoom || s->kind == SegKind::blur);
+    return s && (s->kind == SegmentKind::zoom || s->kind == SegmentKind::blur);
 }
 
 std::optional<Segment> VideoDoc::selectedSegment() const

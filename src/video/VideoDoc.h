@@ -5,7 +5,7 @@
 #include "media/Backdrop.h"
 #include "video/ClickEvent.h"
 #include "video/ExportChoices.h"
-#include "video/FXState.h"
+#include "video/FrameRenderer.h"
 #include "video/MediaPlayer.h"
 #include "video/MusicSource.h"
 #include "video/Segment.h"
@@ -131,7 +131,7 @@ public:
     // The edit the frame renderer draws now.
     const VideoEdit& edit() const { return edit_; }
     // The preview's renderer, holding a copy of that edit; frame threads keep it alive.
-    const std::shared_ptr<FXState>& fx() const { return fx_; }
+    const std::shared_ptr<FrameRenderer>& fx() const { return fx_; }
 
     // Assigning the edit's fields; each one applies the edit.
     void assignStart(double seconds);
@@ -220,7 +220,8 @@ public:
     // segment before to the start of the one after.
     std::pair<double, double> freeSlot(std::optional<QUuid> leaveOut, int lane, double t) const;
     // Places a segment of `kind` at `t`, or selects the one of that kind already there.
-    std::optional<Segment> addSegment(SegKind kind, double t, std::optional<double> length = {});
+    std::optional<Segment> addSegment(
+        SegmentKind kind, double t, std::optional<double> length = {});
     void moveSegment(const QUuid& id, double start, double end);
     void setRect(const QRectF& rect);
     void setZoomScale(double scale);
@@ -255,7 +256,7 @@ private:
     std::unique_ptr<MediaPlayer> player_;
     MainQueue& queue_;
     VideoEdit edit_;
-    std::shared_ptr<FXState> fx_ = std::make_shared<FXState>();
+    std::shared_ptr<FrameRenderer> fx_ = std::make_shared<FrameRenderer>();
     double duration_ = 0;
     double start_ = 0;
     double end_ = 0;

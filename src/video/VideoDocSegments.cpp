@@ -72,7 +72,8 @@ std::pair<double, double> VideoDoc::freeSlot(
     return {lo, std::max(lo, hi)};
 }
 
-std::optional<Segment> VideoDoc::addSegment(SegKind kind, double t, std::optional<double> length)
+std::optional<Segment> VideoDoc::addSegment(
+    SegmentKind kind, double t, std::optional<double> length)
 {
     if (duration_ <= 0)
         return std::nullopt;
@@ -100,7 +101,7 @@ std::optional<Segment> VideoDoc::addSegment(SegKind kind, double t, std::optiona
         e = std::min(s + m, hi);
     }
     Segment segment = Segment::make(kind, s, e);
-    if (kind == SegKind::zoom) {
+    if (kind == SegmentKind::zoom) {
         // Zoom towards the click that probably made the user want one.
         for (const ClickEvent& click : clicks_) {
             if (s - 0.3 <= click.t && click.t <= e) {
@@ -274,13 +275,13 @@ void VideoDoc::autoZoomFromClicks(bool silent)
     }
 
     std::vector<Segment> list = segments_;
-    std::erase_if(list, [](const Segment& s) { return s.kind == SegKind::zoom; });
+    std::erase_if(list, [](const Segment& s) { return s.kind == SegmentKind::zoom; });
     assignSegments(list);
     int added = 0;
     for (const auto& cluster : clusters) {
         const double s = std::max(0.0, cluster.front().t - 0.5);
         const auto lastZoom = std::find_if(list.rbegin(), list.rend(),
-            [](const Segment& seg) { return seg.kind == SegKind::zoom; });
+            [](const Segment& seg) { return seg.kind == SegmentKind::zoom; });
         // Too close behind the previous zoom: zooming out and straight back in jolts.
         if (lastZoom != list.rend() && lastZoom->end + 0.3 > s)
             continue;
@@ -292,7 +293,7 @@ void VideoDoc::autoZoomFromClicks(bool silent)
             sumY += c.y;
         }
         const double n = double(cluster.size());
-        Segment zoom = Segment::make(SegKind::zoom, s, e);
+        Segment zoom = Segment::make(SegmentKind::zoom, s, e);
         zoom.scale = kAutoZoomScale;
         zoom.center = limitedCenter(QPointF(sumX / n, sumY / n), kAutoZoomScale);
         list.push_back(zoom);

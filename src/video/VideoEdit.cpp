@@ -8,7 +8,8 @@ namespace vx
 bool VideoEdit::needsCompositor() const
 {
     return backdrop.enabled || std::any_of(segments.begin(), segments.end(), [](const Segment& s) {
-        return s.kind == SegKind::zoom || s.kind == SegKind::blur || s.kind == SegKind::title;
+        return s.kind == SegmentKind::zoom || s.kind == SegmentKind::blur
+            || s.kind == SegmentKind::title;
     });
 }
 

@@ -5,7 +5,7 @@
 #include "core/WriteFailure.h"
 #include "media/GifExporter.h"
 #include "media/HevcCompressor.h"
-#include "video/FXState.h"
+#include "video/FrameRenderer.h"
 #include "video/VideoDoc.h"
 
 #include <QDir>
@@ -75,11 +75,11 @@ MovieExportSpec VideoExport::movieSpec(const VideoDoc& doc, ExportFormat format)
 
     VideoEdit edit{doc.segments(), doc.backdrop(), false};
     if (edit.needsCompositor()) {
-        auto fx = std::make_shared<FXState>();
+        auto fx = std::make_shared<FrameRenderer>();
         fx->setEdit(edit);
         spec.render
             = [fx, edit](const QImage& frame, double t) { return fx->render(frame, edit, t); };
-        spec.renders = [edit](double t) { return FXState::changesFrame(edit, t); };
+        spec.renders = [edit](double t) { return FrameRenderer::changesFrame(edit, t); };
     }
     return spec;
 }

@@ -47,7 +47,7 @@ public:
     // Waits for a running export and delivers its result now.
     void finish();
 
-    // The movie the document's edit makes in `format`, rendered by an FXState of its own.
+    // The movie the document's edit makes in `format`, rendered by an FrameRenderer of its own.
     static MovieExportSpec movieSpec(const VideoDoc& doc, ExportFormat format);
     // The whole export with its second phase, on the calling thread. The first phase
     // goes to a private temporary file when a second one follows; that file is removed

@@ -5,35 +5,35 @@
 namespace vx::SegmentLook
 {
 
-QColor kindColor(SegKind kind)
+QColor kindColor(SegmentKind kind)
 {
     switch (kind) {
-    case SegKind::zoom:
+    case SegmentKind::zoom:
         return Theme::systemPurple();
-    case SegKind::speed:
+    case SegmentKind::speed:
         return Theme::systemOrange();
-    case SegKind::cut:
+    case SegmentKind::cut:
         return Theme::systemRed();
-    case SegKind::blur:
+    case SegmentKind::blur:
         return QColor::fromRgbF(0.2f, 0.6f, 1.0f);
-    case SegKind::title:
+    case SegmentKind::title:
         return QColor::fromRgbF(0.2f, 0.75f, 0.4f);
     }
     return Theme::text();
 }
 
-QString kindSymbol(SegKind kind)
+QString kindSymbol(SegmentKind kind)
 {
     switch (kind) {
-    case SegKind::zoom:
+    case SegmentKind::zoom:
         return QStringLiteral("plus.magnifyingglass");
-    case SegKind::speed:
+    case SegmentKind::speed:
         return QStringLiteral("gauge.with.dots.needle.67percent");
-    case SegKind::cut:
+    case SegmentKind::cut:
         return QStringLiteral("scissors");
-    case SegKind::blur:
+    case SegmentKind::blur:
         return QStringLiteral("drop.halffull");
-    case SegKind::title:
+    case SegmentKind::title:
         return QStringLiteral("textformat");
     }
     return {};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "video/SegKind.h"
+#include "video/SegmentKind.h"
 
 #include <QColor>
 #include <QString>
@@ -13,8 +13,8 @@ namespace vx
 namespace SegmentLook
 {
 
-QColor kindColor(SegKind kind);
-QString kindSymbol(SegKind kind);
+QColor kindColor(SegmentKind kind);
+QString kindSymbol(SegmentKind kind);
 
 } // namespace SegmentLook
 

@@ -203,7 +203,7 @@ std::optional<QString> VEStage::zoomLabel() const
 {
     const double t = doc_.current();
     for (const Segment& s : doc_.segments()) {
-        if (s.kind == SegKind::zoom && s.start <= t && t <= s.end)
+        if (s.kind == SegmentKind::zoom && s.start <= t && t <= s.end)
             return QString::asprintf("%.1f", s.scale) + QChar(0x00D7);
     }
     return std::nullopt;
@@ -213,7 +213,7 @@ std::optional<QString> VEStage::speedLabel() const
 {
     const double t = doc_.current();
     for (const Segment& s : doc_.segments()) {
-        if (s.kind == SegKind::speed && s.start <= t && t <= s.end)
+        if (s.kind == SegmentKind::speed && s.start <= t && t <= s.end)
             return formatRate(s.rate * doc_.globalRate());
     }
     if (doc_.globalRate() != 1)
@@ -226,9 +226,9 @@ std::optional<QString> VEStage::hintLabel() const
     const std::optional<Segment> selected = doc_.selectedSegment();
     if (!selected || doc_.playing())
         return std::nullopt;
-    if (selected->kind == SegKind::zoom)
+    if (selected->kind == SegmentKind::zoom)
         return L("Bấm hoặc kéo để chọn chỗ phóng to");
-    if (selected->kind == SegKind::blur)
+    if (selected->kind == SegmentKind::blur)
         return L("Kéo để chọn vùng che");
     return std::nullopt;
 }
@@ -238,9 +238,9 @@ void VEStage::refresh()
     const std::optional<Segment> selected = doc_.selectedSegment();
     Layer layer = Layer::click;
     if (selected && !doc_.playing()) {
-        if (selected->kind == SegKind::zoom)
+        if (selected->kind == SegmentKind::zoom)
             layer = Layer::zoom;
-        else if (selected->kind == SegKind::blur)
+        else if (selected->kind == SegmentKind::blur)
             layer = Layer::blur;
     }
     // A blur overlay shown for another segment, or shown again, starts without a drag.

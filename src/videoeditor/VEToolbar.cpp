@@ -44,18 +44,18 @@ QWidget* divider(int height, int padding, QWidget* parent)
     return holder;
 }
 
-QChar kindLetter(SegKind kind)
+QChar kindLetter(SegmentKind kind)
 {
     switch (kind) {
-    case SegKind::zoom:
+    case SegmentKind::zoom:
         return u'Z';
-    case SegKind::speed:
+    case SegmentKind::speed:
         return u'S';
-    case SegKind::cut:
+    case SegmentKind::cut:
         return u'C';
-    case SegKind::blur:
+    case SegmentKind::blur:
         return u'B';
-    case SegKind::title:
+    case SegmentKind::title:
         return u'T';
     }
     return u'?';
@@ -81,7 +81,7 @@ protected:
 };
 } // namespace
 
-QString VEToolbar::addHelp(SegKind kind)
+QString VEToolbar::addHelp(SegmentKind kind)
 {
     return L(
         "Thêm %@ tại vị trí đang xem (%@)", displayName(kind).toLower(), QString(kindLetter(kind)));
@@ -137,8 +137,8 @@ VEToolbar::VEToolbar(VideoDoc& doc, Actions actions, QWidget* parent)
     connect(select_, &QAbstractButton::clicked, this, [this] { doc_.setSelectedID(std::nullopt); });
     centreRow->addWidget(select_);
     centreRow->addWidget(divider(16, 3, centre_));
-    for (SegKind kind :
-        {SegKind::cut, SegKind::zoom, SegKind::speed, SegKind::blur, SegKind::title}) {
+    for (SegmentKind kind : {SegmentKind::cut, SegmentKind::zoom, SegmentKind::speed,
+             SegmentKind::blur, SegmentKind::title}) {
         auto* button = new SymbolButton(SegmentLook::kindSymbol(kind), addHelp(kind),
             SymbolButton::editor(30, SegmentLook::kindColor(kind)), centre_);
         connect(button, &QAbstractButton::clicked, this,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "video/SegKind.h"
+#include "video/SegmentKind.h"
 
 #include <QWidget>
 #include <functional>
@@ -48,7 +48,7 @@ public:
     SymbolButton* undoButton() const { return undo_; }
     SymbolButton* redoButton() const { return redo_; }
     SymbolButton* selectButton() const { return select_; }
-    SymbolButton* addButton(SegKind kind) const { return add_.at(kind); }
+    SymbolButton* addButton(SegmentKind kind) const { return add_.at(kind); }
     SymbolButton* autoZoomButton() const { return autoZoom_; }
     SymbolButton* musicButton() const { return music_; }
     SymbolButton* backdropButton() const { return backdrop_; }
@@ -62,7 +62,7 @@ public:
     QLabel* fileNameLabel() const { return fileName_; }
 
     // The help text of an add button.
-    static QString addHelp(SegKind kind);
+    static QString addHelp(SegmentKind kind);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -83,7 +83,7 @@ private:
     SymbolButton* redo_;
     QLabel* fileName_;
     SymbolButton* select_;
-    std::map<SegKind, SymbolButton*> add_;
+    std::map<SegmentKind, SymbolButton*> add_;
     SymbolButton* autoZoom_;
     SymbolButton* music_;
     SymbolButton* backdrop_;

@@ -104,18 +104,18 @@ void demo(VideoDoc& doc, const Save& save, const QString& argument)
     const QStringList p = parts(argument);
     doc.assignSegments({});
 
-    doc.addSegment(SegKind::zoom, 0.1 * d, 0.3 * d);
+    doc.addSegment(SegmentKind::zoom, 0.1 * d, 0.3 * d);
     doc.setZoomScale(2);
     doc.setZoomCenter(QPointF(0.3, 0.3));
-    doc.addSegment(SegKind::blur, 0.05 * d, 0.9 * d);
+    doc.addSegment(SegmentKind::blur, 0.05 * d, 0.9 * d);
     const QRectF area = QRectF(0.6, 0.1, 0.3, 0.15).intersected(QRectF(0, 0, 1, 1));
     if (!area.isEmpty())
         doc.setRect(area);
-    doc.addSegment(SegKind::title, 0.05 * d, 0.9 * d);
+    doc.addSegment(SegmentKind::title, 0.05 * d, 0.9 * d);
     doc.setDemoTitle();
-    doc.addSegment(SegKind::speed, 0.5 * d, 0.2 * d);
+    doc.addSegment(SegmentKind::speed, 0.5 * d, 0.2 * d);
     doc.setDemoRate();
-    doc.addSegment(SegKind::cut, 0.8 * d, 0.1 * d);
+    doc.addSegment(SegmentKind::cut, 0.8 * d, 0.1 * d);
     Backdrop backdrop = doc.backdrop();
     backdrop.enabled = true;
     doc.setBackdrop(backdrop);
@@ -149,7 +149,7 @@ void zoom(VideoDoc& doc, const QString& argument)
             n.push_back(*value);
     if (n.size() < 4)
         return;
-    doc.addSegment(SegKind::zoom, n[0]);
+    doc.addSegment(SegmentKind::zoom, n[0]);
     doc.setZoomScale(n[1]);
     doc.setZoomCenter(QPointF(n[2], n[3]));
     if (n.size() == 4) {

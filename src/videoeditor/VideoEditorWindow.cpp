@@ -240,9 +240,9 @@ bool VideoEditorWindow::handleKey(QKeyEvent* event)
     default:
         break;
     }
-    const std::pair<int, SegKind> letters[]
-        = {{Qt::Key_Z, SegKind::zoom}, {Qt::Key_S, SegKind::speed}, {Qt::Key_C, SegKind::cut},
-            {Qt::Key_B, SegKind::blur}, {Qt::Key_T, SegKind::title}};
+    const std::pair<int, SegmentKind> letters[] = {{Qt::Key_Z, SegmentKind::zoom},
+        {Qt::Key_S, SegmentKind::speed}, {Qt::Key_C, SegmentKind::cut},
+        {Qt::Key_B, SegmentKind::blur}, {Qt::Key_T, SegmentKind::title}};
     for (const auto& [key, kind] : letters) {
         if (event->key() == key) {
             doc.addSegment(kind, doc.current());

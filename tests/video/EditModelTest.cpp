@@ -1,7 +1,7 @@
 #include "video/ClickEvent.h"
 #include "video/ExportChoices.h"
-#include "video/SegKind.h"
 #include "video/Segment.h"
+#include "video/SegmentKind.h"
 #include "video/TimeTexts.h"
 #include "video/VideoEdit.h"
 
@@ -15,8 +15,8 @@ using namespace vx;
 
 TEST(EditModel, RawTextsRoundTripAndAreCaseSensitive)
 {
-    for (SegKind kind : kAllSegKinds)
-        EXPECT_EQ(segKindFromRaw(rawValue(kind)), kind);
+    for (SegmentKind kind : kAllSegmentKinds)
+        EXPECT_EQ(segmentKindFromRaw(rawValue(kind)), kind);
     for (ExportFormat f : kAllExportFormats)
         EXPECT_EQ(exportFormatFromRaw(rawValue(f)), f);
     for (ExportSize s : kAllExportSizes)
@@ -24,9 +24,9 @@ TEST(EditModel, RawTextsRoundTripAndAreCaseSensitive)
     for (ExportQuality q : kAllExportQualities)
         EXPECT_EQ(exportQualityFromRaw(rawValue(q)), q);
     EXPECT_EQ(rawValue(ExportSize::p1080), "p1080");
-    EXPECT_EQ(rawValue(SegKind::title), "title");
-    EXPECT_FALSE(segKindFromRaw("Zoom"));
-    EXPECT_FALSE(segKindFromRaw(""));
+    EXPECT_EQ(rawValue(SegmentKind::title), "title");
+    EXPECT_FALSE(segmentKindFromRaw("Zoom"));
+    EXPECT_FALSE(segmentKindFromRaw(""));
     EXPECT_FALSE(exportFormatFromRaw("MP4"));
     EXPECT_FALSE(exportSizeFromRaw("1080"));
     EXPECT_FALSE(exportQualityFromRaw("smaller"));
@@ -49,7 +49,7 @@ TEST(EditModel, ClickEventJsonIsStrict)
 
 TEST(EditModel, SegmentEqualityIsExactOnEveryField)
 {
-    const Segment a = Segment::make(SegKind::blur, 1, 2);
+    const Segment a = Segment::make(SegmentKind::blur, 1, 2);
     Segment b = a;
     EXPECT_EQ(a, b);
     // Qt's own comparison would call these equal.
@@ -61,15 +61,16 @@ TEST(EditModel, SegmentEqualityIsExactOnEveryField)
     b = a;
     b.titleStyle = 1;
     EXPECT_FALSE(a == b);
-    EXPECT_FALSE(a == Segment::make(SegKind::blur, 1, 2)); // a fresh id
+    EXPECT_FALSE(a == Segment::make(SegmentKind::blur, 1, 2)); // a fresh id
 }
 
 TEST(EditModel, CompositorIsNeededForPictureEditsOnly)
 {
     VideoEdit edit;
-    edit.segments = {Segment::make(SegKind::cut, 0, 1), Segment::make(SegKind::speed, 2, 3)};
+    edit.segments
+        = {Segment::make(SegmentKind::cut, 0, 1), Segment::make(SegmentKind::speed, 2, 3)};
     EXPECT_FALSE(edit.needsCompositor());
-    for (SegKind kind : {SegKind::zoom, SegKind::blur, SegKind::title}) {
+    for (SegmentKind kind : {SegmentKind::zoom, SegmentKind::blur, SegmentKind::title}) {
         VideoEdit with = edit;
         with.segments.push_back(Segment::make(kind, 4, 5));
         EXPECT_TRUE(with.needsCompositor()) << rawValue(kind).toStdString();

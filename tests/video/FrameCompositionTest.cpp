@@ -1,4 +1,4 @@
-#include "video/FXState.h"
+#include "video/FrameRenderer.h"
 #include "video/TitleImage.h"
 
 #include <QPainter>
@@ -30,7 +30,7 @@ Backdrop backdrop(int preset, double padding, double radius, bool shadow)
 Segment title(QString text, double start, double end, int pos = 2)
 {
     Segment s;
-    s.kind = SegKind::title;
+    s.kind = SegmentKind::title;
     s.start = start;
     s.end = end;
     s.text = std::move(text);
@@ -42,7 +42,7 @@ Segment title(QString text, double start, double end, int pos = 2)
 Segment darkBox(QRectF rect)
 {
     Segment s;
-    s.kind = SegKind::blur;
+    s.kind = SegmentKind::blur;
     s.end = 1;
     s.rect = rect;
     s.blurStyle = 2;
@@ -78,7 +78,7 @@ const QRgb kNearBlack = qRgb(13, 13, 15);
 
 TEST(FrameCompositionTest, PaddingShrinksTheFrameIntoTheMiddle)
 {
-    FXState fx;
+    FrameRenderer fx;
     // pad = 40 on a 400 × 200 frame: canvas 480 × 280, k = 5/7, the frame 285.7 × 142.9
     // at (57.1, 28.6).
     const QImage out
@@ -96,7 +96,7 @@ TEST(FrameCompositionTest, PaddingShrinksTheFrameIntoTheMiddle)
 
 TEST(FrameCompositionTest, WithoutPaddingOnlyTheRoundedCornersShowTheBackground)
 {
-    FXState fx;
+    FrameRenderer fx;
     // radius 0.05 of the 200-pixel side: 10-pixel corners.
     const QImage out
         = fx.render(flat(400, 200, Qt::white), {{}, backdrop(7, 0, 0.05, false), false}, 0);
@@ -113,7 +113,7 @@ TEST(FrameCompositionTest, WithoutPaddingOnlyTheRoundedCornersShowTheBackground)
 
 TEST(FrameCompositionTest, UnknownPresetDrawsTheDefaultGradientTopLeftToBottomRight)
 {
-    FXState fx;
+    FrameRenderer fx;
     const QImage out
         = fx.render(flat(400, 200, Qt::white), {{}, backdrop(99, 0.1, 0, false), false}, 0);
     const auto near = [](QRgb p, double r, double g, double b) {
@@ -126,7 +126,7 @@ TEST(FrameCompositionTest, UnknownPresetDrawsTheDefaultGradientTopLeftToBottomRi
 
 TEST(FrameCompositionTest, TheAspectSettingIsNotUsedForVideo)
 {
-    FXState fx;
+    FrameRenderer fx;
     Backdrop square = backdrop(2, 0.1, 0.03, true);
     square.aspect = 2;
     const QImage frame = flat(400, 200, Qt::white);
@@ -136,7 +136,7 @@ TEST(FrameCompositionTest, TheAspectSettingIsNotUsedForVideo)
 
 TEST(FrameCompositionTest, TheShadowFallsBelowTheFrame)
 {
-    FXState fx;
+    FrameRenderer fx;
     const QImage frame = flat(400, 200, Qt::white);
     const QImage lit = fx.render(frame, {{}, backdrop(6, 0.1, 0, false), false}, 0);
     const QImage shaded = fx.render(frame, {{}, backdrop(6, 0.1, 0, true), false}, 0);
@@ -150,7 +150,7 @@ TEST(FrameCompositionTest, TheShadowFallsBelowTheFrame)
 
 TEST(FrameCompositionTest, ThePicturePresetBlursTheFrameAsItArrived)
 {
-    FXState fx;
+    FrameRenderer fx;
     const Segment box = darkBox({0, 0, 1, 1});
     // Preset 8 blurs the picture behind it: green from the untouched frame, while the
     // frame itself is covered by the dark box.
@@ -166,11 +166,11 @@ TEST(FrameCompositionTest, AZoomedFrameSitsOnTheBackdrop)
     QImage frame = flat(400, 200, Qt::blue);
     QPainter(&frame).fillRect(0, 0, 200, 100, Qt::red);
     Segment zoom;
-    zoom.kind = SegKind::zoom;
+    zoom.kind = SegmentKind::zoom;
     zoom.start = 0;
     zoom.end = 3;
     zoom.center = {0, 0};
-    FXState fx;
+    FrameRenderer fx;
     const QImage out = fx.render(frame, {{zoom}, backdrop(7, 0.1, 0, false), false}, 1.5);
     EXPECT_EQ(out.pixel(60, 31), qRgb(255, 0, 0));
     EXPECT_EQ(out.pixel(340, 169), qRgb(255, 0, 0));
@@ -179,7 +179,7 @@ TEST(FrameCompositionTest, AZoomedFrameSitsOnTheBackdrop)
 
 TEST(FrameCompositionTest, TitlesFadeAndRiseInAndSinkOut)
 {
-    FXState fx;
+    FrameRenderer fx;
     const QImage black = flat(800, 1000, Qt::black);
     const auto at = [&](double t, double end = 4) {
         Segment s = title(QStringLiteral("Hello"), 1, end);
@@ -201,7 +201,7 @@ TEST(FrameCompositionTest, TitlesFadeAndRiseInAndSinkOut)
 
 TEST(FrameCompositionTest, TitlesSitAtTheTopMiddleOrBottom)
 {
-    FXState fx;
+    FrameRenderer fx;
     const QImage frame = flat(800, 1000, Qt::black);
     const auto box = [&](int pos) {
         return changeBetween(
@@ -272,7 +272,7 @@ TEST(FrameCompositionTest, TheTitleCacheStartsAgainPastFortyOne)
     sized.titleStyle = 2;
     EXPECT_EQ(titleKey(sized, {640, 360}), QStringLiteral("a|0.75|2|640.0x360.0"));
 
-    FXState fx;
+    FrameRenderer fx;
     const QImage frame = flat(160, 90, Qt::black);
     for (int i = 1; i <= 42; ++i) {
         const Segment s = title(QString::number(i), 0, 2);
@@ -286,7 +286,7 @@ TEST(FrameCompositionTest, TheTitleCacheStartsAgainPastFortyOne)
 
 TEST(FrameCompositionTest, ThePreviewDrawsTheCurrentEditAtTheStageSize)
 {
-    FXState fx;
+    FrameRenderer fx;
     const Segment box = darkBox({0, 0, 1, 0.5});
     fx.setEdit({{box}, {}, false});
     const QImage out = fx.renderPreview(flat(1920, 1080, Qt::white), 0.5, {480, 300});

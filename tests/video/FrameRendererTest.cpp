@@ -1,5 +1,6 @@
+#include "video/FrameRenderer.h"
+
 #include "VideoDocFixture.h"
-#include "video/FXState.h"
 #include "video/FrameEffects.h"
 
 #include <QPainter>
@@ -36,7 +37,7 @@ QImage quadrants(int w, int h)
     return image;
 }
 
-Segment segment(SegKind kind, double start, double end)
+Segment segment(SegmentKind kind, double start, double end)
 {
     Segment s;
     s.kind = kind;
@@ -47,7 +48,7 @@ Segment segment(SegKind kind, double start, double end)
 
 Segment blurSegment(QRectF rect, int style, double start = 0, double end = 10)
 {
-    Segment s = segment(SegKind::blur, start, end);
+    Segment s = segment(SegmentKind::blur, start, end);
     s.rect = rect;
     s.blurStyle = style;
     return s;
@@ -96,7 +97,8 @@ TEST(FrameRendererTest, ZoomEasesInHoldsAndEasesOut)
         {2, 2, 2, 1}, // a zoom of no length never zooms (no 0 / 0)
     };
     for (const Case& c : cases) {
-        const FXState::Zoom z = FXState::zoom({segment(SegKind::zoom, c.start, c.end)}, c.t);
+        const FrameRenderer::Zoom z
+            = FrameRenderer::zoom({segment(SegmentKind::zoom, c.start, c.end)}, c.t);
         EXPECT_NEAR(z.factor, c.factor, 1e-9) << c.start << "-" << c.end << " at " << c.t;
         EXPECT_TRUE(std::isfinite(z.focus.x()) && std::isfinite(z.focus.y()));
     }
@@ -104,21 +106,22 @@ TEST(FrameRendererTest, ZoomEasesInHoldsAndEasesOut)
 
 TEST(FrameRendererTest, ZoomFocusStaysInsideTheFrameAndTheFirstZoomWins)
 {
-    Segment corner = segment(SegKind::zoom, 0, 4);
+    Segment corner = segment(SegmentKind::zoom, 0, 4);
     corner.center = {0, 1};
-    Segment later = segment(SegKind::zoom, 0, 4);
+    Segment later = segment(SegmentKind::zoom, 0, 4);
     later.scale = 4;
-    const FXState::Zoom z = FXState::zoom({segment(SegKind::blur, 0, 4), corner, later}, 2);
+    const FrameRenderer::Zoom z
+        = FrameRenderer::zoom({segment(SegmentKind::blur, 0, 4), corner, later}, 2);
     EXPECT_DOUBLE_EQ(z.factor, 2);
     EXPECT_DOUBLE_EQ(z.focus.x(), 0.25);
     EXPECT_DOUBLE_EQ(z.focus.y(), 0.75);
-    EXPECT_DOUBLE_EQ(FXState::zoom({later, corner}, 2).factor, 4);
+    EXPECT_DOUBLE_EQ(FrameRenderer::zoom({later, corner}, 2).factor, 4);
 }
 
 TEST(FrameRendererTest, FullZoomOnTheTopLeftShowsTheTopLeftQuarter)
 {
-    FXState fx;
-    Segment zoom = segment(SegKind::zoom, 0, 3);
+    FrameRenderer fx;
+    Segment zoom = segment(SegmentKind::zoom, 0, 3);
     zoom.center = {0, 0};
     const QImage source = quadrants(320, 180);
     const QImage out = fx.render(source, {{zoom}, {}, false}, 1.5);
@@ -147,7 +150,7 @@ TEST(FrameRendererTest, BlurAreasChangeOnlyTheirPixels)
     // x 0.1…0.4 → 48…192, y 0.2…0.5 → 54…135, counted from the top.
     const QRectF rect(0.1, 0.2, 0.3, 0.3);
     for (int style : {0, 1, 2, 9}) {
-        FXState fx;
+        FrameRenderer fx;
         const QImage out = fx.render(source, {{blurSegment(rect, style)}, {}, false}, 5);
         EXPECT_EQ(changedBox(source, out), QRect(48, 54, 144, 81)) << "style " << style;
     }
@@ -157,7 +160,7 @@ TEST(FrameRendererTest, EachStyleFillsItsAreaItsOwnWay)
 {
     const QImage source = noise(480, 270);
     const QRectF rect(0.1, 0.2, 0.3, 0.3);
-    FXState fx;
+    FrameRenderer fx;
 
     const QImage box = fx.render(source, {{blurSegment(rect, 2)}, {}, false}, 5);
     const QRgb dark = QColor::fromRgbF(0.06f, 0.06f, 0.07f).rgb();
@@ -186,7 +189,7 @@ TEST(FrameRendererTest, EachStyleFillsItsAreaItsOwnWay)
 TEST(FrameRendererTest, AnAreaAtTheTopOfTheSourceIsAtTheTopOfTheFrame)
 {
     const QImage source = noise(200, 100);
-    FXState fx;
+    FrameRenderer fx;
     const QImage out = fx.render(source, {{blurSegment({0, 0, 1, 0.2}, 2)}, {}, false}, 1);
     const std::vector<int> rows = changedRows(source, out);
     ASSERT_EQ(rows.size(), 20u);
@@ -209,7 +212,7 @@ TEST(FrameRendererTest, AreasOutsideTheFrameAreClippedOrSkipped)
         {{0.995, 0.5, 0.3, 0.2}, QRect()}, // 1 pixel wide once clipped
         {{0.3, 0.5, 0, 0.2}, QRect()}, // no width
     };
-    FXState fx;
+    FrameRenderer fx;
     for (const Case& c : cases) {
         const QImage out = fx.render(source, {{blurSegment(c.rect, 2)}, {}, false}, 1);
         EXPECT_EQ(changedBox(source, out), c.changed) << c.rect.x() << "," << c.rect.y();
@@ -219,7 +222,7 @@ TEST(FrameRendererTest, AreasOutsideTheFrameAreClippedOrSkipped)
 TEST(FrameRendererTest, BlurIsActiveFromItsStartToItsEndInclusive)
 {
     const QImage source = noise(200, 100);
-    FXState fx;
+    FrameRenderer fx;
     const Segment s = blurSegment({0.2, 0.2, 0.3, 0.3}, 2, 1, 2);
     for (double t : {1.0, 1.5, 2.0})
         EXPECT_NE(fx.render(source, {{s}, {}, false}, t), source) << t;
@@ -230,7 +233,7 @@ TEST(FrameRendererTest, BlurIsActiveFromItsStartToItsEndInclusive)
 TEST(FrameRendererTest, LaterAreasWorkOnWhatEarlierOnesLeft)
 {
     const QImage source = noise(480, 270);
-    FXState fx;
+    FrameRenderer fx;
     const Segment soft = blurSegment({0.1, 0.1, 0.4, 0.4}, 1);
     const Segment cells = blurSegment({0.3, 0.3, 0.4, 0.4}, 0);
     const QImage both = fx.render(source, {{soft, cells}, {}, false}, 1);
@@ -244,9 +247,9 @@ TEST(FrameRendererTest, LaterAreasWorkOnWhatEarlierOnesLeft)
 TEST(FrameRendererTest, RawSkipsTheZoomButKeepsTheAreas)
 {
     const QImage source = quadrants(320, 180);
-    Segment zoom = segment(SegKind::zoom, 0, 3);
+    Segment zoom = segment(SegmentKind::zoom, 0, 3);
     zoom.center = {0, 0};
-    FXState fx;
+    FrameRenderer fx;
     const QImage out
         = fx.render(source, {{zoom, blurSegment({0.75, 0.75, 0.25, 0.25}, 2)}, {}, true}, 1.5);
     EXPECT_EQ(out.pixel(10, 10), QColor(Qt::red).rgb());
@@ -256,7 +259,7 @@ TEST(FrameRendererTest, RawSkipsTheZoomButKeepsTheAreas)
 
 TEST_F(VideoDocTest, ThePreviewRendererGetsEveryEdit)
 {
-    add(SegKind::blur, 1, 2);
+    add(SegmentKind::blur, 1, 2);
     EXPECT_EQ(doc->fx()->edit().segments, doc->segments());
     vx::Backdrop on;
     on.enabled = true;
@@ -269,11 +272,11 @@ TEST_F(VideoDocTest, ThePreviewRendererGetsEveryEdit)
 TEST(FrameRendererTest, ChangesFrameAnswersForEveryEffect)
 {
     const QImage source = noise(160, 90);
-    Segment zoom = segment(SegKind::zoom, 1, 3);
+    Segment zoom = segment(SegmentKind::zoom, 1, 3);
     zoom.scale = 2;
-    Segment title = segment(SegKind::title, 1, 2);
+    Segment title = segment(SegmentKind::title, 1, 2);
     title.text = QStringLiteral("Hi");
-    Segment untitled = segment(SegKind::title, 1, 2);
+    Segment untitled = segment(SegmentKind::title, 1, 2);
     Backdrop backdrop;
     backdrop.enabled = true;
     const struct {
@@ -291,13 +294,14 @@ TEST(FrameRendererTest, ChangesFrameAnswersForEveryEffect)
         {{{title}, {}, false}, 1.5, true},
         {{{title}, {}, false}, 0.5, false},
         {{{untitled}, {}, false}, 1.5, false},
-        {{{segment(SegKind::cut, 0, 5), segment(SegKind::speed, 0, 5)}, {}, false}, 1, false},
+        {{{segment(SegmentKind::cut, 0, 5), segment(SegmentKind::speed, 0, 5)}, {}, false}, 1,
+            false},
         {{{}, backdrop, false}, 4.0, true},
     };
     for (const auto& c : cases) {
-        FXState fx;
+        FrameRenderer fx;
         const bool rendered = fx.render(source, c.edit, c.t) != source;
-        EXPECT_EQ(FXState::changesFrame(c.edit, c.t), c.changes) << c.t;
+        EXPECT_EQ(FrameRenderer::changesFrame(c.edit, c.t), c.changes) << c.t;
         EXPECT_EQ(rendered, c.changes) << c.t;
     }
 }

@@ -1,4 +1,4 @@
-#include "video/FXState.h"
+#include "video/FrameRenderer.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -25,23 +25,23 @@ QImage picture()
 // Every effect at once, with times where zooms ease, titles fade and areas come and go.
 VideoEdit busyEdit(int preset)
 {
-    const auto make = [](SegKind kind, double start, double end) {
+    const auto make = [](SegmentKind kind, double start, double end) {
         Segment s;
         s.kind = kind;
         s.start = start;
         s.end = end;
         return s;
     };
-    Segment zoom = make(SegKind::zoom, 0.2, 3.2);
+    Segment zoom = make(SegmentKind::zoom, 0.2, 3.2);
     zoom.center = {0.7, 0.3};
-    Segment cells = make(SegKind::blur, 0.5, 3.5);
+    Segment cells = make(SegmentKind::blur, 0.5, 3.5);
     cells.rect = {0.1, 0.1, 0.4, 0.3};
-    Segment soft = make(SegKind::blur, 1, 2.5);
+    Segment soft = make(SegmentKind::blur, 1, 2.5);
     soft.rect = {0.3, 0.2, 0.4, 0.5};
     soft.blurStyle = 1;
-    Segment low = make(SegKind::title, 0, 4);
+    Segment low = make(SegmentKind::title, 0, 4);
     low.text = QStringLiteral("Bản ghi màn hình");
-    Segment high = make(SegKind::title, 1, 3);
+    Segment high = make(SegmentKind::title, 1, 3);
     high.text = QStringLiteral("Bước 2");
     high.titlePos = 0;
     high.titleStyle = 3;
@@ -62,14 +62,14 @@ TEST(FrameRendererThreadsTest, FourThreadsDrawWhatOneThreadDraws)
 
     for (int preset : {1, 8}) {
         const VideoEdit edit = busyEdit(preset);
-        FXState alone;
+        FrameRenderer alone;
         std::vector<QImage> expected;
         for (double t : times)
             expected.push_back(alone.render(frame, edit, t));
 
         // One renderer shared by all four, its caches empty at first so that the threads
         // also race to fill them.
-        FXState shared;
+        FrameRenderer shared;
         std::vector<QImage> got(times.size());
         std::vector<std::thread> threads;
         for (size_t k = 0; k < 4; ++k)

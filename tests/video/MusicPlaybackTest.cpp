@@ -87,7 +87,7 @@ TEST_F(Music, StartsAtTheOutputTimeLoopedAndFollowsSeeks)
     doc->setMusic(musicPath());
     settle();
     // A cut before the playhead: 5.5 s of source is 4.5 s of output, 0.5 s into the loop.
-    Segment cut = Segment::make(SegKind::cut, 1, 2);
+    Segment cut = Segment::make(SegmentKind::cut, 1, 2);
     doc->assignSegments({cut});
     doc->seek(5.5);
     doc->togglePlay();

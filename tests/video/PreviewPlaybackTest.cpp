@@ -47,7 +47,7 @@ protected:
         QObject::connect(player, &MediaPlayer::ticked, [this](double t) { ticks.push_back(t); });
     }
 
-    void cut(SegKind kind, double start, double end, double rate = 1)
+    void cut(SegmentKind kind, double start, double end, double rate = 1)
     {
         Segment s = Segment::make(kind, start, end);
         s.rate = rate;
@@ -101,7 +101,7 @@ TEST_F(Preview, PlaysThroughTheFramesInStepWithTheClock)
 
 TEST_F(Preview, APieceAtTwiceTheSpeedPlaysTwiceAsFast)
 {
-    cut(SegKind::speed, 2, 6, 2);
+    cut(SegmentKind::speed, 2, 6, 2);
     doc->seek(2.0);
     doc->togglePlay();
     EXPECT_DOUBLE_EQ(player->rate(), 2);
@@ -116,7 +116,7 @@ TEST_F(Preview, APieceAtTwiceTheSpeedPlaysTwiceAsFast)
 
 TEST_F(Preview, PlaybackJumpsOverACut)
 {
-    cut(SegKind::cut, 1, 3);
+    cut(SegmentKind::cut, 1, 3);
     doc->seek(0.5);
     doc->togglePlay();
     run(700);
@@ -142,7 +142,7 @@ TEST_F(Preview, ReachingTheEndPausesAndParksAtTheLastPiece)
 
 TEST_F(Preview, AtThirtyTwoTimesTheSpeedPicturesAreDroppedNotQueued)
 {
-    cut(SegKind::speed, 0, 8, 32);
+    cut(SegmentKind::speed, 0, 8, 32);
     doc->togglePlay();
     run(200); // 6.4 s of source, 192 frames
     EXPECT_NEAR(doc->current(), 6.4, 0.1);

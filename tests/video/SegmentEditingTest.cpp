@@ -55,10 +55,10 @@ TEST_F(SegmentEditing, SetHereUsesThePlayheadAndSaysWhere)
 
 TEST_F(SegmentEditing, FreeRoomIsBoundedByItsOwnLaneOnly)
 {
-    add(SegKind::zoom, 0, 2);
-    const Segment middle = add(SegKind::zoom, 3, 5);
-    add(SegKind::zoom, 6, 8);
-    add(SegKind::title, 2, 9);
+    add(SegmentKind::zoom, 0, 2);
+    const Segment middle = add(SegmentKind::zoom, 3, 5);
+    add(SegmentKind::zoom, 6, 8);
+    add(SegmentKind::title, 2, 9);
     using Room = std::pair<double, double>;
     EXPECT_EQ(doc->freeSlot(std::nullopt, 0, 2.5), Room(2, 3));
     // A segment strictly around the time does not limit the room.
@@ -74,7 +74,7 @@ TEST_F(SegmentEditing, AddingPlacesSelectsAndExplains)
 {
     doc->seek(6);
     player->play(1);
-    const auto zoom = doc->addSegment(SegKind::zoom, 5);
+    const auto zoom = doc->addSegment(SegmentKind::zoom, 5);
     ASSERT_TRUE(zoom);
     EXPECT_DOUBLE_EQ(zoom->start, 5);
     EXPECT_DOUBLE_EQ(zoom->end, 7.5);
@@ -83,83 +83,83 @@ TEST_F(SegmentEditing, AddingPlacesSelectsAndExplains)
     EXPECT_EQ(doc->selectedID(), zoom->id);
     EXPECT_FALSE(player->playing);
     EXPECT_DOUBLE_EQ(doc->current(), 6); // already inside the new segment
-    EXPECT_EQ(toast(), addedMessage(SegKind::zoom));
+    EXPECT_EQ(toast(), addedMessage(SegmentKind::zoom));
     EXPECT_TRUE(doc->edit().raw); // a selected zoom is placed on the plain frame
 
     // Added before the zoom: the list stays ordered by start.
-    const auto title = doc->addSegment(SegKind::title, 1);
+    const auto title = doc->addSegment(SegmentKind::title, 1);
     ASSERT_TRUE(title);
     EXPECT_EQ(doc->segments().front().id, title->id);
     EXPECT_DOUBLE_EQ(doc->current(), 4); // pulled back inside it
 
     // Same kind under the time: selected, nothing added, nothing said.
     doc->showToast("before");
-    const auto again = doc->addSegment(SegKind::zoom, 6);
+    const auto again = doc->addSegment(SegmentKind::zoom, 6);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->id, zoom->id);
     EXPECT_EQ(doc->segments().size(), 2u);
     EXPECT_EQ(toast(), "before");
 
     // Other lanes overlap freely.
-    EXPECT_TRUE(doc->addSegment(SegKind::blur, 6));
+    EXPECT_TRUE(doc->addSegment(SegmentKind::blur, 6));
 }
 
 TEST_F(SegmentEditing, AddingIsRefusedWithoutRoomOrOnAnotherKind)
 {
-    EXPECT_TRUE(doc->addSegment(SegKind::speed, 2));
-    EXPECT_FALSE(doc->addSegment(SegKind::cut, 3));
-    EXPECT_EQ(toast(), L("Đã có đoạn %@ ở đây", displayName(SegKind::speed).toLower()));
+    EXPECT_TRUE(doc->addSegment(SegmentKind::speed, 2));
+    EXPECT_FALSE(doc->addSegment(SegmentKind::cut, 3));
+    EXPECT_EQ(toast(), L("Đã có đoạn %@ ở đây", displayName(SegmentKind::speed).toLower()));
 
-    add(SegKind::zoom, 0, 4);
-    add(SegKind::zoom, 4.3, 8);
+    add(SegmentKind::zoom, 0, 4);
+    add(SegmentKind::zoom, 4.3, 8);
     const std::size_t before = doc->segments().size();
-    EXPECT_FALSE(doc->addSegment(SegKind::zoom, 4.1));
+    EXPECT_FALSE(doc->addSegment(SegmentKind::zoom, 4.1));
     EXPECT_EQ(toast(), L("Không đủ chỗ trống để thêm ở đây"));
     EXPECT_EQ(doc->segments().size(), before);
-    EXPECT_TRUE(doc->addSegment(SegKind::title, 4.1));
+    EXPECT_TRUE(doc->addSegment(SegmentKind::title, 4.1));
 }
 
 TEST_F(SegmentEditing, NewSegmentsFitTheirRoom)
 {
     struct {
-        SegKind kind;
+        SegmentKind kind;
         double at;
         double expectedStart;
         double expectedEnd;
     } const cases[] = {
-        {SegKind::cut, 9.9, 9.8, 10}, // squeezed at the end, keeps its minimum
-        {SegKind::zoom, 9.9, 9.5, 10},
-        {SegKind::speed, 1.0, 1.0, 2.0}, // cut short by the neighbour at 2
-        {SegKind::title, 0.0, 0.0, 3.0},
+        {SegmentKind::cut, 9.9, 9.8, 10}, // squeezed at the end, keeps its minimum
+        {SegmentKind::zoom, 9.9, 9.5, 10},
+        {SegmentKind::speed, 1.0, 1.0, 2.0}, // cut short by the neighbour at 2
+        {SegmentKind::title, 0.0, 0.0, 3.0},
     };
     for (const auto& c : cases) {
         doc->assignSegments({});
-        add(SegKind::cut, 2.0, 2.5);
+        add(SegmentKind::cut, 2.0, 2.5);
         const auto added = doc->addSegment(c.kind, c.at);
         ASSERT_TRUE(added) << rawValue(c.kind).toStdString();
         EXPECT_NEAR(added->start, c.expectedStart, 1e-9) << rawValue(c.kind).toStdString();
         EXPECT_NEAR(added->end, c.expectedEnd, 1e-9) << rawValue(c.kind).toStdString();
     }
     doc->setDuration(0);
-    EXPECT_FALSE(doc->addSegment(SegKind::title, 1));
+    EXPECT_FALSE(doc->addSegment(SegmentKind::title, 1));
 }
 
 TEST_F(SegmentEditing, ZoomAimsAtANearbyClick)
 {
     doc->setClicks({{1.0, 0.1, 0.1}, {2.8, 0.9, 0.1}, {3.2, 0.4, 0.4}});
-    const auto zoom = doc->addSegment(SegKind::zoom, 3.0);
+    const auto zoom = doc->addSegment(SegmentKind::zoom, 3.0);
     ASSERT_TRUE(zoom);
     EXPECT_EQ(zoom->center, QPointF(0.75, 0.25));
-    const auto plain = doc->addSegment(SegKind::zoom, 7.0);
+    const auto plain = doc->addSegment(SegmentKind::zoom, 7.0);
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->center, QPointF(0.5, 0.5));
 }
 
 TEST_F(SegmentEditing, MovingStopsAtNeighboursAndResizingKeepsTheMinimum)
 {
-    const Segment left = add(SegKind::zoom, 1, 3);
-    const Segment right = add(SegKind::zoom, 5, 7);
-    const Segment cut = add(SegKind::cut, 2, 4);
+    const Segment left = add(SegmentKind::zoom, 1, 3);
+    const Segment right = add(SegmentKind::zoom, 5, 7);
+    const Segment cut = add(SegmentKind::cut, 2, 4);
     auto bounds = [&](const QUuid& id) {
         for (const Segment& s : doc->segments())
             if (s.id == id)
@@ -195,11 +195,11 @@ TEST_F(SegmentEditing, MovingStopsAtNeighboursAndResizingKeepsTheMinimum)
 
 TEST_F(SegmentEditing, SettersChangeTheSelectedSegmentWithinLimits)
 {
-    const Segment other = add(SegKind::blur, 0, 1);
+    const Segment other = add(SegmentKind::blur, 0, 1);
     doc->setRate(3); // nothing selected: nothing happens
     EXPECT_EQ(doc->segments().front(), other);
 
-    const auto zoom = doc->addSegment(SegKind::zoom, 5);
+    const auto zoom = doc->addSegment(SegmentKind::zoom, 5);
     ASSERT_TRUE(zoom);
     doc->setZoomCenter({0.0, 1.0});
     EXPECT_EQ(doc->selectedSegment()->center, QPointF(0.25, 0.75));
@@ -276,14 +276,14 @@ TEST_F(SegmentEditing, ZoomsFromClickBursts)
 
 TEST_F(SegmentEditing, AutoZoomReplacesEveryZoomAndKeepsTheRest)
 {
-    add(SegKind::zoom, 6, 9);
-    const Segment cut = add(SegKind::cut, 7, 8);
-    const Segment title = add(SegKind::title, 0, 3);
+    add(SegmentKind::zoom, 6, 9);
+    const Segment cut = add(SegmentKind::cut, 7, 8);
+    const Segment title = add(SegmentKind::title, 0, 3);
     doc->setClicks({{1.0, 0.0, 1.0}, {1.5, 0.2, 1.0}});
     doc->autoZoomFromClicks(false);
     ASSERT_EQ(doc->segments().size(), 3u);
     EXPECT_EQ(doc->segments()[0], title);
-    EXPECT_EQ(doc->segments()[1].kind, SegKind::zoom);
+    EXPECT_EQ(doc->segments()[1].kind, SegmentKind::zoom);
     EXPECT_EQ(doc->segments()[1].center, QPointF(5.0 / 18, 13.0 / 18));
     EXPECT_EQ(doc->segments()[2], cut);
 

@@ -104,7 +104,7 @@ TEST(VideoAssetLoader, LoggedClicksBecomeTheFirstUndoableZooms)
     EXPECT_EQ(doc.clicks().size(), 3u);
     ASSERT_FALSE(doc.segments().empty());
     EXPECT_TRUE(std::all_of(doc.segments().begin(), doc.segments().end(),
-        [](const Segment& s) { return s.kind == SegKind::zoom; }));
+        [](const Segment& s) { return s.kind == SegmentKind::zoom; }));
     clicked.queue.advance(VideoDoc::kCommitDelayMs);
     ASSERT_TRUE(doc.canUndo());
     doc.undo();

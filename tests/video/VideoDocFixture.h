@@ -27,7 +27,7 @@ protected:
         doc->startHistory();
     }
 
-    vx::Segment add(vx::SegKind kind, double start, double end, double rate = 2.0)
+    vx::Segment add(vx::SegmentKind kind, double start, double end, double rate = 2.0)
     {
         vx::Segment s = vx::Segment::make(kind, start, end);
         s.rate = rate;

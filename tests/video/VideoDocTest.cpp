@@ -57,7 +57,7 @@ TEST_F(VideoDocTest, NothingIsRecordedBeforeTheHistoryStarts)
     VideoDoc fresh("/videos/other.mp4", std::move(owned), queue);
     fresh.togglePlay(); // nothing is playable before loading
     EXPECT_FALSE(fresh.playing());
-    EXPECT_FALSE(fresh.addSegment(SegKind::cut, 0));
+    EXPECT_FALSE(fresh.addSegment(SegmentKind::cut, 0));
     fresh.setDuration(5);
     fresh.assignEnd(5);
     fresh.setGlobalRate(3);
@@ -108,7 +108,7 @@ TEST_F(VideoDocTest, ARealChangeClearsRedoAnEqualCommitDoesNot)
 
 TEST_F(VideoDocTest, MusicExportChoicesAndSelectionAreNotHistory)
 {
-    const Segment s = add(SegKind::title, 1, 2);
+    const Segment s = add(SegmentKind::title, 1, 2);
     doc->commit();
     doc->undo();
     doc->redo();
@@ -142,7 +142,7 @@ TEST_F(VideoDocTest, UndoBringsThePlayheadBackIntoTheTrim)
     doc->setStart(4);
     doc->commit();
     doc->seek(1);
-    const Segment s = add(SegKind::zoom, 5, 6);
+    const Segment s = add(SegmentKind::zoom, 5, 6);
     doc->setSelectedID(s.id);
     EXPECT_EQ(doc->panel(), VideoDoc::SidePanel::item);
     doc->commit();
@@ -178,8 +178,8 @@ TEST_F(VideoDocTest, HasEditsCountsWhatSavingWouldChange)
             },
             false},
         {"trim of 0.06 s", [](VideoDoc& d) { d.assignEnd(9.94); }, true},
-        {"a segment", [](VideoDoc& d) { d.assignSegments({Segment::make(SegKind::cut, 1, 2)}); },
-            true},
+        {"a segment",
+            [](VideoDoc& d) { d.assignSegments({Segment::make(SegmentKind::cut, 1, 2)}); }, true},
         {"backdrop",
             [](VideoDoc& d) {
                 Backdrop b;
@@ -213,7 +213,7 @@ TEST_F(VideoDocTest, RevertAllIsOneUndoableStep)
 {
     doc->assignStart(2);
     doc->setVolume(0.3);
-    add(SegKind::blur, 1, 2);
+    add(SegmentKind::blur, 1, 2);
     doc->setMusicTrack("/music/song.mp3", 30, std::make_unique<FakeMediaPlayer>());
     doc->commit();
 
@@ -231,14 +231,14 @@ TEST_F(VideoDocTest, RevertAllIsOneUndoableStep)
 TEST_F(VideoDocTest, EmptyResultIsReportedBeforeExport)
 {
     EXPECT_FALSE(doc->exportProblem());
-    add(SegKind::cut, 0, 10);
+    add(SegmentKind::cut, 0, 10);
     EXPECT_TRUE(doc->map().isEmpty());
     EXPECT_EQ(doc->exportProblem(), L("Không còn gì để xuất · đoạn cắt bỏ phủ hết video"));
 }
 
 TEST_F(VideoDocTest, MusicGainFadesInAndOut)
 {
-    add(SegKind::speed, 0, 10, 1); // output duration 10
+    add(SegmentKind::speed, 0, 10, 1); // output duration 10
     struct {
         double fadeIn;
         double fadeOut;
@@ -291,7 +291,7 @@ TEST_F(VideoDocTest, SeekClampsToTheVideo)
 
 TEST_F(VideoDocTest, PlayStartsAtAPlayablePlace)
 {
-    add(SegKind::cut, 3, 5);
+    add(SegmentKind::cut, 3, 5);
     doc->assignStart(1);
     struct {
         double playhead;
@@ -311,9 +311,9 @@ TEST_F(VideoDocTest, PlayStartsAtAPlayablePlace)
 
 TEST_F(VideoDocTest, PlaybackFollowsTheTimeMap)
 {
-    add(SegKind::speed, 2, 3, 2);
-    add(SegKind::cut, 3, 5);
-    const Segment zoom = add(SegKind::zoom, 6, 7);
+    add(SegmentKind::speed, 2, 3, 2);
+    add(SegmentKind::cut, 3, 5);
+    const Segment zoom = add(SegmentKind::zoom, 6, 7);
     doc->setSelectedID(zoom.id);
     ASSERT_TRUE(doc->edit().raw);
     doc->seek(1);
@@ -343,7 +343,7 @@ TEST_F(VideoDocTest, PlaybackFollowsTheTimeMap)
 
 TEST_F(VideoDocTest, MusicFollowsOutputTime)
 {
-    add(SegKind::cut, 0, 2);
+    add(SegmentKind::cut, 0, 2);
     auto owned = std::make_unique<FakeMediaPlayer>();
     FakeMediaPlayer* music = owned.get();
     doc->setMusicTrack("/music/song.mp3", 3, std::move(owned));

@@ -5,7 +5,7 @@
 #include "core/TextLookup.h"
 #include "media/AacFileWriter.h"
 #include "support/fake/FakeMainQueue.h"
-#include "video/FXState.h"
+#include "video/FrameRenderer.h"
 #include "video/VideoDoc.h"
 
 #include <QDir>
@@ -145,7 +145,7 @@ protected:
         return doc;
     }
 
-    static Segment segment(SegKind kind, double start, double end)
+    static Segment segment(SegmentKind kind, double start, double end)
     {
         Segment s = Segment::make(kind, start, end);
         s.text = QStringLiteral("Xin chào");
@@ -174,10 +174,10 @@ TEST_F(ExportTest, EditedMovieFollowsTheTimeMapAndTheRenderer)
     ASSERT_TRUE(
         test::writeClip(source.toStdString(), {.seconds = 6, .sound = test::Sound::silence}));
     auto doc = open(source, 6);
-    Segment speed = segment(SegKind::speed, 3, 5);
+    Segment speed = segment(SegmentKind::speed, 3, 5);
     speed.rate = 2;
-    doc->assignSegments({segment(SegKind::cut, 1, 2), speed, segment(SegKind::zoom, 0, 0.9),
-        segment(SegKind::blur, 2, 3), segment(SegKind::title, 2.2, 2.9)});
+    doc->assignSegments({segment(SegmentKind::cut, 1, 2), speed, segment(SegmentKind::zoom, 0, 0.9),
+        segment(SegmentKind::blur, 2, 3), segment(SegmentKind::title, 2.2, 2.9)});
     doc->setMusicTrack(writeMusic(dir, 1.5), 1.5, std::make_unique<FakeMediaPlayer>());
     doc->setFades(0.2, 0.2);
     ASSERT_NEAR(doc->map().outputDuration(), 4.0, 1e-9);
@@ -209,7 +209,7 @@ TEST_F(ExportTest, EditedMovieFollowsTheTimeMapAndTheRenderer)
         EXPECT_GT(r, 0.1);
 
     // Output 1.5 s is source 2.5 s: blurred and titled. Output 2.5 s is source 4 s, sped up.
-    FXState fx;
+    FrameRenderer fx;
     const VideoEdit edit{doc->segments(), doc->backdrop(), false};
     for (auto [output, sourceTime] : {std::pair{0.5, 0.5}, {1.5, 2.5}, {2.5, 4.0}}) {
         const QImage exported = frameAt(out, output - 0.001);
@@ -249,10 +249,10 @@ TEST_F(ExportTest, PresetSizeContainerAndSoundChoices)
 TEST_F(ExportTest, PerFrameWorkOnlyForEffects)
 {
     auto doc = open(dir.filePath("rec.mp4"), 10);
-    Segment speed = segment(SegKind::speed, 1, 2);
-    doc->assignSegments({segment(SegKind::cut, 3, 4), speed});
+    Segment speed = segment(SegmentKind::speed, 1, 2);
+    doc->assignSegments({segment(SegmentKind::cut, 3, 4), speed});
     EXPECT_FALSE(VideoExport::movieSpec(*doc, ExportFormat::mp4).render);
-    doc->assignSegments({segment(SegKind::cut, 3, 4), segment(SegKind::title, 5, 6)});
+    doc->assignSegments({segment(SegmentKind::cut, 3, 4), segment(SegmentKind::title, 5, 6)});
     const MovieExportSpec titled = VideoExport::movieSpec(*doc, ExportFormat::mp4);
     EXPECT_TRUE(titled.render);
     // Only the frames under the title are drawn; the others go to the encoder as decoded.
@@ -279,7 +279,7 @@ TEST_F(ExportTest, SecondRequestWhileOneRunsIsRefused)
     const QString source = dir.filePath("rec.mp4");
     ASSERT_TRUE(test::writeClip(source.toStdString(), {.seconds = 2}));
     auto doc = open(source, 2);
-    doc->assignSegments({segment(SegKind::title, 0, 2)});
+    doc->assignSegments({segment(SegmentKind::title, 0, 2)});
     VideoExport exporter(*doc);
     int finished = 0;
     ASSERT_TRUE(
@@ -308,7 +308,7 @@ TEST_F(ExportTest, FailuresKeepTheOldFileAndLeaveNoTemporaryFiles)
     const QString source = dir.filePath("rec.mp4");
     ASSERT_TRUE(test::writeClip(source.toStdString(), {.seconds = 2}));
     auto doc = open(source, 2);
-    doc->assignSegments({segment(SegKind::zoom, 0, 2)});
+    doc->assignSegments({segment(SegmentKind::zoom, 0, 2)});
     VideoExport exporter(*doc);
     const QString old = dir.filePath("old.mp4");
     {
@@ -358,7 +358,7 @@ TEST_F(ExportTest, AnEditThatLeavesNothingIsRefusedWithItsReason)
     const QString source = dir.filePath("rec.mp4");
     ASSERT_TRUE(test::writeClip(source.toStdString(), {.seconds = 2}));
     auto doc = open(source, 2);
-    doc->assignSegments({segment(SegKind::cut, 0, 2)});
+    doc->assignSegments({segment(SegmentKind::cut, 0, 2)});
     ASSERT_TRUE(doc->exportProblem().has_value());
     VideoExport exporter(*doc);
     bool called = false;

@@ -102,7 +102,7 @@ TEST_F(EditorWindowTest, KeysDriveTheDocument)
     doc.seek(1);
     press(Qt::Key_Z, Qt::ShiftModifier); // a letter with Shift is the letter
     ASSERT_EQ(doc.segments().size(), 1u);
-    EXPECT_EQ(doc.segments().front().kind, SegKind::zoom);
+    EXPECT_EQ(doc.segments().front().kind, SegmentKind::zoom);
     EXPECT_TRUE(doc.selectedID());
     press(Qt::Key_Escape);
     EXPECT_FALSE(doc.selectedID());

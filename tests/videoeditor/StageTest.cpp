@@ -53,7 +53,7 @@ protected:
         stage->show();
     }
 
-    Segment select(SegKind kind, double start, double end)
+    Segment select(SegmentKind kind, double start, double end)
     {
         const Segment s = add(kind, start, end);
         doc->setSelectedID(s.id);
@@ -71,16 +71,16 @@ TEST_F(StageTest, LayerFollowsSelectionAndPlayback)
     EXPECT_EQ(stage->layer(), VEStage::Layer::click);
     EXPECT_FALSE(stage->hintLabel());
 
-    select(SegKind::zoom, 1, 3);
+    select(SegmentKind::zoom, 1, 3);
     EXPECT_EQ(stage->layer(), VEStage::Layer::zoom);
     EXPECT_EQ(stage->hintLabel(), "Click or drag to choose where to zoom");
     EXPECT_EQ(stage->interactionLayer()->size(), QSize(800, 450));
 
-    select(SegKind::blur, 5, 7);
+    select(SegmentKind::blur, 5, 7);
     EXPECT_EQ(stage->layer(), VEStage::Layer::blur);
     EXPECT_EQ(stage->hintLabel(), "Drag to choose the area to hide");
 
-    select(SegKind::title, 8, 9);
+    select(SegmentKind::title, 8, 9);
     EXPECT_EQ(stage->layer(), VEStage::Layer::click);
     EXPECT_FALSE(stage->hintLabel());
 
@@ -98,15 +98,15 @@ TEST_F(StageTest, LayerFollowsSelectionAndPlayback)
 
 TEST_F(StageTest, CornerLabelsShowZoomAndEffectiveSpeedAtThePlayhead)
 {
-    Segment first = add(SegKind::zoom, 1, 2);
+    Segment first = add(SegmentKind::zoom, 1, 2);
     first.scale = 1.8;
-    Segment second = Segment::make(SegKind::zoom, 2, 3);
+    Segment second = Segment::make(SegmentKind::zoom, 2, 3);
     second.scale = 3;
     auto list = doc->segments();
     list.front() = first;
     list.push_back(second);
     doc->assignSegments(list);
-    Segment speed = add(SegKind::speed, 5, 6, 2);
+    Segment speed = add(SegmentKind::speed, 5, 6, 2);
 
     doc->seek(2); // where one zoom ends and the next begins: the first in the list wins
     EXPECT_EQ(stage->zoomLabel(), "1.8×");
@@ -124,7 +124,7 @@ TEST_F(StageTest, CornerLabelsShowZoomAndEffectiveSpeedAtThePlayhead)
 
 TEST_F(StageTest, ZoomOverlayFramesTheFocusAndMovesItWithThePointer)
 {
-    const Segment zoom = select(SegKind::zoom, 1, 3);
+    const Segment zoom = select(SegmentKind::zoom, 1, 3);
     auto* overlay = stage->zoomOverlay();
     ASSERT_TRUE(overlay->isVisibleTo(stage.get()));
     EXPECT_EQ(overlay->focusRect(), QRectF(200, 112.5, 400, 225));
@@ -165,7 +165,7 @@ void drag(QWidget* w, QPoint from, std::initializer_list<QPoint> through)
 
 TEST_F(StageTest, BlurOverlayMovesInsideDrawsOutsideAndCutsAtTheEdge)
 {
-    Segment blur = select(SegKind::blur, 1, 3);
+    Segment blur = select(SegmentKind::blur, 1, 3);
     blur.rect = QRectF(0.25, 0.2, 0.25, 0.2); // (200, 90, 200, 90) in the box
     auto list = doc->segments();
     list.front() = blur;

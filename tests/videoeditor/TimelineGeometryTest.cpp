@@ -12,11 +12,11 @@ TEST(TimelineGeometry, RowsStackWithGapsInTheirFixedOrder)
     for (int i = 0; i < 8; ++i)
         EXPECT_DOUBLE_EQ(TimelineMetrics::rowTop(i), tops[i]) << "row " << i;
     EXPECT_DOUBLE_EQ(TimelineMetrics::totalHeight(), 267);
-    EXPECT_EQ(TimelineMetrics::rowIndex(TimelineRowKind::lane, SegKind::title), 1);
-    EXPECT_EQ(TimelineMetrics::rowIndex(TimelineRowKind::lane, SegKind::speed), 7);
+    EXPECT_EQ(TimelineMetrics::rowIndex(TimelineRowKind::lane, SegmentKind::title), 1);
+    EXPECT_EQ(TimelineMetrics::rowIndex(TimelineRowKind::lane, SegmentKind::speed), 7);
     EXPECT_EQ(TimelineMetrics::rowIndex(TimelineRowKind::video), 3);
     // Cuts have no lane of their own: they show on the video and audio rows.
-    EXPECT_EQ(TimelineMetrics::rowIndex(TimelineRowKind::lane, SegKind::cut), -1);
+    EXPECT_EQ(TimelineMetrics::rowIndex(TimelineRowKind::lane, SegmentKind::cut), -1);
 }
 
 TEST(TimelineGeometry, MapsTimeToPositionBothWaysAndClamps)
@@ -70,7 +70,7 @@ TEST(TimelineGeometry, BlocksAndHandlesLieWhereTheirTimesAre)
         {0, 100, QRectF(12, 27, 700, 26)},
     };
     for (const auto& c : blocks) {
-        const Segment s = Segment::make(SegKind::zoom, c.start, c.end);
+        const Segment s = Segment::make(SegmentKind::zoom, c.start, c.end);
         EXPECT_EQ(g.blockRect(s, 27, 26), c.rect) << c.start;
     }
     // An untrimmed video has its handles just outside the track.

@@ -17,7 +17,7 @@ namespace
 
 using M = TimelineMetrics;
 
-double rowMiddle(TimelineRowKind kind, SegKind lane = SegKind::zoom)
+double rowMiddle(TimelineRowKind kind, SegmentKind lane = SegmentKind::zoom)
 {
     const int i = M::rowIndex(kind, lane);
     return M::rowTop(i) + M::rows()[std::size_t(i)].height / 2;
@@ -140,7 +140,8 @@ TEST_F(TimelineTest, TrimHandlesFollowThePointerAsTheirMiddle)
 
 TEST_F(TimelineTest, ClickOnAnEmptyLaneAddsASegmentOfItsKindThere)
 {
-    for (SegKind kind : {SegKind::zoom, SegKind::blur, SegKind::title, SegKind::speed}) {
+    for (SegmentKind kind :
+        {SegmentKind::zoom, SegmentKind::blur, SegmentKind::title, SegmentKind::speed}) {
         const double y = rowMiddle(TimelineRowKind::lane, kind);
         click({12 + 70, y}); // one second in
         ASSERT_TRUE(doc->selectedSegment()) << rawValue(kind).toStdString();
@@ -150,7 +151,7 @@ TEST_F(TimelineTest, ClickOnAnEmptyLaneAddsASegmentOfItsKindThere)
     EXPECT_EQ(doc->segments().size(), 4u);
 
     // The very left of the zoom lane is time 0; the new zoom ends before the old one.
-    click({12, rowMiddle(TimelineRowKind::lane, SegKind::zoom)});
+    click({12, rowMiddle(TimelineRowKind::lane, SegmentKind::zoom)});
     ASSERT_TRUE(doc->selectedSegment());
     EXPECT_DOUBLE_EQ(doc->selectedSegment()->start, 0);
     EXPECT_EQ(doc->segments().size(), 5u);
@@ -159,10 +160,10 @@ TEST_F(TimelineTest, ClickOnAnEmptyLaneAddsASegmentOfItsKindThere)
 TEST_F(TimelineTest, ADragMovesABlockByItsWholeTranslationInOneUndoStep)
 {
     load(100);
-    const Segment s = add(SegKind::zoom, 20, 30);
+    const Segment s = add(SegmentKind::zoom, 20, 30);
     queue.advance(1000);
     doc->seek(25);
-    const double y = rowMiddle(TimelineRowKind::lane, SegKind::zoom);
+    const double y = rowMiddle(TimelineRowKind::lane, SegmentKind::zoom);
     const double x = canvas->mapping().xForTime(25);
     // Seventy points on a 700-point track of 100 s are ten seconds, in seven steps with
     // pauses long enough for the undo delay.
@@ -182,9 +183,9 @@ TEST_F(TimelineTest, ADragMovesABlockByItsWholeTranslationInOneUndoStep)
 TEST_F(TimelineTest, EdgeZonesResizeAndTheDocumentClamps)
 {
     load(100);
-    const Segment s = add(SegKind::zoom, 20, 30);
+    const Segment s = add(SegmentKind::zoom, 20, 30);
     queue.advance(1000);
-    const double y = rowMiddle(TimelineRowKind::lane, SegKind::zoom);
+    const double y = rowMiddle(TimelineRowKind::lane, SegmentKind::zoom);
     const TimelineGeometry g = canvas->mapping();
     const double left = g.xForTime(20);
     const double right = g.xForTime(30);
@@ -201,7 +202,7 @@ TEST_F(TimelineTest, EdgeZonesResizeAndTheDocumentClamps)
     const double newLeft = g.xForTime(18);
     drag({newLeft + 3, y}, {newLeft + 3 + 200, y});
     const Segment& after = doc->segments().front();
-    EXPECT_NEAR(after.end - after.start, minimumLength(SegKind::zoom), 1e-9);
+    EXPECT_NEAR(after.end - after.start, minimumLength(SegmentKind::zoom), 1e-9);
     EXPECT_EQ(after.id, s.id);
 
     // One step per drag, then the one that added the block.
@@ -219,8 +220,8 @@ TEST_F(TimelineTest, EdgeZonesResizeAndTheDocumentClamps)
 TEST_F(TimelineTest, AClickOnABlockSelectsItAndBringsThePlayheadInside)
 {
     load(100);
-    add(SegKind::blur, 40, 50);
-    const double y = rowMiddle(TimelineRowKind::lane, SegKind::blur);
+    add(SegmentKind::blur, 40, 50);
+    const double y = rowMiddle(TimelineRowKind::lane, SegmentKind::blur);
     const double x = canvas->mapping().xForTime(45);
     const struct {
         double current, expected;
@@ -263,9 +264,9 @@ TEST_F(TimelineTest, SoundRowsAskForThePanelOrForMusic)
 TEST_F(TimelineTest, ShortBlocksKeepTheirEdgesWithTheTrailingOneOnTop)
 {
     load(100);
-    const Segment s = add(SegKind::zoom, 50, 51); // seven points, drawn ten wide
+    const Segment s = add(SegmentKind::zoom, 50, 51); // seven points, drawn ten wide
     const TimelineGeometry g = canvas->mapping();
-    const double y = rowMiddle(TimelineRowKind::lane, SegKind::zoom);
+    const double y = rowMiddle(TimelineRowKind::lane, SegmentKind::zoom);
     const struct {
         double x;
         TimelineHit::Target target;

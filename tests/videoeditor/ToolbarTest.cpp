@@ -57,7 +57,7 @@ TEST_F(ToolbarTest, FreshDocumentDisablesHistoryRevertAndDelete)
 TEST_F(ToolbarTest, FollowsHistorySelectionAndClicks)
 {
     VEToolbar& t = bar();
-    const Segment speed = add(SegKind::speed, 2, 4);
+    const Segment speed = add(SegmentKind::speed, 2, 4);
     doc->commit();
     EXPECT_FALSE(t.undoButton()->dimmed());
     EXPECT_FALSE(t.revertButton()->dimmed());
@@ -65,13 +65,13 @@ TEST_F(ToolbarTest, FollowsHistorySelectionAndClicks)
     doc->setSelectedID(speed.id);
     EXPECT_FALSE(t.selectButton()->active());
     EXPECT_FALSE(t.deleteButton()->dimmed());
-    for (SegKind kind : kAllSegKinds)
-        EXPECT_EQ(t.addButton(kind)->active(), kind == SegKind::speed)
+    for (SegmentKind kind : kAllSegmentKinds)
+        EXPECT_EQ(t.addButton(kind)->active(), kind == SegmentKind::speed)
             << rawValue(kind).toStdString();
     QTest::mouseClick(t.selectButton(), Qt::LeftButton);
     EXPECT_FALSE(doc->selectedID());
     EXPECT_TRUE(t.selectButton()->active());
-    EXPECT_FALSE(t.addButton(SegKind::speed)->active());
+    EXPECT_FALSE(t.addButton(SegmentKind::speed)->active());
 
     doc->setClicks(std::vector<ClickEvent>(12, ClickEvent{1, 0.5, 0.5}));
     EXPECT_FALSE(t.autoZoomButton()->dimmed());
@@ -81,17 +81,17 @@ TEST_F(ToolbarTest, FollowsHistorySelectionAndClicks)
 TEST_F(ToolbarTest, AddButtonPlacesAtThePlayheadOrSelectsWhatIsThere)
 {
     VEToolbar& t = bar();
-    EXPECT_EQ(VEToolbar::addHelp(SegKind::zoom), "Add zoom at the playhead (Z)");
+    EXPECT_EQ(VEToolbar::addHelp(SegmentKind::zoom), "Add zoom at the playhead (Z)");
     doc->seek(3);
-    QTest::mouseClick(t.addButton(SegKind::blur), Qt::LeftButton);
+    QTest::mouseClick(t.addButton(SegmentKind::blur), Qt::LeftButton);
     ASSERT_EQ(doc->segments().size(), 1u);
     const Segment placed = doc->segments().front();
-    EXPECT_EQ(placed.kind, SegKind::blur);
+    EXPECT_EQ(placed.kind, SegmentKind::blur);
     EXPECT_LE(placed.start, 3.0);
-    EXPECT_TRUE(t.addButton(SegKind::blur)->active());
+    EXPECT_TRUE(t.addButton(SegmentKind::blur)->active());
     // The same kind where one already lies selects it instead of adding another.
     doc->setSelectedID(std::nullopt);
-    QTest::mouseClick(t.addButton(SegKind::blur), Qt::LeftButton);
+    QTest::mouseClick(t.addButton(SegmentKind::blur), Qt::LeftButton);
     EXPECT_EQ(doc->segments().size(), 1u);
     EXPECT_EQ(doc->selectedID(), placed.id);
     QTest::mouseClick(t.deleteButton(), Qt::LeftButton);

@@ -60,9 +60,9 @@ TEST_F(DebugHooks, TrimMutesOnAThirdPartAndSaves)
 
 TEST_F(DebugHooks, SelectMatchesTheExactKindName)
 {
-    const Segment speed = add(SegKind::speed, 1, 2);
-    const Segment zoom = add(SegKind::zoom, 3, 5);
-    add(SegKind::zoom, 6, 8);
+    const Segment speed = add(SegmentKind::speed, 1, 2);
+    const Segment zoom = add(SegmentKind::zoom, 3, 5);
+    add(SegmentKind::zoom, 6, 8);
     doc->seek(2.5);
     VideoDebugHooks::select(*doc, "zoom");
     EXPECT_EQ(doc->selectedID(), zoom.id);
@@ -108,19 +108,19 @@ TEST_F(DebugHooks, DemoBuildsTheEditAndSavesOnlyWithAFormat)
     VideoDebugHooks::demo(*doc, save, "");
     const std::vector<Segment>& s = doc->segments();
     ASSERT_EQ(s.size(), 5u);
-    std::map<SegKind, Segment> byKind;
+    std::map<SegmentKind, Segment> byKind;
     for (const Segment& g : s)
         byKind[g.kind] = g;
-    EXPECT_DOUBLE_EQ(byKind[SegKind::zoom].start, 1);
-    EXPECT_DOUBLE_EQ(byKind[SegKind::zoom].end, 4);
-    EXPECT_DOUBLE_EQ(byKind[SegKind::zoom].scale, 2);
-    EXPECT_EQ(byKind[SegKind::zoom].center, QPointF(0.3, 0.3));
-    EXPECT_EQ(byKind[SegKind::blur].rect, QRectF(0.6, 0.1, 0.3, 0.15));
-    EXPECT_EQ(byKind[SegKind::title].text, QStringLiteral("Velmoratix demo ✨"));
-    EXPECT_DOUBLE_EQ(byKind[SegKind::speed].rate, 4);
-    EXPECT_DOUBLE_EQ(byKind[SegKind::speed].start, 5);
-    EXPECT_DOUBLE_EQ(byKind[SegKind::cut].start, 8);
-    EXPECT_DOUBLE_EQ(byKind[SegKind::cut].end, 9);
+    EXPECT_DOUBLE_EQ(byKind[SegmentKind::zoom].start, 1);
+    EXPECT_DOUBLE_EQ(byKind[SegmentKind::zoom].end, 4);
+    EXPECT_DOUBLE_EQ(byKind[SegmentKind::zoom].scale, 2);
+    EXPECT_EQ(byKind[SegmentKind::zoom].center, QPointF(0.3, 0.3));
+    EXPECT_EQ(byKind[SegmentKind::blur].rect, QRectF(0.6, 0.1, 0.3, 0.15));
+    EXPECT_EQ(byKind[SegmentKind::title].text, QStringLiteral("Velmoratix demo ✨"));
+    EXPECT_DOUBLE_EQ(byKind[SegmentKind::speed].rate, 4);
+    EXPECT_DOUBLE_EQ(byKind[SegmentKind::speed].start, 5);
+    EXPECT_DOUBLE_EQ(byKind[SegmentKind::cut].start, 8);
+    EXPECT_DOUBLE_EQ(byKind[SegmentKind::cut].end, 9);
     EXPECT_TRUE(doc->backdrop().enabled);
     EXPECT_EQ(doc->selectedID(), std::nullopt);
     EXPECT_DOUBLE_EQ(doc->current(), 2);

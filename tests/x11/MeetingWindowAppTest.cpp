@@ -33,7 +33,7 @@ void startDemo(AppProcess& app)
 
 // The demo command opens the meeting window: on top, on every desktop, and without
 // taking the keyboard from the program in front.
-TEST(MeetingWindowApp, DemoShowsThePanelInFrontWithoutTakingTheKeyboard)
+TEST(MeetingWindowApp, DemoShowsThePanelInFrontAndGivesItTheKeyboard)
 {
     SelectionFixtureProcess front;
     ASSERT_TRUE(front.start());
@@ -52,7 +52,6 @@ TEST(MeetingWindowApp, DemoShowsThePanelInFrontWithoutTakingTheKeyboard)
         10000))
         << app.report().constData();
     const DumpedWindow panel = dump->shown("MeetingPanel").first();
-    EXPECT_FALSE(panel.key);
     EXPECT_EQ(panel.frame.width(), 440);
     // The Xvfb screen is 1080 high: the tallest panel, in the top right corner.
     EXPECT_EQ(panel.frame.height(), 820);
@@ -72,8 +71,11 @@ TEST(MeetingWindowApp, DemoShowsThePanelInFrontWithoutTakingTheKeyboard)
     EXPECT_TRUE(props.contains("_NET_WM_DESKTOP(CARDINAL) = 4294967295")) << props.toStdString();
     EXPECT_TRUE(props.contains("_NET_WM_STATE_ABOVE")) << props.toStdString();
     // Openbox keeps no sticky state of its own: the desktop above is its whole answer.
-    // The program in front keeps the keyboard.
-    EXPECT_EQ(output("xdotool", {"getactivewindow"}), frontWindow);
+    // The meeting window takes the keyboard from the program in front, so that Escape
+    // and the setup's keys work at once.
+    EXPECT_TRUE(waitUntil([&] { return output("xdotool", {"getactivewindow"}) == window; }, 10000))
+        << "active: " << output("xdotool", {"getactivewindow"}).toStdString() << " was "
+        << frontWindow.toStdString();
 
     QDir().mkpath(VX_ARTIFACT_DIR);
     const QImage screen = stillScreenshot(VX_ARTIFACT_DIR "/meeting-window.png");

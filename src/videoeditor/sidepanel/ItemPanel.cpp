@@ -274,7 +274,7 @@ void VEItemPanel::buildOverview(QWidget* face)
     grid->setVerticalSpacing(8);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
-    for (SegKind kind : kAllSegKinds) {
+    for (SegmentKind kind : kAllSegmentKinds) {
         auto* tile = new Tile(
             SegmentLook::kindSymbol(kind), SegmentLook::kindColor(kind), displayName(kind), face);
         tile->setToolTip(L("Thêm %@ tại vị trí đang xem", displayName(kind).toLower()));

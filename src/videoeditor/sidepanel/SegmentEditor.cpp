@@ -68,19 +68,19 @@ SegmentEditor::SegmentEditor(VideoDoc& doc, const Segment& segment, QWidget* par
 {
     PageBuilders::column(this, 12);
     switch (kind_) {
-    case SegKind::zoom:
+    case SegmentKind::zoom:
         buildZoom();
         break;
-    case SegKind::speed:
+    case SegmentKind::speed:
         buildSpeed();
         break;
-    case SegKind::cut:
+    case SegmentKind::cut:
         buildCut();
         break;
-    case SegKind::blur:
+    case SegmentKind::blur:
         buildBlur();
         break;
-    case SegKind::title:
+    case SegmentKind::title:
         buildTitle();
         break;
     }
@@ -203,25 +203,25 @@ void SegmentEditor::fitTextField()
 void SegmentEditor::follow(const Segment& segment)
 {
     switch (kind_) {
-    case SegKind::zoom: {
+    case SegmentKind::zoom: {
         valueRow_->setValue(PanelValues::zoom(segment.scale));
         const QSignalBlocker quiet(scaleSlider_);
         scaleSlider_->setValue(int(std::lround(segment.scale * kScaleSteps)));
         choices_->setSelection(PanelValues::zoomPresetFor(segment.scale));
         break;
     }
-    case SegKind::speed:
+    case SegmentKind::speed:
         choices_->setSelection(segment.rate);
         valueRow_->setValue(
             PanelValues::seconds(PanelValues::lengthAfter(segment, doc_.globalRate())));
         break;
-    case SegKind::cut:
+    case SegmentKind::cut:
         valueRow_->setValue(PanelValues::seconds(segment.end - segment.start));
         break;
-    case SegKind::blur:
+    case SegmentKind::blur:
         choices_->setSelection(segment.blurStyle);
         break;
-    case SegKind::title:
+    case SegmentKind::title:
         if (textField_->toPlainText() != segment.text) {
             const QSignalBlocker quiet(textField_);
             textField_->setPlainText(segment.text);

@@ -29,7 +29,7 @@ class SegmentEditor : public QWidget
 public:
     SegmentEditor(VideoDoc& doc, const Segment& segment, QWidget* parent = nullptr);
 
-    SegKind kind() const { return kind_; }
+    SegmentKind kind() const { return kind_; }
     void follow(const Segment& segment);
 
     const std::vector<VECard*>& cards() const { return cards_; }
@@ -58,7 +58,7 @@ private:
     void fitTextField();
 
     VideoDoc& doc_;
-    SegKind kind_;
+    SegmentKind kind_;
     std::vector<VECard*> cards_;
     VEValueRow* valueRow_ = nullptr;
     VEChips* choices_ = nullptr;

@@ -51,7 +51,7 @@ VESpeedPanel::VESpeedPanel(VideoDoc& doc, QWidget* parent)
     add_ = new VEButton(L("Thêm đoạn tốc độ"), QStringLiteral("plus"), VEButton::Style::plain,
         QString(), true, segments);
     connect(add_, &QAbstractButton::clicked, this,
-        [this] { doc_.addSegment(SegKind::speed, doc_.current()); });
+        [this] { doc_.addSegment(SegmentKind::speed, doc_.current()); });
     segments->layout()->addWidget(add_);
     page->addWidget(new VECard(L("Tốc độ từng đoạn"), segments, nullptr, this));
 

@@ -103,17 +103,17 @@ void hint(QPainter& p, const QRectF& lane, const QString& text, const QString& s
     p.setPen(Qt::NoPen);
 }
 
-QString laneHint(SegKind kind)
+QString laneHint(SegmentKind kind)
 {
     switch (kind) {
-    case SegKind::zoom:
+    case SegmentKind::zoom:
         return L("Bấm để thêm phóng to");
-    case SegKind::blur:
+    case SegmentKind::blur:
         return L("Bấm để che một vùng");
-    case SegKind::title:
+    case SegmentKind::title:
         return L("Bấm để thêm tiêu đề");
-    case SegKind::speed:
-    case SegKind::cut:
+    case SegmentKind::speed:
+    case SegmentKind::cut:
         break;
     }
     return L("Bấm để đổi tốc độ · nhấn C để cắt bỏ một đoạn");
@@ -261,7 +261,7 @@ void TimelineCanvas::paintEvent(QPaintEvent* event)
             p.fillRect(QRectF(M::pad, top, xs - M::pad, row.height), faded(Qt::black, 0.7));
             p.fillRect(QRectF(xe, top, T + M::pad - xe, row.height), faded(Qt::black, 0.7));
             for (const Segment& s : doc_.segments()) {
-                if (s.kind != SegKind::cut)
+                if (s.kind != SegmentKind::cut)
                     continue;
                 const double x0 = g.xForTime(s.start);
                 const QRectF r(x0, top, std::max(g.xForTime(s.end) - x0, 2.0), row.height);

@@ -11,14 +11,14 @@ const std::array<TimelineRow, 8>& TimelineMetrics::rows()
 {
     using K = TimelineRowKind;
     static const std::array<TimelineRow, 8> table{{
-        {K::ruler, SegKind::zoom, 22},
-        {K::lane, SegKind::title, 26},
-        {K::lane, SegKind::blur, 26},
-        {K::video, SegKind::zoom, 46},
-        {K::audio, SegKind::zoom, 32},
-        {K::music, SegKind::zoom, 28},
-        {K::lane, SegKind::zoom, 26},
-        {K::lane, SegKind::speed, 26},
+        {K::ruler, SegmentKind::zoom, 22},
+        {K::lane, SegmentKind::title, 26},
+        {K::lane, SegmentKind::blur, 26},
+        {K::video, SegmentKind::zoom, 46},
+        {K::audio, SegmentKind::zoom, 32},
+        {K::music, SegmentKind::zoom, 28},
+        {K::lane, SegmentKind::zoom, 26},
+        {K::lane, SegmentKind::speed, 26},
     }};
     return table;
 }
@@ -37,7 +37,7 @@ double TimelineMetrics::totalHeight()
     return rowTop(last) + rows()[std::size_t(last)].height;
 }
 
-int TimelineMetrics::rowIndex(TimelineRowKind kind, SegKind lane)
+int TimelineMetrics::rowIndex(TimelineRowKind kind, SegmentKind lane)
 {
     for (std::size_t i = 0; i < rows().size(); ++i) {
         const TimelineRow& row = rows()[i];

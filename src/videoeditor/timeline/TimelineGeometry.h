@@ -1,6 +1,6 @@
 #pragma once
 
-#include "video/SegKind.h"
+#include "video/SegmentKind.h"
 
 #include <QRectF>
 #include <array>
@@ -16,7 +16,7 @@ enum class TimelineRowKind { ruler, lane, video, audio, music };
 struct TimelineRow {
     TimelineRowKind kind = TimelineRowKind::ruler;
     // Only for lanes: the kind of segment the lane shows.
-    SegKind lane = SegKind::zoom;
+    SegmentKind lane = SegmentKind::zoom;
     double height = 0;
 };
 
@@ -36,7 +36,7 @@ struct TimelineMetrics {
     static double rowTop(int index);
     static double totalHeight();
     // Index of the row of that kind (for a lane, of that segment kind); -1 for none.
-    static int rowIndex(TimelineRowKind kind, SegKind lane = SegKind::zoom);
+    static int rowIndex(TimelineRowKind kind, SegmentKind lane = SegmentKind::zoom);
     // The width the rows are built for: the visible width stretched by the zoom.
     static double contentWidth(double visibleWidth, double zoom);
 };

@@ -27,7 +27,7 @@ TimelineHit hit(Target target)
 }
 
 // The block under `x`, topmost first: later segments are drawn above earlier ones.
-TimelineHit laneHit(const TimelineGeometry& g, const VideoDoc& doc, SegKind kind, double top,
+TimelineHit laneHit(const TimelineGeometry& g, const VideoDoc& doc, SegmentKind kind, double top,
     double height, QPointF pos)
 {
     const auto& segments = doc.segments();
@@ -106,7 +106,7 @@ std::vector<std::pair<double, double>> waveDimRanges(const TimelineGeometry& g, 
     if (doc.duration() > doc.end())
         ranges.emplace_back(g.xForTime(doc.end()) - M::pad, g.track());
     for (const Segment& s : doc.segments()) {
-        if (s.kind == SegKind::cut)
+        if (s.kind == SegmentKind::cut)
             ranges.emplace_back(g.xForTime(s.start) - M::pad, g.xForTime(s.end) - M::pad);
     }
     return ranges;

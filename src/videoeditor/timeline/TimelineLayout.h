@@ -1,6 +1,6 @@
 #pragma once
 
-#include "video/SegKind.h"
+#include "video/SegmentKind.h"
 #include "videoeditor/timeline/TimelineGeometry.h"
 
 #include <QPointF>
@@ -31,7 +31,7 @@ struct TimelineHit {
     enum class Zone { body, leading, trailing };
 
     Target target = Target::none;
-    SegKind kind = SegKind::zoom;
+    SegmentKind kind = SegmentKind::zoom;
     QUuid segment;
     Zone zone = Zone::body;
 };

@@ -35,17 +35,17 @@ TEST(PanelValues, ZoomPresetRoundsToTheNearestHalf)
 
 TEST(PanelValues, LengthsAndPreviewStart)
 {
-    Segment s = Segment::make(SegKind::speed, 2, 6);
+    Segment s = Segment::make(SegmentKind::speed, 2, 6);
     s.rate = 0.25;
     EXPECT_DOUBLE_EQ(PanelValues::lengthAfter(s, 1), 16);
-    s = Segment::make(SegKind::speed, 1, 7);
+    s = Segment::make(SegmentKind::speed, 1, 7);
     s.rate = 2;
     EXPECT_DOUBLE_EQ(PanelValues::lengthAfter(s, 1.5), 2);
 
     // Just before the segment, but never before the trim start.
-    s = Segment::make(SegKind::zoom, 5, 7);
+    s = Segment::make(SegmentKind::zoom, 5, 7);
     EXPECT_DOUBLE_EQ(PanelValues::previewStart(s, 0), 4.4);
-    s = Segment::make(SegKind::zoom, 2.3, 4);
+    s = Segment::make(SegmentKind::zoom, 2.3, 4);
     EXPECT_DOUBLE_EQ(PanelValues::previewStart(s, 2), 2);
 }
 

@@ -30,9 +30,9 @@ protected:
 
 TEST_F(SegmentEditors, ZoomLevelPresetsResetSliderAndCentre)
 {
-    select(SegKind::zoom, 1, 4);
+    select(SegmentKind::zoom, 1, 4);
     doc->setZoomScale(2.25);
-    ASSERT_EQ(editor()->kind(), SegKind::zoom);
+    ASSERT_EQ(editor()->kind(), SegmentKind::zoom);
     EXPECT_EQ(chosen(editor()->choices()), std::vector<int>{2}); // 2.5×
 
     QTest::mouseClick(editor()->valueRow()->resetButton(), Qt::LeftButton);
@@ -58,7 +58,7 @@ TEST_F(SegmentEditors, ZoomLevelPresetsResetSliderAndCentre)
 
 TEST_F(SegmentEditors, SpeedChipsAndTheLengthInTheResult)
 {
-    select(SegKind::speed, 3, 9);
+    select(SegmentKind::speed, 3, 9);
     doc->setRate(3); // not on the list: no chip is chosen
     EXPECT_TRUE(chosen(editor()->choices()).empty());
     EXPECT_EQ(editor()->choices()->columnCount(), 4);
@@ -76,14 +76,14 @@ TEST_F(SegmentEditors, SpeedChipsAndTheLengthInTheResult)
 
 TEST_F(SegmentEditors, CutShowsWhatIsRemovedAndBlurStoresItsStyle)
 {
-    select(SegKind::cut, 2, 3.5);
-    ASSERT_EQ(editor()->kind(), SegKind::cut);
+    select(SegmentKind::cut, 2, 3.5);
+    ASSERT_EQ(editor()->kind(), SegmentKind::cut);
     EXPECT_EQ(editor()->valueRow()->value(), "1.5s");
     EXPECT_EQ(editor()->choices(), nullptr);
 
     // Another kind selected: that kind's cards replace these.
-    select(SegKind::blur, 5, 8);
-    ASSERT_EQ(editor()->kind(), SegKind::blur);
+    select(SegmentKind::blur, 5, 8);
+    ASSERT_EQ(editor()->kind(), SegmentKind::blur);
     pick(editor()->choices(), 2);
     EXPECT_EQ(stored().blurStyle, 2);
     EXPECT_EQ(chosen(editor()->choices()), std::vector<int>{2});
@@ -91,7 +91,7 @@ TEST_F(SegmentEditors, CutShowsWhatIsRemovedAndBlurStoresItsStyle)
 
 TEST_F(SegmentEditors, TitleTextStylePlaceAndSize)
 {
-    select(SegKind::title, 1, 4);
+    select(SegmentKind::title, 1, 4);
     QPlainTextEdit* field = editor()->textField();
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->toPlainText(), stored().text);

@@ -46,7 +46,7 @@ protected:
         return out;
     }
 
-    vx::Segment select(vx::SegKind kind, double start, double end)
+    vx::Segment select(vx::SegmentKind kind, double start, double end)
     {
         const vx::Segment s = add(kind, start, end);
         doc->setSelectedID(s.id);

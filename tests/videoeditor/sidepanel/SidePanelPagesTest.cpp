@@ -93,12 +93,12 @@ TEST_F(Pages, RailSwitchesPagesAndTheColumnKeepsItsWidth)
         const QRect shown(button->mapTo(&inspector, QPoint(0, 0)), button->size());
         EXPECT_TRUE(inspector.rect().contains(shown)) << shown.y() << " " << shown.height();
     }
-    const Segment s = add(SegKind::title, 1, 3);
+    const Segment s = add(SegmentKind::title, 1, 3);
     doc->setSelectedID(s.id);
     auto* items = qobject_cast<VEItemPanel*>(inspector.page());
     ASSERT_NE(items, nullptr);
     ASSERT_NE(items->editor(), nullptr);
-    EXPECT_EQ(items->editor()->kind(), SegKind::title);
+    EXPECT_EQ(items->editor()->kind(), SegmentKind::title);
 }
 
 TEST_F(Pages, EffectsOverviewAddsSegmentsAndListsThem)
@@ -109,7 +109,7 @@ TEST_F(Pages, EffectsOverviewAddsSegmentsAndListsThem)
     EXPECT_EQ(panel.listCard(), nullptr);
     ASSERT_EQ(panel.tiles().size(), 6u);
     EXPECT_EQ(panel.tiles()[0]->toolTip(),
-        L("Thêm %@ tại vị trí đang xem", displayName(SegKind::zoom).toLower()));
+        L("Thêm %@ tại vị trí đang xem", displayName(SegmentKind::zoom).toLower()));
 
     // Without clicks the automatic zoom tile is faded but still answers with a message.
     EXPECT_DOUBLE_EQ(panel.tileOpacity(5), 0.45);
@@ -121,7 +121,7 @@ TEST_F(Pages, EffectsOverviewAddsSegmentsAndListsThem)
     click(panel.tiles()[0]);
     ASSERT_EQ(doc->segments().size(), 1u);
     ASSERT_NE(panel.editor(), nullptr);
-    EXPECT_EQ(panel.header()->title(), displayName(SegKind::zoom));
+    EXPECT_EQ(panel.header()->title(), displayName(SegmentKind::zoom));
     EXPECT_EQ(panel.header()->badge(), QStringLiteral("2.5s"));
 
     doc->setSelectedID(std::nullopt);
@@ -149,7 +149,7 @@ TEST_F(Pages, TimingBoxesFitTheirLabelAndTimeForEveryKind)
     VEItemPanel panel(*doc);
     place(panel);
     double start = 0.2;
-    for (SegKind kind : kAllSegKinds) {
+    for (SegmentKind kind : kAllSegmentKinds) {
         SCOPED_TRACE(displayName(kind).toStdString());
         select(kind, start, start + 1.25);
         start += 1.5;
@@ -171,7 +171,7 @@ TEST_F(Pages, AddTileOverAnotherKindOfTheSameLaneChangesNothing)
 {
     VEItemPanel panel(*doc);
     place(panel);
-    add(SegKind::speed, 3, 6);
+    add(SegmentKind::speed, 3, 6);
     doc->seek(4);
     click(panel.tiles()[2]); // cut shares the speed lane
     EXPECT_EQ(doc->segments().size(), 1u);
@@ -182,7 +182,7 @@ TEST_F(Pages, AddTileOverAnotherKindOfTheSameLaneChangesNothing)
     click(panel.tiles()[1]);
     EXPECT_EQ(doc->segments().size(), 1u);
     ASSERT_NE(panel.editor(), nullptr);
-    EXPECT_EQ(panel.editor()->kind(), SegKind::speed);
+    EXPECT_EQ(panel.editor()->kind(), SegmentKind::speed);
 }
 
 TEST_F(Pages, PreviewPlaysFromJustBeforeTheSegmentOrPauses)
@@ -190,7 +190,7 @@ TEST_F(Pages, PreviewPlaysFromJustBeforeTheSegmentOrPauses)
     VEItemPanel panel(*doc);
     place(panel);
     doc->setStart(2);
-    const Segment s = select(SegKind::zoom, 2.3, 4);
+    const Segment s = select(SegmentKind::zoom, 2.3, 4);
     click(panel.previewButton());
     EXPECT_EQ(doc->selectedID(), std::nullopt);
     EXPECT_DOUBLE_EQ(doc->current(), 2); // the trim start, not 1.7
@@ -333,7 +333,7 @@ TEST_F(Pages, SpeedOfTheWholeVideo)
     doc->seek(20);
     click(panel.addButton());
     ASSERT_EQ(doc->segments().size(), 1u);
-    EXPECT_EQ(doc->segments().front().kind, SegKind::speed);
+    EXPECT_EQ(doc->segments().front().kind, SegmentKind::speed);
     EXPECT_DOUBLE_EQ(doc->segments().front().start, 20);
 }
 
@@ -377,7 +377,7 @@ TEST_F(Pages, ExportChoicesDetailsAndSaving)
     EXPECT_TRUE(spec.quickTime);
     EXPECT_EQ(spec.box, QSize(1280, 720));
 
-    add(SegKind::cut, 2, 4);
+    add(SegmentKind::cut, 2, 4);
     EXPECT_EQ(panel.effectsRow()->value(), "1");
     EXPECT_EQ(panel.editedRow()->value(), "0:08.0");
 

@@ -1,102 +1,102 @@
-#include "video/SegKind.h"
+#include "video/SegmentKind.h"
 
 #include "core/TextLookup.h"
 
 namespace vx
 {
 
-QString rawValue(SegKind kind)
+QString rawValue(SegmentKind kind)
 {
     switch (kind) {
-    case SegKind::zoom:
+    case SegmentKind::zoom:
         return QStringLiteral("zoom");
-    case SegKind::speed:
+    case SegmentKind::speed:
         return QStringLiteral("speed");
-    case SegKind::cut:
+    case SegmentKind::cut:
         return QStringLiteral("cut");
-    case SegKind::blur:
+    case SegmentKind::blur:
         return QStringLiteral("blur");
-    case SegKind::title:
+    case SegmentKind::title:
         return QStringLiteral("title");
     }
     return {};
 }
 
-std::optional<SegKind> segKindFromRaw(const QString& raw)
+std::optional<SegmentKind> segmentKindFromRaw(const QString& raw)
 {
-    for (SegKind kind : kAllSegKinds) {
+    for (SegmentKind kind : kAllSegmentKinds) {
         if (rawValue(kind) == raw)
             return kind;
     }
     return std::nullopt;
 }
 
-QString displayName(SegKind kind)
+QString displayName(SegmentKind kind)
 {
     switch (kind) {
-    case SegKind::zoom:
+    case SegmentKind::zoom:
         return L("Zoom");
-    case SegKind::speed:
+    case SegmentKind::speed:
         return L("Tốc độ");
-    case SegKind::cut:
+    case SegmentKind::cut:
         return L("Cắt bỏ");
-    case SegKind::blur:
+    case SegmentKind::blur:
         return L("Làm mờ");
-    case SegKind::title:
+    case SegmentKind::title:
         return L("Chữ");
     }
     return {};
 }
 
-int laneOf(SegKind kind)
+int laneOf(SegmentKind kind)
 {
     switch (kind) {
-    case SegKind::zoom:
+    case SegmentKind::zoom:
         return 0;
-    case SegKind::speed:
-    case SegKind::cut:
+    case SegmentKind::speed:
+    case SegmentKind::cut:
         return 1;
-    case SegKind::blur:
+    case SegmentKind::blur:
         return 2;
-    case SegKind::title:
+    case SegmentKind::title:
         return 3;
     }
     return 0;
 }
 
-double defaultLength(SegKind kind)
+double defaultLength(SegmentKind kind)
 {
     switch (kind) {
-    case SegKind::zoom:
+    case SegmentKind::zoom:
         return 2.5;
-    case SegKind::cut:
+    case SegmentKind::cut:
         return 1.5;
-    case SegKind::speed:
-    case SegKind::blur:
-    case SegKind::title:
+    case SegmentKind::speed:
+    case SegmentKind::blur:
+    case SegmentKind::title:
         return 3.0;
     }
     return 3.0;
 }
 
-double minimumLength(SegKind kind)
+double minimumLength(SegmentKind kind)
 {
     // A zoom shorter than half a second is only a jolt.
-    return kind == SegKind::zoom ? 0.5 : 0.2;
+    return kind == SegmentKind::zoom ? 0.5 : 0.2;
 }
 
-QString addedMessage(SegKind kind)
+QString addedMessage(SegmentKind kind)
 {
     switch (kind) {
-    case SegKind::zoom:
+    case SegmentKind::zoom:
         return L("Đã thêm zoom · bấm lên video để chọn chỗ phóng to");
-    case SegKind::speed:
+    case SegmentKind::speed:
         return L("Chọn tốc độ cho đoạn cam ở thanh bên dưới");
-    case SegKind::cut:
+    case SegmentKind::cut:
         return L("Đoạn đỏ sẽ bị cắt bỏ · kéo mép để chỉnh");
-    case SegKind::blur:
+    case SegmentKind::blur:
         return L("Đã thêm làm mờ · kéo trên video để chọn vùng che");
-    case SegKind::title:
+    case SegmentKind::title:
         return L("Đã thêm chữ · gõ nội dung ở thanh bên dưới");
     }
     return {};

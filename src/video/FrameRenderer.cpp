@@ -1,4 +1,4 @@
-#include "video/FXState.h"
+#include "video/FrameRenderer.h"
 
 #include "media/BackdropPreset.h"
 #include "media/GaussianBlur.h"
@@ -25,7 +25,7 @@ constexpr double kBackdropSigmas = 30;
 constexpr double kReducedSigma = 6;
 
 // The part of a W × H frame that a zoom shows, in image pixels.
-QRectF zoomWindow(const FXState::Zoom& zoom, QSize frame)
+QRectF zoomWindow(const FrameRenderer::Zoom& zoom, QSize frame)
 {
     const double W = frame.width();
     const double H = frame.height();
@@ -90,7 +90,7 @@ QImage pictureBackground(const QImage& source, QSize frame)
 
 // What a backdrop looks like apart from the frame itself, for one frame size: worked out
 // once and shared by every frame (and thread) while the backdrop stays the same.
-struct FXState::Plate {
+struct FrameRenderer::Plate {
     QSize frame;
     Backdrop backdrop;
     // Where the frame goes, and its corner radius, in pixels.
@@ -177,22 +177,23 @@ struct FXState::Plate {
     }
 };
 
-void FXState::setEdit(VideoEdit edit)
+void FrameRenderer::setEdit(VideoEdit edit)
 {
     std::lock_guard guard(lock_);
     edit_ = std::move(edit);
 }
 
-VideoEdit FXState::edit() const
+VideoEdit FrameRenderer::edit() const
 {
     std::lock_guard guard(lock_);
     return edit_;
 }
 
-FXState::Zoom FXState::zoom(const std::vector<Segment>& segments, double t)
+FrameRenderer::Zoom FrameRenderer::zoom(const std::vector<Segment>& segments, double t)
 {
-    const auto found = std::find_if(segments.begin(), segments.end(),
-        [t](const Segment& s) { return s.kind == SegKind::zoom && s.start <= t && t <= s.end; });
+    const auto found = std::find_if(segments.begin(), segments.end(), [t](const Segment& s) {
+        return s.kind == SegmentKind::zoom && s.start <= t && t <= s.end;
+    });
     if (found == segments.end())
         return {};
     const Segment& s = *found;
@@ -206,7 +207,7 @@ FXState::Zoom FXState::zoom(const std::vector<Segment>& segments, double t)
     return {z, QPointF(limit(s.center.x()), limit(s.center.y()))};
 }
 
-QImage FXState::render(const QImage& frame, const VideoEdit& edit, double t)
+QImage FrameRenderer::render(const QImage& frame, const VideoEdit& edit, double t)
 {
     const QImage source = frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (source.isNull())
@@ -223,7 +224,7 @@ QImage FXState::render(const QImage& frame, const VideoEdit& edit, double t)
     QImage hidden;
     QImage* copy = nullptr;
     for (const Segment& s : edit.segments) {
-        if (s.kind != SegKind::blur || t < s.start || t > s.end)
+        if (s.kind != SegmentKind::blur || t < s.start || t > s.end)
             continue;
         const QRect area = blurArea(s.rect, size);
         if (area.isEmpty())
@@ -248,7 +249,7 @@ QImage FXState::render(const QImage& frame, const VideoEdit& edit, double t)
     const double margin = 0.08 * H;
     QPainter painter;
     for (const Segment& s : edit.segments) {
-        if (s.kind != SegKind::title || t < s.start || t > s.end || s.text.isEmpty())
+        if (s.kind != SegmentKind::title || t < s.start || t > s.end || s.text.isEmpty())
             continue;
         const QImage title = cachedTitle(s, size);
         if (title.isNull())
@@ -271,19 +272,19 @@ QImage FXState::render(const QImage& frame, const VideoEdit& edit, double t)
     return working;
 }
 
-bool FXState::changesFrame(const VideoEdit& edit, double t)
+bool FrameRenderer::changesFrame(const VideoEdit& edit, double t)
 {
     if (!edit.raw && (edit.backdrop.enabled || zoom(edit.segments, t).factor > kNoZoom))
         return true;
     return std::any_of(edit.segments.begin(), edit.segments.end(), [t](const Segment& s) {
         if (t < s.start || t > s.end)
             return false;
-        return (s.kind == SegKind::blur && !s.rect.isEmpty())
-            || (s.kind == SegKind::title && !s.text.isEmpty());
+        return (s.kind == SegmentKind::blur && !s.rect.isEmpty())
+            || (s.kind == SegmentKind::title && !s.text.isEmpty());
     });
 }
 
-QImage FXState::renderPreview(const QImage& frame, double t, QSize stage)
+QImage FrameRenderer::renderPreview(const QImage& frame, double t, QSize stage)
 {
     const VideoEdit current = edit();
     if (stage.isEmpty() || (frame.width() <= stage.width() && frame.height() <= stage.height()))
@@ -291,7 +292,7 @@ QImage FXState::renderPreview(const QImage& frame, double t, QSize stage)
     return render(frame.scaled(stage, Qt::KeepAspectRatio, Qt::SmoothTransformation), current, t);
 }
 
-QImage FXState::composeBackdrop(
+QImage FrameRenderer::composeBackdrop(
     const QImage& working, const QRectF& window, const QImage& source, const Backdrop& backdrop)
 {
     const QSize size = working.size();
@@ -349,7 +350,8 @@ QImage FXState::composeBackdrop(
     return out;
 }
 
-std::shared_ptr<const FXState::Plate> FXState::plateFor(QSize frame, const Backdrop& backdrop)
+std::shared_ptr<const FrameRenderer::Plate> FrameRenderer::plateFor(
+    QSize frame, const Backdrop& backdrop)
 {
     {
         std::lock_guard guard(lock_);
@@ -364,7 +366,7 @@ std::shared_ptr<const FXState::Plate> FXState::plateFor(QSize frame, const Backd
     return made;
 }
 
-QImage FXState::cachedTitle(const Segment& title, QSize frame)
+QImage FrameRenderer::cachedTitle(const Segment& title, QSize frame)
 {
     const QString key = titleKey(title, frame);
     {
@@ -385,13 +387,13 @@ QImage FXState::cachedTitle(const Segment& title, QSize frame)
     return image;
 }
 
-int FXState::cachedTitleCount() const
+int FrameRenderer::cachedTitleCount() const
 {
     std::lock_guard guard(lock_);
     return int(titles_.size());
 }
 
-bool FXState::cachesTitle(const QString& key) const
+bool FrameRenderer::cachesTitle(const QString& key) const
 {
     std::lock_guard guard(lock_);
     return titles_.contains(key);

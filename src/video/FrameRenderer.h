@@ -20,7 +20,7 @@ namespace vx
 // one of its own. Frames may be rendered on several threads at once while the GUI thread
 // changes the edit: the edit and the caches sit behind one lock, held only to copy or
 // store, never while drawing.
-class FXState
+class FrameRenderer
 {
 public:
     struct Zoom {
@@ -33,9 +33,9 @@ public:
     // the cache starts again rather than tracking use.
     static constexpr int kTitleCacheLimit = 41;
 
-    FXState() = default;
-    FXState(const FXState&) = delete;
-    FXState& operator=(const FXState&) = delete;
+    FrameRenderer() = default;
+    FrameRenderer(const FrameRenderer&) = delete;
+    FrameRenderer& operator=(const FrameRenderer&) = delete;
 
     void setEdit(VideoEdit edit);
     VideoEdit edit() const;
