@@ -160,7 +160,8 @@ AppServices::AppServices()
     , videoEditors(own<vx::VideoEditorWindowController>(
           std::make_unique<vx::VideoEditorWindowController>(mainQueue,
               vx::VideoEditorWindow::Options{AppSettings::appSupportDirectory(), true, {},
-                  [this] { refreshRecentCaptures(); }}),
+                  [this] { refreshRecentCaptures(); },
+                  [this](const QString& problem) { notifier.flash(problem); }}),
           "VideoEditorWindowController"))
     , capture(own<CaptureCoordinator>(
           std::make_unique<CaptureCoordinator>(CaptureCoordinator::Services{pasteboard, notifier,
@@ -267,13 +268,13 @@ AppServices::AppServices()
     // Screen recordings that a crash or a kill cut short are made into movies, once.
     if (const QStringList leftOvers = vx::ScreenRecorder::leftOverRecordings();
         !leftOvers.isEmpty())
-        QThreadPool::globalInstance()->start([notifier = QPointer(&notifier), leftOvers] {
-            const QStringList movies = vx::ScreenRecorder::recoverRecordings(leftOvers);
-            if (!movies.isEmpty() && notifier)
-                QMetaObject::invokeMethod(notifier, [notifier, movies] {
-                    notifier->flashWhenHeard(vx::ScreenRecorder::recoveredMessage(movies));
-                });
-        });
+        BackgroundJob<QStringList>::run(
+            &notifier,
+            [leftOvers](JobControl&) { return vx::ScreenRecorder::recoverRecordings(leftOvers); },
+            [this](QStringList movies) {
+                if (!movies.isEmpty())
+                    notifier.flashWhenHeard(vx::ScreenRecorder::recoveredMessage(movies));
+            });
 
     QObject::connect(&screenRecorder, &vx::ScreenRecorder::finished, &capture,
         &CaptureCoordinator::recordingFinished);

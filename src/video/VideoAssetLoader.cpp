@@ -1,11 +1,14 @@
 #include "video/VideoAssetLoader.h"
 
 #include "core/BackgroundJob.h"
+#include "core/TextLookup.h"
 #include "media/ThumbnailExtractor.h"
 #include "media/VideoProbe.h"
 #include "media/WaveformExtractor.h"
 #include "video/ClickLog.h"
 #include "video/VideoDoc.h"
+
+#include <QFileInfo>
 
 namespace vx
 {
@@ -60,7 +63,18 @@ void VideoAssetLoader::load(VideoDoc& doc, const QString& dataFolder, QThreadPoo
             return look;
         },
         [receiver, pool](FirstLook look) {
-            const VideoInfo found = look.info.value_or(VideoInfo{});
+            // Damaged files, random bytes, sound or subtitles alone: nothing to edit.
+            const QString name = QFileInfo(receiver->path()).fileName();
+            if (!look.info || look.info->duration <= 0) {
+                emit receiver->unreadable(
+                    L("Không mở được %@: tệp hỏng hoặc không phải là video.", name));
+                return;
+            }
+            if (!look.info->hasVideo) {
+                emit receiver->unreadable(L("%@ không có hình để sửa.", name));
+                return;
+            }
+            const VideoInfo found = *look.info;
             receiver->setDuration(found.duration);
             receiver->assignEnd(found.duration);
             if (found.hasVideo)

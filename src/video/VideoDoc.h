@@ -241,6 +241,9 @@ public:
 signals:
     // Any field a view shows has changed.
     void changed();
+    // The file turned out to hold no picture that can be edited; `message` says why, in
+    // the interface language.
+    void unreadable(const QString& message);
 
 private:
     void applyEdits();

@@ -142,6 +142,13 @@ VideoEditorWindow::VideoEditorWindow(const QString& path, MainQueue& queue, Opti
 
     qApp->installEventFilter(this);
     monitoring_ = true;
+    connect(doc_.get(), &VideoDoc::unreadable, this,
+        [this, show = options.showProblem](const QString& message) {
+            qWarning("video editor: %s", qPrintable(message));
+            if (show)
+                show(message);
+            close();
+        });
     VideoAssetLoader::load(*doc_, options.dataFolder);
 }
 

@@ -41,6 +41,8 @@ public:
         std::function<std::optional<QString>()> chooseMusic;
         // Told after a video was written, for the list of recent captures.
         std::function<void()> refreshRecent = {};
+        // Shows why a file cannot be edited; the window then closes itself.
+        std::function<void(const QString&)> showProblem = {};
     };
 
     VideoEditorWindow(const QString& path, MainQueue& queue, Options options);

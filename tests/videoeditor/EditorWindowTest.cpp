@@ -1,4 +1,5 @@
 #include "core/MainQueue.h"
+#include "core/TextLookup.h"
 #include "media/ClipFixture.h"
 #include "video/VideoDoc.h"
 #include "video/VideoExport.h"
@@ -9,6 +10,7 @@
 #include "videoeditor/VideoEditorWindowController.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
@@ -152,6 +154,61 @@ TEST_F(EditorWindowTest, OpeningTwiceRaisesTheSameWindow)
     EXPECT_EQ(editors.openEditors().size(), 1);
     EXPECT_GE(first->width(), VideoEditorWindow::kSmallest.width());
     EXPECT_EQ(first->windowTitle(), "Velmoratix – Video editor");
+}
+
+// Files with nothing to edit are refused aloud, and their window closes itself.
+TEST(VideoEditorRefusal, FilesWithoutAnEditablePictureAreRefusedWithTheirReason)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto writeBytes = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    test::ClipSpec spec;
+    spec.seconds = 2;
+    const QString whole = dir.filePath("whole.mp4");
+    ASSERT_TRUE(test::writeClip(whole.toStdString(), spec));
+    QFile wholeFile(whole);
+    ASSERT_TRUE(wholeFile.open(QIODevice::ReadOnly));
+    const QByteArray movie = wholeFile.readAll();
+    const QString sound = dir.filePath("sound.m4a");
+    ASSERT_TRUE(test::writeRampWav(sound.toStdString(), 1.5));
+
+    struct Case {
+        QString path;
+        QString reason;
+    };
+    const std::vector<Case> cases{
+        {writeBytes("random.mp4", QByteArray(64 * 1024, '\x5a')),
+            L("Không mở được %@: tệp hỏng hoặc không phải là video.", "random.mp4")},
+        {writeBytes("cut.mp4", movie.left(movie.size() / 3)),
+            L("Không mở được %@: tệp hỏng hoặc không phải là video.", "cut.mp4")},
+        {writeBytes("empty.mp4", {}),
+            L("Không mở được %@: tệp hỏng hoặc không phải là video.", "empty.mp4")},
+        {sound, L("%@ không có hình để sửa.", "sound.m4a")},
+    };
+    auto queue = MainQueue::create();
+    QStringList told;
+    VideoEditorWindowController editors(*queue,
+        VideoEditorWindow::Options{
+            dir.path(), false, {}, {}, [&](const QString& problem) { told.append(problem); }});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        told.clear();
+        QPointer<VideoEditorWindow> window = editors.open(c.path);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 10000));
+        EXPECT_EQ(told, QStringList{c.reason});
+        EXPECT_TRUE(editors.openEditors().isEmpty());
+    }
+    // A whole movie opens and stays open, telling nothing.
+    told.clear();
+    QPointer<VideoEditorWindow> window = editors.open(whole);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window && window->doc().duration() > 1.9; }, 10000));
+    EXPECT_TRUE(told.isEmpty());
+    EXPECT_FALSE(window.isNull());
 }
 
 TEST_F(EditorWindowTest, ClosingFreesTheDocumentBeforeItsLoadingEnds)
