@@ -18,8 +18,13 @@ public:
     StderrCapture()
     {
         lines().clear();
-        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&,
-                                               const QString& text) { lines().append(text); });
+        // Only the interpreter's own lines: a warning that another thread of the test
+        // program prints meanwhile is none of these tests' business.
+        previous_
+            = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+                  if (text.startsWith(QLatin1String("Velmoratix debug:")))
+                      lines().append(text);
+              });
     }
     ~StderrCapture() { qInstallMessageHandler(previous_); }
     static QStringList& lines()
