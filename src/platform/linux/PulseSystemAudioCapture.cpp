@@ -321,7 +321,7 @@ bool PulseSystemAudioCapture::hasMonitor()
         PulseConnection* pulse;
         std::string sink;
         bool monitor = false;
-    } answer{pulse.get()};
+    } answer{pulse.get(), {}};
     {
         PulseLock lock(*pulse);
         const bool told = pulse->await(pa_context_get_server_info(
