@@ -70,11 +70,12 @@ protected:
         }
         return std::nullopt;
     }
-    // Waits until the recording has run for a second by the program's own clock: a few
-    // dozen pictures, however long the start took.
-    bool letItRecord()
+    // Waits until the recording has run for `seconds` by the program's own clock (a second
+    // is a few dozen pictures), however long the start took.
+    bool letItRecord(int seconds = 1)
     {
-        return QTest::qWaitFor([&] { return recordedSeconds().value_or(0) >= 1; }, 60000);
+        return QTest::qWaitFor(
+            [&] { return recordedSeconds().value_or(0) >= seconds; }, 60000 + seconds * 1000);
     }
 
     AppProcess app;
@@ -121,7 +122,9 @@ TEST_F(RecordingApp, ARecordingCutShortByAKillIsAMovieAfterTheNextStart)
         << app.report().constData();
     QElapsedTimer recorded;
     recorded.start();
-    QTest::qWait(4000);
+    // Four seconds by the program's own clock, however slowly the machine runs.
+    ASSERT_TRUE(letItRecord(4)) << app.report().constData();
+    const int shown = recordedSeconds().value_or(4);
     // Killed with no chance to finish: only the hidden file of the recording is left.
     ASSERT_EQ(app.process().state(), QProcess::Running) << app.report().constData();
     app.process().kill();
@@ -134,14 +137,14 @@ TEST_F(RecordingApp, ARecordingCutShortByAKillIsAMovieAfterTheNextStart)
     ASSERT_TRUE(line) << app.report().constData();
     const QString movie = line->mid(QStringLiteral("recording recovered: ").size());
     EXPECT_EQ(movies(), QStringList{movie});
-    // Playable, and at most about two seconds short of the time recorded (which began up
-    // to a poll of the command channel before it was seen).
+    // Playable, and at most about two seconds short of what the program's clock showed;
+    // never longer than the time that passed.
     QProcess probe;
     probe.start(
         "ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", movie});
     ASSERT_TRUE(probe.waitForFinished(30000));
     const double length = probe.readAllStandardOutput().trimmed().toDouble();
-    EXPECT_GT(length, seconds - 2.0) << seconds;
+    EXPECT_GT(length, shown - 2.0) << shown;
     EXPECT_LE(length, seconds + 1.0) << seconds;
     QProcess decode;
     decode.start("ffmpeg", {"-v", "error", "-i", movie, "-f", "null", "-"});
