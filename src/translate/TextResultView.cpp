@@ -5,6 +5,7 @@
 #include "core/TextLookup.h"
 #include "translate/TextButton.h"
 #include "translate/TranslateViewKit.h"
+#include "ui/RoundedBox.h"
 #include "ui/Theme.h"
 
 #include <QBoxLayout>
@@ -71,17 +72,18 @@ TextResultView::TextResultView(const QString& text, Pasteboard& pasteboard, QWid
     header->addStretch(1);
     column->addLayout(header);
 
-    auto* well = new QWidget(this);
-    well->setAttribute(Qt::WA_StyledBackground);
-    well->setObjectName(QStringLiteral("well"));
-    well->setStyleSheet(
-        QStringLiteral("#well { background: rgba(255,255,255,0.06); border-radius: 8px; }"));
+    // The well behind the text: white at 0.06 over the window's grey.
+    auto* well = new RoundedBox(QColor(255, 255, 255, qRound(0.06 * 255)), 8, this);
     auto* wellLayout = new QVBoxLayout(well);
     wellLayout->setContentsMargins(8, 8, 8, 8);
     editor_ = new QPlainTextEdit(well);
     editor_->setFrameShape(QFrame::NoFrame);
     editor_->setFont(Theme::font(13));
-    editor_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+    // The text and its caret in the window's white; the well shows through the editor.
+    QPalette editorColours = darkWindowPalette();
+    editorColours.setColor(QPalette::Base, Qt::transparent);
+    editor_->setPalette(editorColours);
+    editor_->viewport()->setAutoFillBackground(false);
     editor_->setPlainText(text);
     wellLayout->addWidget(editor_);
     column->addWidget(well, 1);

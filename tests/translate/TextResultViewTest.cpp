@@ -11,10 +11,30 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTest>
+#include <QTextCursor>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace
 {
+
+// Relative luminance and contrast ratio as the web's accessibility guidelines define them.
+double luminance(const QColor& colour)
+{
+    const auto linear = [](int channel) {
+        const double v = channel / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.red()) + 0.7152 * linear(colour.green())
+        + 0.0722 * linear(colour.blue());
+}
+
+double contrast(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 QString clipboardText()
 {
@@ -106,4 +126,37 @@ TEST(TextResultView, WindowTranslatesClosesAndIsReplacedByTheNext)
     ASSERT_TRUE(waitUntil([&] { return third->isActiveWindow(); }));
     QTest::keyClick(thirdView->editor(), Qt::Key_Escape);
     EXPECT_FALSE(third->isVisible());
+}
+
+// The recognised text is light on the window's dark well, as drawn and as the editor's
+// colours say (the caret takes the text's colour), whether the window is active or not.
+TEST(TextResultView, TextAndCaretStandOutOnTheDarkWell)
+{
+    Pasteboard pasteboard(QGuiApplication::clipboard());
+    TextResultView* view
+        = showTextResult(QString(6, QChar(0x2588)) + QStringLiteral("\nIlI Xin chào"), pasteboard);
+    QWidget* window = view->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QPlainTextEdit* editor = view->editor();
+    const QImage shot = window->grab().toImage();
+    const QRect area(editor->viewport()->mapTo(window, QPoint()), editor->viewport()->size());
+    ASSERT_FALSE(area.isEmpty());
+
+    // The well where no text is: the editor's bottom right corner. It stays dark.
+    const QColor well = shot.pixelColor(area.bottomRight() - QPoint(3, 3));
+    EXPECT_LT(luminance(well), 0.05) << well.name().toStdString();
+    // Inside the third full block of the first line, away from the caret.
+    QTextCursor third(editor->document());
+    third.setPosition(2);
+    const QRect before = editor->cursorRect(third);
+    const QPoint inside
+        = editor->viewport()->mapTo(window, QPoint(before.right() + 3, before.center().y()));
+    const QColor drawn = shot.pixelColor(inside);
+    EXPECT_GE(contrast(drawn, well), 4.5)
+        << "text drawn " << drawn.name().toStdString() << " on " << well.name().toStdString();
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        const QColor text = editor->palette().color(group, QPalette::Text);
+        EXPECT_GE(contrast(text, well), 4.5) << text.name().toStdString() << " in group " << group;
+    }
+    window->close();
 }

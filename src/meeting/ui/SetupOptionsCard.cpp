@@ -4,6 +4,7 @@
 #include "meeting/library/MeetingPrefs.h"
 #include "meeting/ui/SetupWidgets.h"
 #include "ui/PaintedButton.h"
+#include "ui/RoundedBox.h"
 #include "ui/Spring.h"
 #include "ui/Switch.h"
 #include "ui/Symbols.h"
@@ -50,22 +51,6 @@ protected:
     }
 };
 
-// The vocabulary field's dark rounded box.
-class FieldBox : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Theme::black(0.35));
-        p.drawRoundedRect(QRectF(rect()), 7, 7);
-    }
-};
 } // namespace
 
 using SetupWidgets::plainLabel;
@@ -103,7 +88,8 @@ SetupOptionsCard::SetupOptionsCard(
     vocabulary->setSpacing(6);
     vocabulary->addWidget(
         plainLabel(L("Tên riêng, thuật ngữ"), Theme::font(13), Theme::text(), advanced_));
-    auto* box = new FieldBox(advanced_);
+    // The vocabulary field's dark rounded box.
+    auto* box = new RoundedBox(Theme::black(0.35), 7, advanced_);
     box->setFixedHeight(30);
     auto* boxLayout = new QHBoxLayout(box);
     boxLayout->setContentsMargins(10, 0, 10, 0);
