@@ -29,8 +29,8 @@ class FrontApplication
 public:
     virtual ~FrontApplication() = default;
 
-    // The application in front right now, or nothing when there is no active window
-    // (or no display).
+    // The application in front right now, or nothing when there is no active window, the
+    // window named active is closed or gone, or there is no display.
     virtual std::optional<FrontApp> current() = 0;
 
     static FrontApplication& shared();

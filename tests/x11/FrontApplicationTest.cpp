@@ -1,6 +1,7 @@
 #include "platform/FrontApplication.h"
 
 #include "platform/DesktopEntries.h"
+#include "platform/linux/X11Connection.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -24,4 +25,66 @@ TEST(FrontApplication, NamesTheActiveWindowsApplication)
     })) << "active window never became ours";
     EXPECT_FALSE(app->id.isEmpty());
     EXPECT_FALSE(app->name.isEmpty()); // no .desktop entry: the class itself
+}
+
+namespace
+{
+
+// A window of this test that the window manager leaves alone, with a WM_CLASS.
+xcb_window_t makeWindow(X11Connection& x, const QByteArray& windowClass)
+{
+    xcb_connection_t* c = x.connection();
+    const xcb_window_t window = xcb_generate_id(c);
+    const quint32 overrideRedirect = 1;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, x.root(), 10, 10, 50, 50, 0,
+        XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT,
+        &overrideRedirect);
+    const QByteArray wmClass = "vxprobe" + QByteArray(1, '\0') + windowClass + QByteArray(1, '\0');
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+        quint32(wmClass.size()), wmClass.constData());
+    xcb_map_window(c, window);
+    return window;
+}
+
+void nameActive(X11Connection& x, xcb_window_t window)
+{
+    xcb_change_property(x.connection(), XCB_PROP_MODE_REPLACE, x.root(),
+        x.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1, &window);
+}
+
+} // namespace
+
+// Window managers may go on naming a window active after it was closed: a program whose
+// window was hidden or destroyed is not in front any more.
+TEST(FrontApplication, AClosedOrDestroyedActiveWindowIsNoApplication)
+{
+    X11Connection* x = X11Connection::shared();
+    ASSERT_TRUE(x);
+    const auto entries = DesktopEntries::create();
+    const auto front = FrontApplication::create(*entries);
+    xcb_connection_t* c = x->connection();
+    // Held for the test, so that the window manager cannot name another window meanwhile.
+    xcb_grab_server(c);
+
+    const xcb_window_t hidden = makeWindow(*x, "VxHiddenEditor");
+    nameActive(*x, hidden);
+    std::optional<FrontApp> app = front->current();
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->id, "VxHiddenEditor");
+    xcb_unmap_window(c, hidden);
+    EXPECT_EQ(front->current(), std::nullopt) << "a hidden window";
+
+    const xcb_window_t destroyed = makeWindow(*x, "VxClosedEditor");
+    nameActive(*x, destroyed);
+    app = front->current();
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->id, "VxClosedEditor");
+    xcb_destroy_window(c, destroyed);
+    EXPECT_EQ(front->current(), std::nullopt) << "a destroyed window";
+
+    xcb_destroy_window(c, hidden);
+    const xcb_window_t none = XCB_WINDOW_NONE;
+    nameActive(*x, none);
+    xcb_ungrab_server(c);
+    xcb_flush(c);
 }

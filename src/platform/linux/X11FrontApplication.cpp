@@ -2,6 +2,33 @@
 
 #include "platform/linux/X11Connection.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace
+{
+
+struct FreeReply {
+    void operator()(void* reply) const { std::free(reply); }
+};
+template <typename T> using Reply = std::unique_ptr<T, FreeReply>;
+
+// The value of a property reply; an error (the window is gone) is taken off the
+// connection here rather than left for the event loop to report.
+QByteArray propertyValue(xcb_connection_t* c, xcb_get_property_cookie_t cookie)
+{
+    xcb_generic_error_t* error = nullptr;
+    const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, cookie, &error));
+    std::free(error);
+    if (!reply || reply->type == XCB_ATOM_NONE)
+        return {};
+    const int length = xcb_get_property_value_length(reply.get());
+    return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
+}
+
+} // namespace
+
 X11FrontApplication::X11FrontApplication(DesktopEntries& entries)
     : entries_(entries)
 {
@@ -16,14 +43,35 @@ std::optional<FrontApp> X11FrontApplication::current()
     if (!active)
         return std::nullopt;
 
+    // The three questions about the window go out together: one round trip.
+    xcb_connection_t* c = x->connection();
+    const xcb_atom_t pidAtom = x->atom("_NET_WM_PID");
+    const auto attributesCookie = xcb_get_window_attributes(c, *active);
+    const auto classCookie
+        = xcb_get_property(c, 0, *active, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 1024);
+    const auto pidCookie = xcb_get_property(c, 0, *active, pidAtom, XCB_ATOM_CARDINAL, 0, 1);
+
+    xcb_generic_error_t* error = nullptr;
+    const Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, attributesCookie, &error));
+    std::free(error);
     // WM_CLASS holds two NUL-terminated strings: instance, then class.
-    const QByteArray wmClass = x->rawProperty(*active, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
-    const QList<QByteArray> parts = wmClass.split('\0');
+    const QList<QByteArray> parts = propertyValue(c, classCookie).split('\0');
+    const QByteArray pid = propertyValue(c, pidCookie);
+
+    // Window managers may leave the active window named after it is closed (hidden) or
+    // destroyed; a window nobody can see is no application in front.
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+        return std::nullopt;
     if (parts.size() < 2 || parts[1].isEmpty())
         return std::nullopt;
 
     FrontApp app = fromWindowClass(
         QString::fromLocal8Bit(parts[0]), QString::fromLocal8Bit(parts[1]), entries_);
-    app.pid = x->cardinalProperty(*active, x->atom("_NET_WM_PID")).value_or(0);
+    if (pid.size() >= int(sizeof(quint32))) {
+        quint32 value = 0;
+        std::memcpy(&value, pid.constData(), sizeof value);
+        app.pid = value;
+    }
     return app;
 }

@@ -4,7 +4,8 @@
 
 class DesktopEntries;
 
-// The active window per EWMH (_NET_ACTIVE_WINDOW), named by its WM_CLASS class.
+// The active window per EWMH (_NET_ACTIVE_WINDOW), named by its WM_CLASS class; none
+// when that window is no longer shown or no longer exists.
 class X11FrontApplication final : public FrontApplication
 {
 public:
