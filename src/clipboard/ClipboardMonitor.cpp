@@ -203,6 +203,7 @@ void ClipboardMonitor::start()
     lastChange_ = pasteboard_.changeCount();
     if (!watching_) {
         watching_ = true;
+        connect(&pasteboard_, &Pasteboard::changed, this, &ClipboardMonitor::noteChange);
         // After Qt has finished its own handling of the change.
         connect(&pasteboard_, &Pasteboard::changed, this, &ClipboardMonitor::poll,
             Qt::QueuedConnection);
@@ -223,27 +224,51 @@ void ClipboardMonitor::poll()
     lastChange_ = count;
     reading_ = true;
     const quint64 pauses = pausesOpened_;
-    pasteboard_.read(&ClipboardMonitor::nextFormat, this, [this, pauses](const QMimeData* data) {
-        reading_ = false;
-        // Read across a pause, the content may be what we wrote ourselves.
-        if (data && pauseDepth_ == 0 && pauses == pausesOpened_)
-            capture(*data);
-        QMetaObject::invokeMethod(this, &ClipboardMonitor::poll, Qt::QueuedConnection);
-    });
+    // Where changes are not reported, this poll is the first to see the change.
+    const std::optional<FrontApp> front = frontChange_ == count ? frontAtChange_ : currentFront();
+    const bool ignoreConcealed = !settings_ || settings_->ignoreConcealed();
+    pasteboard_.read(
+        [ignoreConcealed](
+            const ClipboardContent& soFar) { return nextFormat(soFar, ignoreConcealed); },
+        this,
+        [this, pauses, front](const QMimeData* data) {
+            reading_ = false;
+            // Read across a pause, the content may be what we wrote ourselves.
+            if (data && pauseDepth_ == 0 && pauses == pausesOpened_)
+                capture(*data, front);
+            QMetaObject::invokeMethod(this, &ClipboardMonitor::poll, Qt::QueuedConnection);
+        });
 }
 
-QString ClipboardMonitor::nextFormat(const ClipboardContent& soFar)
+void ClipboardMonitor::noteChange()
+{
+    // Our own writes are not recorded: nobody needs to know who was in front.
+    if (pauseDepth_ > 0 || !front_)
+        return;
+    frontAtChange_ = front_->current();
+    frontChange_ = pasteboard_.changeCount();
+}
+
+std::optional<FrontApp> ClipboardMonitor::currentFront() const
+{
+    return front_ ? front_->current() : std::nullopt;
+}
+
+QString ClipboardMonitor::nextFormat(const ClipboardContent& soFar, bool ignoreConcealed)
 {
     const QStringList& offered = soFar.offered;
     const auto wanted
         = [&](const QString& name) { return offered.contains(name) && !soFar.data.contains(name); };
-    // Whether the content is concealed is known from the types alone.
-    for (const QString& type : ignoredTypes()) {
-        if (offered.contains(type))
-            return {};
+    if (ignoreConcealed) {
+        // Whether the content is concealed is known from the types alone, or from the
+        // password managers' hint, read before anything else.
+        for (const QString& type : ignoredTypes()) {
+            if (offered.contains(type))
+                return {};
+        }
+        if (wanted(kPasswordHintType))
+            return kPasswordHintType;
     }
-    if (wanted(kPasswordHintType))
-        return kPasswordHintType;
     for (const QString& type :
         {QStringLiteral("text/uri-list"), QStringLiteral("x-special/gnome-copied-files")}) {
         if (wanted(type))
@@ -273,6 +298,11 @@ QString ClipboardMonitor::nextFormat(const ClipboardContent& soFar)
 
 void ClipboardMonitor::capture(const QMimeData& data)
 {
+    capture(data, currentFront());
+}
+
+void ClipboardMonitor::capture(const QMimeData& data, const std::optional<FrontApp>& front)
+{
     if (!settings_)
         return;
     // Logged, so that scripts can tell a skipped copy from one not yet seen.
@@ -280,7 +310,6 @@ void ClipboardMonitor::capture(const QMimeData& data)
         debugLog(QStringLiteral("clipboard: concealed copy skipped"));
         return;
     }
-    const std::optional<FrontApp> front = front_->current();
     if (front && front->isListedIn(settings_->excludedBundleIDs())) {
         debugLog(QStringLiteral("clipboard: copy in excluded %1 skipped").arg(front->id));
         return;

@@ -3,6 +3,7 @@
 #include "clipboard/ClipItem.h"
 #include "clipboard/ClipKind.h"
 #include "platform/ClipboardReader.h"
+#include "platform/FrontApplication.h"
 
 #include <QObject>
 #include <QStringList>
@@ -14,7 +15,6 @@
 
 class AppSettings;
 class ClipboardStore;
-class FrontApplication;
 class Pasteboard;
 class QMimeData;
 
@@ -59,10 +59,14 @@ public:
     // once it is over.
     void poll();
     // The formats a capture needs, one at a time, so that an image is never read for a
-    // copy that is text and a concealed copy is not read at all.
-    static QString nextFormat(const ClipboardContent& soFar);
+    // copy that is text and, while concealed copies are ignored, a concealed copy is not
+    // read at all.
+    static QString nextFormat(const ClipboardContent& soFar, bool ignoreConcealed);
     // Turns one clipboard content into a clip, if it makes one, and hands it to the store:
     // at once, or for an image once its file is written, after the clips before it.
+    // `front` is the application that was in front when the copy was made.
+    void capture(const QMimeData& data, const std::optional<FrontApp>& front);
+    // The same, with the application in front now.
     void capture(const QMimeData& data);
     // Clips captured but not handed to the store yet (an image being written, and the
     // clips after it).
@@ -91,6 +95,10 @@ private:
         bool ready = false;
         bool dropped = false;
     };
+    // At each change, before its content is read: the copy belongs to the application in
+    // front now, not to the one in front once a long read is over.
+    void noteChange();
+    std::optional<FrontApp> currentFront() const;
     void recordReady();
     void record(const ClipItem& clip);
 
@@ -104,6 +112,9 @@ private:
     qint64 pauseDepth_ = 0;
     // Pauses opened so far: content read across a pause may be our own.
     quint64 pausesOpened_ = 0;
+    // The application in front at the change counted `frontChange_`.
+    std::optional<FrontApp> frontAtChange_;
+    qint64 frontChange_ = -1;
     bool reading_ = false;
     bool watching_ = false;
     // In the order of capture.

@@ -21,9 +21,46 @@
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace
 {
+
+// Reports changes like X with XFixes and serves whatever the test puts in `content`.
+class ScriptedReader : public ClipboardReader
+{
+public:
+    bool reportsChanges() const override { return true; }
+    void read(Choose choose, QObject*, Done done) override
+    {
+        ++reads;
+        auto serve = [this, choose = std::move(choose), done = std::move(done)] {
+            if (!content) {
+                done(std::nullopt);
+                return;
+            }
+            ClipboardContent read;
+            read.offered = content->offered;
+            for (QString next = choose(read); !next.isEmpty(); next = choose(read))
+                read.data.insert(next, content->data.value(next));
+            if (read.data.contains("UTF8_STRING"))
+                read.text = QString::fromUtf8(read.data.take("UTF8_STRING"));
+            done(read);
+        };
+        if (holdReads)
+            held = std::move(serve);
+        else
+            serve();
+    }
+    void reportCopy() { emit changed(); }
+    // Ends the read that was held, as a large copy's read ends long after it began.
+    void finishRead() { std::exchange(held, nullptr)(); }
+
+    std::optional<ClipboardContent> content;
+    int reads = 0;
+    bool holdReads = false;
+    std::function<void()> held;
+};
 
 QByteArray pngBytes(QColor colour)
 {
@@ -37,10 +74,18 @@ QByteArray pngBytes(QColor colour)
 }
 
 // A monitor over the application's clipboard with a store of its own, a front application
-// the test chooses and a recogniser that only records what it was asked.
+// the test chooses and a recogniser that only records what it was asked. Other programs'
+// copies reach it as Qt sees them, or, with `reported`, through a scripted reader.
 class Monitor : public ::testing::Test
 {
 protected:
+    explicit Monitor(bool reported = false)
+        : ownPasteboard(reported
+                ? std::make_unique<Pasteboard>(QGuiApplication::clipboard(), reader)
+                : std::make_unique<Pasteboard>(QGuiApplication::clipboard()))
+    {
+    }
+
     struct Request {
         QString path;
         ClipboardMonitor::RecognitionDone done;
@@ -69,7 +114,9 @@ protected:
     QTemporaryDir dir;
     AppSettings settings{
         std::make_unique<QSettings>(dir.filePath("settings.conf"), QSettings::IniFormat), {}};
-    Pasteboard pasteboard{QGuiApplication::clipboard()};
+    ScriptedReader reader;
+    std::unique_ptr<Pasteboard> ownPasteboard;
+    Pasteboard& pasteboard = *ownPasteboard;
     FakeFrontApplication front;
     QList<Request> requests;
     std::unique_ptr<ClipboardStore> store;
@@ -120,6 +167,7 @@ TEST(ClipboardMonitorFormats, ReadsOnlyWhatTheCaptureNeeds)
         QStringList offered;
         QHash<QString, QByteArray> answers;
         QStringList expected;
+        bool ignoreConcealed = true;
     };
     const QString hint = "x-kde-passwordManagerHint";
     const Case cases[] = {
@@ -142,6 +190,11 @@ TEST(ClipboardMonitorFormats, ReadsOnlyWhatTheCaptureNeeds)
             {}, {}},
         {"the password hint before the text", {hint, "UTF8_STRING"},
             {{hint, "secret"}, {"UTF8_STRING", "hunter2"}}, {hint, "UTF8_STRING"}},
+        {"concealed copies not ignored: read like any other",
+            {"org.nspasteboard.ConcealedType", "UTF8_STRING"}, {{"UTF8_STRING", "hunter2"}},
+            {"UTF8_STRING"}, false},
+        {"nor is the password hint then", {hint, "UTF8_STRING"},
+            {{hint, "secret"}, {"UTF8_STRING", "hunter2"}}, {"UTF8_STRING"}, false},
         {"older owners' Latin-1 text", {"STRING", "TEXT"}, {{"STRING", "caf\xe9"}}, {"STRING"}},
         {"a picture in another format", {"image/jpeg", "image/bmp"}, {{"image/jpeg", "jpg"}},
             {"image/jpeg"}},
@@ -150,8 +203,8 @@ TEST(ClipboardMonitorFormats, ReadsOnlyWhatTheCaptureNeeds)
     for (const Case& c : cases) {
         ClipboardContent content{c.offered, {}};
         QStringList asked;
-        for (QString next = ClipboardMonitor::nextFormat(content); !next.isEmpty();
-             next = ClipboardMonitor::nextFormat(content)) {
+        for (QString next = ClipboardMonitor::nextFormat(content, c.ignoreConcealed);
+             !next.isEmpty(); next = ClipboardMonitor::nextFormat(content, c.ignoreConcealed)) {
             ASSERT_LT(asked.size(), 10) << c.what;
             asked.append(next);
             content.data.insert(next, c.answers.value(next));
@@ -433,32 +486,6 @@ TEST_F(Monitor, AnImageIsWrittenInTheBackgroundAndKeepsItsPlaceInTheHistory)
 namespace
 {
 
-// Reports changes like X with XFixes and serves whatever the test puts in `content`.
-class ScriptedReader : public ClipboardReader
-{
-public:
-    bool reportsChanges() const override { return true; }
-    void read(Choose choose, QObject*, Done done) override
-    {
-        ++reads;
-        if (!content) {
-            done(std::nullopt);
-            return;
-        }
-        ClipboardContent read;
-        read.offered = content->offered;
-        for (QString next = choose(read); !next.isEmpty(); next = choose(read))
-            read.data.insert(next, content->data.value(next));
-        if (read.data.contains("UTF8_STRING"))
-            read.text = QString::fromUtf8(read.data.take("UTF8_STRING"));
-        done(read);
-    }
-    void reportCopy() { emit changed(); }
-
-    std::optional<ClipboardContent> content;
-    int reads = 0;
-};
-
 QString readText(Pasteboard& pasteboard)
 {
     QString text = "<nothing>";
@@ -505,4 +532,95 @@ TEST(PasteboardWithReader, CountsEachChangeOnceAndReadsOtherProgramsCopiesThroug
     // Emptying the clipboard is a change of ours too.
     pasteboard.write(new QMimeData);
     EXPECT_EQ(pasteboard.changeCount(), start + 3);
+}
+
+namespace
+{
+
+class ReportedMonitor : public Monitor
+{
+protected:
+    ReportedMonitor()
+        : Monitor(true)
+    {
+    }
+    void SetUp() override
+    {
+        Monitor::SetUp();
+        monitor.start();
+    }
+    // Another program's copy of `text`, offered with `marker` beside it.
+    void copyMarked(const QString& text, const QString& marker, const QByteArray& markerValue)
+    {
+        const int before = reader.reads;
+        reader.content = ClipboardContent{{"TARGETS", marker, "UTF8_STRING"},
+            {{marker, markerValue}, {"UTF8_STRING", text.toUtf8()}}};
+        reader.reportCopy();
+        ASSERT_TRUE(waitUntil([&] { return reader.reads > before && !monitor.hasPending(); }));
+    }
+};
+
+} // namespace
+
+// With concealed copies ignored (the default) a password manager's copy is not kept; with
+// the setting off it is kept like any other copy.
+TEST_F(ReportedMonitor, ConcealedCopiesFollowTheSetting)
+{
+    EXPECT_TRUE(settings.ignoreConcealed());
+    const std::pair<QString, QByteArray> markers[]
+        = {{"org.nspasteboard.ConcealedType", ""}, {"x-kde-passwordManagerHint", "secret"}};
+    for (const auto& [marker, value] : markers) {
+        SCOPED_TRACE(marker.toStdString());
+        for (const bool ignore : {true, false}) {
+            store->clearUnpinned();
+            settings.setIgnoreConcealed(ignore);
+            copyMarked("#c0ffee", marker, value);
+            if (ignore) {
+                EXPECT_TRUE(store->items().isEmpty());
+                continue;
+            }
+            const ClipItem clip = only();
+            EXPECT_EQ(clip.text, "#c0ffee");
+            EXPECT_EQ(clip.kind, ClipKind::color);
+        }
+    }
+}
+
+// The copy belongs to the application in front when the copy was reported, however long its
+// content takes to read and whatever comes to the front meanwhile.
+TEST_F(ReportedMonitor, TheCopysApplicationIsTheOneInFrontAtTheChange)
+{
+    settings.setExcludedBundleIDs({"KeePassXC"});
+    const FrontApp editor{"Gedit", 4242, "Text Editor"};
+    const FrontApp passwords{"KeePassXC", 77, "KeePassXC"};
+    struct Case {
+        const char* what;
+        FrontApp atChange;
+        FrontApp afterRead;
+        std::optional<QString> source;
+    };
+    const Case cases[] = {
+        {"credited to the editor, not to what came after", editor, passwords, "Gedit"},
+        {"copied in an excluded application that lost the front meanwhile", passwords, editor,
+            std::nullopt},
+    };
+    reader.holdReads = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store->clearUnpinned();
+        front.app = c.atChange;
+        reader.content
+            = ClipboardContent{{"TARGETS", "UTF8_STRING"}, {{"UTF8_STRING", "slow copy"}}};
+        reader.reportCopy();
+        ASSERT_TRUE(waitUntil([&] { return bool(reader.held); }));
+        front.app = c.afterRead;
+        reader.finishRead();
+        ASSERT_TRUE(waitUntil([&] { return !monitor.hasPending(); }));
+        if (!c.source) {
+            EXPECT_TRUE(store->items().isEmpty());
+            continue;
+        }
+        EXPECT_EQ(only().sourceBundleID, c.source);
+        EXPECT_EQ(only().text, "slow copy");
+    }
 }
