@@ -33,6 +33,22 @@ template <typename Value> QString channelMap(const QMap<MeetingChannel, Value>& 
         entries << MeetingChannels::rawValue(it.key()) + u':' + asText(it.value());
     return u'[' + entries.join(QStringLiteral(", ")) + u']';
 }
+
+// A list as scripts read it: in brackets, each element quoted (quotes, backslashes and
+// line breaks escaped), separated by a comma and a blank.
+QString quotedList(const QStringList& elements)
+{
+    QStringList quoted;
+    for (QString element : elements) {
+        element.replace(u'\\', QStringLiteral("\\\\"))
+            .replace(u'"', QStringLiteral("\\\""))
+            .replace(u'\n', QStringLiteral("\\n"))
+            .replace(u'\r', QStringLiteral("\\r"))
+            .replace(u'\t', QStringLiteral("\\t"));
+        quoted << u'"' + element + u'"';
+    }
+    return u'[' + quoted.join(QStringLiteral(", ")) + u']';
+}
 } // namespace
 
 QString meetingStateLine(const MeetingRecorder& recorder, bool notchShowsMeeting)
@@ -53,6 +69,13 @@ QString meetingStateLine(const MeetingRecorder& recorder, bool notchShowsMeeting
             problems.join(QStringLiteral(", ")), recorder.status().value_or(QStringLiteral("-")),
             channelMap(recorder.engines()),
             notchShowsMeeting ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+QString meetingSummaryLine(const MeetingSummary& summary)
+{
+    return QStringLiteral("summary ok: %1 | key=%2 | dec=%3 | act=%4")
+        .arg(summary.overview, quotedList(summary.keyPoints), quotedList(summary.decisions),
+            quotedList(summary.actionItems));
 }
 
 namespace
@@ -78,7 +101,8 @@ MeetingReviewView* shownReview(const MeetingUI& window)
         ->findChild<MeetingReviewView*>();
 }
 
-// Writes the minutes of a stored meeting and stores them, telling the debug log each step.
+// Writes the minutes of a stored meeting and stores them; the debug log gets one line,
+// the minutes or the failure.
 void writeMinutes(MeetingStore& store, const QUuid& id, QObject* owner)
 {
     MeetingSummarizer* summarizer = MeetingSummarizer::find();
@@ -87,23 +111,20 @@ void writeMinutes(MeetingStore& store, const QUuid& id, QObject* owner)
         debugLog(QStringLiteral("summary error: nothing writes minutes here"));
         return;
     }
-    summarizer->summarize(
-        *meeting, owner, [](const QString& text) { debugLog(QStringLiteral("summary: ") + text); },
-        [&store, id](const MinutesOutcome& outcome) {
-            if (const auto* error = std::get_if<MinutesError>(&outcome)) {
-                debugLog(QStringLiteral("summary error: ") + error->message());
-                return;
-            }
-            const MeetingSummary& summary = std::get<MeetingSummary>(outcome);
-            const bool stored = storeMinutes(store, id, summary);
-            debugLog(QStringLiteral("summary done: key=%1 dec=%2 act=%3 stored=%4 overview=%5")
-                         .arg(summary.keyPoints.size())
-                         .arg(summary.decisions.size())
-                         .arg(summary.actionItems.size())
-                         .arg(stored ? QStringLiteral("true") : QStringLiteral("false"),
-                             summary.overview));
-        });
+    summarizer->summarize(*meeting, owner, nullptr, [&store, id](const MinutesOutcome& outcome) {
+        if (const auto* error = std::get_if<MinutesError>(&outcome)) {
+            debugLog(QStringLiteral("summary error: ") + error->message());
+            return;
+        }
+        const MeetingSummary& summary = std::get<MeetingSummary>(outcome);
+        if (!storeMinutes(store, id, summary)) {
+            debugLog(QStringLiteral("summary error: the meeting is gone or could not be saved"));
+            return;
+        }
+        debugLog(meetingSummaryLine(summary));
+    });
 }
+
 } // namespace
 
 void MeetingEntry::startMeeting() const

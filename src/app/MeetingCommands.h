@@ -7,6 +7,7 @@ class MeetingPrefs;
 class MeetingRecorder;
 class MeetingStore;
 class MeetingUI;
+struct MeetingSummary;
 class QObject;
 class QString;
 
@@ -39,3 +40,7 @@ void addMeetingCommands(DebugInterpreter& commands, QObject* owner, MeetingEntry
 // The state line: phase, turns, levels, unfinished text, problems, status, engines and
 // whether the notch shows the meeting.
 QString meetingStateLine(const MeetingRecorder& recorder, bool notchShowsMeeting);
+
+// The line that reports written minutes: "summary ok: " with the overview, then the key
+// points, decisions and action items, every one of them.
+QString meetingSummaryLine(const MeetingSummary& summary);

@@ -151,13 +151,27 @@ TEST_F(MeetingCommands, reviewCommandsTurnAnOpenReviewToTheirTab)
     }
 }
 
-// The minutes of the newest meeting go through the local model into the store, with each
-// progress text and the outcome in the debug log.
+// The minutes line holds every element of the three lists, each quoted, in its order.
+TEST(MeetingSummaryLine, ListsEveryElementQuoted)
+{
+    MeetingSummary summary;
+    summary.overview = "Planned the launch.";
+    summary.keyPoints = {"Budget is fixed", R"(Date: "May 2")", R"(Path C:\tmp)", "two\nlines"};
+    summary.actionItems = {"Lan writes the notes"};
+    EXPECT_EQ(meetingSummaryLine(summary),
+        R"(summary ok: Planned the launch. | key=["Budget is fixed", "Date: \"May 2\"", )"
+        R"("Path C:\\tmp", "two\nlines"] | dec=[] | act=["Lan writes the notes"])");
+}
+
+// The minutes of the newest meeting go through the local model into the store; the debug
+// log gets the outcome alone.
 TEST_F(MeetingCommands, summaryWritesAndStoresTheNewestMeetingsMinutes)
 {
     LoopbackHttpServer model;
     model.respond = [](const LoopbackHttpServer::Request&) {
-        const QJsonObject message{{"content", "OVERVIEW: Shipped.\nDECISIONS:\n- Go"}};
+        const QJsonObject message{{"content",
+            "OVERVIEW: Shipped.\nKEY POINTS:\n- Fast\n- Small\nDECISIONS:\n- Go\n"
+            "ACTION ITEMS:\n- Tell \"ops\""}};
         const QJsonObject reply{{"choices", QJsonArray{QJsonObject{{"message", message}}}}};
         return LoopbackHttpServer::Response{200, QJsonDocument(reply).toJson()};
     };
@@ -183,11 +197,11 @@ TEST_F(MeetingCommands, summaryWritesAndStoresTheNewestMeetingsMinutes)
         return m;
     }());
     run("meeting:summary");
-    ASSERT_TRUE(waitUntil([&] { return debugLogLines().last().startsWith("summary done"); }));
+    ASSERT_TRUE(waitUntil([&] { return debugLogLines().last().startsWith("summary ok"); }));
     const QStringList lines = debugLogLines();
     EXPECT_EQ(lines.mid(lines.lastIndexOf(QStringLiteral("-- %1 --").arg(marks)) + 1),
-        (QStringList{"summary: Writing the minutes…",
-            "summary done: key=0 dec=1 act=0 stored=true overview=Shipped."}));
+        QStringList{R"(summary ok: Shipped. | key=["Fast", "Small"] | dec=["Go"] | )"
+                    R"(act=["Tell \"ops\""])"});
     ASSERT_TRUE(store.meeting(newest)->summary);
     EXPECT_EQ(store.meeting(newest)->summary->decisions, QStringList{"Go"});
     EXPECT_FALSE(store.meeting(older.id)->summary->decisions.contains("Go"));
