@@ -19,6 +19,10 @@ struct GlobalInputEvent {
     // Button events: 1 for a single click, 2 for a double click and so on, counted with
     // the desktop's double-click interval and distance. An up has the count of its down.
     int clickCount = 0;
+    // Button events: where the pointer was when the button went down or up, in global
+    // logical pixels. Taken from the event itself, not read when it is handled: on a busy
+    // machine the pointer has moved on by then.
+    QPoint position;
     // When the event happened, in the display server's milliseconds.
     quint32 time = 0;
 };

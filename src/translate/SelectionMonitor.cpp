@@ -58,7 +58,7 @@ void SelectionMonitor::stop()
 
 void SelectionMonitor::mouseDown(const GlobalInputEvent& event)
 {
-    downPoint_ = s_.input.pointerPosition();
+    downPoint_ = event.position;
     downTime_ = event.time;
     ++gesture_;
     pending_.cancel();
@@ -67,7 +67,7 @@ void SelectionMonitor::mouseDown(const GlobalInputEvent& event)
 
 void SelectionMonitor::mouseUp(const GlobalInputEvent& event)
 {
-    const QPoint mouse = s_.input.pointerPosition();
+    const QPoint mouse = event.position;
     const QPoint delta = mouse - downPoint_;
     const double moved = std::hypot(double(delta.x()), double(delta.y()));
     const int clicks = event.clickCount;

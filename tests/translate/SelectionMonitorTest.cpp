@@ -26,7 +26,8 @@ const QPoint kStart(100, 100);
 
 using Type = GlobalInputEvent::Type;
 
-GlobalInputEvent button(Type type, int clicks = 1, quint32 modifiers = 0, quint32 time = 0)
+GlobalInputEvent button(
+    Type type, int clicks = 1, quint32 modifiers = 0, quint32 time = 0, QPoint at = QPoint())
 {
     GlobalInputEvent e;
     e.type = type;
@@ -34,6 +35,7 @@ GlobalInputEvent button(Type type, int clicks = 1, quint32 modifiers = 0, quint3
     e.clickCount = clicks;
     e.modifiers = modifiers;
     e.time = time;
+    e.position = at;
     return e;
 }
 
@@ -61,10 +63,10 @@ protected:
     {
         input.pointer = from;
         input.leftDown = true;
-        input.send(button(Type::buttonDown, clicks, modifiers, serverTime));
+        input.send(button(Type::buttonDown, clicks, modifiers, serverTime, from));
         input.pointer = to;
         input.leftDown = false;
-        input.send(button(Type::buttonUp, clicks, modifiers, serverTime + 50));
+        input.send(button(Type::buttonUp, clicks, modifiers, serverTime + 50, to));
         serverTime += 100;
     }
     void drag(const QString& text, QPoint delta = QPoint(40, 0))
@@ -185,6 +187,28 @@ TEST_F(SelectionMonitorTest, ADragFromAScrollBarIsNoSelectionButADoubleClickTher
 
     select("word");
     gesture(kStart, kStart, 2);
+    queue.advance(1000);
+    EXPECT_EQ(selections.size(), 1);
+}
+
+// On a busy machine the events are handled late: the pointer has moved on by then, and only
+// the positions the events carry tell a drag from a click.
+TEST_F(SelectionMonitorTest, TellsADragFromAClickByWhereTheEventsHappenedNotWhereThePointerIsNow)
+{
+    select("quick brown");
+    input.pointer = kStart + QPoint(40, 0);
+    input.send(button(Type::buttonDown, 1, 0, serverTime, kStart));
+    input.send(button(Type::buttonUp, 1, 0, serverTime + 50, kStart + QPoint(40, 0)));
+    EXPECT_EQ(downs, QList<QPoint>{kStart});
+    queue.advance(1000);
+    ASSERT_EQ(selections.size(), 1);
+    EXPECT_EQ(selections[0].at, kStart + QPoint(40, 0));
+
+    // A click whose events are handled after the pointer went elsewhere stays a click.
+    select("fox");
+    input.send(button(Type::buttonDown, 1, 0, serverTime + 2000, kStart));
+    input.pointer = kStart + QPoint(300, 200);
+    input.send(button(Type::buttonUp, 1, 0, serverTime + 2050, kStart));
     queue.advance(1000);
     EXPECT_EQ(selections.size(), 1);
 }
