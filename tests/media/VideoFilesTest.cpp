@@ -380,7 +380,11 @@ TEST_F(Clips, GifOfALongClipHoldsOnlyAFewFrames)
     ASSERT_TRUE(test::writeClip(path("long.mp4"),
         {.seconds = 30, .width = 640, .height = 360, .fps = 10, .sound = Sound::none}));
     // Writing 5 to clear_refs starts the peak afresh from what is in use now.
-    std::ofstream("/proc/self/clear_refs") << "5";
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.close();
+    if (!clear)
+        GTEST_SKIP() << "the peak memory cannot be started afresh here";
     const long before = statusKiB("VmRSS");
     ASSERT_GT(before, 0);
     const std::filesystem::path gif = out.path().toStdString() + "/long.gif";
