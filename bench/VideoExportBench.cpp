@@ -6,6 +6,11 @@
 // sound at the same bit rate and the index moved to the front; each chooses its own
 // threads. The filter graph zooms at a constant scale (ours eases into the zoom over its
 // first 0.45 s) and draws a square title box.
+// Trim exports 26 s of a 30 s 1920 × 1080 clip at 60 fps that changes little from picture
+// to picture, as a screen recording does, zoomed into on a click every 5 s for half of
+// that, beside `ffmpeg -ss 2 -t 26 -c:v libx264 -preset veryfast -crf 18` on the same
+// stretch. With VX_BENCH_KEEP set to a folder, each side's last file is copied there,
+// to compare pictures between versions.
 #include "FfmpegCommand.h"
 #include "bench/OffscreenMain.h"
 #include "bench/ProcessStats.h"
@@ -16,6 +21,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -126,6 +132,62 @@ struct Cost {
     double cpu = 0;
 };
 
+// Encoded as the screen recorder encodes: superfast at its bit rate, a key frame every
+// 120 pictures, no scene cuts, no B-frame pyramid.
+const QString& screenClip()
+{
+    static const QString path = [] {
+        const QString p = benchFolder().path() + "/screen.mp4";
+        ffmpeg({"-f", "lavfi", "-i", "testsrc=size=1920x1080:rate=60", "-f", "lavfi", "-i",
+            "sine=frequency=440:sample_rate=48000", "-t", "30", "-c:v", "libx264", "-preset",
+            "superfast", "-b:v", "12441600", "-g", "120", "-x264-params",
+            "scenecut=0:b-pyramid=none", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2", p});
+        return p;
+    }();
+    return path;
+}
+
+constexpr double kTrimStart = 2;
+constexpr double kTrimLength = 26;
+constexpr double kScreenFps = 60;
+
+bool oursTrimmed(const QString& out)
+{
+    static const vx::MovieExportSpec spec = [] {
+        vx::MovieExportSpec spec;
+        spec.source = screenClip().toStdString();
+        spec.pieces = {{kTrimStart, kTrimStart + kTrimLength, 1}};
+        spec.sound.source = spec.source;
+        // A click every 5 s, each zoomed into for 2.5 s.
+        std::vector<vx::Segment> zooms;
+        for (double at = 3; at < kTrimStart + kTrimLength; at += 5) {
+            vx::Segment zoom = vx::Segment::make(vx::SegmentKind::zoom, at, at + 2.5);
+            zoom.scale = 2;
+            zoom.center = kFocus;
+            zooms.push_back(zoom);
+        }
+        const vx::VideoEdit e{zooms, {}, false};
+        auto fx = std::make_shared<vx::FrameRenderer>();
+        fx->setEdit(e);
+        spec.render = [fx, e](const QImage& frame, double t) { return fx->render(frame, e, t); };
+        spec.renders = [e](double t) { return vx::FrameRenderer::changesFrame(e, t); };
+        spec.zoomWindow
+            = [e](double t, QSize size) { return vx::FrameRenderer::zoomOnly(e, t, size); };
+        return spec;
+    }();
+    std::string error;
+    if (!vx::exportMovie(spec, out.toStdString(), {}, &error))
+        fprintf(stderr, "export failed: %s\n", error.c_str());
+    return error.empty();
+}
+
+bool theirsTrimmed(const QString& out)
+{
+    return ffmpeg({"-ss", QString::number(kTrimStart), "-t", QString::number(kTrimLength), "-i",
+        screenClip(), "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p",
+        "-c:a", "aac", "-b:a", "192k", "-ac", "2", "-ar", "48000", "-movflags", "+faststart", out});
+}
+
 Cost measure(const std::function<bool()>& run, bool* ok, bool child)
 {
     const qint64 pid = QCoreApplication::applicationPid();
@@ -143,8 +205,13 @@ Cost measure(const std::function<bool()>& run, bool* ok, bool child)
 // Each iteration runs both sides back to back, in turns, so that both meet the same load
 // of the machine; the time is ours, the counters give ffmpeg's, the ratio and the CPU
 // time each side spent per export.
-void Export(benchmark::State& state)
+// The clip is written before the clock starts.
+void compare(benchmark::State& state, const QString& name, const QString& clip,
+    const std::function<bool(const QString&)>& ours,
+    const std::function<bool(const QString&)>& theirs, double seconds, double fps)
 {
+    if (!QFile::exists(clip))
+        state.SkipWithError("no clip");
     const QString ourFile = benchFolder().path() + "/ours.mp4";
     const QString theirFile = benchFolder().path() + "/ffmpeg.mp4";
     double ourTotal = 0;
@@ -172,14 +239,32 @@ void Export(benchmark::State& state)
     }
     if (!ok)
         state.SkipWithError("an export failed");
+    if (const QString keep = qEnvironmentVariable("VX_BENCH_KEEP"); !keep.isEmpty()) {
+        for (const QString& file : {ourFile, theirFile}) {
+            const QString to = keep + "/" + name + "-" + QFileInfo(file).fileName();
+            QFile::remove(to);
+            QFile::copy(file, to);
+        }
+    }
     const double n = double(state.iterations());
-    state.counters["ours_fps"] = kSeconds * kFps * n / ourTotal;
-    state.counters["ffmpeg_fps"] = kSeconds * kFps * n / theirTotal;
+    state.counters["ours_fps"] = seconds * fps * n / ourTotal;
+    state.counters["ffmpeg_fps"] = seconds * fps * n / theirTotal;
     state.counters["speed_vs_ffmpeg"] = theirTotal / ourTotal;
     state.counters["cpu_s"] = ourCpu / n;
     state.counters["ffmpeg_cpu_s"] = theirCpu / n;
 }
+
+void Export(benchmark::State& state)
+{
+    compare(state, "export", clip(), ours, theirs, kSeconds, kFps);
+}
 BENCHMARK(Export)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(4);
+
+void Trim(benchmark::State& state)
+{
+    compare(state, "trim", screenClip(), oursTrimmed, theirsTrimmed, kTrimLength, kScreenFps);
+}
+BENCHMARK(Trim)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(4);
 
 } // namespace
 

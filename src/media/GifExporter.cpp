@@ -34,23 +34,40 @@ std::string turning(int rotation)
 struct Graph {
     ff::FilterGraph graph{avfilter_graph_alloc()};
     AVFilterContext* source = nullptr;
+    // The palette's way in, in the second pass only.
+    AVFilterContext* palette = nullptr;
     AVFilterContext* sink = nullptr;
 };
 
-// source → turn → fps → first `frames` frames → scale → one palette for the whole clip.
-bool buildGraph(Graph& g, const VideoDecoder& decoder, double fps, int frames, int maxSide)
+bool addSource(Graph& g, AVFilterContext** filter, const char* name, int width, int height,
+    int format, AVRational timeBase, AVRational aspect)
 {
+    const std::string args = "video_size=" + std::to_string(width) + "x" + std::to_string(height)
+        + ":pix_fmt=" + std::to_string(format) + ":time_base=" + std::to_string(timeBase.num) + "/"
+        + std::to_string(timeBase.den) + ":pixel_aspect=" + std::to_string(aspect.num) + "/"
+        + std::to_string(aspect.den);
+    return avfilter_graph_create_filter(
+               filter, avfilter_get_by_name("buffer"), name, args.c_str(), nullptr, g.graph.get())
+        >= 0;
+}
+
+// The pictures the GIF is made of: source → turn → fps → first `frames` frames → scale.
+// The first pass ends in a palette made from all of them; the second maps each picture to
+// that palette as it comes, so neither pass holds more than a few frames however long the
+// clip. `palette` is null in the first pass, the palette picture in the second.
+bool buildGraph(Graph& g, const VideoDecoder& decoder, double fps, int frames, int maxSide,
+    const AVFrame* palette)
+{
+    if (!g.graph)
+        return false;
     const AVCodecContext* codec = decoder.codec();
-    const AVRational tb = decoder.stream()->time_base;
     const AVRational sar
         = codec->sample_aspect_ratio.num > 0 ? codec->sample_aspect_ratio : AVRational{1, 1};
-    const std::string args = "video_size=" + std::to_string(codec->width) + "x"
-        + std::to_string(codec->height) + ":pix_fmt=" + std::to_string(codec->pix_fmt)
-        + ":time_base=" + std::to_string(tb.num) + "/" + std::to_string(tb.den)
-        + ":pixel_aspect=" + std::to_string(sar.num) + "/" + std::to_string(sar.den);
-    if (avfilter_graph_create_filter(
-            &g.source, avfilter_get_by_name("buffer"), "in", args.c_str(), nullptr, g.graph.get())
-            < 0
+    if (!addSource(g, &g.source, "in", codec->width, codec->height, codec->pix_fmt,
+            decoder.stream()->time_base, sar)
+        || (palette
+            && !addSource(g, &g.palette, "palette", palette->width, palette->height,
+                palette->format, {1, 1}, {1, 1}))
         || avfilter_graph_create_filter(
                &g.sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, g.graph.get())
             < 0)
@@ -64,10 +81,11 @@ bool buildGraph(Graph& g, const VideoDecoder& decoder, double fps, int frames, i
     const int outW = std::max(1, int(std::lround(w * scale)));
     const int outH = std::max(1, int(std::lround(h * scale)));
     const AVRational rate = av_d2q(fps, 100000);
-    const std::string chain = turning(rotation) + "fps=" + std::to_string(rate.num) + "/"
-        + std::to_string(rate.den) + ":start_time=0,trim=end_frame=" + std::to_string(frames)
-        + ",scale=" + std::to_string(outW) + ":" + std::to_string(outH)
-        + ":flags=lanczos,split[a][b];[a]palettegen=stats_mode=full[p];[b][p]paletteuse";
+    const std::string pictures = "[in]" + turning(rotation) + "fps=" + std::to_string(rate.num)
+        + "/" + std::to_string(rate.den) + ":start_time=0,trim=end_frame=" + std::to_string(frames)
+        + ",scale=" + std::to_string(outW) + ":" + std::to_string(outH) + ":flags=lanczos";
+    const std::string chain = palette ? pictures + "[pictures];[pictures][palette]paletteuse[out]"
+                                      : pictures + ",palettegen=stats_mode=full[out]";
 
     ff::InOut outputs(avfilter_inout_alloc());
     ff::InOut inputs(avfilter_inout_alloc());
@@ -75,6 +93,13 @@ bool buildGraph(Graph& g, const VideoDecoder& decoder, double fps, int frames, i
         return false;
     outputs->name = av_strdup("in");
     outputs->filter_ctx = g.source;
+    if (palette) {
+        outputs->next = avfilter_inout_alloc();
+        if (!outputs->next)
+            return false;
+        outputs->next->name = av_strdup("palette");
+        outputs->next->filter_ctx = g.palette;
+    }
     inputs->name = av_strdup("out");
     inputs->filter_ctx = g.sink;
     AVFilterInOut* in = inputs.release();
@@ -85,17 +110,77 @@ bool buildGraph(Graph& g, const VideoDecoder& decoder, double fps, int frames, i
     return rc >= 0 && avfilter_graph_config(g.graph.get(), nullptr) >= 0;
 }
 
-bool write(VideoDecoder& decoder, const std::string& file, double fps, int maxSide,
+// Feeds every picture of the clip, timed from its start so the first GIF frame is time 0,
+// into the graph; `ready` takes what the graph gives out after each one and at the end.
+// `fed` gets the time of each picture fed.
+bool feed(VideoDecoder& decoder, const Graph& g, const std::function<bool()>& ready,
+    const std::function<void(double)>& fed)
+{
+    const AVStream* in = decoder.stream();
+    const int64_t start = in->start_time != AV_NOPTS_VALUE ? in->start_time : 0;
+    while (AVFrame* frame = decoder.next()) {
+        const int64_t pts = frame->best_effort_timestamp != AV_NOPTS_VALUE
+            ? frame->best_effort_timestamp
+            : frame->pts;
+        frame->pts = pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : pts - start;
+        if (fed)
+            fed(decoder.seconds(frame));
+        if (av_buffersrc_add_frame_flags(g.source, frame, AV_BUFFERSRC_FLAG_KEEP_REF) < 0
+            || !ready())
+            return false;
+    }
+    return !decoder.failed() && av_buffersrc_add_frame_flags(g.source, nullptr, 0) >= 0 && ready();
+}
+
+// The first pass: one palette for the whole clip, made from the statistics of every
+// picture as it goes by.
+ff::Frame makePalette(const std::filesystem::path& source, double fps, int frames, int maxSide,
+    double duration, const std::function<void(double)>& progress)
+{
+    auto decoder = VideoDecoder::open(source);
+    Graph g;
+    if (!decoder || !buildGraph(g, *decoder, fps, frames, maxSide, nullptr))
+        return nullptr;
+    ff::Frame palette(av_frame_alloc());
+    bool made = false;
+    const auto ready = [&] {
+        const int rc = av_buffersink_get_frame(g.sink, palette.get());
+        made = made || rc >= 0;
+        return rc >= 0 || rc == AVERROR(EAGAIN) || rc == AVERROR_EOF;
+    };
+    const auto fed = [&](double t) {
+        if (progress)
+            progress(std::clamp(t / duration, 0.0, 1.0));
+    };
+    if (!feed(*decoder, g, ready, fed) || !made)
+        return nullptr;
+    return palette;
+}
+
+bool write(const std::filesystem::path& source, const std::string& file, double fps, int maxSide,
     const std::function<void(double)>& progress)
 {
-    AVFormatContext* input = decoder.input();
+    auto decoder = VideoDecoder::open(source);
+    if (!decoder)
+        return false;
+    AVFormatContext* input = decoder->input();
     if (input->duration == AV_NOPTS_VALUE || input->duration <= 0)
         return false;
     const double duration = double(input->duration) / AV_TIME_BASE;
     const int frames = std::max(1, int(duration * fps));
+    // Each pass is half of the work.
+    const auto half = [&progress](double base) {
+        return [&progress, base](double f) {
+            if (progress)
+                progress(base + 0.5 * f);
+        };
+    };
 
+    const ff::Frame palette = makePalette(source, fps, frames, maxSide, duration, half(0));
     Graph g;
-    if (!g.graph || !buildGraph(g, decoder, fps, frames, maxSide))
+    if (!palette || !buildGraph(g, *decoder, fps, frames, maxSide, palette.get())
+        || av_buffersrc_add_frame_flags(g.palette, palette.get(), AV_BUFFERSRC_FLAG_KEEP_REF) < 0
+        || av_buffersrc_add_frame_flags(g.palette, nullptr, 0) < 0)
         return false;
 
     AVFormatContext* raw = nullptr;
@@ -125,6 +210,7 @@ bool write(VideoDecoder& decoder, const std::string& file, double fps, int maxSi
     ff::Frame filtered(av_frame_alloc());
     ff::Packet packet(av_packet_alloc());
     int written = 0;
+    const auto second = half(0.5);
     const auto encodeReady = [&]() {
         for (;;) {
             const int rc = av_buffersink_get_frame(g.sink, filtered.get());
@@ -139,25 +225,10 @@ bool write(VideoDecoder& decoder, const std::string& file, double fps, int maxSi
             if (!ff::writeEncoded(enc.get(), raw, stream, packet.get()))
                 return false;
             ++written;
-            if (progress)
-                progress(std::min(1.0, double(written) / frames));
+            second(std::min(1.0, double(written) / frames));
         }
     };
-
-    const AVStream* in = decoder.stream();
-    const int64_t start = in->start_time != AV_NOPTS_VALUE ? in->start_time : 0;
-    while (AVFrame* frame = decoder.next()) {
-        // Frame times from the start of the clip, so the first GIF frame is time 0.
-        const int64_t pts = frame->best_effort_timestamp != AV_NOPTS_VALUE
-            ? frame->best_effort_timestamp
-            : frame->pts;
-        frame->pts = pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : pts - start;
-        if (av_buffersrc_add_frame_flags(g.source, frame, AV_BUFFERSRC_FLAG_KEEP_REF) < 0
-            || !encodeReady())
-            return false;
-    }
-    if (decoder.failed() || av_buffersrc_add_frame_flags(g.source, nullptr, 0) < 0
-        || !encodeReady())
+    if (!feed(*decoder, g, encodeReady, {}))
         return false;
     avcodec_send_frame(enc.get(), nullptr);
     return written > 0 && ff::writeEncoded(enc.get(), raw, stream, packet.get())
@@ -170,11 +241,8 @@ bool exportGif(const std::filesystem::path& source, const std::filesystem::path&
 {
     if (fps <= 0 || maxSide <= 0)
         return false;
-    auto decoder = VideoDecoder::open(source);
-    if (!decoder)
-        return false;
     PartFile part(destination);
-    return part.ok() && write(*decoder, part.path(), fps, maxSide, progress) && part.commit();
+    return part.ok() && write(source, part.path(), fps, maxSide, progress) && part.commit();
 }
 
 } // namespace vx

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -334,8 +335,14 @@ TEST_F(Clips, GifLoopsAtTwelveFramesASecondWithinTheSquare)
             << c.source;
         // Delays are whole hundredths, 8 or 9 of them, so twelve frames make one second.
         EXPECT_NEAR(lengthOf(gif), c.frames / 12.0, 0.011) << c.source;
-        ASSERT_EQ(reports.size(), size_t(c.frames));
-        EXPECT_DOUBLE_EQ(reports.front(), 1.0 / c.frames);
+        // The palette's reading moves the first half along, each frame written the second.
+        ASSERT_TRUE(std::is_sorted(reports.begin(), reports.end())) << c.source;
+        const auto second
+            = std::find_if(reports.begin(), reports.end(), [](double f) { return f > 0.5; });
+        EXPECT_GT(second - reports.begin(), 10) << c.source;
+        EXPECT_GT(*std::prev(second), 0.45) << c.source;
+        ASSERT_EQ(reports.end() - second, c.frames) << c.source;
+        EXPECT_DOUBLE_EQ(*second, 0.5 + 0.5 / c.frames);
         EXPECT_DOUBLE_EQ(reports.back(), 1.0);
         // Netscape loop block with a count of 0: repeat for ever.
         std::ifstream file(gif, std::ios::binary);
@@ -350,6 +357,43 @@ TEST_F(Clips, GifLoopsAtTwelveFramesASecondWithinTheSquare)
     const QImage first(QString::fromStdString(out.path().toStdString() + "/turned.mp4.gif"));
     EXPECT_TRUE(reddish(first.pixel(200, 160)));
     EXPECT_TRUE(bluish(first.pixel(40, 160)));
+}
+
+namespace
+{
+// A figure of /proc/self/status in KiB.
+long statusKiB(const std::string& name)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(name + ":", 0) == 0)
+            return std::stol(line.substr(name.size() + 1));
+    return -1;
+}
+} // namespace
+
+TEST_F(Clips, GifOfALongClipHoldsOnlyAFewFrames)
+{
+    // 360 GIF frames of 640 × 360: held until the palette is known, they would take more
+    // than 300 MiB.
+    QTemporaryDir out;
+    ASSERT_TRUE(test::writeClip(path("long.mp4"),
+        {.seconds = 30, .width = 640, .height = 360, .fps = 10, .sound = Sound::none}));
+    // Writing 5 to clear_refs starts the peak afresh from what is in use now.
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.close();
+    if (!clear)
+        GTEST_SKIP() << "the peak memory cannot be started afresh here";
+    const long before = statusKiB("VmRSS");
+    ASSERT_GT(before, 0);
+    const std::filesystem::path gif = out.path().toStdString() + "/long.gif";
+    ASSERT_TRUE(exportGif(path("long.mp4"), gif, 12, 800));
+    const long peak = statusKiB("VmHWM");
+    EXPECT_LT(peak - before, 100 * 1024) << "peak " << peak << " KiB, before " << before;
+    const QStringList frames = ffprobe(
+        {"-count_frames", "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0"}, gif);
+    EXPECT_GE(frames.value(0).toInt(), 350);
 }
 
 TEST_F(Clips, GifOfAVeryShortClipHasOneFrameAndFailuresLeaveNothing)

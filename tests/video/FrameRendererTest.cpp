@@ -305,3 +305,46 @@ TEST(FrameRendererTest, ChangesFrameAnswersForEveryEffect)
         EXPECT_EQ(rendered, c.changes) << c.t;
     }
 }
+
+// The export stretches a zoom-only frame itself from the window this gives: the window
+// must be exactly what render() stretches, and nothing must be given where render() does
+// more than zoom.
+TEST(FrameRendererTest, ZoomOnlyGivesTheWindowRenderStretches)
+{
+    const QImage source = noise(160, 90);
+    Segment zoom = segment(SegmentKind::zoom, 1, 3);
+    zoom.scale = 2;
+    zoom.center = QPointF(0.3, 0.6);
+    Segment title = segment(SegmentKind::title, 1, 2);
+    title.text = QStringLiteral("Hi");
+    Backdrop backdrop;
+    backdrop.enabled = true;
+    const struct {
+        VideoEdit edit;
+        double t;
+        bool zoomOnly;
+    } cases[] = {
+        {{{zoom}, {}, false}, 2.0, true},
+        {{{zoom}, {}, false}, 1.2, true}, // easing in
+        {{{zoom}, {}, false}, 0.5, false},
+        {{{zoom}, {}, true}, 2.0, false},
+        {{{zoom, title}, {}, false}, 1.5, false},
+        {{{zoom, title}, {}, false}, 2.5, true},
+        {{{zoom, blurSegment({0.1, 0.1, 0.3, 0.3}, 0, 1, 2)}, {}, false}, 1.5, false},
+        {{{zoom}, backdrop, false}, 2.0, false},
+    };
+    for (const auto& c : cases) {
+        const auto window = FrameRenderer::zoomOnly(c.edit, c.t, source.size());
+        ASSERT_EQ(window.has_value(), c.zoomOnly) << c.t;
+        if (!window)
+            continue;
+        QImage stretched(source.size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&stretched);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(stretched.rect()), source, *window);
+        painter.end();
+        FrameRenderer fx;
+        EXPECT_EQ(fx.render(source, c.edit, c.t), stretched) << c.t;
+    }
+}
