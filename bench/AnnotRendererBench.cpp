@@ -7,6 +7,14 @@
 // milliseconds per frame while a shape is dragged out (goal: under 16, so dragging stays
 // smooth at 60 Hz) and after an edit of the annotations, beside the flatten above as its
 // reference.
+// A blur dragged out on a 3840x2160 picture shown at 1600x900: milliseconds per update of
+// the canvas while the pointer moves (goal: under 33), beside the first update, which
+// makes the picture's copies at the screen's size, and beside blurring the whole picture,
+// which every update cost before.
+// Copying a 1096x684 picture with annotations and a backdrop: milliseconds from the copy
+// command to the picture on the clipboard (goal: under 200), and how long the GUI thread
+// is held by the command itself; beside drawing and encoding it the way the copy did
+// before (on the GUI thread, PNG at the usual compression).
 // VX_BENCH_WRITE=<file.png> also writes the flattened picture, to look at;
 // VX_BENCH_ONLY=<tool name> keeps only that tool's annotations, to see what one tool costs.
 #include "bench/OffscreenMain.h"
@@ -19,6 +27,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMimeData>
 #include <QPainter>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -172,6 +181,92 @@ void BM_CanvasRepaintAfterEdit(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CanvasRepaintAfterEdit)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+QImage picture4k()
+{
+    static const QImage image
+        = base().scaled(3840, 2160, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+void BM_BlurDrag4K(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    std::unique_ptr<MainQueue> queue = MainQueue::create();
+    Pasteboard pasteboard{QGuiApplication::clipboard()};
+    EditorDoc doc{picture4k(), 1, *queue, pasteboard};
+    doc.setZoom(1600.0 / 3840);
+    AnnotCanvas canvas(doc);
+    QImage frame(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+    canvas.render(&frame); // the picture at the canvas's size, as the editor opens
+    Annot draft;
+    draft.tool = AnnotTool::blur;
+    draft.style = 1;
+    draft.points = {{600, 400}, {900, 700}};
+    auto start = Clock::now();
+    doc.setDraft(draft);
+    canvas.render(&frame);
+    const double first = std::chrono::duration<double>(Clock::now() - start).count();
+    double worst = 0;
+    int step = 0;
+    for (auto _ : state) {
+        draft.points.back() = QPointF(900 + 7 * (step % 300), 700 + 4 * (step % 300));
+        ++step;
+        start = Clock::now();
+        doc.setDraft(draft);
+        canvas.render(&frame);
+        benchmark::DoNotOptimize(frame.constBits());
+        const double took = std::chrono::duration<double>(Clock::now() - start).count();
+        worst = std::max(worst, took);
+        state.SetIterationTime(took);
+    }
+    start = Clock::now();
+    benchmark::DoNotOptimize(ImageEffects::blurred(picture4k()));
+    state.counters["first_update_ms"] = 1000 * first;
+    state.counters["worst_update_ms"] = 1000 * worst;
+    state.counters["whole_blur_ms"]
+        = 1000 * std::chrono::duration<double>(Clock::now() - start).count();
+}
+BENCHMARK(BM_BlurDrag4K)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
+
+void BM_CopyImage(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const QImage picture = base().copy(0, 0, 1096, 684);
+    std::unique_ptr<MainQueue> queue = MainQueue::create();
+    Pasteboard pasteboard{QGuiApplication::clipboard()};
+    EditorDoc doc{picture, 1, *queue, pasteboard};
+    std::vector<Annot> annots = mixedAnnotations();
+    std::erase_if(
+        annots, [](const Annot& a) { return a.first().x() > 1000 || a.first().y() > 600; });
+    doc.setAnnots(annots);
+    Backdrop backdrop;
+    backdrop.enabled = true;
+    doc.setBackdrop(backdrop);
+    double held = 0;
+    double before = 0;
+    int round = 0;
+    for (auto _ : state) {
+        QGuiApplication::clipboard()->clear();
+        doc.showToast(QString());
+        auto start = Clock::now();
+        doc.copyImage();
+        held += std::chrono::duration<double>(Clock::now() - start).count();
+        while (!QGuiApplication::clipboard()->mimeData()->hasFormat("image/png"))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        // The way it was done before: everything on the GUI thread but the encoding,
+        // which used the usual compression.
+        start = Clock::now();
+        const std::optional<QImage> image = doc.exportImage();
+        benchmark::DoNotOptimize(EditorDoc::encode(*image, EditorDoc::ImageType::png, 0.9, 1));
+        before += std::chrono::duration<double>(Clock::now() - start).count();
+        ++round;
+    }
+    state.counters["gui_thread_held_ms"] = 1000 * held / round;
+    state.counters["before_ms"] = 1000 * before / round;
+}
+BENCHMARK(BM_CopyImage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 cv::Mat wrap(QImage& image)
 {

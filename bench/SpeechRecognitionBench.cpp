@@ -1,95 +1,213 @@
-// How fast the on-device speech engine keeps up with a meeting: the five natural
-// recordings of the recogniser's test data (about 30 s of speech with pauses) through a
-// channel's whole path (48 kHz buffers, resampling, utterance cutting, decoding), alone
-// and with the other channel decoding at the same time. The counters are real-time
-// factors: seconds of work per second of audio; below 1 keeps up, the goal is 0.3 with
-// both channels running.
+// How much a meeting's speech recognition costs, beside the engine alone on the same sound.
+// The five natural recordings of the recogniser's test data (about 30 s of speech with
+// pauses between them) go through a channel's whole path (48 kHz buffers into the channel
+// pipeline, its file, utterance cutting, resampling, decoding), alone and with the other
+// channel at the same time; then a minute of silence does the same. The reference is
+// `pocketsphinx_continuous` with our decoder settings on the same sound at 16 kHz, its
+// model load (timed on a fifth of a second of sound) taken off.
+// Counters: CPU seconds per second of sound (cpu_per_s) and the ratio to the engine's
+// (ratio; the goal is at most 1.2); rtf is wall time per second of sound.
 //   build/bench/speech_recognition_bench
 #include "media/Resampler.h"
 #include "media/SoundFile.h"
+#include "meeting/recorder/ChannelPipeline.h"
 #include "meeting/recorder/LegacyTranscriber.h"
 #include "meeting/recorder/MeetingAudioFormat.h"
 #include "platform/SpeechDecoder.h"
 
 #include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <random>
+#include <sys/resource.h>
 #include <thread>
 
 namespace
 {
-const std::vector<vx::AudioBuffer>& meetingAudio()
+constexpr int step = MeetingAudio::sampleRate / 50; // the captures' 20 ms buffers
+
+double cpuSeconds(int who)
 {
-    static const std::vector<vx::AudioBuffer> buffers = [] {
-        std::vector<vx::AudioBuffer> out;
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+struct Sound {
+    std::vector<vx::AudioBuffer> buffers; // 48 kHz mono float, 20 ms each
+    QByteArray pcm16k; // the same at 16 kHz, 16-bit
+    double seconds() const { return double(buffers.size()) / 50; }
+};
+
+Sound fromSamples(const std::vector<float>& at16k)
+{
+    Sound sound;
+    for (float s : at16k) {
+        const auto v = int16_t(std::clamp(s, -1.0f, 1.0f) * 32767);
+        sound.pcm16k.append(reinterpret_cast<const char*>(&v), 2);
+    }
+    const auto whole = vx::AudioBuffer::monoFloat(16000, at16k);
+    const auto converted = vx::Resampler::create(whole.format, MeetingAudio::format())
+                               ->convert(whole, whole.frames * 3 + 64);
+    for (int64_t at = 0; at < converted->frames; at += step) {
+        const int64_t n = std::min<int64_t>(step, converted->frames - at);
+        sound.buffers.push_back(vx::AudioBuffer::monoFloat(MeetingAudio::sampleRate,
+            std::vector<float>(converted->floats() + at, converted->floats() + at + n)));
+    }
+    return sound;
+}
+
+const Sound& speech()
+{
+    static const Sound sound = [] {
+        std::vector<float> all;
         const QDir folder(QStringLiteral("/usr/share/pocketsphinx/test/data/librivox"));
-        const int64_t step = MeetingAudio::sampleRate / 50;
         for (const QString& name : folder.entryList({QStringLiteral("*.wav")}, QDir::Files)) {
             auto reader = vx::SoundFileReader::open(folder.filePath(name).toStdString());
             std::vector<float> samples(size_t(reader->frames()));
             samples.resize(
                 size_t(std::max<int64_t>(0, reader->read(samples.data(), reader->frames()))));
-            const auto whole = vx::AudioBuffer::monoFloat(reader->sampleRate(), samples);
-            const auto converted = vx::Resampler::create(whole.format, MeetingAudio::format())
-                                       ->convert(whole, whole.frames * 3 + 64);
-            for (int64_t at = 0; at < converted->frames; at += step) {
-                const int64_t n = std::min(step, converted->frames - at);
-                out.push_back(vx::AudioBuffer::monoFloat(MeetingAudio::sampleRate,
-                    std::vector<float>(converted->floats() + at, converted->floats() + at + n)));
-            }
-            for (int i = 0; i < 60; ++i) // a pause of 1.2 s between speakers' turns
-                out.push_back(vx::AudioBuffer::zeros(MeetingAudio::format(), step));
+            all.insert(all.end(), samples.begin(), samples.end());
+            all.insert(all.end(), size_t(16000 * 1.2), 0.0f); // a pause between turns
         }
-        return out;
+        return fromSamples(all);
     }();
-    return buffers;
+    return sound;
 }
 
-double audioSeconds()
+// A quiet room: faint noise, as a microphone gives between words.
+const Sound& silence()
 {
-    return double(meetingAudio().size()) / 50;
+    static const Sound sound = [] {
+        std::mt19937 random(3);
+        std::normal_distribution<float> noise(0, 0.0005f);
+        std::vector<float> samples(16000 * 60);
+        for (float& s : samples)
+            s = noise(random);
+        return fromSamples(samples);
+    }();
+    return sound;
 }
 
-// Seconds from the first buffer to the last piece; the model loads before.
-double transcribe()
+struct Cost {
+    double cpu = 0;
+    double wall = 0;
+};
+
+// One channel's path from the first buffer to the last piece; the model loads before.
+double throughChannel(const Sound& sound, const QString& file)
 {
-    LegacyTranscriber t(
+    auto transcriber = std::make_shared<LegacyTranscriber>(
         QStringLiteral("en-US"),
         [](QString* error) { return SpeechDecoder::create(QStringLiteral("en-US"), {}, error); },
         1000000);
     size_t words = 0;
-    t.start([&](const LivePiece& p) { words += p.isFinal ? size_t(p.text.count(u' ') + 1) : 0; },
-        {}, {});
+    transcriber->start(
+        [&](const LivePiece& p) { words += p.isFinal ? size_t(p.text.count(u' ') + 1) : 0; }, {},
+        {});
+    auto clock = std::make_shared<MeetingClock>();
+    clock->start();
     const auto begin = std::chrono::steady_clock::now();
-    for (const auto& buffer : meetingAudio())
-        t.feed(buffer);
-    t.finish();
+    {
+        ChannelPipeline pipeline(MeetingChannel::me, clock, file.toStdString());
+        pipeline.setTranscriber(transcriber);
+        for (const auto& buffer : sound.buffers)
+            while (!pipeline.submit(buffer))
+                pipeline.waitIdle();
+        pipeline.waitIdle();
+    }
+    transcriber->finish();
     benchmark::DoNotOptimize(words);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
 }
 
+Cost ours(const Sound& sound, int channels)
+{
+    QTemporaryDir dir;
+    const double cpu0 = cpuSeconds(RUSAGE_SELF);
+    double wall = 0;
+    std::vector<std::thread> others;
+    for (int c = 1; c < channels; ++c)
+        others.emplace_back(
+            [&, c] { throughChannel(sound, dir.filePath(QStringLiteral("%1.caf").arg(c))); });
+    wall = throughChannel(sound, dir.filePath(QStringLiteral("0.caf")));
+    for (auto& t : others)
+        t.join();
+    return {cpuSeconds(RUSAGE_SELF) - cpu0, wall};
+}
+
+// The engine's own program on the same sound; CPU seconds of the child.
+double engineCpu(const QByteArray& pcm)
+{
+    QTemporaryDir dir;
+    const QString raw = dir.filePath(QStringLiteral("sound.raw"));
+    QFile out(raw);
+    out.open(QIODevice::WriteOnly);
+    out.write(pcm);
+    out.close();
+    const QString model = QStringLiteral("/usr/share/pocketsphinx/model/en-us/");
+    const double cpu0 = cpuSeconds(RUSAGE_CHILDREN);
+    QProcess engine;
+    engine.start(QStringLiteral("pocketsphinx_continuous"),
+        {"-infile", raw, "-hmm", model + "en-us", "-dict", model + "cmudict-en-us.dict", "-lm",
+            model + "en-us.lm.bin", "-fwdflat", "no", "-maxhmmpf", "3000", "-pl_window", "10",
+            "-logfn", "/dev/null"});
+    if (!engine.waitForFinished(-1) || engine.exitCode() != 0)
+        return -1;
+    return cpuSeconds(RUSAGE_CHILDREN) - cpu0;
+}
+
+// The engine on `sound`, less its model load.
+double engineCpuPerSecond(const Sound& sound)
+{
+    const double load = engineCpu(sound.pcm16k.left(16000 / 5 * 2));
+    const double whole = engineCpu(sound.pcm16k);
+    return (whole - load) / sound.seconds();
+}
+
+void report(benchmark::State& state, const Sound& sound, int channels)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pocketsphinx_continuous")).isEmpty()) {
+        state.SkipWithError("pocketsphinx_continuous is not installed (Debian: pocketsphinx)");
+        return;
+    }
+    Cost cost;
+    double reference = 0;
+    for (auto _ : state) {
+        cost = ours(sound, channels);
+        state.PauseTiming();
+        reference = engineCpuPerSecond(sound) * channels;
+        state.ResumeTiming();
+    }
+    const double perSecond = cost.cpu / sound.seconds();
+    state.counters["cpu_per_s"] = perSecond;
+    state.counters["engine_cpu_per_s"] = reference;
+    state.counters["ratio"] = perSecond / std::max(reference, 1e-6);
+    state.counters["rtf"] = cost.wall / sound.seconds();
+}
+
 void OneChannel(benchmark::State& state)
 {
-    double rtf = 0;
-    for (auto _ : state)
-        rtf = transcribe() / audioSeconds();
-    state.counters["rtf"] = rtf;
+    report(state, speech(), 1);
 }
-BENCHMARK(OneChannel)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
+BENCHMARK(OneChannel)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 void BothChannels(benchmark::State& state)
 {
-    double me = 0;
-    double them = 0;
-    for (auto _ : state) {
-        std::thread other([&] { them = transcribe() / audioSeconds(); });
-        me = transcribe() / audioSeconds();
-        other.join();
-    }
-    state.counters["rtf_me"] = me;
-    state.counters["rtf_them"] = them;
+    report(state, speech(), 2);
 }
-BENCHMARK(BothChannels)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BothChannels)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+void BothChannelsSilent(benchmark::State& state)
+{
+    report(state, silence(), 2);
+}
+BENCHMARK(BothChannelsSilent)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 } // namespace
 
 BENCHMARK_MAIN();

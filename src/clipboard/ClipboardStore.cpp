@@ -388,7 +388,8 @@ struct ClipboardStore::EncodedImage {
 
 void ClipboardStore::addImage(const QByteArray& data, QObject* receiver, ImageStored stored)
 {
-    storeImage(data, false, receiver, std::move(stored));
+    // A PNG is stored as it comes, not decoded and encoded again.
+    storeImage(data, data.startsWith("\x89PNG\r\n\x1a\n"), receiver, std::move(stored));
 }
 
 void ClipboardStore::storeImage(

@@ -3,7 +3,9 @@
 #include "imageeditor/AnnotRenderer.h"
 #include "imageeditor/Checkerboard.h"
 #include "imageeditor/EditorDoc.h"
+#include "imageeditor/ImageEffects.h"
 #include "imageeditor/InlineTextEdit.h"
+#include "media/GaussianBlur.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -175,6 +177,49 @@ void AnnotCanvas::paintEvent(QPaintEvent*)
     drawMarks(painter, drawFactor(), live);
 }
 
+namespace
+{
+bool usesBlurredCopy(const Annot& a)
+{
+    return a.tool == AnnotTool::blur && a.style == 1;
+}
+} // namespace
+
+const AnnotCanvas::ViewCopies& AnnotCanvas::viewCopies(QSize pixels, bool needsBlur)
+{
+    const QImage& base = doc_.base();
+    if (view_.baseKey != base.cacheKey() || view_.pixels != pixels) {
+        view_ = ViewCopies{};
+        view_.baseKey = base.cacheKey();
+        view_.pixels = pixels;
+        if (pixels.width() < base.width() && pixels.height() < base.height()) {
+            view_.base = base.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            if (const auto& pixelated = doc_.pixelated())
+                view_.pixelated
+                    = pixelated->scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
+    }
+    if (view_.base.isNull()) {
+        // At the picture's own size or larger: the document's copies serve as they are.
+        const EditorDoc::RenderInputs inputs = doc_.renderInputs();
+        view_.pixelated = inputs.pixelated;
+        view_.blurred = inputs.blurred;
+        return view_;
+    }
+    if (needsBlur && !view_.blurred) {
+        // The blur of the picture at the screen's scale: the same look as the whole
+        // picture's blur shown at this size, at a fraction of the cost. The whole
+        // picture's copy, which exports use, is made in the background meanwhile.
+        QImage blurred = view_.base.copy();
+        gaussianBlurInPlace(
+            blurred, ImageEffects::blurSigma(base.width()) * pixels.width() / double(base.width()));
+        view_.blurred = std::move(blurred);
+        doc_.prepareBlurredCopy();
+    }
+    return view_;
+}
+
 const QImage& AnnotCanvas::annotationLayer(const std::optional<QUuid>& live)
 {
     const QImage& base = doc_.base();
@@ -189,19 +234,20 @@ const QImage& AnnotCanvas::annotationLayer(const std::optional<QUuid>& live)
         && layerSkip_ == doc_.editingTextID())
         return layer_;
 
+    const bool needsBlur = std::any_of(settled.begin(), settled.end(), usesBlurredCopy);
+    const ViewCopies& view = viewCopies(pixels, needsBlur);
     layer_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     layer_.setDevicePixelRatio(ratio);
     // The grid shows through where the picture is transparent.
     QPainter painter(&layer_);
     Checkerboard::paint(painter, QRectF(QPointF(), QSizeF(size())));
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(QPointF(), QSizeF(size())), base);
+    painter.drawImage(QRectF(QPointF(), QSizeF(size())), view.base.isNull() ? base : view.base);
     painter.setRenderHint(QPainter::Antialiasing);
     const double f = drawFactor();
     painter.scale(f, f);
-    EditorDoc::RenderInputs inputs = doc_.renderInputs();
-    const AnnotSources sources{inputs.base, inputs.pixelated ? &*inputs.pixelated : nullptr,
-        inputs.blurred ? &*inputs.blurred : nullptr};
+    const AnnotSources sources{
+        base, view.pixelated ? &*view.pixelated : nullptr, view.blurred ? &*view.blurred : nullptr};
     AnnotRenderer::render(painter, settled, sources, doc_.editingTextID());
     painter.end();
     layerBaseKey_ = base.cacheKey();
@@ -214,9 +260,14 @@ void AnnotCanvas::drawMarks(QPainter& painter, double f, const std::optional<QUu
 {
     painter.save();
     painter.scale(f, f);
-    EditorDoc::RenderInputs inputs = doc_.renderInputs();
-    const AnnotSources sources{inputs.base, inputs.pixelated ? &*inputs.pixelated : nullptr,
-        inputs.blurred ? &*inputs.blurred : nullptr};
+    const auto& draft = doc_.draft();
+    bool needsBlur = draft && usesBlurredCopy(*draft);
+    if (live)
+        for (const Annot& a : doc_.annots())
+            needsBlur = needsBlur || (a.id == *live && usesBlurredCopy(a));
+    const ViewCopies& view = viewCopies((QSizeF(size()) * devicePixelRatioF()).toSize(), needsBlur);
+    const AnnotSources sources{doc_.base(), view.pixelated ? &*view.pixelated : nullptr,
+        view.blurred ? &*view.blurred : nullptr};
     if (live)
         for (const Annot& a : doc_.annots())
             if (a.id == *live)
@@ -228,7 +279,7 @@ void AnnotCanvas::drawMarks(QPainter& painter, double f, const std::optional<QUu
         pen.setDashOffset(0);
         return pen;
     };
-    if (const auto& draft = doc_.draft()) {
+    if (draft) {
         if (draft->tool == AnnotTool::erase) {
             QColor fill = kPink;
             fill.setAlphaF(0.25f);

@@ -56,6 +56,17 @@ private:
     // The base image with every annotation but the one being moved, which is drawn live.
     const QImage& annotationLayer(const std::optional<QUuid>& live);
     void drawMarks(QPainter& painter, double f, const std::optional<QUuid>& live);
+    // The picture and its two effect copies at the canvas's pixel size, made once per
+    // picture and size, so that a blur follows the pointer at the cost of the screen's
+    // pixels, not the picture's. At full size or larger they are the document's own.
+    struct ViewCopies {
+        qint64 baseKey = 0;
+        QSize pixels;
+        QImage base;
+        std::optional<QImage> pixelated;
+        std::optional<QImage> blurred;
+    };
+    const ViewCopies& viewCopies(QSize pixels, bool needsBlur);
 
     EditorDoc& doc_;
     std::optional<QPointF> dragOrigin_;
@@ -74,6 +85,7 @@ private:
     qint64 layerBaseKey_ = 0;
     std::vector<Annot> layerAnnots_;
     std::optional<QUuid> layerSkip_;
+    ViewCopies view_;
 };
 
 } // namespace vx

@@ -1,6 +1,7 @@
 #include "imageeditor/EditorDoc.h"
 
 #include "clipboard/Pasteboard.h"
+#include "core/BackgroundJob.h"
 #include "core/TextLookup.h"
 #include "imageeditor/ImageEffects.h"
 
@@ -100,6 +101,21 @@ EditorDoc::RenderInputs EditorDoc::renderInputs()
             blurredCache_ = ImageEffects::blurred(base_);
     }
     return {base_, pixelated_, blurredCache_};
+}
+
+void EditorDoc::prepareBlurredCopy()
+{
+    if (blurredCache_ || base_.isNull() || blurringKey_ == base_.cacheKey())
+        return;
+    blurringKey_ = base_.cacheKey();
+    BackgroundJob<std::optional<QImage>>::run(
+        this, [base = base_](JobControl&) { return ImageEffects::blurred(base); },
+        [this, key = blurringKey_](std::optional<QImage> blurred) {
+            if (blurringKey_ == key)
+                blurringKey_ = 0;
+            if (!blurredCache_ && base_.cacheKey() == key)
+                blurredCache_ = std::move(blurred);
+        });
 }
 
 void EditorDoc::setBase(const QImage& image)
@@ -210,10 +226,12 @@ void EditorDoc::erase(const QRectF& rect)
     pushUndo();
     PixelBuffer filled = *pixelsCache_;
     filled.fill(rect);
-    const QImage image = filled.toImage();
+    QImage image = filled.toImage();
     if (!image.isNull()) {
+        // The patch alone carries every line of texture at its edges straight across, in
+        // streaks that show on photographs: it is smoothed into its surroundings.
+        ImageEffects::blendHole(image, rect);
         setBase(image);
-        pixelsCache_ = std::move(filled);
     }
     showToast(L("Đã tẩy"));
 }

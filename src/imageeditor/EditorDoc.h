@@ -164,6 +164,11 @@ public:
         std::optional<QImage> blurred;
     };
     RenderInputs renderInputs();
+    // The pixellated copy of the base image, as made with it.
+    const std::optional<QImage>& pixelated() const { return pixelated_; }
+    // Starts making the blurred copy of the whole picture in the background, unless it
+    // exists or is on its way; an export that comes first makes it itself.
+    void prepareBlurredCopy();
 
     // Replaces the picture; the caches follow it.
     void setBase(const QImage& image);
@@ -233,8 +238,10 @@ public:
     // The picture as exported: annotations drawn on the base image, on its backdrop when
     // that is on. Nothing when drawing failed.
     std::optional<QImage> exportImage();
-    // `image` in `type` at 72 × `scale` DPI; `quality` (0 to 1) for the lossy types. Safe
-    // on any thread.
+    // `image` in `type` at 72 × `scale` DPI; `quality` (0 to 1) for the lossy types, and
+    // for PNG `fastPng` (the fastest compression) or anything else (the usual). Safe on any
+    // thread.
+    static constexpr double fastPng = -1;
     static std::optional<QByteArray> encode(
         const QImage& image, ImageType type, double quality, double scale);
     std::optional<QByteArray> encoded(ImageType type, double quality);
@@ -295,6 +302,18 @@ private:
     static QString trimmedOfBlanks(QString text);
     // The annotations drawn on the base image, without the backdrop.
     std::optional<QImage> flattened();
+    // What an exported picture is drawn from, as copies that any thread may read.
+    struct ExportInputs {
+        QImage base;
+        std::vector<Annot> annots;
+        std::optional<QImage> pixelated;
+        std::optional<QImage> blurred;
+        Backdrop backdrop;
+    };
+    ExportInputs exportInputs() const;
+    // Safe on any thread.
+    static std::optional<QImage> renderFlat(const ExportInputs& inputs);
+    static std::optional<QImage> renderExport(const ExportInputs& inputs);
     void saveIntoPictures(std::function<void()> afterSaved);
     // Onto the clipboard through the history, recorded once, or straight when there is
     // no history.
@@ -332,6 +351,7 @@ private:
 
     std::optional<QImage> pixelated_;
     std::optional<QImage> blurredCache_;
+    qint64 blurringKey_ = 0; // the base image whose blurred copy is on its way
     std::optional<PixelBuffer> pixelsCache_;
     std::optional<QImage> coverCache_;
     // Recorded before each change the user can take back.

@@ -8,6 +8,7 @@
 #include "core/TextLookup.h"
 #include "imageeditor/AnnotRenderer.h"
 #include "imageeditor/EditorDoc.h"
+#include "imageeditor/ImageEffects.h"
 #include "platform/HeifImages.h"
 
 #include <QBuffer>
@@ -22,6 +23,7 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 
 namespace vx
@@ -39,23 +41,45 @@ EditorDoc::ImageType EditorDoc::imageTypeForName(const QString& fileName)
     return ImageType::png;
 }
 
+EditorDoc::ExportInputs EditorDoc::exportInputs() const
+{
+    // Copies share their pixels with the document's; a blurred copy still to be made is
+    // made by whoever renders.
+    return {base_, annots_, pixelated_, blurredCache_, backdrop_};
+}
+
+std::optional<QImage> EditorDoc::renderFlat(const ExportInputs& inputs)
+{
+    std::optional<QImage> blurred = inputs.blurred;
+    if (!blurred && std::any_of(inputs.annots.begin(), inputs.annots.end(), [](const Annot& a) {
+            return a.tool == AnnotTool::blur && a.style == 1;
+        }))
+        blurred = ImageEffects::blurred(inputs.base);
+    return AnnotRenderer::flatten(inputs.base, inputs.annots,
+        inputs.pixelated ? &*inputs.pixelated : nullptr, blurred ? &*blurred : nullptr);
+}
+
+std::optional<QImage> EditorDoc::renderExport(const ExportInputs& inputs)
+{
+    const std::optional<QImage> flat = renderFlat(inputs);
+    if (!flat)
+        return std::nullopt;
+    const QImage placed = inputs.backdrop.render(*flat);
+    if (placed.isNull())
+        return std::nullopt;
+    return placed;
+}
+
 std::optional<QImage> EditorDoc::flattened()
 {
-    const RenderInputs inputs = renderInputs();
-    return AnnotRenderer::flatten(inputs.base, annots_,
-        inputs.pixelated ? &*inputs.pixelated : nullptr,
-        inputs.blurred ? &*inputs.blurred : nullptr);
+    renderInputs(); // keeps the blurred copy for the next time
+    return renderFlat(exportInputs());
 }
 
 std::optional<QImage> EditorDoc::exportImage()
 {
-    const std::optional<QImage> flat = flattened();
-    if (!flat)
-        return std::nullopt;
-    const QImage placed = backdrop_.render(*flat);
-    if (placed.isNull())
-        return std::nullopt;
-    return placed;
+    renderInputs();
+    return renderExport(exportInputs());
 }
 
 std::optional<QByteArray> EditorDoc::encode(
@@ -78,6 +102,8 @@ std::optional<QByteArray> EditorDoc::encode(
                                       : "png");
     if (type != ImageType::png)
         writer.setQuality(int(std::lround(quality * 100)));
+    else if (quality < 0)
+        writer.setQuality(80); // Qt's PNG writer takes this as zlib's fastest level
     if (type == ImageType::jpeg && marked.hasAlphaChannel())
         marked = marked.convertToFormat(QImage::Format_RGB32);
     if (!writer.write(marked))
@@ -95,16 +121,19 @@ std::optional<QByteArray> EditorDoc::encoded(ImageType type, double quality)
 
 void EditorDoc::copyImage(bool announce)
 {
-    const std::optional<QImage> image = exportImage();
-    if (!image)
-        return;
     QPointer<EditorDoc> self(this);
     QPointer<ClipboardStore> history(services_.clips);
     const bool throughHistory = services_.clips != nullptr;
+    // Drawn and encoded off the GUI thread; the copy is written as it is read back, so
+    // the fastest lossless compression serves.
     BackgroundJob<std::optional<QByteArray>>::run(
         this,
-        [picture = *image, scale = scale_](
-            JobControl&) { return encode(picture, ImageType::png, 0.9, scale); },
+        [inputs = exportInputs(), scale = scale_](JobControl&) -> std::optional<QByteArray> {
+            const std::optional<QImage> picture = renderExport(inputs);
+            if (!picture)
+                return std::nullopt;
+            return encode(*picture, ImageType::png, fastPng, scale);
+        },
         [self, history, throughHistory, announce](std::optional<QByteArray> png) {
             if (!self || !png)
                 return;
@@ -160,9 +189,6 @@ void EditorDoc::copyThroughHistory(const ClipItem& clip, QMimeData* direct)
 
 void EditorDoc::compressAndCopy()
 {
-    const std::optional<QImage> image = exportImage();
-    if (!image)
-        return;
     struct Compressed {
         qint64 pngBytes = 0;
         qint64 jpegBytes = 0;
@@ -173,11 +199,14 @@ void EditorDoc::compressAndCopy()
     const QString path = QDir(picturesFolder()).filePath(L("Ảnh chụp %@.jpg", timestampString()));
     BackgroundJob<Compressed>::run(
         this,
-        [picture = *image, path, scale = scale_](JobControl&) {
+        [inputs = exportInputs(), path, scale = scale_](JobControl&) {
             Compressed result;
-            const std::optional<QByteArray> png = encode(picture, ImageType::png, 0.9, scale);
+            const std::optional<QImage> picture = renderExport(inputs);
+            if (!picture)
+                return result;
+            const std::optional<QByteArray> png = encode(*picture, ImageType::png, 0.9, scale);
             const std::optional<QByteArray> jpeg
-                = png ? encode(picture, ImageType::jpeg, 0.72, scale) : std::nullopt;
+                = png ? encode(*picture, ImageType::jpeg, 0.72, scale) : std::nullopt;
             if (!jpeg)
                 return result;
             result.encoded = true;
@@ -264,16 +293,12 @@ void EditorDoc::copyTextViaOCR()
 
 void EditorDoc::saveTo(const QString& path, std::function<void(const QString& error)> done)
 {
-    const std::optional<QImage> image = exportImage();
-    if (!image) {
-        done(QFileInfo(path).fileName());
-        return;
-    }
     BackgroundJob<QString>::run(
         this,
-        [picture = *image, path, scale = scale_](JobControl&) -> QString {
+        [inputs = exportInputs(), path, scale = scale_](JobControl&) -> QString {
+            const std::optional<QImage> picture = renderExport(inputs);
             const std::optional<QByteArray> bytes
-                = encode(picture, imageTypeForName(path), 0.9, scale);
+                = picture ? encode(*picture, imageTypeForName(path), 0.9, scale) : std::nullopt;
             if (!bytes)
                 return QFileInfo(path).fileName();
             QString error;

@@ -79,4 +79,38 @@ std::optional<QImage> ImageEffects::pixellate(const QImage& image)
     return copy;
 }
 
+void ImageEffects::blendHole(QImage& image, const QRectF& rect)
+{
+    if (image.depth() != 32)
+        return;
+    const QRect hole
+        = rect.toAlignedRect().intersected(QRect(1, 1, image.width() - 2, image.height() - 2));
+    if (hole.width() <= 2 || hole.height() <= 2)
+        return;
+    // The hole with a ring of the pixels around it, which stay as they are.
+    const int w = hole.width() + 2;
+    const int h = hole.height() + 2;
+    std::vector<float> plane(size_t(w) * size_t(h));
+    for (int c = 0; c < 3; ++c) {
+        for (int y = 0; y < h; ++y) {
+            const uchar* row = image.constScanLine(hole.top() - 1 + y) + (hole.left() - 1) * 4;
+            for (int x = 0; x < w; ++x)
+                plane[size_t(y) * w + x] = row[x * 4 + c];
+        }
+        // Red-black passes: each pixel becomes the mean of its four neighbours.
+        for (int pass = 0; pass < blendPasses; ++pass)
+            for (int parity = 0; parity < 2; ++parity)
+                for (int y = 1; y < h - 1; ++y) {
+                    float* line = plane.data() + size_t(y) * w;
+                    for (int x = 1 + (y + parity) % 2; x < w - 1; x += 2)
+                        line[x] = 0.25f * (line[x - 1] + line[x + 1] + line[x - w] + line[x + w]);
+                }
+        for (int y = 1; y < h - 1; ++y) {
+            uchar* row = image.scanLine(hole.top() - 1 + y) + (hole.left() - 1) * 4;
+            for (int x = 1; x < w - 1; ++x)
+                row[x * 4 + c] = uchar(std::clamp(std::lround(plane[size_t(y) * w + x]), 0L, 255L));
+        }
+    }
+}
+
 } // namespace vx

@@ -4,6 +4,8 @@
 
 #include "CanvasInput.h"
 #include "EditorFixture.h"
+#include "imageeditor/AnnotRenderer.h"
+#include "imageeditor/ImageEffects.h"
 
 #include <QtMath>
 #include <gtest/gtest.h>
@@ -248,4 +250,55 @@ TEST_F(Canvas, SelectionOutlineOnlyForAnAnnotationThatExists)
     EXPECT_GT(blueInColumn(32), 10);
     doc.setSelectedID(QUuid::createUuid());
     EXPECT_EQ(blueInColumn(32), 0);
+}
+
+// A blur dragged out on a picture shown smaller than its size: the preview is the blur
+// at the screen's scale and looks like the final one there, and what the drag leaves
+// flattens to exactly the pixels of the whole picture's blur.
+TEST_F(Canvas, BlurDragPreviewsAtScreenScaleAndSettlesToTheFullBlur)
+{
+    QImage detailed(800, 500, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < detailed.height(); ++y)
+        for (int x = 0; x < detailed.width(); ++x)
+            detailed.setPixel(x, y, (x / 8 + y / 8) % 2 ? qRgb(250, 250, 250) : qRgb(20, 30, 200));
+    EditorFixture large(detailed, 1);
+    large.doc.setZoom(0.25);
+    AnnotCanvas small(large.doc);
+    small.show();
+    ASSERT_EQ(small.size(), QSize(200, 125));
+    large.doc.setTool(AnnotTool::blur);
+    large.doc.setStyle(1);
+
+    // The draft while the pointer is still down.
+    sendMouse(&small, QEvent::MouseButtonPress, {20, 20});
+    sendMouse(&small, QEvent::MouseMove, {120, 100});
+    ASSERT_TRUE(large.doc.draft());
+    const QImage preview = small.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    sendMouse(&small, QEvent::MouseButtonRelease, {120, 100});
+    ASSERT_EQ(large.doc.annots().size(), 1u);
+    const Annot blur = large.doc.annots().front();
+    EXPECT_EQ(blur.rect(), QRectF(80, 80, 400, 320));
+
+    const QImage pixelated = *ImageEffects::pixellate(detailed);
+    const QImage blurred = *ImageEffects::blurred(detailed);
+    const QImage expected = *AnnotRenderer::flatten(detailed, {blur}, &pixelated, &blurred);
+    // Without a backdrop the exported picture is the flattened one.
+    EXPECT_EQ(large.doc.exportImage()->convertToFormat(QImage::Format_RGB32),
+        expected.convertToFormat(QImage::Format_RGB32));
+
+    // Inside the blur, the preview and the final picture shown at that size agree closely;
+    // the unblurred checks would differ by well over a hundred.
+    const QImage shown
+        = expected.scaled(small.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+              .convertToFormat(QImage::Format_RGB32);
+    double difference = 0;
+    int count = 0;
+    for (int y = 30; y < 90; ++y)
+        for (int x = 30; x < 110; ++x, ++count) {
+            const QRgb a = preview.pixel(x, y);
+            const QRgb b = shown.pixel(x, y);
+            difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b))
+                + std::abs(qBlue(a) - qBlue(b));
+        }
+    EXPECT_LT(difference / (3 * count), 6);
 }

@@ -253,6 +253,39 @@ TEST_F(Output, CopyGoesIntoTheHistoryOnce)
     EXPECT_EQ(onClipboard.size(), QSize(120, 80));
 }
 
+// The copy is drawn and encoded in the background: what reaches the clipboard is the
+// exported picture, pixel for pixel, blurs (whose whole-picture copy the document may
+// not have made yet) and backdrop included.
+TEST_F(Output, CopiedPictureIsTheExportedOne)
+{
+    QImage detailed = picture();
+    for (int y = 0; y < detailed.height(); ++y)
+        for (int x = 0; x < detailed.width(); ++x)
+            detailed.setPixelColor(x, y, QColor((x * 7) % 256, (y * 5) % 256, (x * y) % 256));
+    EditorDoc::Services none;
+    EditorDoc copying(detailed, 2, queue, pasteboard, none);
+    Annot blur;
+    blur.tool = AnnotTool::blur;
+    blur.style = 1;
+    blur.points = {{20, 10}, {90, 60}};
+    copying.setAnnots({blur, box()});
+    Backdrop backdrop;
+    backdrop.enabled = true;
+    copying.setBackdrop(backdrop);
+    copying.copyImage();
+    ASSERT_TRUE(waitUntil([&] { return copying.toast().has_value(); }));
+    EXPECT_EQ(copying.toast(), QStringLiteral("Image copied"));
+
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(data && data->hasFormat("image/png"));
+    const QImage copied = QImage::fromData(data->data("image/png"), "PNG");
+    const std::optional<QImage> exported = copying.exportImage();
+    ASSERT_TRUE(exported);
+    EXPECT_EQ(copied.size(), exported->size());
+    EXPECT_EQ(copied.convertToFormat(QImage::Format_ARGB32),
+        exported->convertToFormat(QImage::Format_ARGB32));
+}
+
 TEST_F(Output, CompressedCopyIsAJpegFileOnTheClipboard)
 {
     History history(dir.path(), pasteboard);

@@ -277,6 +277,28 @@ TEST_F(DocFixture, EraseFillsFromTheSurroundingsAndCountsAsOneStep)
     EXPECT_EQ(QColor(d.base().pixel(25, 25)), QColor(Qt::red));
 }
 
+// Texture around the hole (stripes, as a photograph's grain or a window's lines) fades
+// into the fill instead of running across it in streaks.
+TEST_F(DocFixture, EraseBlendsTextureInsteadOfStreakingIt)
+{
+    QImage picture = solid(80, 80, Qt::black);
+    for (int y = 0; y < 80; ++y)
+        if ((y / 2) % 2)
+            QPainter(&picture).fillRect(QRect(0, y, 80, 1), Qt::white);
+    EditorDoc d(picture, 1, queue, pasteboard);
+    d.erase(QRectF(20, 20, 40, 40));
+    int worstStep = 0;
+    for (int y = 30; y < 50; ++y)
+        worstStep = std::max(
+            worstStep, std::abs(qGray(d.base().pixel(40, y)) - qGray(d.base().pixel(40, y + 1))));
+    // The patch alone keeps the full black-to-white steps at the centre.
+    EXPECT_LT(worstStep, 20);
+    EXPECT_NEAR(qGray(d.base().pixel(40, 40)), 128, 20);
+    // Outside the hole nothing changed.
+    EXPECT_EQ(d.base().pixel(10, 2), picture.pixel(10, 2));
+    EXPECT_EQ(d.base().pixel(10, 0), picture.pixel(10, 0));
+}
+
 TEST_F(DocFixture, PickerTakesThePremultipliedColourAndCopiesItsCode)
 {
     QImage picture(4, 4, QImage::Format_ARGB32);

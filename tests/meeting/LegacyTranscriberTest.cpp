@@ -136,11 +136,13 @@ void feedSeconds(LegacyTranscriber& t, double seconds, float level)
 } // namespace
 
 // Where the audio is cut into utterances: each case feeds runs of (seconds, level) and
-// expects the start of every segment after the first.
+// expects the start of every segment after the first, and which segments hold speech.
+// Segments without speech are never given to the decoder and end empty where they began.
 struct RotationCase {
     const char* name;
     std::vector<std::pair<double, float>> runs;
     std::vector<double> segmentStarts;
+    std::vector<bool> speech; // of every segment, the first included
 };
 
 class Rotation : public testing::TestWithParam<RotationCase>
@@ -155,39 +157,47 @@ TEST_P(Rotation, cutsWhereTheRulesSay)
         feedSeconds(*rig.transcriber, seconds, level);
     rig.transcriber->finish();
 
+    std::vector<double> starts = GetParam().segmentStarts;
+    starts.insert(starts.begin(), 0);
+    const std::vector<bool>& speech = GetParam().speech;
+    ASSERT_EQ(speech.size(), starts.size());
     const auto finals = rig.got.finals();
-    ASSERT_EQ(finals.size(), GetParam().segmentStarts.size() + 1);
-    EXPECT_EQ(finals.front().segment, 1);
-    EXPECT_DOUBLE_EQ(finals.front().start, 0.1); // first word, utterance at 0
-    for (size_t i = 0; i < GetParam().segmentStarts.size(); ++i) {
-        const LivePiece& p = finals[i + 1];
-        EXPECT_EQ(p.segment, int(i) + 2);
-        EXPECT_DOUBLE_EQ(p.start, GetParam().segmentStarts[i] + 0.1);
-        EXPECT_DOUBLE_EQ(p.end, GetParam().segmentStarts[i] + 0.9);
+    ASSERT_EQ(finals.size(), starts.size());
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const LivePiece& p = finals[i];
+        EXPECT_EQ(p.segment, int(i) + 1);
+        // The scripted words lie at 0.1 to 0.9 s of their utterance.
+        EXPECT_DOUBLE_EQ(p.start, starts[i] + (speech[i] ? 0.1 : 0)) << i;
+        EXPECT_DOUBLE_EQ(p.end, starts[i] + (speech[i] ? 0.9 : 0)) << i;
+        EXPECT_EQ(p.text.isEmpty(), !speech[i]) << i;
     }
     // The buffer that ends an utterance still belongs to it: 16 kHz samples of each
-    // utterance, give or take what the resampler holds back.
+    // utterance with speech, give or take what the resampler holds back.
     std::lock_guard l(rig.script->lock);
-    double previous = 0;
-    for (size_t i = 0; i < GetParam().segmentStarts.size(); ++i) {
-        const double length = GetParam().segmentStarts[i] - previous;
-        EXPECT_NEAR(double(rig.script->utteranceSamples[i]), length * 16000, 64) << i;
-        previous = GetParam().segmentStarts[i];
+    size_t decoded = 0;
+    for (size_t i = 0; i + 1 < starts.size(); ++i) {
+        if (!speech[i])
+            continue;
+        ASSERT_LT(decoded, rig.script->utteranceSamples.size());
+        const double length = starts[i + 1] - starts[i];
+        EXPECT_NEAR(double(rig.script->utteranceSamples[decoded++]), length * 16000, 64) << i;
     }
+    EXPECT_EQ(rig.script->utteranceSamples.size(),
+        size_t(std::count(speech.begin(), speech.end(), true)));
 }
 
 INSTANTIATE_TEST_SUITE_P(LegacyTranscriber, Rotation,
     testing::Values(
         // 0.5 s of speech, then quiet: cut once more than 0.9 s passed since the voice.
-        RotationCase{"pause", {{0.5, 0.1f}, {2.0, 0.0f}}, {1.5}},
+        RotationCase{"pause", {{0.5, 0.1f}, {2.0, 0.0f}}, {1.5}, {true, false}},
         // A level just under the voice threshold counts as quiet.
-        RotationCase{"belowThreshold", {{0.5, 0.1f}, {2.0, 0.011f}}, {1.5}},
+        RotationCase{"belowThreshold", {{0.5, 0.1f}, {2.0, 0.011f}}, {1.5}, {true, false}},
         // Just above it keeps the utterance open.
-        RotationCase{"aboveThreshold", {{0.5, 0.1f}, {2.0, 0.013f}}, {}},
+        RotationCase{"aboveThreshold", {{0.5, 0.1f}, {2.0, 0.013f}}, {}, {true}},
         // Speech without a pause is cut after more than 50 s.
-        RotationCase{"longSpeech", {{60.0, 0.1f}}, {50.125}},
+        RotationCase{"longSpeech", {{60.0, 0.1f}}, {50.125}, {true, true}},
         // Silence alone is cut after more than 20 s; then again 20.125 s later.
-        RotationCase{"silence", {{45.0, 0.0f}}, {20.125, 40.25}}),
+        RotationCase{"silence", {{45.0, 0.0f}}, {20.125, 40.25}, {false, false, false}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LegacyTranscriber, deliversOnItsOwnThreadAndFinishDrainsTheQueue)
@@ -228,7 +238,42 @@ TEST(LegacyTranscriber, deliversOnItsOwnThreadAndFinishDrainsTheQueue)
     EXPECT_EQ(rig.script->utteranceSamples.size(), 1u);
 }
 
-TEST(LegacyTranscriber, unstartedIgnoresAudioAndFinishesAtOnce)
+// Sound fed while the model loads waits, and is recognised in place once it is ready.
+TEST(LegacyTranscriber, soundFedBeforeTheModelIsReadyIsTranscribed)
+{
+    Rig rig;
+    feedSeconds(*rig.transcriber, 1.0, 0.1f);
+    ASSERT_FALSE(rig.start());
+    feedSeconds(*rig.transcriber, 0.5, 0.1f);
+    rig.transcriber->finish();
+    const auto finals = rig.got.finals();
+    ASSERT_EQ(finals.size(), 1u);
+    EXPECT_EQ(finals[0].text, "hello world");
+    EXPECT_DOUBLE_EQ(finals[0].start, 0.1);
+    std::lock_guard l(rig.script->lock);
+    EXPECT_NEAR(double(rig.script->utteranceSamples.at(0)), 1.5 * 16000, 64);
+}
+
+// Quiet before speech is not decoded, all but its last moments; the words keep their
+// times on the channel's clock.
+TEST(LegacyTranscriber, quietBeforeSpeechIsSkippedAndTimesStay)
+{
+    Rig rig;
+    ASSERT_FALSE(rig.start());
+    feedSeconds(*rig.transcriber, 5.0, 0.0f);
+    feedSeconds(*rig.transcriber, 0.5, 0.1f);
+    rig.transcriber->finish();
+    const auto finals = rig.got.finals();
+    ASSERT_EQ(finals.size(), 1u);
+    // Three buffers of quiet (0.375 s, at least the 0.3 s kept) go in before the speech.
+    EXPECT_DOUBLE_EQ(finals[0].start, 5.0 - 0.375 + 0.1);
+    EXPECT_DOUBLE_EQ(finals[0].end, 5.0 - 0.375 + 0.9);
+    std::lock_guard l(rig.script->lock);
+    ASSERT_EQ(rig.script->utteranceSamples.size(), 1u);
+    EXPECT_NEAR(double(rig.script->utteranceSamples[0]), (0.375 + 0.5) * 16000, 64);
+}
+
+TEST(LegacyTranscriber, unstartedFinishesAtOnceWithoutDecoding)
 {
     Rig rig;
     feedSeconds(*rig.transcriber, 1.0, 0.1f);
@@ -244,6 +289,7 @@ TEST(LegacyTranscriber, startFailsWithoutAModel)
         return std::unique_ptr<SpeechDecoder>();
     });
     std::atomic<int> calls = 0;
+    feedSeconds(t, 1.0, 0.1f); // waits for the model, then goes with it
     const auto error
         = t.start([&](const LivePiece&) { ++calls; }, [&](const QString&) { ++calls; }, {});
     ASSERT_TRUE(error);

@@ -3,6 +3,8 @@
 #include "meeting/RecorderFixture.h"
 
 #include <QSignalSpy>
+#include <future>
+#include <mutex>
 #include <thread>
 
 TEST_F(Recorder, startRecordsBothChannelsAndSavesAtOnce)
@@ -111,9 +113,10 @@ TEST_F(Recorder, theSameProblemOfBothChannelsIsToldOnce)
 // A stop during one of the start's waits ends it there, and nothing of it lives on.
 TEST_F(Recorder, stopDuringTheStartAbandonsIt)
 {
-    // While the first transcriber loads.
+    // While the models load and the system capture starts; the microphone already runs.
     recorder->start();
-    ASSERT_EQ(waiting.size(), 1u);
+    ASSERT_EQ(waiting.size(), 3u);
+    EXPECT_EQ(counts.runningMics, 1);
     recorder->stop();
     EXPECT_EQ(recorder->phase(), MeetingRecorder::Phase::idle);
     settle();
@@ -139,12 +142,37 @@ TEST_F(Recorder, stopDuringTheStartAbandonsIt)
     EXPECT_TRUE(saves.empty());
 }
 
+// The sound is recorded from the start and handed to the engines while their models
+// load, instead of being lost until they are ready.
+TEST_F(Recorder, soundIsKeptAndFedWhileTheModelsLoad)
+{
+    recorder->start();
+    ASSERT_EQ(recorder->phase(), MeetingRecorder::Phase::starting);
+    ASSERT_TRUE(lastMic);
+    EXPECT_TRUE(clock->isRunning());
+    auto me = transcribers.value("en-US");
+    ASSERT_TRUE(me);
+    EXPECT_FALSE(me->onPiece); // its model has not loaded yet
+    std::promise<void> fed;
+    std::once_flag once;
+    me->whileFed = [&] { std::call_once(once, [&] { fed.set_value(); }); };
+    lastMic->deliver(4800);
+    ASSERT_EQ(fed.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+
+    settle();
+    EXPECT_EQ(recorder->phase(), MeetingRecorder::Phase::recording);
+    EXPECT_TRUE(me->onPiece); // started after the sound arrived
+    EXPECT_EQ(meeting().engine, "Engine (en-US) · Engine (fr-FR)");
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0].engine, "Engine (en-US) · Engine (fr-FR)");
+}
+
 TEST_F(Recorder, startStopStartWithinOneWaitKeepsOneCaptureSet)
 {
     recorder->start();
     recorder->stop();
     recorder->start();
-    EXPECT_EQ(waiting.size(), 2u); // both starts wait for their first transcriber
+    EXPECT_EQ(waiting.size(), 6u); // both starts wait for two models and the system capture
     settle();
     EXPECT_EQ(recorder->phase(), MeetingRecorder::Phase::recording);
     // The start after the stop is the one that records.
@@ -419,7 +447,7 @@ TEST_F(Recorder, phases)
     recorder->togglePause();
     EXPECT_EQ(recorder->phase(), P::starting);
     recorder->start(); // a second start while starting: nothing
-    EXPECT_EQ(waiting.size(), 1u);
+    EXPECT_EQ(waiting.size(), 3u); // the first start's two models and system capture
     settle();
     ASSERT_EQ(recorder->phase(), P::recording);
     recorder->start();

@@ -56,8 +56,12 @@ std::optional<QString> LegacyTranscriber::start(PieceHandler onPiece, ErrorHandl
     QString detail;
     std::unique_ptr<SpeechDecoder> decoder = m_makeDecoder(&detail);
     if (!decoder) {
-        // Nothing forbids recognition here: the model is missing or broken.
+        // Nothing forbids recognition here: the model is missing or broken. What was
+        // fed while it loaded goes, and so does everything fed later.
         qWarning() << "speech recognition for" << m_locale << "unavailable:" << detail;
+        std::lock_guard lock(m_lock);
+        m_failed = true;
+        m_queue.clear();
         return L("Không tải được mô hình nhận dạng giọng nói");
     }
     const QStringList rejected = decoder->rejectedWords();
@@ -82,7 +86,8 @@ void LegacyTranscriber::feed(const vx::AudioBuffer& buffer)
     const double seconds = double(buffer.frames) / buffer.format.sampleRate;
     {
         std::lock_guard lock(m_lock);
-        if (!m_started || m_finished)
+        // Sound that arrives while the model loads waits in the queue.
+        if (m_failed || m_finished)
             return;
         const double at = m_queuedSeconds;
         m_queuedSeconds += seconds;
@@ -139,23 +144,35 @@ void LegacyTranscriber::decode(const Job& job)
     m_fed = std::max(m_fed, job.at); // buffers dropped before this one
     if (!m_open)
         openUtterance();
-    if (m_open) {
-        const auto samples = toDecoderFormat(job.buffer);
-        if (samples && samples->frames > 0
-            && !m_decoder->process(
-                reinterpret_cast<const int16_t*>(samples->planes[0].data()), samples->frames)) {
-            // The utterance cannot go on: report it and close its segment empty.
-            if (m_onError)
-                m_onError(m_decoder->lastError());
-            if (m_onPiece)
-                m_onPiece({QString(), true, m_requestStart, m_requestStart, m_segment});
-            m_decoder->endUtterance();
-            m_open = false;
+    const double seconds = double(job.buffer.frames) / job.buffer.format.sampleRate;
+    const bool voiced = rootMeanSquare(job.buffer) > voiceLevel;
+    if (m_open && !m_heardVoice && !voiced) {
+        // Quiet before any speech costs the decoder nothing: it waits here, and only its
+        // last moments go in once speech starts, for the first word's onset.
+        m_preRoll.push_back(job.buffer);
+        m_preRollSeconds += seconds;
+        while (!m_preRoll.empty()
+            && m_preRollSeconds
+                    - double(m_preRoll.front().frames) / m_preRoll.front().format.sampleRate
+                >= preRollSeconds) {
+            const double dropped
+                = double(m_preRoll.front().frames) / m_preRoll.front().format.sampleRate;
+            m_preRollSeconds -= dropped;
+            m_skipped += dropped;
+            m_preRoll.pop_front();
         }
+    } else if (m_open) {
+        while (m_open && !m_preRoll.empty()) {
+            process(m_preRoll.front());
+            m_preRoll.pop_front();
+        }
+        m_preRollSeconds = 0;
+        if (m_open)
+            process(job.buffer);
     }
-    m_fed += double(job.buffer.frames) / job.buffer.format.sampleRate;
+    m_fed += seconds;
 
-    if (rootMeanSquare(job.buffer) > voiceLevel) {
+    if (voiced) {
         m_lastVoice = m_fed;
         m_heardVoice = true;
     }
@@ -173,6 +190,36 @@ void LegacyTranscriber::decode(const Job& job)
     }
 }
 
+void LegacyTranscriber::process(const vx::AudioBuffer& buffer)
+{
+    if (!m_decoding) {
+        // The engine's utterance starts with the first sound it is given.
+        if (!m_decoder->startUtterance()) {
+            fail();
+            return;
+        }
+        m_decoding = true;
+    }
+    const auto samples = toDecoderFormat(buffer);
+    if (samples && samples->frames > 0
+        && !m_decoder->process(
+            reinterpret_cast<const int16_t*>(samples->planes[0].data()), samples->frames)) {
+        // The utterance cannot go on: report it and close its segment empty.
+        m_decoder->endUtterance();
+        fail();
+    }
+}
+
+void LegacyTranscriber::fail()
+{
+    if (m_onError)
+        m_onError(m_decoder->lastError());
+    if (m_onPiece)
+        m_onPiece({QString(), true, m_requestStart, m_requestStart, m_segment});
+    m_open = false;
+    m_decoding = false;
+}
+
 void LegacyTranscriber::openUtterance()
 {
     ++m_segment;
@@ -180,19 +227,23 @@ void LegacyTranscriber::openUtterance()
     m_lastPartial = m_fed;
     m_heardVoice = false;
     m_lastPartialText.clear();
-    if (m_decoder->startUtterance()) {
-        m_open = true;
-        return;
-    }
-    if (m_onError)
-        m_onError(m_decoder->lastError());
-    if (m_onPiece)
-        m_onPiece({QString(), true, m_requestStart, m_requestStart, m_segment});
+    m_preRoll.clear();
+    m_preRollSeconds = 0;
+    m_skipped = 0;
+    m_decoding = false;
+    m_open = true;
 }
 
 void LegacyTranscriber::closeUtterance()
 {
     m_open = false;
+    if (!m_decoding) {
+        // Nothing was worth decoding: the segment ends empty where it began.
+        if (m_onPiece)
+            m_onPiece({QString(), true, m_requestStart, m_requestStart, m_segment});
+        return;
+    }
+    m_decoding = false;
     if (!m_decoder->endUtterance()) {
         if (m_onError)
             m_onError(m_decoder->lastError());
@@ -210,8 +261,9 @@ void LegacyTranscriber::report(bool isFinal)
         return;
     m_lastPartialText = text;
     const QList<DecodedWord> words = m_decoder->words();
-    const double a = words.isEmpty() ? 0 : words.first().start;
-    const double b = words.isEmpty() ? 0 : words.last().end;
+    // The engine counts from the first sound it was given, after the skipped quiet.
+    const double a = words.isEmpty() ? 0 : words.first().start + m_skipped;
+    const double b = words.isEmpty() ? 0 : words.last().end + m_skipped;
     if (m_onPiece)
         m_onPiece({text, isFinal, a + m_requestStart, std::max(a, b) + m_requestStart, m_segment});
 }

@@ -33,10 +33,13 @@ public:
     static constexpr double maxSilenceSeconds = 20;
     // A buffer holds speech when its root mean square level is above this.
     static constexpr float voiceLevel = 0.012f;
+    // Of the quiet before speech, only this much goes to the decoder, just before the speech.
+    static constexpr double preRollSeconds = 0.3;
     // A volatile piece at most this often, in seconds of audio.
     static constexpr double partialInterval = 0.25;
-    // Buffers waiting beyond this many (about 10 s of capture) are dropped.
-    static constexpr size_t defaultQueueLimit = 500;
+    // Buffers waiting beyond this many (about 30 s of capture) are dropped. The queue also
+    // holds what is captured while the model loads.
+    static constexpr size_t defaultQueueLimit = 1500;
 
     // The engine for a locale with an installed model.
     static std::shared_ptr<LegacyTranscriber> forLocale(
@@ -63,6 +66,8 @@ private:
 
     void run();
     void decode(const Job& job);
+    void process(const vx::AudioBuffer& buffer);
+    void fail();
     void openUtterance();
     void closeUtterance();
     void report(bool isFinal);
@@ -82,12 +87,17 @@ private:
     size_t m_dropped = 0;
     bool m_finished = false;
     bool m_started = false;
+    bool m_failed = false;
     std::thread m_thread;
 
     // Only on the recognition thread.
     std::unique_ptr<SpeechDecoder> m_decoder;
     std::unique_ptr<vx::Resampler> m_resampler;
-    bool m_open = false;
+    bool m_open = false; // an utterance is being cut
+    bool m_decoding = false; // and the decoder has been given some of it
+    std::deque<vx::AudioBuffer> m_preRoll;
+    double m_preRollSeconds = 0;
+    double m_skipped = 0; // quiet at the utterance's start never given to the decoder
     int m_segment = 0;
     double m_fed = 0;
     double m_requestStart = 0;

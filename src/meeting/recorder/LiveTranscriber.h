@@ -21,9 +21,10 @@ struct LivePiece {
 };
 
 // A channel's speech engine, shared by the recorder and the channel's pipeline.
-// Order of calls: start() once; feed() for every buffer on the pipeline's thread; finish()
-// once after the last feed(). The callbacks come on the engine's own thread, never
-// assumed to be the GUI thread.
+// Order of calls: start() once, on a thread of its own; feed() for every buffer on the
+// pipeline's thread, already while start() loads the model (that sound waits and is
+// recognised once the model is ready); finish() once after the last feed(). The callbacks come on
+// the engine's own thread, never assumed to be the GUI thread.
 class LiveTranscriber
 {
 public:

@@ -52,7 +52,11 @@ struct MeetingRecorder::Start {
     std::optional<MeetingApp> app;
     QStringList vocabulary;
     std::map<MeetingChannel, std::shared_ptr<ChannelPipeline>> pipelines;
+    // Those whose model is loading, and those whose model has loaded.
+    QMap<MeetingChannel, std::shared_ptr<LiveTranscriber>> loading;
     QMap<MeetingChannel, std::shared_ptr<LiveTranscriber>> transcribers;
+    // Steps still under way: the system capture's start and the models' loads.
+    int pending = 0;
     std::unique_ptr<MicCapture> mic;
     std::shared_ptr<SystemAudioCapture> system;
     QSet<MeetingChannel> started;
@@ -223,75 +227,92 @@ void MeetingRecorder::start()
     meeting.sourceApp = appName;
     m_turns.reset({{MeetingChannel::me, me.id}, {MeetingChannel::them, them.id}});
     st->vocabulary = m_prefs.vocabularyList();
-    startChannel(st, 0);
+    makeChannels(st);
+    startCaptures(st);
 }
 
-void MeetingRecorder::startChannel(std::shared_ptr<Start> st, size_t index)
+void MeetingRecorder::makeChannels(const std::shared_ptr<Start>& st)
 {
-    if (index == size_t(st->channels.size())) {
-        startCaptures(st);
-        return;
-    }
-    const MeetingChannel channel = st->channels[qsizetype(index)];
-    const QString file = m_sources.folder(st->meeting.id) + u'/'
-        + MeetingChannels::rawValue(channel) + QStringLiteral(".caf");
-    auto pipeline = std::make_shared<ChannelPipeline>(channel, m_clock, file.toStdString());
     QPointer<MeetingRecorder> self(this);
-    pipeline->setOnLevel([self, channel](float level) {
-        onGuiThread(self, [level, channel](MeetingRecorder& r) { r.recordLevel(level, channel); });
-    });
-    st->pipelines[channel] = pipeline;
+    for (const MeetingChannel channel : std::as_const(st->channels)) {
+        const QString file = m_sources.folder(st->meeting.id) + u'/'
+            + MeetingChannels::rawValue(channel) + QStringLiteral(".caf");
+        auto pipeline = std::make_shared<ChannelPipeline>(channel, m_clock, file.toStdString());
+        pipeline->setOnLevel([self, channel](float level) {
+            onGuiThread(
+                self, [level, channel](MeetingRecorder& r) { r.recordLevel(level, channel); });
+        });
+        st->pipelines[channel] = pipeline;
 
-    const QString locale = channel == MeetingChannel::me ? m_prefs.meLang() : m_prefs.themLang();
-    const std::shared_ptr<LiveTranscriber> transcriber
-        = m_sources.transcriber(locale, st->vocabulary);
-    if (!transcriber) {
-        report(L("Máy tính này chưa nghe được %@ — vẫn ghi âm, nhưng không có chữ.",
-            speechLanguage(locale).name));
-        startChannel(st, index + 1);
-        return;
-    }
-    auto error = std::make_shared<std::optional<QString>>();
-    auto start = [self, channel, transcriber, error] {
-        *error = transcriber->start(
-            [self, channel](const LivePiece& piece) {
-                onGuiThread(
-                    self, [piece, channel](MeetingRecorder& r) { r.handlePiece(piece, channel); });
-            },
-            [self](const QString& text) {
-                onGuiThread(self, [text](MeetingRecorder& r) {
-                    r.m_status = text;
-                    emit r.statusChanged();
-                });
-            },
-            [self](const std::optional<QString>& text) {
-                onGuiThread(self, [text](MeetingRecorder& r) {
-                    r.m_status = text;
-                    emit r.statusChanged();
-                });
-            });
-    };
-    await(st->generation, start, [this, st, index, channel, transcriber, pipeline, error] {
-        if (*error) {
-            report(L("Không nghe được %@: %@",
-                L(channel == MeetingChannel::me ? "giọng bạn" : "người khác"), **error));
-        } else {
-            pipeline->setTranscriber(transcriber);
-            st->transcribers[channel] = transcriber;
-            m_engines[channel] = transcriber->engineDescription();
+        const QString locale
+            = channel == MeetingChannel::me ? m_prefs.meLang() : m_prefs.themLang();
+        const std::shared_ptr<LiveTranscriber> transcriber
+            = m_sources.transcriber(locale, st->vocabulary);
+        if (!transcriber) {
+            report(L("Máy tính này chưa nghe được %@ — vẫn ghi âm, nhưng không có chữ.",
+                speechLanguage(locale).name));
+            continue;
         }
-        startChannel(st, index + 1);
-    });
+        // Fed from the first captured buffer on: what is said while the model loads is
+        // kept and recognised once it is ready.
+        pipeline->setTranscriber(transcriber);
+        st->loading[channel] = transcriber;
+    }
+}
+
+void MeetingRecorder::startTranscribers(const std::shared_ptr<Start>& st)
+{
+    QPointer<MeetingRecorder> self(this);
+    // Every channel's model loads at once, each on its own thread, while the captures run.
+    for (auto [channel, transcriber] : st->loading.asKeyValueRange()) {
+        auto error = std::make_shared<std::optional<QString>>();
+        auto start = [self, channel, transcriber, error] {
+            *error = transcriber->start(
+                [self, channel](const LivePiece& piece) {
+                    onGuiThread(self,
+                        [piece, channel](MeetingRecorder& r) { r.handlePiece(piece, channel); });
+                },
+                [self](const QString& text) {
+                    onGuiThread(self, [text](MeetingRecorder& r) {
+                        r.m_status = text;
+                        emit r.statusChanged();
+                    });
+                },
+                [self](const std::optional<QString>& text) {
+                    onGuiThread(self, [text](MeetingRecorder& r) {
+                        r.m_status = text;
+                        emit r.statusChanged();
+                    });
+                });
+        };
+        ++st->pending;
+        await(st->generation, start, [this, st, channel, transcriber, error] {
+            if (*error) {
+                report(L("Không nghe được %@: %@",
+                    L(channel == MeetingChannel::me ? "giọng bạn" : "người khác"), **error));
+            } else {
+                st->transcribers[channel] = transcriber;
+                m_engines[channel] = transcriber->engineDescription();
+            }
+            stepDone(st);
+        });
+    }
+}
+
+void MeetingRecorder::stepDone(const std::shared_ptr<Start>& st)
+{
+    if (--st->pending == 0)
+        finishStart(st);
 }
 
 void MeetingRecorder::startCaptures(std::shared_ptr<Start> st)
 {
     m_pipelines = st->pipelines;
-    QStringList engines = m_engines.values();
-    std::sort(engines.begin(), engines.end());
-    st->meeting.engine = engines.join(QStringLiteral(" · "));
     publish(st->meeting);
     m_clock->start();
+    // Done when the system capture has started and every model has loaded.
+    st->pending = 1;
+    startTranscribers(st);
 
     QPointer<MeetingRecorder> self(this);
     if (const auto me = st->pipelines.find(MeetingChannel::me); me != st->pipelines.end()) {
@@ -309,7 +330,7 @@ void MeetingRecorder::startCaptures(std::shared_ptr<Start> st)
     }
     const auto them = st->pipelines.find(MeetingChannel::them);
     if (them == st->pipelines.end()) {
-        finishStart(st);
+        stepDone(st);
         return;
     }
     auto system = std::shared_ptr<SystemAudioCapture>(m_sources.system());
@@ -334,7 +355,7 @@ void MeetingRecorder::startCaptures(std::shared_ptr<Start> st)
                 st->started.insert(MeetingChannel::them);
                 st->system = system;
             }
-            finishStart(st);
+            stepDone(st);
         });
 }
 
@@ -614,14 +635,21 @@ void MeetingRecorder::finishStart(std::shared_ptr<Start> st)
     m_system = st->system;
     m_transcribers = st->transcribers;
     m_activeChannels = st->started;
+    QStringList engines = m_engines.values();
+    std::sort(engines.begin(), engines.end());
+    if (m_meeting) {
+        Meeting meeting = *m_meeting;
+        meeting.engine = engines.join(QStringLiteral(" · "));
+        publish(meeting);
+    }
     setPhase(Phase::recording);
     if (m_status == L("Đang chuẩn bị…")) {
         m_status.reset();
         emit statusChanged();
     }
     m_lastSave = 0;
-    if (m_save)
-        m_save(st->meeting);
+    if (m_save && m_meeting)
+        m_save(*m_meeting);
     if (!m_ticker) {
         // A QTimer of the GUI thread also fires while menus and modal dialogs are open.
         m_ticker = new QTimer(this);

@@ -196,8 +196,10 @@ private:
     bool current(int generation) const;
 
     struct Start;
-    void startChannel(std::shared_ptr<Start> start, size_t index);
+    void makeChannels(const std::shared_ptr<Start>& start);
+    void startTranscribers(const std::shared_ptr<Start>& start);
     void startCaptures(std::shared_ptr<Start> start);
+    void stepDone(const std::shared_ptr<Start>& start);
     void finishStart(std::shared_ptr<Start> start);
     // Back to idle from a start, dropping the pipelines and meeting it had set up.
     void abandonStart();

@@ -69,11 +69,23 @@ LiveWaveform::LiveWaveform(MeetingRecorder& recorder, int height, QWidget* paren
     setFixedHeight(height);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    frames_.setInterval(kFrameMs);
+    frames_.setInterval(frameInterval(width()));
     connect(&frames_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     connect(&recorder_, &MeetingRecorder::phaseChanged, this, &LiveWaveform::followPhase);
     // Outside a recording the picture changes only with what the recorder publishes.
     connect(&recorder_, &MeetingRecorder::mutedChanged, this, qOverload<>(&QWidget::update));
+}
+
+int LiveWaveform::frameInterval(double width)
+{
+    const int slotCount = std::max(1, int(width / kPitch));
+    return std::max(kFrameMs, int(kSpan * 1000 / slotCount));
+}
+
+void LiveWaveform::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    frames_.setInterval(frameInterval(width()));
 }
 
 void LiveWaveform::followPhase()

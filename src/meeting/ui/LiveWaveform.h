@@ -13,8 +13,8 @@ class MeetingRecorder;
 
 // The last ten seconds of both channels as a scrolling bar waveform: the microphone above
 // the centre line, the meeting's other side below it, the newest audio at the right edge
-// and older audio fading toward the left. It redraws up to 30 times a second while a
-// meeting records and runs no timer otherwise.
+// and older audio fading toward the left. While a meeting records it redraws once for
+// each slot the bars move by (at most 30 times a second), and runs no timer otherwise.
 class LiveWaveform : public QWidget
 {
     Q_OBJECT
@@ -48,6 +48,9 @@ public:
 
     // Whether frames are being drawn on a timer right now.
     bool animating() const { return frames_.isActive(); }
+    // Milliseconds between frames at a width: the time the bars take to move one slot, as
+    // nothing in between would change the picture.
+    static int frameInterval(double width);
 
     QSize sizeHint() const override { return {240, height_}; }
 
@@ -55,6 +58,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void followPhase();

@@ -69,6 +69,16 @@ TEST(LiveWaveform, RendersTheLastTenSecondsIntoBuckets)
     EXPECT_TRUE(LiveWaveform::render(100, canvas, {}).bars.isEmpty());
 }
 
+// A frame each time the bars move by one slot (ten seconds across the width), never more
+// than 30 a second.
+TEST(LiveWaveform, FramesComeAsOftenAsTheBarsMove)
+{
+    const std::pair<double, int> cases[]
+        = {{700, 50}, {350, 100}, {100, 357}, {3500, 33}, {0, 10000}};
+    for (const auto& [width, ms] : cases)
+        EXPECT_EQ(LiveWaveform::frameInterval(width), ms) << width;
+}
+
 TEST(LiveWaveform, DrawsOnATimerOnlyWhileRecording)
 {
     QTemporaryDir dir;
