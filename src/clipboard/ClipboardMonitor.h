@@ -2,6 +2,7 @@
 
 #include "clipboard/ClipItem.h"
 #include "clipboard/ClipKind.h"
+#include "core/BackgroundJob.h"
 #include "platform/ClipboardReader.h"
 
 #include <QObject>
@@ -64,9 +65,12 @@ public:
     // Turns one clipboard content into a clip, if it makes one, and hands it to the store:
     // at once, or for an image once its file is written, after the clips before it.
     void capture(const QMimeData& data);
-    // Clips captured but not handed to the store yet (an image being written, and the
-    // clips after it).
+    // Clips captured but not handed to the store yet (an image being written, the sizes
+    // of a file list being looked up, and the clips after them).
     bool hasPending() const { return !pending_.isEmpty(); }
+    // Waits for the file lists' look-ups and hands their clips over now, for a quit; the
+    // store finishes the images' writes itself.
+    void finishPending();
     // A colour (#rgb, #rrggbb, #rrggbbaa, or rgb(/rgba(/hsl(/hsla( in any case), a link
     // (http, https, ftp or mailto address without white space), or else a text.
     static ClipKind classify(const QString& text);
@@ -90,6 +94,8 @@ private:
         ClipItem clip;
         bool ready = false;
         bool dropped = false;
+        // A file list's look-up of its sizes.
+        BackgroundJob<qint64> job;
     };
     void recordReady();
     void record(const ClipItem& clip);

@@ -430,6 +430,41 @@ TEST_F(Monitor, AnImageIsWrittenInTheBackgroundAndKeepsItsPlaceInTheHistory)
     EXPECT_TRUE(saved.readAll().contains(store->items()[0].imageFile->toUtf8()));
 }
 
+TEST_F(Monitor, AFileListIsSizedInTheBackgroundAndKeepsItsPlaceInTheHistory)
+{
+    QStringList paths;
+    QList<QUrl> urls;
+    for (int i = 0; i < 300; ++i) {
+        paths.append(dir.filePath(QStringLiteral("f%1").arg(i)));
+        urls.append(QUrl::fromLocalFile(paths.last()));
+        QFile f(paths.last());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("ab");
+    }
+    QMimeData list;
+    list.setUrls(urls);
+    QMimeData text;
+    text.setText("copied after the files");
+
+    monitor.capture(list);
+    monitor.capture(text);
+    // The main thread has not looked at one file: the text waits behind the list.
+    EXPECT_TRUE(store->items().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !monitor.hasPending(); }));
+    ASSERT_EQ(store->items().size(), 2);
+    EXPECT_EQ(store->items()[0].text, "copied after the files");
+    EXPECT_EQ(store->items()[1].filePaths, paths);
+    EXPECT_EQ(store->items()[1].byteSize, 600);
+
+    // On quit, a list still being sized is stored and saved.
+    list.setUrls(urls.mid(0, 2));
+    monitor.capture(list);
+    store->flush();
+    EXPECT_FALSE(monitor.hasPending());
+    ASSERT_EQ(store->items().size(), 3);
+    EXPECT_EQ(store->items()[0].byteSize, 4);
+}
+
 namespace
 {
 
