@@ -298,7 +298,8 @@ void ClipboardMonitor::capture(const QMimeData& data)
     }
 
     const QStringList paths = filePaths(data);
-    const QString text = data.hasText() ? data.text() : QString();
+    // Only when it is no file list: Qt makes the text of a file list from its addresses.
+    const QString text = paths.isEmpty() && data.hasText() ? data.text() : QString();
     if (!paths.isEmpty()) {
         clip.kind = ClipKind::file;
         clip.filePaths = paths;

@@ -541,3 +541,33 @@ TEST(PasteboardWithReader, CountsEachChangeOnceAndReadsOtherProgramsCopiesThroug
     pasteboard.write(new QMimeData);
     EXPECT_EQ(pasteboard.changeCount(), start + 3);
 }
+
+TEST(PasteboardWithReader, ALargeCopyIsTurnedIntoClipboardDataOnAWorker)
+{
+    ScriptedReader reader;
+    Pasteboard pasteboard(QGuiApplication::clipboard(), reader);
+    QByteArray list;
+    // Over a megabyte.
+    for (int i = 0; i < 80000; ++i)
+        list += "file:///tmp/f" + QByteArray::number(i) + "\r\n";
+    reader.content = ClipboardContent{{"TARGETS", "text/uri-list"}, {{"text/uri-list", list}}};
+    reader.reportCopy();
+
+    QObject context;
+    qsizetype urls = -1;
+    pasteboard.read(&ClipboardMonitor::nextFormat, &context,
+        [&](const QMimeData* data) { urls = data ? data->urls().size() : 0; });
+    // Not during the call: the list is parsed away from the main thread.
+    EXPECT_EQ(urls, -1);
+    ASSERT_TRUE(waitUntil([&] { return urls >= 0; }));
+    EXPECT_EQ(urls, 80000);
+
+    // Nothing reaches a receiver that has gone meanwhile.
+    auto gone = std::make_unique<QObject>();
+    bool called = false;
+    pasteboard.read(
+        &ClipboardMonitor::nextFormat, gone.get(), [&](const QMimeData*) { called = true; });
+    gone.reset();
+    waitUntil([] { return false; }, 300);
+    EXPECT_FALSE(called);
+}
