@@ -164,9 +164,7 @@ void BM_StartUp(benchmark::State& state)
         state.SkipWithError("could not seed the histories");
         return;
     }
-    const QString subject = qEnvironmentVariableIsEmpty("VX_SUBJECT")
-        ? QStringLiteral(VX_EXECUTABLE)
-        : qEnvironmentVariable("VX_SUBJECT");
+    const QString subject = BenchSubject::program(VX_EXECUTABLE);
     Series ours;
     Series reference;
     for (auto _ : state) {

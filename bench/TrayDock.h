@@ -32,7 +32,12 @@ public:
     bool isValid() const { return pidAtom_ != XCB_ATOM_NONE; }
 
     // Whether a viewable window of process `pid` sits inside another process's window.
-    bool isDocked(qint64 pid) { return isValid() && search(root_, 0, pid); }
+    bool isDocked(qint64 pid) { return iconWindow(pid) != XCB_WINDOW_NONE; }
+    // That window, or none.
+    xcb_window_t iconWindow(qint64 pid)
+    {
+        return isValid() ? search(root_, 0, pid) : xcb_window_t(XCB_WINDOW_NONE);
+    }
 
 private:
     qint64 windowPid(xcb_window_t window)
@@ -54,21 +59,23 @@ private:
         return viewable;
     }
     // `owner` is the process of the nearest ancestor that names one, 0 for none.
-    bool search(xcb_window_t window, qint64 owner, qint64 pid)
+    xcb_window_t search(xcb_window_t window, qint64 owner, qint64 pid)
     {
         xcb_query_tree_reply_t* tree
             = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr);
         if (!tree)
-            return false;
+            return XCB_WINDOW_NONE;
         const xcb_window_t* children = xcb_query_tree_children(tree);
         const int count = xcb_query_tree_children_length(tree);
-        bool found = false;
-        for (int i = 0; i < count && !found; ++i) {
+        xcb_window_t found = XCB_WINDOW_NONE;
+        for (int i = 0; i < count && found == XCB_WINDOW_NONE; ++i) {
             const qint64 childPid = windowPid(children[i]);
-            if (childPid == pid && owner != 0 && owner != pid)
-                found = isViewable(children[i]);
-            else
+            if (childPid == pid && owner != 0 && owner != pid) {
+                if (isViewable(children[i]))
+                    found = children[i];
+            } else {
                 found = search(children[i], childPid != 0 ? childPid : owner, pid);
+            }
         }
         std::free(tree);
         return found;
