@@ -27,6 +27,13 @@ struct BenchSubject {
         return process.waitForStarted(5000);
     }
     qint64 pid() const { return process.processId(); }
+    // The program under measurement: `built`, or the build that VX_SUBJECT names, to
+    // compare two builds in one session.
+    static QString program(const char* built)
+    {
+        return qEnvironmentVariableIsEmpty("VX_SUBJECT") ? QString::fromUtf8(built)
+                                                         : qEnvironmentVariable("VX_SUBJECT");
+    }
     void stop()
     {
         if (process.state() == QProcess::NotRunning)

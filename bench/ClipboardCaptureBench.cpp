@@ -5,15 +5,17 @@
 //   open the notch on it, resident memory it added (CopyQ: the whole process tree's CPU
 //   and memory for the same copy and for showing its window); the same for a copy of
 //   2 KB (argument 0), the share of those costs that does not grow with the copy;
-// - start-up with 10,000 clips until the tray icon is docked;
+// - a list of 100,000 files copied at once: how long the GUI thread goes without answering;
 // - a big history: 500 distinct 1 MB text copies, then 100 screenshots (PNG): peak
 //   resident memory and CPU time, each of the program's own process and of the processes
 //   it started (text recognition here, the clipboard reader in CopyQ), how long the last
 //   text takes to reach the disk, and how quickly the GUI thread answers throughout.
-// CopyQ is skipped, with a note, where it is not installed. Run inside a session:
+// CopyQ is skipped, with a note, where it is not installed; VX_SUBJECT names another build
+// to measure in place of this one. Run inside a session:
 //   scripts/x11-session.sh build/bench/clipboard_capture_bench
 #include "bench/BenchSubject.h"
 #include "bench/ProcessStats.h"
+#include "bench/TrayDock.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -26,7 +28,9 @@
 #include <QJsonObject>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
+#include <QUrl>
 #include <QUuid>
 #include <algorithm>
 #include <atomic>
@@ -61,21 +65,7 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs)
 // Until the process tree has used no CPU for `quietMs`.
 void waitIdle(qint64 pid, int quietMs = 300, int timeoutMs = 120000)
 {
-    QElapsedTimer clock;
-    clock.start();
-    double last = -1;
-    QElapsedTimer quiet;
-    quiet.start();
-    while (clock.elapsed() < timeoutMs) {
-        const double now = ProcessStats::treeCpuSeconds(pid);
-        if (now != last) {
-            last = now;
-            quiet.restart();
-        } else if (quiet.elapsed() >= quietMs) {
-            return;
-        }
-        QThread::msleep(20);
-    }
+    ProcessStats::waitForQuiet(pid, quietMs, timeoutMs);
 }
 
 // Our program with a returning user's settings and the command channel on.
@@ -93,7 +83,7 @@ struct Ours : BenchSubject {
         settings.setValue("historyLimit", historyLimit);
         settings.setValue("debugCommandFile", commands());
         settings.sync();
-        return start(VX_EXECUTABLE, {});
+        return start(program(VX_EXECUTABLE), {});
     }
     void command(const QByteArray& line)
     {
@@ -260,66 +250,6 @@ BENCHMARK(BM_LargeCopy)
     ->UseManualTime()
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
-
-// The window of the process that sits inside another client's window (the tray's), or
-// none.
-xcb_window_t trayIconWindow(xcb_connection_t* conn, qint64 pid)
-{
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(conn)).data->root;
-    xcb_intern_atom_reply_t* pidAtom
-        = xcb_intern_atom_reply(conn, xcb_intern_atom(conn, 0, 11, "_NET_WM_PID"), nullptr);
-    if (!pidAtom)
-        return XCB_WINDOW_NONE;
-    const xcb_atom_t netWmPid = pidAtom->atom;
-    free(pidAtom);
-    QList<std::pair<xcb_window_t, xcb_window_t>> windows{{root, XCB_WINDOW_NONE}};
-    for (qsizetype i = 0; i < windows.size(); ++i) {
-        const auto [window, parent] = windows[i];
-        if (parent != XCB_WINDOW_NONE && parent != root) {
-            xcb_get_property_reply_t* prop = xcb_get_property_reply(conn,
-                xcb_get_property(conn, 0, window, netWmPid, XCB_ATOM_CARDINAL, 0, 1), nullptr);
-            const bool mine = prop && xcb_get_property_value_length(prop) == 4
-                && *static_cast<const uint32_t*>(xcb_get_property_value(prop)) == uint32_t(pid);
-            free(prop);
-            if (mine) {
-                xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
-                    conn, xcb_get_window_attributes(conn, window), nullptr);
-                const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-                free(attributes);
-                if (viewable)
-                    return window;
-            }
-        }
-        xcb_query_tree_reply_t* tree
-            = xcb_query_tree_reply(conn, xcb_query_tree(conn, window), nullptr);
-        if (!tree)
-            continue;
-        const xcb_window_t* children = xcb_query_tree_children(tree);
-        for (int c = 0; c < xcb_query_tree_children_length(tree); ++c)
-            windows.append({children[c], window});
-        free(tree);
-    }
-    return XCB_WINDOW_NONE;
-}
-
-bool trayIconDocked(xcb_connection_t* conn, qint64 pid)
-{
-    return trayIconWindow(conn, pid) != XCB_WINDOW_NONE;
-}
-
-double secondsToTray(BenchSubject& subject, const std::function<bool()>& launch)
-{
-    xcb_connection_t* conn = xcb_connect(nullptr, nullptr);
-    QElapsedTimer clock;
-    clock.start();
-    if (!launch()) {
-        xcb_disconnect(conn);
-        return -1;
-    }
-    const bool docked = waitFor([&] { return trayIconDocked(conn, subject.pid()); }, 20000);
-    xcb_disconnect(conn);
-    return docked ? double(clock.elapsed()) / 1000.0 : -1;
-}
 
 void copyImageWithXclip(const QByteArray& png)
 {
@@ -496,6 +426,80 @@ private:
     std::thread thread_;
 };
 
+// Starts a program and waits for its tray icon to dock: the window the probes ping.
+xcb_window_t launchDocked(BenchSubject& subject, const std::function<bool()>& launch)
+{
+    TrayDock tray;
+    if (!launch())
+        return XCB_WINDOW_NONE;
+    xcb_window_t window = XCB_WINDOW_NONE;
+    waitFor(
+        [&] {
+            window = tray.iconWindow(subject.pid());
+            return window != XCB_WINDOW_NONE;
+        },
+        20000);
+    return window;
+}
+
+// The longest the GUI thread goes without answering while one copy is recorded: a list of
+// 100,000 files (argument 0; files that exist, each looked up for its size) or a 50 MB
+// text (argument 1), from the copy until the process tree is idle again.
+void BM_GuiStall(benchmark::State& state)
+{
+    const bool fileList = state.range(0) == 0;
+    QTemporaryDir files;
+    QByteArray content;
+    if (fileList) {
+        for (int i = 0; i < 100000; ++i) {
+            const QString path = files.filePath(QStringLiteral("file-%1.txt").arg(i));
+            QFile f(path);
+            f.open(QIODevice::WriteOnly);
+            f.write("x");
+            content += QUrl::fromLocalFile(path).toEncoded() + "\r\n";
+        }
+    } else {
+        for (int line = 0; content.size() < 50 * 1024 * 1024; ++line)
+            content += "line " + QByteArray::number(line) + " of a large copy, dòng dài\n";
+    }
+    for (auto _ : state) {
+        Ours ours;
+        const xcb_window_t window = launchDocked(ours, [&] { return ours.launch(); });
+        if (window == XCB_WINDOW_NONE) {
+            state.SkipWithError("could not start the program");
+            return;
+        }
+        waitIdle(ours.pid(), 1000);
+        AnswerTimes answers(window);
+        QElapsedTimer clock;
+        clock.start();
+        QProcess xclip;
+        xclip.start("xclip",
+            fileList ? QStringList{"-selection", "clipboard", "-t", "text/uri-list"}
+                     : QStringList{"-selection", "clipboard"});
+        xclip.waitForStarted(5000);
+        xclip.write(content);
+        xclip.closeWriteChannel();
+        xclip.waitForFinished(30000);
+        const bool saved
+            = waitFor([&] { return QFile(ours.clipsPath()).size() > content.size() / 4; }, 120000);
+        waitIdle(ours.pid(), 1000);
+        answers.stop();
+        state.counters["to_disk_s"] = saved ? double(clock.elapsed()) / 1000.0 : -1;
+        state.counters["answer_worst_ms"] = answers.worstMs();
+        state.counters["answer_p99_ms"] = answers.percentileMs(0.99);
+        state.counters["pings"] = answers.answered.load();
+        state.SetIterationTime(answers.worstMs() / 1000.0);
+    }
+}
+BENCHMARK(BM_GuiStall)
+    ->ArgName("text_50MB")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 // 500 distinct 1 MB texts, then 100 screenshots, copied 100 ms apart into each program in
 // turn (CopyQ on its own afterwards, so that they never share the CPU).
 void BM_BigHistory(benchmark::State& state)
@@ -571,20 +575,12 @@ void BM_BigHistory(benchmark::State& state)
         Figures ours;
         {
             Ours subject;
-            xcb_connection_t* conn = xcb_connect(nullptr, nullptr);
-            xcb_window_t window = XCB_WINDOW_NONE;
-            if (!subject.launch(texts + images + 100)
-                || !waitFor(
-                    [&] {
-                        window = trayIconWindow(conn, subject.pid());
-                        return window != XCB_WINDOW_NONE;
-                    },
-                    20000)) {
-                xcb_disconnect(conn);
+            const xcb_window_t window
+                = launchDocked(subject, [&] { return subject.launch(texts + images + 100); });
+            if (window == XCB_WINDOW_NONE) {
                 state.SkipWithError("could not start the program");
                 return;
             }
-            xcb_disconnect(conn);
             QThread::sleep(2);
             const QByteArray last = QByteArray::number(texts - 1) + " big ";
             ours = feed(subject.pid(), window, [&] {
@@ -617,15 +613,9 @@ void BM_BigHistory(benchmark::State& state)
         Figures copyq;
         if (!copyqPath().isEmpty()) {
             Reference reference;
-            xcb_connection_t* conn = xcb_connect(nullptr, nullptr);
-            xcb_window_t window = XCB_WINDOW_NONE;
-            if (reference.launch(texts + images + 100)
-                && waitFor(
-                    [&] {
-                        window = trayIconWindow(conn, reference.pid());
-                        return window != XCB_WINDOW_NONE;
-                    },
-                    20000)) {
+            const xcb_window_t window
+                = launchDocked(reference, [&] { return reference.launch(texts + images + 100); });
+            if (window != XCB_WINDOW_NONE) {
                 QThread::sleep(2);
                 const auto size = [&] {
                     QByteArray out;
@@ -635,59 +625,12 @@ void BM_BigHistory(benchmark::State& state)
                 copyq = feed(reference.pid(), window, [&] { return size() >= texts; });
                 copyq.recorded = size();
             }
-            xcb_disconnect(conn);
         }
         report(QStringLiteral("copyq_"), copyq);
         state.SetIterationTime(ours.cpu);
     }
 }
 BENCHMARK(BM_BigHistory)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
-
-void BM_StartToTrayWith10000Clips(benchmark::State& state)
-{
-    constexpr int kClips = 10000;
-    for (auto _ : state) {
-        Ours ours;
-        QJsonArray clips;
-        for (int i = 0; i < kClips; ++i) {
-            clips.append(
-                QJsonObject{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()},
-                    {"kind", "text"},
-                    {"text", QStringLiteral("Copied text number %1 ").arg(i).repeated(1 + i % 12)},
-                    {"date", "2026-01-01T00:00:00Z"}, {"pinned", false}, {"byteSize", 40},
-                    {"copyCount", 1}});
-        }
-        QDir().mkpath(ours.home.filePath("data/Velmoratix"));
-        QFile file(ours.clipsPath());
-        file.open(QIODevice::WriteOnly);
-        file.write(QJsonDocument(clips).toJson(QJsonDocument::Compact));
-        file.close();
-        const double oursSeconds = secondsToTray(ours, [&] { return ours.launch(kClips); });
-        state.counters["to_tray_ms"] = oursSeconds * 1000.0;
-
-        double copyqSeconds = -1;
-        if (!copyqPath().isEmpty()) {
-            // CopyQ's history is filled by CopyQ itself, then it is started afresh.
-            Reference reference;
-            if (reference.launch(kClips)) {
-                reference.run({"eval", "--",
-                    QStringLiteral("for (var i = 0; i < %1; ++i) "
-                                   "add(Array(2 + i % 12).join('Copied text number ' + i + ' '))")
-                        .arg(kClips)});
-                reference.run({"exit"});
-                reference.process.waitForFinished(10000);
-                copyqSeconds
-                    = secondsToTray(reference, [&] { return reference.start(copyqPath(), {}); });
-            }
-        }
-        state.counters["copyq_to_tray_ms"] = copyqSeconds * 1000.0;
-        state.SetIterationTime(std::max(oursSeconds, 0.0));
-    }
-}
-BENCHMARK(BM_StartToTrayWith10000Clips)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
 
 } // namespace
 

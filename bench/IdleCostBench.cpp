@@ -1,6 +1,7 @@
 // Idle cost: CPU time, wake-ups and resident memory of the running program over a quiet
 // minute, beside CopyQ (another tray clipboard utility) started in the same session at
-// the same time, as ratios. Both get a private home and a few seconds to settle first.
+// the same time, as ratios. Both get a private home, and the minute starts once both
+// process trees have used no CPU time for a second: start-up work is not idle cost.
 //
 // Needs CopyQ (apt-get install copyq) and a desktop session; run it inside one:
 //   scripts/x11-session.sh build/bench/idle_cost_bench
@@ -20,6 +21,8 @@
 namespace
 {
 
+constexpr int kFirstStartSeconds = 20;
+
 void BM_IdleMinute(benchmark::State& state)
 {
     const QString copyq = QStandardPaths::findExecutable("copyq");
@@ -34,19 +37,34 @@ void BM_IdleMinute(benchmark::State& state)
     for (auto _ : state) {
         BenchSubject ours;
         BenchSubject reference;
-        // A returning user: the program sits in the tray with no window open.
+        // A returning user: the program sits in the tray with no window open. Its first
+        // start does one-off work some seconds after start-up (the text recognition
+        // warm-up), which the start before the measured one has done, as CopyQ's first
+        // start has written its configuration.
         QSettings(ours.home.filePath("config/Velmoratix/Velmoratix.conf"), QSettings::IniFormat)
             .setValue("onboarded", true);
+        for (BenchSubject* first : {&ours, &reference}) {
+            if (!first->start(first == &ours ? QString(VX_EXECUTABLE) : copyq, {})) {
+                state.SkipWithError("could not start both programs");
+                return;
+            }
+            QThread::sleep(kFirstStartSeconds);
+            ProcessStats::waitForQuiet(first->pid(), 1000, 60000);
+            first->stop();
+        }
         if (!ours.start(VX_EXECUTABLE, {}) || !reference.start(copyq, {})) {
             state.SkipWithError("could not start both programs");
             return;
         }
-        // Start-up work (tray icons, first reads, the recognition warm-up) settles first.
-        QThread::sleep(5);
         const qint64 a = ours.process.processId();
         const qint64 b = reference.process.processId();
-        const double a0 = ProcessStats::cpuSeconds(a, true);
-        const double b0 = ProcessStats::cpuSeconds(b, true);
+        if (!ProcessStats::waitForQuiet(a, 1000, 60000)
+            || !ProcessStats::waitForQuiet(b, 1000, 60000)) {
+            state.SkipWithError("a program did not settle within a minute");
+            return;
+        }
+        const double a0 = ProcessStats::treeCpuSeconds(a);
+        const double b0 = ProcessStats::treeCpuSeconds(b);
         const long wakeA0 = ProcessStats::wakeups(a);
         const long wakeB0 = ProcessStats::wakeups(b);
         QThread::sleep(seconds);
@@ -57,8 +75,8 @@ void BM_IdleMinute(benchmark::State& state)
         }
         state.counters["wakeups_per_s"] = double(ProcessStats::wakeups(a) - wakeA0) / seconds;
         state.counters["copyq_wakeups_per_s"] = double(ProcessStats::wakeups(b) - wakeB0) / seconds;
-        const double cpuOurs = ProcessStats::cpuSeconds(a, true) - a0;
-        const double cpuReference = ProcessStats::cpuSeconds(b, true) - b0;
+        const double cpuOurs = ProcessStats::treeCpuSeconds(a) - a0;
+        const double cpuReference = ProcessStats::treeCpuSeconds(b) - b0;
         const double rssOurs = ProcessStats::residentKiB(a) / 1024.0;
         const double rssReference = ProcessStats::residentKiB(b) / 1024.0;
         state.counters["cpu_s"] = cpuOurs;

@@ -3,9 +3,11 @@
 // What /proc says about a running process: the benchmarks' measure of CPU time and
 // memory.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QList>
 #include <QString>
+#include <QThread>
 #include <unistd.h>
 
 namespace ProcessStats
@@ -114,6 +116,38 @@ inline double treeCpuSeconds(qint64 pid)
     for (qint64 p : descendants(pid))
         total += std::max(0.0, cpuSeconds(p, true));
     return total;
+}
+
+// CPU time in clock ticks of a process and of every process it started, running or ended.
+inline long treeCpuTicks(qint64 pid)
+{
+    long total = 0;
+    for (qint64 p : descendants(pid))
+        total += std::max(0L, cpuTicks(p, true));
+    return total;
+}
+
+// Waits until the process tree has used no CPU time for `quietMs`, reading it every
+// 20 ms; false when it is still busy after `timeoutMs` or has ended.
+inline bool waitForQuiet(qint64 pid, qint64 quietMs, qint64 timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    long last = -1;
+    qint64 quietSince = 0;
+    while (clock.elapsed() < timeoutMs) {
+        const long ticks = treeCpuTicks(pid);
+        if (cpuTicks(pid) < 0)
+            return false;
+        if (ticks != last) {
+            last = ticks;
+            quietSince = clock.elapsed();
+        } else if (clock.elapsed() - quietSince >= quietMs) {
+            return true;
+        }
+        QThread::msleep(20);
+    }
+    return false;
 }
 
 inline long treeResidentKiB(qint64 pid)

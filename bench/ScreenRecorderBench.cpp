@@ -1,6 +1,8 @@
 // The screen recorder against `ffmpeg -f x11grab … -c:v libx264 -preset superfast` doing
 // the same job in the same session: the whole 1920×1080 screen at 60 pictures a second for
-// 20 s, while a window of another process changes colour at every frame. Reported: the
+// 20 s, while a window of another process scrolls a page of text with pictures in it by a
+// few pixels at every frame, as a reader scrolling a web page does: detailed, moving
+// content, as hard to encode as a real screen. Reported: the
 // pictures written per second (ffmpeg's without the copies it would add to keep a constant
 // rate), the share of the 60 a second that never reached the file,
 // and the CPU time of each recorder (ratio = ours / ffmpeg's). Run on two cores inside the
@@ -31,7 +33,9 @@ namespace
 
 constexpr int kSeconds = 20;
 
-// The moving content, in a process of its own so that its painting is nobody's cost.
+// The moving content, in a process of its own so that its painting is nobody's cost: a
+// page of text lines of every length and colour, with a coloured box every few lines,
+// scrolled up by 3 pixels at every frame.
 int runFlicker()
 {
     QWidget window;
@@ -41,18 +45,46 @@ int runFlicker()
         ++n;
         window.update();
     });
+    static const QStringList words = {QStringLiteral("screen"), QStringLiteral("recording"),
+        QStringLiteral("Velmoratix"), QStringLiteral("tiếng Việt"), QStringLiteral("pixel"),
+        QStringLiteral("0x3f2a"), QStringLiteral("encoder"), QStringLiteral("Straße"),
+        QStringLiteral("{ return frame; }"), QStringLiteral("scrolling"), QStringLiteral("page")};
+    QStringList lines;
+    for (int i = 0; i < 97; ++i) {
+        QString line = QStringLiteral("%1  ").arg(i, 3);
+        for (int w = 0; w < 4 + (i * 7) % 19; ++w)
+            line += words[(i * 3 + w * 5) % words.size()] + u' ';
+        lines.append(line);
+    }
     struct Painter : QObject {
         QWidget* w;
         int* n;
+        const QStringList* lines;
         bool eventFilter(QObject*, QEvent* e) override
         {
-            if (e->type() == QEvent::Paint)
-                QPainter(w).fillRect(w->rect(), QColor::fromHsv((*n * 37) % 360, 255, 200));
-            return false;
+            if (e->type() != QEvent::Paint)
+                return false;
+            QPainter p(w);
+            p.fillRect(w->rect(), Qt::white);
+            QFont font = p.font();
+            font.setPixelSize(15);
+            p.setFont(font);
+            constexpr int kLine = 22;
+            const int scroll = (*n * 3) % (kLine * int(lines->size()));
+            for (int y = -(scroll % kLine), i = scroll / kLine; y < w->height(); y += kLine, ++i) {
+                const int k = i % int(lines->size());
+                if (k % 6 == 0)
+                    p.fillRect(
+                        QRect(1200, y, 600, kLine * 5), QColor::fromHsv((k * 47) % 360, 180, 230));
+                p.setPen(QColor::fromHsv((k * 29) % 360, 200, 90));
+                p.drawText(QPoint(24, y + 16), lines->at(k) + lines->at((k + 31) % lines->size()));
+            }
+            return true;
         }
     } painter;
     painter.w = &window;
     painter.n = &n;
+    painter.lines = &lines;
     window.installEventFilter(&painter);
     window.setGeometry(QApplication::primaryScreen()->geometry());
     window.show();

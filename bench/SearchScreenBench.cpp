@@ -7,7 +7,7 @@
 // Needs CopyQ (apt-get install copyq), xdotool and a desktop session; run it inside one:
 //   scripts/x11-session.sh build/bench/search_screen_bench
 #include "bench/BenchSubject.h"
-#include "clipboard/ClipItem.h"
+#include "bench/SeededHistory.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -31,18 +31,6 @@ namespace
 
 constexpr int kClips = 10000;
 const QString kWord = QStringLiteral("recipe");
-
-QString clipText(int i)
-{
-    static const QStringList texts = {
-        QStringLiteral("Meeting notes: move the launch to Thursday and tell the design team"),
-        QStringLiteral("Bản dịch tiếng Việt của tài liệu hướng dẫn sử dụng, phiên bản thứ hai"),
-        QStringLiteral("Straße und Café an der Ecke, geöffnet von acht bis zwanzig Uhr"),
-        QStringLiteral("const auto result = std::ranges::find_if(items, predicate);"),
-    };
-    return texts[i % texts.size()] + QStringLiteral(" #%1").arg(i)
-        + (i % 100 == 3 ? QStringLiteral(" Crème brûlée recipe") : QString());
-}
 
 // A program in a home of its own, with its command line run in the same home.
 struct Program : BenchSubject {
@@ -131,29 +119,10 @@ double typeAndWatch(const QRect& area, const QString& name)
 void BM_SearchToScreen_Velmoratix(benchmark::State& state)
 {
     Program app;
-    QDir(app.home.path()).mkpath("data/Velmoratix");
-    QDir(app.home.path()).mkpath("config/Velmoratix");
-    QSettings(app.home.filePath("config/Velmoratix/Velmoratix.conf"), QSettings::IniFormat)
-        .setValue("onboarded", true);
-    QSettings(app.home.filePath("config/Velmoratix/Velmoratix.conf"), QSettings::IniFormat)
-        .setValue("historyLimit", kClips);
-    QJsonArray clips;
-    const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-30);
-    for (int i = 0; i < kClips; ++i) {
-        ClipItem c{.id = QUuid::createUuid(),
-            .text = clipText(i),
-            .sourceAppName = QStringLiteral("Firefox"),
-            .date = start.addSecs(kClips - i)};
-        c.byteSize = c.text->toUtf8().size();
-        clips.append(c.toJson());
-    }
-    QFile file(app.home.filePath("data/Velmoratix/clips.json"));
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(QJsonDocument(clips).toJson(QJsonDocument::Compact)) <= 0) {
+    if (!SeededHistory::write(QDir(app.home.path()), kClips)) {
         state.SkipWithError("could not write the history");
         return;
     }
-    file.close();
     if (!app.start(VX_EXECUTABLE)) {
         state.SkipWithError("could not start the program");
         return;
@@ -194,7 +163,7 @@ void BM_SearchToScreen_CopyQ(benchmark::State& state)
     for (int from = kClips - 1; from >= 0; from -= 500) {
         QStringList texts = {"add"};
         for (int i = from; i > from - 500 && i >= 0; --i)
-            texts.append(clipText(i));
+            texts.append(SeededHistory::clipText(i));
         app.run(copyq, texts);
     }
     QThread::sleep(2);

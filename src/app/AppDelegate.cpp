@@ -74,11 +74,14 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
 namespace
 {
+
+constexpr int kWarmUpDelayMs = 10'000;
 
 // Windows made on demand are centred when made, and brought forward at every showing.
 void centreOnScreen(QWidget* window)
@@ -160,11 +163,26 @@ AppDelegate::AppDelegate(AppServices& services, Services shell, QObject* parent)
         debugChannel_, &DebugCommandChannel::lineReceived, this, &AppDelegate::handleDebugCommand);
 }
 
-void AppDelegate::applicationDidFinishLaunching()
+void AppDelegate::applicationDidFinishLaunching(Launch launch)
 {
     // Before anything else can write the clipboard; what is on it now is never recorded.
     services_.clipboardMonitor.start();
-    services_.ocr.warmUpIfNeeded();
+    // Text recognition's first run after an update loads its models for a few seconds of
+    // CPU: done once start-up is long over, in a child at the lowest priority, so that it
+    // never delays the tray icon, the hot keys or the first minute's work.
+    QTimer::singleShot(kWarmUpDelayMs, this, [this] { services_.ocr.warmUpIfNeeded(); });
+    // What the user reaches first: the icon docks and the keys answer while the rest is
+    // made. Until then the actions that need the notch do nothing.
+    registerHotKeys();
+    setupStatusItem();
+    if (launch == Launch::trayFirst)
+        QTimer::singleShot(0, this, &AppDelegate::finishLaunching);
+    else
+        finishLaunching();
+}
+
+void AppDelegate::finishLaunching()
+{
     translate_ = new TranslateController(this);
     notch_ = new NotchController(this);
     // The notch's own tabs are the clipboard, pinned and notes; the others come from
@@ -191,8 +209,6 @@ void AppDelegate::applicationDidFinishLaunching()
     selection_->start();
     shiftTap_->start();
     startAccessibilityWatch();
-    registerHotKeys();
-    setupStatusItem();
 
     // Connected since the delegate was made, so the first poll already has its receiver.
     debugChannel_->start();
@@ -276,8 +292,10 @@ void AppDelegate::registerHotKeys()
             ShortcutAction::meeting, [this] { meetingEntry().toggleMeeting(); });
         hotKeyRegistry_->setHandler(
             ShortcutAction::translateSelection, [this] { translateSelection(); });
-        hotKeyRegistry_->setHandler(
-            ShortcutAction::clipboard, [this] { notch_->toggle(NotchTab::clipboard); });
+        hotKeyRegistry_->setHandler(ShortcutAction::clipboard, [this] {
+            if (notch_)
+                notch_->toggle(NotchTab::clipboard);
+        });
         hotKeyRegistry_->setHandler(ShortcutAction::quickTranslate, [this] { openTranslateTab(); });
         hotKeyRegistry_->setHandler(ShortcutAction::captureArea, [this] { captureArea(); });
         hotKeyRegistry_->setHandler(
@@ -299,9 +317,15 @@ void AppDelegate::setupStatusItem()
     actions.meetingStartStop = [this] { meetingEntry().toggleMeeting(); };
     actions.meetingPanel = [this] { meetingUi_->show(); };
     actions.translateSelection = [this] { translateSelection(); };
-    actions.openClipboard = [this] { notch_->expand(NotchTab::clipboard, true, true); };
+    actions.openClipboard = [this] {
+        if (notch_)
+            notch_->expand(NotchTab::clipboard, true, true);
+    };
     actions.openTranslateTab = [this] { openTranslateTab(); };
-    actions.openNotes = [this] { notch_->expand(NotchTab::notes, true, true); };
+    actions.openNotes = [this] {
+        if (notch_)
+            notch_->expand(NotchTab::notes, true, true);
+    };
     actions.showCaptureBar = [this] {
         if (captureBar_)
             captureBar_->show();

@@ -55,8 +55,13 @@ public:
     AppDelegate(AppServices& services, Services shell, QObject* parent = nullptr);
     ~AppDelegate() override;
 
-    // The start-up sequence; runApplication() calls it once the event loop is running.
-    void applicationDidFinishLaunching();
+    // The start-up sequence; runApplication() calls it once the event loop is running,
+    // with `trayFirst`: the tray icon and the hot keys are set up first, and the windows
+    // behind them (the notch and its tabs, the popups) on the next turn of the event
+    // loop, once the icon's dock request and the key grabs have gone out. With `allNow`
+    // everything is set up before it returns.
+    enum class Launch { allNow, trayFirst };
+    void applicationDidFinishLaunching(Launch launch = Launch::allNow);
 
     // One line of the debug command file.
     void handleDebugCommand(const QString& line);
@@ -140,6 +145,8 @@ private:
     RecorderControl* meetingControl_ = nullptr;
     MeetingUI* meetingUi_ = nullptr;
 
+    // Everything start-up sets up after the tray icon and the hot keys.
+    void finishLaunching();
     void startAccessibilityWatch();
     // Opens the onboarding window on a first start, or when accessibility is off.
     void showOnboardingUnlessReady();

@@ -72,7 +72,8 @@ int runApplication(int argc, char** argv)
     auto services = std::make_unique<AppServices>();
     auto delegate = std::make_unique<AppDelegate>(*services);
     // Launching is finished once the event loop runs.
-    QTimer::singleShot(0, delegate.get(), &AppDelegate::applicationDidFinishLaunching);
+    QTimer::singleShot(0, delegate.get(),
+        [d = delegate.get()] { d->applicationDidFinishLaunching(AppDelegate::Launch::trayFirst); });
 
     const int status = QApplication::exec();
     // Its hot keys and tray icon are given back before a new process may ask for them.

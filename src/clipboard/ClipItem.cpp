@@ -172,16 +172,21 @@ QString ClipItem::searchText() const
     return parts.join(u' ');
 }
 
-QString ClipItem::displayText() const
+QString ClipItem::displayText(qsizetype atLeast) const
 {
     switch (kind) {
     case ClipKind::image:
         return ocrText && !ocrText->isEmpty() ? *ocrText : L("Hình ảnh");
     case ClipKind::file: {
-        QStringList names;
-        for (const QString& path : filePaths.value_or(QStringList()))
-            names.append(QFileInfo(path).fileName());
-        return names.join(QStringLiteral(", "));
+        QString names;
+        for (const QString& path : filePaths.value_or(QStringList())) {
+            if (atLeast >= 0 && names.size() >= atLeast)
+                break;
+            if (!names.isEmpty())
+                names += QStringLiteral(", ");
+            names += QFileInfo(path).fileName();
+        }
+        return names;
     }
     case ClipKind::text:
     case ClipKind::link:

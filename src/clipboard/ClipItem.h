@@ -43,8 +43,10 @@ struct ClipItem {
     bool hasSameKey(const ClipItem& other) const;
     // What the notch's search looks in: title, text, recognised text, paths and source.
     QString searchText() const;
-    // The main text of the clip's card.
-    QString displayText() const;
+    // The main text of the clip's card. With `atLeast`, a file list's names stop once that
+    // many characters are there: the views show only the start of a list of many
+    // thousand files.
+    QString displayText(qsizetype atLeast = -1) const;
     // The card's second line: the size of images and files, else the character count.
     QString subtitle() const;
 

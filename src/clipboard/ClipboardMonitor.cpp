@@ -3,6 +3,7 @@
 #include "clipboard/ClipboardStore.h"
 #include "clipboard/Pasteboard.h"
 #include "core/AppSettings.h"
+#include "core/BackgroundJob.h"
 #include "core/DebugLog.h"
 #include "platform/FrontApplication.h"
 #include "platform/ServiceSlot.h"
@@ -326,11 +327,25 @@ void ClipboardMonitor::capture(const QMimeData& data, const std::optional<FrontA
     }
 
     const QStringList paths = filePaths(data);
-    const QString text = data.hasText() ? data.text() : QString();
+    // Only when it is no file list: Qt makes the text of a file list from its addresses.
+    const QString text = paths.isEmpty() && data.hasText() ? data.text() : QString();
     if (!paths.isEmpty()) {
         clip.kind = ClipKind::file;
         clip.filePaths = paths;
-        clip.byteSize = totalSize(paths);
+        // One file look-up a path: a list of many thousand files would hold the main
+        // thread for seconds, so the sizes are added up on a worker, and the clips copied
+        // after it wait for it, as they do for an image.
+        auto entry = std::make_shared<Pending>(
+            Pending{.clip = clip, .ready = false, .dropped = false, .job = {}});
+        pending_.append(entry);
+        entry->job = BackgroundJob<qint64>::run(
+            this, [paths](JobControl&) { return totalSize(paths); },
+            [this, entry](qint64 size) {
+                entry->clip.byteSize = size;
+                entry->ready = true;
+                recordReady();
+            });
+        return;
     } else if (!isBlank(QStringView(text))) {
         clip.kind = classify(text);
         clip.text = text;
@@ -342,7 +357,8 @@ void ClipboardMonitor::capture(const QMimeData& data, const std::optional<FrontA
         clip.kind = ClipKind::image;
         // The image is encoded and written in the background; the clips copied after it
         // wait for it, so the history keeps the order of the copies.
-        auto entry = std::make_shared<Pending>(Pending{clip, false});
+        auto entry = std::make_shared<Pending>(
+            Pending{.clip = clip, .ready = false, .dropped = false, .job = {}});
         pending_.append(entry);
         store_().addImage(
             image, this, [this, entry](std::optional<ClipboardStore::StoredImage> stored) {
@@ -356,8 +372,17 @@ void ClipboardMonitor::capture(const QMimeData& data, const std::optional<FrontA
             });
         return;
     }
-    pending_.append(std::make_shared<Pending>(Pending{clip, true}));
+    pending_.append(std::make_shared<Pending>(
+        Pending{.clip = clip, .ready = true, .dropped = false, .job = {}}));
     recordReady();
+}
+
+void ClipboardMonitor::finishPending()
+{
+    // The entries are copied: finishing one records it and takes it off the list.
+    const QList<std::shared_ptr<Pending>> entries = pending_;
+    for (const std::shared_ptr<Pending>& entry : entries)
+        entry->job.finish();
 }
 
 void ClipboardMonitor::recordReady()

@@ -2,6 +2,7 @@
 
 #include "clipboard/ClipItem.h"
 #include "clipboard/ClipKind.h"
+#include "core/BackgroundJob.h"
 #include "platform/ClipboardReader.h"
 #include "platform/FrontApplication.h"
 
@@ -68,9 +69,12 @@ public:
     void capture(const QMimeData& data, const std::optional<FrontApp>& front);
     // The same, with the application in front now.
     void capture(const QMimeData& data);
-    // Clips captured but not handed to the store yet (an image being written, and the
-    // clips after it).
+    // Clips captured but not handed to the store yet (an image being written, the sizes
+    // of a file list being looked up, and the clips after them).
     bool hasPending() const { return !pending_.isEmpty(); }
+    // Waits for the file lists' look-ups and hands their clips over now, for a quit; the
+    // store finishes the images' writes itself.
+    void finishPending();
     // A colour (#rgb, #rrggbb, #rrggbbaa, or rgb(/rgba(/hsl(/hsla( in any case), a link
     // (http, https, ftp or mailto address without white space), or else a text.
     static ClipKind classify(const QString& text);
@@ -94,6 +98,8 @@ private:
         ClipItem clip;
         bool ready = false;
         bool dropped = false;
+        // A file list's look-up of its sizes.
+        BackgroundJob<qint64> job;
     };
     // At each change, before its content is read: the copy belongs to the application in
     // front now, not to the one in front once a long read is over.

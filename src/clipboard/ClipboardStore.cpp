@@ -565,6 +565,7 @@ void ClipboardStore::scheduleSave()
 void ClipboardStore::flush()
 {
     finishLoading();
+    monitor_.finishPending();
     finishImages();
     file_->flush();
 }

@@ -132,14 +132,15 @@ void OCR::recognizeFast(const QString& imagePath, Completion completion)
 }
 
 OcrHelperProcess* OCR::runHelper(const QString& mode, const QString& path, int timeoutMs,
-    std::function<void()> onSuccess, OcrHelperProcess::Done done)
+    std::function<void()> onSuccess, OcrHelperProcess::Done done,
+    OcrHelperProcess::Priority priority)
 {
     if (executable_.isEmpty()) {
         OcrHelperProcess::reportFailure(this, std::move(done));
         return nullptr;
     }
     return new OcrHelperProcess(executable_, mode, path, timeoutMs, timeouts_.killAfterMs,
-        std::move(onSuccess), std::move(done), this);
+        std::move(onSuccess), std::move(done), this, priority);
 }
 
 bool OCR::accurateAllowed() const
@@ -216,13 +217,15 @@ void OCR::warmUp()
     std::unique_ptr<QTemporaryFile> file = temporaryImageFile();
     if (!file || !warmUpImage().save(file.get(), "PNG") || !file->flush())
         return;
-    OcrHelperProcess* run = runHelper(QStringLiteral("accurate"), file->fileName(),
-        timeouts_.warmUpMs, {}, [this](const OcrOutcome& outcome) {
+    OcrHelperProcess* run = runHelper(
+        QStringLiteral("accurate"), file->fileName(), timeouts_.warmUpMs, {},
+        [this](const OcrOutcome& outcome) {
             if (outcome.kind == OcrOutcome::Kind::text)
                 store(kWarmForKey, buildFingerprint());
             else if (outcome.kind == OcrOutcome::Kind::failed)
                 markAccurateFailed();
-        });
+        },
+        OcrHelperProcess::Priority::background);
     // The file stays until the child has ended, even one that overran.
     if (run)
         file.release()->setParent(run);

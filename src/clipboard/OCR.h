@@ -70,7 +70,8 @@ public:
     // Returns the run, or nothing when no child could be started (the outcome is then
     // failed, reported from the event loop).
     OcrHelperProcess* runHelper(const QString& mode, const QString& path, int timeoutMs,
-        std::function<void()> onSuccess, OcrHelperProcess::Done done);
+        std::function<void()> onSuccess, OcrHelperProcess::Done done,
+        OcrHelperProcess::Priority priority = OcrHelperProcess::Priority::normal);
 
     bool accurateAllowed() const;
     bool isAccurateWarm() const;
@@ -81,9 +82,9 @@ public:
     // the helper (the image analyses).
     void markAccurateWarm();
 
-    // At launch: forgets the retired "ocrAccurateBrokenOn" key and, unless the accurate
-    // level is known to fail here or is already warm, warms it up with a small image in
-    // the background.
+    // Once start-up is over: forgets the retired "ocrAccurateBrokenOn" key and, unless the
+    // accurate level is known to fail here or is already warm, warms it up with a small
+    // image in a child at the lowest CPU priority.
     void warmUpIfNeeded();
     void warmUp();
     // The warm-up's picture: "Xin chào" in black on white.

@@ -2,10 +2,11 @@
 
 #include <QStringDecoder>
 #include <QtDebug>
+#include <unistd.h>
 
 OcrHelperProcess::OcrHelperProcess(const QString& executable, const QString& mode,
     const QString& path, int timeoutMs, int killAfterMs, std::function<void()> onSuccess, Done done,
-    QObject* parent)
+    QObject* parent, Priority priority)
     : QObject(parent)
     , mode_(mode)
     , timeoutMs_(timeoutMs)
@@ -20,6 +21,9 @@ OcrHelperProcess::OcrHelperProcess(const QString& executable, const QString& mod
     env.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
     process_.setProcessEnvironment(env);
     process_.setStandardInputFile(QProcess::nullDevice());
+    // Set in the child before it runs the helper, so every thread it starts inherits it.
+    if (priority == Priority::background)
+        process_.setChildProcessModifier([] { [[maybe_unused]] int n = ::nice(19); });
     process_.setStandardErrorFile(QProcess::nullDevice());
     // The whole output is buffered as it arrives, so a long text never blocks the child
     // on a full pipe.

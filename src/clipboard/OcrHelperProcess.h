@@ -27,13 +27,16 @@ class OcrHelperProcess : public QObject
 
 public:
     using Done = std::function<void(const OcrOutcome&)>;
+    // A background child (the warm-up) runs at the lowest CPU priority, so that it never
+    // competes with the user's work; a child the user waits for runs at the normal one.
+    enum class Priority { normal, background };
 
     // Starts the child at once; `onSuccess` (may be empty) runs whenever the child exits
     // with status 0, before the outcome is reported. `done` runs on `parent`, which must
     // be given and which outlives this object.
     OcrHelperProcess(const QString& executable, const QString& mode, const QString& path,
-        int timeoutMs, int killAfterMs, std::function<void()> onSuccess, Done done,
-        QObject* parent);
+        int timeoutMs, int killAfterMs, std::function<void()> onSuccess, Done done, QObject* parent,
+        Priority priority = Priority::normal);
     ~OcrHelperProcess() override;
 
     // Reports `failed` from the event loop without starting anything, for callers that

@@ -1,8 +1,10 @@
 #include "clipboard/Pasteboard.h"
 
+#include "core/BackgroundJob.h"
 #include "platform/ServiceSlot.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QMimeData>
 #include <QPointer>
 
@@ -15,6 +17,16 @@ bool isProtocolTarget(const QString& name)
     static const QStringList names{QStringLiteral("TARGETS"), QStringLiteral("MULTIPLE"),
         QStringLiteral("TIMESTAMP"), QStringLiteral("SAVE_TARGETS"), QStringLiteral("DELETE")};
     return names.contains(name);
+}
+
+// Over 1 MB of content, or of text.
+bool isLarge(const ClipboardContent& content)
+{
+    constexpr qsizetype kLarge = 1024 * 1024;
+    qsizetype bytes = content.text ? content.text->size() * 2 : 0;
+    for (const QByteArray& piece : content.data)
+        bytes += piece.size();
+    return bytes > kLarge;
 }
 
 } // namespace
@@ -65,10 +77,25 @@ void Pasteboard::read(ClipboardReader::Choose choose, QObject* context, ReadDone
         done(clipboard_->mimeData(QClipboard::Clipboard));
         return;
     }
+    QPointer<QObject> receiver(context);
     reader_->read(std::move(choose), context,
-        [done = std::move(done)](const std::optional<ClipboardContent>& content) {
+        [done = std::move(done), receiver](const std::optional<ClipboardContent>& content) {
             if (!content) {
                 done(nullptr);
+                return;
+            }
+            // A large copy is turned into clipboard data on a worker: Qt parses a file
+            // list into one address per file as it is set, which for a list of many
+            // thousand files takes the main thread a good part of a second.
+            if (receiver && isLarge(*content)) {
+                BackgroundJob<std::shared_ptr<QMimeData>>::run(
+                    receiver,
+                    [content = *content](JobControl&) {
+                        std::shared_ptr<QMimeData> data = mimeData(content);
+                        data->moveToThread(QCoreApplication::instance()->thread());
+                        return data;
+                    },
+                    [done](const std::shared_ptr<QMimeData>& data) { done(data.get()); });
                 return;
             }
             const std::unique_ptr<QMimeData> data = mimeData(*content);

@@ -281,7 +281,7 @@ ClipCard::Content ClipCard::content(const ClipItem& item, int index, const QStri
         const QStringList paths = item.filePaths.value_or(QStringList());
         if (!paths.isEmpty())
             c.iconPath = paths.first();
-        c.body = TextLines::preview(item.displayText());
+        c.body = TextLines::preview(item.displayText(TextLines::kPreviewChars));
         c.bodyLines = 3;
         if (paths.size() >= 2)
             c.countLine = countText("%@ tệp", paths.size());

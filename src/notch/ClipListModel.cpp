@@ -40,6 +40,6 @@ QVariant ClipListModel::data(const QModelIndex& index, int role) const
     if (role == Qt::SizeHintRole)
         return cellSize_;
     if (role == Qt::DisplayRole)
-        return TextLines::preview(items_[index.row()].displayText());
+        return TextLines::preview(items_[index.row()].displayText(TextLines::kPreviewChars));
     return {};
 }

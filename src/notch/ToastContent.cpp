@@ -139,7 +139,8 @@ QStringList ToastContent::shownLines() const
     }
     const qreal width = qMax(1, textSlot_->geometry().width());
     // One line shows: only the start of a long text is elided into it.
-    const QString detail = TextLines::preview(item->displayText()).replace(u'\n', u' ');
+    const QString detail
+        = TextLines::preview(item->displayText(TextLines::kPreviewChars)).replace(u'\n', u' ');
     return {QFontMetricsF(clipTitleFont()).elidedText(copiedTitle(*item), Qt::ElideRight, width),
         TextLines::elidedLine(detail, clipDetailFont(), width)};
 }

@@ -108,6 +108,16 @@ TEST(ClipItem, DisplayTextAndSubtitle)
     EXPECT_EQ(imageClip("f.png", 1, "Total 42").displayText(), "Total 42");
     EXPECT_EQ(fileClip(QStringList{"/a/b/report.pdf", "/c/d"}).displayText(), "report.pdf, d");
     EXPECT_EQ(fileClip(std::nullopt).displayText(), "");
+    // The views ask for the start of a long list only: whole names, at least as many
+    // characters as asked, the same start as the whole text.
+    QStringList many;
+    for (int i = 0; i < 10000; ++i)
+        many.append(QStringLiteral("/home/u/file-%1.txt").arg(i));
+    const QString whole = fileClip(many).displayText();
+    const QString start = fileClip(many).displayText(40);
+    EXPECT_EQ(start, "file-0.txt, file-1.txt, file-2.txt, file-3.txt");
+    EXPECT_TRUE(whole.startsWith(start));
+    EXPECT_EQ(fileClip(QStringList{"/a/b/report.pdf", "/c/d"}).displayText(2000), "report.pdf, d");
     ClipItem noText = textClip("");
     noText.text.reset();
     EXPECT_EQ(noText.displayText(), "");

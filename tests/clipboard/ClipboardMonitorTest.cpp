@@ -483,6 +483,41 @@ TEST_F(Monitor, AnImageIsWrittenInTheBackgroundAndKeepsItsPlaceInTheHistory)
     EXPECT_TRUE(saved.readAll().contains(store->items()[0].imageFile->toUtf8()));
 }
 
+TEST_F(Monitor, AFileListIsSizedInTheBackgroundAndKeepsItsPlaceInTheHistory)
+{
+    QStringList paths;
+    QList<QUrl> urls;
+    for (int i = 0; i < 300; ++i) {
+        paths.append(dir.filePath(QStringLiteral("f%1").arg(i)));
+        urls.append(QUrl::fromLocalFile(paths.last()));
+        QFile f(paths.last());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("ab");
+    }
+    QMimeData list;
+    list.setUrls(urls);
+    QMimeData text;
+    text.setText("copied after the files");
+
+    monitor.capture(list);
+    monitor.capture(text);
+    // The main thread has not looked at one file: the text waits behind the list.
+    EXPECT_TRUE(store->items().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !monitor.hasPending(); }));
+    ASSERT_EQ(store->items().size(), 2);
+    EXPECT_EQ(store->items()[0].text, "copied after the files");
+    EXPECT_EQ(store->items()[1].filePaths, paths);
+    EXPECT_EQ(store->items()[1].byteSize, 600);
+
+    // On quit, a list still being sized is stored and saved.
+    list.setUrls(urls.mid(0, 2));
+    monitor.capture(list);
+    store->flush();
+    EXPECT_FALSE(monitor.hasPending());
+    ASSERT_EQ(store->items().size(), 3);
+    EXPECT_EQ(store->items()[0].byteSize, 4);
+}
+
 namespace
 {
 
@@ -623,4 +658,34 @@ TEST_F(ReportedMonitor, TheCopysApplicationIsTheOneInFrontAtTheChange)
         EXPECT_EQ(only().sourceBundleID, c.source);
         EXPECT_EQ(only().text, "slow copy");
     }
+}
+
+TEST(PasteboardWithReader, ALargeCopyIsTurnedIntoClipboardDataOnAWorker)
+{
+    ScriptedReader reader;
+    Pasteboard pasteboard(QGuiApplication::clipboard(), reader);
+    QByteArray list;
+    // Over a megabyte.
+    for (int i = 0; i < 80000; ++i)
+        list += "file:///tmp/f" + QByteArray::number(i) + "\r\n";
+    reader.content = ClipboardContent{{"TARGETS", "text/uri-list"}, {{"text/uri-list", list}}};
+    reader.reportCopy();
+
+    QObject context;
+    qsizetype urls = -1;
+    pasteboard.read(&ClipboardMonitor::nextFormat, &context,
+        [&](const QMimeData* data) { urls = data ? data->urls().size() : 0; });
+    // Not during the call: the list is parsed away from the main thread.
+    EXPECT_EQ(urls, -1);
+    ASSERT_TRUE(waitUntil([&] { return urls >= 0; }));
+    EXPECT_EQ(urls, 80000);
+
+    // Nothing reaches a receiver that has gone meanwhile.
+    auto gone = std::make_unique<QObject>();
+    bool called = false;
+    pasteboard.read(
+        &ClipboardMonitor::nextFormat, gone.get(), [&](const QMimeData*) { called = true; });
+    gone.reset();
+    waitUntil([] { return false; }, 300);
+    EXPECT_FALSE(called);
 }

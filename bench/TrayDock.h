@@ -1,0 +1,87 @@
+#pragma once
+
+// Whether a program's tray icon is docked, seen from outside through the X server: an
+// icon is docked once the tray has embedded its window (XEmbed), that is once a viewable
+// window of the program lies inside a window of another program. Top-level windows lie
+// in the window manager's frames, which belong to no program, and so never count.
+#include <QByteArray>
+#include <cstdlib>
+#include <xcb/xcb.h>
+
+class TrayDock
+{
+public:
+    TrayDock()
+        : connection_(xcb_connect(nullptr, nullptr))
+    {
+        if (xcb_connection_has_error(connection_))
+            return;
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        const QByteArray name("_NET_WM_PID");
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(connection_,
+            xcb_intern_atom(connection_, 0, uint16_t(name.size()), name.constData()), nullptr);
+        if (atom) {
+            pidAtom_ = atom->atom;
+            std::free(atom);
+        }
+    }
+    ~TrayDock() { xcb_disconnect(connection_); }
+    TrayDock(const TrayDock&) = delete;
+    TrayDock& operator=(const TrayDock&) = delete;
+
+    bool isValid() const { return pidAtom_ != XCB_ATOM_NONE; }
+
+    // Whether a viewable window of process `pid` sits inside another process's window.
+    bool isDocked(qint64 pid) { return iconWindow(pid) != XCB_WINDOW_NONE; }
+    // That window, or none.
+    xcb_window_t iconWindow(qint64 pid)
+    {
+        return isValid() ? search(root_, 0, pid) : xcb_window_t(XCB_WINDOW_NONE);
+    }
+
+private:
+    qint64 windowPid(xcb_window_t window)
+    {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(connection_,
+            xcb_get_property(connection_, 0, window, pidAtom_, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        qint64 pid = 0;
+        if (reply && xcb_get_property_value_length(reply) == 4)
+            pid = *static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        std::free(reply);
+        return pid;
+    }
+    bool isViewable(xcb_window_t window)
+    {
+        xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
+            connection_, xcb_get_window_attributes(connection_, window), nullptr);
+        const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(reply);
+        return viewable;
+    }
+    // `owner` is the process of the nearest ancestor that names one, 0 for none.
+    xcb_window_t search(xcb_window_t window, qint64 owner, qint64 pid)
+    {
+        xcb_query_tree_reply_t* tree
+            = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr);
+        if (!tree)
+            return XCB_WINDOW_NONE;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        const int count = xcb_query_tree_children_length(tree);
+        xcb_window_t found = XCB_WINDOW_NONE;
+        for (int i = 0; i < count && found == XCB_WINDOW_NONE; ++i) {
+            const qint64 childPid = windowPid(children[i]);
+            if (childPid == pid && owner != 0 && owner != pid) {
+                if (isViewable(children[i]))
+                    found = children[i];
+            } else {
+                found = search(children[i], childPid != 0 ? childPid : owner, pid);
+            }
+        }
+        std::free(tree);
+        return found;
+    }
+
+    xcb_connection_t* connection_;
+    xcb_window_t root_ = XCB_WINDOW_NONE;
+    xcb_atom_t pidAtom_ = XCB_ATOM_NONE;
+};
