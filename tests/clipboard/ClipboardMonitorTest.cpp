@@ -19,6 +19,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <utility>
@@ -673,8 +674,10 @@ TEST(PasteboardWithReader, ALargeCopyIsTurnedIntoClipboardDataOnAWorker)
 
     QObject context;
     qsizetype urls = -1;
-    pasteboard.read(&ClipboardMonitor::nextFormat, &context,
-        [&](const QMimeData* data) { urls = data ? data->urls().size() : 0; });
+    const auto chooseAll
+        = [](const ClipboardContent& soFar) { return ClipboardMonitor::nextFormat(soFar, true); };
+    pasteboard.read(
+        chooseAll, &context, [&](const QMimeData* data) { urls = data ? data->urls().size() : 0; });
     // Not during the call: the list is parsed away from the main thread.
     EXPECT_EQ(urls, -1);
     ASSERT_TRUE(waitUntil([&] { return urls >= 0; }));
@@ -683,9 +686,11 @@ TEST(PasteboardWithReader, ALargeCopyIsTurnedIntoClipboardDataOnAWorker)
     // Nothing reaches a receiver that has gone meanwhile.
     auto gone = std::make_unique<QObject>();
     bool called = false;
-    pasteboard.read(
-        &ClipboardMonitor::nextFormat, gone.get(), [&](const QMimeData*) { called = true; });
+    pasteboard.read(chooseAll, gone.get(), [&](const QMimeData*) { called = true; });
     gone.reset();
-    waitUntil([] { return false; }, 300);
+    // Let the worker finish and deliver whatever it would deliver.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_FALSE(called);
 }
