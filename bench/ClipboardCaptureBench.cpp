@@ -522,6 +522,7 @@ void BM_BigHistory(benchmark::State& state)
         double cpu = -1;
         double ownPeakMiB = -1;
         double helpersPeakMiB = -1;
+        double ownAfterMiB = -1;
         double peakMiB = -1;
         double toDiskS = -1;
         // Clips in the history at the end, of the texts + images copied: a program that
@@ -554,6 +555,8 @@ void BM_BigHistory(benchmark::State& state)
                   QThread::msleep(100);
               }
               waitIdle(pid, 1000, 300000);
+              // What the program still holds once it has settled after the burst.
+              figures.ownAfterMiB = double(ProcessStats::residentKiB(pid)) / 1024.0;
               peak.stop();
               answers.stop();
               if (answers.answered > 0) {
@@ -602,6 +605,7 @@ void BM_BigHistory(benchmark::State& state)
             put("peak_MiB", figures.peakMiB);
             put("own_peak_MiB", figures.ownPeakMiB);
             put("helpers_peak_MiB", figures.helpersPeakMiB);
+            put("own_after_MiB", figures.ownAfterMiB);
             put("last_to_disk_s", figures.toDiskS);
             put("recorded", figures.recorded);
             put("answer_worst_ms", figures.answerWorstMs);

@@ -14,7 +14,28 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QThread>
+#include <QThreadPool>
 #include <QUrl>
+
+namespace
+{
+
+// Thumbnails are read two at a time, at a low priority: every video decoder holds
+// full-size frames while it works, and a strip of twenty recordings read at once held
+// hundreds of megabytes and every core. Made once and kept for the life of the process.
+QThreadPool* thumbnailPool()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(2);
+        p->setThreadPriority(QThread::LowPriority);
+        return p;
+    }();
+    return pool;
+}
+
+} // namespace
 
 RecentThumb::RecentThumb(const QString& path, Actions actions, QWidget* parent)
     : PaintedButton(parent)
@@ -106,7 +127,8 @@ void RecentThumb::showEvent(QShowEvent* event)
             picture_ = std::move(image);
             update();
             emit pictureLoaded();
-        });
+        },
+        {}, thumbnailPool());
 }
 
 void RecentThumb::paintButton(QPainter& painter)
