@@ -11,12 +11,12 @@
 // the canvas while the pointer moves (goal: under 33), beside the first update, which
 // makes the picture's copies at the screen's size, and beside blurring the whole picture,
 // which every update cost before.
-// Copying a 1096x684 picture with annotations and a backdrop: milliseconds from the copy
-// command to the picture on the clipboard (goal: under 200), and how long the GUI thread
-// is held by the command itself; beside drawing and encoding it the way the copy did
-// before (on the GUI thread, PNG at the usual compression).
-// VX_BENCH_WRITE=<file.png> also writes the flattened picture, to look at;
-// VX_BENCH_ONLY=<tool name> keeps only that tool's annotations, to see what one tool costs.
+// Copying a 1096x684 picture with annotations, without and with a backdrop: milliseconds from the
+// copy command to the picture on the clipboard (goal: under 200), and how long the GUI thread is
+// held by the command itself; beside drawing and encoding it the way the copy did before (on the
+// GUI thread, PNG at the usual compression). VX_BENCH_WRITE=<file.png> also writes the flattened
+// picture, to look at; VX_BENCH_ONLY=<tool name> keeps only that tool's annotations, to see what
+// one tool costs.
 #include "bench/OffscreenMain.h"
 #include "clipboard/Pasteboard.h"
 #include "core/MainQueue.h"
@@ -241,10 +241,13 @@ void BM_CopyImage(benchmark::State& state)
         annots, [](const Annot& a) { return a.first().x() > 1000 || a.first().y() > 600; });
     doc.setAnnots(annots);
     Backdrop backdrop;
-    backdrop.enabled = true;
+    backdrop.enabled = state.range(0) != 0;
     doc.setBackdrop(backdrop);
     double held = 0;
     double before = 0;
+    double exportOnly = 0;
+    double fastEncode = 0;
+    double flatten = 0;
     int round = 0;
     for (auto _ : state) {
         QGuiApplication::clipboard()->clear();
@@ -252,21 +255,42 @@ void BM_CopyImage(benchmark::State& state)
         auto start = Clock::now();
         doc.copyImage();
         held += std::chrono::duration<double>(Clock::now() - start).count();
-        while (!QGuiApplication::clipboard()->mimeData()->hasFormat("image/png"))
+        const auto copied = [] {
+            const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+            return data && data->hasFormat("image/png");
+        };
+        while (!copied())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         // The way it was done before: everything on the GUI thread but the encoding,
         // which used the usual compression.
         start = Clock::now();
         const std::optional<QImage> image = doc.exportImage();
+        exportOnly += std::chrono::duration<double>(Clock::now() - start).count();
         benchmark::DoNotOptimize(EditorDoc::encode(*image, EditorDoc::ImageType::png, 0.9, 1));
         before += std::chrono::duration<double>(Clock::now() - start).count();
+        start = Clock::now();
+        const std::optional<QImage> flat = EditorDoc::renderFlat(doc.exportInputs());
+        flatten += std::chrono::duration<double>(Clock::now() - start).count();
+        start = Clock::now();
+        benchmark::DoNotOptimize(
+            EditorDoc::encode(*image, EditorDoc::ImageType::png, EditorDoc::fastPng, 1));
+        fastEncode += std::chrono::duration<double>(Clock::now() - start).count();
         ++round;
     }
     state.counters["gui_thread_held_ms"] = 1000 * held / round;
     state.counters["before_ms"] = 1000 * before / round;
+    state.counters["export_ms"] = 1000 * exportOnly / round;
+    state.counters["fast_png_ms"] = 1000 * fastEncode / round;
+    state.counters["flatten_ms"] = 1000 * flatten / round;
 }
-BENCHMARK(BM_CopyImage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+// Argument: without (0) or with (1) the backdrop.
+BENCHMARK(BM_CopyImage)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Arg(0)
+    ->Arg(1);
 
 cv::Mat wrap(QImage& image)
 {

@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <random>
@@ -99,17 +100,22 @@ struct Cost {
     double wall = 0;
 };
 
-// One channel's path from the first buffer to the last piece; the model loads before.
-double throughChannel(const Sound& sound, const QString& file)
+std::shared_ptr<LegacyTranscriber> loadedTranscriber(std::atomic<size_t>& words)
 {
     auto transcriber = std::make_shared<LegacyTranscriber>(
         QStringLiteral("en-US"),
         [](QString* error) { return SpeechDecoder::create(QStringLiteral("en-US"), {}, error); },
         1000000);
-    size_t words = 0;
     transcriber->start(
         [&](const LivePiece& p) { words += p.isFinal ? size_t(p.text.count(u' ') + 1) : 0; }, {},
         {});
+    return transcriber;
+}
+
+// One channel's path from the first buffer to the last piece.
+double throughChannel(
+    const Sound& sound, const QString& file, const std::shared_ptr<LegacyTranscriber>& transcriber)
+{
     auto clock = std::make_shared<MeetingClock>();
     clock->start();
     const auto begin = std::chrono::steady_clock::now();
@@ -122,23 +128,30 @@ double throughChannel(const Sound& sound, const QString& file)
         pipeline.waitIdle();
     }
     transcriber->finish();
-    benchmark::DoNotOptimize(words);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
 }
 
+// The models load before the CPU time is taken, as the engine's load is taken off too.
 Cost ours(const Sound& sound, int channels)
 {
     QTemporaryDir dir;
+    std::atomic<size_t> words = 0;
+    std::vector<std::shared_ptr<LegacyTranscriber>> transcribers;
+    for (int c = 0; c < channels; ++c)
+        transcribers.push_back(loadedTranscriber(words));
     const double cpu0 = cpuSeconds(RUSAGE_SELF);
     double wall = 0;
     std::vector<std::thread> others;
     for (int c = 1; c < channels; ++c)
-        others.emplace_back(
-            [&, c] { throughChannel(sound, dir.filePath(QStringLiteral("%1.caf").arg(c))); });
-    wall = throughChannel(sound, dir.filePath(QStringLiteral("0.caf")));
+        others.emplace_back([&, c] {
+            throughChannel(sound, dir.filePath(QStringLiteral("%1.caf").arg(c)), transcribers[c]);
+        });
+    wall = throughChannel(sound, dir.filePath(QStringLiteral("0.caf")), transcribers[0]);
     for (auto& t : others)
         t.join();
-    return {cpuSeconds(RUSAGE_SELF) - cpu0, wall};
+    const double cpu = cpuSeconds(RUSAGE_SELF) - cpu0;
+    benchmark::DoNotOptimize(words.load());
+    return {cpu, wall};
 }
 
 // The engine's own program on the same sound; CPU seconds of the child.

@@ -211,9 +211,17 @@ const AnnotCanvas::ViewCopies& AnnotCanvas::viewCopies(QSize pixels, bool needsB
         // The blur of the picture at the screen's scale: the same look as the whole
         // picture's blur shown at this size, at a fraction of the cost. The whole
         // picture's copy, which exports use, is made in the background meanwhile.
-        QImage blurred = view_.base.copy();
-        gaussianBlurInPlace(
-            blurred, ImageEffects::blurSigma(base.width()) * pixels.width() / double(base.width()));
+        // A blur this wide is smooth at a quarter of the pixels too: blurred at a smaller
+        // size and scaled back up, it looks the same and costs a fraction.
+        const double sigma
+            = ImageEffects::blurSigma(base.width()) * pixels.width() / double(base.width());
+        const int shrink = std::clamp(int(sigma / 4), 1, 4);
+        QImage blurred = shrink == 1
+            ? view_.base.copy()
+            : view_.base.scaled(pixels / shrink, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        gaussianBlurInPlace(blurred, sigma / shrink);
+        if (shrink > 1)
+            blurred = blurred.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         view_.blurred = std::move(blurred);
         doc_.prepareBlurredCopy();
     }

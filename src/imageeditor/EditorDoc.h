@@ -238,6 +238,18 @@ public:
     // The picture as exported: annotations drawn on the base image, on its backdrop when
     // that is on. Nothing when drawing failed.
     std::optional<QImage> exportImage();
+    // What an exported picture is drawn from, as copies that any thread may read.
+    struct ExportInputs {
+        QImage base;
+        std::vector<Annot> annots;
+        std::optional<QImage> pixelated;
+        std::optional<QImage> blurred;
+        Backdrop backdrop;
+    };
+    ExportInputs exportInputs() const;
+    // Safe on any thread.
+    static std::optional<QImage> renderFlat(const ExportInputs& inputs);
+    static std::optional<QImage> renderExport(const ExportInputs& inputs);
     // `image` in `type` at 72 × `scale` DPI; `quality` (0 to 1) for the lossy types, and
     // for PNG `fastPng` (the fastest compression) or anything else (the usual). Safe on any
     // thread.
@@ -302,18 +314,6 @@ private:
     static QString trimmedOfBlanks(QString text);
     // The annotations drawn on the base image, without the backdrop.
     std::optional<QImage> flattened();
-    // What an exported picture is drawn from, as copies that any thread may read.
-    struct ExportInputs {
-        QImage base;
-        std::vector<Annot> annots;
-        std::optional<QImage> pixelated;
-        std::optional<QImage> blurred;
-        Backdrop backdrop;
-    };
-    ExportInputs exportInputs() const;
-    // Safe on any thread.
-    static std::optional<QImage> renderFlat(const ExportInputs& inputs);
-    static std::optional<QImage> renderExport(const ExportInputs& inputs);
     void saveIntoPictures(std::function<void()> afterSaved);
     // Onto the clipboard through the history, recorded once, or straight when there is
     // no history.

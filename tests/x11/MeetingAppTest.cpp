@@ -166,12 +166,13 @@ TEST_F(MeetingApp, startStateStopLeavesTheMeetingAndItsConvertedAudio)
 TEST_F(MeetingApp, aRecordingCutShortIsRecoveredAtTheNextStart)
 {
     ASSERT_TRUE(app.startAndWait());
+    // The sound is kept from the start command on, while the models still load.
+    QElapsedTimer recorded;
+    recorded.start();
     app.send("meeting:start\n");
     const auto recording = awaitState("meeting phase=recording");
     ASSERT_TRUE(recording && recording->startsWith("meeting phase=recording"))
         << app.report().constData();
-    QElapsedTimer recorded;
-    recorded.start();
     QThread::sleep(5);
     const double atKill = recorded.elapsed() / 1000.0;
     app.process().kill();
