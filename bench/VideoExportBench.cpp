@@ -171,8 +171,6 @@ bool oursTrimmed(const QString& out)
         fx->setEdit(e);
         spec.render = [fx, e](const QImage& frame, double t) { return fx->render(frame, e, t); };
         spec.renders = [e](double t) { return vx::FrameRenderer::changesFrame(e, t); };
-        spec.zoomWindow
-            = [e](double t, QSize size) { return vx::FrameRenderer::zoomOnly(e, t, size); };
         return spec;
     }();
     std::string error;

@@ -261,18 +261,6 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
                 : scaleFrame(in, size);
             return;
         }
-        if (rotation == 0 && spec.zoomWindow) {
-            const AVFrame* in = job.source.get();
-            if (const auto part = spec.zoomWindow(job.time, QSize(in->width, in->height))) {
-                job.picture = newPicture(size);
-                if (job.picture
-                    && !stretchYuv420(
-                        in, part->x(), part->y(), part->width(), part->height(), job.picture.get()))
-                    job.picture.reset();
-                if (job.picture)
-                    return;
-            }
-        }
         QImage image = toImage(job.source.get());
         if (image.isNull())
             return;

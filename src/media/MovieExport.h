@@ -3,11 +3,9 @@
 #include "media/EditedSound.h"
 
 #include <QImage>
-#include <QRectF>
 #include <QSize>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,11 +28,6 @@ struct MovieExportSpec {
     // Whether `render` changes the picture at a source time; a picture it leaves alone goes
     // to the encoder as decoded. Empty: every picture is rendered.
     std::function<bool(double sourceTime)> renders;
-    // Where all `render` does to the picture at a source time is a zoom: the part of the
-    // source picture (in its pixels, origin top left) that is stretched over the frame.
-    // Such a picture is stretched as decoded, never converted to an image and back. Empty,
-    // or nothing at a time: `render` draws it.
-    std::function<std::optional<QRectF>(double sourceTime, QSize picture)> zoomWindow;
     // Render threads; 0: a third of the cores, at least two.
     int threads = 0;
     int crf = 18;

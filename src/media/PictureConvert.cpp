@@ -5,10 +5,6 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
-#include <algorithm>
-#include <cmath>
-#include <vector>
-
 namespace vx
 {
 namespace
@@ -61,83 +57,7 @@ void chromaRow(const uint8_t* __restrict top, const uint8_t* __restrict bottom, 
         v[pairs] = redDifference(r, g, b);
     }
 }
-bool planar420(const AVFrame* f)
-{
-    return f && f->width > 0 && f->height > 0
-        && (f->format == AV_PIX_FMT_YUV420P || f->format == AV_PIX_FMT_YUVJ420P);
-}
-
-// Where each output sample of a line reads: the first of its two source samples and the
-// weight of the second, in 1/256.
-struct Taps {
-    std::vector<int> first;
-    std::vector<int> weight;
-};
-
-Taps taps(double start, double span, int count, int limit)
-{
-    Taps t;
-    t.first.resize(size_t(count));
-    t.weight.resize(size_t(count));
-    for (int i = 0; i < count; ++i) {
-        // Sample centres map onto sample centres.
-        const double at = std::clamp(start + (i + 0.5) * span / count - 0.5, 0.0, limit - 1.0);
-        const int first = std::min(int(at), limit - 1);
-        t.first[size_t(i)] = first;
-        t.weight[size_t(i)] = first + 1 < limit ? int(std::lround((at - first) * 256)) : 0;
-    }
-    return t;
-}
-
-void blendRows(const uint8_t* __restrict a, const uint8_t* __restrict b, int wb, int from,
-    int count, uint16_t* __restrict out)
-{
-    const int wa = 256 - wb;
-    for (int i = 0; i < count; ++i)
-        out[i] = uint16_t(a[from + i] * wa + b[from + i] * wb);
-}
-
-void stretchPlane(const uint8_t* in, int inStride, int inW, int inH, double x, double y, double w,
-    double h, uint8_t* out, int outStride, int outW, int outH)
-{
-    const Taps across = taps(x, w, outW, inW);
-    const Taps down = taps(y, h, outH, inH);
-    // Only the source columns the part reaches are blended down.
-    const int from = across.first.front();
-    const int to = std::min(inW - 1, across.first.back() + 1);
-    std::vector<uint16_t> column(size_t(to - from + 1));
-    for (int j = 0; j < outH; ++j) {
-        const int r = down.first[size_t(j)];
-        const uint8_t* top = in + ptrdiff_t(r) * inStride;
-        const uint8_t* bottom = r + 1 < inH ? top + inStride : top;
-        blendRows(top, bottom, down.weight[size_t(j)], from, to - from + 1, column.data());
-        uint8_t* line = out + ptrdiff_t(j) * outStride;
-        for (int i = 0; i < outW; ++i) {
-            const int k = across.first[size_t(i)] - from;
-            const int wb = across.weight[size_t(i)];
-            const int next = std::min(k + 1, to - from);
-            line[i] = uint8_t(
-                (column[size_t(k)] * (256 - wb) + column[size_t(next)] * wb + 32768) >> 16);
-        }
-    }
-}
 } // namespace
-
-bool stretchYuv420(const AVFrame* in, double x, double y, double w, double h, AVFrame* out)
-{
-    if (!planar420(in) || !planar420(out) || !(w > 0) || !(h > 0))
-        return false;
-    stretchPlane(in->data[0], in->linesize[0], in->width, in->height, x, y, w, h, out->data[0],
-        out->linesize[0], out->width, out->height);
-    const int inW = (in->width + 1) / 2;
-    const int inH = (in->height + 1) / 2;
-    const int outW = (out->width + 1) / 2;
-    const int outH = (out->height + 1) / 2;
-    for (int plane : {1, 2})
-        stretchPlane(in->data[plane], in->linesize[plane], inW, inH, x / 2, y / 2, w / 2, h / 2,
-            out->data[plane], out->linesize[plane], outW, outH);
-    return true;
-}
 
 bool bgrxToYuv420(const uint8_t* pixels, int stride, int width, int height, AVFrame* out)
 {

@@ -15,11 +15,4 @@ namespace vx
 // the frame is not planar 4:2:0.
 bool bgrxToYuv420(const uint8_t* pixels, int stride, int width, int height, AVFrame* out);
 
-// Stretches the part of `in` from (x, y), `w` × `h` of its pixels (fractions allowed),
-// over the whole of `out`, bilinear, as a painter drawing that part over the frame with
-// smooth scaling does; both planar 4:2:0. A zoom this way never leaves the decoder's
-// colours. Samples outside the picture repeat its edge. False when a frame is not planar
-// 4:2:0 or the part is empty.
-bool stretchYuv420(const AVFrame* in, double x, double y, double w, double h, AVFrame* out);
-
 } // namespace vx

@@ -86,17 +86,6 @@ QImage pictureBackground(const QImage& source, QSize frame)
     return stretched(small, small.rect(), frame);
 }
 
-// Whether a blur area or a title is on the frame at `t`.
-bool drawsOn(const VideoEdit& edit, double t)
-{
-    return std::any_of(edit.segments.begin(), edit.segments.end(), [t](const Segment& s) {
-        if (t < s.start || t > s.end)
-            return false;
-        return (s.kind == SegmentKind::blur && !s.rect.isEmpty())
-            || (s.kind == SegmentKind::title && !s.text.isEmpty());
-    });
-}
-
 } // namespace
 
 // What a backdrop looks like apart from the frame itself, for one frame size: worked out
@@ -287,19 +276,12 @@ bool FrameRenderer::changesFrame(const VideoEdit& edit, double t)
 {
     if (!edit.raw && (edit.backdrop.enabled || zoom(edit.segments, t).factor > kNoZoom))
         return true;
-    return drawsOn(edit, t);
-}
-
-std::optional<QRectF> FrameRenderer::zoomOnly(const VideoEdit& edit, double t, QSize size)
-{
-    if (edit.raw || edit.backdrop.enabled)
-        return std::nullopt;
-    const Zoom z = zoom(edit.segments, t);
-    if (z.factor <= kNoZoom)
-        return std::nullopt;
-    if (drawsOn(edit, t))
-        return std::nullopt;
-    return zoomWindow(z, size);
+    return std::any_of(edit.segments.begin(), edit.segments.end(), [t](const Segment& s) {
+        if (t < s.start || t > s.end)
+            return false;
+        return (s.kind == SegmentKind::blur && !s.rect.isEmpty())
+            || (s.kind == SegmentKind::title && !s.text.isEmpty());
+    });
 }
 
 QImage FrameRenderer::renderPreview(const QImage& frame, double t, QSize stage)

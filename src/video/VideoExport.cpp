@@ -80,8 +80,6 @@ MovieExportSpec VideoExport::movieSpec(const VideoDoc& doc, ExportFormat format)
         spec.render
             = [fx, edit](const QImage& frame, double t) { return fx->render(frame, edit, t); };
         spec.renders = [edit](double t) { return FrameRenderer::changesFrame(edit, t); };
-        spec.zoomWindow
-            = [edit](double t, QSize size) { return FrameRenderer::zoomOnly(edit, t, size); };
     }
     return spec;
 }

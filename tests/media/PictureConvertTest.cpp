@@ -4,7 +4,6 @@
 #include <QImage>
 #include <QPainter>
 #include <cstdlib>
-#include <cstring>
 #include <gtest/gtest.h>
 
 extern "C" {
@@ -120,75 +119,6 @@ TEST(PictureConvertTest, OddSidesAndWrongFrames)
     Frame packed = picture(5, 3, AV_PIX_FMT_NV12);
     EXPECT_FALSE(convert(image, packed.get()));
     EXPECT_FALSE(bgrxToYuv420(nullptr, 20, 5, 3, out.get()));
-}
-
-// A smooth picture with one sharp edge, in 4:2:0.
-QImage gradient(int w, int h)
-{
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            image.setPixel(x, y, qRgb(255 * x / w, 255 * y / h, x < w / 3 ? 40 : 200));
-    return image;
-}
-
-// Stretching the decoded picture gives what the painter's smooth stretch of the same
-// part gives, converted afterwards: zooms keep their look however they are drawn.
-TEST(PictureConvertTest, StretchMatchesThePainter)
-{
-    const QImage source = gradient(96, 64);
-    Frame in = picture(96, 64);
-    ASSERT_TRUE(convert(source, in.get()));
-    const struct {
-        QRectF part;
-        QSize out;
-    } cases[] = {
-        {{0, 0, 96, 64}, {96, 64}}, {{10.25, 7.5, 48, 32}, {96, 64}}, // a zoom of 2 between pixels
-        {{30.7, 20.1, 60.5, 40.3}, {96, 64}}, // against the right and bottom edges
-        {{5, 3, 64, 42}, {48, 32}}, // zoomed and brought down to a smaller movie
-    };
-    for (const auto& c : cases) {
-        QImage painted(c.out, QImage::Format_ARGB32_Premultiplied);
-        QPainter painter(&painted);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRectF(painted.rect()), source, c.part);
-        painter.end();
-        Frame expected = picture(c.out.width(), c.out.height());
-        ASSERT_TRUE(convert(painted, expected.get()));
-        Frame out = picture(c.out.width(), c.out.height());
-        ASSERT_TRUE(stretchYuv420(
-            in.get(), c.part.x(), c.part.y(), c.part.width(), c.part.height(), out.get()));
-        for (int plane = 0; plane < 3; ++plane) {
-            const int w = plane ? (c.out.width() + 1) / 2 : c.out.width();
-            const int h = plane ? (c.out.height() + 1) / 2 : c.out.height();
-            int worst = 0;
-            long total = 0;
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) {
-                    const int d
-                        = std::abs(at(out.get(), plane, x, y) - at(expected.get(), plane, x, y));
-                    worst = std::max(worst, d);
-                    total += d;
-                }
-            // The painter rounds down on the way; next to the sharp edge the chroma is averaged
-            // in a different order.
-            EXPECT_LE(double(total) / (w * h), plane ? 1.0 : 1.25)
-                << plane << " " << c.part.x() << " worst " << worst;
-            EXPECT_LE(worst, plane ? 16 : 3) << plane << " " << c.part.x() << " worst " << worst;
-        }
-    }
-    // The whole picture at its own size is the picture itself.
-    Frame same = picture(96, 64);
-    ASSERT_TRUE(stretchYuv420(in.get(), 0, 0, 96, 64, same.get()));
-    for (int y = 0; y < 64; ++y)
-        ASSERT_EQ(0,
-            std::memcmp(
-                same->data[0] + y * same->linesize[0], in->data[0] + y * in->linesize[0], 96));
-
-    EXPECT_FALSE(stretchYuv420(in.get(), 0, 0, 0, 10, same.get()));
-    Frame packed = picture(96, 64, AV_PIX_FMT_NV12);
-    EXPECT_FALSE(stretchYuv420(in.get(), 0, 0, 96, 64, packed.get()));
 }
 
 } // namespace
