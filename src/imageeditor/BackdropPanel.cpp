@@ -4,6 +4,7 @@
 #include "imageeditor/EditorDoc.h"
 #include "media/BackdropPreset.h"
 #include "ui/PaintedButton.h"
+#include "ui/Slider.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSlider>
 #include <QVBoxLayout>
 
 namespace vx
@@ -73,28 +73,6 @@ QLabel* header(const char* key, QWidget* parent)
     return label;
 }
 
-QSlider* slider(QWidget* parent)
-{
-    auto* control = new QSlider(Qt::Horizontal, parent);
-    control->setRange(0, BackdropPanel::kSliderSteps);
-    return control;
-}
-
-// Slider positions and fractions, with both ends exact.
-double fraction(int position, double low, double high)
-{
-    if (position <= 0)
-        return low;
-    if (position >= BackdropPanel::kSliderSteps)
-        return high;
-    return low + (high - low) * position / BackdropPanel::kSliderSteps;
-}
-
-int position(double value, double low, double high)
-{
-    return int(std::lround((value - low) / (high - low) * BackdropPanel::kSliderSteps));
-}
-
 } // namespace
 
 BackdropPanel::BackdropPanel(EditorDoc& doc, QWidget* parent)
@@ -145,16 +123,16 @@ BackdropPanel::BackdropPanel(EditorDoc& doc, QWidget* parent)
     group->addLayout(gridRow);
 
     group->addWidget(header("Lề", settings_));
-    padding_ = slider(settings_);
-    connect(padding_, &QSlider::valueChanged, this, [this](int v) {
-        write([v](Backdrop& b) { b.padding = fraction(v, kPaddingMin, kPaddingMax); });
-    });
+    padding_ = new Slider(
+        kPaddingMin, kPaddingMin, kPaddingMax, Slider::panel(), settings_, kSliderSteps);
+    connect(padding_, &Slider::valueChanged, this,
+        [this](double v) { write([v](Backdrop& b) { b.padding = v; }); });
     group->addWidget(padding_);
     group->addWidget(header("Bo góc", settings_));
-    radius_ = slider(settings_);
-    connect(radius_, &QSlider::valueChanged, this, [this](int v) {
-        write([v](Backdrop& b) { b.radius = fraction(v, kRadiusMin, kRadiusMax); });
-    });
+    radius_
+        = new Slider(kRadiusMin, kRadiusMin, kRadiusMax, Slider::panel(), settings_, kSliderSteps);
+    connect(radius_, &Slider::valueChanged, this,
+        [this](double v) { write([v](Backdrop& b) { b.radius = v; }); });
     group->addWidget(radius_);
 
     shadow_ = new QCheckBox(L("Đổ bóng"), settings_);
@@ -222,8 +200,8 @@ void BackdropPanel::follow()
         swatch->border = presets[i].id == b.preset ? 2.5 : 0.5;
         swatch->update();
     }
-    padding_->setValue(position(b.padding, kPaddingMin, kPaddingMax));
-    radius_->setValue(position(b.radius, kRadiusMin, kRadiusMax));
+    padding_->setValue(b.padding);
+    radius_->setValue(b.radius);
     shadow_->setChecked(b.shadow);
     aspect_->setCurrentIndex(std::clamp(b.aspect, 0, int(Backdrop::aspects().size()) - 1));
 }

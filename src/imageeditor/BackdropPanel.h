@@ -9,7 +9,7 @@
 class QAbstractButton;
 class QCheckBox;
 class QComboBox;
-class QSlider;
+class Slider;
 
 namespace vx
 {
@@ -42,8 +42,8 @@ public:
     const std::vector<QAbstractButton*>& swatches() const { return swatches_; }
     // The border a swatch is drawn with right now.
     qreal swatchBorder(int index) const;
-    QSlider* paddingSlider() const { return padding_; }
-    QSlider* radiusSlider() const { return radius_; }
+    Slider* paddingSlider() const { return padding_; }
+    Slider* radiusSlider() const { return radius_; }
     QCheckBox* shadowSwitch() const { return shadow_; }
     QComboBox* aspectPicker() const { return aspect_; }
     // Handed in for the image preset; kept, not drawn.
@@ -59,8 +59,8 @@ private:
     QCheckBox* enabled_ = nullptr;
     QWidget* settings_ = nullptr;
     std::vector<QAbstractButton*> swatches_;
-    QSlider* padding_ = nullptr;
-    QSlider* radius_ = nullptr;
+    Slider* padding_ = nullptr;
+    Slider* radius_ = nullptr;
     QCheckBox* shadow_ = nullptr;
     QComboBox* aspect_ = nullptr;
     std::optional<QImage> cover_;

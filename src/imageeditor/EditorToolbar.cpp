@@ -3,11 +3,10 @@
 #include "core/KeyGlyphs.h"
 #include "core/TextLookup.h"
 #include "imageeditor/EditorDoc.h"
-#include "imageeditor/LabeledButton.h"
-#include "translate/TextButton.h"
 #include "ui/HoverCursor.h"
 #include "ui/SymbolButton.h"
 #include "ui/Symbols.h"
+#include "ui/TextButton.h"
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
@@ -71,12 +70,13 @@ EditorToolbar::EditorToolbar(
     row->addStretch(1);
     row->addSpacing(8);
 
-    backdrop_ = new LabeledButton(QStringLiteral("rectangle.inset.filled"), L("Thay nền"),
-        L("Nền, lề, bo góc và bóng cho ảnh"), Qt::white, this);
+    backdrop_ = new TextButton(
+        L("Thay nền"), QStringLiteral("rectangle.inset.filled"), TextButton::labeled(), this);
+    backdrop_->setToolTip(L("Nền, lề, bo góc và bóng cho ảnh"));
     connect(backdrop_, &QAbstractButton::clicked, this, &EditorToolbar::toggleBackdropPanel);
     row->addWidget(backdrop_);
-    translate_ = new LabeledButton(
-        QStringLiteral("character.bubble"), L("Dịch ảnh"), QString(), Qt::white, this);
+    translate_ = new TextButton(
+        L("Dịch ảnh"), QStringLiteral("character.bubble"), TextButton::labeled(), this);
     connect(translate_, &QAbstractButton::clicked, this, [this] { doc_.translateImage(); });
     row->addWidget(translate_);
 
@@ -94,17 +94,20 @@ EditorToolbar::EditorToolbar(
     redact_->menu()->addAction(L("Che khuôn mặt"), this, [this] { doc_.redactFaces(); });
     row->addWidget(redact_);
 
-    auto* removeBg = new LabeledButton(QStringLiteral("person.crop.rectangle"), L("Xoá nền"),
-        L("Xoá nền, giữ lại chủ thể"), Qt::white, this);
+    auto* removeBg = new TextButton(
+        L("Xoá nền"), QStringLiteral("person.crop.rectangle"), TextButton::labeled(), this);
+    removeBg->setToolTip(L("Xoá nền, giữ lại chủ thể"));
     connect(removeBg, &QAbstractButton::clicked, this, [this] { doc_.removeBackground(); });
     row->addWidget(removeBg);
-    auto* grab = new LabeledButton(QStringLiteral("text.viewfinder"), L("Lấy chữ"),
-        L("Nhận dạng chữ trong ảnh để xem, sửa và sao chép"), Qt::white, this);
+    auto* grab = new TextButton(
+        L("Lấy chữ"), QStringLiteral("text.viewfinder"), TextButton::labeled(), this);
+    grab->setToolTip(L("Nhận dạng chữ trong ảnh để xem, sửa và sao chép"));
     connect(grab, &QAbstractButton::clicked, this, [this] { doc_.copyTextViaOCR(); });
     row->addWidget(grab);
     if (pin_) {
-        auto* pinButton = new LabeledButton(
-            QStringLiteral("pin"), L("Ghim"), L("Ghim ảnh nổi trên mọi cửa sổ"), Qt::white, this);
+        auto* pinButton
+            = new TextButton(L("Ghim"), QStringLiteral("pin"), TextButton::labeled(), this);
+        pinButton->setToolTip(L("Ghim ảnh nổi trên mọi cửa sổ"));
         connect(pinButton, &QAbstractButton::clicked, this, &EditorToolbar::pinImage);
         row->addWidget(pinButton);
     }
@@ -122,13 +125,13 @@ EditorToolbar::EditorToolbar(
     copy_->menu()->addAction(
         L("Lưu thành… (PNG, JPEG, HEIC, TIFF)"), this, [this] { doc_.saveAs(); });
     row->addWidget(copy_);
-    save_ = new TextButton(L("Lưu"),
-        keyGlyphsToNames(L("Lưu vào thư mục Ảnh/Velmoratix (⌘S) · ⇧⌘S để chọn chỗ lưu")), true,
-        this);
+    save_ = new TextButton(L("Lưu"), TextButton::dark(true), this);
+    save_->setToolTip(
+        keyGlyphsToNames(L("Lưu vào thư mục Ảnh/Velmoratix (⌘S) · ⇧⌘S để chọn chỗ lưu")));
     connect(save_, &QAbstractButton::clicked, this, [this] { doc_.saveToFolder(); });
     row->addWidget(save_);
-    done_ = new TextButton(
-        L("Xong"), keyGlyphsToNames(L("Sao chép + lưu rồi đóng (⌘↩)")), false, this);
+    done_ = new TextButton(L("Xong"), TextButton::dark(false), this);
+    done_->setToolTip(keyGlyphsToNames(L("Sao chép + lưu rồi đóng (⌘↩)")));
     connect(done_, &QAbstractButton::clicked, this, [this] { doc_.copySaveAndClose(); });
     row->addWidget(done_);
 

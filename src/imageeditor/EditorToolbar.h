@@ -13,7 +13,6 @@ namespace vx
 {
 
 class EditorDoc;
-class LabeledButton;
 
 // The editor's top row: undo and redo, the picture-wide actions, then copy, save and done,
 // with their Ctrl shortcuts. Disabled as a whole while a long operation runs.
@@ -29,8 +28,8 @@ public:
 
     SymbolButton* undoButton() const { return undo_; }
     SymbolButton* redoButton() const { return redo_; }
-    LabeledButton* backdropButton() const { return backdrop_; }
-    LabeledButton* translateButton() const { return translate_; }
+    TextButton* backdropButton() const { return backdrop_; }
+    TextButton* translateButton() const { return translate_; }
     QToolButton* redactMenu() const { return redact_; }
     QToolButton* copyMenu() const { return copy_; }
     TextButton* saveButton() const { return save_; }
@@ -50,8 +49,8 @@ private:
     std::function<void(const QImage&, double)> pin_;
     SymbolButton* undo_ = nullptr;
     SymbolButton* redo_ = nullptr;
-    LabeledButton* backdrop_ = nullptr;
-    LabeledButton* translate_ = nullptr;
+    TextButton* backdrop_ = nullptr;
+    TextButton* translate_ = nullptr;
     QToolButton* redact_ = nullptr;
     QToolButton* copy_ = nullptr;
     TextButton* save_ = nullptr;

@@ -3,10 +3,10 @@
 #include "core/KeyGlyphs.h"
 #include "core/TextLookup.h"
 #include "imageeditor/EditorDoc.h"
-#include "translate/TextButton.h"
 #include "ui/PaintedButton.h"
 #include "ui/SymbolButton.h"
 #include "ui/Symbols.h"
+#include "ui/TextButton.h"
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
@@ -314,10 +314,11 @@ QWidget* OptionsBar::makeCropBar()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
     row->addWidget(secondaryText(L("Kéo để chọn vùng cắt"), bar));
-    apply_ = new TextButton(L("Áp dụng"), keyGlyphsToNames(L("Cắt ảnh (↩)")), true, bar);
+    apply_ = new TextButton(L("Áp dụng"), TextButton::dark(true), bar);
+    apply_->setToolTip(keyGlyphsToNames(L("Cắt ảnh (↩)")));
     connect(apply_, &QAbstractButton::clicked, this, [this] { doc_.applyCrop(); });
     row->addWidget(apply_);
-    cancel_ = new TextButton(L("Huỷ"), QString(), false, bar);
+    cancel_ = new TextButton(L("Huỷ"), TextButton::dark(false), bar);
     connect(cancel_, &QAbstractButton::clicked, this, [this] { doc_.setCropRect(std::nullopt); });
     row->addWidget(cancel_);
     row->addStretch(1);

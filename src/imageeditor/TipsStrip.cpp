@@ -2,8 +2,8 @@
 
 #include "core/TextLookup.h"
 #include "imageeditor/EditorDoc.h"
-#include "ui/PillButton.h"
 #include "ui/Symbols.h"
+#include "ui/TextButton.h"
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
@@ -49,7 +49,8 @@ TipsStrip::TipsStrip(EditorDoc& doc, QWidget* parent)
         {"Làm nổi một vùng", "flashlight.on.fill", toTool(AnnotTool::spotlight)},
     };
     for (const auto& tip : tips) {
-        auto* chip = new PillButton(L(tip.title), QString::fromLatin1(tip.symbol), this);
+        auto* chip = new TextButton(
+            L(tip.title), QString::fromLatin1(tip.symbol), TextButton::pill(), this);
         connect(chip, &QAbstractButton::clicked, this, tip.action);
         row->addWidget(chip);
         chips_.push_back(chip);

@@ -7,7 +7,7 @@
 #include "notch/NotchModel.h"
 #include "notch/NotchTextActions.h"
 #include "notch/NotchTextBox.h"
-#include "ui/PillButton.h"
+#include "ui/TextButton.h"
 #include "ui/Theme.h"
 
 #include <QBoxLayout>
@@ -32,9 +32,11 @@ NoteEditor::NoteEditor(
     , pasteboard_(pasteboard)
     , box_(new NotchTextBox(kFieldOpacity, this))
     , status_(new QLabel(this))
-    , copy_(new PillButton(L("Sao chép"), QStringLiteral("doc.on.doc"), this))
-    , translate_(new PillButton(L("Dịch"), QStringLiteral("character.bubble"), this))
-    , paste_(new PillButton(L("Dán từ clipboard"), QStringLiteral("doc.on.clipboard"), this))
+    , copy_(new TextButton(L("Sao chép"), QStringLiteral("doc.on.doc"), TextButton::pill(), this))
+    , translate_(
+          new TextButton(L("Dịch"), QStringLiteral("character.bubble"), TextButton::pill(), this))
+    , paste_(new TextButton(
+          L("Dán từ clipboard"), QStringLiteral("doc.on.clipboard"), TextButton::pill(), this))
 {
     status_->setTextFormat(Qt::PlainText);
     status_->setFont(Theme::font(kStatusSize));
@@ -124,7 +126,7 @@ void NoteEditor::fitStatus()
 {
     const QFontMetrics metrics = status_->fontMetrics();
     int buttons = 0;
-    for (const PillButton* button : {copy_, translate_, paste_})
+    for (const TextButton* button : {copy_, translate_, paste_})
         buttons += button->sizeHint().width() + kSpacing;
     const bool ownLine = metrics.horizontalAdvance(statusText_) > width() - buttons;
     if (ownLine != statusOnOwnLine_) {

@@ -8,7 +8,7 @@ class NotchModel;
 class NotchTextBox;
 class NotesStore;
 class Pasteboard;
-class PillButton;
+class TextButton;
 class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
@@ -37,9 +37,9 @@ public:
     QString statusText() const { return statusText_; }
     QLabel* statusLabel() const { return status_; }
     QPlainTextEdit* textEdit() const;
-    PillButton* copyButton() const { return copy_; }
-    PillButton* translateButton() const { return translate_; }
-    PillButton* pasteButton() const { return paste_; }
+    TextButton* copyButton() const { return copy_; }
+    TextButton* translateButton() const { return translate_; }
+    TextButton* pasteButton() const { return paste_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -63,7 +63,7 @@ private:
     QVBoxLayout* column_ = nullptr;
     QHBoxLayout* buttons_ = nullptr;
     bool statusOnOwnLine_ = false;
-    PillButton* copy_;
-    PillButton* translate_;
-    PillButton* paste_;
+    TextButton* copy_;
+    TextButton* translate_;
+    TextButton* paste_;
 };

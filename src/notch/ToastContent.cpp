@@ -5,8 +5,8 @@
 #include "notch/NotchModel.h"
 #include "notch/TextLines.h"
 #include "translate/TranslateViewModel.h"
-#include "ui/PillButton.h"
 #include "ui/Symbols.h"
+#include "ui/TextButton.h"
 #include "ui/Theme.h"
 
 #include <QBoxLayout>
@@ -70,9 +70,10 @@ ToastContent::ToastContent(NotchModel& model, ClipboardStore& store, QWidget* pa
     textSlot_ = new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
     row_->addSpacerItem(textSlot_);
     row_->addSpacing(4);
-    translate_ = new PillButton(L("Dịch"), QStringLiteral("character.bubble"), this);
-    pin_ = new PillButton(L("Ghim"), QStringLiteral("pin"), this);
-    delete_ = new PillButton(L("Xóa"), QStringLiteral("trash"), this);
+    translate_
+        = new TextButton(L("Dịch"), QStringLiteral("character.bubble"), TextButton::pill(), this);
+    pin_ = new TextButton(L("Ghim"), QStringLiteral("pin"), TextButton::pill(), this);
+    delete_ = new TextButton(L("Xóa"), QStringLiteral("trash"), TextButton::pill(), this);
     row_->addWidget(translate_);
     row_->addWidget(pin_);
     row_->addWidget(delete_);
@@ -206,24 +207,24 @@ void ToastContent::fitButtons()
     // leave it too little room, the buttons show only their symbols. A title still too
     // long is cut short, and the toast's tooltip holds it whole.
     const auto& item = model_.toastItem();
-    const QList<PillButton*> buttons{translate_, pin_, delete_};
+    const QList<TextButton*> buttons{translate_, pin_, delete_};
     if (!item || isMessage(*item)) {
         setToolTip({});
         return;
     }
     const auto roomLeft = [&] {
         qreal room = rowRect().width() - kBadgeSize - 4;
-        for (PillButton* button : buttons) {
+        for (TextButton* button : buttons) {
             if (!button->isHidden())
                 room -= button->sizeHint().width() + kSpacing;
         }
         return room - kSpacing;
     };
     const qreal title = QFontMetricsF(clipTitleFont()).horizontalAdvance(copiedTitle(*item));
-    for (PillButton* button : buttons)
+    for (TextButton* button : buttons)
         button->setCompact(false);
     if (roomLeft() < title) {
-        for (PillButton* button : buttons)
+        for (TextButton* button : buttons)
             button->setCompact(true);
     }
     setToolTip(roomLeft() < title ? copiedTitle(*item) : QString());

@@ -6,7 +6,7 @@
 
 class ClipboardStore;
 class NotchModel;
-class PillButton;
+class TextButton;
 class QBoxLayout;
 class QSpacerItem;
 
@@ -35,9 +35,9 @@ public:
 
     // The texts the row shows: a message's lines, or a clip's two lines.
     QStringList shownLines() const;
-    PillButton* translateButton() const { return translate_; }
-    PillButton* pinButton() const { return pin_; }
-    PillButton* deleteButton() const { return delete_; }
+    TextButton* translateButton() const { return translate_; }
+    TextButton* pinButton() const { return pin_; }
+    TextButton* deleteButton() const { return delete_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -56,7 +56,7 @@ private:
     ClipboardStore& store_;
     QBoxLayout* row_;
     QSpacerItem* textSlot_;
-    PillButton* translate_;
-    PillButton* pin_;
-    PillButton* delete_;
+    TextButton* translate_;
+    TextButton* pin_;
+    TextButton* delete_;
 };

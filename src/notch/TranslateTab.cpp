@@ -10,8 +10,8 @@
 #include "platform/Accessibility.h"
 #include "translate/Speech.h"
 #include "translate/TranslateViewModel.h"
-#include "ui/PillButton.h"
 #include "ui/SymbolButton.h"
+#include "ui/TextButton.h"
 #include "ui/Theme.h"
 
 #include <QBoxLayout>
@@ -36,9 +36,9 @@ TranslateTab::TranslateTab(
 {
     box_ = new NotchTextBox(kFieldOpacity, this);
     box_->setPlaceholder(L("Nhập hoặc dán văn bản cần dịch…"));
-    translate_
-        = new PillButton(displayText(L("Dịch  ⌘↩")), QStringLiteral("character.bubble"), this);
-    paste_ = new PillButton(L("Dán"), QStringLiteral("doc.on.clipboard"), this);
+    translate_ = new TextButton(
+        displayText(L("Dịch  ⌘↩")), QStringLiteral("character.bubble"), TextButton::pill(), this);
+    paste_ = new TextButton(L("Dán"), QStringLiteral("doc.on.clipboard"), TextButton::pill(), this);
     clear_ = new SymbolButton(QStringLiteral("xmark.circle.fill"), L("Xóa"),
         SymbolButton::panel(11, Theme::white(0.5)), this);
 

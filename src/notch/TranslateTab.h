@@ -7,7 +7,7 @@
 class SymbolButton;
 class NotchTextBox;
 class Pasteboard;
-class PillButton;
+class TextButton;
 class QPlainTextEdit;
 class QScrollArea;
 class SymbolHint;
@@ -40,8 +40,8 @@ public:
 
     QPlainTextEdit* textEdit() const;
     QScrollArea* resultScrollArea() const { return scroll_; }
-    PillButton* translateButton() const { return translate_; }
-    PillButton* pasteButton() const { return paste_; }
+    TextButton* translateButton() const { return translate_; }
+    TextButton* pasteButton() const { return paste_; }
     SymbolButton* clearButton() const { return clear_; }
     SymbolHint* hint() const { return hint_; }
 
@@ -66,8 +66,8 @@ private:
     TranslateViewModel& vm_;
     Pasteboard& pasteboard_;
     NotchTextBox* box_;
-    PillButton* translate_;
-    PillButton* paste_;
+    TextButton* translate_;
+    TextButton* paste_;
     SymbolButton* clear_;
     TranslateResultView* resultView_;
     SymbolHint* hint_;

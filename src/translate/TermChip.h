@@ -1,6 +1,6 @@
 #pragma once
 
-#include "translate/FlashButton.h"
+#include "ui/FlashButton.h"
 
 class MainQueue;
 class Pasteboard;

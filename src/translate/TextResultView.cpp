@@ -3,9 +3,9 @@
 #include "clipboard/Pasteboard.h"
 #include "core/TextCharacters.h"
 #include "core/TextLookup.h"
-#include "translate/TextButton.h"
 #include "translate/TranslateViewKit.h"
 #include "ui/RoundedBox.h"
+#include "ui/TextButton.h"
 #include "ui/Theme.h"
 
 #include <QBoxLayout>
@@ -103,9 +103,12 @@ TextResultView::TextResultView(const QString& text, Pasteboard& pasteboard, QWid
     footer->addWidget(copiedStatus_);
     footer->addWidget(hint_);
     footer->addStretch(1);
-    translate_ = new TextButton(L("Dịch"), L("Mở trình dịch với đoạn chữ này"), false, this);
-    copy_ = new TextButton(L("Sao chép"), L("Sao chép đoạn chữ này"), true, this);
-    close_ = new TextButton(L("Đóng"), L("Đóng (Esc)"), false, this);
+    translate_ = new TextButton(L("Dịch"), TextButton::dark(false), this);
+    translate_->setToolTip(L("Mở trình dịch với đoạn chữ này"));
+    copy_ = new TextButton(L("Sao chép"), TextButton::dark(true), this);
+    copy_->setToolTip(L("Sao chép đoạn chữ này"));
+    close_ = new TextButton(L("Đóng"), TextButton::dark(false), this);
+    close_->setToolTip(L("Đóng (Esc)"));
     footer->addWidget(translate_);
     footer->addWidget(copy_);
     footer->addWidget(close_);

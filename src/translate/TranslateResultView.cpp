@@ -11,12 +11,12 @@
 #include "translate/RunsLabel.h"
 #include "translate/Speech.h"
 #include "translate/TermChip.h"
-#include "translate/TextButton.h"
 #include "translate/TranslateViewKit.h"
 #include "translate/TranslateViewModel.h"
 #include "ui/FlowLayout.h"
 #include "ui/HoverCursor.h"
 #include "ui/SymbolButton.h"
+#include "ui/TextButton.h"
 #include "ui/Theme.h"
 
 #include <QBoxLayout>
@@ -157,7 +157,7 @@ QWidget* TranslateResultView::buildPermissionCard()
     row->addLayout(texts, 1);
     card->addLayout(row);
 
-    permissionButton_ = new TextButton(L("Bật Trợ năng (AT-SPI)"), QString(), true, widget);
+    permissionButton_ = new TextButton(L("Bật Trợ năng (AT-SPI)"), TextButton::dark(true), widget);
     card->addWidget(permissionButton_, 0, Qt::AlignLeft);
     permissionNote_ = textLabel(QString(), 11, QFont::Normal, Tone::secondary, widget);
     permissionNote_->setWordWrap(true);

@@ -4,10 +4,10 @@
 #include "core/TextLookup.h"
 #include "ui/SymbolButton.h"
 #include "ui/Symbols.h"
+#include "ui/TextButton.h"
 #include "ui/Theme.h"
 #include "video/VideoDoc.h"
 #include "videoeditor/SegmentLook.h"
-#include "videoeditor/VEButton.h"
 
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -179,14 +179,16 @@ VEToolbar::VEToolbar(VideoDoc& doc, Actions actions, QWidget* parent)
         if (actions_.reveal)
             actions_.reveal();
     });
-    copy_ = new VEButton(L("Copy"), QStringLiteral("doc.on.doc"), VEButton::Style::plain,
-        shown("Lưu (nếu đã sửa) rồi sao chép tệp video (⌘C)"), false, right_);
-    export_
-        = new VEButton(L("Xuất"), QStringLiteral("square.and.arrow.up"), VEButton::Style::primary,
-            shown("Lưu bản đã sửa thành tệp mới, giữ video gốc (⌘S) · ⇧⌘S để chọn chỗ lưu"), false,
-            right_);
-    done_ = new VEButton(L("Xong"), std::nullopt, VEButton::Style::plain,
-        shown("Lưu bản đã sửa rồi đóng (⌘↩)"), false, right_);
+    using Role = TextButton::Role;
+    copy_ = new TextButton(
+        L("Copy"), QStringLiteral("doc.on.doc"), TextButton::editor(Role::plain), right_);
+    copy_->setToolTip(shown("Lưu (nếu đã sửa) rồi sao chép tệp video (⌘C)"));
+    export_ = new TextButton(L("Xuất"), QStringLiteral("square.and.arrow.up"),
+        TextButton::editor(Role::primary), right_);
+    export_->setToolTip(
+        shown("Lưu bản đã sửa thành tệp mới, giữ video gốc (⌘S) · ⇧⌘S để chọn chỗ lưu"));
+    done_ = new TextButton(L("Xong"), TextButton::editor(Role::plain), right_);
+    done_->setToolTip(shown("Lưu bản đã sửa rồi đóng (⌘↩)"));
     inspector_ = new SymbolButton(
         "sidebar.right", L("Ẩn / hiện bảng thuộc tính"), SymbolButton::editor(), right_);
     connect(inspector_, &QAbstractButton::clicked, this,

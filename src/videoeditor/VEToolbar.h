@@ -10,11 +10,11 @@
 class QLabel;
 
 class SymbolButton;
+class TextButton;
 
 namespace vx
 {
 
-class VEButton;
 class VideoDoc;
 
 // The bar across the top of the video editor: undo history and file name on the left,
@@ -55,9 +55,9 @@ public:
     SymbolButton* deleteButton() const { return delete_; }
     SymbolButton* revertButton() const { return revert_; }
     SymbolButton* revealButton() const { return reveal_; }
-    VEButton* copyButton() const { return copy_; }
-    VEButton* exportButton() const { return export_; }
-    VEButton* doneButton() const { return done_; }
+    TextButton* copyButton() const { return copy_; }
+    TextButton* exportButton() const { return export_; }
+    TextButton* doneButton() const { return done_; }
     SymbolButton* inspectorButton() const { return inspector_; }
     QLabel* fileNameLabel() const { return fileName_; }
 
@@ -90,9 +90,9 @@ private:
     SymbolButton* delete_;
     SymbolButton* revert_;
     SymbolButton* reveal_;
-    VEButton* copy_;
-    VEButton* export_;
-    VEButton* done_;
+    TextButton* copy_;
+    TextButton* export_;
+    TextButton* done_;
     SymbolButton* inspector_;
 };
 

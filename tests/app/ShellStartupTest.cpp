@@ -15,7 +15,6 @@
 #include "core/TextLookup.h"
 #include "meeting/library/MeetingPrefs.h"
 #include "meeting/recorder/MeetingRecorder.h"
-#include "meeting/ui/FilledButton.h"
 #include "meeting/ui/MeetingPanel.h"
 #include "meeting/ui/MeetingPill.h"
 #include "meeting/ui/MeetingSetupView.h"
@@ -35,6 +34,7 @@
 #include "translate/SelectionMonitor.h"
 #include "translate/ShiftTapMonitor.h"
 #include "ui/FloatingPanel.h"
+#include "ui/TextButton.h"
 
 #include <QApplication>
 #include <QMenu>

@@ -11,7 +11,7 @@
 #include "platform/DesktopEntries.h"
 #include "support/fake/FakeAutostart.h"
 #include "support/fake/FakeGlobalHotKeys.h"
-#include "ui/PillButton.h"
+#include "ui/TextButton.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -121,7 +121,7 @@ TEST(TextFit, CopyToastShowsItsTitleWhole)
     ASSERT_FALSE(toast.shownLines().isEmpty());
     EXPECT_EQ(toast.shownLines().first(), title) << where(&toast, title);
     // Buttons that had to drop their titles keep them in their tooltips.
-    for (PillButton* button : {toast.translateButton(), toast.pinButton(), toast.deleteButton()})
+    for (TextButton* button : {toast.translateButton(), toast.pinButton(), toast.deleteButton()})
         EXPECT_EQ(button->toolTip(), button->compact() ? button->text() : QString());
 }
 

@@ -3,6 +3,7 @@
 #include "imageeditor/BackdropPanel.h"
 #include "imageeditor/Checkerboard.h"
 #include "imageeditor/ToolPalette.h"
+#include "ui/Slider.h"
 #include "ui/SymbolButton.h"
 #include "ui/Theme.h"
 
@@ -192,14 +193,15 @@ TEST_F(Panels, BackdropControlsWriteTheDocumentWithoutUndoSteps)
     EXPECT_EQ(panel.swatchBorder(8), 2.5);
     EXPECT_EQ(panel.swatchBorder(0), 0.5);
 
-    QSlider* padding = panel.paddingSlider();
+    QSlider* padding = panel.paddingSlider()->slider();
     padding->setValue(padding->maximum());
     EXPECT_EQ(doc.backdrop().padding, 0.25);
     padding->setValue(padding->minimum());
     EXPECT_EQ(doc.backdrop().padding, 0.02);
-    panel.radiusSlider()->setValue(panel.radiusSlider()->maximum());
+    QSlider* radius = panel.radiusSlider()->slider();
+    radius->setValue(radius->maximum());
     EXPECT_EQ(doc.backdrop().radius, 0.08);
-    panel.radiusSlider()->setValue(0);
+    radius->setValue(0);
     EXPECT_EQ(doc.backdrop().radius, 0.0);
     QTest::mouseClick(panel.shadowSwitch(), Qt::LeftButton, {},
         QPoint(8, panel.shadowSwitch()->height() / 2)); // on the box, not beside the words

@@ -10,11 +10,10 @@
 #include "imageeditor/EditorView.h"
 #include "imageeditor/EditorWindowController.h"
 #include "imageeditor/InlineTextEdit.h"
-#include "imageeditor/LabeledButton.h"
 #include "imageeditor/OptionsBar.h"
 #include "imageeditor/TipsStrip.h"
-#include "translate/TextButton.h"
 #include "ui/SymbolButton.h"
+#include "ui/TextButton.h"
 
 #include <QLabel>
 #include <QScrollArea>

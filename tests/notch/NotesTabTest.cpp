@@ -8,7 +8,7 @@
 #include "notch/SymbolHint.h"
 #include "notch/TextTabsFixture.h"
 #include "support/TestSupport.h"
-#include "ui/PillButton.h"
+#include "ui/TextButton.h"
 
 #include <QApplication>
 #include <QClipboard>

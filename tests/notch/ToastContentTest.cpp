@@ -2,7 +2,7 @@
 
 #include "core/TextLookup.h"
 #include "notch/NotchFixture.h"
-#include "ui/PillButton.h"
+#include "ui/TextButton.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ protected:
         toast.show();
     }
     void showing(const ClipItem& item) { model->setToastItem(item); }
-    bool visible(PillButton* button) const { return button->isVisibleTo(&toast); }
+    bool visible(TextButton* button) const { return button->isVisibleTo(&toast); }
 
     NotchFixture f;
     std::unique_ptr<NotchModel> model{f.newModel()};

@@ -6,8 +6,8 @@
 #include "support/TestSupport.h"
 #include "support/fake/FakeAccessibility.h"
 #include "translate/LoopbackHttpServer.h"
-#include "ui/PillButton.h"
 #include "ui/SymbolButton.h"
+#include "ui/TextButton.h"
 
 #include <QClipboard>
 #include <QJsonArray>

@@ -3,7 +3,7 @@
 #include "clipboard/Pasteboard.h"
 #include "core/TextLookup.h"
 #include "support/TestSupport.h"
-#include "translate/TextButton.h"
+#include "ui/TextButton.h"
 
 #include <QApplication>
 #include <QClipboard>

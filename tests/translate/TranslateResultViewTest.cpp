@@ -2,9 +2,9 @@
 #include "translate/BusySpinner.h"
 #include "translate/PopupFixture.h"
 #include "translate/TermChip.h"
-#include "translate/TextButton.h"
 #include "translate/TranslateViewKit.h"
 #include "ui/SymbolButton.h"
+#include "ui/TextButton.h"
 
 #include <QClipboard>
 #include <QLabel>

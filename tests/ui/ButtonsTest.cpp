@@ -1,6 +1,6 @@
-#include "ui/PillButton.h"
 #include "ui/Switch.h"
 #include "ui/SymbolButton.h"
+#include "ui/TextButton.h"
 #include "ui/Theme.h"
 
 #include <QApplication>
@@ -41,23 +41,6 @@ TEST(SymbolButton, TheWholeSquareTakesTheClick)
     EXPECT_EQ(button.cursor().shape(), Qt::PointingHandCursor);
 }
 
-TEST(PillButton, SymbolAddsWidthButNotPadding)
-{
-    PillButton text("Ghim");
-    PillButton withSymbol("Ghim", QStringLiteral("pin"));
-    EXPECT_EQ(text.sizeHint().height(), withSymbol.sizeHint().height());
-    EXPECT_GT(withSymbol.sizeHint().width(), text.sizeHint().width() + 4);
-    const int textWidth = QFontMetrics(Theme::font(11, QFont::DemiBold)).horizontalAdvance("Ghim");
-    EXPECT_NEAR(text.sizeHint().width(), textWidth + 18, 1);
-
-    QSignalSpy clicks(&withSymbol, &QAbstractButton::clicked);
-    withSymbol.resize(withSymbol.sizeHint());
-    QTest::mouseClick(&withSymbol, Qt::LeftButton, {}, QPoint(2, 2));
-    EXPECT_EQ(clicks.count(), 1);
-    // Not under the mouse: the resting capsule.
-    EXPECT_EQ(withSymbol.fillColor(), Theme::white(0.12));
-}
-
 namespace
 {
 
@@ -86,7 +69,7 @@ void sendLeave(QWidget& widget)
 TEST(PaintedButton, TheHoverLookComesWithTheMouseAndGoesWithIt)
 {
     SymbolButton icon("trash", "Delete", SymbolButton::panel(12));
-    PillButton pill("Ghim", QStringLiteral("pin"));
+    TextButton pill("Ghim", QStringLiteral("pin"), TextButton::pill());
     for (PaintedButton* button : std::initializer_list<PaintedButton*>{&icon, &pill}) {
         SCOPED_TRACE(button->metaObject()->className());
         button->resize(button->sizeHint());

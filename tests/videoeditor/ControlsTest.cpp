@@ -1,18 +1,15 @@
 #include "ui/SymbolButton.h"
 #include "ui/Theme.h"
 #include "videoeditor/VEBadge.h"
-#include "videoeditor/VEButton.h"
 #include "videoeditor/VECard.h"
 #include "videoeditor/VEChips.h"
 #include "videoeditor/VEHint.h"
-#include "videoeditor/VESlider.h"
 #include "videoeditor/VEValueRow.h"
 
 #include <QApplication>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QSignalSpy>
-#include <QSlider>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -88,48 +85,6 @@ TEST(EditorSymbolButton, WholeSquareClicksUnlessDimmed)
     EXPECT_EQ(icon.toolTip(), "Cắt");
 }
 
-TEST(VEButton, StylesAndHoverFills)
-{
-    VEButton plain("Lưu", std::nullopt, VEButton::Style::plain, "");
-    VEButton primary("Xuất", QStringLiteral("square.and.arrow.up"), VEButton::Style::primary, "");
-    VEButton danger("Xoá", std::nullopt, VEButton::Style::danger, "");
-    EXPECT_EQ(plain.fillColor(), white(0.06));
-    EXPECT_EQ(primary.fillColor(), Theme::Editor::accent());
-    EXPECT_EQ(danger.foregroundColor(), QColor::fromRgbF(1.0f, 0.45f, 0.45f));
-    EXPECT_EQ(primary.borderColor(), white(0.15));
-    EXPECT_EQ(danger.borderColor(), Theme::line());
-    for (VEButton* b : {&plain, &primary, &danger})
-        hover(b, true);
-    EXPECT_EQ(plain.fillColor(), white(0.12));
-    EXPECT_EQ(primary.fillColor(), Theme::withOpacity(Theme::Editor::accent(), 0.85));
-    EXPECT_EQ(danger.fillColor(), Theme::withOpacity(Theme::systemRed(), 0.2));
-    // A symbol widens the label, never the height.
-    VEButton bare("Xuất", std::nullopt, VEButton::Style::primary, "");
-    EXPECT_GT(primary.sizeHint().width(), bare.sizeHint().width() + 10);
-    EXPECT_EQ(primary.sizeHint().height(), 30);
-}
-
-TEST(VEButton, FullSpansTheColumnOtherwiseHugsItsLabel)
-{
-    QWidget column;
-    auto* layout = new QVBoxLayout(&column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* hugging = new VEButton("Lưu", std::nullopt, VEButton::Style::plain, "", false);
-    auto* full = new VEButton("Lưu", std::nullopt, VEButton::Style::plain, "", true);
-    layout->addWidget(hugging);
-    layout->addWidget(full);
-    column.resize(300, 100);
-    column.show();
-    layout->activate();
-    EXPECT_EQ(hugging->width(), hugging->sizeHint().width());
-    EXPECT_LT(hugging->width(), 100);
-    EXPECT_EQ(full->width(), 300);
-
-    QSignalSpy clicks(full, &QAbstractButton::clicked);
-    QTest::mouseClick(full, Qt::LeftButton, {}, QPoint(295, 2));
-    EXPECT_EQ(clicks.count(), 1);
-}
-
 TEST(VEChips, GridFollowsColumnsOrOneRow)
 {
     const QList<VEChips::Option> four = {{0, "A"}, {1, "B"}, {2, "C"}, {3, "D"}};
@@ -199,28 +154,6 @@ TEST(VEValueRow, ResetIconOnlyWithAResetAction)
     EXPECT_TRUE(row.labelPill().contains(QRectF(row.resetButton()->geometry())));
     QTest::mouseClick(row.resetButton(), Qt::LeftButton);
     EXPECT_EQ(resets, 1);
-}
-
-TEST(VESlider, DragReportsValuesInTheRangeAndTheModelDoesNot)
-{
-    VESlider slider("Âm lượng", "50%", 0.5, 0.0, 2.0);
-    QSignalSpy moves(&slider, &VESlider::valueChanged);
-    slider.slider()->setSliderDown(true);
-    slider.slider()->setValue(0);
-    slider.slider()->setValue(slider.slider()->maximum());
-    ASSERT_EQ(moves.count(), 2);
-    EXPECT_DOUBLE_EQ(moves.at(0).at(0).toDouble(), 0.0);
-    EXPECT_DOUBLE_EQ(moves.at(1).at(0).toDouble(), 2.0);
-
-    slider.setValue(1.0);
-    EXPECT_EQ(moves.count(), 2);
-    EXPECT_DOUBLE_EQ(slider.value(), 1.0);
-    EXPECT_EQ(slider.slider()->value(), slider.slider()->maximum() / 2);
-    // Out of range and not-a-number land on the ends, never outside them.
-    slider.setValue(9);
-    EXPECT_DOUBLE_EQ(slider.value(), 2.0);
-    slider.setValue(std::nan(""));
-    EXPECT_DOUBLE_EQ(slider.value(), 0.0);
 }
 
 TEST(VECard, HeaderOnlyWithATitleOrATrailingView)

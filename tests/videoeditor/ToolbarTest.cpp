@@ -1,6 +1,6 @@
 #include "ui/SymbolButton.h"
+#include "ui/TextButton.h"
 #include "video/VideoDocFixture.h"
-#include "videoeditor/VEButton.h"
 #include "videoeditor/VEToolbar.h"
 
 #include <QLabel>

@@ -5,11 +5,11 @@
 #include "meeting/library/Meeting.h"
 #include "meeting/recorder/MeetingClock.h"
 #include "meeting/recorder/MeetingRecorder.h"
-#include "meeting/ui/FilledButton.h"
 #include "meeting/ui/MeetingPanel.h"
 #include "meeting/ui/MeetingUI.h"
 #include "ui/LevelBars.h"
 #include "ui/PaintedButton.h"
+#include "ui/TextButton.h"
 #include "ui/Theme.h"
 
 #include <QEvent>
@@ -122,16 +122,16 @@ MeetingPill::MeetingPill(
     gap_->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(gap_);
 
-    FilledButton::Look look;
+    TextButton::Look look;
     look.fill = Theme::Meeting::red();
     look.radius = -1;
     look.font = Theme::font(11, QFont::Bold);
-    look.mark = FilledButton::Mark::square;
+    look.mark = TextButton::Mark::square;
     look.markSize = 9;
     look.spacing = 5;
-    look.sidePadding = 9;
+    look.padX = 9;
     look.height = int(std::ceil(QFontMetricsF(look.font).height() + 8));
-    stop_ = new FilledButton(L("Kết thúc"), look, this);
+    stop_ = new TextButton(L("Kết thúc"), look, this);
     // The tooltip names the hot key as it is when the tooltip opens.
     stop_->installEventFilter(this);
     stop_->setToolTip(L("Kết thúc và lưu biên bản (%@)", hotKeyText(shortcuts_)));

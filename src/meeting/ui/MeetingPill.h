@@ -3,7 +3,7 @@
 #include <QTimer>
 #include <QWidget>
 
-class FilledButton;
+class TextButton;
 class LevelBars;
 class MeetingRecorder;
 class MeetingUI;
@@ -29,7 +29,7 @@ public:
     void setNotchSize(const QSizeF& size);
 
     PaintedButton* statusButton() const { return status_; }
-    FilledButton* stopButton() const { return stop_; }
+    TextButton* stopButton() const { return stop_; }
     LevelBars* meter() const { return meter_; }
     QWidget* gap() const { return gap_; }
     QColor dotColor() const;
@@ -53,7 +53,7 @@ private:
     PaintedButton* status_;
     LevelBars* meter_;
     QWidget* gap_;
-    FilledButton* stop_;
+    TextButton* stop_;
     QString clock_;
     QTimer timer_;
 };

@@ -4,11 +4,11 @@
 #include "meeting/library/MeetingStore.h"
 #include "meeting/recorder/MeetingClock.h"
 #include "meeting/recorder/MeetingRecorder.h"
-#include "meeting/ui/FilledButton.h"
 #include "meeting/ui/MeetingListRow.h"
 #include "meeting/ui/MeetingPill.h"
 #include "meeting/ui/MeetingUI.h"
 #include "meeting/ui/SetupWidgets.h"
+#include "ui/TextButton.h"
 #include "ui/TextLayout.h"
 #include "ui/Theme.h"
 
@@ -206,29 +206,29 @@ QWidget* NotchMeetingTab::makeStartCard()
     column->addWidget(about);
     column->addStretch(1);
 
-    FilledButton::Look startLook;
+    TextButton::Look startLook;
     startLook.fill = Theme::Meeting::red();
     startLook.radius = 9;
     startLook.font = Theme::font(12.5, QFont::DemiBold);
-    startLook.mark = FilledButton::Mark::dot;
+    startLook.mark = TextButton::Mark::dot;
     startLook.markSize = 8;
     startLook.spacing = 8;
-    startLook.sidePadding = 14;
+    startLook.padX = 14;
     startLook.height = 32;
     startLook.trailingFont = Theme::font(11, QFont::Normal, true);
-    start_ = new FilledButton(L("Bắt đầu ghi"), startLook, card);
+    start_ = new TextButton(L("Bắt đầu ghi"), startLook, card);
     connect(start_, &QAbstractButton::clicked, this, [this] {
         s_.collapse();
         s_.window.startMeeting();
     });
 
-    FilledButton::Look settingsLook;
+    TextButton::Look settingsLook;
     settingsLook.fill = Theme::white(0.1);
     settingsLook.radius = 9;
     settingsLook.height = 32;
-    settingsLook.symbol = QStringLiteral("slider.horizontal.3");
     settingsLook.symbolSize = 12;
-    settings_ = new FilledButton(QString(), settingsLook, card);
+    settings_
+        = new TextButton(QString(), QStringLiteral("slider.horizontal.3"), settingsLook, card);
     settings_->setToolTip(L("Chọn nguồn âm thanh, ngôn ngữ…"));
     settings_->setAccessibleName(L("Chọn nguồn âm thanh, ngôn ngữ…"));
     connect(settings_, &QAbstractButton::clicked, this, [this] {
@@ -278,21 +278,21 @@ QWidget* NotchMeetingTab::makeLiveCard()
     column->addWidget(listening_);
     column->addStretch(1);
 
-    FilledButton::Look openLook;
+    TextButton::Look openLook;
     openLook.fill = Theme::white(0.1);
     openLook.radius = 8;
     openLook.font = Theme::font(12, QFont::Medium);
-    openLook.sidePadding = 12;
+    openLook.padX = 12;
     openLook.height = 28;
-    open_ = new FilledButton(L("Mở bảng ghi"), openLook, card);
+    open_ = new TextButton(L("Mở bảng ghi"), openLook, card);
     connect(open_, &QAbstractButton::clicked, this, [this] {
         s_.collapse();
         s_.window.show(MeetingUI::Mode::live());
     });
-    FilledButton::Look endLook = openLook;
+    TextButton::Look endLook = openLook;
     endLook.fill = Theme::Meeting::red();
     endLook.font = Theme::font(12, QFont::DemiBold);
-    end_ = new FilledButton(L("Kết thúc"), endLook, card);
+    end_ = new TextButton(L("Kết thúc"), endLook, card);
     // The notch stays open: the tab turns back to the start card once the meeting is saved.
     connect(end_, &QAbstractButton::clicked, this, [this] { s_.window.stopMeeting(); });
     auto* buttons = new QHBoxLayout;

@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-class FilledButton;
+class TextButton;
 class MeetingListRow;
 class MeetingRecorder;
 class MeetingStore;
@@ -64,10 +64,10 @@ public:
     QString wordsText() const;
     QString pendingWords() const;
     QLabel* listeningLabel() const { return listening_; }
-    FilledButton* openButton() const { return open_; }
-    FilledButton* endButton() const { return end_; }
-    FilledButton* startButton() const { return start_; }
-    FilledButton* settingsButton() const { return settings_; }
+    TextButton* openButton() const { return open_; }
+    TextButton* endButton() const { return end_; }
+    TextButton* startButton() const { return start_; }
+    TextButton* settingsButton() const { return settings_; }
     QLabel* emptyListLabel() const { return emptyList_; }
     QList<MeetingListRow*> rows() const { return rows_; }
     bool clockRunning() const { return timer_.isActive(); }
@@ -98,10 +98,10 @@ private:
     QLabel* speaker_;
     QWidget* text_;
     QLabel* listening_;
-    FilledButton* open_;
-    FilledButton* end_;
-    FilledButton* start_;
-    FilledButton* settings_;
+    TextButton* open_;
+    TextButton* end_;
+    TextButton* start_;
+    TextButton* settings_;
     QLabel* emptyList_;
     QScrollArea* scroll_;
     QVBoxLayout* list_;

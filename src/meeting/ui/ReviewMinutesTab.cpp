@@ -2,9 +2,8 @@
 
 #include "core/TextLookup.h"
 #include "meeting/ui/MeetingReviewView.h"
-#include "meeting/ui/PlainTextButton.h"
 #include "translate/BusySpinner.h"
-#include "ui/PaintedButton.h"
+#include "ui/TextButton.h"
 #include "ui/Theme.h"
 
 #include <QFontDatabase>
@@ -38,40 +37,20 @@ QLabel* selectableLabel(const QString& text, const QFont& font, QWidget* parent)
 
 // A text button on a rounded fill: the dark title on the light fill invites, the light
 // title on the faint fill offers the way round.
-class FilledButton : public PaintedButton
+// The minutes' filled buttons: 13-point semibold on a rounded fill, faded while unavailable.
+TextButton::Look filled(const QColor& fill, const QColor& ink, int height, qreal padding)
 {
-public:
-    FilledButton(
-        const QString& title, QColor fill, QColor ink, int height, int padding, QWidget* parent)
-        : PaintedButton(parent)
-        , fill_(fill)
-        , ink_(ink)
-        , padding_(padding)
-    {
-        setText(title);
-        setFixedHeight(height);
-        setFont(Theme::font(13, QFont::DemiBold));
-    }
-    QSize sizeHint() const override
-    {
-        return {QFontMetrics(font()).horizontalAdvance(text()) + 2 * padding_ + 1, height()};
-    }
-
-protected:
-    void paintButton(QPainter& painter) override
-    {
-        painter.setOpacity(isEnabled() ? 1.0 : 0.4);
-        fillRounded(painter, 9, fill_);
-        painter.setPen(ink_);
-        painter.setFont(font());
-        painter.drawText(rect(), Qt::AlignCenter, text());
-    }
-
-private:
-    QColor fill_;
-    QColor ink_;
-    int padding_;
-};
+    TextButton::Look look;
+    look.font = Theme::font(13, QFont::DemiBold);
+    look.ink = ink;
+    look.fill = fill;
+    look.radius = 9;
+    look.height = height;
+    look.padX = padding;
+    look.disabledOpacity = 0.4;
+    look.widthPolicy = QSizePolicy::Minimum;
+    return look;
+}
 
 // The marker before an entry: an empty check box for an action item, a dot otherwise.
 class ItemMarker : public QWidget
@@ -202,11 +181,12 @@ void ReviewMinutesTab::buildSummary(QVBoxLayout* column, const MeetingSummary& s
     auto* footer = new QHBoxLayout;
     footer->setSpacing(14);
     const QFont font = Theme::font(12, QFont::Medium);
-    rewrite_ = new PlainTextButton(L("Viết lại"), font, Theme::textDim(), content_);
+    rewrite_
+        = new TextButton(L("Viết lại"), TextButton::plainText(font, Theme::textDim()), content_);
     rewrite_->setEnabled(!run_);
     connect(rewrite_, &QAbstractButton::clicked, this, &ReviewMinutesTab::summarize);
     footer->addWidget(rewrite_);
-    copy_ = new PlainTextButton(L("Sao chép"), font, Theme::textDim(), content_);
+    copy_ = new TextButton(L("Sao chép"), TextButton::plainText(font, Theme::textDim()), content_);
     connect(copy_, &QAbstractButton::clicked, &review_, &MeetingReviewView::copyMinutes);
     footer->addWidget(copy_);
     footer->addStretch(1);
@@ -252,7 +232,8 @@ void ReviewMinutesTab::buildPlaceholder(QVBoxLayout* column)
     const auto& meeting = review_.meeting();
     if (now.usable()) {
         block->addSpacing(6);
-        create_ = new FilledButton(L("Tạo tóm tắt"), Theme::text(), Qt::black, 34, 16, content_);
+        create_
+            = new TextButton(L("Tạo tóm tắt"), filled(Theme::text(), Qt::black, 34, 16), content_);
         create_->setEnabled(!run_ && meeting && !meeting->turns.isEmpty());
         connect(create_, &QAbstractButton::clicked, this, &ReviewMinutesTab::summarize);
         block->addWidget(create_, 0, Qt::AlignLeft);
@@ -274,8 +255,8 @@ void ReviewMinutesTab::buildPlaceholder(QVBoxLayout* column)
                                                "meeting.llmModel=…"),
                     fixed, content_));
         }
-        copyPrompt_ = new FilledButton(
-            L("Sao chép yêu cầu tóm tắt"), Theme::white(0.1), Theme::text(), 32, 14, content_);
+        copyPrompt_ = new TextButton(L("Sao chép yêu cầu tóm tắt"),
+            filled(Theme::white(0.1), Theme::text(), 32, 14), content_);
         connect(copyPrompt_, &QAbstractButton::clicked, this, &ReviewMinutesTab::copySummaryPrompt);
         block->addWidget(copyPrompt_, 0, Qt::AlignLeft);
     }

@@ -3,10 +3,10 @@
 #include "core/TextLookup.h"
 #include "meeting/library/MeetingPrefs.h"
 #include "meeting/library/SpeechLanguages.h"
-#include "meeting/ui/PlainTextButton.h"
 #include "meeting/ui/SetupWidgets.h"
 #include "ui/Switch.h"
 #include "ui/Symbols.h"
+#include "ui/TextButton.h"
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
@@ -172,8 +172,8 @@ QWidget* SetupSourcesCard::buildRow(Person person)
     r.noteText
         = SetupWidgets::plainLabel(QString(), Theme::font(12), Theme::Meeting::amber(), r.noteLine);
     r.noteText->setWordWrap(true);
-    r.noteButton = new PlainTextButton(
-        L("Mở Cài đặt"), Theme::font(12, QFont::DemiBold), Theme::text(), r.noteLine);
+    r.noteButton = new TextButton(L("Mở Cài đặt"),
+        TextButton::plainText(Theme::font(12, QFont::DemiBold), Theme::text()), r.noteLine);
     connect(r.noteButton, &QAbstractButton::clicked, this, &SetupSourcesCard::openSettings);
     note->addWidget(r.noteText, 1);
     note->addWidget(r.noteButton);

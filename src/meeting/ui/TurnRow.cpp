@@ -1,12 +1,12 @@
 #include "meeting/ui/TurnRow.h"
 
 #include "core/TextLookup.h"
-#include "meeting/ui/PlainTextButton.h"
 #include "ui/HoverCursor.h"
 #include "ui/PaintedButton.h"
 #include "ui/PopupMenu.h"
 #include "ui/SymbolButton.h"
 #include "ui/Symbols.h"
+#include "ui/TextButton.h"
 #include "ui/TextLayout.h"
 #include "ui/Theme.h"
 
@@ -152,7 +152,8 @@ TurnRow::TurnRow(const TurnActions& actions, QWidget* parent)
     speaker->setToolTip(L("Bấm để chọn ai đang nói"));
     speakerButton_ = speaker;
 
-    auto* time = new PlainTextButton(QString(), timeFont(), Theme::textFaint(), this);
+    auto* time
+        = new TextButton(QString(), TextButton::plainText(timeFont(), Theme::textFaint()), this);
     connect(time, &QAbstractButton::clicked, this, [this] {
         if (actions_.onSeek)
             actions_.onSeek(turn_.start);
@@ -394,9 +395,9 @@ void TurnRow::updateHeader()
     // The name keeps its speaker's colour whatever palette the window hands down.
     speakerName_->setStyleSheet(QStringLiteral("color: %1").arg(Theme::cssColor(speakerColor())));
     speakerButton_->updateGeometry();
-    auto* time = static_cast<PlainTextButton*>(timeButton_);
+    auto* time = static_cast<TextButton*>(timeButton_);
     time->setText(formatDuration(turn_.start));
-    time->setColor(row_.playing ? Theme::text() : Theme::textFaint());
+    time->setInk(row_.playing ? Theme::text() : Theme::textFaint());
     time->setEnabled(bool(actions_.onSeek));
     time->setToolTip(actions_.onSeek ? L("Nghe lại từ đây") : QString());
 }
@@ -489,12 +490,12 @@ void TurnRow::openEditor()
         auto* buttons = new QHBoxLayout;
         buttons->setSpacing(12);
         buttons->addStretch();
-        auto* cancel = new PlainTextButton(
-            L("Huỷ"), Theme::font(12, QFont::DemiBold), Theme::textDim(), editBox_);
+        auto* cancel = new TextButton(L("Huỷ"),
+            TextButton::plainText(Theme::font(12, QFont::DemiBold), Theme::textDim()), editBox_);
         cancel->setObjectName(QStringLiteral("cancel"));
         connect(cancel, &QAbstractButton::clicked, this, [this] { cancelEdit(); });
-        auto* save = new PlainTextButton(
-            L("Lưu"), Theme::font(12, QFont::DemiBold), Theme::text(), editBox_);
+        auto* save = new TextButton(L("Lưu"),
+            TextButton::plainText(Theme::font(12, QFont::DemiBold), Theme::text()), editBox_);
         save->setObjectName(QStringLiteral("save"));
         connect(save, &QAbstractButton::clicked, this, [this] { commitEdit(); });
         buttons->addWidget(cancel);

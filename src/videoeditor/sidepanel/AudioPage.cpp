@@ -1,15 +1,15 @@
 #include "videoeditor/sidepanel/AudioPage.h"
 
 #include "core/TextLookup.h"
+#include "ui/Slider.h"
 #include "ui/SymbolButton.h"
 #include "ui/Symbols.h"
+#include "ui/TextButton.h"
 #include "ui/Theme.h"
 #include "video/TimeTexts.h"
 #include "video/VideoDoc.h"
-#include "videoeditor/VEButton.h"
 #include "videoeditor/VECard.h"
 #include "videoeditor/VEHint.h"
-#include "videoeditor/VESlider.h"
 #include "videoeditor/sidepanel/PageBuilders.h"
 #include "videoeditor/sidepanel/PanelValues.h"
 
@@ -223,8 +223,8 @@ QWidget* VEAudioPanel::soundCard(QWidget* parent)
     connect(soundSwitch_, &QAbstractButton::toggled, this, [this](bool on) { doc_.setMuted(!on); });
     soundWave_ = new MiniWave(Theme::Editor::green(), 34, content);
     content->layout()->addWidget(soundWave_);
-    volume_ = new VESlider(L("Âm lượng"), QString(), doc_.volume(), 0, 1, content);
-    connect(volume_, &VESlider::valueChanged, this, [this](double v) { doc_.setVolume(v); });
+    volume_ = new Slider(L("Âm lượng"), QString(), doc_.volume(), 0, 1, Slider::editor(), content);
+    connect(volume_, &Slider::valueChanged, this, [this](double v) { doc_.setVolume(v); });
     content->layout()->addWidget(volume_);
     return new VECard(L("Tiếng của video"), content, soundSwitch_, parent);
 }
@@ -270,17 +270,20 @@ QWidget* VEAudioPanel::musicCard(QWidget* parent)
 
     musicWave_ = new MiniWave(Theme::withOpacity(Theme::Editor::pink(), 0.85), 30, content);
     content->layout()->addWidget(musicWave_);
-    musicVolume_ = new VESlider(L("Âm lượng nhạc"), QString(), doc_.musicVolume(), 0, 1, content);
+    musicVolume_ = new Slider(
+        L("Âm lượng nhạc"), QString(), doc_.musicVolume(), 0, 1, Slider::editor(), content);
     connect(
-        musicVolume_, &VESlider::valueChanged, this, [this](double v) { doc_.setMusicVolume(v); });
-    fadeIn_ = new VESlider(L("Fade in"), QString(), doc_.fadeIn(), 0, kFadeMax, content);
-    connect(fadeIn_, &VESlider::valueChanged, this,
+        musicVolume_, &Slider::valueChanged, this, [this](double v) { doc_.setMusicVolume(v); });
+    fadeIn_ = new Slider(
+        L("Fade in"), QString(), doc_.fadeIn(), 0, kFadeMax, Slider::editor(), content);
+    connect(fadeIn_, &Slider::valueChanged, this,
         [this](double v) { doc_.setFades(v, doc_.fadeOut()); });
-    fadeOut_ = new VESlider(L("Fade out"), QString(), doc_.fadeOut(), 0, kFadeMax, content);
-    connect(fadeOut_, &VESlider::valueChanged, this,
+    fadeOut_ = new Slider(
+        L("Fade out"), QString(), doc_.fadeOut(), 0, kFadeMax, Slider::editor(), content);
+    connect(fadeOut_, &Slider::valueChanged, this,
         [this](double v) { doc_.setFades(doc_.fadeIn(), v); });
-    change_ = new VEButton(L("Đổi nhạc…"), QStringLiteral("arrow.triangle.2.circlepath"),
-        VEButton::Style::plain, QString(), true, content);
+    change_ = new TextButton(L("Đổi nhạc…"), QStringLiteral("arrow.triangle.2.circlepath"),
+        TextButton::editor(TextButton::Role::plain, true), content);
     connect(change_, &QAbstractButton::clicked, this, [this] {
         if (pickMusic_)
             pickMusic_();

@@ -14,12 +14,12 @@ class QLabel;
 class Switch;
 
 class SymbolButton;
+class Slider;
+class TextButton;
 
 namespace vx
 {
 
-class VEButton;
-class VESlider;
 class VideoDoc;
 
 // A small waveform on a dark plate: bars 2 wide every 3, one path filled once.
@@ -85,17 +85,17 @@ public:
     // Absent without sound.
     Switch* soundSwitch() const { return soundSwitch_; }
     MiniWave* soundWave() const { return soundWave_; }
-    VESlider* volumeSlider() const { return volume_; }
+    Slider* volumeSlider() const { return volume_; }
     // Present while no music is set.
     MusicDropZone* dropZone() const { return dropZone_; }
     // Present while music is set.
     SymbolButton* removeButton() const { return remove_; }
     QString musicName() const;
     QString musicLength() const;
-    VESlider* musicVolumeSlider() const { return musicVolume_; }
-    VESlider* fadeInSlider() const { return fadeIn_; }
-    VESlider* fadeOutSlider() const { return fadeOut_; }
-    VEButton* changeButton() const { return change_; }
+    Slider* musicVolumeSlider() const { return musicVolume_; }
+    Slider* fadeInSlider() const { return fadeIn_; }
+    Slider* fadeOutSlider() const { return fadeOut_; }
+    TextButton* changeButton() const { return change_; }
 
     static constexpr double kFadeMax = 5;
 
@@ -111,16 +111,16 @@ private:
     std::optional<std::pair<bool, bool>> shownShape_;
     Switch* soundSwitch_ = nullptr;
     MiniWave* soundWave_ = nullptr;
-    VESlider* volume_ = nullptr;
+    Slider* volume_ = nullptr;
     MusicDropZone* dropZone_ = nullptr;
     SymbolButton* remove_ = nullptr;
     QLabel* musicName_ = nullptr;
     QLabel* musicLength_ = nullptr;
     MiniWave* musicWave_ = nullptr;
-    VESlider* musicVolume_ = nullptr;
-    VESlider* fadeIn_ = nullptr;
-    VESlider* fadeOut_ = nullptr;
-    VEButton* change_ = nullptr;
+    Slider* musicVolume_ = nullptr;
+    Slider* fadeIn_ = nullptr;
+    Slider* fadeOut_ = nullptr;
+    TextButton* change_ = nullptr;
 };
 
 } // namespace vx

@@ -3,12 +3,12 @@
 #include "core/TextLookup.h"
 #include "media/BackdropPreset.h"
 #include "ui/PaintedButton.h"
+#include "ui/Slider.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "video/VideoDoc.h"
 #include "videoeditor/VECard.h"
 #include "videoeditor/VEHint.h"
-#include "videoeditor/VESlider.h"
 #include "videoeditor/sidepanel/PageBuilders.h"
 #include "videoeditor/sidepanel/PanelValues.h"
 
@@ -111,12 +111,12 @@ VEBackdropPanel::VEBackdropPanel(VideoDoc& doc, QWidget* parent)
 
     QWidget* frame = PageBuilders::cardContent();
     auto* frameColumn = static_cast<QVBoxLayout*>(frame->layout());
-    padding_ = new VESlider(L("Lề"), QString(), 0, kPaddingMin, kPaddingMax, frame);
-    connect(padding_, &VESlider::valueChanged, this,
+    padding_ = new Slider(L("Lề"), QString(), 0, kPaddingMin, kPaddingMax, Slider::editor(), frame);
+    connect(padding_, &Slider::valueChanged, this,
         [this](double v) { write([v](Backdrop& b) { b.padding = v; }); });
     frameColumn->addWidget(padding_);
-    radius_ = new VESlider(L("Bo góc"), QString(), 0, 0, kRadiusMax, frame);
-    connect(radius_, &VESlider::valueChanged, this,
+    radius_ = new Slider(L("Bo góc"), QString(), 0, 0, kRadiusMax, Slider::editor(), frame);
+    connect(radius_, &Slider::valueChanged, this,
         [this](double v) { write([v](Backdrop& b) { b.radius = v; }); });
     frameColumn->addWidget(radius_);
     auto* shadowRow = new QHBoxLayout;

@@ -8,11 +8,11 @@
 
 class QAbstractButton;
 class Switch;
+class Slider;
 
 namespace vx
 {
 
-class VESlider;
 class VideoDoc;
 
 // The background page: the backdrop on or off, its preset, margin, corner radius and
@@ -38,8 +38,8 @@ public:
     const std::vector<QAbstractButton*>& swatches() const { return swatches_; }
     // The swatch is drawn with the thick accent ring of the chosen preset.
     bool swatchChosen(int index) const;
-    VESlider* paddingSlider() const { return padding_; }
-    VESlider* radiusSlider() const { return radius_; }
+    Slider* paddingSlider() const { return padding_; }
+    Slider* radiusSlider() const { return radius_; }
     Switch* shadowSwitch() const { return shadow_; }
 
 private:
@@ -50,8 +50,8 @@ private:
     Switch* enabled_ = nullptr;
     QWidget* settings_ = nullptr;
     std::vector<QAbstractButton*> swatches_;
-    VESlider* padding_ = nullptr;
-    VESlider* radius_ = nullptr;
+    Slider* padding_ = nullptr;
+    Slider* radius_ = nullptr;
     Switch* shadow_ = nullptr;
 };
 

@@ -2,11 +2,11 @@
 
 #include "core/KeyGlyphs.h"
 #include "core/TextLookup.h"
+#include "ui/TextButton.h"
 #include "ui/Theme.h"
 #include "video/ExportChoices.h"
 #include "video/TimeTexts.h"
 #include "video/VideoDoc.h"
-#include "videoeditor/VEButton.h"
 #include "videoeditor/VECard.h"
 #include "videoeditor/VEChips.h"
 #include "videoeditor/VEHint.h"
@@ -113,13 +113,17 @@ VEExportPanel::VEExportPanel(VideoDoc& doc, SidePanelActions actions, QWidget* p
         details->layout()->addWidget(row);
     page->addWidget(new VECard(L("Thông tin"), details, nullptr, this));
 
-    save_ = new VEButton(L("Lưu bản mới"), QStringLiteral("square.and.arrow.down"),
-        VEButton::Style::primary, keyGlyphsToNames(L("⌘S · giữ video gốc")), true, this);
-    saveAs_ = new VEButton(L("Lưu thành…"), QStringLiteral("folder.badge.plus"),
-        VEButton::Style::plain, keyGlyphsToNames(QStringLiteral("⇧⌘S")), true, this);
-    copy_ = new VEButton(L("Sao chép tệp"), QStringLiteral("doc.on.doc"), VEButton::Style::plain,
-        keyGlyphsToNames(QStringLiteral("⌘C")), true, this);
-    const std::pair<VEButton*, std::function<void()>*> wiring[]
+    using Role = TextButton::Role;
+    save_ = new TextButton(L("Lưu bản mới"), QStringLiteral("square.and.arrow.down"),
+        TextButton::editor(Role::primary, true), this);
+    save_->setToolTip(keyGlyphsToNames(L("⌘S · giữ video gốc")));
+    saveAs_ = new TextButton(L("Lưu thành…"), QStringLiteral("folder.badge.plus"),
+        TextButton::editor(Role::plain, true), this);
+    saveAs_->setToolTip(keyGlyphsToNames(QStringLiteral("⇧⌘S")));
+    copy_ = new TextButton(L("Sao chép tệp"), QStringLiteral("doc.on.doc"),
+        TextButton::editor(Role::plain, true), this);
+    copy_->setToolTip(keyGlyphsToNames(QStringLiteral("⌘C")));
+    const std::pair<TextButton*, std::function<void()>*> wiring[]
         = {{save_, &actions_.save}, {saveAs_, &actions_.saveAs}, {copy_, &actions_.copyFile}};
     buttons_ = new QWidget(this);
     auto* buttons = new QVBoxLayout(buttons_);

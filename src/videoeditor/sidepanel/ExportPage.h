@@ -4,10 +4,11 @@
 
 #include <QWidget>
 
+class TextButton;
+
 namespace vx
 {
 
-class VEButton;
 class VEChips;
 class VEHint;
 class VEValueRow;
@@ -32,9 +33,9 @@ public:
     VEValueRow* originalRow() const { return original_; }
     VEValueRow* editedRow() const { return edited_; }
     VEValueRow* effectsRow() const { return effects_; }
-    VEButton* saveButton() const { return save_; }
-    VEButton* saveAsButton() const { return saveAs_; }
-    VEButton* copyButton() const { return copy_; }
+    TextButton* saveButton() const { return save_; }
+    TextButton* saveAsButton() const { return saveAs_; }
+    TextButton* copyButton() const { return copy_; }
     // The saving buttons leave the page for a place that never scrolls away; the page
     // keeps working them.
     QWidget* takeButtons();
@@ -52,9 +53,9 @@ private:
     VEValueRow* original_ = nullptr;
     VEValueRow* edited_ = nullptr;
     VEValueRow* effects_ = nullptr;
-    VEButton* save_ = nullptr;
-    VEButton* saveAs_ = nullptr;
-    VEButton* copy_ = nullptr;
+    TextButton* save_ = nullptr;
+    TextButton* saveAs_ = nullptr;
+    TextButton* copy_ = nullptr;
     QWidget* buttons_ = nullptr;
 };
 

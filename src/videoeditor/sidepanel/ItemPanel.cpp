@@ -4,11 +4,11 @@
 #include "core/TextLookup.h"
 #include "ui/PaintedButton.h"
 #include "ui/Symbols.h"
+#include "ui/TextButton.h"
 #include "ui/Theme.h"
 #include "video/TimeTexts.h"
 #include "video/VideoDoc.h"
 #include "videoeditor/SegmentLook.h"
-#include "videoeditor/VEButton.h"
 #include "videoeditor/VECard.h"
 #include "videoeditor/VEHint.h"
 #include "videoeditor/sidepanel/PageBuilders.h"
@@ -350,11 +350,13 @@ void VEItemPanel::buildEditor(QWidget* face, const Segment& segment)
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    preview_ = new VEButton(L("Xem thử"), QStringLiteral("play.fill"), VEButton::Style::plain,
-        L("Phát đoạn này để xem hiệu ứng"), true, face);
+    preview_ = new TextButton(L("Xem thử"), QStringLiteral("play.fill"),
+        TextButton::editor(TextButton::Role::plain, true), face);
+    preview_->setToolTip(L("Phát đoạn này để xem hiệu ứng"));
     connect(preview_, &QAbstractButton::clicked, this, &VEItemPanel::playSelected);
-    delete_ = new VEButton(L("Xoá"), QStringLiteral("trash"), VEButton::Style::danger,
-        keyGlyphsToNames(L("Xoá đoạn này (⌫)")), true, face);
+    delete_ = new TextButton(L("Xoá"), QStringLiteral("trash"),
+        TextButton::editor(TextButton::Role::danger, true), face);
+    delete_->setToolTip(keyGlyphsToNames(L("Xoá đoạn này (⌫)")));
     connect(delete_, &QAbstractButton::clicked, this, [this] { doc_.deleteSelected(); });
     buttons->addWidget(preview_, 1);
     buttons->addWidget(delete_, 1);

@@ -9,13 +9,14 @@
 
 class QAbstractButton;
 class QLabel;
+class TextButton;
 
 namespace vx
 {
 
 class PanelHeader;
 class SegmentEditor;
-class VEButton;
+
 class VECard;
 class VideoDoc;
 
@@ -42,8 +43,8 @@ public:
     SegmentEditor* editor() const { return editor_; }
     QString startText() const;
     QString endText() const;
-    VEButton* previewButton() const { return preview_; }
-    VEButton* deleteButton() const { return delete_; }
+    TextButton* previewButton() const { return preview_; }
+    TextButton* deleteButton() const { return delete_; }
 
     // Plays from a little before the selected segment, without the selection so that
     // the effect shows; a second press while playing pauses.
@@ -64,8 +65,8 @@ private:
     SegmentEditor* editor_ = nullptr;
     QLabel* startBox_ = nullptr;
     QLabel* endBox_ = nullptr;
-    VEButton* preview_ = nullptr;
-    VEButton* delete_ = nullptr;
+    TextButton* preview_ = nullptr;
+    TextButton* delete_ = nullptr;
     // What the face was built from: the selection, or the list and the click count.
     std::optional<QUuid> shownSelection_;
     std::optional<std::vector<Segment>> shownList_;

@@ -1,22 +1,21 @@
 #include "videoeditor/sidepanel/SegmentEditor.h"
 
 #include "core/TextLookup.h"
+#include "ui/Slider.h"
+#include "ui/TextButton.h"
 #include "ui/Theme.h"
 #include "video/TimeTexts.h"
 #include "video/VideoDoc.h"
 #include "videoeditor/VEBadge.h"
-#include "videoeditor/VEButton.h"
 #include "videoeditor/VECard.h"
 #include "videoeditor/VEChips.h"
 #include "videoeditor/VEHint.h"
-#include "videoeditor/VESlider.h"
 #include "videoeditor/VEValueRow.h"
 #include "videoeditor/sidepanel/PageBuilders.h"
 #include "videoeditor/sidepanel/PanelValues.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QSlider>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -102,10 +101,10 @@ void SegmentEditor::buildZoom()
     valueRow_ = new VEValueRow(
         L("Zoom"), QString(), [this] { doc_.setZoomScale(2); }, level);
     level->layout()->addWidget(valueRow_);
-    scaleSlider_ = new QSlider(Qt::Horizontal, level);
-    scaleSlider_->setRange(int(kScaleMin * kScaleSteps), int(kScaleMax * kScaleSteps));
-    connect(scaleSlider_, &QSlider::valueChanged, this,
-        [this](int steps) { doc_.setZoomScale(steps / kScaleSteps); });
+    scaleSlider_ = new Slider(kScaleMin, kScaleMin, kScaleMax, Slider::editor(), level,
+        int(std::lround((kScaleMax - kScaleMin) * kScaleSteps)));
+    connect(scaleSlider_, &Slider::valueChanged, this,
+        [this](double scale) { doc_.setZoomScale(scale); });
     level->layout()->addWidget(scaleSlider_);
     choices_ = new VEChips(zoomPresets(), QVariant(), std::nullopt, level);
     connect(choices_, &VEChips::selected, this,
@@ -116,8 +115,8 @@ void SegmentEditor::buildZoom()
     place->layout()->addWidget(new VEHint(
         L("Bấm hoặc kéo trên video để chọn chỗ phóng to. Khung tím là phần sẽ lấp đầy màn hình."),
         place));
-    centerButton_ = new VEButton(
-        L("Căn giữa"), QStringLiteral("scope"), VEButton::Style::plain, QString(), true, place);
+    centerButton_ = new TextButton(L("Căn giữa"), QStringLiteral("scope"),
+        TextButton::editor(TextButton::Role::plain, true), place);
     connect(centerButton_, &QAbstractButton::clicked, this,
         [this] { doc_.setZoomCenter(QPointF(0.5, 0.5)); });
     place->layout()->addWidget(centerButton_);
@@ -184,9 +183,9 @@ void SegmentEditor::buildTitle()
     connect(positions_, &VEChips::selected, this,
         [this](const QVariant& v) { doc_.setTitlePos(v.toInt()); });
     style->layout()->addWidget(positions_);
-    sizeSlider_ = new VESlider(L("Cỡ chữ"), QString(), 1.0, 0.6, 2.0, style);
-    connect(sizeSlider_, &VESlider::valueChanged, this,
-        [this](double size) { doc_.setTitleSize(size); });
+    sizeSlider_ = new Slider(L("Cỡ chữ"), QString(), 1.0, 0.6, 2.0, Slider::editor(), style);
+    connect(
+        sizeSlider_, &Slider::valueChanged, this, [this](double size) { doc_.setTitleSize(size); });
     style->layout()->addWidget(sizeSlider_);
 }
 
@@ -205,8 +204,7 @@ void SegmentEditor::follow(const Segment& segment)
     switch (kind_) {
     case SegmentKind::zoom: {
         valueRow_->setValue(PanelValues::zoom(segment.scale));
-        const QSignalBlocker quiet(scaleSlider_);
-        scaleSlider_->setValue(int(std::lround(segment.scale * kScaleSteps)));
+        scaleSlider_->setValue(segment.scale);
         choices_->setSelection(PanelValues::zoomPresetFor(segment.scale));
         break;
     }

@@ -6,15 +6,15 @@
 #include <vector>
 
 class QPlainTextEdit;
-class QSlider;
+class Slider;
+class TextButton;
 
 namespace vx
 {
 
-class VEButton;
 class VECard;
 class VEChips;
-class VESlider;
+
 class VEValueRow;
 class VideoDoc;
 
@@ -39,10 +39,10 @@ public:
     VEChips* choices() const { return choices_; }
     // Where a title sits.
     VEChips* positions() const { return positions_; }
-    QSlider* scaleSlider() const { return scaleSlider_; }
-    VESlider* sizeSlider() const { return sizeSlider_; }
+    Slider* scaleSlider() const { return scaleSlider_; }
+    Slider* sizeSlider() const { return sizeSlider_; }
     QPlainTextEdit* textField() const { return textField_; }
-    VEButton* centerButton() const { return centerButton_; }
+    TextButton* centerButton() const { return centerButton_; }
 
     // The slider's ends for the zoom factor.
     static constexpr double kScaleMin = 1.2;
@@ -63,10 +63,10 @@ private:
     VEValueRow* valueRow_ = nullptr;
     VEChips* choices_ = nullptr;
     VEChips* positions_ = nullptr;
-    QSlider* scaleSlider_ = nullptr;
-    VESlider* sizeSlider_ = nullptr;
+    Slider* scaleSlider_ = nullptr;
+    Slider* sizeSlider_ = nullptr;
     QPlainTextEdit* textField_ = nullptr;
-    VEButton* centerButton_ = nullptr;
+    TextButton* centerButton_ = nullptr;
 };
 
 } // namespace vx

@@ -1,10 +1,10 @@
 #include "videoeditor/sidepanel/SpeedPage.h"
 
 #include "core/TextLookup.h"
+#include "ui/TextButton.h"
 #include "ui/Theme.h"
 #include "video/TimeTexts.h"
 #include "video/VideoDoc.h"
-#include "videoeditor/VEButton.h"
 #include "videoeditor/VECard.h"
 #include "videoeditor/VEChips.h"
 #include "videoeditor/VEHint.h"
@@ -48,8 +48,8 @@ VESpeedPanel::VESpeedPanel(VideoDoc& doc, QWidget* parent)
     segments->layout()->addWidget(new VEHint(L("Tăng tốc phần chờ, làm chậm phần quan trọng: "
                                                "nhấn S hoặc bấm vào làn Tốc độ trên timeline."),
         segments));
-    add_ = new VEButton(L("Thêm đoạn tốc độ"), QStringLiteral("plus"), VEButton::Style::plain,
-        QString(), true, segments);
+    add_ = new TextButton(L("Thêm đoạn tốc độ"), QStringLiteral("plus"),
+        TextButton::editor(TextButton::Role::plain, true), segments);
     connect(add_, &QAbstractButton::clicked, this,
         [this] { doc_.addSegment(SegmentKind::speed, doc_.current()); });
     segments->layout()->addWidget(add_);

@@ -2,11 +2,13 @@
 
 #include <QWidget>
 
+class TextButton;
+
 namespace vx
 {
 
 class PanelHeader;
-class VEButton;
+
 class VEChips;
 class VEValueRow;
 class VideoDoc;
@@ -24,7 +26,7 @@ public:
     VEChips* rates() const { return rates_; }
     VEValueRow* originalRow() const { return original_; }
     VEValueRow* editedRow() const { return edited_; }
-    VEButton* addButton() const { return add_; }
+    TextButton* addButton() const { return add_; }
 
 private:
     void follow();
@@ -34,7 +36,7 @@ private:
     VEChips* rates_ = nullptr;
     VEValueRow* original_ = nullptr;
     VEValueRow* edited_ = nullptr;
-    VEButton* add_ = nullptr;
+    TextButton* add_ = nullptr;
 };
 
 } // namespace vx

@@ -5,7 +5,6 @@
 #include "meeting/library/MeetingStore.h"
 #include "meeting/recorder/MeetingClock.h"
 #include "meeting/recorder/MeetingRecorder.h"
-#include "meeting/ui/FilledButton.h"
 #include "meeting/ui/MeetingControl.h"
 #include "meeting/ui/MeetingListRow.h"
 #include "meeting/ui/MeetingPanel.h"
@@ -15,6 +14,7 @@
 #include "support/TestSupport.h"
 #include "support/fake/FakePanelWindowHints.h"
 #include "ui/LevelBars.h"
+#include "ui/TextButton.h"
 #include "ui/Theme.h"
 
 #include <QApplication>

@@ -3,8 +3,8 @@
 
 #include "SidePanelFixture.h"
 #include "core/TextLookup.h"
-#include "videoeditor/VEButton.h"
-#include "videoeditor/VESlider.h"
+#include "ui/Slider.h"
+#include "ui/TextButton.h"
 #include "videoeditor/VEValueRow.h"
 #include "videoeditor/sidepanel/ItemPanel.h"
 
@@ -40,7 +40,7 @@ TEST_F(SegmentEditors, ZoomLevelPresetsResetSliderAndCentre)
     EXPECT_EQ(editor()->valueRow()->value(), QStringLiteral("2.0×"));
 
     // The slider's ends are the zoom's limits, whatever the keyboard asks.
-    QSlider* slider = editor()->scaleSlider();
+    QSlider* slider = editor()->scaleSlider()->slider();
     slider->triggerAction(QAbstractSlider::SliderToMinimum);
     EXPECT_DOUBLE_EQ(stored().scale, 1.2);
     slider->triggerAction(QAbstractSlider::SliderToMaximum);
@@ -49,7 +49,7 @@ TEST_F(SegmentEditors, ZoomLevelPresetsResetSliderAndCentre)
 
     pick(editor()->choices(), 0);
     EXPECT_DOUBLE_EQ(stored().scale, 1.5);
-    EXPECT_EQ(slider->value(), 1500);
+    EXPECT_DOUBLE_EQ(editor()->scaleSlider()->value(), 1.5);
 
     doc->setZoomCenter(QPointF(0.3, 0.7));
     click(editor()->centerButton());
@@ -122,7 +122,7 @@ TEST_F(SegmentEditors, TitleTextStylePlaceAndSize)
     pick(editor()->positions(), 0);
     EXPECT_EQ(stored().titlePos, 0);
 
-    VESlider* size = editor()->sizeSlider();
+    Slider* size = editor()->sizeSlider();
     doc->setTitleSize(2.0);
     EXPECT_EQ(size->valueText(), "200%");
     doc->setTitleSize(0.6);

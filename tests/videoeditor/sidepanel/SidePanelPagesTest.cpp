@@ -2,12 +2,12 @@
 #include "SidePanelFixture.h"
 #include "core/TextLookup.h"
 #include "media/BackdropPreset.h"
+#include "ui/Slider.h"
 #include "ui/SymbolButton.h"
+#include "ui/TextButton.h"
 #include "video/TimeTexts.h"
 #include "video/VideoExport.h"
-#include "videoeditor/VEButton.h"
 #include "videoeditor/VEHint.h"
-#include "videoeditor/VESlider.h"
 #include "videoeditor/VEValueRow.h"
 #include "videoeditor/sidepanel/AudioPage.h"
 #include "videoeditor/sidepanel/BackdropPage.h"
@@ -381,7 +381,7 @@ TEST_F(Pages, ExportChoicesDetailsAndSaving)
     EXPECT_EQ(panel.effectsRow()->value(), "1");
     EXPECT_EQ(panel.editedRow()->value(), "0:08.0");
 
-    for (VEButton* button : {panel.saveButton(), panel.saveAsButton(), panel.copyButton()})
+    for (TextButton* button : {panel.saveButton(), panel.saveAsButton(), panel.copyButton()})
         click(button);
     EXPECT_EQ(calls, (std::vector<QString>{"save", "saveAs", "copy"}));
 }

@@ -1,4 +1,4 @@
-#include "videoeditor/VESlider.h"
+#include "ui/Slider.h"
 
 #include "ui/Theme.h"
 
@@ -9,67 +9,88 @@
 #include <algorithm>
 #include <cmath>
 
-namespace vx
-{
-
 namespace
 {
 constexpr qreal kHeaderHeight = 16;
 constexpr int kSpacing = 4;
-// QSlider counts in integers: this many steps make the movement look continuous.
-constexpr int kSteps = 10000;
 } // namespace
 
-VESlider::VESlider(const QString& label, const QString& valueText, double value, double minimum,
-    double maximum, QWidget* parent)
+Slider::Look Slider::editor()
+{
+    return {Theme::Editor::accent(), false};
+}
+
+Slider::Look Slider::panel()
+{
+    return {QColor(), true};
+}
+
+Slider::Slider(
+    double value, double minimum, double maximum, const Look& look, QWidget* parent, int steps)
+    : Slider(QString(), QString(), value, minimum, maximum, look, parent, steps)
+{
+}
+
+Slider::Slider(const QString& label, const QString& valueText, double value, double minimum,
+    double maximum, const Look& look, QWidget* parent, int steps)
     : QWidget(parent)
     , label_(label)
     , valueText_(valueText)
-    , value_(value)
     , minimum_(minimum)
     , maximum_(qMax(minimum, maximum))
+    , steps_(qMax(1, steps))
     , slider_(new QSlider(Qt::Horizontal, this))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, int(kHeaderHeight) + kSpacing, 0, 0);
+    layout->setContentsMargins(0, hasHeader() ? int(kHeaderHeight) + kSpacing : 0, 0, 0);
     layout->setSpacing(0);
-    slider_->setRange(0, kSteps);
-    slider_->setValue(toSteps(value));
+    slider_->setRange(0, steps_);
+    slider_->setSingleStep(std::max(1, steps_ / 100));
+    slider_->setPageStep(std::max(1, steps_ / 10));
     slider_->setTracking(true);
-    slider_->setFocusPolicy(Qt::NoFocus);
-    slider_->setCursor(Qt::PointingHandCursor);
-    QPalette tinted = slider_->palette();
-    tinted.setColor(QPalette::Highlight, Theme::Editor::accent());
-    slider_->setPalette(tinted);
+    if (!look.takesFocus) {
+        slider_->setFocusPolicy(Qt::NoFocus);
+        slider_->setCursor(Qt::PointingHandCursor);
+    }
+    if (look.tint.isValid()) {
+        QPalette tinted = slider_->palette();
+        tinted.setColor(QPalette::Highlight, look.tint);
+        slider_->setPalette(tinted);
+    }
     layout->addWidget(slider_);
+    setValue(value);
     connect(slider_, &QSlider::valueChanged, this, [this](int steps) {
         value_ = fromSteps(steps);
         emit valueChanged(value_);
     });
 }
 
-int VESlider::toSteps(double value) const
+int Slider::toSteps(double value) const
 {
-    if (maximum_ <= minimum_ || !std::isfinite(value))
+    if (maximum_ <= minimum_)
         return 0;
     const double t = std::clamp((value - minimum_) / (maximum_ - minimum_), 0.0, 1.0);
-    return int(std::lround(t * kSteps));
+    return int(std::lround(t * steps_));
 }
 
-double VESlider::fromSteps(int steps) const
+double Slider::fromSteps(int steps) const
 {
-    return minimum_ + (maximum_ - minimum_) * double(steps) / kSteps;
+    if (steps <= 0)
+        return minimum_;
+    if (steps >= steps_)
+        return maximum_;
+    return minimum_ + (maximum_ - minimum_) * double(steps) / steps_;
 }
 
-void VESlider::setValue(double value)
+void Slider::setValue(double value)
 {
     value_ = std::isfinite(value) ? std::clamp(value, minimum_, maximum_) : minimum_;
     const QSignalBlocker quiet(slider_);
     slider_->setValue(toSteps(value_));
 }
 
-void VESlider::setValueText(const QString& text)
+void Slider::setValueText(const QString& text)
 {
     if (valueText_ == text)
         return;
@@ -77,13 +98,17 @@ void VESlider::setValueText(const QString& text)
     update();
 }
 
-QSize VESlider::sizeHint() const
+QSize Slider::sizeHint() const
 {
+    if (!hasHeader())
+        return slider_->sizeHint();
     return {240, int(kHeaderHeight) + kSpacing + slider_->sizeHint().height()};
 }
 
-void VESlider::paintEvent(QPaintEvent*)
+void Slider::paintEvent(QPaintEvent*)
 {
+    if (!hasHeader())
+        return;
     QPainter painter(this);
     const QRectF header(0, 0, width(), kHeaderHeight);
     painter.setFont(Theme::font(11.5, QFont::Medium));
@@ -93,5 +118,3 @@ void VESlider::paintEvent(QPaintEvent*)
     painter.setPen(Theme::text());
     painter.drawText(header, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, valueText_);
 }
-
-} // namespace vx

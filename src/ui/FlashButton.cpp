@@ -1,4 +1,4 @@
-#include "translate/FlashButton.h"
+#include "ui/FlashButton.h"
 
 #include "core/MainQueue.h"
 

@@ -4,8 +4,8 @@
 
 class MainQueue;
 
-// The small painted buttons of the translation views, which can mark themselves for a
-// moment after a click (a check mark, "Copied").
+// A painted button that can mark itself for a moment after a click (a check mark,
+// "Copied").
 class FlashButton : public PaintedButton
 {
     Q_OBJECT

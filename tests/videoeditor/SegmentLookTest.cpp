@@ -1,6 +1,7 @@
+#include "videoeditor/SegmentLook.h"
+
 #include "ui/Symbols.h"
 #include "video/Segment.h"
-#include "videoeditor/SegmentLook.h"
 
 #include <QSet>
 #include <gtest/gtest.h>
