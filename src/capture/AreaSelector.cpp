@@ -13,6 +13,7 @@ namespace
 {
 
 QPointer<AreaSelector> runningSelector;
+int waitingCompletions = 0;
 
 QRectF spanned(QPointF a, QPointF b)
 {
@@ -225,6 +226,11 @@ AreaSelector* AreaSelector::current()
     return runningSelector;
 }
 
+int AreaSelector::completionsWaiting()
+{
+    return waitingCompletions;
+}
+
 void AreaSelector::begin(const QString& hint, const FrozenScreens& frozen, Completion completion)
 {
     if (runningSelector)
@@ -284,7 +290,10 @@ void AreaSelector::finish(const std::optional<AreaSelection>& result)
         runningSelector = nullptr;
     deleteLater();
     if (completion) {
-        QTimer::singleShot(kCompletionDelayMs, qApp,
-            [completion = std::move(completion), result] { completion(result); });
+        ++waitingCompletions;
+        QTimer::singleShot(kCompletionDelayMs, qApp, [completion = std::move(completion), result] {
+            --waitingCompletions;
+            completion(result);
+        });
     }
 }

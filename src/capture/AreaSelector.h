@@ -101,6 +101,8 @@ public:
     static void begin(const QString& hint, const FrozenScreens& frozen, Completion completion);
     // The running selection, if any.
     static AreaSelector* current();
+    // Completions handed to the event loop that have not run yet.
+    static int completionsWaiting();
 
     void finish(const std::optional<AreaSelection>& result);
     const QList<SelectionView*>& views() const { return views_; }

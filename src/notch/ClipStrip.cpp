@@ -136,6 +136,11 @@ void ClipStrip::scrollToCard(const QUuid& id, bool animated)
     scroll_->start();
 }
 
+bool ClipStrip::scrolling() const
+{
+    return scroll_->state() == QAbstractAnimation::Running;
+}
+
 void ClipStrip::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());

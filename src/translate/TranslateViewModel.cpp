@@ -6,23 +6,25 @@
 #include "translate/Speech.h"
 
 #include <QMimeData>
-#include <QTimer>
 
 TranslateViewModel::TranslateViewModel(Translator& translator, Speech& speech,
-    AppSettings& settings, NotesStore& notes, Pasteboard& pasteboard, QObject* parent)
+    AppSettings& settings, NotesStore& notes, Pasteboard& pasteboard, MainQueue* queue,
+    QObject* parent)
     : QObject(parent)
     , translator_(translator)
     , speech_(speech)
     , settings_(settings)
     , notes_(notes)
     , pasteboard_(pasteboard)
+    , ownQueue_(queue ? nullptr : MainQueue::create())
+    , queue_(queue ? *queue : *ownQueue_)
     , target_(settings.targetLang())
 {
 }
 
 TranslateViewModel::TranslateViewModel(QObject* parent)
     : TranslateViewModel(Translator::shared(), Speech::shared(), AppSettings::shared(),
-        NotesStore::shared(), Pasteboard::shared(), parent)
+        NotesStore::shared(), Pasteboard::shared(), &MainQueue::shared(), parent)
 {
 }
 
@@ -94,7 +96,7 @@ void TranslateViewModel::copyTranslation()
     pasteboard_.write(data);
     setCopiedFlash(true);
     // A later copy does not extend the flash: each copy's reset stands.
-    QTimer::singleShot(kCopiedFlashMs, this, [this] { setCopiedFlash(false); });
+    queue_.after(kCopiedFlashMs, this, [this] { setCopiedFlash(false); });
 }
 
 void TranslateViewModel::saveToNotes()

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/MainQueue.h"
 #include "translate/TranslationResult.h"
 #include "translate/Translator.h"
 
 #include <QObject>
+#include <memory>
 #include <optional>
 
 class AppSettings;
@@ -30,8 +32,10 @@ public:
     // How long the copy button shows its check mark.
     static constexpr int kCopiedFlashMs = 1200;
 
+    // The copy flash is timed on `queue`; without one, on the event loop's own timers.
     TranslateViewModel(Translator& translator, Speech& speech, AppSettings& settings,
-        NotesStore& notes, Pasteboard& pasteboard, QObject* parent = nullptr);
+        NotesStore& notes, Pasteboard& pasteboard, MainQueue* queue = nullptr,
+        QObject* parent = nullptr);
     // With the process's shared services.
     explicit TranslateViewModel(QObject* parent = nullptr);
 
@@ -89,6 +93,8 @@ private:
     AppSettings& settings_;
     NotesStore& notes_;
     Pasteboard& pasteboard_;
+    std::unique_ptr<MainQueue> ownQueue_;
+    MainQueue& queue_;
 
     QString text_;
     std::optional<TranslationResult> result_;

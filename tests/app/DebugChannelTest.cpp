@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <fcntl.h>
@@ -112,9 +111,12 @@ TEST_F(DebugChannel, DeliversEachNonEmptyLineOnceAndLeavesAnEmptyPrivateFile)
 TEST_F(DebugChannel, LeavesAnEmptyFileUntouched)
 {
     write("");
+    // Dated long ago: any write the poll made would date it now.
+    const timespec longAgo[2] = {{1'000'000, 0}, {1'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), longAgo, 0), 0);
     struct stat before;
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
-    QThread::msleep(20);
+    ASSERT_EQ(before.st_mtim.tv_sec, 1'000'000);
     channel.poll(path);
     struct stat after;
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);

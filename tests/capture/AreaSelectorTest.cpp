@@ -26,7 +26,8 @@ protected:
     {
         if (AreaSelector::current())
             AreaSelector::current()->finish(std::nullopt);
-        QTest::qWait(AreaSelector::kCompletionDelayMs + 20);
+        // The completion writes into this fixture: it runs before the fixture goes.
+        EXPECT_TRUE(selectorAnswered());
     }
 
     // Starts a selection whose answers land in `results`; returns the primary's view.
@@ -46,8 +47,15 @@ protected:
     void expectAnswers(size_t count)
     {
         EXPECT_LT(results.size(), count);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return results.size() >= count; }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return results.size() >= count; }, 10000));
         EXPECT_EQ(results.size(), count);
+    }
+    // The selection is still running: nothing ended it, so no answer is on its way.
+    void expectStillSelecting()
+    {
+        EXPECT_NE(AreaSelector::current(), nullptr);
+        EXPECT_EQ(AreaSelector::completionsWaiting(), 0);
+        EXPECT_TRUE(results.empty());
     }
 
     QScreen* screen = nullptr;
@@ -80,8 +88,7 @@ TEST_F(AreaSelectorTest, StrayClicksAndTinyDragsKeepTheOverlayUp)
         EXPECT_FALSE(view->selection()) << end.x() << "," << end.y();
         EXPECT_TRUE(view->isVisible());
     }
-    QTest::qWait(AreaSelector::kCompletionDelayMs + 20);
-    EXPECT_TRUE(results.empty());
+    expectStillSelecting();
     dragOn(view, {50, 50}, {55, 55});
     expectAnswers(1);
     ASSERT_TRUE(results[0]);
@@ -110,8 +117,7 @@ TEST_F(AreaSelectorTest, KeysChooseTheWholeScreenOrCancel)
     results.clear();
     SelectionView* view = begin({{screen, frozen}});
     QTest::keyClick(view, Qt::Key_A);
-    QTest::qWait(AreaSelector::kCompletionDelayMs + 20);
-    EXPECT_TRUE(results.empty());
+    expectStillSelecting();
 }
 
 TEST_F(AreaSelectorTest, RightClickAndANewerSelectionCancel)

@@ -79,7 +79,7 @@ protected:
     {
         if (AreaSelector::current())
             AreaSelector::current()->finish(std::nullopt);
-        QTest::qWait(AreaSelector::kCompletionDelayMs + 20);
+        EXPECT_TRUE(selectorAnswered());
         if (QWidget* window = currentTextWindow())
             window->close();
     }
@@ -153,7 +153,7 @@ TEST_F(CaptureCoordinatorTest, AreaCaptureEndsQuietlyOrSaysWhy)
     SelectionView* view = awaitSelector();
     ASSERT_TRUE(view);
     QTest::keyClick(view, Qt::Key_Escape);
-    QTest::qWait(AreaSelector::kCompletionDelayMs + 40);
+    ASSERT_TRUE(selectorAnswered());
     EXPECT_TRUE(opened.empty());
     EXPECT_TRUE(flashes.isEmpty());
 
@@ -390,7 +390,7 @@ TEST_F(CaptureCoordinatorTest, RecordingRequestsStartTheRecorderOrStopIt)
     view = awaitSelector();
     ASSERT_TRUE(view);
     QTest::keyClick(view, Qt::Key_Escape);
-    QTest::qWait(AreaSelector::kCompletionDelayMs + 40);
+    ASSERT_TRUE(selectorAnswered());
     EXPECT_EQ(starts.size(), 3u);
 
     // The debug stop comes from the event loop.

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "capture/AreaSelector.h"
+
 #include <QApplication>
 #include <QMouseEvent>
+#include <QTest>
 #include <QWidget>
 
 // Mouse input for a selection overlay, sent straight to it as the window system would.
@@ -19,4 +22,12 @@ inline void dragOn(QWidget* view, QPointF from, QPointF to, Qt::KeyboardModifier
     sendMouse(view, QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton, modifiers);
     sendMouse(view, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton, modifiers);
     sendMouse(view, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, modifiers);
+}
+
+// Waits until the selection that just ended has handed its answer over (the completion
+// runs from the event loop a moment after the overlays go), so that whatever the answer
+// leads to has happened by the time this returns.
+inline bool selectorAnswered()
+{
+    return QTest::qWaitFor([] { return AreaSelector::completionsWaiting() == 0; }, 10000);
 }

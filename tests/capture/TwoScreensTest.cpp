@@ -36,7 +36,7 @@ protected:
     {
         if (AreaSelector::current())
             AreaSelector::current()->finish(std::nullopt);
-        QTest::qWait(AreaSelector::kCompletionDelayMs + 20);
+        EXPECT_TRUE(selectorAnswered());
     }
     static SelectionView* viewOf(QScreen* screen)
     {
@@ -108,7 +108,7 @@ TEST_F(TwoScreensTest, CaptureCropsTheSecondScreenAndSkipsAFailedOne)
     EXPECT_TRUE(viewOf(right)->hasFrozenImage());
     // A choice on the screen without a picture gives nothing.
     QTest::keyClick(viewOf(left), Qt::Key_Space);
-    QTest::qWait(AreaSelector::kCompletionDelayMs + 40);
+    ASSERT_TRUE(selectorAnswered());
     EXPECT_TRUE(opened.empty());
 
     coordinator.captureArea(QuickAction::counter);

@@ -390,7 +390,9 @@ TEST_F(Monitor, PollsEachChangeOnceAndNeverWhatWasThereBefore)
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->setText("there before");
     monitor.start();
-    QTest::qWait(500);
+    // Its next look, from Qt's report or its timer, finds nothing new.
+    QCoreApplication::processEvents();
+    monitor.poll();
     EXPECT_TRUE(store->items().isEmpty());
 
     clipboard->setText("first copy");
@@ -403,7 +405,8 @@ TEST_F(Monitor, PollsEachChangeOnceAndNeverWhatWasThereBefore)
     monitor.poll();
     monitor.resume();
     monitor.poll();
-    QTest::qWait(500);
+    QCoreApplication::processEvents();
+    monitor.poll();
     EXPECT_EQ(only().text, "first copy");
     EXPECT_EQ(only().copyCount, 1);
 

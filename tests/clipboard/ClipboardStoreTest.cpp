@@ -249,8 +249,15 @@ TEST(ClipboardStore, ImageFilesAreWrittenOnceAndNamedByContent)
         QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
 
     // The same pixels from another format give the same file, which is not touched again.
+    // Dated long ago: writing it again would date it now.
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(
+            QDateTime::fromSecsSinceEpoch(1'000'000), QFileDevice::FileModificationTime));
+    }
     const QDateTime modified = QFileInfo(path).lastModified();
-    QThread::msleep(20);
+    ASSERT_EQ(modified, QDateTime::fromSecsSinceEpoch(1'000'000));
     const auto fromBmp = addImage(*store, imageData(Qt::red, "BMP"));
     ASSERT_TRUE(fromBmp);
     EXPECT_EQ(fromBmp->fileName, stored->fileName);

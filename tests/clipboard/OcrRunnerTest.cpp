@@ -1,4 +1,5 @@
 #include "clipboard/OCR.h"
+#include "clipboard/OcrHelperProcess.h"
 #include "platform/linux/TesseractTextRecognizer.h"
 #include "support/TestSupport.h"
 
@@ -195,9 +196,10 @@ TEST_F(OcrRunner, AnAccurateFailureLeavesOnlyTheFastLevelOnThatSystem)
     clearRuns();
     EXPECT_EQ(recognize(*ocr).text, "Fast answer");
     EXPECT_EQ(modes(), QStringList{"fast"});
-    // No warm-up on this system either.
+    // No warm-up on this system either: no helper is started.
+    const qsizetype helpers = ocr->findChildren<OcrHelperProcess*>().size();
     ocr->warmUpIfNeeded();
-    QTest::qWait(300);
+    EXPECT_EQ(ocr->findChildren<OcrHelperProcess*>().size(), helpers);
     EXPECT_EQ(modes(), QStringList{"fast"});
 
     // After a system update the accurate level is tried again, starting with the warm-up.
@@ -285,8 +287,9 @@ TEST_F(OcrRunner, WarmUpAtLaunchRunsOnlyWhenTheModelIsCold)
 
     // Warm: no run.
     clearRuns();
+    const qsizetype helpers = ocr->findChildren<OcrHelperProcess*>().size();
     ocr->warmUpIfNeeded();
-    QTest::qWait(300);
+    EXPECT_EQ(ocr->findChildren<OcrHelperProcess*>().size(), helpers);
     EXPECT_TRUE(runs().isEmpty());
 }
 

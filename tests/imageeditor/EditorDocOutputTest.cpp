@@ -220,12 +220,14 @@ struct History {
     {
         monitor.start();
     }
-    // Gives the monitor time to see the clipboard change and record whatever it would.
+    // Lets the monitor see the clipboard change, from Qt's report and from its timer as
+    // many times as it likes, and record whatever it would.
     void settle()
     {
-        QTest::qWait(1500);
+        QCoreApplication::processEvents();
         monitor.poll();
-        EXPECT_TRUE(waitUntil([&] { return !monitor.hasPending(); }));
+        monitor.poll();
+        EXPECT_TRUE(waitUntil([&] { return !monitor.hasPending(); }, 10000));
     }
     AppSettings settings;
     FakeFrontApplication front;
@@ -356,7 +358,6 @@ TEST_F(Output, CopyTextReadsATemporaryPictureAndDeletesIt)
         ASSERT_TRUE(waitUntil([&] { return !QFile::exists(read); }));
         if (!d)
             continue;
-        QTest::qWait(20);
         if (c.text && !c.text->isEmpty()) {
             EXPECT_EQ(shown, c.text);
             EXPECT_EQ(QGuiApplication::clipboard()->text(), *c.text);
@@ -389,7 +390,7 @@ TEST_F(Output, DoneClosesOnlyOnceThePictureIsSaved)
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
         return data && data->hasFormat("image/png");
     }));
-    QTest::qWait(100);
+    finishBackgroundJobs();
     EXPECT_TRUE(doc.toast().value_or("").startsWith("Couldn't save: "))
         << doc.toast()->toStdString();
     EXPECT_EQ(closed, 0);

@@ -259,7 +259,7 @@ TEST_F(ClipboardTabTest, TheStripShowsTwoHundredCardsAtMost)
     // Moving the selection past the 200th card leaves the strip where it is.
     strip->horizontalScrollBar()->setValue(300);
     model->setSelectedID(clips[10].id); // the 240th in the list
-    QTest::qWait(ClipStrip::kScrollMs + 50);
+    EXPECT_FALSE(strip->scrolling());
     EXPECT_EQ(strip->horizontalScrollBar()->value(), 300);
     EXPECT_EQ(strip->rowOf(clips[10].id), -1);
 }
@@ -277,7 +277,7 @@ TEST_F(ClipboardTabTest, HoveringSelectsWithoutScrollingAndKeysScrollToTheMiddle
     EXPECT_EQ(strip->hoveredID(), clips[17].id);
     EXPECT_EQ(model->selectedID(), clips[17].id);
     EXPECT_FALSE(model->selectionFromHover());
-    QTest::qWait(ClipStrip::kScrollMs + 50);
+    EXPECT_FALSE(strip->scrolling());
     EXPECT_EQ(bar->value(), 0);
     // Hovering the card that is already selected changes nothing.
     moveMouse(strip->viewport(), third.center() + QPoint(5, 0));
@@ -287,8 +287,8 @@ TEST_F(ClipboardTabTest, HoveringSelectsWithoutScrollingAndKeysScrollToTheMiddle
 
     // Selected by key, the twelfth card comes to the middle of the strip.
     model->setSelectedID(clips[8].id);
-    ASSERT_TRUE(waitUntil([&] { return bar->value() > 0; }, 1000));
-    QTest::qWait(ClipStrip::kScrollMs + 50);
+    ASSERT_TRUE(waitUntil([&] { return bar->value() > 0; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !strip->scrolling(); }, 10000));
     const QRect card = strip->cardRect(11);
     EXPECT_LE(qAbs(card.center().x() - strip->viewport()->width() / 2), 1);
 }

@@ -130,9 +130,9 @@ TEST_F(ExpandedContentTest, TheFlashSlidesInAndOut)
     // Plain text, whatever it holds.
     EXPECT_EQ(capsule->textFormat(), Qt::PlainText);
     EXPECT_EQ(capsule->text(), "Đã sao chép <b>x</b>");
-    QTest::qWait(ExpandedContent::kFlashMs + 50);
-    // At rest 14 points above the bottom edge, centred.
-    EXPECT_EQ(capsule->geometry().bottom() + 1, content.height() - 14);
+    // At rest 14 points above the bottom edge, centred, once it has slid in.
+    EXPECT_TRUE(waitUntil(
+        [&] { return capsule->geometry().bottom() + 1 == content.height() - 14; }, 10000));
     EXPECT_LE(qAbs(capsule->geometry().center().x() - content.width() / 2), 1);
     // The slide out starts when the message's time is up.
     f.queue.advance(NotchModel::kFlashMs);

@@ -4,6 +4,7 @@
 #include "notch/ToastContent.h"
 #include "notch/VerticalScrollArea.h"
 #include "support/TestSupport.h"
+#include "support/fake/FakeAnimationDriver.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -12,7 +13,6 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
-#include <QTest>
 #include <QToolTip>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -45,16 +45,18 @@ TEST_F(NotchRootViewTest, AStateChangeSpringsSizeCornersAndShadowTogether)
     EXPECT_EQ(root.silhouetteRect(), QRectF(309, 0, 162, 24));
     EXPECT_EQ(root.shownContent(), nullptr);
 
+    FakeAnimationDriver animations;
     model->setState(NotchState::expanded);
     EXPECT_TRUE(root.animating());
     // Part way, every property is between its two ends.
-    QTest::qWait(60);
+    animations.advance(60);
     const A mid = root.currentAppearance();
     EXPECT_GT(mid.size.width(), 162);
     EXPECT_LT(mid.size.width(), 720);
     EXPECT_GT(mid.topRadius, 6);
     EXPECT_GT(mid.shadowOpacity, 0);
-    ASSERT_TRUE(waitUntil([&] { return !root.animating(); }, 2000));
+    animations.advance(NotchRootView::springDurationMs());
+    EXPECT_FALSE(root.animating());
     EXPECT_EQ(root.currentAppearance(), (A{{720, 318}, 12, 22, 0.45}));
     EXPECT_EQ(root.silhouetteRect(), QRectF(30, 0, 720, 318));
 }

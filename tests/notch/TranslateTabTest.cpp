@@ -91,8 +91,8 @@ TEST_F(TranslateTabTest, CtrlReturnTranslatesWhileReturnAloneBreaksTheLine)
     QTest::keyClick(edit, Qt::Key_Return);
     QTest::keyClicks(edit, "morning");
     EXPECT_EQ(vm.text(), "good\nmorning");
-    // Typing alone asks nothing of the service.
-    QTest::qWait(50);
+    // Typing alone asks nothing of the service: no request was started.
+    EXPECT_FALSE(vm.loading());
     EXPECT_TRUE(server.requests.isEmpty());
 
     QTest::keyClick(edit, Qt::Key_Return, Qt::ControlModifier);

@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QThread>
+#include <QThreadPool>
 
 bool waitUntil(const std::function<bool()>& done, int timeoutMs)
 {
@@ -15,6 +16,15 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs)
         QThread::msleep(5);
     }
     return true;
+}
+
+void finishBackgroundJobs()
+{
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    do {
+        pool.waitForDone();
+        QCoreApplication::sendPostedEvents();
+    } while (pool.activeThreadCount() > 0);
 }
 
 QString testHome()

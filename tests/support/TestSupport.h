@@ -7,6 +7,10 @@
 // Spins the event loop until `done` holds or `timeoutMs` passes; returns `done()`.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 
+// Lets every job on the global thread pool end and hands their results over, round after
+// round, until no job is left: whatever background work was started has then happened.
+void finishBackgroundJobs();
+
 // The private home of this test process (HOME and the XDG folders point into it).
 QString testHome();
 

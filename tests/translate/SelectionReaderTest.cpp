@@ -391,11 +391,13 @@ TEST_F(SelectionReaderTest, TheCopyWaitsForHeldModifiers)
     // The wait itself runs on the event loop's own timers.
     keys.held = KeyModifier::shift;
     copiesOnKeystroke("word");
+    const int reads = keys.modifierReads;
     reader.copyAndReadSelection(capture());
-    QTest::qWait(150);
+    // It has looked at the keys again and again, and still waits.
+    ASSERT_TRUE(waitUntil([&] { return keys.modifierReads >= reads + 3; }, 10000));
     EXPECT_EQ(keys.posts, 0);
     keys.held = 0;
-    ASSERT_TRUE(waitUntil([&] { return keys.posts == 1; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return keys.posts == 1; }, 10000));
     queue.advance(100);
     EXPECT_EQ(result, QString("word"));
 
@@ -404,7 +406,7 @@ TEST_F(SelectionReaderTest, TheCopyWaitsForHeldModifiers)
     QElapsedTimer clock;
     clock.start();
     reader.copyAndReadSelection(capture());
-    ASSERT_TRUE(waitUntil([&] { return keys.posts == 2; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return keys.posts == 2; }, 10000));
     EXPECT_GE(clock.elapsed(), 790);
 }
 

@@ -23,9 +23,14 @@ class ScriptedKeySynth final : public KeySynth
 public:
     quint32 held = 0;
     int posts = 0;
+    int modifierReads = 0;
     std::function<void()> onPost;
 
-    quint32 heldModifiers() override { return held; }
+    quint32 heldModifiers() override
+    {
+        ++modifierReads;
+        return held;
+    }
     void postCommandKeystroke(quint32, quint32) override
     {
         ++posts;

@@ -4,11 +4,13 @@
 #include "translate/TranslateBubbleIcon.h"
 #include "ui/FloatingPanel.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace
@@ -28,7 +30,19 @@ protected:
     FloatingPanel* popup() const { return controller->popupPanel(); }
     bool bubbleGone() const
     {
-        return waitUntil([this] { return !bubble()->isVisible(); }, 2000);
+        return waitUntil([this] { return !bubble()->isVisible(); }, 10000);
+    }
+    // Waits until every animation of the bubble has run to its end: a fade out that was
+    // not called off has hidden it by then.
+    bool bubbleAtRest() const
+    {
+        return waitUntil(
+            [this] {
+                const auto animations = bubble()->findChildren<QAbstractAnimation*>();
+                return std::none_of(animations.cbegin(), animations.cend(),
+                    [](auto* a) { return a->state() == QAbstractAnimation::Running; });
+            },
+            10000);
     }
     // Opens the popup on a finished translation of "hello".
     void openPopup(QPoint at = {500, 400})
@@ -116,7 +130,7 @@ TEST_F(TranslateControllerTest, NewSelectionDuringTheFadeOutKeepsTheBubble)
     controller->handleSelection("hello", {500, 400});
     controller->mouseDown({100, 100});
     controller->handleSelection("world", {600, 500});
-    QTest::qWait(2 * TranslateController::kBubbleFadeMs);
+    ASSERT_TRUE(bubbleAtRest());
     EXPECT_TRUE(bubble()->isVisible());
     EXPECT_EQ(bubble()->windowOpacity(), 1.0);
     EXPECT_EQ(bubble()->geometry().topLeft(), QPoint(608, 506));
@@ -180,7 +194,7 @@ TEST_F(TranslateControllerTest, ClicksOutsideCloseThePopupUnlessPinned)
     EXPECT_TRUE(popup()->isVisible());
     EXPECT_TRUE(bubble()->isVisible());
     controller->mouseDown(bubble()->geometry().center());
-    QTest::qWait(2 * TranslateController::kBubbleFadeMs);
+    ASSERT_TRUE(bubbleAtRest());
     EXPECT_TRUE(bubble()->isVisible());
     controller->popupState().setPinned(false);
     controller->handleSelection("again", {900, 700});

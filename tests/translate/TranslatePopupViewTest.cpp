@@ -4,6 +4,7 @@
 #include "translate/PopupState.h"
 #include "ui/SymbolButton.h"
 
+#include <QCoreApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -73,8 +74,8 @@ TEST_F(TranslatePopupViewTest, ReportsItsSizeAsTheContentGrowsBetweenTheLimits)
     EXPECT_EQ(view->reportedSize(), QSizeF(436, chromeHeight + 420));
     EXPECT_EQ(sizes.last(), view->reportedSize());
 
-    // Measuring again without a change reports nothing.
-    QTest::qWait(20);
+    // Measuring again without a change reports nothing (after any measure still queued).
+    QCoreApplication::processEvents();
     const qsizetype reports = sizes.size();
     view->measure();
     EXPECT_EQ(sizes.size(), reports);

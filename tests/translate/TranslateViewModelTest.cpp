@@ -5,20 +5,21 @@
 #include "core/AppSettings.h"
 #include "core/TextLookup.h"
 #include "support/TestSupport.h"
+#include "support/fake/FakeMainQueue.h"
 #include "support/fake/FakeSpeechSynthesizer.h"
 #include "translate/LoopbackHttpServer.h"
 #include "translate/Speech.h"
 
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace
@@ -54,6 +55,19 @@ protected:
         return waitUntil([&] { return !vm.loading(); });
     }
 
+    // Waits until the service has been asked for `text` and every request it has seen has
+    // had its answer read by the translator, so that a late answer has arrived by then.
+    bool allAnswered(const QString& text)
+    {
+        return waitUntil(
+            [&] {
+                const bool asked = std::any_of(server.requests.cbegin(), server.requests.cend(),
+                    [&](const auto& r) { return r.formFields().value(0).second == text; });
+                return asked && replies.count() == server.requests.size();
+            },
+            10000);
+    }
+
     QTemporaryDir dir;
     LoopbackHttpServer server;
     QHash<QString, Response> answers;
@@ -65,7 +79,10 @@ protected:
         {QStringLiteral("en-US")}};
     NotesStore notes{dir.filePath("notes.json")};
     Pasteboard pasteboard{QGuiApplication::clipboard()};
-    TranslateViewModel vm{translator, speech, settings, notes, pasteboard};
+    FakeMainQueue queue;
+    TranslateViewModel vm{translator, speech, settings, notes, pasteboard, &queue};
+    QSignalSpy replies{
+        translator.findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished};
 };
 
 TEST_F(TranslateViewModelTest, NewerRequestReplacesRunningOne)
@@ -81,7 +98,6 @@ TEST_F(TranslateViewModelTest, NewerRequestReplacesRunningOne)
 
     // The outdated answer arrives later and changes nothing.
     ASSERT_TRUE(waitUntil([&] { return translator.cacheSize() == 2; }));
-    QTest::qWait(20);
     EXPECT_EQ(vm.result()->source, "fast");
     EXPECT_FALSE(vm.loading());
 
@@ -89,7 +105,7 @@ TEST_F(TranslateViewModelTest, NewerRequestReplacesRunningOne)
     vm.setText("failing slowly");
     vm.setText("quick");
     ASSERT_TRUE(settled());
-    QTest::qWait(450);
+    ASSERT_TRUE(allAnswered("failing slowly"));
     EXPECT_EQ(vm.result()->source, "quick");
     EXPECT_EQ(vm.error(), std::nullopt);
 }
@@ -113,7 +129,7 @@ TEST_F(TranslateViewModelTest, BlankTextClearsResultWithoutRequest)
     vm.setText("slow");
     vm.setText("");
     EXPECT_FALSE(vm.loading());
-    QTest::qWait(400);
+    ASSERT_TRUE(allAnswered("slow"));
     EXPECT_EQ(vm.result(), std::nullopt);
 }
 
@@ -238,18 +254,18 @@ TEST_F(TranslateViewModelTest, CopyPutsTranslationOnClipboardAndFlashes)
     vm.setText("Hello");
     ASSERT_TRUE(settled());
 
-    QElapsedTimer clock;
-    clock.start();
     vm.copyTranslation();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "Xin chào");
     EXPECT_TRUE(vm.copiedFlash());
 
     // Each copy's reset stands: a second copy 1 s later ends 1.2 s after the first.
-    QTest::qWait(1000);
+    queue.advance(1000);
     vm.copyTranslation();
     EXPECT_TRUE(vm.copiedFlash());
-    ASSERT_TRUE(waitUntil([&] { return !vm.copiedFlash(); }, 2000));
-    EXPECT_LT(clock.elapsed(), 1600);
+    queue.advance(TranslateViewModel::kCopiedFlashMs - 1000 - 1);
+    EXPECT_TRUE(vm.copiedFlash());
+    queue.advance(1);
+    EXPECT_FALSE(vm.copiedFlash());
 }
 
 TEST_F(TranslateViewModelTest, SaveToNotesAddsPairOnTop)

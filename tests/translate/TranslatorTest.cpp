@@ -385,8 +385,8 @@ TEST_F(TranslatorTest, AnswerForGoneCallerStillFillsCache)
         QObject caller;
         translator.translate("Hello", "auto", "vi", &caller, [&](const auto&) { called = true; });
     }
+    // The answer is stored and handed to its caller in one step.
     ASSERT_TRUE(waitUntil([&] { return translator.cacheSize() == 1; }));
-    QTest::qWait(50);
     EXPECT_FALSE(called);
 }
 

@@ -4,6 +4,7 @@
 #include "support/fake/FakePanelWindowHints.h"
 #include "ui/VisualEffect.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -62,8 +63,10 @@ TEST(FloatingPanel, TakesTheKeyboardOnlyForAControlThatTypes)
     QSignalSpy pressed(button, &QPushButton::clicked);
     QTest::mouseClick(panel.windowHandle(), Qt::LeftButton, {}, QPoint(50, 25));
     EXPECT_EQ(pressed.count(), 1);
-    QTest::qWait(50);
+    // An activation asked for would be handled with the window system's next events.
+    QCoreApplication::processEvents();
     EXPECT_FALSE(panel.isActiveWindow());
+    EXPECT_EQ(becameKey.count(), 0);
 
     QTest::mouseClick(panel.windowHandle(), Qt::LeftButton, {}, QPoint(150, 25));
     ASSERT_TRUE(waitUntil([&] { return panel.isActiveWindow(); }, 1000));

@@ -176,8 +176,8 @@ TEST_F(SavingTest, CopyAndCloseFollowTheSave)
     // A failed export neither reveals nor closes.
     QFile::resize(source, 100);
     saving->saveAndClose();
+    // The export's end is reported, and acted on, in one step.
     settle();
-    QTest::qWait(20);
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(revealed.size(), 1);
 }

@@ -1,6 +1,7 @@
 #include "core/MainQueue.h"
 #include "core/TextLookup.h"
 #include "media/ClipFixture.h"
+#include "support/TestSupport.h"
 #include "video/VideoDoc.h"
 #include "video/VideoExport.h"
 #include "videoeditor/VEStage.h"
@@ -16,7 +17,6 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThreadPool>
 #include <gtest/gtest.h>
 
 using namespace vx;
@@ -221,8 +221,7 @@ TEST_F(EditorWindowTest, ClosingFreesTheDocumentBeforeItsLoadingEnds)
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000));
     EXPECT_TRUE(doc.isNull());
     // What the pool finishes now has no document to go to, and must not look for one.
-    QThreadPool::globalInstance()->waitForDone();
-    QTest::qWait(50);
+    finishBackgroundJobs();
     // A new editor of the same file is a new document.
     VideoEditorWindow* reopened = editors.open(clip);
     EXPECT_NE(&reopened->doc(), nullptr);

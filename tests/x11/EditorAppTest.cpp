@@ -6,8 +6,6 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
-#include <QThread>
 #include <gtest/gtest.h>
 
 namespace
@@ -95,10 +93,8 @@ TEST_F(EditorApp, AnnotateWritesTheSampleAnnotationsOnTheirBackdrop)
     // VX_TEST_SCREENSHOT=<file.png> keeps a picture of the screen with the editor, to look at.
     const QString screenshot = qEnvironmentVariable("VX_TEST_SCREENSHOT");
     if (!screenshot.isEmpty()) {
-        QThread::msleep(800); // the window repaints with its annotations and backdrop
-        EXPECT_EQ(QProcess::execute(QStringLiteral("import"),
-                      {QStringLiteral("-window"), QStringLiteral("root"), screenshot}),
-            0);
+        // Once the window has repainted with its annotations and backdrop.
+        EXPECT_FALSE(stillScreenshot(screenshot).isNull());
     }
 }
 

@@ -4,7 +4,6 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -77,7 +76,10 @@ TEST(PrimarySelection, ReadsWithoutHoldingUpTheMainThread)
     bool heard = false;
     primary.readText(100, gone, [&](const std::optional<QString>&) { heard = true; });
     delete gone;
-    QTest::qWait(400);
+    // A read started after it, with the same limit, ends after it.
+    bool later = false;
+    primary.readText(100, &context, [&](const std::optional<QString>&) { later = true; });
+    ASSERT_TRUE(waitUntil([&] { return later; }, 10000));
     EXPECT_FALSE(heard);
     EXPECT_EQ(calls, 1);
 }

@@ -72,28 +72,32 @@ TEST(VideoEditorApp, OpensARecordingShowsItsPictureAndClosesCleanly)
     QThread::msleep(500);
     EXPECT_EQ(app.dump()->shown(kWindowClass).size(), 1);
 
-    // The picture of the paused first frame: red above, blue below, in the stage's box.
-    QThread::msleep(1500);
+    // The picture of the paused first frame: red above, blue below, in the stage's box,
+    // once the first frame has been decoded and drawn.
     const QString shot = QStringLiteral(VX_ARTIFACT_DIR "/video-editor-x11.png");
     QDir().mkpath(QStringLiteral(VX_ARTIFACT_DIR));
-    ASSERT_EQ(QProcess::execute(QStringLiteral("import"),
-                  {QStringLiteral("-window"), QStringLiteral("root"), shot}),
-        0);
-    const QImage screen(shot);
-    ASSERT_FALSE(screen.isNull());
     const QRect window = *frame;
     // The toolbar is 52 high, the transport bar 48 and the timeline 291 under the stage; the
     // box sits in the stage left of the 339-wide inspector.
     const int stageHeight = window.height() - 52 - 48 - 291;
     const QPoint stageCentre(
         window.left() + (window.width() - 339) / 2, window.top() + 52 + stageHeight / 2);
+    QImage screen;
     bool red = false;
     bool blue = false;
-    for (int dy = -120; dy <= 120; dy += 6) {
-        const QColor c = screen.pixelColor(stageCentre + QPoint(0, dy));
-        red = red || (c.red() > 150 && c.blue() < 90);
-        blue = blue || (c.blue() > 150 && c.red() < 90);
-    }
+    waitUntil(
+        [&] {
+            screen = stillScreenshot(shot);
+            red = blue = false;
+            for (int dy = -120; dy <= 120 && !screen.isNull(); dy += 6) {
+                const QColor c = screen.pixelColor(stageCentre + QPoint(0, dy));
+                red = red || (c.red() > 150 && c.blue() < 90);
+                blue = blue || (c.blue() > 150 && c.red() < 90);
+            }
+            return red && blue;
+        },
+        20000);
+    ASSERT_FALSE(screen.isNull());
     EXPECT_TRUE(red && blue) << "no picture in the stage; see " << shot.toStdString();
     // The editor's dark look around the picture.
     EXPECT_GT(darkShare(screen, QRect(window.left() + 8, stageCentre.y() - 100, 40, 200)), 0.9);

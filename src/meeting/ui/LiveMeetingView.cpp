@@ -57,6 +57,8 @@ LiveMeetingView::LiveMeetingView(MeetingRecorder& recorder, MeetingPrefs& prefs,
     , prefs_(prefs)
     , shortcuts_(shortcuts)
     , hooks_(std::move(hooks))
+    , ownQueue_(hooks_.queue ? nullptr : MainQueue::create())
+    , queue_(hooks_.queue ? *hooks_.queue : *ownQueue_)
 {
     setObjectName(QStringLiteral("meetingLiveView"));
     if (!hooks_.stop)
@@ -106,9 +108,6 @@ LiveMeetingView::LiveMeetingView(MeetingRecorder& recorder, MeetingPrefs& prefs,
     column->addWidget(divider);
 
     column->addWidget(buildTranscriptArea(), 1);
-
-    clock_.setInterval(kClockMs);
-    connect(&clock_, &QTimer::timeout, this, &LiveMeetingView::refreshTime);
 
     connect(&recorder_, &MeetingRecorder::phaseChanged, this, &LiveMeetingView::refreshPhase);
     connect(&recorder_, &MeetingRecorder::meetingChanged, this, &LiveMeetingView::refreshMeeting);
@@ -387,10 +386,11 @@ void LiveMeetingView::followClock()
     // The time moves only while it is seen and something is recorded.
     const bool moving
         = isVisible() && recorder_.phase() != Phase::idle && recorder_.phase() != Phase::paused;
-    if (moving && !clock_.isActive())
-        clock_.start();
+    if (moving && !clockRunning_)
+        clock_ = queue_.every(kClockMs, this, [this] { refreshTime(); });
     else if (!moving)
-        clock_.stop();
+        clock_.cancel();
+    clockRunning_ = moving;
 }
 
 void LiveMeetingView::editTitle(const QString& text)

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "core/MainQueue.h"
 #include "meeting/library/Meeting.h"
 
 #include <QList>
-#include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class ChannelButton;
@@ -41,6 +42,8 @@ public:
             promptName;
         // The language live translations are made into.
         std::function<QString()> targetLanguage;
+        // Times the reading of the clock; the event loop's own timers when none is given.
+        MainQueue* queue = nullptr;
     };
 
     // The elapsed time is read this often while the view shows a meeting.
@@ -109,7 +112,11 @@ private:
     Hooks hooks_;
     bool follow_ = true;
     QUuid shownMeeting_;
-    QTimer clock_;
+    std::unique_ptr<MainQueue> ownQueue_;
+    MainQueue& queue_;
+    // Reads the clock while it runs.
+    WorkItem clock_;
+    bool clockRunning_ = false;
 
     RecDot* dot_ = nullptr;
     QLabel* time_ = nullptr;

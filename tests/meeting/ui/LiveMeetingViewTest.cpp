@@ -44,6 +44,7 @@ protected:
             return answer;
         };
         hooks.targetLanguage = [] { return QStringLiteral("fr"); };
+        hooks.queue = &queue;
         view = std::make_unique<LiveMeetingView>(*recorder, *prefs, *shortcuts, hooks);
         view->resize(440, 600);
         view->show();
@@ -161,19 +162,21 @@ TEST_F(LiveView, TheTimeRunsWhileRecordingAndStandsStillWhilePaused)
 {
     recordBoth();
     advance(65);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view->timeLabel()->text() == "01:05"; }, 2000));
+    queue.advance(LiveMeetingView::kClockMs);
+    EXPECT_EQ(view->timeLabel()->text(), "01:05");
     recorder->togglePause();
     advance(30);
-    QTest::qWait(LiveMeetingView::kClockMs + 100);
+    queue.advance(LiveMeetingView::kClockMs);
     EXPECT_EQ(view->timeLabel()->text(), "01:05");
     recorder->togglePause();
     advance(3600);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view->timeLabel()->text() == "1:01:05"; }, 2000));
+    queue.advance(LiveMeetingView::kClockMs);
+    EXPECT_EQ(view->timeLabel()->text(), "1:01:05");
 
     // Nothing ticks once the view is hidden.
     view->hide();
     advance(10);
-    QTest::qWait(LiveMeetingView::kClockMs + 100);
+    queue.advance(LiveMeetingView::kClockMs);
     EXPECT_EQ(view->timeLabel()->text(), "1:01:05");
 }
 
@@ -328,7 +331,7 @@ TEST_F(LiveView, ScrollingBackShowsTheJumpButtonWhichFollowsAgain)
     EXPECT_EQ(jump.left() + jump.width() / 2, list->width() / 2);
     EXPECT_EQ(jump.bottom() + 1 + 14, list->height());
 
-    QTest::qWait(200); // the button grows in
+    // It takes clicks while it grows in.
     QTest::mouseClick(view->jumpButton(), Qt::LeftButton);
     EXPECT_TRUE(view->follow());
     EXPECT_TRUE(list->follow());
