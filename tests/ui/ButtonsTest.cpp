@@ -1,3 +1,4 @@
+#include "ui/Rendered.h"
 #include "ui/Switch.h"
 #include "ui/SymbolButton.h"
 #include "ui/TextButton.h"
@@ -43,14 +44,6 @@ TEST(SymbolButton, TheWholeSquareTakesTheClick)
 
 namespace
 {
-
-QImage rendered(QWidget& widget)
-{
-    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    widget.render(&image, {}, {}, QWidget::DrawChildren);
-    return image;
-}
 
 void sendEnter(QWidget& widget)
 {

@@ -1,20 +1,13 @@
 #include "ui/LevelBars.h"
 
 #include "support/TestSupport.h"
+#include "ui/Rendered.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
 
 namespace
 {
-
-QImage rendered(QWidget& widget)
-{
-    QImage image(widget.size(), QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    widget.render(&image, {}, {}, QWidget::DrawChildren);
-    return image;
-}
 
 const std::vector<double> kPillShape{0.45, 0.8, 1, 0.7, 0.4};
 
@@ -50,7 +43,7 @@ TEST(LevelBars, SilentBarsAreDrawnAsDimStubs)
     LevelBars bars(0, Qt::white, kPillShape);
     bars.resize(bars.sizeHint());
     EXPECT_EQ(bars.height(), 18);
-    const QImage quiet = rendered(bars);
+    const QImage quiet = rendered(bars, QImage::Format_ARGB32);
     int strongest = 0;
     int litRows = 0;
     for (int y = 0; y < quiet.height(); ++y) {
@@ -68,7 +61,7 @@ TEST(LevelBars, SilentBarsAreDrawnAsDimStubs)
     bars.show();
     bars.setLevel(1);
     EXPECT_TRUE(waitUntil([&] { return bars.shownLevel() == 1.0f; }, 2000));
-    const QImage loud = rendered(bars);
+    const QImage loud = rendered(bars, QImage::Format_ARGB32);
     EXPECT_EQ(qAlpha(loud.pixel(bars.width() / 2, bars.height() / 2)), 255);
     EXPECT_GT(qAlpha(loud.pixel(bars.width() / 2, 1)), 0);
 }

@@ -3,6 +3,7 @@
 #include "ui/TextButton.h"
 
 #include "support/fake/FakeMainQueue.h"
+#include "ui/Rendered.h"
 #include "ui/Theme.h"
 
 #include <QApplication>
@@ -20,14 +21,6 @@ void hover(QWidget& widget)
 {
     QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
     QApplication::sendEvent(&widget, &enter);
-}
-
-QImage rendered(QWidget& widget)
-{
-    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    widget.render(&image, {}, {}, QWidget::DrawChildren);
-    return image;
 }
 
 // The strongest opacity anywhere in the picture.
