@@ -125,6 +125,9 @@ TEST(AppServices, EverythingEndsBeforeTheApplicationObject)
     for (const QPointer<QObject>& service : watched)
         EXPECT_TRUE(service.isNull());
     EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
+    // Idle threads of Qt's shared pool belong to the process, however many the services'
+    // jobs happened to need at once: the pool lets them go here.
+    QThreadPool::globalInstance()->waitForDone();
     // A joined thread's system thread is gone a moment after the join returns. Threads of
     // the process that were up before may end meanwhile; none may be left over.
     QSet<QString> after;
