@@ -15,7 +15,6 @@
 #include <QJsonDocument>
 #include <QMimeData>
 #include <QUrl>
-#include <malloc.h>
 
 namespace
 {
@@ -254,18 +253,6 @@ ClipboardStore::ClipboardStore(const QString& directory, AppSettings& settings,
         [cache = encoded_, path = file_->path()](bool ok) { cache->afterWrite(ok, path); });
     imageWriter_.setMaxThreadCount(1);
     connect(file_, &StoreFile::written, this, &ClipboardStore::saved);
-    // Large copies pass through buffers of many megabytes on several threads (the reader,
-    // the main thread, the writer). glibc keeps what each thread's heap freed for its next
-    // allocations, so after a burst of them the process stayed at its peak: once such a
-    // copy is on disk, the freed memory goes back to the system, on a worker, as trimming
-    // a large heap takes a while.
-    connect(file_, &StoreFile::written, this, [this] {
-        if (!std::exchange(trimAfterSave_, false))
-            return;
-#ifdef __GLIBC__
-        QThreadPool::globalInstance()->start([] { ::malloc_trim(0); });
-#endif
-    });
     if (loading == Loading::now) {
         takeLoaded(StoreFile::readList<ClipItem>(file_->path()));
         return;
@@ -347,9 +334,6 @@ void ClipboardStore::setItems(const QList<ClipItem>& items)
 
 void ClipboardStore::add(ClipItem clip)
 {
-    constexpr qint64 kLargeClipBytes = 256 * 1024;
-    if (clip.byteSize >= kLargeClipBytes)
-        trimAfterSave_ = true;
     putOnTop(clip);
     trim();
     emit itemsChanged();

@@ -130,8 +130,6 @@ private:
     QList<ClipItem> items_;
     // Unpinned clips as loaded: the least trimming keeps while the limit is a guess.
     qsizetype loadedUnpinned_ = 0;
-    // A large clip came in since the last save: memory is given back after the next one.
-    bool trimAfterSave_ = false;
     StoreFile* file_ = nullptr;
     bool loaded_ = false;
     // A save asked for before the load ended: the file still holds what is loading.
