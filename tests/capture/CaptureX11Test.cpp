@@ -6,6 +6,7 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
@@ -149,8 +150,19 @@ TEST_F(CaptureX11Test, TextCaptureCopiesTheWordsAndLeavesNoFile)
     const QString words = QStringLiteral("Velmoratix captures 4217");
     Fixture fixture({"text", words});
     ASSERT_TRUE(fixture.ready());
-    const QDir privateFolder(app.path("run/Velmoratix"));
-    const QStringList before = privateFolder.entryList(QDir::Files);
+    // Files in the program's private temporary folder, its runs' folders included; a run's
+    // lock lives as long as the run and is not a left-over.
+    const auto privateFiles = [folder = app.path("run/Velmoratix")] {
+        QStringList files;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (!path.endsWith(QStringLiteral(".lock")))
+                files.append(path);
+        }
+        return files;
+    };
+    const QStringList before = privateFiles();
     QGuiApplication::clipboard()->setText(QStringLiteral("nothing yet"));
 
     ASSERT_TRUE(xdotool({"key", "alt+shift+4"}));
@@ -176,8 +188,8 @@ TEST_F(CaptureX11Test, TextCaptureCopiesTheWordsAndLeavesNoFile)
         },
         5000));
     // The crop's file is gone; only files that were there before may remain.
-    for (const QString& name : privateFolder.entryList(QDir::Files))
-        EXPECT_TRUE(before.contains(name)) << name.toStdString();
+    for (const QString& path : privateFiles())
+        EXPECT_TRUE(before.contains(path)) << path.toStdString();
 }
 
 } // namespace
