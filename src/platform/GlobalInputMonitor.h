@@ -20,8 +20,8 @@ struct GlobalInputEvent {
     // the desktop's double-click interval and distance. An up has the count of its down.
     int clickCount = 0;
     // Button events: where the pointer was when the button went down or up, in global
-    // logical pixels. Taken from the event itself, not read when it is handled: on a busy
-    // machine the pointer has moved on by then.
+    // logical pixels. Consumers use this rather than asking where the pointer is now: the
+    // closer to the event a monitor takes it, the less a busy machine can move it on.
     QPoint position;
     // When the event happened, in the display server's milliseconds.
     quint32 time = 0;

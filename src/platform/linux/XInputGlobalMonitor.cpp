@@ -10,8 +10,6 @@
 #include <QStyleHints>
 #include <QWindow>
 #include <cstdlib>
-#include <cstring>
-#include <xcb/record.h>
 #include <xcb/xinput.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
@@ -20,9 +18,6 @@ namespace
 
 constexpr int kFirstScrollButton = 4;
 constexpr int kLastScrollButton = 7;
-// What a reply of an enabled RECORD context holds.
-constexpr uint8_t kRecordedFromServer = 0;
-constexpr uint8_t kRecordEndOfData = 5;
 
 // The KeyModifier bit a modifier key holds down; 0 for every other key. AltGr counts as
 // Alt.
@@ -51,13 +46,6 @@ quint32 modifierBit(quint32 keysym)
     }
 }
 
-// Global logical pixels from the server's device pixels.
-QPoint logicalPixels(QPoint at)
-{
-    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
-    return QPoint(qRound(at.x() / ratio), qRound(at.y() / ratio));
-}
-
 } // namespace
 
 XInputGlobalMonitor::XInputGlobalMonitor(QObject* parent)
@@ -67,7 +55,6 @@ XInputGlobalMonitor::XInputGlobalMonitor(QObject* parent)
 
 XInputGlobalMonitor::~XInputGlobalMonitor()
 {
-    stopRecording();
     notifier_.reset();
     if (conn_)
         xcb_disconnect(conn_);
@@ -101,7 +88,6 @@ bool XInputGlobalMonitor::start()
 
     conn_ = conn;
     xiOpcode_ = xi->major_opcode;
-    startRecording();
     selectEvents();
     notifier_
         = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(conn_), QSocketNotifier::Read);
@@ -109,96 +95,11 @@ bool XInputGlobalMonitor::start()
     return true;
 }
 
-bool XInputGlobalMonitor::startRecording()
-{
-    const xcb_query_extension_reply_t* record = xcb_get_extension_data(conn_, &xcb_record_id);
-    if (!record || !record->present)
-        return false;
-    free(xcb_record_query_version_reply(conn_, xcb_record_query_version(conn_, 1, 13), nullptr));
-    // Every client's presses and releases, the synthetic ones included.
-    const uint32_t context = xcb_generate_id(conn_);
-    xcb_record_range_t range;
-    std::memset(&range, 0, sizeof range);
-    range.device_events.first = XCB_BUTTON_PRESS;
-    range.device_events.last = XCB_BUTTON_RELEASE;
-    const xcb_record_client_spec_t clients = XCB_RECORD_CS_ALL_CLIENTS;
-    xcb_generic_error_t* error = xcb_request_check(
-        conn_, xcb_record_create_context_checked(conn_, context, 0, 1, 1, &clients, &range));
-    if (error) {
-        free(error);
-        return false;
-    }
-    // Enabling a context ties up the connection it is sent on: a connection of its own,
-    // read by a thread of its own.
-    xcb_connection_t* data = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(data)) {
-        xcb_disconnect(data);
-        xcb_record_free_context(conn_, context);
-        xcb_flush(conn_);
-        return false;
-    }
-    recordContext_ = context;
-    recordData_ = data;
-    recordThread_ = std::thread([this, data, context] { readRecorded(data, context); });
-    return true;
-}
-
-void XInputGlobalMonitor::stopRecording()
-{
-    if (!recordData_)
-        return;
-    // The server ends the enabled context's stream of replies, which ends the thread.
-    xcb_record_disable_context(conn_, recordContext_);
-    xcb_flush(conn_);
-    recordThread_.join();
-    xcb_record_free_context(conn_, recordContext_);
-    xcb_flush(conn_);
-    xcb_disconnect(recordData_);
-    recordData_ = nullptr;
-}
-
-void XInputGlobalMonitor::readRecorded(xcb_connection_t* data, uint32_t context)
-{
-    const xcb_record_enable_context_cookie_t cookie = xcb_record_enable_context(data, context);
-    xcb_flush(data);
-    while (auto* reply = xcb_record_enable_context_reply(data, cookie, nullptr)) {
-        const bool ended = reply->category == kRecordEndOfData;
-        if (reply->category == kRecordedFromServer) {
-            const uint8_t* bytes = xcb_record_enable_context_data(reply);
-            const int length = xcb_record_enable_context_data_length(reply);
-            // Core events, 32 bytes each, with no headers: none were asked for.
-            for (int at = 0; at + 32 <= length; at += 32) {
-                xcb_button_press_event_t e;
-                std::memcpy(&e, bytes + at, sizeof e);
-                const uint8_t type = e.response_type & 0x7f;
-                if (type != XCB_BUTTON_PRESS && type != XCB_BUTTON_RELEASE)
-                    continue;
-                const QPoint position(e.root_x, e.root_y);
-                const bool down = type == XCB_BUTTON_PRESS;
-                const int button = e.detail;
-                const quint32 time = e.time;
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, down, button, time, position] {
-                        handleButton(down, button, time, logicalPixels(position));
-                    },
-                    Qt::QueuedConnection);
-            }
-        }
-        free(reply);
-        if (ended)
-            break;
-    }
-}
-
 void XInputGlobalMonitor::selectEvents()
 {
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data->root;
-    uint32_t bits = XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE;
-    // RECORD brings the buttons with their positions.
-    if (!recordData_)
-        bits |= XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS
-            | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE;
+    uint32_t bits = XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE
+        | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE;
     if (watchesMotion_)
         bits |= XCB_INPUT_XI_EVENT_MASK_RAW_MOTION;
     struct {
@@ -291,6 +192,13 @@ quint32 XInputGlobalMonitor::heldModifiers() const
     return bits;
 }
 
+bool XInputGlobalMonitor::ownWindowInvolved(bool keyboard) const
+{
+    if (keyboard)
+        return QGuiApplication::focusWindow() != nullptr;
+    return QGuiApplication::topLevelAt(QCursor::pos()) != nullptr;
+}
+
 void XInputGlobalMonitor::handleRaw(uint16_t type, quint32 detail, quint32 time)
 {
     GlobalInputEvent e;
@@ -308,61 +216,45 @@ void XInputGlobalMonitor::handleRaw(uint16_t type, quint32 detail, quint32 time)
             else
                 heldKeys_.remove(detail);
         }
-        // Our own windows handle their own keys.
-        if (QGuiApplication::focusWindow())
+        if (ownWindowInvolved(true))
             return;
         break;
     }
     case XCB_INPUT_RAW_BUTTON_PRESS:
     case XCB_INPUT_RAW_BUTTON_RELEASE: {
-        // Without RECORD: the position is where the pointer is now.
-        handleButton(type == XCB_INPUT_RAW_BUTTON_PRESS, int(detail), time, QCursor::pos());
-        return;
+        const bool down = type == XCB_INPUT_RAW_BUTTON_PRESS;
+        e.button = int(detail);
+        // Tracked even for our own windows, so the state is right when the pointer leaves.
+        if (e.button > kLastScrollButton) {
+            if (down)
+                heldExtraButtons_.insert(e.button);
+            else
+                heldExtraButtons_.remove(e.button);
+        }
+        if (e.button >= kFirstScrollButton && e.button <= kLastScrollButton) {
+            // A wheel notch is a press and a release; the press alone is the scroll.
+            if (!down)
+                return;
+            e.type = GlobalInputEvent::Type::scroll;
+        } else {
+            e.type = down ? GlobalInputEvent::Type::buttonDown : GlobalInputEvent::Type::buttonUp;
+        }
+        if (ownWindowInvolved(false))
+            return;
+        e.position = QCursor::pos();
+        if (e.type == GlobalInputEvent::Type::buttonDown) {
+            const QStyleHints* hints = QGuiApplication::styleHints();
+            e.clickCount = clicks_.press(e.button, time, QCursor::pos(),
+                hints->mouseDoubleClickInterval(), hints->mouseDoubleClickDistance());
+        } else if (e.type == GlobalInputEvent::Type::buttonUp) {
+            e.clickCount = clicks_.countFor(e.button);
+        }
+        break;
     }
     default:
         return;
     }
     e.modifiers = heldModifiers();
-    emitWithCapsLock(e);
-}
-
-void XInputGlobalMonitor::handleButton(bool down, int button, quint32 time, QPoint at)
-{
-    GlobalInputEvent e;
-    e.time = time;
-    e.button = button;
-    e.position = at;
-    // Tracked even for our own windows, so the state is right when the pointer leaves.
-    if (e.button > kLastScrollButton) {
-        if (down)
-            heldExtraButtons_.insert(e.button);
-        else
-            heldExtraButtons_.remove(e.button);
-    }
-    if (e.button >= kFirstScrollButton && e.button <= kLastScrollButton) {
-        // A wheel notch is a press and a release; the press alone is the scroll.
-        if (!down)
-            return;
-        e.type = GlobalInputEvent::Type::scroll;
-    } else {
-        e.type = down ? GlobalInputEvent::Type::buttonDown : GlobalInputEvent::Type::buttonUp;
-    }
-    // Our own windows handle their own clicks.
-    if (QGuiApplication::topLevelAt(e.position))
-        return;
-    if (e.type == GlobalInputEvent::Type::buttonDown) {
-        const QStyleHints* hints = QGuiApplication::styleHints();
-        e.clickCount = clicks_.press(e.button, time, e.position, hints->mouseDoubleClickInterval(),
-            hints->mouseDoubleClickDistance());
-    } else if (e.type == GlobalInputEvent::Type::buttonUp) {
-        e.clickCount = clicks_.countFor(e.button);
-    }
-    e.modifiers = heldModifiers();
-    emitWithCapsLock(e);
-}
-
-void XInputGlobalMonitor::emitWithCapsLock(GlobalInputEvent& e)
-{
     if (X11Connection* x = X11Connection::shared()) {
         auto* reply = xcb_query_pointer_reply(
             x->connection(), xcb_query_pointer(x->connection(), x->root()), nullptr);
