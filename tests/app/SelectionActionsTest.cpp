@@ -54,10 +54,10 @@ protected:
         GlobalInputEvent e;
         e.button = 1;
         e.clickCount = 1;
-        input.pointer = QPoint(10, 10);
+        input.pointer = e.position = QPoint(10, 10);
         e.type = GlobalInputEvent::Type::buttonDown;
         input.send(e);
-        input.pointer = QPoint(200, 10);
+        input.pointer = e.position = QPoint(200, 10);
         e.type = GlobalInputEvent::Type::buttonUp;
         input.send(e);
     }
