@@ -24,13 +24,11 @@ set(VX_UNITY_SOLO
   src/platform/linux/X11ClipboardReader.cpp
   src/translate/FooterButton.cpp
   src/translate/ShiftTapMonitor.cpp
-  src/translate/TextButton.cpp
   src/translate/TranslateBubbleIcon.cpp
   src/translate/TranslatePopupView.cpp
   src/translate/TranslateResultView.cpp
   src/video/ExportChoices.cpp
   src/videoeditor/VECard.cpp
-  src/videoeditor/VESlider.cpp
   src/videoeditor/VEValueRow.cpp
   src/videoeditor/timeline/TimelineCanvas.cpp
   src/videoeditor/timeline/VETimeline.cpp
@@ -56,5 +54,11 @@ endfunction()
 
 vx_cmake_folders(${PROJECT_SOURCE_DIR} vx_folders)
 list(TRANSFORM VX_UNITY_SOLO PREPEND ${PROJECT_SOURCE_DIR}/)
+# A file renamed or removed must leave this list too, or the clash it guards against returns.
+foreach(file IN LISTS VX_UNITY_SOLO)
+  if(NOT EXISTS ${file})
+    message(FATAL_ERROR "cmake/UnityBuild.cmake names ${file}, which does not exist")
+  endif()
+endforeach()
 set_source_files_properties(${VX_UNITY_SOLO} DIRECTORY ${vx_folders}
                             PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
