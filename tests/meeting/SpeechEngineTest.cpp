@@ -2,13 +2,15 @@
 
 #include "media/Resampler.h"
 #include "media/SoundFile.h"
-#include "meeting/recorder/LegacyTranscriber.h"
 #include "meeting/recorder/MeetingAudioFormat.h"
+#include "meeting/recorder/OnDeviceTranscriber.h"
 #include "platform/SpeechDecoder.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <sphinxbase/err.h>
+#include <thread>
 
 using vx::AudioBuffer;
 
@@ -116,6 +118,24 @@ TEST(SpeechEngine, vocabularyTakesOnlyWordsTheDictionaryCanPronounce)
     EXPECT_LE(timed.last().end, double(samples.size()) / SpeechDecoder::sampleRate + 0.05);
 }
 
+// The channels' models load side by side. The engine's log is one for the whole process,
+// and a load that named a log file would close the one another load was writing to (which
+// once left a start waiting for good): loading keeps the log off.
+TEST(SpeechEngine, modelsLoadSideBySideWithTheEnginesLogLeftOff)
+{
+    for (int round = 0; round < 2; ++round) {
+        std::unique_ptr<SpeechDecoder> decoders[2];
+        QString errors[2];
+        std::thread second(
+            [&] { decoders[1] = SpeechDecoder::create(QStringLiteral("en-US"), {}, &errors[1]); });
+        decoders[0] = SpeechDecoder::create(QStringLiteral("en-US"), {}, &errors[0]);
+        second.join();
+        for (int i = 0; i < 2; ++i)
+            ASSERT_TRUE(decoders[i]) << errors[i].toStdString();
+        EXPECT_EQ(err_get_logfp(), nullptr);
+    }
+}
+
 // Two sentences with a pause between them, through the whole path: 48 kHz buffers,
 // resampling, utterance cutting, decoding. Recognition of natural speech is not exact,
 // so only words it gets reliably are checked.
@@ -129,7 +149,7 @@ TEST(SpeechEngine, recognisesRecordedSpeech)
     ASSERT_FALSE(second.empty());
 
     // Fed faster than it is spoken, so with room for all of it in the queue.
-    const auto transcriber = std::make_shared<LegacyTranscriber>(
+    const auto transcriber = std::make_shared<OnDeviceTranscriber>(
         QStringLiteral("en-US"),
         [](QString* error) {
             return SpeechDecoder::create(

@@ -70,6 +70,9 @@ public:
         std::function<bool()> micAllowed;
     };
 
+    // How long the start waits for its slow steps (the models' loads, the system capture),
+    // in milliseconds; what has not answered by then is left out and named in problems().
+    static constexpr int startTimeoutMs = 20000;
     // How long each wait of a stop may take, in milliseconds.
     using StopTimeouts = StopSequence::Timeouts;
 
@@ -199,7 +202,11 @@ private:
     void makeChannels(const std::shared_ptr<Start>& start);
     void startTranscribers(const std::shared_ptr<Start>& start);
     void startCaptures(std::shared_ptr<Start> start);
-    void stepDone(const std::shared_ptr<Start>& start);
+    // Registers a slow step of the start; `late` runs if it has not answered in time.
+    int beginStep(
+        const std::shared_ptr<Start>& start, const QString& name, std::function<void()> late);
+    void stepDone(const std::shared_ptr<Start>& start, int step);
+    void startTimedOut(const std::shared_ptr<Start>& start);
     void finishStart(std::shared_ptr<Start> start);
     // Back to idle from a start, dropping the pipelines and meeting it had set up.
     void abandonStart();
