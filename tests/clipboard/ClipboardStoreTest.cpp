@@ -361,6 +361,7 @@ TEST(ClipboardStore, BurstOfChangesIsOneWriteOfTheLastState)
     for (int i = 0; i < 5; ++i) {
         store->add(clip(ClipKind::text, QString::number(i)));
         f.queue.advance(10);
+        ASSERT_EQ(f.queue.pending(), 1);
     }
     store->togglePin(store->items().at(2).id);
     f.queue.advance(StoreFile::kLongestSpacingMs);

@@ -112,6 +112,8 @@ TEST(NotesStore, TypingBurstIsOneWriteWithWholeSecondTimes)
             body += c;
             store->update(id, body);
             f.queue.advance(15);
+            // The save is still held back, waiting for the typing to stop.
+            ASSERT_EQ(f.queue.pending(), 1);
         }
         settle(f, *store);
         EXPECT_EQ(saved.count(), 1);
