@@ -134,10 +134,11 @@ AppServices::AppServices()
           "ClipboardMonitor"))
     , clipboardStore(own<ClipboardStore>(
           std::make_unique<ClipboardStore>(AppSettings::appSupportDirectory(), settings,
-              clipboardMonitor, pasteboard, ClipboardStore::Loading::inBackground),
+              clipboardMonitor, pasteboard, ClipboardStore::Loading::inBackground, &mainQueue),
           "ClipboardStore"))
-    , notesStore(own<NotesStore>(std::make_unique<NotesStore>(AppSettings::appSupportDirectory()
-                                     + QStringLiteral("/notes.json")),
+    , notesStore(own<NotesStore>(
+          std::make_unique<NotesStore>(
+              AppSettings::appSupportDirectory() + QStringLiteral("/notes.json"), &mainQueue),
           "NotesStore"))
     , translator(own<Translator>(
           std::make_unique<Translator>(

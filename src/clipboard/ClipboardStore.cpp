@@ -234,7 +234,8 @@ void ClipboardStore::EncodedClips::afterWrite(bool ok, const QString& path)
 }
 
 ClipboardStore::ClipboardStore(const QString& directory, AppSettings& settings,
-    ClipboardMonitor& monitor, Pasteboard& pasteboard, Loading loading, QObject* parent)
+    ClipboardMonitor& monitor, Pasteboard& pasteboard, Loading loading, MainQueue* queue,
+    QObject* parent)
     : QObject(parent)
     , directory_(directory)
     , settings_(settings)
@@ -248,7 +249,8 @@ ClipboardStore::ClipboardStore(const QString& directory, AppSettings& settings,
         return
             [items = items_, cache = encoded_](QIODevice& out) { return cache->write(items, out); };
     };
-    file_ = new StoreFile(directory + QStringLiteral("/clips.json"), kSaveDelayMs, snapshot, this);
+    file_ = new StoreFile(
+        directory + QStringLiteral("/clips.json"), kSaveDelayMs, snapshot, queue, this);
     file_->setAfterWrite(
         [cache = encoded_, path = file_->path()](bool ok) { cache->afterWrite(ok, path); });
     imageWriter_.setMaxThreadCount(1);

@@ -16,6 +16,7 @@
 
 class AppSettings;
 class ClipboardMonitor;
+class MainQueue;
 class Pasteboard;
 
 // The clipboard history, newest first, kept in clips.json with the PNG files of image
@@ -43,9 +44,11 @@ public:
 
     // Keeps clips.json and images/ in `directory`. A clips.json that cannot be read, or
     // that holds a clip that does not decode, is moved aside (clips.json.corrupt-<time>);
-    // the history then starts with the clips that did decode.
+    // the history then starts with the clips that did decode. Saves wait on `queue`'s
+    // clock, the event loop's when none is given.
     ClipboardStore(const QString& directory, AppSettings& settings, ClipboardMonitor& monitor,
-        Pasteboard& pasteboard, Loading loading = Loading::now, QObject* parent = nullptr);
+        Pasteboard& pasteboard, Loading loading = Loading::now, MainQueue* queue = nullptr,
+        QObject* parent = nullptr);
     // Writes a save still waiting.
     ~ClipboardStore() override;
     // The history of the data folder, made by the services object.

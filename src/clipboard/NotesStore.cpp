@@ -8,9 +8,9 @@ namespace
 constexpr int kSaveDelayMs = 500;
 }
 
-NotesStore::NotesStore(const QString& filePath, QObject* parent)
+NotesStore::NotesStore(const QString& filePath, MainQueue* queue, QObject* parent)
     : QObject(parent)
-    , file_(new StoreFile(filePath, kSaveDelayMs, StoreFile::snapshotOf(notes_), this))
+    , file_(new StoreFile(filePath, kSaveDelayMs, StoreFile::snapshotOf(notes_), queue, this))
 {
     connect(file_, &StoreFile::written, this, &NotesStore::saved);
     notes_ = file_->loadList<Note>();

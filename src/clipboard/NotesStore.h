@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QUuid>
 
+class MainQueue;
 class StoreFile;
 
 // The user's notes, kept in notes.json and saved shortly after every change.
@@ -17,8 +18,10 @@ class NotesStore : public QObject
 public:
     // Reads the list from `filePath`. A file that cannot be read, or that holds a note that
     // does not decode, is moved aside (notes.json.corrupt-<time>); the store then starts
-    // with the notes that did decode.
-    explicit NotesStore(const QString& filePath, QObject* parent = nullptr);
+    // with the notes that did decode. Saves wait on `queue`'s clock, the event loop's when
+    // none is given.
+    explicit NotesStore(
+        const QString& filePath, MainQueue* queue = nullptr, QObject* parent = nullptr);
     // Writes a save still waiting.
     ~NotesStore() override;
     // The notes of the data folder, made by the services object.

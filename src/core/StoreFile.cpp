@@ -6,18 +6,20 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
-StoreFile::StoreFile(const QString& path, int debounceMs, Snapshot snapshot, QObject* parent)
+StoreFile::StoreFile(
+    const QString& path, int debounceMs, Snapshot snapshot, MainQueue* queue, QObject* parent)
     : QObject(parent)
     , path_(path)
     , snapshot_(std::move(snapshot))
     , debounceMs_(debounceMs)
+    , ownQueue_(queue ? nullptr : MainQueue::create())
+    , queue_(queue ? *queue : *ownQueue_)
+    , debounce_(queue_, this)
 {
-    clock_.start();
-    debounce_.setSingleShot(true);
-    connect(&debounce_, &QTimer::timeout, this, [this] { submit(snapshot_()); });
     writer_.setMaxThreadCount(1);
     writer_.setThreadPriority(QThread::LowPriority);
     writer_.setObjectName(QStringLiteral("velmoratix.store"));
@@ -83,7 +85,7 @@ QString StoreFile::setAside(const QString& path)
 
 void StoreFile::schedule()
 {
-    const qint64 now = clock_.elapsed();
+    const qint64 now = queue_.now();
     if (!debounce_.isActive())
         pendingSince_ = now;
     qint64 due = std::min(now + debounceMs_, pendingSince_ + std::max(longestWaitMs_, debounceMs_));
@@ -93,7 +95,7 @@ void StoreFile::schedule()
     if (lastSubmit_ >= 0)
         due = std::max(
             due, lastSubmit_ + std::min<qint64>(5 * lastWriteMs_.load(), kLongestSpacingMs));
-    debounce_.start(int(std::max<qint64>(due - now, 0)));
+    debounce_.start(int(std::max<qint64>(due - now, 0)), [this] { submit(snapshot_()); });
 }
 
 void StoreFile::flush()
@@ -111,7 +113,7 @@ void StoreFile::submit(Encoder encode)
         return;
     const quint64 number = ++submitted_;
     newest_.store(number);
-    lastSubmit_ = clock_.elapsed();
+    lastSubmit_ = queue_.now();
     writer_.start([this, number, encode = std::move(encode)] {
         if (newest_.load() != number)
             return;

@@ -1,16 +1,16 @@
 #pragma once
 
+#include "core/DelayedWork.h"
 #include "core/JsonFields.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QIODevice>
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
-#include <QTimer>
 #include <atomic>
 #include <functional>
+#include <memory>
 
 // The file that keeps one store's list between launches. Saves are debounced on the
 // main thread and written by one serial background writer, each one atomically, so the
@@ -38,7 +38,10 @@ public:
     static constexpr int kLongestWaitMs = 3000;
     static constexpr int kLongestSpacingMs = 10000;
 
-    StoreFile(const QString& path, int debounceMs, Snapshot snapshot, QObject* parent = nullptr);
+    // The debounce and the spacing of saves run on `queue`, or on the event loop's own
+    // clock when none is given.
+    StoreFile(const QString& path, int debounceMs, Snapshot snapshot, MainQueue* queue = nullptr,
+        QObject* parent = nullptr);
     ~StoreFile() override;
 
     const QString& path() const { return path_; }
@@ -146,13 +149,15 @@ private:
     AfterWrite afterWrite_;
     int debounceMs_ = 0;
     int longestWaitMs_ = kLongestWaitMs;
-    QElapsedTimer clock_;
-    // On clock_: the first change the waiting save holds, and when the last save began.
+    std::unique_ptr<MainQueue> ownQueue_;
+    MainQueue& queue_;
+    // On queue_'s clock: the first change the waiting save holds, and when the last save
+    // began.
     qint64 pendingSince_ = 0;
     qint64 lastSubmit_ = -1;
     // How long the last write took, set by the writer.
     std::atomic<qint64> lastWriteMs_{0};
-    QTimer debounce_;
+    DelayedWork debounce_;
     QThreadPool writer_;
     // Snapshots are numbered as they are handed to the writer; a snapshot that a newer
     // one has overtaken in the queue is skipped.

@@ -25,12 +25,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QGroupBox>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -111,8 +113,13 @@ TEST(AppDelegate, AnswersTheDebugChannelWhileItLives)
     const QPointer<DebugCommandChannel> channel = delegate->debugChannel();
     delegate.reset();
     EXPECT_TRUE(channel.isNull());
+    // A watcher of the test's own sees the change: a channel still watching the file would
+    // have been told of it in the same turn of the event loop.
+    QFileSystemWatcher own({commands});
+    QSignalSpy seen(&own, &QFileSystemWatcher::fileChanged);
     write("strategy:hid\n");
-    waitUntil([] { return false; }, 700);
+    ASSERT_TRUE(waitUntil([&] { return seen.count() > 0; }, 10000));
+    QCoreApplication::processEvents();
     EXPECT_EQ(reader.forcedCopyMethod(), std::nullopt);
     QFile left(commands);
     ASSERT_TRUE(left.open(QIODevice::ReadOnly));

@@ -227,6 +227,8 @@ TEST_F(DebugChannel, LosesAndRepeatsNothingWhileAWriterAppends)
     std::thread writer([&] {
         for (int i = 0; i < kLines; ++i) {
             append(path, QByteArray::number(i) + '\n');
+            // Paced so that reads fall between and inside the writer's appends; the
+            // moments are what is varied, nothing waits for an outcome.
             std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
         done = true;

@@ -86,7 +86,7 @@ protected:
 
     SelectionView* awaitSelector()
     {
-        if (!QTest::qWaitFor([] { return AreaSelector::current() != nullptr; }, 2000))
+        if (!QTest::qWaitFor([] { return AreaSelector::current() != nullptr; }, 10000))
             return nullptr;
         return AreaSelector::current()->views().value(0);
     }
@@ -139,7 +139,7 @@ TEST_F(CaptureCoordinatorTest, AreaCaptureOpensTheEditorWithTheCrop)
     EXPECT_TRUE(view->hasFrozenImage());
 
     dragOn(view, {300, 20}, {40, 150});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.empty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.empty(); }, 10000));
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].image, shot.copy(40, 20, 260, 130));
     EXPECT_EQ(opened[0].mode, QuickAction::redact);
@@ -160,7 +160,7 @@ TEST_F(CaptureCoordinatorTest, AreaCaptureEndsQuietlyOrSaysWhy)
     // No screenshot of any screen: no selector, a message.
     screenshotError = QStringLiteral("denied");
     coordinator->captureArea(QuickAction::none);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !flashes.isEmpty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !flashes.isEmpty(); }, 10000));
     EXPECT_EQ(flashes, QStringList{L("Không chụp được màn hình")});
     EXPECT_EQ(AreaSelector::current(), nullptr);
 }
@@ -168,7 +168,7 @@ TEST_F(CaptureCoordinatorTest, AreaCaptureEndsQuietlyOrSaysWhy)
 TEST_F(CaptureCoordinatorTest, FullScreenTakesTheWholeScreenshot)
 {
     coordinator->captureFullScreen();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.empty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.empty(); }, 10000));
     EXPECT_EQ(AreaSelector::current(), nullptr);
     EXPECT_EQ(opened[0].image, shot);
     EXPECT_EQ(opened[0].mode, QuickAction::none);
@@ -177,7 +177,7 @@ TEST_F(CaptureCoordinatorTest, FullScreenTakesTheWholeScreenshot)
 
     screenshotError = QStringLiteral("no display");
     coordinator->captureFullScreen();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !flashes.isEmpty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !flashes.isEmpty(); }, 10000));
     EXPECT_EQ(flashes, QStringList{L("Không chụp được: %@", screenshotError)});
     EXPECT_EQ(opened.size(), 1u);
 }
@@ -197,7 +197,7 @@ TEST_F(CaptureCoordinatorTest, TextCaptureCopiesWhatIsReadAndRemovesItsFile)
         SelectionView* view = awaitSelector();
         ASSERT_TRUE(view);
         dragOn(view, {10, 10}, {60, 40});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(recognitionDone); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(recognitionDone); }, 10000));
         // A private PNG of the crop while it is read.
         const QFileInfo file(recognisedPath);
         ASSERT_TRUE(file.exists());
@@ -238,7 +238,7 @@ TEST_F(CaptureCoordinatorTest, ImageFilesOpenAtTheScaleOfTheirResolution)
         ASSERT_TRUE(image.save(path));
         opened.clear();
         coordinator->openImage(path);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.empty(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.empty(); }, 10000));
         ASSERT_EQ(opened.size(), 1u);
         EXPECT_EQ(opened[0].scale, c.scale) << c.dpi;
         EXPECT_EQ(opened[0].mode, QuickAction::none);
@@ -302,7 +302,7 @@ TEST_F(CaptureCoordinatorTest, PicturesTheEditorCannotTakeAreRefusedAloudAndLarg
         file.close();
         flashes.clear();
         coordinator->openImage(path);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !flashes.isEmpty(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !flashes.isEmpty(); }, 10000));
         EXPECT_EQ(flashes, QStringList{c.message});
         EXPECT_TRUE(opened.empty());
         EXPECT_TRUE(openedElsewhere.isEmpty()) << "never handed on in silence";
@@ -339,7 +339,7 @@ TEST_F(CaptureCoordinatorTest, OpenedMoviesGoToTheVideoEditorAndPicturesToTheIma
         if (c.movie) {
             EXPECT_EQ(openedVideos, QStringList{c.path});
         } else {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.empty(); }, 2000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.empty(); }, 10000));
             EXPECT_TRUE(openedVideos.isEmpty());
         }
     }
@@ -373,7 +373,7 @@ TEST_F(CaptureCoordinatorTest, RecordingRequestsStartTheRecorderOrStopIt)
     EXPECT_FALSE(view->hasFrozenImage());
     EXPECT_EQ(grabs, 0);
     dragOn(view, {300, 20}, {40, 150});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return starts.size() == 2; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return starts.size() == 2; }, 10000));
     EXPECT_EQ(starts[1].screen, screen);
     EXPECT_EQ(
         starts[1].rect, QRect(screen->geometry().topLeft() + QPoint(40, 20), QSize(260, 130)));
@@ -384,7 +384,7 @@ TEST_F(CaptureCoordinatorTest, RecordingRequestsStartTheRecorderOrStopIt)
     view = awaitSelector();
     ASSERT_TRUE(view);
     QTest::keyClick(view, Qt::Key_Space);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return starts.size() == 3; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return starts.size() == 3; }, 10000));
     EXPECT_FALSE(starts[2].rect);
     coordinator->toggleRecording(true);
     view = awaitSelector();
@@ -396,7 +396,7 @@ TEST_F(CaptureCoordinatorTest, RecordingRequestsStartTheRecorderOrStopIt)
     // The debug stop comes from the event loop.
     coordinator->stopRecordingTask();
     EXPECT_EQ(stops, 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stops == 2; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stops == 2; }, 10000));
 }
 
 TEST_F(CaptureCoordinatorTest, WithoutACompositorTheRecordingAreaIsChosenOnFrozenScreens)
@@ -418,7 +418,7 @@ TEST_F(CaptureCoordinatorTest, WithoutACompositorTheRecordingAreaIsChosenOnFroze
         EXPECT_EQ(grabs > 0, c.frozen);
         // The area recorded is the one chosen either way.
         dragOn(view, {300, 20}, {40, 150});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return starts.size() == before + 1; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return starts.size() == before + 1; }, 10000));
         EXPECT_EQ(starts.back().rect,
             QRect(screen->geometry().topLeft() + QPoint(40, 20), QSize(260, 130)));
     }

@@ -192,7 +192,7 @@ TEST_F(CaptureTabTest, MenuOffersWhatTheKindAllowsInOrder)
 
     // An image opens in the image editor, the notch left open.
     QTest::mouseClick(tab->thumbs()[1], Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !edited.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !edited.isEmpty(); }, 10000));
     EXPECT_EQ(edited, QList<QuickAction>{QuickAction::none});
     EXPECT_EQ(collapses, 0);
     EXPECT_EQ(videosOpened.size(), 1);

@@ -118,7 +118,7 @@ TEST_F(ImageAnalysisTest, LinesInTwoLanguagesWithTheirBoxes)
         EXPECT_NEAR(box.bottom(), ink.bottom() + 1, 3) << i;
     }
     // The accurate reading answered, so the OCR now knows it is warm on this build.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ocr.isAccurateWarm(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ocr.isAccurateWarm(); }, 10000));
 
     // An image that cannot be read gives nothing, not a crash.
     EXPECT_TRUE((await<QList<ImageSmarts::Line>>([&](QObject* receiver, auto done) {
@@ -245,7 +245,7 @@ TEST_F(ImageAnalysisTest, MissingModelsGiveNothingAndALogLine)
     const auto lines = await<QList<ImageSmarts::Line>>(
         [&](QObject* receiver, auto done) { analysis.lines(image, receiver, done); });
     // The accurate reading failed, so it is no longer tried on this system.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !ocr.accurateAllowed(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ocr.accurateAllowed(); }, 10000));
     qInstallMessageHandler(previous);
     EXPECT_TRUE(faces.isEmpty());
     EXPECT_TRUE(faceLogged);

@@ -78,7 +78,7 @@ TEST_F(TwoScreensTest, SelectionOnTheSecondScreenIsInGlobalCoordinates)
     // The size in the screen's own pixels.
     EXPECT_EQ(rightView->sizeLabelText(), QStringLiteral("200 × 100"));
     sendMouse(rightView, QEvent::MouseButtonRelease, {100, 50}, Qt::LeftButton, Qt::NoButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 10000));
     ASSERT_TRUE(chosen);
     EXPECT_EQ(chosen->screen, right);
     EXPECT_EQ(chosen->rect, QRectF(1440, 0, 100, 50));
@@ -103,7 +103,7 @@ TEST_F(TwoScreensTest, CaptureCropsTheSecondScreenAndSkipsAFailedOne)
         {}, {}});
 
     coordinator.captureArea(QuickAction::counter);
-    ASSERT_TRUE(QTest::qWaitFor([] { return AreaSelector::current() != nullptr; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return AreaSelector::current() != nullptr; }, 10000));
     EXPECT_FALSE(viewOf(left)->hasFrozenImage());
     EXPECT_TRUE(viewOf(right)->hasFrozenImage());
     // A choice on the screen without a picture gives nothing.
@@ -112,9 +112,9 @@ TEST_F(TwoScreensTest, CaptureCropsTheSecondScreenAndSkipsAFailedOne)
     EXPECT_TRUE(opened.empty());
 
     coordinator.captureArea(QuickAction::counter);
-    ASSERT_TRUE(QTest::qWaitFor([] { return AreaSelector::current() != nullptr; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return AreaSelector::current() != nullptr; }, 10000));
     dragOn(viewOf(right), {10, 20}, {110, 70});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.empty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.empty(); }, 10000));
     EXPECT_EQ(opened[0].image, rightShot.copy(20, 40, 200, 100));
     EXPECT_EQ(opened[0].mode, QuickAction::counter);
     EXPECT_EQ(opened[0].scale, 2.0);

@@ -1,6 +1,7 @@
 #include "clipboard/QtPrinters.h"
 #include "clipboard/StoreFixture.h"
 #include "core/JsonFields.h"
+#include "support/BeforeHandOver.h"
 #include "support/TestSupport.h"
 
 #include <QBuffer>
@@ -11,7 +12,6 @@
 #include <QImage>
 #include <QMimeData>
 #include <QRegularExpression>
-#include <QThread>
 #include <gtest/gtest.h>
 
 namespace
@@ -67,8 +67,17 @@ std::optional<ClipboardStore::StoredImage> addImage(ClipboardStore& store, const
 {
     std::optional<std::optional<ClipboardStore::StoredImage>> answer;
     store.addImage(data, &store, [&](auto stored) { answer = stored; });
-    EXPECT_TRUE(waitUntil([&] { return answer.has_value(); }));
+    EXPECT_TRUE(waitUntil([&] { return answer.has_value(); }, 10000));
     return answer.value_or(std::nullopt);
+}
+
+// Moves the store's clock past every save it may still hold back, then lets the writer
+// finish and its reports arrive: whatever the changes so far would save has been saved.
+void settle(StoreFixture& f, ClipboardStore& store)
+{
+    f.queue.advance(StoreFile::kLongestSpacingMs);
+    store.flush();
+    QCoreApplication::processEvents();
 }
 
 } // namespace
@@ -280,11 +289,12 @@ TEST(ClipboardStore, AnImageWhoseFileWentWhileItWasOnItsWayIsWrittenAgain)
 
     // The writer finds the file there and leaves it; before its answer is handed over,
     // the history drops the earlier clip and its file with it.
+    bool removed = false;
+    BeforeHandOver removal([&] { removed = QFile::remove(path); });
     std::optional<ClipboardStore::StoredImage> again;
     store->addImage(red, store.get(), [&](auto stored) { again = stored; });
-    QThread::msleep(300);
-    ASSERT_TRUE(QFile::remove(path));
-    ASSERT_TRUE(waitUntil([&] { return again.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return again.has_value(); }, 10000));
+    ASSERT_TRUE(removed);
     EXPECT_EQ(again->fileName, first->fileName);
     EXPECT_TRUE(QFileInfo::exists(path));
     EXPECT_EQ(QFileInfo(path).size(), again->byteSize);
@@ -350,13 +360,14 @@ TEST(ClipboardStore, BurstOfChangesIsOneWriteOfTheLastState)
     QSignalSpy saved(store.get(), &ClipboardStore::saved);
     for (int i = 0; i < 5; ++i) {
         store->add(clip(ClipKind::text, QString::number(i)));
-        QThread::msleep(10);
-        QCoreApplication::processEvents();
+        f.queue.advance(10);
+        ASSERT_EQ(f.queue.pending(), 1);
     }
     store->togglePin(store->items().at(2).id);
-    ASSERT_TRUE(waitUntil([&] { return saved.count() > 0; }, 3000));
-    // Nothing more arrives after the first write.
-    waitUntil([] { return false; }, 900);
+    f.queue.advance(StoreFile::kLongestSpacingMs);
+    ASSERT_TRUE(waitUntil([&] { return saved.count() > 0; }, 10000));
+    // Nothing more arrives once the writer is done.
+    settle(f, *store);
     EXPECT_EQ(saved.count(), 1);
     EXPECT_TRUE(saved.first().first().toBool());
     const QList<ClipItem> onDisk = storedClips(f);
@@ -373,7 +384,7 @@ TEST(ClipboardStore, UnknownIdsChangeNothing)
     QSignalSpy changed(store.get(), &ClipboardStore::itemsChanged);
     store->togglePin(QUuid::createUuid());
     store->copyToPasteboard(clip(ClipKind::text, "not listed"), false);
-    waitUntil([] { return false; }, 900);
+    settle(f, *store);
     EXPECT_EQ(saved.count(), 0);
     EXPECT_EQ(changed.count(), 0);
     EXPECT_FALSE(QFileInfo::exists(f.clipsPath()));

@@ -40,6 +40,7 @@ int main(int argc, char** argv)
         if (action == "late") {
             int ms = 0;
             words >> ms;
+            // A slow recogniser: the caller's real time-out is what is tested against it.
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
             action = "text";
         }

@@ -1,10 +1,10 @@
 #include "clipboard/QtPrinters.h"
 #include "clipboard/StoreFixture.h"
 #include "core/JsonFields.h"
+#include "core/StoreFile.h"
 #include "support/TestSupport.h"
 
 #include <QFileInfo>
-#include <QThread>
 #include <gtest/gtest.h>
 
 namespace
@@ -31,10 +31,12 @@ void flushed(NotesStore& store)
     QCoreApplication::processEvents();
 }
 
-// Lets every timer that is due run, then whatever the writer reports.
-void settle(int ms = 900)
+// Moves the store's clock past every save it may still hold back, then lets the writer
+// finish and its reports arrive: whatever the changes so far would save has been saved.
+void settle(StoreFixture& f, NotesStore& store)
 {
-    waitUntil([] { return false; }, ms);
+    f.queue.advance(StoreFile::kLongestSpacingMs);
+    flushed(store);
 }
 
 } // namespace
@@ -58,7 +60,7 @@ TEST(NotesStore, EditsMoveTheTimeAndPinsDoNot)
     store->update(firstId, "first");
     store->togglePin(QUuid::createUuid());
     store->update(QUuid::createUuid(), "nobody");
-    settle();
+    settle(f, *store);
     EXPECT_EQ(saved.count(), 0);
     EXPECT_EQ(store->notes().last().updated, past);
 
@@ -71,8 +73,7 @@ TEST(NotesStore, EditsMoveTheTimeAndPinsDoNot)
     EXPECT_EQ(store->notes().last().body, "first, edited");
     // Stored order is kept; the listing order is the view's.
     EXPECT_EQ(store->notes().first().body, "second");
-    ASSERT_TRUE(waitUntil([&] { return saved.count() > 0; }, 3000));
-    settle();
+    settle(f, *store);
     EXPECT_EQ(saved.count(), 1);
     const QList<Note> onDisk = storedNotes(f);
     ASSERT_EQ(onDisk.size(), 2);
@@ -90,7 +91,8 @@ TEST(NotesStore, DeleteSavesEvenWhenNothingWasRemoved)
     QSignalSpy saved(store.get(), &NotesStore::saved);
     store->deleteNote(store->notes().first().id);
     store->deleteNote(QUuid::createUuid());
-    ASSERT_TRUE(waitUntil([&] { return saved.count() > 0; }, 3000));
+    f.queue.advance(StoreFile::kLongestSpacingMs);
+    ASSERT_TRUE(waitUntil([&] { return saved.count() > 0; }, 10000));
     const QList<Note> onDisk = storedNotes(f);
     ASSERT_EQ(onDisk.size(), 1);
     EXPECT_EQ(onDisk.first().body, "keep");
@@ -109,11 +111,11 @@ TEST(NotesStore, TypingBurstIsOneWriteWithWholeSecondTimes)
         for (const QChar c : QStringLiteral("Buy milk")) {
             body += c;
             store->update(id, body);
-            QThread::msleep(15);
-            QCoreApplication::processEvents();
+            f.queue.advance(15);
+            // The save is still held back, waiting for the typing to stop.
+            ASSERT_EQ(f.queue.pending(), 1);
         }
-        ASSERT_TRUE(waitUntil([&] { return saved.count() > 0; }, 3000));
-        settle(700);
+        settle(f, *store);
         EXPECT_EQ(saved.count(), 1);
         written = store->notes();
     }

@@ -5,6 +5,7 @@
 #include "clipboard/NotesStore.h"
 #include "clipboard/Pasteboard.h"
 #include "core/AppSettings.h"
+#include "support/fake/FakeMainQueue.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,9 +15,11 @@
 #include <QTemporaryDir>
 #include <memory>
 
-// A data folder of its own with the history's collaborators, for one test.
+// A data folder of its own with the history's collaborators, for one test. The stores'
+// saves wait on `queue`, which the test moves.
 struct StoreFixture {
     QTemporaryDir dir;
+    FakeMainQueue queue;
     AppSettings settings{
         std::make_unique<QSettings>(dir.filePath("settings.conf"), QSettings::IniFormat), {}};
     Pasteboard pasteboard{QGuiApplication::clipboard()};
@@ -24,11 +27,12 @@ struct StoreFixture {
 
     std::unique_ptr<ClipboardStore> clipStore()
     {
-        return std::make_unique<ClipboardStore>(dir.path(), settings, monitor, pasteboard);
+        return std::make_unique<ClipboardStore>(
+            dir.path(), settings, monitor, pasteboard, ClipboardStore::Loading::now, &queue);
     }
     std::unique_ptr<NotesStore> notesStore()
     {
-        return std::make_unique<NotesStore>(dir.filePath("notes.json"));
+        return std::make_unique<NotesStore>(dir.filePath("notes.json"), &queue);
     }
     QString clipsPath() const { return dir.filePath("clips.json"); }
     QByteArray read(const QString& path) const

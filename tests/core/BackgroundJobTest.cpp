@@ -1,5 +1,6 @@
 #include "core/BackgroundJob.h"
 
+#include "support/BeforeHandOver.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -93,12 +94,11 @@ TEST(BackgroundJob, NothingReachesACancelledJobOrAGoneReceiver)
     {
         auto* receiver = new QObject;
         bool delivered = false;
+        BeforeHandOver removal([&] { delete std::exchange(receiver, nullptr); });
         auto job = BackgroundJob<int>::run(
             receiver, [](JobControl&) { return 3; }, [&](int) { delivered = true; });
-        while (!job.isFinished())
-            QThread::msleep(1);
-        delete receiver;
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(waitUntil([&] { return job.isSettled(); }, 10000));
+        EXPECT_EQ(receiver, nullptr);
         EXPECT_FALSE(delivered);
     }
 }

@@ -1,9 +1,10 @@
 #include "core/StoreFile.h"
 
 #include "support/TestSupport.h"
+#include "support/fake/FakeMainQueue.h"
 
-#include <QElapsedTimer>
 #include <QFile>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -19,67 +20,32 @@ QByteArray contentOf(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// A store whose list is one text; encoding the text "slow" takes a while.
+// A store whose list is one text, on a clock the test moves. Encoding the text "held"
+// waits until the test lets it go; encoding "slow" takes 300 ms of real time, which the
+// writer measures to space out the next save. The main-thread times at which snapshots
+// were taken are kept.
 struct TextStore {
     QByteArray text;
-    std::atomic<bool> slowStarted = false;
+    std::atomic<bool> heldStarted = false;
+    QSemaphore release;
+    FakeMainQueue queue;
+    QList<qint64> snapshotTimes;
+
     StoreFile::Encoder snapshot()
     {
+        snapshotTimes.append(queue.now());
         return [this, copy = text](QIODevice& out) {
-            if (copy == "slow") {
-                slowStarted = true;
+            if (copy == "held") {
+                heldStarted = true;
+                release.acquire();
+            } else if (copy == "slow") {
+                // The write has to last on the real clock: the writer times itself with it.
                 QThread::msleep(300);
             }
             return out.write(copy) == copy.size();
         };
     }
 };
-
-} // namespace
-
-TEST(StoreFile, OlderSnapshotNeverLandsAfterANewerOne)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath("list.json");
-    TextStore store;
-    StoreFile file(path, 10, [&] { return store.snapshot(); });
-    QSignalSpy written(&file, &StoreFile::written);
-
-    // The first snapshot is still being encoded when the second one is due.
-    store.text = "slow";
-    file.schedule();
-    ASSERT_TRUE(waitUntil([&] { return store.slowStarted.load(); }, 2000));
-    store.text = "newer";
-    file.schedule();
-    ASSERT_TRUE(waitUntil([&] { return written.count() >= 2; }, 3000));
-    EXPECT_EQ(contentOf(path), "newer");
-}
-
-TEST(StoreFile, FlushWritesAWaitingSaveAtOnce)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath("list.json");
-    TextStore store;
-    StoreFile file(path, 60000, [&] { return store.snapshot(); });
-    store.text = "first";
-    file.schedule();
-    store.text = "second";
-    file.schedule();
-    EXPECT_FALSE(QFile::exists(path));
-    file.flush();
-    EXPECT_EQ(contentOf(path), "second");
-}
-
-TEST(StoreFile, FailedWriteIsReported)
-{
-    QTemporaryDir dir;
-    TextStore store;
-    StoreFile file(dir.filePath("gone/list.json"), 10, [&] { return store.snapshot(); });
-    QSignalSpy written(&file, &StoreFile::written);
-    file.schedule();
-    ASSERT_TRUE(waitUntil([&] { return written.count() == 1; }, 3000));
-    EXPECT_FALSE(written.first().first().toBool());
-}
 
 // A list file written through a text store, with its writes counted.
 struct WatchedFile {
@@ -88,26 +54,83 @@ struct WatchedFile {
     TextStore store;
     StoreFile file;
     QSignalSpy written;
-    explicit WatchedFile(int debounceMs)
-        : file(path, debounceMs, [this] { return store.snapshot(); })
+    explicit WatchedFile(int debounceMs, const QString& name = QStringLiteral("list.json"))
+        : path(dir.filePath(name))
+        , file(
+              path, debounceMs, [this] { return store.snapshot(); }, &store.queue)
         , written(&file, &StoreFile::written)
     {
     }
+    // A held write that a failed check left waiting must not hold the flush at the end.
+    ~WatchedFile() { store.release.release(100); }
+    void change(const QByteArray& text)
+    {
+        store.text = text;
+        file.schedule();
+    }
 };
+
+} // namespace
+
+TEST(StoreFile, OlderSnapshotNeverLandsAfterANewerOne)
+{
+    WatchedFile f(10);
+    // The first snapshot is still being encoded when the second one is due.
+    f.change("held");
+    f.store.queue.advance(10);
+    ASSERT_TRUE(waitUntil([&] { return f.store.heldStarted.load(); }, 10000));
+    f.change("newer");
+    f.store.queue.advance(10);
+    ASSERT_EQ(f.store.snapshotTimes.size(), 2);
+    f.store.release.release();
+    ASSERT_TRUE(waitUntil([&] { return f.written.count() == 2; }, 10000));
+    EXPECT_EQ(contentOf(f.path), "newer");
+}
+
+TEST(StoreFile, SavesWaitForTheDebounceAndFlushWritesAWaitingOneAtOnce)
+{
+    WatchedFile f(500);
+    f.change("first");
+    f.store.queue.advance(300);
+    f.change("second");
+    // Each change pushes the save back by the whole debounce.
+    f.store.queue.advance(499);
+    EXPECT_TRUE(f.store.snapshotTimes.isEmpty());
+    f.store.queue.advance(1);
+    ASSERT_EQ(f.store.snapshotTimes.size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return f.written.count() == 1; }, 10000));
+    EXPECT_EQ(contentOf(f.path), "second");
+
+    f.change("third");
+    EXPECT_EQ(contentOf(f.path), "second");
+    f.file.flush();
+    EXPECT_EQ(contentOf(f.path), "third");
+    // Nothing was left waiting for the clock.
+    EXPECT_EQ(f.store.queue.pending(), 0);
+}
+
+TEST(StoreFile, FailedWriteIsReported)
+{
+    WatchedFile f(10, QStringLiteral("gone/list.json"));
+    f.change("text");
+    f.store.queue.advance(10);
+    ASSERT_TRUE(waitUntil([&] { return f.written.count() == 1; }, 10000));
+    EXPECT_FALSE(f.written.first().first().toBool());
+}
 
 TEST(StoreFile, ChangesThatKeepComingDoNotHoldBackEverySave)
 {
     WatchedFile f(200);
     f.file.setLongestWait(400);
     // A change every 50 ms for 1.5 s: the debounce alone would wait until they stop.
-    QElapsedTimer clock;
-    clock.start();
-    for (int i = 0; clock.elapsed() < 1500; ++i) {
-        f.store.text = QByteArray::number(i);
-        f.file.schedule();
-        waitUntil([] { return false; }, 50);
+    const qint64 start = f.store.queue.now();
+    for (int i = 0; i < 30; ++i) {
+        f.change(QByteArray::number(i));
+        f.store.queue.advance(50);
     }
-    EXPECT_GE(f.written.count(), 2);
+    ASSERT_GE(f.store.snapshotTimes.size(), 2);
+    EXPECT_EQ(f.store.snapshotTimes.first() - start, 400);
+    ASSERT_TRUE(waitUntil([&] { return f.written.count() >= 1; }, 10000));
     EXPECT_FALSE(contentOf(f.path).isEmpty());
     f.file.flush();
     EXPECT_EQ(contentOf(f.path), f.store.text);
@@ -116,15 +139,19 @@ TEST(StoreFile, ChangesThatKeepComingDoNotHoldBackEverySave)
 TEST(StoreFile, SlowWritesAreSpacedOut)
 {
     WatchedFile f(10);
-    f.store.text = "slow";
-    f.file.schedule();
-    ASSERT_TRUE(waitUntil([&] { return f.written.count() == 1; }, 3000));
-    // The write took 300 ms: the next one waits until the writer has rested four times
-    // as long, not just the 10 ms debounce.
-    f.store.text = "next";
-    f.file.schedule();
-    waitUntil([] { return false; }, 600);
+    f.change("slow");
+    f.store.queue.advance(10);
+    const qint64 firstSave = f.store.queue.now();
+    ASSERT_TRUE(waitUntil([&] { return f.written.count() == 1; }, 10000));
+    // The write took at least 300 ms: the next one waits until the writer has rested four
+    // times as long, not just the 10 ms debounce.
+    f.change("next");
+    f.store.queue.advance(1400);
+    EXPECT_EQ(f.store.snapshotTimes.size(), 1);
     EXPECT_EQ(contentOf(f.path), "slow");
-    ASSERT_TRUE(waitUntil([&] { return f.written.count() == 2; }, 3000));
+    f.store.queue.advance(StoreFile::kLongestSpacingMs);
+    ASSERT_EQ(f.store.snapshotTimes.size(), 2);
+    EXPECT_GE(f.store.snapshotTimes.last() - firstSave, 1500);
+    ASSERT_TRUE(waitUntil([&] { return f.written.count() == 2; }, 10000));
     EXPECT_EQ(contentOf(f.path), "next");
 }

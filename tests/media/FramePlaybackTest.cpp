@@ -291,17 +291,25 @@ TEST(FrameReader, AFileThatIsNoMovieGivesNoReader)
 struct GatedRender {
     std::mutex lock;
     std::condition_variable opened;
+    std::condition_variable called;
     bool gate = true;
     std::atomic<int> calls = 0;
 
     FrameFeed::Render render()
     {
         return [this](const QImage& source, double, QSize) {
-            ++calls;
             std::unique_lock guard(lock);
+            ++calls;
+            called.notify_all();
             opened.wait(guard, [&] { return gate; });
             return source;
         };
+    }
+    // Waits until the renderer has been called `count` times in all.
+    bool waitCalls(int count)
+    {
+        std::unique_lock guard(lock);
+        return called.wait_for(guard, std::chrono::seconds(10), [&] { return calls >= count; });
     }
     void close()
     {
@@ -324,8 +332,7 @@ TEST_F(Frames, RequestsWhileBusyCollapseIntoTheNewest)
     FrameFeed feed(VideoFrameReader::open(path()), gated.render());
     gated.close();
     feed.request(0);
-    for (int i = 0; i < 5000 && gated.calls == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(gated.waitCalls(1));
     ASSERT_EQ(gated.calls, 1);
     // While the first picture is held in the renderer, a second of playback is asked for.
     quint64 last = 0;

@@ -12,7 +12,6 @@
 #include <QJsonObject>
 #include <QTcpServer>
 #include <QTemporaryDir>
-#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -413,8 +412,16 @@ TEST_F(MeetingMinutesTest, cancelEndsTheRunAtOnce)
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(std::get<MinutesError>(*outcome).code, MinutesError::Code::cancelled);
     EXPECT_FALSE(s->isRunning(id));
-    QTest::qWait(100);
-    EXPECT_EQ(server.requests.size(), 1);
+
+    // A later run of the same summarizer is the next request the server sees, and the
+    // only one: the cancelled run sent nothing more before it or while it ran.
+    server.respond
+        = [](const LoopbackHttpServer::Request&) { return chatAnswer("OVERVIEW: Later run."); };
+    Meeting later = meetingWithLines({20});
+    later.turns.first().text = QStringLiteral("the later run");
+    ASSERT_NE(run(*s, later).summary(), nullptr);
+    ASSERT_EQ(server.requests.size(), 2);
+    EXPECT_TRUE(chatOf(server.requests.at(1)).user.contains("the later run"));
 }
 
 TEST(LocalModelClient, readsOnlyTheFirstChoicesText)

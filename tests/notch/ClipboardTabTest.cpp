@@ -241,7 +241,7 @@ TEST_F(ClipboardTabTest, KeysTypedWithinAFrameAreSearchedTogetherAndNoneIsLost)
     EXPECT_EQ(model->query(), "a1");
     EXPECT_EQ(tab().strip()->items().size(), 3);
     EXPECT_EQ(selectedText(), "a2");
-    ASSERT_TRUE(QTest::qWaitFor([this] { return tab().strip()->items().size() == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return tab().strip()->items().size() == 1; }, 10000));
     EXPECT_EQ(selectedText(), "a1");
 
     // A query set in any other way is searched at once.

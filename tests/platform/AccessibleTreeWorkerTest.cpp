@@ -68,6 +68,8 @@ private:
             starts_.append(clock_.elapsed());
             thread_ = QThread::currentThread();
         }
+        // A slow program is slow on the real clock: the worker's own time-out is what is
+        // tested against it.
         QThread::msleep(std::min(callMs_, timeoutMs_));
         return timeoutMs_ >= callMs_;
     }

@@ -4,8 +4,8 @@
 
 #include "platform/linux/PulseMicCapture.h"
 #include "platform/linux/PulseSystemAudioCapture.h"
+#include "support/TestSupport.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -60,17 +60,8 @@ struct Recording {
     }
 };
 
-bool waitFor(const std::function<bool()>& done, int ms = 8000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
+// Sound reaches a capture through the server in blocks, later on a loaded machine.
+constexpr int kHeardWithinMs = 10000;
 
 class AudioCapture : public testing::Test
 {
@@ -149,7 +140,8 @@ TEST_F(AudioCapture, recordsEverythingTheDefaultOutputPlays)
     ASSERT_FALSE(capture.start({}));
     play(tone(440, 3), "vx_meet_a");
     play(tone(1000, 3), "vx_meet_a", "vxothersound");
-    ASSERT_TRUE(waitFor([&] { return got.level(440) > 0.04 && got.level(1000) > 0.04; }))
+    ASSERT_TRUE(
+        waitUntil([&] { return got.level(440) > 0.04 && got.level(1000) > 0.04; }, kHeardWithinMs))
         << got.level(440) << " " << got.level(1000);
     EXPECT_EQ(capture.watchedStreams(), 0);
     capture.stop();
@@ -160,7 +152,8 @@ TEST_F(AudioCapture, recordsOnlyTheChosenApplicationAndFollowsItsStreams)
     pactl({"set-default-sink", "vx_meet_a"});
     play(tone(440, 4), "vx_meet_a", "vxmeetapp");
     play(tone(1000, 10), "vx_meet_a", "vxothersound");
-    ASSERT_TRUE(waitFor([&] { return playing("vxmeetapp") == 1 && playing("vxothersound") == 1; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return playing("vxmeetapp") == 1 && playing("vxothersound") == 1; }, kHeardWithinMs));
 
     Recording got; // outlives the capture, whose thread writes into it
     std::atomic<int> stops = 0;
@@ -168,15 +161,15 @@ TEST_F(AudioCapture, recordsOnlyTheChosenApplicationAndFollowsItsStreams)
     capture.setOnBuffer(got.handler());
     capture.setOnStop([&](const QString&) { ++stops; });
     ASSERT_FALSE(capture.start({"VXMeetApp"})); // names match in any case
-    ASSERT_TRUE(waitFor([&] { return got.level(440) > 0.04; })) << got.level(440);
+    ASSERT_TRUE(waitUntil([&] { return got.level(440) > 0.04; }, kHeardWithinMs)) << got.level(440);
     EXPECT_LT(got.level(1000), 0.004);
     EXPECT_EQ(capture.watchedStreams(), 1);
 
     // Its stream ends; the application opens another one later, on another output.
-    ASSERT_TRUE(waitFor([&] { return capture.watchedStreams() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return capture.watchedStreams() == 0; }, kHeardWithinMs));
     got.clear();
     play(tone(660, 4), "vx_meet_b", "vxmeetapp");
-    ASSERT_TRUE(waitFor([&] { return got.level(660) > 0.04; })) << got.level(660);
+    ASSERT_TRUE(waitUntil([&] { return got.level(660) > 0.04; }, kHeardWithinMs)) << got.level(660);
     EXPECT_LT(got.level(1000), 0.01);
     EXPECT_EQ(stops, 0);
     capture.stop();
@@ -190,7 +183,8 @@ TEST_F(AudioCapture, anApplicationThatNeitherRunsNorPlaysGivesEverything)
     capture.setOnBuffer(got.handler());
     ASSERT_FALSE(capture.start({"vxnosuchprogram"}));
     play(tone(1000, 2), "vx_meet_a", "vxothersound");
-    EXPECT_TRUE(waitFor([&] { return got.level(1000) > 0.04; })) << got.level(1000);
+    EXPECT_TRUE(waitUntil([&] { return got.level(1000) > 0.04; }, kHeardWithinMs))
+        << got.level(1000);
     capture.stop();
 }
 
@@ -204,18 +198,20 @@ TEST_F(AudioCapture, microphoneFollowsTheDefaultInput)
     ASSERT_FALSE(mic.start());
     EXPECT_EQ(mic.source(), "vx_meet_a.monitor");
     play(tone(440, 2), "vx_meet_a");
-    ASSERT_TRUE(waitFor([&] { return got.level(440) > 0.04; })) << got.level(440);
+    ASSERT_TRUE(waitUntil([&] { return got.level(440) > 0.04; }, kHeardWithinMs)) << got.level(440);
 
     // Three changes in quick succession: one move, to the input of that moment.
     pactl({"set-default-source", "vx_meet_b.monitor"});
     pactl({"set-default-source", "vx_meet_a.monitor"});
     pactl({"set-default-source", "vx_meet_b.monitor"});
-    ASSERT_TRUE(waitFor([&] { return mic.source() == "vx_meet_b.monitor"; }));
-    QThread::msleep(600); // room for a second move, which must not come
+    ASSERT_TRUE(waitUntil([&] { return mic.source() == "vx_meet_b.monitor"; }, kHeardWithinMs));
+    // Room for a second move, which must not come. The move runs on the sound server's
+    // event thread on a timer of its own, which no test clock reaches.
+    QThread::msleep(600);
     EXPECT_EQ(mic.restarts(), 1);
     got.clear();
     play(tone(880, 2), "vx_meet_b");
-    EXPECT_TRUE(waitFor([&] { return got.level(880) > 0.04; })) << got.level(880);
+    EXPECT_TRUE(waitUntil([&] { return got.level(880) > 0.04; }, kHeardWithinMs)) << got.level(880);
     mic.stop();
 }
 

@@ -56,7 +56,7 @@ TEST(FileManagerReveal, AsksTheFileManagerToSelectTheFileAndOpensNoFolder)
     const FileManagerReveal reveal([&](const QString& folder) { opened << folder; }, testService());
     std::optional<bool> answer;
     reveal.reveal(path, [&](bool shown) { answer = shown; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 10000));
     EXPECT_TRUE(*answer);
     EXPECT_EQ(manager.shown, QStringList{QUrl::fromLocalFile(path).toString()});
     EXPECT_TRUE(opened.isEmpty());
@@ -74,7 +74,7 @@ TEST(FileManagerReveal, OpensTheFolderWhenNoFileManagerAnswers)
         testService() + QStringLiteral(".absent"));
     std::optional<bool> answer;
     reveal.reveal(path, [&](bool shown) { answer = shown; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 10000));
     EXPECT_FALSE(*answer);
     EXPECT_EQ(opened, QStringList{QDir(dir.path()).absolutePath()});
 

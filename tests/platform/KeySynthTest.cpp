@@ -6,6 +6,12 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace
+{
+// How often the synth looks at the held modifiers while it waits.
+constexpr int kCheckMs = 20;
+} // namespace
+
 TEST(KeySynth, RunsAtOnceWhenNoModifierIsHeld)
 {
     FakeKeySynth synth;
@@ -46,7 +52,11 @@ TEST(KeySynth, RunsOnceAtTheReleaseOrAtTheDeadline)
         // Checks came every 20 ms or so, and stopped with the run.
         EXPECT_GT(synth.modifierReads, c.earliestMs / 40);
         const int reads = synth.modifierReads;
-        waitUntil([] { return false; }, 100);
+        // A timer of twice the check interval, started after the run, comes after any
+        // check that could still be waiting.
+        bool later = false;
+        QTimer::singleShot(2 * kCheckMs, [&] { later = true; });
+        ASSERT_TRUE(waitUntil([&] { return later; }, 10000));
         EXPECT_EQ(runs, 1);
         EXPECT_EQ(synth.modifierReads, reads);
     }

@@ -1,5 +1,6 @@
 #include "ClipFixture.h"
 #include "media/SoundTrackFeed.h"
+#include "support/TestSupport.h"
 #include "video/PreviewAudio.h"
 
 #include <QElapsedTimer>
@@ -52,11 +53,7 @@ public:
     bool waitFlowing()
     {
         m_recorder.waitForStarted();
-        QElapsedTimer clock;
-        clock.start();
-        while (frames() < kRate / 2 && clock.elapsed() < 10000)
-            QTest::qWait(20);
-        return frames() >= kRate / 2;
+        return waitUntil([this] { return frames() >= kRate / 2; }, 10000);
     }
     qint64 frames() const { return m_data.size() / qint64(sizeof(float)); }
     float at(qint64 i) const
@@ -88,13 +85,12 @@ TEST(PreviewAudioDevice, OpensTheOutputWhilePlayingAndClosesItWhenIdle)
     ASSERT_TRUE(audio.deviceOpen());
     QElapsedTimer clock;
     clock.start();
-    QTest::qWait(1000);
     // The device takes sound from the mix, never more than the time that passed allows
     // beyond its buffer. Only some sound is asked for: an idle null output renders two
     // seconds at a time, so a stream that starts on it may wait that long for its first
     // block (the test below records at a short latency, which keeps the blocks small).
+    ASSERT_TRUE(waitUntil([&] { return music->position() - 0.5 > 0.05; }, 10000));
     const double played = music->position() - 0.5;
-    EXPECT_GT(played, 0.05);
     EXPECT_LT(played, double(clock.elapsed()) / 1000 + 0.3);
 
     music->pause();
@@ -121,9 +117,13 @@ TEST(PreviewAudioDevice, SoundStartsAtOnceAndPlaysInRealTime)
     const qint64 playedAt = recording.frames();
     music->seek(0.2);
     music->play(1);
+    // Three seconds of play on the real clock: what is checked is that the sound keeps
+    // pace with it.
     QTest::qWait(3000);
     music->pause();
-    QTest::qWait(500);
+    // The output's latency: the recording runs on until what was played has reached it.
+    const qint64 pausedAt = recording.frames();
+    ASSERT_TRUE(waitUntil([&] { return recording.frames() >= pausedAt + kRate / 2; }, 10000));
 
     qint64 first = -1;
     qint64 last = -1;

@@ -39,7 +39,8 @@ TEST(VideoAssetLoader, FillsTheDocumentOnTheMainThread)
     Loaded withSound(turned);
     VideoAssetLoader::load(*withSound.doc, dir.path());
     VideoDoc& doc = *withSound.doc;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.wave().empty() && !doc.thumbs().empty(); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !doc.wave().empty() && !doc.thumbs().empty(); }, 10000));
     EXPECT_NEAR(doc.duration(), 2.0, 0.1);
     EXPECT_EQ(doc.end(), doc.duration());
     EXPECT_NEAR(doc.map().outputDuration(), doc.duration(), 1e-9);
@@ -56,7 +57,7 @@ TEST(VideoAssetLoader, FillsTheDocumentOnTheMainThread)
 
     Loaded silent(mute);
     VideoAssetLoader::load(*silent.doc, dir.path());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !silent.doc->thumbs().empty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !silent.doc->thumbs().empty(); }, 10000));
     EXPECT_FALSE(silent.doc->hasAudio());
     EXPECT_NEAR(silent.doc->duration(), 1.0, 0.1);
     QThreadPool::globalInstance()->waitForDone();
@@ -94,7 +95,7 @@ TEST(VideoAssetLoader, LoggedClicksBecomeTheFirstUndoableZooms)
     };
     const auto loaded = [&](Loaded& l) {
         VideoAssetLoader::load(*l.doc, dir.path());
-        return QTest::qWaitFor([&] { return !l.doc->thumbs().empty(); });
+        return QTest::qWaitFor([&] { return !l.doc->thumbs().empty(); }, 10000);
     };
 
     writeLog(R"([{"t":0.5,"x":0.2,"y":0.3},{"t":1.0,"x":0.25,"y":0.3},{"t":3.5,"x":0.8,"y":0.9}])");

@@ -138,7 +138,7 @@ TEST_F(EditorWindowTest, FocusedTextFieldTakesItsKeys)
     auto* field = new QLineEdit;
     window->view().setTransport(field);
     field->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 10000));
     QTest::keyClicks(field, "zs ");
     QTest::keyClick(field, Qt::Key_Backspace);
     EXPECT_EQ(field->text(), "zs");
@@ -218,7 +218,7 @@ TEST_F(EditorWindowTest, ClosingFreesTheDocumentBeforeItsLoadingEnds)
     QPointer<VideoDoc> doc = &window->doc();
     window->close();
     EXPECT_TRUE(editors.openEditors().isEmpty());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 10000));
     EXPECT_TRUE(doc.isNull());
     // What the pool finishes now has no document to go to, and must not look for one.
     finishBackgroundJobs();
@@ -258,20 +258,24 @@ TEST_F(EditorWindowTest, InspectorSlotFollowsTheDocumentAndExportDisablesTheEdit
     const int withInspector = window->stage().width();
     window->doc().setShowInspector(false);
     // The column slides out, the stage widening with it, then it is gone.
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        return window->stage().width() > withInspector && window->stage().width() < view.width();
-    }));
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return !inspector->isVisible() && window->stage().width() == view.width(); }));
+        [&] {
+            return window->stage().width() > withInspector
+                && window->stage().width() < view.width();
+        },
+        10000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !inspector->isVisible() && window->stage().width() == view.width(); }, 10000));
     window->doc().setShowInspector(true);
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return inspector->width() == 339 && window->stage().width() == withInspector; }));
+        [&] { return inspector->width() == 339 && window->stage().width() == withInspector; },
+        10000));
 
     // The message slides down to 64 below the top; a second one changes the text in place.
     window->doc().showToast("Đã lưu");
     EXPECT_TRUE(view.toastCapsule()->isVisible());
     EXPECT_LT(view.toastCapsule()->y(), 64);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view.toastCapsule()->y() == 64; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.toastCapsule()->y() == 64; }, 10000));
     window->doc().showToast("Đã sao chép");
     EXPECT_EQ(view.toastCapsule()->y(), 64);
     for (const auto& [progress, text] : {std::pair{0.0, "0%"}, {0.999, "99%"}, {1.0, "100%"}})

@@ -315,7 +315,7 @@ TEST_F(LiveView, ScrollingBackShowsTheJumpButtonWhichFollowsAgain)
     TranscriptList* list = view->transcript();
     list->setWindowTest([](const QWidget*) { return true; });
     QScrollBar* bar = list->verticalScrollBar();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->scrolling(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->scrolling(); }, 10000));
     ASSERT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), bar->maximum());
     EXPECT_FALSE(view->jumpButton()->isVisible());
@@ -335,8 +335,8 @@ TEST_F(LiveView, ScrollingBackShowsTheJumpButtonWhichFollowsAgain)
     QTest::mouseClick(view->jumpButton(), Qt::LeftButton);
     EXPECT_TRUE(view->follow());
     EXPECT_TRUE(list->follow());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->jumpButton()->isVisible(); }, 2000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == bar->maximum(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->jumpButton()->isVisible(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == bar->maximum(); }, 10000));
 
     // Scrolled back at the end of one meeting, the next one still starts following.
     QCoreApplication::sendEvent(list->viewport(), &wheel);

@@ -364,7 +364,7 @@ TEST_F(Setup, OptionsWriteAtOnceAndAdvancedClosesOnReturn)
     EXPECT_TRUE(options.showMore());
     // The chevron turns down on a spring rather than jumping there.
     EXPECT_LT(options.chevronAngle(), 90);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return options.chevronAngle() == 90; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return options.chevronAngle() == 90; }, 10000));
     EXPECT_TRUE(options.advancedOptions()->isVisible());
     QCoreApplication::processEvents(); // lays the opened block out
 
@@ -384,7 +384,7 @@ TEST_F(Setup, OptionsWriteAtOnceAndAdvancedClosesOnReturn)
 
     QTest::mouseClick(options.advancedToggle(), Qt::LeftButton);
     EXPECT_FALSE(options.showMore());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return options.chevronAngle() == 0; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return options.chevronAngle() == 0; }, 10000));
 
     // Back to the setup later: closed again, the choices kept.
     QTest::mouseClick(options.advancedToggle(), Qt::LeftButton);

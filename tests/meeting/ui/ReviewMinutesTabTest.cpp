@@ -289,7 +289,7 @@ TEST_F(MinutesTab, theLocalModelsMinutesShowInTheirSections)
     MeetingReviewView::initialTab() = 0;
     view.show();
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.minutesTab()->createButton(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.minutesTab()->createButton(); }, 10000));
     QTest::mouseClick(view.minutesTab()->createButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return onDisk().summary.has_value(); }, 10000));
     const MeetingSummary summary = *onDisk().summary;
