@@ -18,6 +18,8 @@
 #include "bench/TrayDock.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QSet>
 #include <QStandardPaths>
 #include <QThread>
 #include <algorithm>
@@ -33,8 +35,25 @@ constexpr int kReturningClips = 10000;
 constexpr qint64 kQuietMs = 500;
 constexpr qint64 kGiveUpMs = 30000;
 
+// The shared libraries mapped into the process: what the loader had to find, map and
+// relocate before the program could dock.
+int mappedLibraries(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return -1;
+    QSet<QByteArray> files;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const qsizetype path = line.indexOf('/');
+        if (path >= 0 && line.indexOf(".so", path) > 0)
+            files.insert(line.mid(path));
+    }
+    return int(files.size());
+}
+
 struct Start {
     double dockedMs = -1;
+    int librariesAtDock = -1;
     double idleMs = -1;
     double cpuSeconds = 0; // of the whole process tree, up to idle
     double residentMiB = 0; // of the whole process tree, at idle
@@ -55,8 +74,10 @@ std::optional<Start> measure(BenchSubject& subject, const QString& program, Tray
     while (clock.elapsed() < kGiveUpMs) {
         if (subject.process.state() != QProcess::Running)
             return std::nullopt;
-        if (figures.dockedMs < 0 && tray.isDocked(pid))
+        if (figures.dockedMs < 0 && tray.isDocked(pid)) {
             figures.dockedMs = double(clock.nsecsElapsed()) / 1e6;
+            figures.librariesAtDock = mappedLibraries(pid);
+        }
         // Reading every process of /proc is itself work: the tree's CPU time is read
         // every 20 ms, the dock every 2 ms.
         const qint64 now = clock.elapsed();
@@ -90,10 +111,11 @@ double median(std::vector<double> values)
 }
 
 struct Series {
-    std::vector<double> docked, idle, cpu, resident;
+    std::vector<double> docked, idle, cpu, resident, libraries;
     void add(const Start& s)
     {
         docked.push_back(s.dockedMs);
+        libraries.push_back(s.librariesAtDock);
         idle.push_back(s.idleMs);
         cpu.push_back(s.cpuSeconds);
         resident.push_back(s.residentMiB);
@@ -111,6 +133,8 @@ void report(benchmark::State& state, const Series& ours, const Series& copyq)
     state.counters["idle_after_dock_ms"] = median(ours.idle) - median(ours.docked);
     state.counters["cpu_s"] = median(ours.cpu);
     state.counters["copyq_cpu_s"] = median(copyq.cpu);
+    state.counters["libraries_at_dock"] = median(ours.libraries);
+    state.counters["copyq_libraries_at_dock"] = median(copyq.libraries);
     state.counters["rss_MiB"] = median(ours.resident);
     state.counters["copyq_rss_MiB"] = median(copyq.resident);
 }
@@ -185,9 +209,9 @@ void BM_StartUp(benchmark::State& state)
             }
             std::fprintf(stderr,
                 "round %d: docked %.0f / CopyQ %.0f ms, idle %.0f / CopyQ %.0f ms, CPU %.2f / "
-                "CopyQ %.2f s\n",
+                "CopyQ %.2f s, libraries at dock %d / CopyQ %d\n",
                 round + 1, a->dockedMs, b->dockedMs, a->idleMs, b->idleMs, a->cpuSeconds,
-                b->cpuSeconds);
+                b->cpuSeconds, a->librariesAtDock, b->librariesAtDock);
             ours.add(*a);
             reference.add(*b);
         }

@@ -6,8 +6,9 @@
 #include <QPainter>
 #include <algorithm>
 #include <memory>
-#include <tesseract/baseapi.h>
-#include <tesseract/resultiterator.h>
+// The engine's C interface: the program opens the library on first use, which its C++
+// classes (vtables, typeinfo) would not allow.
+#include <tesseract/capi.h>
 
 namespace
 {
@@ -53,7 +54,36 @@ QImage pageFor(const QImage& image, int factor)
     return page;
 }
 
+struct IteratorFree {
+    void operator()(TessResultIterator* it) const { TessResultIteratorDelete(it); }
+};
+using Iterator = std::unique_ptr<TessResultIterator, IteratorFree>;
+
+struct TextFree {
+    void operator()(char* text) const { TessDeleteText(text); }
+};
+
+// The text of the iterator's element at `unit`; empty when there is none.
+QString textAt(const TessResultIterator* it, TessPageIteratorLevel unit)
+{
+    const std::unique_ptr<char, TextFree> text(TessResultIteratorGetUTF8Text(it, unit));
+    return text ? QString::fromUtf8(text.get()) : QString();
+}
+
+// Whether the iterator stands on an element at `unit`: only then has it a box.
+bool hasElement(const TessResultIterator* it, TessPageIteratorLevel unit)
+{
+    int left = 0, top = 0, right = 0, bottom = 0;
+    return TessPageIteratorBoundingBox(
+        TessResultIteratorGetPageIteratorConst(it), unit, &left, &top, &right, &bottom);
+}
+
 } // namespace
+
+void TesseractTextRecognizer::EngineFree::operator()(tesseract::TessBaseAPI* api) const
+{
+    TessBaseAPIDelete(api);
+}
 
 TesseractTextRecognizer::TesseractTextRecognizer(QString dataPath)
     : dataPath_(std::move(dataPath))
@@ -98,10 +128,10 @@ QString TesseractTextRecognizer::languagesFor(RecognitionLevel level, const QStr
 QString TesseractTextRecognizer::versionText()
 {
     return QStringLiteral("Tesseract %1 [%2]")
-        .arg(QLatin1String(tesseract::TessBaseAPI::Version()), installedLanguages().join(u' '));
+        .arg(QLatin1String(TessVersion()), installedLanguages().join(u' '));
 }
 
-std::unique_ptr<tesseract::TessBaseAPI> TesseractTextRecognizer::read(
+TesseractTextRecognizer::Engine TesseractTextRecognizer::read(
     const QImage& image, RecognitionLevel level, int& factor)
 {
     const QString languages = languagesFor(level, installedLanguages());
@@ -110,19 +140,22 @@ std::unique_ptr<tesseract::TessBaseAPI> TesseractTextRecognizer::read(
     factor = level == RecognitionLevel::accurate ? upscaleFactor(image) : 1;
     const QImage page = pageFor(image, factor);
 
-    auto api = std::make_unique<tesseract::TessBaseAPI>();
+    Engine api(TessBaseAPICreate());
+    if (!api)
+        return nullptr;
     // The engine's notes ("Estimating resolution as …") are of no use to anyone here.
-    api->SetVariable("debug_file", "/dev/null");
-    if (api->Init(QFile::encodeName(dataPath_).constData(), languages.toLatin1().constData(),
-            tesseract::OEM_LSTM_ONLY)
+    TessBaseAPISetVariable(api.get(), "debug_file", "/dev/null");
+    if (TessBaseAPIInit2(api.get(), QFile::encodeName(dataPath_).constData(),
+            languages.toLatin1().constData(), tesseract::OEM_LSTM_ONLY)
         != 0)
         return nullptr;
-    api->SetPageSegMode(tesseract::PSM_AUTO);
+    TessBaseAPISetPageSegMode(api.get(), tesseract::PSM_AUTO);
     // SetImage copies the pixels, so the page may go once it returns.
-    api->SetImage(page.constBits(), page.width(), page.height(), 3, int(page.bytesPerLine()));
+    TessBaseAPISetImage(
+        api.get(), page.constBits(), page.width(), page.height(), 3, int(page.bytesPerLine()));
     // Screen pixels: 96 per inch, times the enlargement.
-    api->SetSourceResolution(96 * factor);
-    if (api->Recognize(nullptr) != 0)
+    TessBaseAPISetSourceResolution(api.get(), 96 * factor);
+    if (TessBaseAPIRecognize(api.get(), nullptr) != 0)
         return nullptr;
     return api;
 }
@@ -131,19 +164,18 @@ std::optional<QString> TesseractTextRecognizer::recognize(
     const QImage& image, RecognitionLevel level)
 {
     int factor = 1;
-    const std::unique_ptr<tesseract::TessBaseAPI> api = read(image, level, factor);
+    const Engine api = read(image, level, factor);
     if (!api)
         return std::nullopt;
 
     QStringList lines;
-    const std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
-    if (it && !it->Empty(tesseract::RIL_TEXTLINE)) {
+    const Iterator it(TessBaseAPIGetIterator(api.get()));
+    if (it && hasElement(it.get(), tesseract::RIL_TEXTLINE)) {
         do {
-            const std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
-            const QString line = text ? QString::fromUtf8(text.get()).trimmed() : QString();
+            const QString line = textAt(it.get(), tesseract::RIL_TEXTLINE).trimmed();
             if (!line.isEmpty())
                 lines.append(line);
-        } while (it->Next(tesseract::RIL_TEXTLINE));
+        } while (TessResultIteratorNext(it.get(), tesseract::RIL_TEXTLINE));
     }
     return lines.join(u'\n');
 }
@@ -152,36 +184,37 @@ std::optional<QList<RecognizedLine>> TesseractTextRecognizer::recognizeLines(
     const QImage& image, RecognitionLevel level)
 {
     int factor = 1;
-    const std::unique_ptr<tesseract::TessBaseAPI> api = read(image, level, factor);
+    const Engine api = read(image, level, factor);
     if (!api)
         return std::nullopt;
 
     // Boxes come in pixels of the enlarged page.
-    const auto box = [&](tesseract::ResultIterator& it, tesseract::PageIteratorLevel unit) {
+    const auto box = [&](const TessResultIterator* it, TessPageIteratorLevel unit) {
         int left = 0, top = 0, right = 0, bottom = 0;
-        if (!it.BoundingBox(unit, &left, &top, &right, &bottom))
+        if (!TessPageIteratorBoundingBox(
+                TessResultIteratorGetPageIteratorConst(it), unit, &left, &top, &right, &bottom))
             return QRectF();
         const double f = factor;
         return QRectF(left / f, top / f, (right - left) / f, (bottom - top) / f);
     };
     QList<RecognizedLine> lines;
-    const std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
-    if (!it || it->Empty(tesseract::RIL_SYMBOL))
+    const Iterator it(TessBaseAPIGetIterator(api.get()));
+    if (!it || !hasElement(it.get(), tesseract::RIL_SYMBOL))
         return lines;
+    const TessPageIterator* page = TessResultIteratorGetPageIteratorConst(it.get());
     do {
-        if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE) || lines.isEmpty())
-            lines.append({QString(), box(*it, tesseract::RIL_TEXTLINE), {}});
-        else if (it->IsAtBeginningOf(tesseract::RIL_WORD)) {
+        if (TessPageIteratorIsAtBeginningOf(page, tesseract::RIL_TEXTLINE) || lines.isEmpty())
+            lines.append({QString(), box(it.get(), tesseract::RIL_TEXTLINE), {}});
+        else if (TessPageIteratorIsAtBeginningOf(page, tesseract::RIL_WORD)) {
             lines.last().text += u' ';
             lines.last().characterBoxes.append(QRectF());
         }
-        const std::unique_ptr<char[]> symbol(it->GetUTF8Text(tesseract::RIL_SYMBOL));
-        const QString text = symbol ? QString::fromUtf8(symbol.get()) : QString();
-        const QRectF where = box(*it, tesseract::RIL_SYMBOL);
+        const QString text = textAt(it.get(), tesseract::RIL_SYMBOL);
+        const QRectF where = box(it.get(), tesseract::RIL_SYMBOL);
         RecognizedLine& line = lines.last();
         line.text += text;
         for (qsizetype i = 0; i < text.size(); ++i)
             line.characterBoxes.append(where);
-    } while (it->Next(tesseract::RIL_SYMBOL));
+    } while (TessResultIteratorNext(it.get(), tesseract::RIL_SYMBOL));
     return lines;
 }

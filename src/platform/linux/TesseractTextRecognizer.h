@@ -3,6 +3,7 @@
 #include "platform/TextRecognizer.h"
 
 #include <QStringList>
+#include <memory>
 
 namespace tesseract
 {
@@ -32,10 +33,14 @@ public:
     static QString defaultDataPath();
 
 private:
+    struct EngineFree {
+        void operator()(tesseract::TessBaseAPI* api) const;
+    };
+    using Engine = std::unique_ptr<tesseract::TessBaseAPI, EngineFree>;
+
     // Runs the engine over `image`; nothing when it cannot. `factor` receives how much
     // the image was enlarged first.
-    std::unique_ptr<tesseract::TessBaseAPI> read(
-        const QImage& image, RecognitionLevel level, int& factor);
+    Engine read(const QImage& image, RecognitionLevel level, int& factor);
 
     QString dataPath_;
 };

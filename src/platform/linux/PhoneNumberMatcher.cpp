@@ -1,11 +1,11 @@
-#include "platform/PhoneNumbers.h"
+#include "platform/linux/PhoneNumberMatcher.h"
 
 #include <QLocale>
 #include <phonenumbers/phonenumbermatch.h>
 #include <phonenumbers/phonenumbermatcher.h>
 #include <phonenumbers/phonenumberutil.h>
 
-QList<std::pair<qsizetype, qsizetype>> findPhoneNumbers(const QString& text, const QString& region)
+QList<std::pair<qsizetype, qsizetype>> matchPhoneNumbers(const QString& text, const QString& region)
 {
     using namespace i18n::phonenumbers;
     QString country = region;

@@ -1,0 +1,45 @@
+#pragma once
+
+// Shared libraries that open on the program's first call into them instead of at start-up.
+//
+// The program links small stand-ins (made at build time by cmake/lazy/make_lazy_stub.py)
+// in place of the libraries that start-up does not need. Their functions jump through a
+// table; the first call through any of them opens the library once, for every thread, and
+// fills the table with the real functions. If the library cannot be opened the error is
+// logged, naming the library, and every function of it returns 0 (or -1 for the entry
+// points whose callers look for a negative result), so that the feature reports its own
+// failure instead of crashing.
+
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vx::lazy
+{
+
+// One library: filled in by the generated table file.
+struct Library {
+    const char* file; // what dlopen() is given: the SONAME, or a path
+    const char* const* names;
+    const bool* failsNegative;
+    void** table;
+    std::size_t count;
+    std::once_flag opened{};
+};
+
+// Opens the library on the first call, then returns the function behind slot `index`.
+void* resolve(Library& library, unsigned index) noexcept;
+
+struct Failure {
+    std::string file;
+    std::string error;
+};
+
+// The libraries that could not be opened so far, with dlopen()'s or dlsym()'s reason.
+std::vector<Failure> failures();
+
+// Whether a library of that file name has been opened through its stand-in.
+bool isLoaded(const std::string& file);
+
+} // namespace vx::lazy

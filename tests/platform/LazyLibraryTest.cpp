@@ -1,0 +1,141 @@
+// The stand-ins of libraries opened on first use: the first call through any of them opens
+// the library and reaches the real function with every argument intact, whatever the
+// thread; a library that cannot be opened is named in the log and its functions return
+// their error values.
+#include "platform/lazy/LazyLibrary.h"
+
+#include "platform/lazy/LazyFixture.h"
+#include "platform/lazy/MissingFixture.h"
+
+#include <QFile>
+#include <QString>
+#include <QtGlobal>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+#include <latch>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+bool mapped(const char* file)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(QByteArray(file));
+}
+
+// Runs `firstCall` in a fresh process, where the library is not open yet, and checks that
+// it was not mapped before the call and is afterwards.
+void expectFirstCall(const std::function<bool()>& firstCall)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (mapped(VX_LAZY_FIXTURE_FILE) || vx::lazy::isLoaded(VX_LAZY_FIXTURE_FILE)) {
+                std::fputs("the library was open before the first call\n", stderr);
+                std::_Exit(2);
+            }
+            const bool right = firstCall();
+            if (!right)
+                std::fputs("wrong result from the first call\n", stderr);
+            const bool open = mapped(VX_LAZY_FIXTURE_FILE)
+                && vx::lazy::isLoaded(VX_LAZY_FIXTURE_FILE) && lazy_load_count() == 1;
+            std::_Exit(right && open ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+const long weighedInts = 87654321;
+const double weighedDoubles
+    = 2 * (1 + 2 * 2 + 3 * 3 + 4 * 4 + 5 * 5 + 6 * 6 + 7 * 7 + 8 * 8 + 9 * 9);
+
+TEST(LazyLibrary, FirstCallPassesRegisterAndStackArguments)
+{
+    expectFirstCall([] { return lazy_weigh_ints(1, 2, 3, 4, 5, 6, 7, 8) == weighedInts; });
+}
+
+TEST(LazyLibrary, FirstCallPassesFloatingPointArguments)
+{
+    expectFirstCall(
+        [] { return lazy_weigh_doubles(2, 1, 2, 3, 4, 5, 6, 7, 8, 9) == weighedDoubles; });
+}
+
+TEST(LazyLibrary, FirstCallPassesVariadicArguments)
+{
+    expectFirstCall([] { return lazy_sum_variadic(3, 1.5, 2.5, 4.0) == 1.5 + 5.0 + 12.0; });
+}
+
+TEST(LazyLibrary, FirstCallReturnsRecordsThroughMemory)
+{
+    expectFirstCall([] {
+        const LazyTriple t = lazy_triple(7);
+        return t.a == 7 && t.b == 14 && t.c == 21 && lazy_triple(-1).c == -3;
+    });
+}
+
+TEST(LazyLibrary, ThreadsCallingFirstAtOnceAllReachTheLibrary)
+{
+    expectFirstCall([] {
+        constexpr int threads = 8;
+        std::latch start(threads);
+        std::vector<int> right(threads, 0);
+        std::vector<std::thread> running;
+        for (int t = 0; t < threads; ++t)
+            running.emplace_back([&, t] {
+                start.arrive_and_wait();
+                bool ok = true;
+                for (int n = 0; n < 1000; ++n) {
+                    switch ((t + n) % 3) {
+                    case 0:
+                        ok &= lazy_weigh_ints(1, 2, 3, 4, 5, 6, 7, 8) == weighedInts;
+                        break;
+                    case 1:
+                        ok &= lazy_weigh_doubles(2, 1, 2, 3, 4, 5, 6, 7, 8, 9) == weighedDoubles;
+                        break;
+                    default:
+                        ok &= std::strcmp(lazy_greeting(), "hello from the real library") == 0;
+                    }
+                }
+                right[t] = ok;
+            });
+        for (auto& thread : running)
+            thread.join();
+        return std::count(right.begin(), right.end(), 1) == threads;
+    });
+}
+
+QString logged;
+void keepMessage(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    logged += message + QLatin1Char('\n');
+}
+
+TEST(LazyLibrary, MissingLibraryIsNamedAndItsFunctionsReturnErrors)
+{
+    const auto previous = qInstallMessageHandler(keepMessage);
+    const int opened = missing_open("/nowhere");
+    void* object = missing_alloc();
+    const MissingStatus status = missing_status();
+    missing_release(object);
+    qInstallMessageHandler(previous);
+
+    EXPECT_LT(opened, 0);
+    EXPECT_EQ(object, nullptr);
+    EXPECT_NE(status.code, 0);
+    EXPECT_EQ(status.message, nullptr);
+    EXPECT_TRUE(logged.contains(QStringLiteral(VX_LAZY_MISSING_FILE))) << logged.toStdString();
+    EXPECT_EQ(logged.count(QStringLiteral("Could not load")), 1) << logged.toStdString();
+
+    const auto failures = vx::lazy::failures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].file, VX_LAZY_MISSING_FILE);
+    EXPECT_FALSE(failures[0].error.empty());
+    EXPECT_FALSE(vx::lazy::isLoaded(VX_LAZY_MISSING_FILE));
+}
+
+} // namespace
