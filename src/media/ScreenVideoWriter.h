@@ -1,13 +1,12 @@
 #pragma once
 
-#include <condition_variable>
+#include "media/WorkerLoop.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace vx
@@ -71,20 +70,18 @@ public:
 private:
     struct Handles;
     ScreenVideoWriter(std::unique_ptr<Handles> handles, const ScreenVideoPlan& plan);
-    void run();
-    // Encodes the whole blocks of the pending sound; on the writer thread, or after it.
-    bool encodeSound(int64_t soundStart);
+    // Encodes the next queued picture and the sound waiting, on the writer's thread;
+    // entered and left with the lock held.
+    bool encodeNext(std::unique_lock<std::mutex>& lock);
 
     std::unique_ptr<Handles> m_h;
     ScreenVideoPlan m_plan;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_closing = false;
     bool m_failed = false;
     int64_t m_written = 0;
     int64_t m_dropped = 0;
     int64_t m_lastFrame = -1;
-    std::thread m_thread;
+    // Last, so that it stops before anything it uses goes.
+    WorkerLoop m_loop;
 };
 
 // The hidden file a recording bound for `destination` is written to while it runs.
