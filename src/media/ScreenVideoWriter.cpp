@@ -42,9 +42,8 @@ struct ScreenVideoWriter::Handles {
     std::unique_ptr<Muxer> muxer;
     std::unique_ptr<VideoEncoder> video;
     std::unique_ptr<AudioEncoder> sound;
-    // Pictures converted and waiting for the encoder, and spent ones for reuse.
+    // Pictures converted and waiting for the encoder.
     std::deque<ff::Frame> queued;
-    std::vector<ff::Frame> spare;
     // The last picture encoded, kept to be shown again until the end of the recording.
     ff::Frame last;
     // Interleaved sound waiting, the picture time of its first sample, and how many
@@ -134,9 +133,22 @@ ScreenVideoWriter::~ScreenVideoWriter()
     m_loop.stop();
 }
 
-bool ScreenVideoWriter::submit(const uint8_t* bgrx, int stride, int64_t frame)
+void ScreenVideoWriter::skip(int firstChanged, int endChanged)
 {
-    ff::Frame picture;
+    firstChanged = std::max(0, firstChanged);
+    endChanged = std::min(endChanged, m_plan.height);
+    if (firstChanged >= endChanged)
+        return;
+    const bool stale = m_firstStale < m_endStale;
+    m_firstStale = stale ? std::min(m_firstStale, firstChanged) : firstChanged;
+    m_endStale = stale ? std::max(m_endStale, endChanged) : endChanged;
+}
+
+bool ScreenVideoWriter::submit(
+    const uint8_t* bgrx, int stride, int64_t frame, int firstChanged, int endChanged)
+{
+    // Rows changed since the last conversion, this picture's and those of dropped ones.
+    skip(firstChanged, endChanged);
     {
         std::lock_guard lock(m_loop.mutex());
         if (m_loop.stopping() || m_failed || frame <= m_lastFrame
@@ -145,21 +157,35 @@ bool ScreenVideoWriter::submit(const uint8_t* bgrx, int stride, int64_t frame)
             return false;
         }
         m_lastFrame = frame;
-        if (!m_h->spare.empty()) {
-            picture = std::move(m_h->spare.back());
-            m_h->spare.pop_back();
-        }
     }
-    if (!picture) {
-        picture.reset(av_frame_alloc());
-        picture->format = AV_PIX_FMT_YUV420P;
-        picture->width = m_plan.width;
-        picture->height = m_plan.height;
-        if (av_frame_get_buffer(picture.get(), 0) < 0)
+    if (!m_converted) {
+        m_converted.reset(av_frame_alloc());
+        if (!m_converted)
+            return false;
+        m_firstStale = 0;
+        m_endStale = m_plan.height;
+    }
+    const bool whole = m_firstStale <= 0 && m_endStale >= m_plan.height;
+    if (whole && !av_frame_is_writable(m_converted.get())) {
+        // Pictures still queued or in the encoder keep the old buffers; a picture converted
+        // whole needs nothing of them.
+        av_frame_unref(m_converted.get());
+        m_converted->format = AV_PIX_FMT_YUV420P;
+        m_converted->width = m_plan.width;
+        m_converted->height = m_plan.height;
+        if (av_frame_get_buffer(m_converted.get(), 0) < 0)
             return false;
     }
-    if (av_frame_make_writable(picture.get()) < 0
-        || !bgrxToYuv420(bgrx, stride, m_plan.width, m_plan.height, picture.get()))
+    if (m_firstStale < m_endStale) {
+        // Pictures still queued or in the encoder share the buffers: they get a copy.
+        if (av_frame_make_writable(m_converted.get()) < 0
+            || !bgrxRowsToYuv420(bgrx, stride, m_plan.width, m_plan.height, m_firstStale,
+                m_endStale, m_converted.get()))
+            return false;
+        m_firstStale = m_endStale = 0;
+    }
+    ff::Frame picture(av_frame_alloc());
+    if (!picture || av_frame_ref(picture.get(), m_converted.get()) < 0)
         return false;
     picture->pts = frame;
     std::lock_guard lock(m_loop.mutex());
@@ -212,8 +238,6 @@ bool ScreenVideoWriter::encodeNext(std::unique_lock<std::mutex>& lock)
     lock.lock();
     if (picture) {
         ++m_written;
-        if (m_h->last)
-            m_h->spare.push_back(std::move(m_h->last));
         m_h->last = std::move(picture);
     }
     if (!ok)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "media/FFmpegHandles.h"
 #include "media/WorkerLoop.h"
 
 #include <cstdint>
@@ -49,8 +50,14 @@ public:
     // One picture of `width` × `height` BGRX pixels (at least, rows of `stride` bytes),
     // shown at `frame` / 60 s. False when it was dropped: the queue was full, or the frame
     // number is not past the last one. Converted on the calling thread, encoded on the
-    // writer's own.
-    bool submit(const uint8_t* bgrx, int stride, int64_t frame);
+    // writer's own. Only the rows from `firstChanged` up to `endChanged` may differ from
+    // the picture of the call before (dropped or not); the others keep their last
+    // conversion, so an unchanged picture costs no conversion at all.
+    bool submit(const uint8_t* bgrx, int stride, int64_t frame, int firstChanged = 0,
+        int endChanged = INT32_MAX);
+    // A picture that is not submitted, whose rows from `firstChanged` up to `endChanged`
+    // changed all the same.
+    void skip(int firstChanged, int endChanged);
     // Interleaved stereo float sound at 48 kHz; `frame` is the picture time at which its
     // first sample plays. Sound before the first picture is left out.
     void submitSound(const float* samples, int count, double seconds);
@@ -80,6 +87,11 @@ private:
     int64_t m_written = 0;
     int64_t m_dropped = 0;
     int64_t m_lastFrame = -1;
+    // The submitting thread only: the last picture converted, and the rows changed since
+    // (in pictures that were dropped).
+    ff::Frame m_converted;
+    int m_firstStale = 0;
+    int m_endStale = 0;
     // Last, so that it stops before anything it uses goes.
     WorkerLoop m_loop;
 };
