@@ -5,8 +5,9 @@
 // content, as hard to encode as a real screen. Reported: the
 // pictures written per second (ffmpeg's without the copies it would add to keep a constant
 // rate), the share of the 60 a second that never reached the file,
-// and the CPU time of each recorder (ratio = ours / ffmpeg's). Run on two cores inside the
-// test session:
+// and the CPU time of each recorder (ratio = ours / ffmpeg's). Then both again on a still
+// screen: the same page, not moving, where only what changes should cost anything. Run on
+// two cores inside the test session:
 //   scripts/x11-session.sh taskset -c 0,1 build/bench/screen_recorder_bench
 #include "ProcessStats.h"
 #include "core/RecordingStatus.h"
@@ -35,8 +36,8 @@ constexpr int kSeconds = 20;
 
 // The moving content, in a process of its own so that its painting is nobody's cost: a
 // page of text lines of every length and colour, with a coloured box every few lines,
-// scrolled up by 3 pixels at every frame.
-int runFlicker()
+// scrolled up by 3 pixels at every frame, or not at all when `still`.
+int runFlicker(bool still)
 {
     QWidget window;
     int n = 0;
@@ -88,7 +89,8 @@ int runFlicker()
     window.installEventFilter(&painter);
     window.setGeometry(QApplication::primaryScreen()->geometry());
     window.show();
-    timer.start(16);
+    if (!still)
+        timer.start(16);
     return QApplication::exec();
 }
 
@@ -120,8 +122,29 @@ void report(benchmark::State& state, const QString& path, double seconds, double
 
 double ourCpu = 0;
 
-void BM_ScreenRecorder(benchmark::State& state)
+// The page shown on the screen, in a process of its own; replaced when the other kind is
+// asked for.
+QProcess* content = nullptr;
+bool contentStill = false;
+void showPage(bool still)
 {
+    if (content && contentStill == still)
+        return;
+    if (content) {
+        content->kill();
+        content->waitForFinished();
+        delete content;
+    }
+    content = new QProcess;
+    contentStill = still;
+    content->start(QCoreApplication::applicationFilePath(), {still ? "--still" : "--flicker"});
+    content->waitForStarted();
+    QTest::qWait(1500);
+}
+
+void BM_ScreenRecorder(benchmark::State& state, bool still)
+{
+    showPage(still);
     QTemporaryDir dir;
     auto input = GlobalInputMonitor::create();
     RecordingStatus status;
@@ -149,8 +172,9 @@ void BM_ScreenRecorder(benchmark::State& state)
     }
 }
 
-void BM_FfmpegX11grab(benchmark::State& state)
+void BM_FfmpegX11grab(benchmark::State& state, bool still)
 {
+    showPage(still);
     QTemporaryDir dir;
     const QString path = dir.filePath("ffmpeg.mp4");
     const QSize size = QApplication::primaryScreen()->geometry().size();
@@ -182,25 +206,29 @@ void BM_FfmpegX11grab(benchmark::State& state)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (argc > 1 && QByteArray(argv[1]) == "--flicker")
-        return runFlicker();
-    QProcess flicker;
-    flicker.start(QCoreApplication::applicationFilePath(), {"--flicker"});
-    flicker.waitForStarted();
-    QTest::qWait(1500);
+    if (argc > 1 && (QByteArray(argv[1]) == "--flicker" || QByteArray(argv[1]) == "--still"))
+        return runFlicker(QByteArray(argv[1]) == "--still");
 
-    benchmark::RegisterBenchmark("ScreenRecorder/1080p60", BM_ScreenRecorder)
-        ->Iterations(1)
-        ->Unit(benchmark::kSecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark("ffmpeg_x11grab/1080p60", BM_FfmpegX11grab)
-        ->Iterations(1)
-        ->Unit(benchmark::kSecond)
-        ->UseRealTime();
+    for (const bool still : {false, true}) {
+        const std::string page = still ? "/still" : "/scrolling";
+        benchmark::RegisterBenchmark(
+            ("ScreenRecorder/1080p60" + page).c_str(), BM_ScreenRecorder, still)
+            ->Iterations(1)
+            ->Unit(benchmark::kSecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(
+            ("ffmpeg_x11grab/1080p60" + page).c_str(), BM_FfmpegX11grab, still)
+            ->Iterations(1)
+            ->Unit(benchmark::kSecond)
+            ->UseRealTime();
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    flicker.kill();
-    flicker.waitForFinished();
+    if (content) {
+        content->kill();
+        content->waitForFinished();
+        delete content;
+    }
     return 0;
 }

@@ -11,7 +11,8 @@ PACKAGES=(
   qt6-declarative-dev # the TextToSpeech CMake package asks for QmlIntegration
   libqt6svg6 qt6-qpa-plugins qt6-speech-flite-plugin qt6-image-formats-plugins
   libxcb1-dev libxcb-xtest0-dev libxcb-xkb-dev libxcb-xinput-dev libxcb-shape0-dev
-  libxcb-xfixes0-dev libxcb-randr0-dev libxcb-shm0-dev libxcb-ewmh-dev libxcb-icccm4-dev
+  libxcb-xfixes0-dev libxcb-randr0-dev libxcb-shm0-dev libxcb-damage0-dev libxcb-ewmh-dev
+  libxcb-icccm4-dev
   libxkbcommon-dev libxkbcommon-x11-dev libx11-dev libicu-dev
   libatspi2.0-dev # reading other programs' selections
   # text recognition: the engine and the English and Vietnamese models at least

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace vx
 {
@@ -26,11 +25,8 @@ public:
 private:
     struct Handles;
     explicit AacFileWriter(std::unique_ptr<Handles> handles);
-    bool encode(bool flush);
 
     std::unique_ptr<Handles> m_h;
-    std::vector<float> m_queued;
-    int64_t m_pts = 0;
     bool m_finished = false;
 };
 

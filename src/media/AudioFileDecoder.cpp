@@ -1,6 +1,7 @@
 #include "media/AudioFileDecoder.h"
 
 #include "media/FFmpegHandles.h"
+#include "media/Resampler.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +15,7 @@ struct AudioFileDecoder::Handles {
     ff::CodecContext codec;
     ff::Frame frame{av_frame_alloc()};
     ff::Packet packet{av_packet_alloc()};
-    ff::Swr swr;
+    std::unique_ptr<Resampler> resampler;
     int stream = -1;
     bool draining = false;
 };
@@ -39,17 +40,10 @@ std::unique_ptr<AudioFileDecoder> AudioFileDecoder::open(
         || avcodec_open2(h->codec.get(), codec, nullptr) < 0)
         return nullptr;
 
-    AVChannelLayout layout;
-    av_channel_layout_default(&layout, channels);
-    SwrContext* swr = nullptr;
-    if (swr_alloc_set_opts2(&swr, &layout, AV_SAMPLE_FMT_FLT, sampleRate, &h->codec->ch_layout,
-            h->codec->sample_fmt, h->codec->sample_rate, 0, nullptr)
-            < 0
-        || swr_init(swr) < 0) {
-        swr_free(&swr);
+    h->resampler = Resampler::fromDecoded(
+        h->codec->ch_layout, h->codec->sample_fmt, h->codec->sample_rate, channels, sampleRate);
+    if (!h->resampler)
         return nullptr;
-    }
-    h->swr.reset(swr);
 
     double duration = -1;
     if (stream->duration != AV_NOPTS_VALUE)
@@ -80,8 +74,8 @@ bool AudioFileDecoder::decodeMore()
         int rc = avcodec_receive_frame(m_h->codec.get(), m_h->frame.get());
         if (rc == 0) {
             AVFrame* f = m_h->frame.get();
-            const int room = int(swr_get_out_samples(m_h->swr.get(), f->nb_samples));
-            m_pending.resize(size_t(std::max(room, 0)) * size_t(m_channels));
+            const int64_t room = m_h->resampler->room(f->nb_samples);
+            m_pending.resize(size_t(room) * size_t(m_channels));
             uint8_t* out[] = {reinterpret_cast<uint8_t*>(m_pending.data())};
             if (m_seekTo >= 0) {
                 const AVStream* s = m_h->input->streams[m_h->stream];
@@ -94,8 +88,7 @@ bool AudioFileDecoder::decodeMore()
                 m_skip = std::max<int64_t>(0, std::llround((m_seekTo - at) * m_rate));
                 m_seekTo = -1;
             }
-            const int got = swr_convert(m_h->swr.get(), out, room,
-                const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+            const int64_t got = m_h->resampler->convert(f->extended_data, f->nb_samples, out, room);
             av_frame_unref(f);
             if (got < 0)
                 return false;
@@ -108,12 +101,12 @@ bool AudioFileDecoder::decodeMore()
         }
         if (rc == AVERROR_EOF) {
             // What the resampler still holds comes out last.
-            const int room = int(swr_get_out_samples(m_h->swr.get(), 0));
+            const int64_t room = m_h->resampler->room(0);
             if (room > 0) {
                 m_pending.resize(size_t(room) * size_t(m_channels));
                 uint8_t* out[] = {reinterpret_cast<uint8_t*>(m_pending.data())};
-                const int got = swr_convert(m_h->swr.get(), out, room, nullptr, 0);
-                m_pending.resize(size_t(std::max(got, 0)) * size_t(m_channels));
+                const int64_t got = m_h->resampler->convert(nullptr, 0, out, room);
+                m_pending.resize(size_t(std::max<int64_t>(got, 0)) * size_t(m_channels));
             }
             m_ended = m_pending.empty();
             return true;
@@ -174,8 +167,8 @@ bool AudioFileDecoder::seek(double seconds)
     if (av_seek_frame(m_h->input.get(), m_h->stream, ts, AVSEEK_FLAG_BACKWARD) < 0)
         return false;
     avcodec_flush_buffers(m_h->codec.get());
-    // Starting the resampler again drops what it held from before the jump.
-    swr_init(m_h->swr.get());
+    // What the resampler held is from before the jump.
+    m_h->resampler->reset();
     m_h->draining = false;
     m_pending.clear();
     m_pendingAt = 0;

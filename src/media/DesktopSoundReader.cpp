@@ -6,13 +6,12 @@ extern "C" {
 #include <libavdevice/avdevice.h>
 }
 
-#include <vector>
-
 namespace vx
 {
 
 struct DesktopSoundReader::Handles {
     ff::InputContext input;
+    ff::Packet packet{av_packet_alloc()};
 };
 
 std::unique_ptr<DesktopSoundReader> DesktopSoundReader::start(Sink sink, std::string* error)
@@ -64,35 +63,36 @@ DesktopSoundReader::DesktopSoundReader(std::unique_ptr<Handles> handles, Sink si
 {
     // A read waits for the next fragment; this lets it give up once stopping is asked.
     m_h->input->interrupt_callback.callback = [](void* self) -> int {
-        return static_cast<DesktopSoundReader*>(self)->m_stop.load() ? 1 : 0;
+        return static_cast<DesktopSoundReader*>(self)->m_loop.stopping() ? 1 : 0;
     };
     m_h->input->interrupt_callback.opaque = this;
-    m_thread = std::thread([this] { run(); });
+    // There is always a next fragment to wait for.
+    m_loop.start(
+        [] { return true; }, [this](std::unique_lock<std::mutex>& lock) { return readOne(lock); });
 }
 
 DesktopSoundReader::~DesktopSoundReader()
 {
-    m_stop = true;
-    if (m_thread.joinable())
-        m_thread.join();
+    m_loop.stop();
 }
 
-void DesktopSoundReader::run()
+bool DesktopSoundReader::readOne(std::unique_lock<std::mutex>& lock)
 {
-    ff::Packet packet(av_packet_alloc());
-    std::vector<float> samples;
-    while (!m_stop) {
-        if (av_read_frame(m_h->input.get(), packet.get()) < 0)
-            return;
-        const int count = packet->size / 4;
-        samples.resize(size_t(count) * 2);
+    lock.unlock();
+    AVPacket* packet = m_h->packet.get();
+    const bool read = av_read_frame(m_h->input.get(), packet) >= 0;
+    const int count = read ? packet->size / 4 : 0;
+    if (read) {
+        m_samples.resize(size_t(count) * 2);
         const auto* pcm = reinterpret_cast<const int16_t*>(packet->data);
-        for (size_t i = 0; i < samples.size(); ++i)
-            samples[i] = float(pcm[i]) / 32768.0f;
-        av_packet_unref(packet.get());
-        if (!m_stop && count > 0)
-            m_sink(samples.data(), count);
+        for (size_t i = 0; i < m_samples.size(); ++i)
+            m_samples[i] = float(pcm[i]) / 32768.0f;
+        av_packet_unref(packet);
+        if (!m_loop.stopping() && count > 0)
+            m_sink(m_samples.data(), count);
     }
+    lock.lock();
+    return read;
 }
 
 } // namespace vx

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <atomic>
+#include "media/WorkerLoop.h"
+
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
+#include <vector>
 
 namespace vx
 {
@@ -27,12 +28,14 @@ public:
 private:
     struct Handles;
     DesktopSoundReader(std::unique_ptr<Handles> handles, Sink sink);
-    void run();
+    // Reads one fragment and hands it to the sink; entered and left with the lock held.
+    bool readOne(std::unique_lock<std::mutex>& lock);
 
     std::unique_ptr<Handles> m_h;
     Sink m_sink;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
+    std::vector<float> m_samples;
+    // Last, so that it stops before anything it uses goes.
+    WorkerLoop m_loop;
 };
 
 } // namespace vx

@@ -37,10 +37,6 @@ struct FrameDeleter {
 struct PacketDeleter {
     void operator()(AVPacket* p) const { av_packet_free(&p); }
 };
-struct SwrDeleter {
-    void operator()(SwrContext* s) const { swr_free(&s); }
-};
-
 struct SwsDeleter {
     void operator()(SwsContext* s) const { sws_freeContext(s); }
 };
@@ -56,27 +52,9 @@ using OutputContext = std::unique_ptr<AVFormatContext, OutputDeleter>;
 using CodecContext = std::unique_ptr<AVCodecContext, CodecDeleter>;
 using Frame = std::unique_ptr<AVFrame, FrameDeleter>;
 using Packet = std::unique_ptr<AVPacket, PacketDeleter>;
-using Swr = std::unique_ptr<SwrContext, SwrDeleter>;
 using Sws = std::unique_ptr<SwsContext, SwsDeleter>;
 using FilterGraph = std::unique_ptr<AVFilterGraph, FilterGraphDeleter>;
 using InOut = std::unique_ptr<AVFilterInOut, InOutDeleter>;
-
-// Hands every packet the encoder has ready to the muxer, in the stream's time base.
-inline bool writeEncoded(
-    AVCodecContext* codec, AVFormatContext* out, AVStream* stream, AVPacket* packet)
-{
-    for (;;) {
-        const int rc = avcodec_receive_packet(codec, packet);
-        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
-            return true;
-        if (rc < 0)
-            return false;
-        av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
-        packet->stream_index = stream->index;
-        if (av_interleaved_write_frame(out, packet) < 0)
-            return false;
-    }
-}
 
 // FFmpeg's text for an error code.
 inline std::string errorText(int code)

@@ -1,15 +1,13 @@
 #pragma once
 
 #include "media/VideoFrameReader.h"
+#include "media/WorkerLoop.h"
 
 #include <QImage>
 #include <QObject>
 #include <QSize>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 namespace vx
 {
@@ -59,24 +57,25 @@ signals:
     void frameReady();
 
 private:
-    void run();
+    // One request on the decode thread, entered and left with the lock held.
+    bool serve(std::unique_lock<std::mutex>& lock);
 
     std::unique_ptr<VideoFrameReader> m_reader;
     const double m_frameDuration;
     const double m_duration;
-    mutable std::mutex m_lock;
-    mutable std::condition_variable m_wake;
-    mutable std::condition_variable m_servedChanged;
     Render m_render;
     double m_wanted = 0;
     bool m_redraw = false;
     QSize m_stage;
     quint64 m_requested = 0;
     quint64 m_served = 0;
-    bool m_stop = false;
     Shown m_latest;
     long long m_decoded = 0;
-    std::thread m_thread;
+    // Decode thread only: the source picture and the stage size last rendered.
+    qint64 m_lastKey = 0;
+    QSize m_lastStage;
+    // Last, so that it stops before anything it uses goes.
+    WorkerLoop m_loop;
 };
 
 } // namespace vx

@@ -1,12 +1,12 @@
 #include "media/GifExporter.h"
 
+#include "media/Muxer.h"
 #include "media/PartFile.h"
 #include "media/VideoDecoder.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
-#include <libavutil/opt.h>
 }
 
 #include <algorithm>
@@ -183,32 +183,21 @@ bool write(const std::filesystem::path& source, const std::string& file, double 
         || av_buffersrc_add_frame_flags(g.palette, nullptr, 0) < 0)
         return false;
 
-    AVFormatContext* raw = nullptr;
-    if (avformat_alloc_output_context2(&raw, nullptr, "gif", file.c_str()) < 0)
+    auto muxer = Muxer::create(file, "gif", nullptr);
+    if (!muxer)
         return false;
-    ff::OutputContext out(raw);
-    const AVCodec* gif = avcodec_find_encoder(AV_CODEC_ID_GIF);
-    ff::CodecContext enc(avcodec_alloc_context3(gif));
-    enc->width = av_buffersink_get_w(g.sink);
-    enc->height = av_buffersink_get_h(g.sink);
-    enc->pix_fmt = AVPixelFormat(av_buffersink_get_format(g.sink));
-    enc->time_base = av_buffersink_get_time_base(g.sink);
-    if (avcodec_open2(enc.get(), gif, nullptr) < 0)
-        return false;
-    AVStream* stream = avformat_new_stream(raw, nullptr);
-    if (!stream || avcodec_parameters_from_context(stream->codecpar, enc.get()) < 0)
-        return false;
-    stream->time_base = enc->time_base;
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "loop", "0", 0);
-    const bool opened = avio_open(&raw->pb, file.c_str(), AVIO_FLAG_WRITE) >= 0
-        && avformat_write_header(raw, &options) >= 0;
-    av_dict_free(&options);
-    if (!opened)
+    VideoEncoderSettings settings;
+    settings.codec = "gif";
+    settings.width = av_buffersink_get_w(g.sink);
+    settings.height = av_buffersink_get_h(g.sink);
+    settings.pixelFormat = AVPixelFormat(av_buffersink_get_format(g.sink));
+    settings.timeBase = av_buffersink_get_time_base(g.sink);
+    settings.threads = 1;
+    auto video = VideoEncoder::create(*muxer, settings, nullptr);
+    if (!video || !muxer->open({{"loop", "0"}}))
         return false;
 
     ff::Frame filtered(av_frame_alloc());
-    ff::Packet packet(av_packet_alloc());
     int written = 0;
     const auto second = half(0.5);
     const auto encodeReady = [&]() {
@@ -218,11 +207,9 @@ bool write(const std::filesystem::path& source, const std::string& file, double 
                 return true;
             if (rc < 0)
                 return false;
-            const int sent = avcodec_send_frame(enc.get(), filtered.get());
+            const bool sent = video->write(filtered.get());
             av_frame_unref(filtered.get());
-            if (sent < 0)
-                return false;
-            if (!ff::writeEncoded(enc.get(), raw, stream, packet.get()))
+            if (!sent)
                 return false;
             ++written;
             second(std::min(1.0, double(written) / frames));
@@ -230,9 +217,7 @@ bool write(const std::filesystem::path& source, const std::string& file, double 
     };
     if (!feed(*decoder, g, encodeReady, {}))
         return false;
-    avcodec_send_frame(enc.get(), nullptr);
-    return written > 0 && ff::writeEncoded(enc.get(), raw, stream, packet.get())
-        && av_write_trailer(raw) >= 0 && avio_closep(&raw->pb) >= 0;
+    return written > 0 && video->finish() && muxer->finish();
 }
 } // namespace
 

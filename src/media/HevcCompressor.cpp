@@ -1,11 +1,8 @@
 #include "media/HevcCompressor.h"
 
+#include "media/Muxer.h"
 #include "media/PartFile.h"
 #include "media/VideoDecoder.h"
-
-extern "C" {
-#include <libavutil/opt.h>
-}
 
 #include <QThread>
 #include <algorithm>
@@ -36,41 +33,30 @@ bool encode(VideoDecoder& decoder, const std::string& file, const AVOutputFormat
     if (plan.width <= 0 || plan.height <= 0)
         return false;
 
-    AVFormatContext* raw = nullptr;
-    if (avformat_alloc_output_context2(&raw, format, nullptr, file.c_str()) < 0)
+    auto muxer = Muxer::create(file, format, nullptr);
+    if (!muxer)
         return false;
-    ff::OutputContext out(raw);
-
-    const AVCodec* x265 = avcodec_find_encoder_by_name("libx265");
-    if (!x265)
-        return false;
-    ff::CodecContext enc(avcodec_alloc_context3(x265));
-    enc->width = plan.width;
-    enc->height = plan.height;
-    enc->pix_fmt = AV_PIX_FMT_YUV420P;
-    enc->time_base = in->time_base;
-    enc->framerate = av_d2q(plan.frameRate, 100000);
-    enc->bit_rate = plan.bitRate;
-    enc->gop_size = plan.keyInterval;
-    enc->sample_aspect_ratio = in->codecpar->sample_aspect_ratio;
-    // 0 lets x265 pick its frame threads for the pool; the context's default of 1 would
-    // encode one frame at a time.
-    enc->thread_count = 0;
-    if (raw->oformat->flags & AVFMT_GLOBALHEADER)
-        enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    av_opt_set(enc->priv_data, "preset", kPreset, 0);
+    VideoEncoderSettings settings;
+    settings.codec = "libx265";
+    settings.width = plan.width;
+    settings.height = plan.height;
+    settings.timeBase = in->time_base;
+    settings.frameRate = av_d2q(plan.frameRate, 100000);
+    settings.bitRate = plan.bitRate;
+    settings.keyInterval = plan.keyInterval;
+    settings.sampleAspect = in->codecpar->sample_aspect_ratio;
+    // 0 lets x265 pick its frame threads for the pool; one would encode a frame at a time.
+    settings.threads = 0;
     // Without pools= x265 starts a worker on every core whatever it was given.
-    const std::string params = "log-level=error:pools=" + std::to_string(threads)
-        + ":keyint=" + std::to_string(plan.keyInterval);
-    av_opt_set(enc->priv_data, "x265-params", params.c_str(), 0);
-    if (avcodec_open2(enc.get(), x265, nullptr) < 0)
+    settings.options = {{"preset", kPreset},
+        {"x265-params",
+            "log-level=error:pools=" + std::to_string(threads)
+                + ":keyint=" + std::to_string(plan.keyInterval)}};
+    auto video = VideoEncoder::create(*muxer, settings, nullptr);
+    if (!video)
         return false;
-
-    AVStream* vs = avformat_new_stream(raw, nullptr);
-    if (!vs || avcodec_parameters_from_context(vs->codecpar, enc.get()) < 0)
-        return false;
+    AVStream* vs = video->stream();
     vs->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
-    vs->time_base = enc->time_base;
     if (const int32_t* matrix = displayMatrix(in)) {
         uint8_t* copy = av_stream_new_side_data(vs, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t));
         if (!copy)
@@ -83,34 +69,27 @@ bool encode(VideoDecoder& decoder, const std::string& file, const AVOutputFormat
     AVStream* soundOut = nullptr;
     const int a = av_find_best_stream(input, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (a >= 0
-        && avformat_query_codec(
-               raw->oformat, input->streams[a]->codecpar->codec_id, FF_COMPLIANCE_NORMAL)
+        && avformat_query_codec(muxer->context()->oformat, input->streams[a]->codecpar->codec_id,
+               FF_COMPLIANCE_NORMAL)
             == 1) {
         soundIn = input->streams[a];
-        soundOut = avformat_new_stream(raw, nullptr);
-        if (!soundOut || avcodec_parameters_copy(soundOut->codecpar, soundIn->codecpar) < 0)
+        soundOut = muxer->copyStream(soundIn->codecpar, soundIn->time_base);
+        if (!soundOut)
             return false;
-        soundOut->codecpar->codec_tag = 0;
-        soundOut->time_base = soundIn->time_base;
     }
     for (unsigned i = 0; i < input->nb_streams; ++i)
         if (int(i) != in->index && input->streams[i] != soundIn)
             input->streams[i]->discard = AVDISCARD_ALL;
 
-    if (avio_open(&raw->pb, file.c_str(), AVIO_FLAG_WRITE) < 0
-        || avformat_write_header(raw, nullptr) < 0)
+    if (!muxer->open())
         return false;
 
-    ff::Packet packet(av_packet_alloc());
     ff::Frame scaled(av_frame_alloc());
     ff::Sws sws;
     const auto copySound = [&](AVPacket* p) {
         if (!soundIn || p->stream_index != soundIn->index)
             return true;
-        av_packet_rescale_ts(p, soundIn->time_base, soundOut->time_base);
-        p->stream_index = soundOut->index;
-        p->pos = -1;
-        return av_interleaved_write_frame(raw, p) >= 0;
+        return muxer->write(p, soundIn->time_base, soundOut);
     };
     while (AVFrame* frame = decoder.next(copySound)) {
         const int64_t pts = frame->best_effort_timestamp != AV_NOPTS_VALUE
@@ -136,17 +115,10 @@ bool encode(VideoDecoder& decoder, const std::string& file, const AVOutputFormat
             send = scaled.get();
         }
         send->pts = pts;
-        send->pict_type = AV_PICTURE_TYPE_NONE;
-        if (avcodec_send_frame(enc.get(), send) < 0
-            || !ff::writeEncoded(enc.get(), raw, vs, packet.get()))
+        if (!video->write(send))
             return false;
     }
-    if (decoder.failed())
-        return false;
-    avcodec_send_frame(enc.get(), nullptr);
-    if (!ff::writeEncoded(enc.get(), raw, vs, packet.get()))
-        return false;
-    return av_write_trailer(raw) >= 0 && avio_closep(&raw->pb) >= 0;
+    return !decoder.failed() && video->finish() && muxer->finish();
 }
 } // namespace
 

@@ -4,13 +4,12 @@
 // QuickTime file whose index sits before the media, so players can start while the file
 // is still arriving. Used only inside the media module.
 
-#include "media/FFmpegHandles.h"
+#include "media/Muxer.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace vx
 {
@@ -51,21 +50,12 @@ public:
 
 private:
     MovieWriter() = default;
-    bool encodeSound(bool flush);
-    bool check(int rc);
-    bool drain(AVCodecContext* codec, AVStream* stream);
+    bool noteFailure();
 
-    ff::OutputContext m_out;
-    ff::CodecContext m_video;
-    ff::CodecContext m_audio;
-    AVStream* m_videoStream = nullptr;
-    AVStream* m_audioStream = nullptr;
-    ff::Packet m_packet{av_packet_alloc()};
-    ff::Frame m_soundFrame{av_frame_alloc()};
+    std::unique_ptr<Muxer> m_muxer;
+    std::unique_ptr<VideoEncoder> m_video;
+    std::unique_ptr<AudioEncoder> m_audio;
     int64_t m_pictures = 0;
-    int64_t m_samples = 0;
-    // Interleaved samples not yet filling a whole encoder frame.
-    std::vector<float> m_queued;
     bool m_finished = false;
     std::string m_error;
 };

@@ -1,5 +1,7 @@
 #include "media/PictureConvert.h"
 
+#include <algorithm>
+
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/pixfmt.h>
@@ -61,10 +63,17 @@ void chromaRow(const uint8_t* __restrict top, const uint8_t* __restrict bottom, 
 
 bool bgrxToYuv420(const uint8_t* pixels, int stride, int width, int height, AVFrame* out)
 {
+    return bgrxRowsToYuv420(pixels, stride, width, height, 0, height, out);
+}
+
+bool bgrxRowsToYuv420(
+    const uint8_t* pixels, int stride, int width, int height, int first, int end, AVFrame* out)
+{
     if (!pixels || !out || width <= 0 || height <= 0 || out->width != width || out->height != height
         || (out->format != AV_PIX_FMT_YUV420P && out->format != AV_PIX_FMT_YUVJ420P))
         return false;
-    for (int y = 0; y < height; y += 2) {
+    end = std::min(end, height);
+    for (int y = std::max(0, first) / 2 * 2; y < end; y += 2) {
         const uint8_t* top = pixels + ptrdiff_t(y) * stride;
         // An odd last row stands for both of its pair.
         const uint8_t* bottom = y + 1 < height ? top + stride : top;

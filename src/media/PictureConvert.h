@@ -14,5 +14,9 @@ namespace vx
 // byte is ignored, so premultiplied pixels must be opaque. False when the sizes differ or
 // the frame is not planar 4:2:0.
 bool bgrxToYuv420(const uint8_t* pixels, int stride, int width, int height, AVFrame* out);
+// The same for the rows from `first` up to `end` of the picture only (widened to whole
+// pairs of rows), leaving the rest of `out` as it was.
+bool bgrxRowsToYuv420(
+    const uint8_t* pixels, int stride, int width, int height, int first, int end, AVFrame* out);
 
 } // namespace vx

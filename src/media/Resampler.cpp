@@ -2,6 +2,7 @@
 
 #include "media/FFmpegHandles.h"
 
+#include <algorithm>
 #include <vector>
 
 extern "C" {
@@ -43,13 +44,35 @@ std::unique_ptr<Resampler> Resampler::create(const AudioFormat& from, const Audi
         swr_free(&swr);
         return nullptr;
     }
-    return std::unique_ptr<Resampler>(new Resampler(from, to, swr));
+    return std::unique_ptr<Resampler>(new Resampler(from, to, swr, true));
 }
 
-Resampler::Resampler(const AudioFormat& from, const AudioFormat& to, SwrContext* swr)
+std::unique_ptr<Resampler> Resampler::fromDecoded(
+    const AVChannelLayout& layout, int sampleFormat, int sampleRate, int channels, int rate)
+{
+    if (channels < 1 || sampleRate <= 0 || rate <= 0)
+        return nullptr;
+    AVChannelLayout outLayout;
+    av_channel_layout_default(&outLayout, channels);
+    SwrContext* swr = nullptr;
+    const int rc = swr_alloc_set_opts2(&swr, &outLayout, AV_SAMPLE_FMT_FLT, rate,
+        const_cast<AVChannelLayout*>(&layout), AVSampleFormat(sampleFormat), sampleRate, 0,
+        nullptr);
+    av_channel_layout_uninit(&outLayout);
+    if (rc < 0 || !swr || swr_init(swr) < 0) {
+        swr_free(&swr);
+        return nullptr;
+    }
+    const AudioFormat from{SampleType::float32, sampleRate, layout.nb_channels, false};
+    const AudioFormat to{SampleType::float32, rate, channels, true};
+    return std::unique_ptr<Resampler>(new Resampler(from, to, swr, false));
+}
+
+Resampler::Resampler(const AudioFormat& from, const AudioFormat& to, SwrContext* swr, bool ours)
     : m_from(from)
     , m_to(to)
     , m_swr(swr)
+    , m_ours(ours)
 {
 }
 
@@ -60,7 +83,7 @@ Resampler::~Resampler()
 
 std::optional<AudioBuffer> Resampler::convert(const AudioBuffer& in, int64_t capacity)
 {
-    if (in.format != m_from || capacity <= 0)
+    if (!m_ours || in.format != m_from || capacity <= 0)
         return std::nullopt;
     AudioBuffer out = AudioBuffer::zeros(m_to, capacity);
     std::vector<uint8_t*> outPlanes;
@@ -69,12 +92,30 @@ std::optional<AudioBuffer> Resampler::convert(const AudioBuffer& in, int64_t cap
     std::vector<const uint8_t*> inPlanes;
     for (const auto& plane : in.planes)
         inPlanes.push_back(plane.data());
-    const int got
-        = swr_convert(m_swr, outPlanes.data(), int(capacity), inPlanes.data(), int(in.frames));
+    const int64_t got = convert(inPlanes.data(), in.frames, outPlanes.data(), capacity);
     if (got < 0)
         return std::nullopt;
     out.truncate(got);
     return out;
+}
+
+int64_t Resampler::room(int64_t frames) const
+{
+    return std::max(0, swr_get_out_samples(m_swr, int(frames)));
+}
+
+int64_t Resampler::convert(
+    const uint8_t* const* in, int64_t frames, uint8_t* const* out, int64_t capacity)
+{
+    const int got = swr_convert(m_swr, const_cast<uint8_t**>(out), int(capacity),
+        const_cast<const uint8_t**>(in), in ? int(frames) : 0);
+    return got < 0 ? -1 : got;
+}
+
+void Resampler::reset()
+{
+    // Starting the context again drops what it held.
+    swr_init(m_swr);
 }
 
 } // namespace vx

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <condition_variable>
+#include "media/FFmpegHandles.h"
+#include "media/WorkerLoop.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace vx
@@ -50,8 +50,14 @@ public:
     // One picture of `width` × `height` BGRX pixels (at least, rows of `stride` bytes),
     // shown at `frame` / 60 s. False when it was dropped: the queue was full, or the frame
     // number is not past the last one. Converted on the calling thread, encoded on the
-    // writer's own.
-    bool submit(const uint8_t* bgrx, int stride, int64_t frame);
+    // writer's own. Only the rows from `firstChanged` up to `endChanged` may differ from
+    // the picture of the call before (dropped or not); the others keep their last
+    // conversion, so an unchanged picture costs no conversion at all.
+    bool submit(const uint8_t* bgrx, int stride, int64_t frame, int firstChanged = 0,
+        int endChanged = INT32_MAX);
+    // A picture that is not submitted, whose rows from `firstChanged` up to `endChanged`
+    // changed all the same.
+    void skip(int firstChanged, int endChanged);
     // Interleaved stereo float sound at 48 kHz; `frame` is the picture time at which its
     // first sample plays. Sound before the first picture is left out.
     void submitSound(const float* samples, int count, double seconds);
@@ -71,20 +77,23 @@ public:
 private:
     struct Handles;
     ScreenVideoWriter(std::unique_ptr<Handles> handles, const ScreenVideoPlan& plan);
-    void run();
-    // Encodes the whole blocks of the pending sound; on the writer thread, or after it.
-    bool encodeSound(int64_t soundStart);
+    // Encodes the next queued picture and the sound waiting, on the writer's thread;
+    // entered and left with the lock held.
+    bool encodeNext(std::unique_lock<std::mutex>& lock);
 
     std::unique_ptr<Handles> m_h;
     ScreenVideoPlan m_plan;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_closing = false;
     bool m_failed = false;
     int64_t m_written = 0;
     int64_t m_dropped = 0;
     int64_t m_lastFrame = -1;
-    std::thread m_thread;
+    // The submitting thread only: the last picture converted, and the rows changed since
+    // (in pictures that were dropped).
+    ff::Frame m_converted;
+    int m_firstStale = 0;
+    int m_endStale = 0;
+    // Last, so that it stops before anything it uses goes.
+    WorkerLoop m_loop;
 };
 
 // The hidden file a recording bound for `destination` is written to while it runs.

@@ -1,18 +1,18 @@
 #pragma once
 
+#include "media/WorkerLoop.h"
+
 #include <QObject>
 #include <atomic>
-#include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 namespace vx
 {
 
 class AudioFileDecoder;
+class TempoFilter;
 
 // The sound of one file for a player, decoded ahead on a thread of its own into a short
 // bounded buffer that the audio output drains: from a given time, at a given speed with
@@ -44,24 +44,25 @@ public:
 
 private:
     SoundTrackFeed(std::unique_ptr<AudioFileDecoder> decoder, bool loop);
-    void run();
+    // One block decoded ahead, on the feed's thread; entered and left with the lock held.
+    bool fill(std::unique_lock<std::mutex>& lock);
 
     std::unique_ptr<AudioFileDecoder> m_decoder;
     const bool m_loop;
     double m_duration = 0;
-    mutable std::mutex m_lock;
-    mutable std::condition_variable m_wake;
-    mutable std::condition_variable m_filled;
     std::deque<float> m_buffer;
     bool m_active = false;
     bool m_ended = false;
-    bool m_stop = false;
     quint64 m_generation = 0;
     double m_from = 0;
     double m_tempo = 1;
     // File seconds of the buffer's first sample.
     double m_position = 0;
-    std::thread m_thread;
+    // The feed's thread only: the start it is serving and its tempo filter.
+    quint64 m_served = 0;
+    std::unique_ptr<TempoFilter> m_tempoFilter;
+    // Last, so that it stops before anything it uses goes.
+    WorkerLoop m_worker;
 };
 
 } // namespace vx

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "media/WorkerLoop.h"
+
 #include <QIODevice>
-#include <condition_variable>
 #include <deque>
 #include <memory>
-#include <mutex>
-#include <thread>
+#include <vector>
 
 namespace vx
 {
@@ -45,13 +45,11 @@ protected:
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
-    void run();
+    // One chunk rendered ahead, on the device's thread; entered and left with the lock held.
+    bool renderChunk(std::unique_lock<std::mutex>& lock);
 
     std::unique_ptr<TimelineMix> m_mix;
     const int64_t m_length;
-    mutable std::mutex m_lock;
-    mutable std::condition_variable m_wake;
-    mutable std::condition_variable m_filled;
     std::deque<float> m_buffer;
     // The frame of the timeline that the buffer's first sample belongs to.
     int64_t m_readAt = 0;
@@ -59,9 +57,11 @@ private:
     int64_t m_seekTo = -1;
     // The thread has rendered up to the timeline's end.
     bool m_rendered = false;
-    bool m_stop = false;
     quint64 m_generation = 0;
-    std::thread m_thread;
+    // The device's thread only: the chunk being rendered.
+    std::vector<float> m_chunk;
+    // Last, so that it stops before anything it uses goes.
+    WorkerLoop m_loop;
 };
 
 } // namespace vx

@@ -22,6 +22,10 @@ public:
     // valid until the next grab. Null when the display could not be read.
     virtual const uint8_t* grab() = 0;
     virtual int stride() const = 0;
+    // The part of the last picture that may differ from the one before: whole rows, in
+    // the picture's pixels; the whole picture after the first grab or when the display
+    // cannot tell, empty when nothing changed.
+    virtual QRect changed() const { return QRect(QPoint(0, 0), size()); }
     virtual QSize size() const = 0;
 
     // Top-level windows (X ids) painted over in every later picture while they are shown:

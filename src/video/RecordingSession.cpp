@@ -120,8 +120,13 @@ void RecordingSession::grabNext()
             zeroNs_ = grabbedNs;
             emit firstFrame(grabbedNs);
         }
+        // The writer hears of the rows changed in every picture, taken or not.
+        const QRect changed = grabber_->changed();
+        const int end = changed.isEmpty() ? changed.top() : changed.bottom() + 1;
         if (slot >= 0)
-            writer_->submit(picture, grabber_->stride(), slot);
+            writer_->submit(picture, grabber_->stride(), slot, changed.top(), end);
+        else
+            writer_->skip(changed.top(), end);
     }
     const int64_t now = steadyNs(Clock::now());
     const int64_t due

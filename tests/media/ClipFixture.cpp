@@ -16,6 +16,22 @@ namespace vx::test
 {
 namespace
 {
+// Hands every packet the encoder has ready to the muxer, in the stream's time base.
+bool writeEncoded(AVCodecContext* codec, AVFormatContext* out, AVStream* stream, AVPacket* packet)
+{
+    for (;;) {
+        const int rc = avcodec_receive_packet(codec, packet);
+        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
+            return true;
+        if (rc < 0)
+            return false;
+        av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+        packet->stream_index = stream->index;
+        if (av_interleaved_write_frame(out, packet) < 0)
+            return false;
+    }
+}
+
 void paint(AVFrame* f, int index, int w, int h)
 {
     // Red (Y 81, U 90, V 240) above, blue (Y 41, U 240, V 110) below, a white bar.
@@ -118,11 +134,11 @@ bool writeClip(const std::filesystem::path& path, const ClipSpec& spec)
             paint(frame.get(), i, spec.width, spec.height);
         frame->pts = i;
         if (avcodec_send_frame(video.get(), frame.get()) < 0
-            || !ff::writeEncoded(video.get(), raw, vs, packet.get()))
+            || !writeEncoded(video.get(), raw, vs, packet.get()))
             return false;
     }
     avcodec_send_frame(video.get(), nullptr);
-    if (!ff::writeEncoded(video.get(), raw, vs, packet.get()))
+    if (!writeEncoded(video.get(), raw, vs, packet.get()))
         return false;
 
     if (audio) {
@@ -145,11 +161,11 @@ bool writeClip(const std::filesystem::path& path, const ClipSpec& spec)
             }
             frame->pts = at;
             if (avcodec_send_frame(audio.get(), frame.get()) < 0
-                || !ff::writeEncoded(audio.get(), raw, as, packet.get()))
+                || !writeEncoded(audio.get(), raw, as, packet.get()))
                 return false;
         }
         avcodec_send_frame(audio.get(), nullptr);
-        if (!ff::writeEncoded(audio.get(), raw, as, packet.get()))
+        if (!writeEncoded(audio.get(), raw, as, packet.get()))
             return false;
     }
     return av_write_trailer(raw) >= 0;

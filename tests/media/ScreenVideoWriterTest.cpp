@@ -338,3 +338,70 @@ TEST(ScreenVideoWriter, MovieLastsUntilTheStopHoweverLateTheLastPictures)
 }
 
 } // namespace vx
+
+namespace vx
+{
+namespace
+{
+// A grey picture with the rows from `first` up to `end` in `level`.
+std::vector<uint8_t> bands(int width, int height, int first, int end, uint8_t level)
+{
+    std::vector<uint8_t> pixels(size_t(width) * height * 4, 128);
+    for (int y = first; y < end; ++y)
+        std::fill_n(&pixels[size_t(y) * width * 4], width * 4, level);
+    return pixels;
+}
+// The mean luma of the rows from `first` up to `end` of a decoded picture.
+double meanLuma(const AVFrame* f, int first, int end)
+{
+    double sum = 0;
+    for (int y = first; y < end; ++y)
+        for (int x = 0; x < f->width; ++x)
+            sum += f->data[0][y * f->linesize[0] + x];
+    return sum / (double(end - first) * f->width);
+}
+} // namespace
+
+TEST(ScreenVideoWriter, OnlyTheRowsSaidToHaveChangedAreConvertedAgain)
+{
+    // Pictures that say only some rows changed: the writer converts those, from the newest
+    // picture, and keeps the rest as it was. Rows changed in a picture that was never
+    // submitted are converted with the next one.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("rec.mp4");
+    std::string error;
+    auto writer = ScreenVideoWriter::create(path.toStdString(), 64, 96, false, &error);
+    ASSERT_TRUE(writer) << error;
+    const auto submit = [&](const std::vector<uint8_t>& pixels, int64_t frame, int first, int end) {
+        ASSERT_TRUE(writer->submit(pixels.data(), 64 * 4, frame, first, end));
+        while (writer->written() <= frame)
+            std::this_thread::yield();
+    };
+    submit(bands(64, 96, 0, 0, 255), 0, 0, 96);
+    // All white, but only rows 32-63 are said to change.
+    submit(bands(64, 96, 0, 96, 255), 1, 32, 64);
+    // Nothing said to change: the same picture again, whatever the pixels.
+    submit(bands(64, 96, 0, 96, 0), 2, 0, 0);
+    // A picture left out changed rows 0-31; the next one changed 64-95.
+    writer->skip(0, 32);
+    submit(bands(64, 96, 0, 96, 255), 3, 64, 96);
+    ASSERT_TRUE(writer->finish(&error, 4)) << error;
+
+    auto decoder = VideoDecoder::open(path.toStdString());
+    ASSERT_TRUE(decoder);
+    // White (235) or grey (126) in rows 0-31, 32-63, 64-95 of each picture.
+    const std::vector<std::vector<bool>> white
+        = {{false, false, false}, {false, true, false}, {false, true, false}, {true, true, true}};
+    size_t n = 0;
+    while (AVFrame* f = decoder->next()) {
+        ASSERT_LT(n, white.size());
+        for (int band = 0; band < 3; ++band)
+            EXPECT_NEAR(
+                meanLuma(f, band * 32, band * 32 + 32), white[n][size_t(band)] ? 235 : 126, 8)
+                << "picture " << n << ", band " << band;
+        ++n;
+    }
+    EXPECT_EQ(n, white.size());
+}
+
+} // namespace vx

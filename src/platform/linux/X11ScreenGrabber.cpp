@@ -5,6 +5,7 @@
 #include <cstring>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <xcb/damage.h>
 #include <xcb/shm.h>
 #include <xcb/xfixes.h>
 
@@ -71,6 +72,7 @@ std::unique_ptr<X11ScreenGrabber> X11ScreenGrabber::open(QRect area, QString* er
             conn, xcb_xfixes_query_version(conn, XCB_XFIXES_MAJOR_VERSION, 0), nullptr));
         grabber->xfixes_ = version && version->major_version >= 1;
     }
+    grabber->watchDamage();
     return grabber;
 }
 
@@ -83,6 +85,9 @@ X11ScreenGrabber::X11ScreenGrabber(xcb_connection_t* conn, xcb_window_t root, QR
 
 X11ScreenGrabber::~X11ScreenGrabber()
 {
+    std::free(pointer_);
+    if (damage_)
+        xcb_damage_destroy(conn_, damage_);
     if (segment_)
         xcb_shm_detach(conn_, segment_);
     xcb_disconnect(conn_);
@@ -119,45 +124,129 @@ bool X11ScreenGrabber::attachSharedMemory()
     return true;
 }
 
+void X11ScreenGrabber::watchDamage()
+{
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(conn_, &xcb_damage_id);
+    if (!extension || !extension->present)
+        return;
+    Reply<xcb_damage_query_version_reply_t> version(xcb_damage_query_version_reply(conn_,
+        xcb_damage_query_version(conn_, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION),
+        nullptr));
+    if (!version)
+        return;
+    damage_ = xcb_generate_id(conn_);
+    // Every change reported as it happens, so that nothing needs to be taken back.
+    xcb_generic_error_t* failure = xcb_request_check(conn_,
+        xcb_damage_create_checked(conn_, damage_, root_, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES));
+    if (failure) {
+        std::free(failure);
+        damage_ = 0;
+        return;
+    }
+    damageEvent_ = uint8_t(extension->first_event + XCB_DAMAGE_NOTIFY);
+}
+
+QRect X11ScreenGrabber::takeDamage()
+{
+    QRect dirty;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(conn_)) {
+        if ((event->response_type & 0x7f) == damageEvent_) {
+            const auto* notify = reinterpret_cast<const xcb_damage_notify_event_t*>(event);
+            const QRect where(
+                notify->area.x, notify->area.y, notify->area.width, notify->area.height);
+            dirty |= where.intersected(area_).translated(-area_.topLeft());
+        }
+        std::free(event);
+    }
+    return dirty;
+}
+
 const uint8_t* X11ScreenGrabber::grab()
 {
-    if (shared_) {
-        Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(conn_,
-            xcb_shm_get_image(conn_, root_, int16_t(area_.x()), int16_t(area_.y()),
-                uint16_t(area_.width()), uint16_t(area_.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
-                segment_, 0),
-            nullptr));
-        if (!reply)
-            return nullptr;
-    } else if (!readPlain()) {
+    if (xcb_connection_has_error(conn_))
+        return nullptr;
+    const QRect whole(QPoint(0, 0), area_.size());
+    QRect dirty = grabbed_ && damage_ ? takeDamage() : whole;
+    const QRect pointer = fetchPointer();
+    const uint32_t serial = pointer_ ? pointer_->cursor_serial : 0;
+    if (pointer != lastPointer_ || serial != lastPointerSerial_)
+        dirty = dirty | lastPointer_ | pointer;
+    const std::vector<QRect> hidden = hiddenRects();
+    if (hidden != lastHidden_) {
+        for (const QRect& r : lastHidden_)
+            dirty |= r;
+        for (const QRect& r : hidden)
+            dirty |= r;
+    }
+    // The pointer is drawn over the picture: rows read again take all of it, so that it is
+    // never drawn over an earlier drawing of itself.
+    if (dirty.intersects(pointer))
+        dirty |= pointer;
+    changed_ = dirty.isEmpty() ? QRect() : QRect(0, dirty.top(), area_.width(), dirty.height());
+    const bool ok = changed_.isEmpty() || read(changed_.top(), changed_.bottom() + 1);
+    if (ok && !changed_.isEmpty()) {
+        paintOver(hidden);
+        if (changed_.intersects(pointer))
+            drawPointer();
+    }
+    std::free(pointer_);
+    pointer_ = nullptr;
+    if (!ok) {
+        // What is in the picture now is not known: the next grab reads all of it.
+        grabbed_ = false;
         return nullptr;
     }
-    paintOverHiddenWindows();
-    drawPointer();
+    lastPointer_ = pointer;
+    lastPointerSerial_ = serial;
+    lastHidden_ = hidden;
+    grabbed_ = true;
     return shared_ ? shared_ : plain_.data();
 }
 
-bool X11ScreenGrabber::readPlain()
+bool X11ScreenGrabber::read(int top, int end)
 {
+    const size_t offset = size_t(top) * stride();
+    const auto y = int16_t(area_.y() + top);
+    const auto rows = uint16_t(end - top);
+    if (shared_) {
+        Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(conn_,
+            xcb_shm_get_image(conn_, root_, int16_t(area_.x()), y, uint16_t(area_.width()), rows,
+                ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, uint32_t(offset)),
+            nullptr));
+        return bool(reply);
+    }
     Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(conn_,
-        xcb_get_image(conn_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, int16_t(area_.x()),
-            int16_t(area_.y()), uint16_t(area_.width()), uint16_t(area_.height()), ~0u),
+        xcb_get_image(conn_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, int16_t(area_.x()), y,
+            uint16_t(area_.width()), rows, ~0u),
         nullptr));
-    if (!reply || size_t(xcb_get_image_data_length(reply.value)) < plain_.size())
+    const size_t bytes = size_t(rows) * stride();
+    if (!reply || size_t(xcb_get_image_data_length(reply.value)) < bytes)
         return false;
-    std::memcpy(plain_.data(), xcb_get_image_data(reply.value), plain_.size());
+    std::memcpy(plain_.data() + offset, xcb_get_image_data(reply.value), bytes);
     return true;
+}
+
+QRect X11ScreenGrabber::fetchPointer()
+{
+    std::free(pointer_);
+    pointer_ = nullptr;
+    if (!xfixes_)
+        return {};
+    pointer_
+        = xcb_xfixes_get_cursor_image_reply(conn_, xcb_xfixes_get_cursor_image(conn_), nullptr);
+    if (!pointer_)
+        return {};
+    const QRect where(pointer_->x - pointer_->xhot - area_.x(),
+        pointer_->y - pointer_->yhot - area_.y(), pointer_->width, pointer_->height);
+    return where.intersected(QRect(QPoint(0, 0), area_.size()));
 }
 
 void X11ScreenGrabber::drawPointer()
 {
-    if (!xfixes_)
+    if (!pointer_)
         return;
-    Reply<xcb_xfixes_get_cursor_image_reply_t> cursor(
-        xcb_xfixes_get_cursor_image_reply(conn_, xcb_xfixes_get_cursor_image(conn_), nullptr));
-    if (!cursor)
-        return;
-    const uint32_t* pixels = xcb_xfixes_get_cursor_image_cursor_image(cursor.value);
+    const xcb_xfixes_get_cursor_image_reply_t* cursor = pointer_;
+    const uint32_t* pixels = xcb_xfixes_get_cursor_image_cursor_image(cursor);
     uint8_t* picture = shared_ ? shared_ : plain_.data();
     const int left = cursor->x - cursor->xhot - area_.x();
     const int top = cursor->y - cursor->yhot - area_.y();
@@ -180,13 +269,11 @@ void X11ScreenGrabber::setHiddenWindows(std::vector<uint32_t> windows)
     hidden_ = std::move(windows);
 }
 
-// X gives no way to leave one window out of a picture of the root, so our panels are
-// painted over with black where they lie: the desktop under them is not known, and black
-// shows plainly that something was left out rather than inventing content.
-void X11ScreenGrabber::paintOverHiddenWindows()
+std::vector<QRect> X11ScreenGrabber::hiddenRects()
 {
+    std::vector<QRect> rects;
     if (hidden_.empty())
-        return;
+        return rects;
     std::vector<xcb_get_window_attributes_cookie_t> shown;
     std::vector<xcb_get_geometry_cookie_t> sizes;
     std::vector<xcb_translate_coordinates_cookie_t> places;
@@ -195,7 +282,6 @@ void X11ScreenGrabber::paintOverHiddenWindows()
         sizes.push_back(xcb_get_geometry(conn_, window));
         places.push_back(xcb_translate_coordinates(conn_, window, root_, 0, 0));
     }
-    uint8_t* picture = shared_ ? shared_ : plain_.data();
     for (size_t i = 0; i < hidden_.size(); ++i) {
         Reply<xcb_get_window_attributes_reply_t> attributes(
             xcb_get_window_attributes_reply(conn_, shown[i], nullptr));
@@ -206,8 +292,20 @@ void X11ScreenGrabber::paintOverHiddenWindows()
             continue;
         const QRect window(place->dst_x, place->dst_y, geometry->width, geometry->height);
         const QRect cover = window.intersected(area_).translated(-area_.topLeft());
+        if (!cover.isEmpty())
+            rects.push_back(cover);
+    }
+    return rects;
+}
+
+// X gives no way to leave one window out of a picture of the root, so our panels are
+// painted over with black where they lie: the desktop under them is not known, and black
+// shows plainly that something was left out rather than inventing content.
+void X11ScreenGrabber::paintOver(const std::vector<QRect>& rects)
+{
+    uint8_t* picture = shared_ ? shared_ : plain_.data();
+    for (const QRect& cover : rects)
         for (int y = cover.top(); y <= cover.bottom(); ++y)
             std::memset(picture + size_t(y) * stride() + size_t(cover.left()) * 4, 0,
                 size_t(cover.width()) * 4);
-    }
 }

@@ -1,0 +1,298 @@
+#include "media/Muxer.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+#include <algorithm>
+
+namespace vx
+{
+
+namespace
+{
+template <typename Made> Made failed(std::string* error, std::string why)
+{
+    if (error)
+        *error = std::move(why);
+    return nullptr;
+}
+} // namespace
+
+std::unique_ptr<Muxer> Muxer::create(
+    const std::filesystem::path& path, const char* format, std::string* error)
+{
+    AVFormatContext* raw = nullptr;
+    const int rc = avformat_alloc_output_context2(&raw, nullptr, format, path.c_str());
+    if (rc < 0 || !raw)
+        return failed<std::unique_ptr<Muxer>>(error,
+            std::string("no ") + (format ? format : "matching") + " writer: " + ff::errorText(rc));
+    auto muxer = std::unique_ptr<Muxer>(new Muxer);
+    muxer->m_out.reset(raw);
+    muxer->m_path = path.string();
+    return muxer;
+}
+
+std::unique_ptr<Muxer> Muxer::create(
+    const std::filesystem::path& path, const AVOutputFormat* format, std::string* error)
+{
+    AVFormatContext* raw = nullptr;
+    const int rc = avformat_alloc_output_context2(&raw, format, nullptr, path.c_str());
+    if (rc < 0 || !raw)
+        return failed<std::unique_ptr<Muxer>>(error, "no writer: " + ff::errorText(rc));
+    auto muxer = std::unique_ptr<Muxer>(new Muxer);
+    muxer->m_out.reset(raw);
+    muxer->m_path = path.string();
+    return muxer;
+}
+
+bool Muxer::wantsGlobalHeader() const
+{
+    return m_out->oformat->flags & AVFMT_GLOBALHEADER;
+}
+
+AVStream* Muxer::addStream(const AVCodecContext* encoder)
+{
+    AVStream* stream = avformat_new_stream(m_out.get(), nullptr);
+    if (!stream || avcodec_parameters_from_context(stream->codecpar, encoder) < 0) {
+        fail("cannot add a stream");
+        return nullptr;
+    }
+    stream->time_base = encoder->time_base;
+    return stream;
+}
+
+AVStream* Muxer::copyStream(const AVCodecParameters* parameters, AVRational timeBase)
+{
+    AVStream* stream = avformat_new_stream(m_out.get(), nullptr);
+    if (!stream || avcodec_parameters_copy(stream->codecpar, parameters) < 0) {
+        fail("cannot add a stream");
+        return nullptr;
+    }
+    // The other file's tag may mean nothing in this container.
+    stream->codecpar->codec_tag = 0;
+    stream->time_base = timeBase;
+    return stream;
+}
+
+bool Muxer::fail(std::string why)
+{
+    m_error = std::move(why);
+    return false;
+}
+
+bool Muxer::check(int rc, const char* what)
+{
+    if (rc >= 0)
+        return true;
+    // A write that failed (a full disk) says more through the file's own error.
+    const AVIOContext* pb = m_out->pb;
+    if (pb && pb->error < 0)
+        rc = pb->error;
+    return fail(std::string(what) + ": " + ff::errorText(rc));
+}
+
+bool Muxer::open(const MuxOptions& options)
+{
+    AVFormatContext* out = m_out.get();
+    if (!(out->oformat->flags & AVFMT_NOFILE)) {
+        const int rc = avio_open(&out->pb, m_path.c_str(), AVIO_FLAG_WRITE);
+        if (rc < 0)
+            return fail("cannot write " + m_path + ": " + ff::errorText(rc));
+    }
+    AVDictionary* dictionary = nullptr;
+    for (const auto& [key, value] : options)
+        av_dict_set(&dictionary, key.c_str(), value.c_str(), 0);
+    const int rc = avformat_write_header(out, &dictionary);
+    av_dict_free(&dictionary);
+    if (!check(rc, ("cannot start " + m_path).c_str()))
+        return false;
+    m_opened = true;
+    return true;
+}
+
+bool Muxer::write(AVPacket* packet, const AVStream* stream)
+{
+    packet->stream_index = stream->index;
+    return check(
+        av_interleaved_write_frame(m_out.get(), packet), ("cannot write " + m_path).c_str());
+}
+
+bool Muxer::write(AVPacket* packet, AVRational from, const AVStream* stream)
+{
+    av_packet_rescale_ts(packet, from, stream->time_base);
+    packet->pos = -1;
+    return write(packet, stream);
+}
+
+bool Muxer::finish()
+{
+    AVFormatContext* out = m_out.get();
+    if (!m_opened)
+        return fail("the file was never started");
+    m_opened = false;
+    if (!check(av_write_trailer(out), ("cannot finish " + m_path).c_str()))
+        return false;
+    if (out->pb && !(out->oformat->flags & AVFMT_NOFILE))
+        return check(avio_closep(&out->pb), ("cannot finish " + m_path).c_str());
+    return true;
+}
+
+namespace
+{
+// Hands every packet the encoder has ready to the muxer.
+bool drain(Muxer& muxer, AVCodecContext* codec, const AVStream* stream, AVPacket* packet)
+{
+    for (;;) {
+        const int rc = avcodec_receive_packet(codec, packet);
+        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
+            return true;
+        if (rc < 0)
+            return muxer.fail("the encoder failed: " + ff::errorText(rc));
+        if (!muxer.write(packet, codec->time_base, stream))
+            return false;
+    }
+}
+
+bool send(Muxer& muxer, AVCodecContext* codec, const AVStream* stream, AVPacket* packet,
+    const AVFrame* frame)
+{
+    const int rc = avcodec_send_frame(codec, frame);
+    if (rc < 0 && !(rc == AVERROR_EOF && !frame))
+        return muxer.fail("the encoder failed: " + ff::errorText(rc));
+    return drain(muxer, codec, stream, packet);
+}
+} // namespace
+
+std::unique_ptr<VideoEncoder> VideoEncoder::create(
+    Muxer& muxer, const VideoEncoderSettings& settings, std::string* error)
+{
+    using Made = std::unique_ptr<VideoEncoder>;
+    const AVCodec* codec = avcodec_find_encoder_by_name(settings.codec);
+    if (!codec)
+        return failed<Made>(error, std::string("no encoder ") + settings.codec);
+    auto encoder = Made(new VideoEncoder(muxer));
+    encoder->m_codec.reset(avcodec_alloc_context3(codec));
+    AVCodecContext* c = encoder->m_codec.get();
+    if (!c)
+        return failed<Made>(error, "out of memory");
+    c->width = settings.width;
+    c->height = settings.height;
+    c->pix_fmt = settings.pixelFormat;
+    c->time_base = settings.timeBase;
+    if (settings.frameRate.num > 0)
+        c->framerate = settings.frameRate;
+    if (settings.sampleAspect.num > 0)
+        c->sample_aspect_ratio = settings.sampleAspect;
+    if (settings.bitRate > 0)
+        c->bit_rate = settings.bitRate;
+    if (settings.keyInterval > 0)
+        c->gop_size = settings.keyInterval;
+    if (settings.profile != FF_PROFILE_UNKNOWN)
+        c->profile = settings.profile;
+    c->thread_count = settings.threads;
+    if (muxer.wantsGlobalHeader())
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    for (const auto& [key, value] : settings.options)
+        av_opt_set(c->priv_data, key.c_str(), value.c_str(), 0);
+    if (const int rc = avcodec_open2(c, codec, nullptr); rc < 0)
+        return failed<Made>(error, std::string(settings.codec) + " encoder: " + ff::errorText(rc));
+    encoder->m_stream = muxer.addStream(c);
+    if (!encoder->m_stream)
+        return failed<Made>(error, muxer.error());
+    return encoder;
+}
+
+bool VideoEncoder::write(AVFrame* picture)
+{
+    picture->pict_type = AV_PICTURE_TYPE_NONE;
+    return send(m_muxer, m_codec.get(), m_stream, m_packet.get(), picture);
+}
+
+bool VideoEncoder::finish()
+{
+    return send(m_muxer, m_codec.get(), m_stream, m_packet.get(), nullptr);
+}
+
+std::unique_ptr<AudioEncoder> AudioEncoder::create(
+    Muxer& muxer, int sampleRate, int channels, int64_t bitRate, std::string* error)
+{
+    using Made = std::unique_ptr<AudioEncoder>;
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+    if (!codec)
+        return failed<Made>(error, "no AAC encoder");
+    auto encoder = Made(new AudioEncoder(muxer));
+    encoder->m_channels = channels;
+    encoder->m_codec.reset(avcodec_alloc_context3(codec));
+    AVCodecContext* c = encoder->m_codec.get();
+    if (!c)
+        return failed<Made>(error, "out of memory");
+    c->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    c->sample_rate = sampleRate;
+    av_channel_layout_default(&c->ch_layout, channels);
+    c->bit_rate = bitRate;
+    c->time_base = AVRational{1, sampleRate};
+    if (muxer.wantsGlobalHeader())
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (const int rc = avcodec_open2(c, codec, nullptr); rc < 0)
+        return failed<Made>(error, "AAC encoder: " + ff::errorText(rc));
+    encoder->m_stream = muxer.addStream(c);
+    if (!encoder->m_stream)
+        return failed<Made>(error, muxer.error());
+
+    AVFrame* f = encoder->m_frame.get();
+    f->format = c->sample_fmt;
+    f->sample_rate = sampleRate;
+    f->nb_samples = c->frame_size;
+    if (av_channel_layout_copy(&f->ch_layout, &c->ch_layout) < 0 || av_frame_get_buffer(f, 0) < 0)
+        return failed<Made>(error, "out of memory");
+    return encoder;
+}
+
+bool AudioEncoder::write(const float* samples, int64_t frames)
+{
+    m_queued.insert(m_queued.end(), samples, samples + frames * m_channels);
+    return encode(false);
+}
+
+bool AudioEncoder::finish()
+{
+    return encode(true) && finishWhole();
+}
+
+bool AudioEncoder::finishWhole()
+{
+    m_queued.clear();
+    return send(m_muxer, m_codec.get(), m_stream, m_packet.get(), nullptr);
+}
+
+// Sends whole encoder frames of what is queued; with `all`, the short rest too.
+bool AudioEncoder::encode(bool all)
+{
+    AVFrame* f = m_frame.get();
+    const size_t whole = size_t(m_codec->frame_size) * size_t(m_channels);
+    size_t at = 0;
+    while (m_queued.size() - at >= whole || (all && m_queued.size() > at)) {
+        const size_t n = std::min(whole, m_queued.size() - at) / size_t(m_channels);
+        // A frame made writable anew gets a buffer of its stated size: the whole one.
+        f->nb_samples = m_codec->frame_size;
+        if (av_frame_make_writable(f) < 0)
+            return m_muxer.fail("out of memory");
+        f->nb_samples = int(n);
+        const float* from = m_queued.data() + at;
+        for (int c = 0; c < m_channels; ++c) {
+            auto* plane = reinterpret_cast<float*>(f->data[c]);
+            for (size_t i = 0; i < n; ++i)
+                plane[i] = from[i * size_t(m_channels) + size_t(c)];
+        }
+        at += n * size_t(m_channels);
+        f->pts = m_pts;
+        m_pts += int64_t(n);
+        if (!send(m_muxer, m_codec.get(), m_stream, m_packet.get(), f))
+            return false;
+    }
+    m_queued.erase(m_queued.begin(), m_queued.begin() + ptrdiff_t(at));
+    return true;
+}
+
+} // namespace vx

@@ -1,0 +1,151 @@
+#pragma once
+
+// One output file and the encoders that feed it: the container with its streams, packets
+// written interleaved, the trailer, and the reason of the first failure. Every writer of
+// the media code (sound files, movies, recordings, GIFs, re-encodes and remuxes) goes
+// through these.
+
+#include "media/FFmpegHandles.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vx
+{
+
+using MuxOptions = std::vector<std::pair<std::string, std::string>>;
+
+class Muxer
+{
+public:
+    // A container for `path`, by FFmpeg's name for it (`format`), or by the path's
+    // extension when `format` is null. The file itself is opened by open(). Nothing, with
+    // the reason in `error`, when FFmpeg has no such container.
+    static std::unique_ptr<Muxer> create(
+        const std::filesystem::path& path, const char* format, std::string* error);
+    static std::unique_ptr<Muxer> create(
+        const std::filesystem::path& path, const AVOutputFormat* format, std::string* error);
+
+    AVFormatContext* context() const { return m_out.get(); }
+    // Whether the encoders must put their set-up in the stream header.
+    bool wantsGlobalHeader() const;
+    // A stream for the packets of an opened encoder, in its time base.
+    AVStream* addStream(const AVCodecContext* encoder);
+    // A stream for packets copied from another file as they are.
+    AVStream* copyStream(const AVCodecParameters* parameters, AVRational timeBase);
+
+    // Opens the file and writes the header, with the container's `options`.
+    bool open(const MuxOptions& options = {});
+    bool isOpen() const { return m_opened; }
+    // Writes a packet already timed in `stream`'s time base, interleaved with the others.
+    bool write(AVPacket* packet, const AVStream* stream);
+    // Writes a packet timed in `from`, moving it to `stream`'s time base.
+    bool write(AVPacket* packet, AVRational from, const AVStream* stream);
+    // Writes the trailer and closes the file.
+    bool finish();
+
+    const std::string& path() const { return m_path; }
+    // Why the last failed call failed.
+    const std::string& error() const { return m_error; }
+    // Notes the reason of a failure; false, for `return fail(...)`.
+    bool fail(std::string why);
+
+private:
+    Muxer() = default;
+    bool check(int rc, const char* what);
+
+    ff::OutputContext m_out;
+    std::string m_path;
+    bool m_opened = false;
+    std::string m_error;
+};
+
+// What an encoder needs beyond its codec: the codec's own options go in `options`.
+struct VideoEncoderSettings {
+    const char* codec = "libx264";
+    int width = 0;
+    int height = 0;
+    AVPixelFormat pixelFormat = AV_PIX_FMT_YUV420P;
+    AVRational timeBase{1, 30};
+    // Left unset when zero.
+    AVRational frameRate{0, 1};
+    AVRational sampleAspect{0, 1};
+    int64_t bitRate = 0;
+    int keyInterval = 0;
+    int profile = FF_PROFILE_UNKNOWN;
+    // Encoder threads; 0 lets the encoder choose.
+    int threads = 0;
+    MuxOptions options;
+};
+
+// A picture encoder with its stream in a muxer. Pictures keep the times they are given.
+class VideoEncoder
+{
+public:
+    // Add every encoder before opening the muxer. Nothing, with the reason in `error`.
+    static std::unique_ptr<VideoEncoder> create(
+        Muxer& muxer, const VideoEncoderSettings& settings, std::string* error);
+
+    AVCodecContext* codec() const { return m_codec.get(); }
+    AVStream* stream() const { return m_stream; }
+    // Encodes a picture and writes what the encoder has ready; the encoder picks the
+    // picture types.
+    bool write(AVFrame* picture);
+    // Flushes the encoder into the file.
+    bool finish();
+
+private:
+    VideoEncoder(Muxer& muxer)
+        : m_muxer(muxer)
+    {
+    }
+
+    Muxer& m_muxer;
+    ff::CodecContext m_codec;
+    AVStream* m_stream = nullptr;
+    ff::Packet m_packet{av_packet_alloc()};
+};
+
+// An AAC encoder with its stream in a muxer, fed interleaved float samples of any length:
+// they are cut into the encoder's frames, and the rest goes out on finish().
+class AudioEncoder
+{
+public:
+    static std::unique_ptr<AudioEncoder> create(
+        Muxer& muxer, int sampleRate, int channels, int64_t bitRate, std::string* error);
+
+    AVStream* stream() const { return m_stream; }
+    // Samples per channel of one encoder frame.
+    int frameSize() const { return m_codec->frame_size; }
+    // The time (in samples) of the first sample written; only before the first write.
+    void startAt(int64_t samples) { m_pts = samples; }
+    // `frames` frames of interleaved samples.
+    bool write(const float* samples, int64_t frames);
+    // Encodes the rest, a short frame, and flushes the encoder into the file.
+    bool finish();
+    // Flushes the encoder into the file, leaving out samples short of a whole frame.
+    bool finishWhole();
+
+private:
+    AudioEncoder(Muxer& muxer)
+        : m_muxer(muxer)
+    {
+    }
+    bool encode(bool all);
+
+    Muxer& m_muxer;
+    ff::CodecContext m_codec;
+    AVStream* m_stream = nullptr;
+    ff::Packet m_packet{av_packet_alloc()};
+    ff::Frame m_frame{av_frame_alloc()};
+    int m_channels = 1;
+    int64_t m_pts = 0;
+    // Interleaved samples short of a whole encoder frame.
+    std::vector<float> m_queued;
+};
+
+} // namespace vx

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace vx
+{
+
+// A thread that sleeps until it has work, does it, and stops and joins on request: the
+// loop every decode, mix, encode and capture thread of the media code runs.
+//
+// The owner keeps the state the two sides share (a newest-request mailbox, a bounded
+// queue, a buffer to keep filled) under mutex(), changes it with the lock held and calls
+// wake(). The thread asks `hasWork` under the lock; when it holds, it runs `step` with
+// the lock held. A step may release the lock around its slow part, and must hold it
+// again when it returns. After each step, whoever waits in waitUntil() looks again.
+class WorkerLoop
+{
+public:
+    // On stop: leave at once, or first run the steps until there is no work left.
+    enum class OnStop { leave, finishWork };
+    using HasWork = std::function<bool()>;
+    // False ends the loop, as for a failure the owner has noted.
+    using Step = std::function<bool(std::unique_lock<std::mutex>& lock)>;
+
+    WorkerLoop() = default;
+    WorkerLoop(const WorkerLoop&) = delete;
+    WorkerLoop& operator=(const WorkerLoop&) = delete;
+    // Stops the thread, as stop() does.
+    ~WorkerLoop();
+
+    void start(HasWork hasWork, Step step, OnStop onStop = OnStop::leave);
+    // Asks the thread to stop and waits until it has ended; `step` is not called after
+    // this returns. Safe to call more than once, and before start().
+    void stop();
+
+    std::mutex& mutex() const { return m_mutex; }
+    // After a change of the shared state made under mutex().
+    void wake() { m_wake.notify_all(); }
+    // Whether stop() was asked; any thread, lock or no lock (a blocking read may poll it).
+    bool stopping() const { return m_stopping.load(std::memory_order_acquire); }
+    // The thread has ended: stopped, or a step failed.
+    bool ended() const { return m_ended.load(std::memory_order_acquire); }
+    // Wakes whoever waits in waitUntil() now, for a step with news before it ends.
+    void report() { m_stepped.notify_all(); }
+    // Blocks until `done` holds (checked under the lock after each step), the thread has
+    // ended or `timeoutMs` passed; whether `done` held. Never on the GUI thread.
+    bool waitUntil(const std::function<bool()>& done, int timeoutMs) const;
+
+private:
+    void run(const HasWork& hasWork, const Step& step, OnStop onStop);
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    mutable std::condition_variable m_stepped;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_ended{false};
+    std::thread m_thread;
+};
+
+} // namespace vx
