@@ -347,6 +347,29 @@ void ClipboardStore::takeLoaded(LoadedClips stored)
     if (std::exchange(saveWanted_, false))
         scheduleSave();
     putLongTextsAside();
+    sweepTexts();
+}
+
+void ClipboardStore::sweepTexts()
+{
+    // After the loaded texts have gone aside (the store's thread runs one job after the
+    // other): a file that no clip names was left by a quit before the list was saved.
+    sweepJob_ = BackgroundJob<QStringList>::run(
+        this,
+        [folder = textsDirectory()](JobControl&) {
+            QStringList paths;
+            const QDir dir(folder);
+            for (const QString& name : dir.entryList({QStringLiteral("*.txt")}, QDir::Files))
+                paths.append(dir.filePath(name));
+            return paths;
+        },
+        [this](const QStringList& paths) {
+            for (const QString& path : paths) {
+                if (!isTextNamed(path))
+                    QFile::remove(path);
+            }
+        },
+        {}, &imageWriter_);
 }
 
 ClipboardStore& ClipboardStore::shared()
@@ -485,8 +508,7 @@ void ClipboardStore::takeTextAside(const QUuid& id, const QString& whole, const 
         // Copied again or changed while the file was written: that text goes aside anew.
         if (written && !isTextNamed(aside.path))
             QFile::remove(aside.path);
-        if (written)
-            putLongTextsAside();
+        putLongTextsAside();
         return;
     }
     entry->text = ClipItem::heldStart(whole);
@@ -498,12 +520,16 @@ void ClipboardStore::takeTextAside(const QUuid& id, const QString& whole, const 
 
 void ClipboardStore::finishTexts()
 {
-    // Taking one in may start another (see above), so until none is left.
-    while (!textJobs_.isEmpty()) {
-        const auto jobs = std::exchange(textJobs_, {});
-        for (auto job : jobs)
-            job.finish();
-    }
+    // Taking one in may start another (see above), so until none is left; the sweep
+    // comes after the texts it must not take for left-overs.
+    do {
+        while (!textJobs_.isEmpty()) {
+            const auto jobs = std::exchange(textJobs_, {});
+            for (auto job : jobs)
+                job.finish();
+        }
+        sweepJob_.finish();
+    } while (!textJobs_.isEmpty());
 }
 
 bool ClipboardStore::isTextNamed(const QString& path) const

@@ -132,6 +132,9 @@ private:
     void putLongTextsAside();
     void takeTextAside(const QUuid& id, const QString& whole, const TextAside& aside);
     bool isTextNamed(const QString& path) const;
+    // Removes the files of the texts folder that no clip names, once the loaded texts
+    // have gone aside.
+    void sweepTexts();
     struct EncodedImage;
     void storeImage(
         const QByteArray& data, bool isPng, QPointer<QObject> receiver, ImageStored stored);
@@ -158,5 +161,6 @@ private:
     QList<BackgroundJob<std::optional<TextAside>>> textJobs_;
     // Clips whose text is being written to its file.
     QSet<QUuid> textsOnTheirWay_;
+    BackgroundJob<QStringList> sweepJob_;
     QTimer giveBack_;
 };

@@ -728,7 +728,9 @@ TEST(ClipboardStore, LongTextsLieInTheirOwnFileAndTheClipKeepsOnlyItsStart)
         EXPECT_GT(f.pasteboard.changeCount(), before);
         EXPECT_EQ(QGuiApplication::clipboard()->text(), whole);
     }
-    // A relaunch reads the whole text and puts it aside again, in the same file.
+    // A relaunch reads the whole text and puts it aside again, in the same file; a file
+    // that no clip names (a quit before the list was saved) goes.
+    f.write(f.dir.filePath("texts/0123abcd.txt"), "left over");
     auto store = f.clipStore();
     store->flush();
     ASSERT_EQ(store->items().size(), 2);
