@@ -4,6 +4,8 @@
 #include "core/JsonFields.h"
 #include "core/TextLookup.h"
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QLocale>
@@ -94,7 +96,7 @@ int countCharacters(const QString& text)
     return int(count);
 }
 
-int characterCount(const QString& text)
+int rememberedCount(const QString& text)
 {
     // Cards and toasts ask at every paint: the last long texts counted are remembered,
     // by their shared data, so a text is counted once.
@@ -123,6 +125,48 @@ bool isHexDigit(QChar c)
 
 } // namespace
 
+QString TextAside::digest() const
+{
+    return QFileInfo(path).completeBaseName();
+}
+
+std::optional<QString> TextAside::read() const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return QString::fromUtf8(file.readAll());
+}
+
+int ClipItem::characterCount(const QString& text)
+{
+    return rememberedCount(text);
+}
+
+QString ClipItem::heldStart(const QString& text)
+{
+    qsizetype n = std::min(text.size(), kHeldChars);
+    if (n > 0 && n < text.size() && text.at(n - 1).isHighSurrogate())
+        --n;
+    return text.first(n);
+}
+
+QString ClipItem::textDigest(const QString& text)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QString ClipItem::fullText() const
+{
+    if (aside) {
+        if (std::optional<QString> whole = aside->read())
+            return *whole;
+        qWarning("The file of a long clip is gone: %s", qPrintable(aside->path));
+    }
+    return text.value_or(QString());
+}
+
 QString ClipItem::dedupeKey() const
 {
     switch (kind) {
@@ -136,7 +180,14 @@ QString ClipItem::dedupeKey() const
     case ClipKind::color:
         break;
     }
-    return ClipKinds::rawValue(kind) + u':' + text.value_or(QString());
+    // A long text is known by its digest, whether it is held whole or put aside; the
+    // control character keeps such a key apart from every text's own.
+    const QString whole = text.value_or(QString());
+    if (aside)
+        return ClipKinds::rawValue(kind) + QStringLiteral(":\x01") + aside->digest();
+    if (whole.size() >= kLongText)
+        return ClipKinds::rawValue(kind) + QStringLiteral(":\x01") + textDigest(whole);
+    return ClipKinds::rawValue(kind) + u':' + whole;
 }
 
 bool ClipItem::hasSameKey(const ClipItem& other) const
@@ -155,16 +206,28 @@ bool ClipItem::hasSameKey(const ClipItem& other) const
     case ClipKind::color:
         break;
     }
+    if (aside && other.aside)
+        return aside->digest() == other.aside->digest();
+    if (aside || other.aside) {
+        // One held whole: the same text only if it starts as the other's start does, and
+        // then only if their digests agree.
+        const ClipItem& held = aside ? *this : other;
+        const QString whole = (aside ? other : *this).text.value_or(QString());
+        return whole.size() >= kLongText && whole.startsWith(held.text.value_or(QString()))
+            && textDigest(whole) == held.aside->digest();
+    }
     return text.value_or(QString()) == other.text.value_or(QString());
 }
 
 QString ClipItem::searchText() const
 {
     QStringList parts;
-    for (const auto* field : {&title, &text, &ocrText}) {
-        if (*field)
-            parts.append(**field);
-    }
+    if (title)
+        parts.append(*title);
+    if (text)
+        parts.append(fullText());
+    if (ocrText)
+        parts.append(*ocrText);
     if (filePaths)
         parts.append(filePaths->join(u' '));
     if (sourceAppName)
@@ -200,7 +263,8 @@ QString ClipItem::subtitle() const
 {
     if (kind == ClipKind::image || kind == ClipKind::file)
         return QLocale().formattedDataSize(byteSize, 1, QLocale::DataSizeSIFormat);
-    return countText("%@ ký tự", characterCount(text.value_or(QString())));
+    return countText(
+        "%@ ký tự", aside ? aside->characters : rememberedCount(text.value_or(QString())));
 }
 
 QJsonObject ClipItem::toJson() const
@@ -212,7 +276,7 @@ QJsonObject ClipItem::toJson() const
         if (value)
             o.insert(QLatin1StringView(key), *value);
     };
-    putString("text", text);
+    putString("text", aside ? std::optional<QString>(fullText()) : text);
     putString("imageFile", imageFile);
     if (filePaths)
         o.insert(QLatin1StringView("filePaths"), QJsonArray::fromStringList(*filePaths));

@@ -16,12 +16,31 @@
 #include <QMimeData>
 #include <QUrl>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace
 {
 
 constexpr int kSaveDelayMs = 600;
 // However low the setting, this many unpinned clips are kept.
 constexpr int kMinimumHistory = 20;
+// The end of a text put aside that its clip keeps, for searches across its fields.
+constexpr qsizetype kAsideEndChars = 256;
+// Memory freed by texts put aside goes back to the system this long after the last one.
+constexpr int kGiveBackDelayMs = 1000;
+
+// Created when missing, for the user alone.
+QString ownFolder(const QString& dir)
+{
+    if (!QFileInfo::exists(dir)) {
+        QDir().mkpath(dir);
+        QFile::setPermissions(
+            dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    return dir;
+}
 
 QMimeData* mimeDataForFiles(const QStringList& paths)
 {
@@ -60,8 +79,9 @@ struct ClipboardStore::EncodedClips {
 
 private:
     enum class Copy { copied, notStored, failed };
-    // Copies the clip's bytes from the last file to `out`, when they are still its form.
-    Copy copyStored(const ClipItem& clip, QIODevice& out);
+    // Copies the clip's bytes from the last file to `out`, when they are still its form
+    // or, with `asLastWritten`, whatever changed since.
+    Copy copyStored(const ClipItem& clip, QIODevice& out, bool asLastWritten = false);
     // One buffer for every copy: a long history is copied a piece at a time, never one
     // allocation per clip.
     QByteArray buffer_;
@@ -126,8 +146,25 @@ std::optional<QByteArray> jsonString(const QString& text)
     return out;
 }
 
-// The clip as one compact JSON object, as QJsonDocument writes it.
-QByteArray encodeClip(const ClipItem& clip)
+QByteArray encodeWhole(const ClipItem& clip);
+
+// The clip as one compact JSON object, as QJsonDocument writes it, with the whole of a
+// text put aside read back from its file; nothing when that file cannot be read, so that
+// the last good file is kept rather than one holding only the text's start.
+std::optional<QByteArray> encodeClip(const ClipItem& clip)
+{
+    if (!clip.aside)
+        return encodeWhole(clip);
+    std::optional<QString> whole = clip.aside->read();
+    if (!whole)
+        return std::nullopt;
+    ClipItem held = clip;
+    held.aside.reset();
+    held.text = std::move(*whole);
+    return encodeWhole(held);
+}
+
+QByteArray encodeWhole(const ClipItem& clip)
 {
     constexpr qsizetype kLongText = 16 * 1024;
     if (!clip.text || clip.text->size() < kLongText)
@@ -162,10 +199,10 @@ bool sameClip(const ClipItem& a, const ClipItem& b)
 } // namespace
 
 ClipboardStore::EncodedClips::Copy ClipboardStore::EncodedClips::copyStored(
-    const ClipItem& clip, QIODevice& out)
+    const ClipItem& clip, QIODevice& out, bool asLastWritten)
 {
     const auto known = byId.constFind(clip.id);
-    if (!written || known == byId.cend() || !sameClip(known->clip, clip)
+    if (!written || known == byId.cend() || (!asLastWritten && !sameClip(known->clip, clip))
         || known->offset + known->length > written->size() || !written->seek(known->offset))
         return Copy::notStored;
     constexpr qint64 kPiece = 256 * 1024;
@@ -196,10 +233,18 @@ bool ClipboardStore::EncodedClips::write(const QList<ClipItem>& items, QIODevice
         case Copy::copied:
             break;
         case Copy::notStored: {
-            const QByteArray bytes = encodeClip(clip);
-            if (out.write(bytes) != bytes.size())
-                return false;
-            break;
+            const std::optional<QByteArray> bytes = encodeClip(clip);
+            if (bytes) {
+                if (out.write(*bytes) != bytes->size())
+                    return false;
+                break;
+            }
+            // The file of its long text is gone (the clip was dropped since this snapshot
+            // was taken): the last file still holds the whole text.
+            if (copyStored(clip, out, true) == Copy::copied)
+                break;
+            qWarning("A long clip's file cannot be read: the history is not saved");
+            return false;
         }
         case Copy::failed:
             // The last file let us down part way: the next save encodes every clip anew.
@@ -254,6 +299,15 @@ ClipboardStore::ClipboardStore(const QString& directory, AppSettings& settings,
     file_->setAfterWrite(
         [cache = encoded_, path = file_->path()](bool ok) { cache->afterWrite(ok, path); });
     imageWriter_.setMaxThreadCount(1);
+    giveBack_.setSingleShot(true);
+    giveBack_.setInterval(kGiveBackDelayMs);
+    connect(&giveBack_, &QTimer::timeout, this, [] {
+#ifdef __GLIBC__
+        // glibc keeps what each thread's heap freed for later: the texts just put aside
+        // leave megabytes there. Trimming a large heap takes a while, so on a worker.
+        QThreadPool::globalInstance()->start([] { ::malloc_trim(0); });
+#endif
+    });
     connect(file_, &StoreFile::written, this, &ClipboardStore::saved);
     if (loading == Loading::now) {
         takeLoaded(StoreFile::readList<ClipItem>(file_->path()));
@@ -294,6 +348,30 @@ void ClipboardStore::takeLoaded(LoadedClips stored)
     emit itemsChanged();
     if (std::exchange(saveWanted_, false))
         scheduleSave();
+    putLongTextsAside();
+    sweepTexts();
+}
+
+void ClipboardStore::sweepTexts()
+{
+    // After the loaded texts have gone aside (the store's thread runs one job after the
+    // other): a file that no clip names was left by a quit before the list was saved.
+    sweepJob_ = BackgroundJob<QStringList>::run(
+        this,
+        [folder = textsDirectory()](JobControl&) {
+            QStringList paths;
+            const QDir dir(folder);
+            for (const QString& name : dir.entryList({QStringLiteral("*.txt")}, QDir::Files))
+                paths.append(dir.filePath(name));
+            return paths;
+        },
+        [this](const QStringList& paths) {
+            for (const QString& path : paths) {
+                if (!isTextNamed(path))
+                    QFile::remove(path);
+            }
+        },
+        {}, &imageWriter_);
 }
 
 ClipboardStore& ClipboardStore::shared()
@@ -318,13 +396,12 @@ QString ClipboardStore::unreadableFileKeptAt() const
 
 QString ClipboardStore::imagesDirectory() const
 {
-    const QString dir = directory_ + QStringLiteral("/images");
-    if (!QFileInfo::exists(dir)) {
-        QDir().mkpath(dir);
-        QFile::setPermissions(
-            dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
-    return dir;
+    return ownFolder(directory_ + QStringLiteral("/images"));
+}
+
+QString ClipboardStore::textsDirectory() const
+{
+    return ownFolder(directory_ + QStringLiteral("/texts"));
 }
 
 void ClipboardStore::setItems(const QList<ClipItem>& items)
@@ -341,6 +418,7 @@ void ClipboardStore::add(ClipItem clip)
     emit itemsChanged();
     scheduleSave();
     emit didCapture(clip);
+    putLongTextsAside();
 }
 
 void ClipboardStore::putOnTop(ClipItem& clip)
@@ -356,6 +434,11 @@ void ClipboardStore::putOnTop(ClipItem& clip)
         if (!clip.ocrText)
             clip.ocrText = earlier.ocrText;
         clip.copyCount = earlier.copyCount + 1;
+        // The same long text: its file is already there.
+        if (earlier.aside && !clip.aside) {
+            clip.text = earlier.text;
+            clip.aside = earlier.aside;
+        }
     }
     items_.prepend(clip);
 }
@@ -380,7 +463,81 @@ void ClipboardStore::trim()
     for (auto i = droppedAt.crbegin(); i != droppedAt.crend(); ++i)
         dropped.append(items_.takeAt(*i));
     for (const ClipItem& clip : std::as_const(dropped))
-        deleteImageIfUnused(clip);
+        deleteFilesIfUnused(clip);
+}
+
+void ClipboardStore::putLongTextsAside()
+{
+    textJobs_.removeIf([](const auto& job) { return job.isSettled(); });
+    for (const ClipItem& clip : std::as_const(items_)) {
+        if (clip.aside || !clip.text || clip.text->size() < ClipItem::kLongText
+            || textsOnTheirWay_.contains(clip.id))
+            continue;
+        textsOnTheirWay_.insert(clip.id);
+        const QString whole = *clip.text;
+        auto work = [whole, folder = textsDirectory()](JobControl&) -> std::optional<TextAside> {
+            const QByteArray bytes = whole.toUtf8();
+            const QString path = folder + u'/'
+                + QString::fromLatin1(
+                    QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())
+                + QStringLiteral(".txt");
+            // Named after its bytes: a file that is there already holds this text.
+            if (!QFileInfo::exists(path) && !StoreFile::writeAtomically(path, bytes))
+                return std::nullopt;
+            return TextAside{.path = path,
+                .characters = ClipItem::characterCount(whole),
+                .end = whole.last(std::min(whole.size(), kAsideEndChars))};
+        };
+        auto done = [this, id = clip.id, whole](std::optional<TextAside> aside) {
+            textsOnTheirWay_.remove(id);
+            if (!aside)
+                return;
+            takeTextAside(id, whole, *aside);
+        };
+        textJobs_.append(BackgroundJob<std::optional<TextAside>>::run(
+            this, std::move(work), std::move(done), {}, &imageWriter_));
+    }
+}
+
+void ClipboardStore::takeTextAside(const QUuid& id, const QString& whole, const TextAside& aside)
+{
+    // The file of an equal text that was dropped meanwhile may be gone again.
+    const bool written = QFileInfo::exists(aside.path);
+    const auto entry = std::find_if(items_.begin(), items_.end(), [&](const ClipItem& item) {
+        return item.id == id && !item.aside && item.text && item.text->isSharedWith(whole);
+    });
+    if (!written || entry == items_.end()) {
+        // Copied again or changed while the file was written: that text goes aside anew.
+        if (written && !isTextNamed(aside.path))
+            QFile::remove(aside.path);
+        putLongTextsAside();
+        return;
+    }
+    entry->text = ClipItem::heldStart(whole);
+    entry->aside = aside;
+    emit itemsChanged();
+    scheduleSave();
+    giveBack_.start();
+}
+
+void ClipboardStore::finishTexts()
+{
+    // Taking one in may start another (see above), so until none is left; the sweep
+    // comes after the texts it must not take for left-overs.
+    do {
+        while (!textJobs_.isEmpty()) {
+            const auto jobs = std::exchange(textJobs_, {});
+            for (auto job : jobs)
+                job.finish();
+        }
+        sweepJob_.finish();
+    } while (!textJobs_.isEmpty());
+}
+
+bool ClipboardStore::isTextNamed(const QString& path) const
+{
+    return std::any_of(items_.cbegin(), items_.cend(),
+        [&](const ClipItem& item) { return item.aside && item.aside->path == path; });
 }
 
 struct ClipboardStore::EncodedImage {
@@ -462,8 +619,10 @@ bool ClipboardStore::isImageNamed(const QString& fileName) const
         [&](const ClipItem& item) { return item.imageFile == fileName; });
 }
 
-void ClipboardStore::deleteImageIfUnused(const ClipItem& clip)
+void ClipboardStore::deleteFilesIfUnused(const ClipItem& clip)
 {
+    if (clip.aside && !isTextNamed(clip.aside->path))
+        QFile::remove(clip.aside->path);
     if (!clip.imageFile || isImageNamed(*clip.imageFile))
         return;
     const QString path = imagePath(*clip.imageFile);
@@ -474,9 +633,19 @@ void ClipboardStore::deleteImageIfUnused(const ClipItem& clip)
 void ClipboardStore::remove(ClipItem clip)
 {
     finishLoading();
-    if (items_.removeIf([&](const ClipItem& item) { return item.id == clip.id; }) > 0)
+    // The entries as listed, which may have put their text aside since `clip` was taken.
+    QList<ClipItem> removed;
+    items_.removeIf([&](const ClipItem& item) {
+        if (item.id != clip.id)
+            return false;
+        removed.append(item);
+        return true;
+    });
+    if (!removed.isEmpty())
         emit itemsChanged();
-    deleteImageIfUnused(clip);
+    removed.append(clip);
+    for (const ClipItem& gone : std::as_const(removed))
+        deleteFilesIfUnused(gone);
     scheduleSave();
 }
 
@@ -504,7 +673,7 @@ void ClipboardStore::clearUnpinned()
     if (!removed.isEmpty())
         emit itemsChanged();
     for (const ClipItem& clip : std::as_const(removed))
-        deleteImageIfUnused(clip);
+        deleteFilesIfUnused(clip);
     scheduleSave();
 }
 
@@ -515,7 +684,7 @@ void ClipboardStore::copyToPasteboard(ClipItem clip, bool plainText)
     switch (clip.kind) {
     case ClipKind::link: {
         data = new QMimeData;
-        const QString text = clip.text.value_or(QString());
+        const QString text = clip.fullText();
         data->setText(text);
         const QUrl url(text, QUrl::StrictMode);
         if (!plainText && !text.isEmpty() && url.isValid())
@@ -537,7 +706,7 @@ void ClipboardStore::copyToPasteboard(ClipItem clip, bool plainText)
     case ClipKind::text:
     case ClipKind::color:
         data = new QMimeData;
-        data->setText(clip.text.value_or(QString()));
+        data->setText(clip.fullText());
         break;
     }
     pasteboard_.write(data);
@@ -569,5 +738,6 @@ void ClipboardStore::flush()
     finishLoading();
     monitor_.finishPending();
     finishImages();
+    finishTexts();
     file_->flush();
 }

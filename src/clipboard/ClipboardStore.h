@@ -8,7 +8,9 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QThreadPool>
+#include <QTimer>
 #include <QUuid>
 #include <functional>
 #include <memory>
@@ -20,9 +22,11 @@ class MainQueue;
 class Pasteboard;
 
 // The clipboard history, newest first, kept in clips.json with the PNG files of image
-// clips in the images folder beside it. Repeated content is merged into its earlier
-// entry, unpinned clips beyond the history limit are dropped, and saves are debounced.
-// Main thread only; the file writes and the image encoding run in the background.
+// clips in the images folder beside it. A long text is also written to a file of the texts
+// folder, and its clip then holds only its start (see TextAside): clips.json keeps the
+// whole text, read back from that file when the clip is saved again. Repeated content is merged
+// into its earlier entry, unpinned clips beyond the history limit are dropped, and saves are
+// debounced. Main thread only; the file writes and the image encoding run in the background.
 class ClipboardStore : public QObject
 {
     Q_OBJECT
@@ -66,6 +70,7 @@ public:
     void finishLoading();
     // Created when missing.
     QString imagesDirectory() const;
+    QString textsDirectory() const;
 
     const QList<ClipItem>& items() const { return items_; }
     // For edits in place (a rename); the caller calls scheduleSave() afterwards.
@@ -83,6 +88,8 @@ public:
     void addImage(const QByteArray& data, QObject* receiver, ImageStored stored);
     // Waits for the images still being written and hands them over now.
     void finishImages();
+    // Waits for the long texts still being put aside and takes them in now.
+    void finishTexts();
     // Removes every entry with the clip's id and its image file when no other entry
     // names it; saves also when nothing was removed. Clips and ids are taken by value
     // here and below: callers pass entries of items(), which the call may move or remove.
@@ -121,7 +128,16 @@ private:
     // The path of an image file, or nothing for a name that is not a bare file name.
     QString imagePath(const QString& fileName) const;
     bool isImageNamed(const QString& fileName) const;
-    void deleteImageIfUnused(const ClipItem& clip);
+    // The image file and the file of a text put aside, where no other entry names them.
+    void deleteFilesIfUnused(const ClipItem& clip);
+    // Writes each long text still held whole to its file, on the store's thread; the
+    // clip then keeps only its start.
+    void putLongTextsAside();
+    void takeTextAside(const QUuid& id, const QString& whole, const TextAside& aside);
+    bool isTextNamed(const QString& path) const;
+    // Removes the files of the texts folder that no clip names, once the loaded texts
+    // have gone aside.
+    void sweepTexts();
     struct EncodedImage;
     void storeImage(
         const QByteArray& data, bool isPng, QPointer<QObject> receiver, ImageStored stored);
@@ -145,4 +161,9 @@ private:
     // file exists never races another write of the same file.
     QThreadPool imageWriter_;
     QList<BackgroundJob<EncodedImage>> imageJobs_;
+    QList<BackgroundJob<std::optional<TextAside>>> textJobs_;
+    // Clips whose text is being written to its file.
+    QSet<QUuid> textsOnTheirWay_;
+    BackgroundJob<QStringList> sweepJob_;
+    QTimer giveBack_;
 };

@@ -434,7 +434,7 @@ QMimeData* ClipCard::dragData(const ClipItem& item, const QString& imagesDirecto
         }
         return data;
     }
-    data->setText(item.text.value_or(QString()));
+    data->setText(item.fullText());
     return data;
 }
 

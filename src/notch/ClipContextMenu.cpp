@@ -215,7 +215,7 @@ void ClipContextMenu::trigger(Item item) const
 
 void ClipContextMenu::convert(const TextTransform& transform) const
 {
-    const auto result = transform.apply(item_.text.value_or(QString()));
+    const auto result = transform.apply(item_.fullText());
     if (!result) {
         model_.flash(L("Không chuyển đổi được"));
         return;

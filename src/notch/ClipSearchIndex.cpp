@@ -1,6 +1,7 @@
 #include "notch/ClipSearchIndex.h"
 
 #include <QByteArrayView>
+#include <QFile>
 #include <QSet>
 #include <algorithm>
 #include <utility>
@@ -232,8 +233,14 @@ QString foldedEnd(QStringView text, qsizetype n, bool fromEnd)
 
 } // namespace
 
+ClipSearchIndex::ClipSearchIndex(QObject* parent)
+    : QObject(parent)
+{
+}
+
 ClipSearchIndex::~ClipSearchIndex()
 {
+    asideJob_.cancel();
     for (const auto& entry : std::as_const(entries_)) {
         for (auto& job : entry->jobs)
             job.cancel();
@@ -274,7 +281,7 @@ QString ClipSearchIndex::folded(const QString& text)
 
 bool ClipSearchIndex::sameSources(const Entry& entry, const ClipItem& clip)
 {
-    return same(entry.text, clip.text) && same(entry.title, clip.title)
+    return same(entry.text, clip.text) && entry.aside == clip.aside && same(entry.title, clip.title)
         && same(entry.ocrText, clip.ocrText) && same(entry.appName, clip.sourceAppName)
         && entry.filePaths == clip.filePaths;
 }
@@ -288,11 +295,16 @@ ClipSearchIndex::Entry ClipSearchIndex::makeEntry(const ClipItem& clip)
     entry.ocrText = clip.ocrText;
     entry.appName = clip.sourceAppName;
     entry.filePaths = clip.filePaths;
+    entry.aside = clip.aside;
     // In the order of ClipItem::searchText.
     QStringList fields;
+    qsizetype asideField = -1;
     for (const auto* field : {&clip.title, &clip.text, &clip.ocrText}) {
-        if (*field)
-            fields.append(**field);
+        if (!*field)
+            continue;
+        if (field == &clip.text && clip.aside)
+            asideField = fields.size();
+        fields.append(**field);
     }
     if (clip.filePaths)
         fields.append(pathsText(*clip.filePaths));
@@ -301,6 +313,12 @@ ClipSearchIndex::Entry ClipSearchIndex::makeEntry(const ClipItem& clip)
         fields.append(*clip.sourceAppName);
     }
     for (const QString& field : fields) {
+        if (entry.keys.size() == asideField) {
+            entry.keys.append(folded(field));
+            entry.forms.append(KeyForm::aside);
+            entry.asideEnd = folded(clip.aside->end);
+            continue;
+        }
         if (isAscii(field)) {
             entry.keys.append(field);
             entry.forms.append(KeyForm::ascii);
@@ -418,6 +436,8 @@ bool ClipSearchIndex::keyContains(const Entry& entry, qsizetype key, const QStri
     }
     case KeyForm::streamed:
         return foldedContains(text, phrase);
+    case KeyForm::aside:
+        return text.contains(phrase) || asideContains(entry.aside->path, phrase);
     case KeyForm::unfolded:
         break;
     }
@@ -428,6 +448,8 @@ QString ClipSearchIndex::keyPart(const Entry& entry, qsizetype key, qsizetype n,
 {
     if (entry.forms[key] == KeyForm::streamed)
         return foldedEnd(entry.keys[key], n, fromEnd);
+    if (entry.forms[key] == KeyForm::aside && fromEnd)
+        return entry.asideEnd.right(n);
     if (entry.forms[key] != KeyForm::latin1)
         return fromEnd ? entry.keys[key].right(n) : entry.keys[key].left(n);
     const QByteArray& bytes = entry.narrow.value(key);
@@ -464,6 +486,46 @@ bool ClipSearchIndex::contains(const ClipItem& clip, const QString& foldedPhrase
             return true;
     }
     return false;
+}
+
+bool ClipSearchIndex::asideContains(const QString& path, const QString& phrase)
+{
+    if (phrase == asidePhrase_ && asideSearched_.contains(path))
+        return asideHits_.contains(path);
+    // A new phrase, or a file the search under way does not look through: every file
+    // is searched again, and the hits known for this phrase stay until that is over.
+    if (phrase != asidePhrase_)
+        asideHits_.clear();
+    asidePhrase_ = phrase;
+    asideSearched_.clear();
+    for (const auto& entry : std::as_const(entries_)) {
+        if (entry->aside)
+            asideSearched_.insert(entry->aside->path);
+    }
+    asideSearched_.insert(path);
+    asideJob_.cancel();
+    asideJob_ = BackgroundJob<QSet<QString>>::run(
+        this,
+        [paths = asideSearched_, phrase](JobControl& control) {
+            QSet<QString> hits;
+            for (const QString& file : paths) {
+                if (control.isCancelled())
+                    break;
+                QFile in(file);
+                if (!in.open(QIODevice::ReadOnly))
+                    continue;
+                const QString text = QString::fromUtf8(in.readAll());
+                if (isAscii(text) ? containsIgnoringAsciiCase(text, phrase)
+                                  : folded(text).contains(phrase))
+                    hits.insert(file);
+            }
+            return hits;
+        },
+        [this](QSet<QString> hits) {
+            if (std::exchange(asideHits_, std::move(hits)) != asideHits_)
+                emit keysArrived();
+        });
+    return asideHits_.contains(path);
 }
 
 bool ClipSearchIndex::appContains(const ClipItem& clip, const QString& foldedName)

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 #include <memory>
@@ -18,8 +19,10 @@
 // real folding are folded as they are searched when each of their characters folds on its
 // own (most texts), with no key at all; the others are folded on a worker and, until their
 // key arrives, searched ignoring case only. Such a key is held one byte a character when
-// it can be, so that a long text costs half of itself again, not all of it. Main thread
-// only.
+// it can be, so that a long text costs half of itself again, not all of it. A text that
+// the store has put aside in a file is keyed by its start only: the rest is looked
+// through on a worker, one search of all such files per phrase, and a hit found there
+// arrives with keysArrived(). Main thread only.
 class ClipSearchIndex : public QObject
 {
     Q_OBJECT
@@ -27,7 +30,7 @@ class ClipSearchIndex : public QObject
 public:
     static constexpr qsizetype kBackgroundChars = 256 * 1024;
 
-    using QObject::QObject;
+    explicit ClipSearchIndex(QObject* parent = nullptr);
     ~ClipSearchIndex() override;
 
     // The form in which searches compare texts: compatibility forms (full-width letters,
@@ -68,6 +71,8 @@ private:
         // The field itself, a long text whose characters each fold on their own: folded
         // as it is searched, with no key kept.
         streamed,
+        // Folded, the start of a text put aside: the whole is searched in its file.
+        aside,
     };
     // A key folded on a worker, in the narrow form where it fits.
     struct FoldedKey {
@@ -79,6 +84,9 @@ private:
         // The fields the keys were made from, shared with the clip, to see a change.
         std::optional<QString> title, text, ocrText, appName;
         std::optional<QStringList> filePaths;
+        std::optional<TextAside> aside;
+        // The folded end of a text put aside.
+        QString asideEnd;
         QStringList keys;
         QList<KeyForm> forms;
         // The keys held as Latin-1, where their form says so (`keys` is empty there).
@@ -91,7 +99,10 @@ private:
     Entry& entryFor(const ClipItem& clip, qsizetype row = -1);
     Entry makeEntry(const ClipItem& clip);
     static bool sameSources(const Entry& entry, const ClipItem& clip);
-    static bool keyContains(const Entry& entry, qsizetype key, const QString& phrase);
+    bool keyContains(const Entry& entry, qsizetype key, const QString& phrase);
+    // Whether the file of a text put aside holds `phrase`, as far as known now: the first
+    // question for a phrase starts the search of every such file.
+    bool asideContains(const QString& path, const QString& phrase);
     // The first or last `n` characters of a key.
     static QString keyPart(const Entry& entry, qsizetype key, qsizetype n, bool fromEnd);
 
@@ -100,4 +111,10 @@ private:
     // The entries in the order of the list last synced; kept alive here even when a
     // change has replaced them in the table since.
     QList<std::shared_ptr<Entry>> synced_;
+    // The search of the files of texts put aside: for which phrase, which files it looks
+    // through and, once over, those that hold the phrase.
+    QString asidePhrase_;
+    QSet<QString> asideSearched_;
+    QSet<QString> asideHits_;
+    BackgroundJob<QSet<QString>> asideJob_;
 };

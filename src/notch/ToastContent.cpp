@@ -124,7 +124,7 @@ QString ToastContent::translationSource(const ClipItem& item)
 {
     if (item.kind == ClipKind::image)
         return item.ocrText.value_or(QString());
-    return item.text.value_or(QString());
+    return item.fullText();
 }
 
 QStringList ToastContent::shownLines() const

@@ -702,3 +702,69 @@ TEST(ClipboardStore, QuittingWhileLoadingLosesNeitherTheFileNorTheNewCopies)
     }
     EXPECT_EQ(texts(storedClips(f)), (QStringList{"new", "old"}));
 }
+
+TEST(ClipboardStore, LongTextsLieInTheirOwnFileAndTheClipKeepsOnlyItsStart)
+{
+    StoreFixture f;
+    QString whole;
+    for (int line = 0; whole.size() < ClipItem::kLongText + 1000; ++line)
+        whole += QStringLiteral("dòng %1 tiếng Việt 😀\n").arg(line);
+    whole += QStringLiteral("the very end");
+    {
+        auto store = f.clipStore();
+        store->add(clip(ClipKind::text, whole));
+        store->add(clip(ClipKind::text, "short"));
+        store->flush();
+        const ClipItem held = store->items().at(1);
+        ASSERT_TRUE(held.aside.has_value());
+        EXPECT_EQ(*held.text, ClipItem::heldStart(whole));
+        EXPECT_LT(held.text->size(), whole.size());
+        EXPECT_EQ(held.fullText(), whole);
+        EXPECT_EQ(f.read(held.aside->path), whole.toUtf8());
+        EXPECT_EQ(held.subtitle(), clip(ClipKind::text, whole).subtitle());
+        EXPECT_FALSE(store->items().at(0).aside.has_value());
+        // The file on disk keeps the whole text.
+        ASSERT_EQ(storedClips(f).size(), 2);
+        EXPECT_EQ(storedClips(f).at(1).text, whole);
+
+        // Copied again: merged into the entry put aside, by content.
+        store->add(clip(ClipKind::text, QString(whole)));
+        store->flush();
+        ASSERT_EQ(store->items().size(), 2);
+        EXPECT_EQ(store->items().first().copyCount, 2);
+        EXPECT_EQ(store->items().first().aside, held.aside);
+
+        const qint64 before = f.pasteboard.changeCount();
+        store->copyToPasteboard(store->items().first(), false);
+        EXPECT_GT(f.pasteboard.changeCount(), before);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), whole);
+    }
+    // A relaunch reads the whole text and puts it aside again, in the same file; a file
+    // that no clip names (a quit before the list was saved) goes.
+    f.write(f.dir.filePath("texts/0123abcd.txt"), "left over");
+    auto store = f.clipStore();
+    store->flush();
+    ASSERT_EQ(store->items().size(), 2);
+    const ClipItem reloaded = store->items().first();
+    ASSERT_TRUE(reloaded.aside.has_value());
+    EXPECT_EQ(reloaded.fullText(), whole);
+    EXPECT_EQ(QDir(store->textsDirectory()).entryList(QDir::Files).size(), 1);
+
+    // A change to the clip saves the whole text again, read back from its file; with the
+    // file gone the last save's bytes stand in for it.
+    store->togglePin(reloaded.id);
+    store->flush();
+    EXPECT_EQ(storedClips(f).first().text, whole);
+    EXPECT_TRUE(storedClips(f).first().pinned);
+    ASSERT_TRUE(QFile::remove(reloaded.aside->path));
+    store->togglePin(reloaded.id);
+    store->flush();
+    EXPECT_EQ(storedClips(f).first().text, whole);
+
+    store->add(clip(ClipKind::text, QString(whole).append(u'!')));
+    store->flush();
+    const QString path = store->items().first().aside->path;
+    EXPECT_TRUE(QFileInfo::exists(path));
+    store->remove(store->items().first());
+    EXPECT_FALSE(QFileInfo::exists(path));
+}

@@ -3,7 +3,9 @@
 #include "support/TestSupport.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace
@@ -181,6 +183,42 @@ TEST_F(NotchModelTest, ALongTextOutsideTheBasicPlaneIsKeyedInTheBackground)
     EXPECT_FALSE(index.contains(titled, QString::fromUtf8("ωmega xy")));
     EXPECT_TRUE(index.contains(greek, QString::fromUtf8("σοφια xx")));
     EXPECT_FALSE(index.contains(greek, QString::fromUtf8("σοφία")));
+}
+
+TEST_F(NotchModelTest, ATextPutAsideIsSearchedInItsFileOnAWorker)
+{
+    QTemporaryDir dir;
+    const auto aside = [&](const QString& whole) {
+        ClipItem item = NotchFixture::clip(ClipKind::text, ClipItem::heldStart(whole), "Kate");
+        const QString path = dir.filePath(ClipItem::textDigest(whole) + ".txt");
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(whole.toUtf8());
+        item.aside
+            = TextAside{.path = path, .characters = int(whole.size()), .end = whole.right(256)};
+        return item;
+    };
+    const QString filler = QString::fromUtf8("dòng tiếng Việt ").repeated(1000);
+    const ClipItem first = aside(filler + QString::fromUtf8(" Crème Brûlée at the end"));
+    const ClipItem second = aside(filler + " plain tail");
+    ClipSearchIndex& index = model->searchIndex();
+    QSignalSpy arrived(model.get(), &NotchModel::searchKeysArrived);
+    index.sync({first, second});
+
+    // The start is known at once; the rest arrives from the files.
+    EXPECT_TRUE(index.contains(first, "dong tieng viet"));
+    EXPECT_FALSE(index.contains(first, "creme brulee"));
+    ASSERT_TRUE(arrived.wait(10000));
+    EXPECT_TRUE(index.contains(first, "creme brulee"));
+    EXPECT_FALSE(index.contains(second, "creme brulee"));
+    // Across the joint with the source program, from the end the clip keeps.
+    EXPECT_TRUE(index.contains(second, "plain tail kate"));
+
+    // A newer phrase searches the files again.
+    EXPECT_FALSE(index.contains(second, "plain tail"));
+    ASSERT_TRUE(arrived.wait(10000));
+    EXPECT_TRUE(index.contains(second, "plain tail"));
+    EXPECT_FALSE(index.contains(first, "plain tail"));
 }
 
 TEST_F(NotchModelTest, CollapsedSizeMakesRoomForAPill)
