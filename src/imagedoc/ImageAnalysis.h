@@ -1,8 +1,8 @@
 #pragma once
 
-#include "capture/ImageSmarts.h"
 #include "clipboard/OCR.h"
 #include "core/BackgroundJob.h"
+#include "imagedoc/ImageSmarts.h"
 
 #include <QObject>
 #include <QPointer>

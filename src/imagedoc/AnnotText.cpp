@@ -1,4 +1,4 @@
-#include "imageeditor/AnnotText.h"
+#include "imagedoc/AnnotText.h"
 
 #include <QFont>
 #include <QFontDatabase>

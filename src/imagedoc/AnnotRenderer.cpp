@@ -1,7 +1,7 @@
-#include "imageeditor/AnnotRenderer.h"
+#include "imagedoc/AnnotRenderer.h"
 
-#include "imageeditor/AnnotText.h"
-#include "imageeditor/DropShadow.h"
+#include "imagedoc/AnnotText.h"
+#include "imagedoc/DropShadow.h"
 
 #include <QLineF>
 #include <QPainter>

@@ -1,9 +1,9 @@
-#include "imageeditor/EditorDoc.h"
+#include "imagedoc/EditorDoc.h"
 
 #include "clipboard/Pasteboard.h"
 #include "core/BackgroundJob.h"
 #include "core/TextLookup.h"
-#include "imageeditor/ImageEffects.h"
+#include "imagedoc/ImageEffects.h"
 
 #include <QMimeData>
 #include <QPointer>

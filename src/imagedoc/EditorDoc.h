@@ -1,10 +1,10 @@
 #pragma once
 
-#include "capture/ImageSmarts.h"
 #include "clipboard/ClipItem.h"
 #include "core/MainQueue.h"
 #include "core/SnapshotHistory.h"
-#include "imageeditor/Annot.h"
+#include "imagedoc/Annot.h"
+#include "imagedoc/ImageSmarts.h"
 #include "media/Backdrop.h"
 #include "media/PixelBuffer.h"
 #include "media/RGBA.h"
@@ -18,13 +18,9 @@
 #include <optional>
 #include <vector>
 
-class AppSettings;
 class QMimeData;
 class ClipboardStore;
-class ImageAnalysis;
 class Pasteboard;
-class Translator;
-struct TranslationResult;
 
 namespace vx
 {
@@ -54,7 +50,12 @@ public:
     // later on the GUI thread, and not at all once `receiver` is gone.
     struct Smarts {
         template <typename T> using Deliver = std::function<void(T)>;
-        using Translated = std::function<void(std::optional<TranslationResult>)>;
+        // What a translation answers: the text and the language the service found.
+        struct Translation {
+            QString translated;
+            QString sourceLang;
+        };
+        using Translated = std::function<void(std::optional<Translation>)>;
         std::function<void(const QImage&, QObject* receiver, Deliver<QList<ImageSmarts::Line>>)>
             lines;
         std::function<void(const QImage&, QObject* receiver, Deliver<QList<QRectF>>)> faceRects;
@@ -72,9 +73,6 @@ public:
             translate;
         std::function<QString()> targetLang;
         std::function<QString()> secondaryLang;
-
-        static Smarts system(
-            ImageAnalysis& analysis, Translator& translator, AppSettings& settings);
     };
 
     // What the document asks of the program around it. A service left empty is a thing

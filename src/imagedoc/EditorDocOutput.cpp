@@ -6,9 +6,9 @@
 #include "core/BackgroundJob.h"
 #include "core/PrivateTemp.h"
 #include "core/TextLookup.h"
-#include "imageeditor/AnnotRenderer.h"
-#include "imageeditor/EditorDoc.h"
-#include "imageeditor/ImageEffects.h"
+#include "imagedoc/AnnotRenderer.h"
+#include "imagedoc/EditorDoc.h"
+#include "imagedoc/ImageEffects.h"
 #include "platform/HeifImages.h"
 
 #include <QBuffer>

@@ -1,70 +1,13 @@
 // The one-click actions on the picture: translating its text in place, covering faces and
 // personal data, removing the background. The analyses run off the GUI thread; their
 // answers come back to it and reach only a document that is still open.
-#include "capture/ImageAnalysis.h"
-#include "core/AppSettings.h"
 #include "core/TextLookup.h"
-#include "imageeditor/EditorDoc.h"
-#include "translate/TranslationResult.h"
-#include "translate/Translator.h"
+#include "imagedoc/EditorDoc.h"
 
 #include <QPointer>
 
 namespace vx
 {
-
-namespace
-{
-
-std::optional<TranslationResult> resultOf(const Translator::Outcome& outcome)
-{
-    if (const auto* result = std::get_if<TranslationResult>(&outcome))
-        return *result;
-    return std::nullopt;
-}
-
-} // namespace
-
-EditorDoc::Smarts EditorDoc::Smarts::system(
-    ImageAnalysis& analysis, Translator& translator, AppSettings& settings)
-{
-    QPointer<ImageAnalysis> a(&analysis);
-    QPointer<Translator> t(&translator);
-    QPointer<AppSettings> s(&settings);
-    Smarts smarts;
-    smarts.lines = [a](const QImage& image, QObject* receiver, auto done) {
-        if (a)
-            a->lines(image, receiver, std::move(done));
-    };
-    smarts.faceRects = [a](const QImage& image, QObject* receiver, auto done) {
-        if (a)
-            a->faceRects(image, receiver, std::move(done));
-    };
-    smarts.sensitiveRects = [a](const QImage& image, QObject* receiver, auto done) {
-        if (a)
-            a->sensitiveRects(image, receiver, std::move(done));
-    };
-    smarts.removeBackground = [a](const QImage& image, QObject* receiver, auto done) {
-        if (a)
-            a->removeBackground(image, receiver, std::move(done));
-    };
-    smarts.translateWithAlternate
-        = [t](const QString& text, const QString& to, const QString& alternate, QObject* receiver,
-              Translated done) {
-              if (t)
-                  t->translateWithAlternate(text, to, alternate, receiver,
-                      [done](const Translator::Outcome& outcome) { done(resultOf(outcome)); });
-          };
-    smarts.translate = [t](const QString& text, const QString& from, const QString& to,
-                           QObject* receiver, Translated done) {
-        if (t)
-            t->translate(text, from, to, receiver,
-                [done](const Translator::Outcome& outcome) { done(resultOf(outcome)); });
-    };
-    smarts.targetLang = [s] { return s ? s->targetLang() : QStringLiteral("vi"); };
-    smarts.secondaryLang = [s] { return s ? s->secondaryLang() : QStringLiteral("en"); };
-    return smarts;
-}
 
 void EditorDoc::translateImage()
 {
@@ -99,7 +42,7 @@ void EditorDoc::translateLines(const QList<ImageSmarts::Line>& lines)
     QPointer<EditorDoc> self(this);
     services_.smarts.translateWithAlternate(texts.join(u'\n'), services_.smarts.targetLang(),
         services_.smarts.secondaryLang(), this,
-        [self, lines](std::optional<TranslationResult> answer) {
+        [self, lines](std::optional<Smarts::Translation> answer) {
             if (!self)
                 return;
             if (!answer) {
@@ -133,7 +76,7 @@ void EditorDoc::translateEachLine(const QList<ImageSmarts::Line>& lines, QString
         self->translateEachLine(lines, translations);
     };
     services_.smarts.translate(text, QStringLiteral("auto"), target, this,
-        [self, text, target, next](std::optional<TranslationResult> answer) mutable {
+        [self, text, target, next](std::optional<Smarts::Translation> answer) mutable {
             if (!self)
                 return;
             if (!answer) {
@@ -144,7 +87,7 @@ void EditorDoc::translateEachLine(const QList<ImageSmarts::Line>& lines, QString
             const QString detected = answer->sourceLang.toLower();
             if (secondary != target && detected.startsWith(target.toLower().left(2))) {
                 self->services_.smarts.translate(text, detected, secondary, self,
-                    [text, next](std::optional<TranslationResult> again) mutable {
+                    [text, next](std::optional<Smarts::Translation> again) mutable {
                         next(again ? again->translated : text);
                     });
                 return;

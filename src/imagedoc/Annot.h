@@ -1,7 +1,7 @@
 #pragma once
 
-#include "imageeditor/AnnotText.h"
-#include "imageeditor/AnnotTool.h"
+#include "imagedoc/AnnotText.h"
+#include "imagedoc/AnnotTool.h"
 #include "media/RGBA.h"
 
 #include <QPointF>
