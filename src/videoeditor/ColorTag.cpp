@@ -1,4 +1,4 @@
-#include "videoeditor/VEBadge.h"
+#include "videoeditor/ColorTag.h"
 
 #include "ui/Theme.h"
 
@@ -21,7 +21,7 @@ QFont badgeFont()
 }
 } // namespace
 
-VEBadge::VEBadge(const QString& text, const QColor& color, QWidget* parent)
+ColorTag::ColorTag(const QString& text, const QColor& color, QWidget* parent)
     : QWidget(parent)
     , text_(text)
     , color_(color)
@@ -29,27 +29,27 @@ VEBadge::VEBadge(const QString& text, const QColor& color, QWidget* parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void VEBadge::setText(const QString& text)
+void ColorTag::setText(const QString& text)
 {
     text_ = text;
     updateGeometry();
     update();
 }
 
-void VEBadge::setColor(const QColor& color)
+void ColorTag::setColor(const QColor& color)
 {
     color_ = color;
     update();
 }
 
-QSize VEBadge::sizeHint() const
+QSize ColorTag::sizeHint() const
 {
     const QFontMetricsF metrics(badgeFont());
     return {
         qCeil(metrics.horizontalAdvance(text_) + 2 * kPadX), qCeil(metrics.height() + 2 * kPadY)};
 }
 
-void VEBadge::paintEvent(QPaintEvent*)
+void ColorTag::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -20,14 +20,14 @@ class ZoomFocusOverlay;
 // editing overlay of the selected zoom or blur (while paused) or a click layer that
 // starts and stops playback. Corner labels show the zoom and speed at the playhead and
 // what to do with the selection.
-class VEStage : public QWidget
+class VideoStage : public QWidget
 {
     Q_OBJECT
 
 public:
     enum class Layer { click, zoom, blur };
 
-    VEStage(VideoDoc& doc, PreviewPlayer* player, QWidget* parent = nullptr);
+    VideoStage(VideoDoc& doc, PreviewPlayer* player, QWidget* parent = nullptr);
 
     // The box for a stage of `stage` points showing a video of `pixels`; a size not yet
     // known counts as 16:9.

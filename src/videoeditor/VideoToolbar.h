@@ -21,7 +21,7 @@ class VideoDoc;
 // the tools in a centred cluster, the file actions and the inspector switch on the
 // right. It keeps no state: every enabled and active flag and every tooltip follows the
 // document each time it changes.
-class VEToolbar : public QWidget
+class VideoToolbar : public QWidget
 {
     Q_OBJECT
 
@@ -43,7 +43,7 @@ public:
         std::function<std::optional<QString>()> chooseMusic;
     };
 
-    VEToolbar(VideoDoc& doc, Actions actions, QWidget* parent = nullptr);
+    VideoToolbar(VideoDoc& doc, Actions actions, QWidget* parent = nullptr);
 
     SymbolButton* undoButton() const { return undo_; }
     SymbolButton* redoButton() const { return redo_; }

@@ -12,12 +12,12 @@ class VideoDoc;
 
 // The lower band of the editor: a fixed column naming the rows, and the rows themselves
 // on one time axis, stretched by the document's timeline zoom and scrolled sideways.
-class VETimeline : public QWidget
+class TimelineView : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit VETimeline(VideoDoc& doc, QWidget* parent = nullptr);
+    explicit TimelineView(VideoDoc& doc, QWidget* parent = nullptr);
 
     TimelineCanvas* canvas() const { return canvas_; }
     QScrollArea* scrollArea() const { return scroll_; }

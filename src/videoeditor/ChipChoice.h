@@ -13,14 +13,14 @@ namespace vx
 // selection drawn selected. Values are compared as QVariants, so any type Qt can compare
 // works (ints, enums stored as ints, doubles, strings). A click writes the chip's value
 // into the selection and emits selected(); a selection matching no chip shows none.
-class VEChips : public QWidget
+class ChipChoice : public QWidget
 {
     Q_OBJECT
 
 public:
     using Option = QPair<QVariant, QString>;
 
-    VEChips(const QList<Option>& options, const QVariant& selection,
+    ChipChoice(const QList<Option>& options, const QVariant& selection,
         std::optional<int> columns = std::nullopt, QWidget* parent = nullptr);
 
     QVariant selection() const { return selection_; }

@@ -1,4 +1,4 @@
-#include "videoeditor/timeline/VETimeline.h"
+#include "videoeditor/timeline/TimelineView.h"
 
 #include "core/TextLookup.h"
 #include "ui/Symbols.h"
@@ -55,7 +55,7 @@ RowLabel labelOf(const TimelineRow& row)
 
 } // namespace
 
-VETimeline::VETimeline(VideoDoc& doc, QWidget* parent)
+TimelineView::TimelineView(VideoDoc& doc, QWidget* parent)
     : QWidget(parent)
     , doc_(doc)
 {
@@ -78,7 +78,7 @@ VETimeline::VETimeline(VideoDoc& doc, QWidget* parent)
     scroll_->viewport()->installEventFilter(this);
     setFixedHeight(int(M::totalHeight()) + 2 * kMarginV);
 
-    connect(canvas_, &TimelineCanvas::musicPickRequested, this, &VETimeline::musicPickRequested);
+    connect(canvas_, &TimelineCanvas::musicPickRequested, this, &TimelineView::musicPickRequested);
     connect(&doc_, &VideoDoc::changed, this, [this] {
         if (doc_.timelineZoom() != laidOutZoom_)
             relayout();
@@ -86,7 +86,7 @@ VETimeline::VETimeline(VideoDoc& doc, QWidget* parent)
     relayout();
 }
 
-void VETimeline::relayout()
+void TimelineView::relayout()
 {
     laidOutZoom_ = doc_.timelineZoom();
     const double visible = scroll_->viewport()->width();
@@ -101,14 +101,14 @@ void VETimeline::relayout()
     bar->setValue(zoomed ? int(centre * width - visible / 2) : 0);
 }
 
-bool VETimeline::eventFilter(QObject* watched, QEvent* event)
+bool TimelineView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == scroll_->viewport() && event->type() == QEvent::Resize)
         relayout();
     return QWidget::eventFilter(watched, event);
 }
 
-void VETimeline::paintEvent(QPaintEvent*)
+void TimelineView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), P::Editor::panel());

@@ -1,4 +1,4 @@
-#include "videoeditor/VEHint.h"
+#include "videoeditor/HintText.h"
 
 #include "ui/TextLayout.h"
 #include "ui/Theme.h"
@@ -40,7 +40,7 @@ qreal layOutHint(QTextLayout& layout, qreal width)
 }
 } // namespace
 
-VEHint::VEHint(const QString& text, QWidget* parent)
+HintText::HintText(const QString& text, QWidget* parent)
     : QWidget(parent)
     , text_(text)
 {
@@ -49,25 +49,25 @@ VEHint::VEHint(const QString& text, QWidget* parent)
     setSizePolicy(policy);
 }
 
-void VEHint::setText(const QString& text)
+void HintText::setText(const QString& text)
 {
     text_ = text;
     updateGeometry();
     update();
 }
 
-int VEHint::heightForWidth(int width) const
+int HintText::heightForWidth(int width) const
 {
     QTextLayout layout(text_);
     return qCeil(layOutHint(layout, width));
 }
 
-QSize VEHint::sizeHint() const
+QSize HintText::sizeHint() const
 {
     return {240, heightForWidth(240)};
 }
 
-void VEHint::paintEvent(QPaintEvent*)
+void HintText::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setPen(Theme::textDim());

@@ -10,12 +10,12 @@ namespace vx
 // A titled group on a faint rounded card spanning its column. The header row (title on
 // the left, an optional trailing widget on the right) exists only when one of them is
 // given; an empty title counts as none.
-class VECard : public QWidget
+class GroupCard : public QWidget
 {
     Q_OBJECT
 
 public:
-    VECard(const QString& title, QWidget* content, QWidget* trailing = nullptr,
+    GroupCard(const QString& title, QWidget* content, QWidget* trailing = nullptr,
         QWidget* parent = nullptr);
 
     bool hasHeader() const { return header_ != nullptr; }

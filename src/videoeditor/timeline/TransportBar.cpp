@@ -1,4 +1,4 @@
-#include "videoeditor/timeline/VETransport.h"
+#include "videoeditor/timeline/TransportBar.h"
 
 #include "core/TextLookup.h"
 #include "ui/PaintedButton.h"
@@ -154,7 +154,7 @@ QWidget* separator(QWidget* parent)
 
 } // namespace
 
-VETransport::VETransport(VideoDoc& doc, QWidget* parent)
+TransportBar::TransportBar(VideoDoc& doc, QWidget* parent)
     : QWidget(parent)
     , doc_(doc)
 {
@@ -262,11 +262,11 @@ VETransport::VETransport(VideoDoc& doc, QWidget* parent)
         QAction* action = speedMenu_->addAction(formatRate(rate));
         connect(action, &QAction::triggered, this, [this, rate] { doc_.setGlobalRate(rate); });
     }
-    connect(&doc_, &VideoDoc::changed, this, &VETransport::refresh);
+    connect(&doc_, &VideoDoc::changed, this, &TransportBar::refresh);
     refresh();
 }
 
-void VETransport::refresh()
+void TransportBar::refresh()
 {
     const double zoom = doc_.timelineZoom();
     zoomOut_->setDimmed(zoom <= 1);
@@ -297,12 +297,12 @@ void VETransport::refresh()
     }
 }
 
-QColor VETransport::speedColor() const
+QColor TransportBar::speedColor() const
 {
     return static_cast<SpeedButton*>(speed_)->tint();
 }
 
-void VETransport::paintEvent(QPaintEvent*)
+void TransportBar::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), P::Editor::panel());

@@ -1,4 +1,4 @@
-#include "videoeditor/VEValueRow.h"
+#include "videoeditor/ValueRow.h"
 
 #include "core/TextLookup.h"
 #include "ui/PaintedButton.h"
@@ -48,7 +48,7 @@ void fillPill(QPainter& painter, const QRectF& box)
 }
 } // namespace
 
-VEValueRow::VEValueRow(
+ValueRow::ValueRow(
     const QString& label, const QString& value, std::function<void()> reset, QWidget* parent)
     : QWidget(parent)
     , label_(label)
@@ -62,7 +62,7 @@ VEValueRow::VEValueRow(
     }
 }
 
-void VEValueRow::setValue(const QString& value)
+void ValueRow::setValue(const QString& value)
 {
     if (value_ == value)
         return;
@@ -70,27 +70,27 @@ void VEValueRow::setValue(const QString& value)
     update();
 }
 
-QRectF VEValueRow::labelPill() const
+QRectF ValueRow::labelPill() const
 {
     return {0, 0, qMax<qreal>(0, width() - kGap - kValueWidth), kHeight};
 }
 
-QRectF VEValueRow::valuePill() const
+QRectF ValueRow::valuePill() const
 {
     return {width() - kValueWidth, 0, kValueWidth, kHeight};
 }
 
-QSize VEValueRow::sizeHint() const
+QSize ValueRow::sizeHint() const
 {
     return {240, int(kHeight)};
 }
 
-QSize VEValueRow::minimumSizeHint() const
+QSize ValueRow::minimumSizeHint() const
 {
     return {int(kValueWidth + kGap + 2 * kPadding), int(kHeight)};
 }
 
-void VEValueRow::resizeEvent(QResizeEvent* event)
+void ValueRow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     if (resetButton_) {
@@ -100,7 +100,7 @@ void VEValueRow::resizeEvent(QResizeEvent* event)
     }
 }
 
-void VEValueRow::paintEvent(QPaintEvent*)
+void ValueRow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -1,4 +1,4 @@
-#include "videoeditor/VECard.h"
+#include "videoeditor/GroupCard.h"
 
 #include "ui/Theme.h"
 
@@ -18,7 +18,7 @@ constexpr int kSpacing = 10;
 constexpr qreal kRadius = 11;
 } // namespace
 
-VECard::VECard(const QString& title, QWidget* content, QWidget* trailing, QWidget* parent)
+GroupCard::GroupCard(const QString& title, QWidget* content, QWidget* trailing, QWidget* parent)
     : QWidget(parent)
     , content_(content)
 {
@@ -49,7 +49,7 @@ VECard::VECard(const QString& title, QWidget* content, QWidget* trailing, QWidge
         column->addWidget(content, 0, Qt::AlignLeft);
 }
 
-void VECard::paintEvent(QPaintEvent*)
+void GroupCard::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

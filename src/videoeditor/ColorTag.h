@@ -7,12 +7,12 @@ namespace vx
 {
 
 // A short tag in `color` on a capsule of the same colour, faint.
-class VEBadge : public QWidget
+class ColorTag : public QWidget
 {
     Q_OBJECT
 
 public:
-    VEBadge(const QString& text, const QColor& color, QWidget* parent = nullptr);
+    ColorTag(const QString& text, const QColor& color, QWidget* parent = nullptr);
 
     QString text() const { return text_; }
     void setText(const QString& text);

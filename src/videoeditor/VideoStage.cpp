@@ -1,4 +1,4 @@
-#include "videoeditor/VEStage.h"
+#include "videoeditor/VideoStage.h"
 
 #include "core/TextLookup.h"
 #include "ui/Symbols.h"
@@ -102,7 +102,7 @@ private:
 class Decoration : public QWidget
 {
 public:
-    Decoration(VEStage& stage, QWidget* parent)
+    Decoration(VideoStage& stage, QWidget* parent)
         : QWidget(parent)
         , stage_(stage)
     {
@@ -131,7 +131,7 @@ protected:
             right -= size.width() + 5;
         }
         if (const auto hint = stage_.hintLabel()) {
-            const QString symbol = stage_.layer() == VEStage::Layer::zoom
+            const QString symbol = stage_.layer() == VideoStage::Layer::zoom
                 ? QStringLiteral("scope")
                 : QStringLiteral("rectangle.dashed");
             const QSizeF size = chipSize(*hint);
@@ -142,11 +142,11 @@ protected:
     }
 
 private:
-    VEStage& stage_;
+    VideoStage& stage_;
 };
 } // namespace
 
-VEStage::VEStage(VideoDoc& doc, PreviewPlayer* player, QWidget* parent)
+VideoStage::VideoStage(VideoDoc& doc, PreviewPlayer* player, QWidget* parent)
     : QWidget(parent)
     , doc_(doc)
 {
@@ -167,11 +167,11 @@ VEStage::VEStage(VideoDoc& doc, PreviewPlayer* player, QWidget* parent)
         },
         boxWidget_);
     decoration_ = new Decoration(*this, boxWidget_);
-    connect(&doc_, &VideoDoc::changed, this, &VEStage::refresh);
+    connect(&doc_, &VideoDoc::changed, this, &VideoStage::refresh);
     refresh();
 }
 
-QRectF VEStage::fitBox(QSizeF stage, QSize pixels)
+QRectF VideoStage::fitBox(QSizeF stage, QSize pixels)
 {
     const qreal aw = std::max(stage.width() - 48, 10.0);
     const qreal ah = std::max(stage.height() - 40, 10.0);
@@ -181,12 +181,12 @@ QRectF VEStage::fitBox(QSizeF stage, QSize pixels)
         size};
 }
 
-QRectF VEStage::box() const
+QRectF VideoStage::box() const
 {
     return fitBox(QSizeF(size()), doc_.pixelSize());
 }
 
-QWidget* VEStage::interactionLayer() const
+QWidget* VideoStage::interactionLayer() const
 {
     switch (layer_) {
     case Layer::zoom:
@@ -199,7 +199,7 @@ QWidget* VEStage::interactionLayer() const
     return click_;
 }
 
-std::optional<QString> VEStage::zoomLabel() const
+std::optional<QString> VideoStage::zoomLabel() const
 {
     const double t = doc_.current();
     for (const Segment& s : doc_.segments()) {
@@ -209,7 +209,7 @@ std::optional<QString> VEStage::zoomLabel() const
     return std::nullopt;
 }
 
-std::optional<QString> VEStage::speedLabel() const
+std::optional<QString> VideoStage::speedLabel() const
 {
     const double t = doc_.current();
     for (const Segment& s : doc_.segments()) {
@@ -221,7 +221,7 @@ std::optional<QString> VEStage::speedLabel() const
     return std::nullopt;
 }
 
-std::optional<QString> VEStage::hintLabel() const
+std::optional<QString> VideoStage::hintLabel() const
 {
     const std::optional<Segment> selected = doc_.selectedSegment();
     if (!selected || doc_.playing())
@@ -233,7 +233,7 @@ std::optional<QString> VEStage::hintLabel() const
     return std::nullopt;
 }
 
-void VEStage::refresh()
+void VideoStage::refresh()
 {
     const std::optional<Segment> selected = doc_.selectedSegment();
     Layer layer = Layer::click;
@@ -262,7 +262,7 @@ void VEStage::refresh()
     placeBox();
 }
 
-void VEStage::placeBox()
+void VideoStage::placeBox()
 {
     const QRect box = this->box().toRect();
     if (boxWidget_->geometry() != box)
@@ -276,13 +276,13 @@ void VEStage::placeBox()
     update();
 }
 
-void VEStage::resizeEvent(QResizeEvent* event)
+void VideoStage::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     placeBox();
 }
 
-void VEStage::paintEvent(QPaintEvent*)
+void VideoStage::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Theme::Editor::background());

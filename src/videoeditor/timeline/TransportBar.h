@@ -18,7 +18,7 @@ class VideoDoc;
 // with the current time and the edited length in the middle, and trimming at the
 // playhead, the mute switch and the whole-video speed on the right. It keeps no state;
 // it follows the document and changes it only through its setters and operations.
-class VETransport : public QWidget
+class TransportBar : public QWidget
 {
     Q_OBJECT
 
@@ -26,7 +26,7 @@ public:
     static constexpr double kZoomStep = 1.5;
     static constexpr double kRates[] = {0.25, 0.5, 0.75, 1, 1.25, 1.5, 2, 4};
 
-    explicit VETransport(VideoDoc& doc, QWidget* parent = nullptr);
+    explicit TransportBar(VideoDoc& doc, QWidget* parent = nullptr);
 
     // The controls, for the window's tests and for screenshots.
     SymbolButton* zoomOutButton() const { return zoomOut_; }

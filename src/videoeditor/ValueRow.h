@@ -8,12 +8,12 @@ namespace vx
 
 // A label pill beside a 66-wide value pill. With a reset action the label pill ends in a
 // small reset symbol that calls it.
-class VEValueRow : public QWidget
+class ValueRow : public QWidget
 {
     Q_OBJECT
 
 public:
-    VEValueRow(const QString& label, const QString& value, std::function<void()> reset = nullptr,
+    ValueRow(const QString& label, const QString& value, std::function<void()> reset = nullptr,
         QWidget* parent = nullptr);
 
     QString label() const { return label_; }

@@ -7,12 +7,12 @@ namespace vx
 
 // Explanatory text in the dim colour that wraps onto as many lines as it needs; its
 // height always follows its width.
-class VEHint : public QWidget
+class HintText : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit VEHint(const QString& text, QWidget* parent = nullptr);
+    explicit HintText(const QString& text, QWidget* parent = nullptr);
 
     QString text() const { return text_; }
     void setText(const QString& text);

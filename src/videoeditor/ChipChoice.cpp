@@ -1,4 +1,4 @@
-#include "videoeditor/VEChips.h"
+#include "videoeditor/ChipChoice.h"
 
 #include "ui/Theme.h"
 
@@ -28,7 +28,7 @@ QFont labelFont(qreal size, bool selected)
 }
 } // namespace
 
-VEChips::VEChips(const QList<Option>& options, const QVariant& selection,
+ChipChoice::ChipChoice(const QList<Option>& options, const QVariant& selection,
     std::optional<int> columns, QWidget* parent)
     : QWidget(parent)
     , options_(options)
@@ -39,7 +39,7 @@ VEChips::VEChips(const QList<Option>& options, const QVariant& selection,
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-void VEChips::setSelection(const QVariant& value)
+void ChipChoice::setSelection(const QVariant& value)
 {
     if (selection_ == value)
         return;
@@ -47,19 +47,19 @@ void VEChips::setSelection(const QVariant& value)
     update();
 }
 
-int VEChips::columnCount() const
+int ChipChoice::columnCount() const
 {
     const int count = columns_ ? *columns_ : int(options_.size());
     return qMax(1, count);
 }
 
-int VEChips::rowCount() const
+int ChipChoice::rowCount() const
 {
     const int columns = columnCount();
     return int((options_.size() + columns - 1) / columns);
 }
 
-QRectF VEChips::chipRect(int index) const
+QRectF ChipChoice::chipRect(int index) const
 {
     if (index < 0 || index >= options_.size())
         return {};
@@ -72,12 +72,12 @@ QRectF VEChips::chipRect(int index) const
         columnWidth, kChipHeight};
 }
 
-bool VEChips::isSelected(int index) const
+bool ChipChoice::isSelected(int index) const
 {
     return index >= 0 && index < options_.size() && options_[index].first == selection_;
 }
 
-qreal VEChips::labelFontSize(int index) const
+qreal ChipChoice::labelFontSize(int index) const
 {
     const QRectF chip = chipRect(index);
     if (chip.isEmpty())
@@ -90,7 +90,7 @@ qreal VEChips::labelFontSize(int index) const
     return qMax(kLabelSize * kSmallestScale, kLabelSize * room / natural);
 }
 
-QSize VEChips::sizeHint() const
+QSize ChipChoice::sizeHint() const
 {
     const int rows = rowCount();
     const qreal height = 2 * kInset + rows * kChipHeight + qMax(0, rows - 1) * kSpacing;
@@ -102,13 +102,13 @@ QSize VEChips::sizeHint() const
     return {int(2 * kInset + columns * widest + (columns - 1) * kSpacing), int(height)};
 }
 
-QSize VEChips::minimumSizeHint() const
+QSize ChipChoice::minimumSizeHint() const
 {
     const int columns = columnCount();
     return {int(2 * kInset + columns * kMinColumn + (columns - 1) * kSpacing), sizeHint().height()};
 }
 
-void VEChips::paintEvent(QPaintEvent*)
+void ChipChoice::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -133,7 +133,7 @@ void VEChips::paintEvent(QPaintEvent*)
     }
 }
 
-int VEChips::chipAt(const QPointF& pos) const
+int ChipChoice::chipAt(const QPointF& pos) const
 {
     for (int i = 0; i < options_.size(); ++i) {
         if (chipRect(i).contains(pos))
@@ -142,7 +142,7 @@ int VEChips::chipAt(const QPointF& pos) const
     return -1;
 }
 
-void VEChips::mousePressEvent(QMouseEvent* event)
+void ChipChoice::mousePressEvent(QMouseEvent* event)
 {
     const int index = chipAt(event->position());
     if (event->button() != Qt::LeftButton || index < 0) {
@@ -154,7 +154,7 @@ void VEChips::mousePressEvent(QMouseEvent* event)
     emit selected(selection_);
 }
 
-void VEChips::mouseMoveEvent(QMouseEvent* event)
+void ChipChoice::mouseMoveEvent(QMouseEvent* event)
 {
     // The pointing hand over the chips, the arrow over the gaps between them.
     if (chipAt(event->position()) >= 0)
@@ -164,7 +164,7 @@ void VEChips::mouseMoveEvent(QMouseEvent* event)
     QWidget::mouseMoveEvent(event);
 }
 
-void VEChips::leaveEvent(QEvent* event)
+void ChipChoice::leaveEvent(QEvent* event)
 {
     unsetCursor();
     QWidget::leaveEvent(event);

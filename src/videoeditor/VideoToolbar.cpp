@@ -1,4 +1,4 @@
-#include "videoeditor/VEToolbar.h"
+#include "videoeditor/VideoToolbar.h"
 
 #include "core/KeyGlyphs.h"
 #include "core/TextLookup.h"
@@ -81,13 +81,13 @@ protected:
 };
 } // namespace
 
-QString VEToolbar::addHelp(SegmentKind kind)
+QString VideoToolbar::addHelp(SegmentKind kind)
 {
     return L(
         "Thêm %@ tại vị trí đang xem (%@)", displayName(kind).toLower(), QString(kindLetter(kind)));
 }
 
-VEToolbar::VEToolbar(VideoDoc& doc, Actions actions, QWidget* parent)
+VideoToolbar::VideoToolbar(VideoDoc& doc, Actions actions, QWidget* parent)
     : QWidget(parent)
     , doc_(doc)
     , actions_(std::move(actions))
@@ -152,10 +152,10 @@ VEToolbar::VEToolbar(VideoDoc& doc, Actions actions, QWidget* parent)
     connect(autoZoom_, &QAbstractButton::clicked, this, [this] { doc_.autoZoomFromClicks(false); });
     music_ = new SymbolButton(
         "music.note", L("Thêm nhạc nền"), SymbolButton::editor(30, Theme::Editor::pink()), centre_);
-    connect(music_, &QAbstractButton::clicked, this, &VEToolbar::onMusic);
+    connect(music_, &QAbstractButton::clicked, this, &VideoToolbar::onMusic);
     backdrop_ = new SymbolButton("rectangle.inset.filled", L("Nền, lề, bo góc và bóng cho video"),
         SymbolButton::editor(30, Theme::Editor::accent()), centre_);
-    connect(backdrop_, &QAbstractButton::clicked, this, &VEToolbar::onBackdrop);
+    connect(backdrop_, &QAbstractButton::clicked, this, &VideoToolbar::onBackdrop);
     centreRow->addWidget(autoZoom_);
     centreRow->addWidget(music_);
     centreRow->addWidget(backdrop_);
@@ -193,7 +193,7 @@ VEToolbar::VEToolbar(VideoDoc& doc, Actions actions, QWidget* parent)
         "sidebar.right", L("Ẩn / hiện bảng thuộc tính"), SymbolButton::editor(), right_);
     connect(inspector_, &QAbstractButton::clicked, this,
         [this] { doc_.setShowInspector(!doc_.showInspector()); });
-    const auto run = [this](std::function<void()> VEToolbar::Actions::*which) {
+    const auto run = [this](std::function<void()> VideoToolbar::Actions::*which) {
         return [this, which] {
             if (actions_.*which)
                 (actions_.*which)();
@@ -228,11 +228,11 @@ VEToolbar::VEToolbar(VideoDoc& doc, Actions actions, QWidget* parent)
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), &Actions::done);
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Enter), &Actions::done);
 
-    connect(&doc_, &VideoDoc::changed, this, &VEToolbar::refresh);
+    connect(&doc_, &VideoDoc::changed, this, &VideoToolbar::refresh);
     refresh();
 }
 
-void VEToolbar::refresh()
+void VideoToolbar::refresh()
 {
     undo_->setDimmed(!doc_.canUndo());
     redo_->setDimmed(!doc_.canRedo());
@@ -250,7 +250,7 @@ void VEToolbar::refresh()
     inspector_->setActive(doc_.showInspector());
 }
 
-void VEToolbar::onMusic()
+void VideoToolbar::onMusic()
 {
     if (!doc_.musicPath()) {
         if (!actions_.chooseMusic)
@@ -263,7 +263,7 @@ void VEToolbar::onMusic()
     doc_.setShowInspector(true);
 }
 
-void VEToolbar::onBackdrop()
+void VideoToolbar::onBackdrop()
 {
     doc_.setPanel(VideoDoc::SidePanel::backdrop);
     doc_.setShowInspector(true);
@@ -275,13 +275,13 @@ void VEToolbar::onBackdrop()
     }
 }
 
-void VEToolbar::resizeEvent(QResizeEvent* event)
+void VideoToolbar::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     placeGroups();
 }
 
-void VEToolbar::placeGroups()
+void VideoToolbar::placeGroups()
 {
     const QSize l = left_->sizeHint();
     const QSize c = centre_->sizeHint();
@@ -293,7 +293,7 @@ void VEToolbar::placeGroups()
         width() - kTrailingInset - r.width(), (height() - r.height()) / 2, r.width(), r.height());
 }
 
-void VEToolbar::paintEvent(QPaintEvent*)
+void VideoToolbar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Theme::Editor::panel());
