@@ -20,10 +20,10 @@
 #include "bench/OffscreenMain.h"
 #include "clipboard/Pasteboard.h"
 #include "core/MainQueue.h"
+#include "imagedoc/AnnotRenderer.h"
+#include "imagedoc/EditorDoc.h"
+#include "imagedoc/ImageEffects.h"
 #include "imageeditor/AnnotCanvas.h"
-#include "imageeditor/AnnotRenderer.h"
-#include "imageeditor/EditorDoc.h"
-#include "imageeditor/ImageEffects.h"
 
 #include <QApplication>
 #include <QClipboard>

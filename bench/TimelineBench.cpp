@@ -10,7 +10,7 @@
 #include "ui/Theme.h"
 #include "video/FakeMediaPlayer.h"
 #include "video/VideoDoc.h"
-#include "videoeditor/timeline/VETimeline.h"
+#include "videoeditor/timeline/TimelineView.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -29,7 +29,7 @@ struct Fixture {
     FakeMainQueue queue;
     VideoDoc doc{QStringLiteral("/videos/Quay màn hình dài.mp4"),
         std::make_unique<FakeMediaPlayer>(), queue};
-    std::unique_ptr<VETimeline> timeline;
+    std::unique_ptr<TimelineView> timeline;
 
     explicit Fixture(double zoom)
     {
@@ -69,7 +69,7 @@ struct Fixture {
             QStringLiteral("/music/Nhạc nền.mp3"), 200, std::make_unique<FakeMediaPlayer>());
         doc.seek(1200);
         doc.setTimelineZoom(zoom);
-        timeline = std::make_unique<VETimeline>(doc);
+        timeline = std::make_unique<TimelineView>(doc);
         timeline->resize(kWidth, timeline->height());
         timeline->show();
         QCoreApplication::processEvents();

@@ -28,10 +28,10 @@ set(VX_UNITY_SOLO
   src/translate/TranslatePopupView.cpp
   src/translate/TranslateResultView.cpp
   src/video/ExportChoices.cpp
-  src/videoeditor/VECard.cpp
-  src/videoeditor/VEValueRow.cpp
+  src/videoeditor/GroupCard.cpp
+  src/videoeditor/ValueRow.cpp
   src/videoeditor/timeline/TimelineCanvas.cpp
-  src/videoeditor/timeline/VETimeline.cpp
+  src/videoeditor/timeline/TimelineView.cpp
   tests/app/DebugChannelTest.cpp
   tests/app/HotKeyRegistryTest.cpp
   tests/app/MeetingCommandsTest.cpp

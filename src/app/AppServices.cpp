@@ -1,7 +1,6 @@
 #include "app/AppServices.h"
 
 #include "capture/CaptureCoordinator.h"
-#include "capture/ImageAnalysis.h"
 #include "capture/PinnedImageWindow.h"
 #include "clipboard/ClipItem.h"
 #include "clipboard/ClipRecognitionQueue.h"
@@ -20,7 +19,8 @@
 #include "core/RecordingStatus.h"
 #include "core/Shortcuts.h"
 #include "core/StoreFile.h"
-#include "imageeditor/EditorDoc.h"
+#include "imagedoc/ImageAnalysis.h"
+#include "imageeditor/EditorSmarts.h"
 #include "imageeditor/EditorWindowController.h"
 #include "meeting/library/LocalModelSummarizer.h"
 #include "meeting/library/MeetingPrefs.h"
@@ -216,7 +216,7 @@ AppServices::AppServices()
         if (!*analysis)
             *analysis = std::make_unique<ImageAnalysis>(ocr, ImageAnalysis::Engines::system());
         vx::EditorDoc::Services services;
-        services.smarts = vx::EditorDoc::Smarts::system(**analysis, translator, settings);
+        services.smarts = vx::systemSmarts(**analysis, translator, settings);
         services.clips = &clipboardStore;
         services.pictureWritten = [this] { refreshRecentCaptures(); };
         return services;

@@ -1,9 +1,9 @@
 #include "imageeditor/AnnotCanvas.h"
 
-#include "imageeditor/AnnotRenderer.h"
+#include "imagedoc/AnnotRenderer.h"
+#include "imagedoc/EditorDoc.h"
+#include "imagedoc/ImageEffects.h"
 #include "imageeditor/Checkerboard.h"
-#include "imageeditor/EditorDoc.h"
-#include "imageeditor/ImageEffects.h"
 #include "imageeditor/InlineTextEdit.h"
 #include "media/GaussianBlur.h"
 

@@ -1,7 +1,7 @@
 #include "imageeditor/BackdropPanel.h"
 
 #include "core/TextLookup.h"
-#include "imageeditor/EditorDoc.h"
+#include "imagedoc/EditorDoc.h"
 #include "media/BackdropPreset.h"
 #include "ui/PaintedButton.h"
 #include "ui/Slider.h"

@@ -1,8 +1,8 @@
 #include "imageeditor/CanvasStage.h"
 
+#include "imagedoc/DropShadow.h"
+#include "imagedoc/EditorDoc.h"
 #include "imageeditor/AnnotCanvas.h"
-#include "imageeditor/DropShadow.h"
-#include "imageeditor/EditorDoc.h"
 #include "media/BackdropPreset.h"
 
 #include <QPainter>

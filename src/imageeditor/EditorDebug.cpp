@@ -4,7 +4,7 @@
 #include "core/DebugInterpreter.h"
 #include "core/DebugLog.h"
 #include "core/TextLookup.h"
-#include "imageeditor/EditorDoc.h"
+#include "imagedoc/EditorDoc.h"
 #include "imageeditor/EditorWindow.h"
 #include "imageeditor/EditorWindowController.h"
 

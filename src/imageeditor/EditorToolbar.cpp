@@ -2,7 +2,7 @@
 
 #include "core/KeyGlyphs.h"
 #include "core/TextLookup.h"
-#include "imageeditor/EditorDoc.h"
+#include "imagedoc/EditorDoc.h"
 #include "ui/HoverCursor.h"
 #include "ui/SymbolButton.h"
 #include "ui/Symbols.h"

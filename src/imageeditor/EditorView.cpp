@@ -1,9 +1,9 @@
 #include "imageeditor/EditorView.h"
 
+#include "imagedoc/EditorDoc.h"
 #include "imageeditor/AnnotCanvas.h"
 #include "imageeditor/BackdropPanel.h"
 #include "imageeditor/CanvasStage.h"
-#include "imageeditor/EditorDoc.h"
 #include "imageeditor/EditorToolbar.h"
 #include "imageeditor/OptionsBar.h"
 #include "imageeditor/TipsStrip.h"

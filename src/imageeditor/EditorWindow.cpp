@@ -1,7 +1,7 @@
 #include "imageeditor/EditorWindow.h"
 
 #include "core/TextLookup.h"
-#include "imageeditor/EditorDoc.h"
+#include "imagedoc/EditorDoc.h"
 #include "imageeditor/EditorView.h"
 
 #include <QAbstractSpinBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "imageeditor/QuickAction.h"
+#include "capture/QuickAction.h"
 
 #include <QImage>
 #include <QWidget>

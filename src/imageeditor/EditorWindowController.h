@@ -1,7 +1,7 @@
 #pragma once
 
-#include "imageeditor/EditorDoc.h"
-#include "imageeditor/QuickAction.h"
+#include "capture/QuickAction.h"
+#include "imagedoc/EditorDoc.h"
 
 #include <QImage>
 #include <QList>

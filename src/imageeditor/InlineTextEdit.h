@@ -1,6 +1,6 @@
 #pragma once
 
-#include "imageeditor/Annot.h"
+#include "imagedoc/Annot.h"
 
 #include <QLineEdit>
 

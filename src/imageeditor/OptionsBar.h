@@ -1,6 +1,6 @@
 #pragma once
 
-#include "imageeditor/AnnotTool.h"
+#include "imagedoc/AnnotTool.h"
 #include "media/RGBA.h"
 
 #include <QWidget>

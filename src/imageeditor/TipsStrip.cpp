@@ -1,7 +1,7 @@
 #include "imageeditor/TipsStrip.h"
 
 #include "core/TextLookup.h"
-#include "imageeditor/EditorDoc.h"
+#include "imagedoc/EditorDoc.h"
 #include "ui/Symbols.h"
 #include "ui/TextButton.h"
 #include "ui/Theme.h"

@@ -196,9 +196,9 @@ void VideoDoc::setTimelineZoom(double zoom)
     emit changed();
 }
 
-VideoDoc::Snap VideoDoc::snapshot() const
+VideoDoc::Snapshot VideoDoc::snapshot() const
 {
-    return Snap{segments_, start_, end_, backdrop_, globalRate_, volume_, muted_};
+    return Snapshot{segments_, start_, end_, backdrop_, globalRate_, volume_, muted_};
 }
 
 void VideoDoc::commit()
@@ -212,7 +212,7 @@ void VideoDoc::commit()
 void VideoDoc::undo()
 {
     commitWork_.cancel();
-    const std::optional<Snap> previous = history_.undo(snapshot());
+    const std::optional<Snapshot> previous = history_.undo(snapshot());
     if (!previous)
         return;
     restore(*previous);
@@ -222,24 +222,24 @@ void VideoDoc::undo()
 void VideoDoc::redo()
 {
     commitWork_.cancel();
-    const std::optional<Snap> next = history_.redo(snapshot());
+    const std::optional<Snapshot> next = history_.redo(snapshot());
     if (!next)
         return;
     restore(*next);
     showToast(L("Đã làm lại"));
 }
 
-void VideoDoc::restore(const Snap& snap)
+void VideoDoc::restore(const Snapshot& step)
 {
     restoring_ = true;
     pause();
-    assignSegments(snap.segments);
-    assignStart(snap.start);
-    assignEnd(snap.end);
-    setBackdrop(snap.backdrop);
-    setGlobalRate(snap.globalRate);
-    setVolume(snap.volume);
-    setMuted(snap.muted);
+    assignSegments(step.segments);
+    assignStart(step.start);
+    assignEnd(step.end);
+    setBackdrop(step.backdrop);
+    setGlobalRate(step.globalRate);
+    setVolume(step.volume);
+    setMuted(step.muted);
     if (selectedID_ && std::none_of(segments_.begin(), segments_.end(), [&](const Segment& s) {
             return s.id == *selectedID_;
         }))

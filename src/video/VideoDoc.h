@@ -40,7 +40,7 @@ public:
 
     // One state of the undo history. The music, the export choices, the selection and
     // the inspector are deliberately not part of it.
-    struct Snap {
+    struct Snapshot {
         std::vector<Segment> segments;
         double start = 0;
         double end = 0;
@@ -49,7 +49,7 @@ public:
         double volume = 1;
         bool muted = false;
 
-        bool operator==(const Snap&) const = default;
+        bool operator==(const Snapshot&) const = default;
     };
 
     static constexpr double kMinLength = 0.2;
@@ -184,7 +184,7 @@ public:
     void removeMusic();
 
     void applyVolume();
-    Snap snapshot() const;
+    Snapshot snapshot() const;
     // Closes the open undo step now rather than after the pause.
     void commit();
     // A pointer gesture holds the undo commit back until it ends, so that a drag makes
@@ -249,7 +249,7 @@ private:
     void applyEdits();
     void scheduleRefresh();
     void scheduleCommit();
-    void restore(const Snap& snap);
+    void restore(const Snapshot& step);
     void onTick(double seconds);
     void syncMusic(double sourceSeconds, bool restart);
     // Changes the selected segment, if any, and assigns the list.
@@ -297,7 +297,7 @@ private:
     bool refreshPending_ = false;
     // Changes within kCommitDelayMs of each other, or within a pointer gesture, are one
     // step; the timer closes the step once the pause has passed.
-    SnapshotHistory<Snap> history_{kHistoryLimit, kCommitDelayMs};
+    SnapshotHistory<Snapshot> history_{kHistoryLimit, kCommitDelayMs};
     WorkItem commitWork_;
     bool restoring_ = false;
     double timelineZoom_ = 1;

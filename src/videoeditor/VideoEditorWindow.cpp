@@ -9,13 +9,13 @@
 #include "video/VideoDoc.h"
 #include "video/VideoExport.h"
 #include "video/VideoSaving.h"
-#include "videoeditor/VEStage.h"
-#include "videoeditor/VEToolbar.h"
 #include "videoeditor/VideoEditorView.h"
+#include "videoeditor/VideoStage.h"
+#include "videoeditor/VideoToolbar.h"
 #include "videoeditor/sidepanel/PanelValues.h"
 #include "videoeditor/sidepanel/SidePanel.h"
-#include "videoeditor/timeline/VETimeline.h"
-#include "videoeditor/timeline/VETransport.h"
+#include "videoeditor/timeline/TimelineView.h"
+#include "videoeditor/timeline/TransportBar.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -92,7 +92,7 @@ VideoEditorWindow::VideoEditorWindow(const QString& path, MainQueue& queue, Opti
     const auto reveal = services.reveal;
     saving_ = std::make_unique<VideoSaving>(*doc_, *exporter_, std::move(services));
 
-    VEToolbar::Actions actions;
+    VideoToolbar::Actions actions;
     actions.copy = [this] { saving_->copyFileToPasteboard(); };
     actions.save = [this] { saving_->save(); };
     actions.saveAs = [this] { saving_->saveAs(); };
@@ -122,13 +122,13 @@ VideoEditorWindow::VideoEditorWindow(const QString& path, MainQueue& queue, Opti
     pages.save = actions.save;
     pages.saveAs = actions.saveAs;
     pages.copyFile = actions.copy;
-    toolbar_ = new VEToolbar(*doc_, std::move(actions));
-    stage_ = new VEStage(*doc_, player_);
+    toolbar_ = new VideoToolbar(*doc_, std::move(actions));
+    stage_ = new VideoStage(*doc_, player_);
     view_ = new VideoEditorView(*doc_, *exporter_, toolbar_, stage_, this);
-    view_->setInspector(new VEInspector(*doc_, std::move(pages)));
-    view_->setTransport(new VETransport(*doc_));
-    auto* timeline = new VETimeline(*doc_);
-    connect(timeline, &VETimeline::musicPickRequested, this, pickMusic);
+    view_->setInspector(new SidePanel(*doc_, std::move(pages)));
+    view_->setTransport(new TransportBar(*doc_));
+    auto* timeline = new TimelineView(*doc_);
+    connect(timeline, &TimelineView::musicPickRequested, this, pickMusic);
     view_->setTimeline(timeline);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

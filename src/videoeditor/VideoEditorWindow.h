@@ -12,8 +12,8 @@ namespace vx
 
 class PreviewAudio;
 class PreviewPlayer;
-class VEStage;
-class VEToolbar;
+class VideoStage;
+class VideoToolbar;
 class VideoDoc;
 class VideoEditorView;
 class VideoExport;
@@ -56,8 +56,8 @@ public:
     VideoExport& exporter() const { return *exporter_; }
     VideoSaving& saving() const { return *saving_; }
     VideoEditorView& view() const { return *view_; }
-    VEToolbar& toolbar() const { return *toolbar_; }
-    VEStage& stage() const { return *stage_; }
+    VideoToolbar& toolbar() const { return *toolbar_; }
+    VideoStage& stage() const { return *stage_; }
     // Null when the file has no picture that can be decoded.
     PreviewPlayer* player() const { return player_; }
 
@@ -81,8 +81,8 @@ private:
     std::unique_ptr<VideoDoc> doc_;
     std::unique_ptr<VideoExport> exporter_;
     std::unique_ptr<VideoSaving> saving_;
-    VEToolbar* toolbar_;
-    VEStage* stage_;
+    VideoToolbar* toolbar_;
+    VideoStage* stage_;
     VideoEditorView* view_;
     bool monitoring_ = false;
 };

@@ -8,7 +8,7 @@
 #include "clipboard/ClipboardStore.h"
 #include "core/AppSettings.h"
 #include "core/DebugLog.h"
-#include "imageeditor/EditorDoc.h"
+#include "imagedoc/EditorDoc.h"
 #include "imageeditor/EditorWindow.h"
 #include "imageeditor/EditorWindowController.h"
 #include "notch/NotchController.h"

@@ -1,4 +1,4 @@
-#include "capture/ImageAnalysis.h"
+#include "imagedoc/ImageAnalysis.h"
 
 #include "platform/FaceDetector.h"
 #include "platform/ForegroundSegmenter.h"

@@ -1,4 +1,4 @@
-#include "capture/ImageSmarts.h"
+#include "imagedoc/ImageSmarts.h"
 
 #include "platform/FaceDetector.h"
 #include "platform/ForegroundSegmenter.h"

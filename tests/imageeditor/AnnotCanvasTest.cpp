@@ -4,8 +4,8 @@
 
 #include "CanvasInput.h"
 #include "EditorFixture.h"
-#include "imageeditor/AnnotRenderer.h"
-#include "imageeditor/ImageEffects.h"
+#include "imagedoc/AnnotRenderer.h"
+#include "imagedoc/ImageEffects.h"
 
 #include <QtMath>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "imageeditor/AnnotRenderer.h"
+#include "imagedoc/AnnotRenderer.h"
 
 #include "RenderProbe.h"
-#include "imageeditor/ImageEffects.h"
+#include "imagedoc/ImageEffects.h"
 
 #include <QPainter>
 #include <QtConcurrent/QtConcurrentRun>

@@ -1,4 +1,4 @@
-#include "imageeditor/Annot.h"
+#include "imagedoc/Annot.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "imageeditor/AnnotTool.h"
+#include "imagedoc/AnnotTool.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "imageeditor/DropShadow.h"
+#include "imagedoc/DropShadow.h"
 
 #include "RenderProbe.h"
 

@@ -5,7 +5,7 @@
 #include "clipboard/Pasteboard.h"
 #include "core/AppSettings.h"
 #include "core/TextLookup.h"
-#include "imageeditor/EditorDoc.h"
+#include "imagedoc/EditorDoc.h"
 #include "platform/HeifImages.h"
 #include "support/TestSupport.h"
 #include "support/fake/FakeFrontApplication.h"

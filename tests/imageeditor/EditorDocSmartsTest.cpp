@@ -1,17 +1,17 @@
 // The smart actions of the editor document: the translation overlay, covering faces and
 // personal data, removing the background. Fake analyses and translator answer on the
 // next turn of the event loop; a few runs go through the real engines.
-#include "capture/ImageAnalysis.h"
 #include "clipboard/OCR.h"
 #include "clipboard/Pasteboard.h"
 #include "core/AppSettings.h"
-#include "imageeditor/EditorDoc.h"
+#include "imagedoc/EditorDoc.h"
+#include "imagedoc/ImageAnalysis.h"
+#include "imageeditor/EditorSmarts.h"
 #include "platform/FaceDetector.h"
 #include "platform/ForegroundSegmenter.h"
 #include "platform/TextRecognizer.h"
 #include "support/TestSupport.h"
 #include "support/fake/FakeMainQueue.h"
-#include "translate/TranslationResult.h"
 #include "translate/Translator.h"
 
 #include <QFile>
@@ -54,9 +54,10 @@ template <typename T> void later(QObject* receiver, std::function<void(T)> done,
     QTimer::singleShot(0, receiver, [done, value] { done(value); });
 }
 
-std::optional<TranslationResult> answer(const QString& translated, const QString& source = "fr")
+std::optional<EditorDoc::Smarts::Translation> answer(
+    const QString& translated, const QString& source = "fr")
 {
-    TranslationResult r;
+    EditorDoc::Smarts::Translation r;
     r.translated = translated;
     r.sourceLang = source;
     return r;
@@ -73,8 +74,8 @@ struct SmartDoc {
     QList<Line> lines = kLines;
     QList<QRectF> faces, data;
     QImage cutOut;
-    std::optional<TranslationResult> joinedAnswer;
-    std::function<std::optional<TranslationResult>(const Request&)> lineAnswer;
+    std::optional<EditorDoc::Smarts::Translation> joinedAnswer;
+    std::function<std::optional<EditorDoc::Smarts::Translation>(const Request&)> lineAnswer;
     QList<Request> requests;
 
     // Analyses and translations that answer from this fixture's fields.
@@ -90,12 +91,13 @@ struct SmartDoc {
         s.translateWithAlternate = [this](const QString& text, const QString& to,
                                        const QString& alternate, QObject* r, auto done) {
             requests.append({text, QStringLiteral("auto"), to + "|" + alternate});
-            later(r, std::function<void(std::optional<TranslationResult>)>(done), joinedAnswer);
+            later(r, std::function<void(std::optional<EditorDoc::Smarts::Translation>)>(done),
+                joinedAnswer);
         };
         s.translate = [this](const QString& text, const QString& from, const QString& to,
                           QObject* r, auto done) {
             requests.append({text, from, to});
-            later(r, std::function<void(std::optional<TranslationResult>)>(done),
+            later(r, std::function<void(std::optional<EditorDoc::Smarts::Translation>)>(done),
                 lineAnswer({text, from, to}));
         };
         s.targetLang = [] { return QStringLiteral("vi"); };
@@ -165,7 +167,7 @@ TEST_F(Smart, AnswerOfAnotherLineCountGoesLineByLine)
 {
     lines.append({QStringLiteral("third"), QRectF(200, 60, 60, 22)});
     joinedAnswer = answer(QStringLiteral("only one piece"));
-    lineAnswer = [](const Request& r) -> std::optional<TranslationResult> {
+    lineAnswer = [](const Request& r) -> std::optional<EditorDoc::Smarts::Translation> {
         if (r.text == u"good day")
             return std::nullopt; // this line's request fails
         if (r.text == u"third" && r.from == u"auto")
@@ -195,7 +197,7 @@ TEST_F(Smart, TranslationOutcomesThatAddNothing)
     struct Case {
         const char* name;
         QList<Line> lines;
-        std::optional<TranslationResult> joined;
+        std::optional<EditorDoc::Smarts::Translation> joined;
         const char* toast;
         size_t steps;
     };
@@ -318,7 +320,7 @@ protected:
     EditorDoc& open(const QImage& image)
     {
         EditorDoc::Services services;
-        services.smarts = EditorDoc::Smarts::system(analysis, translator, appSettings);
+        services.smarts = systemSmarts(analysis, translator, appSettings);
         doc = std::make_unique<EditorDoc>(image, 1, queue, pasteboard, services);
         return *doc;
     }

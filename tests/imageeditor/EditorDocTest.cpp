@@ -1,5 +1,5 @@
 // The editor document: undo history, crop, erase, colour picker, counters and styles.
-#include "imageeditor/EditorDoc.h"
+#include "imagedoc/EditorDoc.h"
 
 #include "clipboard/Pasteboard.h"
 #include "support/fake/FakeMainQueue.h"

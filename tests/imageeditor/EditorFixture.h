@@ -2,7 +2,7 @@
 
 // A document on a plain picture, for the editor's widget tests.
 #include "clipboard/Pasteboard.h"
-#include "imageeditor/EditorDoc.h"
+#include "imagedoc/EditorDoc.h"
 #include "support/fake/FakeMainQueue.h"
 
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "imageeditor/ImageEffects.h"
+#include "imagedoc/ImageEffects.h"
 
 #include "RenderProbe.h"
 

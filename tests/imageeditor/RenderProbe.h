@@ -1,7 +1,7 @@
 #pragma once
 
-#include "imageeditor/Annot.h"
-#include "imageeditor/AnnotRenderer.h"
+#include "imagedoc/Annot.h"
+#include "imagedoc/AnnotRenderer.h"
 
 #include <QColor>
 #include <QImage>

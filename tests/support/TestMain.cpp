@@ -1,7 +1,13 @@
 // Every test process gets its own home, XDG folders and temporary folder, so no test
 // reads or writes the developer's settings and data, and a test sees only the files its
 // own program wrote, whatever else runs on the machine at the same time.
+#ifdef VX_TEST_WITHOUT_WIDGETS
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#else
 #include <QApplication>
+using TestApplication = QApplication;
+#endif
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -27,7 +33,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariable("VX_TEST_KIND") != QStringLiteral("x11"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    QApplication app(argc, argv);
+    TestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

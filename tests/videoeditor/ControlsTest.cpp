@@ -1,10 +1,10 @@
 #include "ui/SymbolButton.h"
 #include "ui/Theme.h"
-#include "videoeditor/VEBadge.h"
-#include "videoeditor/VECard.h"
-#include "videoeditor/VEChips.h"
-#include "videoeditor/VEHint.h"
-#include "videoeditor/VEValueRow.h"
+#include "videoeditor/ChipChoice.h"
+#include "videoeditor/ColorTag.h"
+#include "videoeditor/GroupCard.h"
+#include "videoeditor/HintText.h"
+#include "videoeditor/ValueRow.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -85,10 +85,10 @@ TEST(EditorSymbolButton, WholeSquareClicksUnlessDimmed)
     EXPECT_EQ(icon.toolTip(), "Cắt");
 }
 
-TEST(VEChips, GridFollowsColumnsOrOneRow)
+TEST(ChipChoice, GridFollowsColumnsOrOneRow)
 {
-    const QList<VEChips::Option> four = {{0, "A"}, {1, "B"}, {2, "C"}, {3, "D"}};
-    VEChips twoColumns(four, 0, 2);
+    const QList<ChipChoice::Option> four = {{0, "A"}, {1, "B"}, {2, "C"}, {3, "D"}};
+    ChipChoice twoColumns(four, 0, 2);
     twoColumns.resize(206, twoColumns.sizeHint().height());
     EXPECT_EQ(twoColumns.rowCount(), 2);
     EXPECT_EQ(twoColumns.height(), 3 + 26 + 3 + 26 + 3);
@@ -98,7 +98,7 @@ TEST(VEChips, GridFollowsColumnsOrOneRow)
     EXPECT_EQ(twoColumns.chipRect(2), QRectF(3, 32, 98.5, 26));
     EXPECT_TRUE(twoColumns.chipRect(4).isNull());
 
-    VEChips oneRow(four, 0);
+    ChipChoice oneRow(four, 0);
     oneRow.resize(400, oneRow.sizeHint().height());
     EXPECT_EQ(oneRow.rowCount(), 1);
     EXPECT_EQ(oneRow.height(), 32);
@@ -106,14 +106,14 @@ TEST(VEChips, GridFollowsColumnsOrOneRow)
     EXPECT_NEAR(oneRow.chipRect(3).right(), 397, 1e-9);
 }
 
-TEST(VEChips, TapSelectsAndUnknownSelectionShowsNone)
+TEST(ChipChoice, TapSelectsAndUnknownSelectionShowsNone)
 {
-    VEChips chips(
+    ChipChoice chips(
         {{QVariant(1.0), "1×"}, {QVariant(2.0), "2×"}, {QVariant(4.0), "4×"}}, QVariant(3.0));
     chips.resize(300, chips.sizeHint().height());
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE(chips.isSelected(i));
-    QSignalSpy picks(&chips, &VEChips::selected);
+    QSignalSpy picks(&chips, &ChipChoice::selected);
     QTest::mouseClick(&chips, Qt::LeftButton, {}, chips.chipRect(2).center().toPoint());
     ASSERT_EQ(picks.count(), 1);
     EXPECT_EQ(picks.at(0).at(0).toDouble(), 4.0);
@@ -127,9 +127,9 @@ TEST(VEChips, TapSelectsAndUnknownSelectionShowsNone)
     EXPECT_EQ(picks.count(), 1);
 }
 
-TEST(VEChips, LongLabelShrinksToEightyPercentBeforeItIsCut)
+TEST(ChipChoice, LongLabelShrinksToEightyPercentBeforeItIsCut)
 {
-    VEChips chips({{0, "Ngắn"}, {1, "Một nhãn rất dài không vừa chỗ"}}, 0);
+    ChipChoice chips({{0, "Ngắn"}, {1, "Một nhãn rất dài không vừa chỗ"}}, 0);
     chips.resize(600, 32);
     EXPECT_DOUBLE_EQ(chips.labelFontSize(1), 11.5);
     chips.resize(200, 32);
@@ -138,16 +138,16 @@ TEST(VEChips, LongLabelShrinksToEightyPercentBeforeItIsCut)
     EXPECT_DOUBLE_EQ(chips.labelFontSize(1), 11.5 * 0.8);
 }
 
-TEST(VEValueRow, ResetIconOnlyWithAResetAction)
+TEST(ValueRow, ResetIconOnlyWithAResetAction)
 {
-    VEValueRow bare("Tốc độ", "2×");
+    ValueRow bare("Tốc độ", "2×");
     bare.resize(250, 30);
     EXPECT_EQ(bare.resetButton(), nullptr);
     EXPECT_EQ(bare.labelPill(), QRectF(0, 0, 250 - 6 - 66, 30));
     EXPECT_EQ(bare.valuePill(), QRectF(184, 0, 66, 30));
 
     int resets = 0;
-    VEValueRow row("Tốc độ", "2×", [&] { ++resets; });
+    ValueRow row("Tốc độ", "2×", [&] { ++resets; });
     row.resize(250, 30);
     ASSERT_NE(row.resetButton(), nullptr);
     EXPECT_EQ(row.resetButton()->toolTip(), "Reset");
@@ -156,11 +156,11 @@ TEST(VEValueRow, ResetIconOnlyWithAResetAction)
     EXPECT_EQ(resets, 1);
 }
 
-TEST(VECard, HeaderOnlyWithATitleOrATrailingView)
+TEST(GroupCard, HeaderOnlyWithATitleOrATrailingView)
 {
     auto* content = new QWidget;
     content->setFixedSize(100, 40);
-    VECard bare("", content);
+    GroupCard bare("", content);
     bare.resize(300, bare.sizeHint().height());
     bare.show();
     EXPECT_FALSE(bare.hasHeader());
@@ -168,25 +168,25 @@ TEST(VECard, HeaderOnlyWithATitleOrATrailingView)
     EXPECT_EQ(content->x(), 12);
     EXPECT_EQ(bare.sizeHint().height(), 12 + 40 + 12);
 
-    VECard trailingOnly("", new QWidget, new VEBadge("Mới", Theme::Editor::pink()));
+    GroupCard trailingOnly("", new QWidget, new ColorTag("Mới", Theme::Editor::pink()));
     EXPECT_TRUE(trailingOnly.hasHeader());
     auto* below = new QWidget;
     below->setFixedSize(100, 40);
-    VECard titled("Nền", below);
+    GroupCard titled("Nền", below);
     titled.resize(300, titled.sizeHint().height());
     titled.show();
     ASSERT_TRUE(titled.hasHeader());
     EXPECT_EQ(below->y(), titled.header()->geometry().bottom() + 1 + 10);
 }
 
-TEST(VEHint, WrapsAndGrowsAsItNarrows)
+TEST(HintText, WrapsAndGrowsAsItNarrows)
 {
-    VEHint hint("Kéo khung trên hình để chọn vùng phóng to; bấm đúp để đặt lại ở giữa.");
+    HintText hint("Kéo khung trên hình để chọn vùng phóng to; bấm đúp để đặt lại ở giữa.");
     const int wide = hint.heightForWidth(2000);
     const int narrow = hint.heightForWidth(120);
     EXPECT_GT(wide, 0);
     EXPECT_GT(narrow, 2 * wide);
     EXPECT_TRUE(hint.hasHeightForWidth());
-    VEBadge badge("Mới", Theme::Editor::green());
+    ColorTag badge("Mới", Theme::Editor::green());
     EXPECT_GT(badge.sizeHint().width(), QFontMetrics(badge.font()).horizontalAdvance("M"));
 }

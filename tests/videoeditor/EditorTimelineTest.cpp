@@ -6,8 +6,8 @@
 #include "videoeditor/VideoEditorWindowController.h"
 #include "videoeditor/timeline/TimelineCanvas.h"
 #include "videoeditor/timeline/TimelineGeometry.h"
-#include "videoeditor/timeline/VETimeline.h"
-#include "videoeditor/timeline/VETransport.h"
+#include "videoeditor/timeline/TimelineView.h"
+#include "videoeditor/timeline/TransportBar.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,9 +38,9 @@ TEST(EditorTimeline, TheWindowCarriesTheTimelineAndTransport)
     VideoEditorWindow* window = editors.open(clip);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->doc().duration() > 1.9; }, 10000));
 
-    auto* timeline = qobject_cast<VETimeline*>(window->view().timeline());
+    auto* timeline = qobject_cast<TimelineView*>(window->view().timeline());
     ASSERT_NE(timeline, nullptr);
-    ASSERT_NE(qobject_cast<VETransport*>(window->view().transport()), nullptr);
+    ASSERT_NE(qobject_cast<TransportBar*>(window->view().transport()), nullptr);
 
     TimelineCanvas* canvas = timeline->canvas();
     const int music = TimelineMetrics::rowIndex(TimelineRowKind::music);

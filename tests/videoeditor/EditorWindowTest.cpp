@@ -4,11 +4,11 @@
 #include "support/TestSupport.h"
 #include "video/VideoDoc.h"
 #include "video/VideoExport.h"
-#include "videoeditor/VEStage.h"
-#include "videoeditor/VEToolbar.h"
 #include "videoeditor/VideoEditorView.h"
 #include "videoeditor/VideoEditorWindow.h"
 #include "videoeditor/VideoEditorWindowController.h"
+#include "videoeditor/VideoStage.h"
+#include "videoeditor/VideoToolbar.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "video/VideoDocFixture.h"
 #include "videoeditor/StageOverlays.h"
-#include "videoeditor/VEStage.h"
+#include "videoeditor/VideoStage.h"
 
 #include <QTest>
 
@@ -29,7 +29,7 @@ TEST(StageFit, BoxKeepsTheVideoShapeAndItsMargins)
         {{50, 40}, {1920, 1080}, {20, 20 - 2.8125, 10, 5.625}},
     };
     for (const Case& c : cases) {
-        const QRectF box = VEStage::fitBox(c.stage, c.pixels);
+        const QRectF box = VideoStage::fitBox(c.stage, c.pixels);
         const auto where = testing::Message() << c.stage.width() << "x" << c.stage.height() << " "
                                               << c.pixels.width() << "x" << c.pixels.height();
         EXPECT_NEAR(box.x(), c.box.x(), 1e-6) << where;
@@ -48,7 +48,7 @@ protected:
     StageTest()
     {
         doc->setPixelSize({1600, 900});
-        stage = std::make_unique<VEStage>(*doc, nullptr);
+        stage = std::make_unique<VideoStage>(*doc, nullptr);
         stage->resize(848, 490); // a box of 800 × 450
         stage->show();
     }
@@ -60,7 +60,7 @@ protected:
         return s;
     }
 
-    std::unique_ptr<VEStage> stage;
+    std::unique_ptr<VideoStage> stage;
 };
 
 } // namespace
@@ -68,20 +68,20 @@ protected:
 TEST_F(StageTest, LayerFollowsSelectionAndPlayback)
 {
     EXPECT_EQ(stage->box(), QRectF(24, 20, 800, 450));
-    EXPECT_EQ(stage->layer(), VEStage::Layer::click);
+    EXPECT_EQ(stage->layer(), VideoStage::Layer::click);
     EXPECT_FALSE(stage->hintLabel());
 
     select(SegmentKind::zoom, 1, 3);
-    EXPECT_EQ(stage->layer(), VEStage::Layer::zoom);
+    EXPECT_EQ(stage->layer(), VideoStage::Layer::zoom);
     EXPECT_EQ(stage->hintLabel(), "Click or drag to choose where to zoom");
     EXPECT_EQ(stage->interactionLayer()->size(), QSize(800, 450));
 
     select(SegmentKind::blur, 5, 7);
-    EXPECT_EQ(stage->layer(), VEStage::Layer::blur);
+    EXPECT_EQ(stage->layer(), VideoStage::Layer::blur);
     EXPECT_EQ(stage->hintLabel(), "Drag to choose the area to hide");
 
     select(SegmentKind::title, 8, 9);
-    EXPECT_EQ(stage->layer(), VEStage::Layer::click);
+    EXPECT_EQ(stage->layer(), VideoStage::Layer::click);
     EXPECT_FALSE(stage->hintLabel());
 
     // A click on the picture plays; while playing a selected zoom shows no overlay.
@@ -90,7 +90,7 @@ TEST_F(StageTest, LayerFollowsSelectionAndPlayback)
     EXPECT_TRUE(doc->playing());
     EXPECT_TRUE(player->playing);
     doc->setSelectedID(doc->segments().front().id);
-    EXPECT_EQ(stage->layer(), VEStage::Layer::click);
+    EXPECT_EQ(stage->layer(), VideoStage::Layer::click);
     EXPECT_FALSE(stage->hintLabel());
     QTest::mouseClick(stage->interactionLayer(), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_FALSE(doc->playing());

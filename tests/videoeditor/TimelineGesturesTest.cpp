@@ -2,7 +2,7 @@
 #include "video/VideoDocFixture.h"
 #include "videoeditor/timeline/TimelineCanvas.h"
 #include "videoeditor/timeline/TimelineGeometry.h"
-#include "videoeditor/timeline/VETimeline.h"
+#include "videoeditor/timeline/TimelineView.h"
 
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -29,7 +29,7 @@ class TimelineTest : public VideoDocTest
 protected:
     TimelineTest()
     {
-        timeline = std::make_unique<VETimeline>(*doc);
+        timeline = std::make_unique<TimelineView>(*doc);
         timeline->resize(int(M::headerW) + 724 + 14, timeline->height());
         timeline->show();
         canvas = timeline->canvas();
@@ -59,7 +59,7 @@ protected:
         release(to);
     }
 
-    std::unique_ptr<VETimeline> timeline;
+    std::unique_ptr<TimelineView> timeline;
     TimelineCanvas* canvas = nullptr;
 };
 
@@ -239,7 +239,7 @@ TEST_F(TimelineTest, AClickOnABlockSelectsItAndBringsThePlayheadInside)
 
 TEST_F(TimelineTest, SoundRowsAskForThePanelOrForMusic)
 {
-    QSignalSpy music(timeline.get(), &VETimeline::musicPickRequested);
+    QSignalSpy music(timeline.get(), &TimelineView::musicPickRequested);
     doc->setShowInspector(false);
     click({300, rowMiddle(TimelineRowKind::audio)});
     EXPECT_TRUE(doc->showInspector());

@@ -1,7 +1,7 @@
 #include "ui/SymbolButton.h"
 #include "ui/TextButton.h"
 #include "video/VideoDocFixture.h"
-#include "videoeditor/VEToolbar.h"
+#include "videoeditor/VideoToolbar.h"
 
 #include <QLabel>
 #include <QTest>
@@ -14,10 +14,10 @@ namespace
 class ToolbarTest : public VideoDocTest
 {
 protected:
-    VEToolbar& bar()
+    VideoToolbar& bar()
     {
         if (!toolbar) {
-            VEToolbar::Actions actions;
+            VideoToolbar::Actions actions;
             actions.copy = [this] { calls.push_back("copy"); };
             actions.save = [this] { calls.push_back("save"); };
             actions.saveAs = [this] { calls.push_back("saveAs"); };
@@ -26,21 +26,21 @@ protected:
                 calls.push_back("chooseMusic");
                 return std::nullopt;
             };
-            toolbar = std::make_unique<VEToolbar>(*doc, actions);
-            toolbar->resize(1320, VEToolbar::kHeight);
+            toolbar = std::make_unique<VideoToolbar>(*doc, actions);
+            toolbar->resize(1320, VideoToolbar::kHeight);
         }
         return *toolbar;
     }
 
     std::vector<std::string> calls;
-    std::unique_ptr<VEToolbar> toolbar;
+    std::unique_ptr<VideoToolbar> toolbar;
 };
 
 } // namespace
 
 TEST_F(ToolbarTest, FreshDocumentDisablesHistoryRevertAndDelete)
 {
-    VEToolbar& t = bar();
+    VideoToolbar& t = bar();
     EXPECT_TRUE(t.undoButton()->dimmed());
     EXPECT_TRUE(t.redoButton()->dimmed());
     EXPECT_TRUE(t.revertButton()->dimmed());
@@ -56,7 +56,7 @@ TEST_F(ToolbarTest, FreshDocumentDisablesHistoryRevertAndDelete)
 
 TEST_F(ToolbarTest, FollowsHistorySelectionAndClicks)
 {
-    VEToolbar& t = bar();
+    VideoToolbar& t = bar();
     const Segment speed = add(SegmentKind::speed, 2, 4);
     doc->commit();
     EXPECT_FALSE(t.undoButton()->dimmed());
@@ -80,8 +80,8 @@ TEST_F(ToolbarTest, FollowsHistorySelectionAndClicks)
 
 TEST_F(ToolbarTest, AddButtonPlacesAtThePlayheadOrSelectsWhatIsThere)
 {
-    VEToolbar& t = bar();
-    EXPECT_EQ(VEToolbar::addHelp(SegmentKind::zoom), "Add zoom at the playhead (Z)");
+    VideoToolbar& t = bar();
+    EXPECT_EQ(VideoToolbar::addHelp(SegmentKind::zoom), "Add zoom at the playhead (Z)");
     doc->seek(3);
     QTest::mouseClick(t.addButton(SegmentKind::blur), Qt::LeftButton);
     ASSERT_EQ(doc->segments().size(), 1u);
@@ -100,7 +100,7 @@ TEST_F(ToolbarTest, AddButtonPlacesAtThePlayheadOrSelectsWhatIsThere)
 
 TEST_F(ToolbarTest, BackdropTurnsOnOnceAndOpensItsPanel)
 {
-    VEToolbar& t = bar();
+    VideoToolbar& t = bar();
     doc->setShowInspector(false);
     EXPECT_FALSE(t.inspectorButton()->active());
     QTest::mouseClick(t.backdropButton(), Qt::LeftButton);
@@ -120,7 +120,7 @@ TEST_F(ToolbarTest, BackdropTurnsOnOnceAndOpensItsPanel)
 
 TEST_F(ToolbarTest, MusicButtonAsksForAFileUntilMusicIsSet)
 {
-    VEToolbar& t = bar();
+    VideoToolbar& t = bar();
     QTest::mouseClick(t.musicButton(), Qt::LeftButton);
     EXPECT_EQ(calls, std::vector<std::string>{"chooseMusic"});
     EXPECT_EQ(doc->panel(), VideoDoc::SidePanel::item);
@@ -128,7 +128,7 @@ TEST_F(ToolbarTest, MusicButtonAsksForAFileUntilMusicIsSet)
 
 TEST_F(ToolbarTest, FileActionsAndTheirShortcuts)
 {
-    VEToolbar& t = bar();
+    VideoToolbar& t = bar();
     QWidget& window = t;
     window.show();
     window.activateWindow();
@@ -152,7 +152,7 @@ TEST_F(ToolbarTest, LongFileNameIsShortenedInItsMiddle)
 {
     const QString base = "Screen Recording 2026-12-14 at 19.22.49 of the whole desktop with sound";
     VideoDoc longNamed("/videos/" + base + ".mp4", std::make_unique<FakeMediaPlayer>(), queue);
-    VEToolbar t(longNamed, {});
+    VideoToolbar t(longNamed, {});
     const QString shown = t.fileNameLabel()->text();
     EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
     EXPECT_TRUE(shown.startsWith("Screen")) << shown.toStdString();

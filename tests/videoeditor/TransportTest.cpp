@@ -2,7 +2,7 @@
 #include "ui/Theme.h"
 #include "video/TimeTexts.h"
 #include "video/VideoDocFixture.h"
-#include "videoeditor/timeline/VETransport.h"
+#include "videoeditor/timeline/TransportBar.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -20,7 +20,7 @@ class TransportTest : public VideoDocTest
 protected:
     TransportTest()
     {
-        bar = std::make_unique<VETransport>(*doc);
+        bar = std::make_unique<TransportBar>(*doc);
         bar->resize(900, 48);
         bar->show();
     }
@@ -29,7 +29,7 @@ protected:
     QString percent() const { return static_cast<QAbstractButton*>(bar->zoomPercent())->text(); }
     QColor lengthColor() const { return bar->lengthLabel()->palette().color(QPalette::WindowText); }
 
-    std::unique_ptr<VETransport> bar;
+    std::unique_ptr<TransportBar> bar;
 };
 
 } // namespace

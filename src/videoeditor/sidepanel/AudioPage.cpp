@@ -8,8 +8,8 @@
 #include "ui/Theme.h"
 #include "video/TimeTexts.h"
 #include "video/VideoDoc.h"
-#include "videoeditor/VECard.h"
-#include "videoeditor/VEHint.h"
+#include "videoeditor/GroupCard.h"
+#include "videoeditor/HintText.h"
 #include "videoeditor/sidepanel/PageBuilders.h"
 #include "videoeditor/sidepanel/PanelValues.h"
 
@@ -165,7 +165,7 @@ void MusicDropZone::dropEvent(QDropEvent* event)
     take_(*path);
 }
 
-VEAudioPanel::VEAudioPanel(VideoDoc& doc, std::function<void()> pickMusic, QWidget* parent)
+AudioPage::AudioPage(VideoDoc& doc, std::function<void()> pickMusic, QWidget* parent)
     : QWidget(parent)
     , doc_(doc)
     , pickMusic_(std::move(pickMusic))
@@ -173,21 +173,21 @@ VEAudioPanel::VEAudioPanel(VideoDoc& doc, std::function<void()> pickMusic, QWidg
     QVBoxLayout* page = PageBuilders::column(this, 12);
     page->addWidget(new PanelHeader(
         QStringLiteral("waveform"), Theme::Editor::green(), L("Âm thanh & nhạc"), this));
-    connect(&doc_, &VideoDoc::changed, this, &VEAudioPanel::follow);
+    connect(&doc_, &VideoDoc::changed, this, &AudioPage::follow);
     follow();
 }
 
-QString VEAudioPanel::musicName() const
+QString AudioPage::musicName() const
 {
     return musicName_ ? musicName_->text() : QString();
 }
 
-QString VEAudioPanel::musicLength() const
+QString AudioPage::musicLength() const
 {
     return musicLength_ ? musicLength_->text() : QString();
 }
 
-void VEAudioPanel::rebuild()
+void AudioPage::rebuild()
 {
     // The body may hold the control whose action got here (the remove button, the drop
     // zone): it goes once that event is over.
@@ -212,12 +212,12 @@ void VEAudioPanel::rebuild()
     layout()->addWidget(body_);
 }
 
-QWidget* VEAudioPanel::soundCard(QWidget* parent)
+QWidget* AudioPage::soundCard(QWidget* parent)
 {
     QWidget* content = PageBuilders::cardContent();
     if (!doc_.hasAudio()) {
-        content->layout()->addWidget(new VEHint(L("Bản quay này không có tiếng."), content));
-        return new VECard(L("Tiếng của video"), content, nullptr, parent);
+        content->layout()->addWidget(new HintText(L("Bản quay này không có tiếng."), content));
+        return new GroupCard(L("Tiếng của video"), content, nullptr, parent);
     }
     soundSwitch_ = new Switch(PageBuilders::switchLook(), L("Bật / tắt tiếng video"));
     connect(soundSwitch_, &QAbstractButton::toggled, this, [this](bool on) { doc_.setMuted(!on); });
@@ -226,10 +226,10 @@ QWidget* VEAudioPanel::soundCard(QWidget* parent)
     volume_ = new Slider(L("Âm lượng"), QString(), doc_.volume(), 0, 1, Slider::editor(), content);
     connect(volume_, &Slider::valueChanged, this, [this](double v) { doc_.setVolume(v); });
     content->layout()->addWidget(volume_);
-    return new VECard(L("Tiếng của video"), content, soundSwitch_, parent);
+    return new GroupCard(L("Tiếng của video"), content, soundSwitch_, parent);
 }
 
-QWidget* VEAudioPanel::musicCard(QWidget* parent)
+QWidget* AudioPage::musicCard(QWidget* parent)
 {
     QWidget* content = PageBuilders::cardContent();
     if (!doc_.musicPath()) {
@@ -241,8 +241,8 @@ QWidget* VEAudioPanel::musicCard(QWidget* parent)
         });
         content->layout()->addWidget(dropZone_);
         content->layout()->addWidget(
-            new VEHint(L("Nhạc tự lặp cho đủ độ dài video, có fade vào và fade ra."), content));
-        return new VECard(L("Nhạc nền"), content, nullptr, parent);
+            new HintText(L("Nhạc tự lặp cho đủ độ dài video, có fade vào và fade ra."), content));
+        return new GroupCard(L("Nhạc nền"), content, nullptr, parent);
     }
 
     remove_ = new SymbolButton(
@@ -291,10 +291,10 @@ QWidget* VEAudioPanel::musicCard(QWidget* parent)
     for (QWidget* w : {static_cast<QWidget*>(musicVolume_), static_cast<QWidget*>(fadeIn_),
              static_cast<QWidget*>(fadeOut_), static_cast<QWidget*>(change_)})
         content->layout()->addWidget(w);
-    return new VECard(L("Nhạc nền"), content, remove_, parent);
+    return new GroupCard(L("Nhạc nền"), content, remove_, parent);
 }
 
-void VEAudioPanel::follow()
+void AudioPage::follow()
 {
     const std::pair<bool, bool> shape{doc_.hasAudio(), doc_.musicPath().has_value()};
     if (shownShape_ != shape) {

@@ -75,12 +75,12 @@ private:
 
 // The sound page: the recording's own sound (on or off, volume) and the background
 // music (add by dropping or choosing, volume, fades, change, remove).
-class VEAudioPanel : public QWidget
+class AudioPage : public QWidget
 {
     Q_OBJECT
 
 public:
-    VEAudioPanel(VideoDoc& doc, std::function<void()> pickMusic, QWidget* parent = nullptr);
+    AudioPage(VideoDoc& doc, std::function<void()> pickMusic, QWidget* parent = nullptr);
 
     // Absent without sound.
     Switch* soundSwitch() const { return soundSwitch_; }

@@ -7,8 +7,8 @@
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "video/VideoDoc.h"
-#include "videoeditor/VECard.h"
-#include "videoeditor/VEHint.h"
+#include "videoeditor/GroupCard.h"
+#include "videoeditor/HintText.h"
 #include "videoeditor/sidepanel/PageBuilders.h"
 #include "videoeditor/sidepanel/PanelValues.h"
 
@@ -72,7 +72,7 @@ private:
 
 } // namespace
 
-VEBackdropPanel::VEBackdropPanel(VideoDoc& doc, QWidget* parent)
+BackdropPage::BackdropPage(VideoDoc& doc, QWidget* parent)
     : QWidget(parent)
     , doc_(doc)
 {
@@ -83,9 +83,9 @@ VEBackdropPanel::VEBackdropPanel(VideoDoc& doc, QWidget* parent)
     enabled_ = new Switch(PageBuilders::switchLook(), QString(), this);
     connect(enabled_, &QAbstractButton::toggled, this,
         [this](bool on) { write([on](Backdrop& b) { b.enabled = on; }); });
-    page->addWidget(new VECard(L("Nền cho video"),
-        new VEHint(L("Video được thu nhỏ vào giữa nền, bo góc và đổ bóng, giống bản demo dựng "
-                     "sẵn."),
+    page->addWidget(new GroupCard(L("Nền cho video"),
+        new HintText(L("Video được thu nhỏ vào giữa nền, bo góc và đổ bóng, giống bản demo dựng "
+                       "sẵn."),
             this),
         enabled_, this));
 
@@ -107,7 +107,7 @@ VEBackdropPanel::VEBackdropPanel(VideoDoc& doc, QWidget* parent)
     }
     for (int c = 0; c < 3; ++c)
         grid->setColumnStretch(c, 1);
-    group->addWidget(new VECard(L("Màu nền"), colours, nullptr, settings_));
+    group->addWidget(new GroupCard(L("Màu nền"), colours, nullptr, settings_));
 
     QWidget* frame = PageBuilders::cardContent();
     auto* frameColumn = static_cast<QVBoxLayout*>(frame->layout());
@@ -127,32 +127,32 @@ VEBackdropPanel::VEBackdropPanel(VideoDoc& doc, QWidget* parent)
         [this](bool on) { write([on](Backdrop& b) { b.shadow = on; }); });
     shadowRow->addWidget(shadow_);
     frameColumn->addLayout(shadowRow);
-    group->addWidget(new VECard(L("Khung"), frame, nullptr, settings_));
+    group->addWidget(new GroupCard(L("Khung"), frame, nullptr, settings_));
     page->addWidget(settings_);
 
-    connect(&doc_, &VideoDoc::changed, this, &VEBackdropPanel::follow);
+    connect(&doc_, &VideoDoc::changed, this, &BackdropPage::follow);
     follow();
 }
 
-void VEBackdropPanel::pick(int preset)
+void BackdropPage::pick(int preset)
 {
     write([preset](Backdrop& b) { b.preset = preset; });
     write([](Backdrop& b) { b.enabled = true; });
 }
 
-bool VEBackdropPanel::swatchChosen(int index) const
+bool BackdropPage::swatchChosen(int index) const
 {
     return static_cast<const Swatch*>(swatches_.at(index))->chosen;
 }
 
-void VEBackdropPanel::write(const std::function<void(Backdrop&)>& change)
+void BackdropPage::write(const std::function<void(Backdrop&)>& change)
 {
     Backdrop next = doc_.backdrop();
     change(next);
     doc_.setBackdrop(next);
 }
 
-void VEBackdropPanel::follow()
+void BackdropPage::follow()
 {
     const Backdrop& b = doc_.backdrop();
     enabled_->follow(b.enabled);

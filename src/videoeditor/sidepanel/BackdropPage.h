@@ -18,7 +18,7 @@ class VideoDoc;
 // The background page: the backdrop on or off, its preset, margin, corner radius and
 // shadow. Each change writes the whole backdrop back to the document; the frame's
 // proportions are left as they are.
-class VEBackdropPanel : public QWidget
+class BackdropPage : public QWidget
 {
     Q_OBJECT
 
@@ -27,7 +27,7 @@ public:
     static constexpr double kPaddingMax = 0.2;
     static constexpr double kRadiusMax = 0.08;
 
-    explicit VEBackdropPanel(VideoDoc& doc, QWidget* parent = nullptr);
+    explicit BackdropPage(VideoDoc& doc, QWidget* parent = nullptr);
 
     // A swatch's click: that preset, then the backdrop on.
     void pick(int preset);

@@ -7,10 +7,10 @@
 #include "video/ExportChoices.h"
 #include "video/TimeTexts.h"
 #include "video/VideoDoc.h"
-#include "videoeditor/VECard.h"
-#include "videoeditor/VEChips.h"
-#include "videoeditor/VEHint.h"
-#include "videoeditor/VEValueRow.h"
+#include "videoeditor/ChipChoice.h"
+#include "videoeditor/GroupCard.h"
+#include "videoeditor/HintText.h"
+#include "videoeditor/ValueRow.h"
 #include "videoeditor/sidepanel/PageBuilders.h"
 #include "videoeditor/sidepanel/PanelValues.h"
 
@@ -68,7 +68,7 @@ std::optional<QString> hintFor(ExportFormat format, ExportQuality quality)
 
 } // namespace
 
-VEExportPanel::VEExportPanel(VideoDoc& doc, SidePanelActions actions, QWidget* parent)
+ExportPage::ExportPage(VideoDoc& doc, SidePanelActions actions, QWidget* parent)
     : QWidget(parent)
     , doc_(doc)
     , actions_(std::move(actions))
@@ -78,23 +78,23 @@ VEExportPanel::VEExportPanel(VideoDoc& doc, SidePanelActions actions, QWidget* p
         QStringLiteral("square.and.arrow.up"), Theme::Editor::accent(), L("Xuất video"), this));
 
     QWidget* choices = PageBuilders::cardContent();
-    QList<VEChips::Option> formatOptions, sizeOptions, qualityOptions;
+    QList<ChipChoice::Option> formatOptions, sizeOptions, qualityOptions;
     for (ExportFormat f : kAllExportFormats)
         formatOptions.append({int(f), rawValue(f).toUpper()});
     for (ExportSize s : kAllExportSizes)
         sizeOptions.append({int(s), sizeLabel(s)});
     for (ExportQuality q : kAllExportQualities)
         qualityOptions.append({int(q), qualityLabel(q)});
-    formats_ = new VEChips(formatOptions, int(doc_.format()), std::nullopt, choices);
-    connect(formats_, &VEChips::selected, this,
+    formats_ = new ChipChoice(formatOptions, int(doc_.format()), std::nullopt, choices);
+    connect(formats_, &ChipChoice::selected, this,
         [this](const QVariant& v) { doc_.setFormat(ExportFormat(v.toInt())); });
-    sizes_ = new VEChips(sizeOptions, int(doc_.exportSize()), std::nullopt, choices);
-    connect(sizes_, &VEChips::selected, this,
+    sizes_ = new ChipChoice(sizeOptions, int(doc_.exportSize()), std::nullopt, choices);
+    connect(sizes_, &ChipChoice::selected, this,
         [this](const QVariant& v) { doc_.setExportSize(ExportSize(v.toInt())); });
-    qualities_ = new VEChips(qualityOptions, int(doc_.quality()), std::nullopt, choices);
-    connect(qualities_, &VEChips::selected, this,
+    qualities_ = new ChipChoice(qualityOptions, int(doc_.quality()), std::nullopt, choices);
+    connect(qualities_, &ChipChoice::selected, this,
         [this](const QVariant& v) { doc_.setQuality(ExportQuality(v.toInt())); });
-    hint_ = new VEHint(QString(), choices);
+    hint_ = new HintText(QString(), choices);
     QLayout* column = choices->layout();
     column->addWidget(formats_);
     column->addWidget(PageBuilders::caption(L("Kích thước"), choices));
@@ -102,16 +102,16 @@ VEExportPanel::VEExportPanel(VideoDoc& doc, SidePanelActions actions, QWidget* p
     column->addWidget(PageBuilders::caption(L("Dung lượng"), choices));
     column->addWidget(qualities_);
     column->addWidget(hint_);
-    page->addWidget(new VECard(L("Định dạng"), choices, nullptr, this));
+    page->addWidget(new GroupCard(L("Định dạng"), choices, nullptr, this));
 
     QWidget* details = PageBuilders::cardContent();
-    resolution_ = new VEValueRow(L("Độ phân giải"), QString(), nullptr, details);
-    original_ = new VEValueRow(L("Video gốc"), QString(), nullptr, details);
-    edited_ = new VEValueRow(L("Sau khi sửa"), QString(), nullptr, details);
-    effects_ = new VEValueRow(L("Hiệu ứng"), QString(), nullptr, details);
+    resolution_ = new ValueRow(L("Độ phân giải"), QString(), nullptr, details);
+    original_ = new ValueRow(L("Video gốc"), QString(), nullptr, details);
+    edited_ = new ValueRow(L("Sau khi sửa"), QString(), nullptr, details);
+    effects_ = new ValueRow(L("Hiệu ứng"), QString(), nullptr, details);
     for (QWidget* row : {resolution_, original_, edited_, effects_})
         details->layout()->addWidget(row);
-    page->addWidget(new VECard(L("Thông tin"), details, nullptr, this));
+    page->addWidget(new GroupCard(L("Thông tin"), details, nullptr, this));
 
     using Role = TextButton::Role;
     save_ = new TextButton(L("Lưu bản mới"), QStringLiteral("square.and.arrow.down"),
@@ -138,17 +138,17 @@ VEExportPanel::VEExportPanel(VideoDoc& doc, SidePanelActions actions, QWidget* p
     }
     page->addWidget(buttons_);
 
-    connect(&doc_, &VideoDoc::changed, this, &VEExportPanel::follow);
+    connect(&doc_, &VideoDoc::changed, this, &ExportPage::follow);
     follow();
 }
 
-QWidget* VEExportPanel::takeButtons()
+QWidget* ExportPage::takeButtons()
 {
     layout()->removeWidget(buttons_);
     return buttons_;
 }
 
-void VEExportPanel::follow()
+void ExportPage::follow()
 {
     formats_->setSelection(int(doc_.format()));
     sizes_->setSelection(int(doc_.exportSize()));

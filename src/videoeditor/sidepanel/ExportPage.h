@@ -9,30 +9,30 @@ class TextButton;
 namespace vx
 {
 
-class VEChips;
-class VEHint;
-class VEValueRow;
+class ChipChoice;
+class HintText;
+class ValueRow;
 class VideoDoc;
 
 // The export page: format, size and quality of the next save, what it will write, and
 // the three ways of saving.
-class VEExportPanel : public QWidget
+class ExportPage : public QWidget
 {
     Q_OBJECT
 
 public:
-    VEExportPanel(VideoDoc& doc, SidePanelActions actions, QWidget* parent = nullptr);
+    ExportPage(VideoDoc& doc, SidePanelActions actions, QWidget* parent = nullptr);
 
-    VEChips* formats() const { return formats_; }
-    VEChips* sizes() const { return sizes_; }
-    VEChips* qualities() const { return qualities_; }
+    ChipChoice* formats() const { return formats_; }
+    ChipChoice* sizes() const { return sizes_; }
+    ChipChoice* qualities() const { return qualities_; }
     // Hidden when there is nothing to say about the quality.
-    VEHint* qualityHint() const { return hint_; }
+    HintText* qualityHint() const { return hint_; }
     // Hidden while the picture size is not known.
-    VEValueRow* resolutionRow() const { return resolution_; }
-    VEValueRow* originalRow() const { return original_; }
-    VEValueRow* editedRow() const { return edited_; }
-    VEValueRow* effectsRow() const { return effects_; }
+    ValueRow* resolutionRow() const { return resolution_; }
+    ValueRow* originalRow() const { return original_; }
+    ValueRow* editedRow() const { return edited_; }
+    ValueRow* effectsRow() const { return effects_; }
     TextButton* saveButton() const { return save_; }
     TextButton* saveAsButton() const { return saveAs_; }
     TextButton* copyButton() const { return copy_; }
@@ -45,14 +45,14 @@ private:
 
     VideoDoc& doc_;
     SidePanelActions actions_;
-    VEChips* formats_ = nullptr;
-    VEChips* sizes_ = nullptr;
-    VEChips* qualities_ = nullptr;
-    VEHint* hint_ = nullptr;
-    VEValueRow* resolution_ = nullptr;
-    VEValueRow* original_ = nullptr;
-    VEValueRow* edited_ = nullptr;
-    VEValueRow* effects_ = nullptr;
+    ChipChoice* formats_ = nullptr;
+    ChipChoice* sizes_ = nullptr;
+    ChipChoice* qualities_ = nullptr;
+    HintText* hint_ = nullptr;
+    ValueRow* resolution_ = nullptr;
+    ValueRow* original_ = nullptr;
+    ValueRow* edited_ = nullptr;
+    ValueRow* effects_ = nullptr;
     TextButton* save_ = nullptr;
     TextButton* saveAs_ = nullptr;
     TextButton* copy_ = nullptr;

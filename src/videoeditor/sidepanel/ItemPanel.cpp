@@ -8,9 +8,9 @@
 #include "ui/Theme.h"
 #include "video/TimeTexts.h"
 #include "video/VideoDoc.h"
+#include "videoeditor/GroupCard.h"
+#include "videoeditor/HintText.h"
 #include "videoeditor/SegmentLook.h"
-#include "videoeditor/VECard.h"
-#include "videoeditor/VEHint.h"
 #include "videoeditor/sidepanel/PageBuilders.h"
 #include "videoeditor/sidepanel/PanelValues.h"
 #include "videoeditor/sidepanel/SegmentEditor.h"
@@ -183,31 +183,31 @@ private:
 
 } // namespace
 
-VEItemPanel::VEItemPanel(VideoDoc& doc, QWidget* parent)
+ItemPanel::ItemPanel(VideoDoc& doc, QWidget* parent)
     : QWidget(parent)
     , doc_(doc)
 {
     PageBuilders::column(this, 0);
-    connect(&doc_, &VideoDoc::changed, this, &VEItemPanel::follow);
+    connect(&doc_, &VideoDoc::changed, this, &ItemPanel::follow);
     follow();
 }
 
-qreal VEItemPanel::tileOpacity(size_t index) const
+qreal ItemPanel::tileOpacity(size_t index) const
 {
     return static_cast<const Tile*>(tiles_.at(index))->opacity;
 }
 
-QString VEItemPanel::startText() const
+QString ItemPanel::startText() const
 {
     return startBox_ ? startBox_->text() : QString();
 }
 
-QString VEItemPanel::endText() const
+QString ItemPanel::endText() const
 {
     return endBox_ ? endBox_->text() : QString();
 }
 
-void VEItemPanel::follow()
+void ItemPanel::follow()
 {
     const std::optional<Segment> selected = doc_.selectedSegment();
     const bool sameFace = selected
@@ -225,7 +225,7 @@ void VEItemPanel::follow()
     endBox_->update();
 }
 
-void VEItemPanel::rebuild()
+void ItemPanel::rebuild()
 {
     // The face may hold the button whose click got here: it goes once that click is over.
     if (face_) {
@@ -256,7 +256,7 @@ void VEItemPanel::rebuild()
     }
 }
 
-void VEItemPanel::buildOverview(QWidget* face)
+void ItemPanel::buildOverview(QWidget* face)
 {
     const std::vector<Segment>& segments = doc_.segments();
     header_ = new PanelHeader(
@@ -264,9 +264,9 @@ void VEItemPanel::buildOverview(QWidget* face)
     if (!segments.empty())
         header_->setBadge(QString::number(segments.size()));
     face->layout()->addWidget(header_);
-    face->layout()->addWidget(new VEHint(L("Thêm hiệu ứng tại vị trí đang xem, hoặc bấm vào một "
-                                           "làn trên timeline. Kéo khối để dời, kéo mép để đổi "
-                                           "độ dài."),
+    face->layout()->addWidget(new HintText(L("Thêm hiệu ứng tại vị trí đang xem, hoặc bấm vào một "
+                                             "làn trên timeline. Kéo khối để dời, kéo mép để đổi "
+                                             "độ dài."),
         face));
 
     auto* grid = new QGridLayout;
@@ -308,11 +308,11 @@ void VEItemPanel::buildOverview(QWidget* face)
         list->layout()->addWidget(row);
         rows_.push_back(row);
     }
-    listCard_ = new VECard(L("Trên timeline"), list, nullptr, face);
+    listCard_ = new GroupCard(L("Trên timeline"), list, nullptr, face);
     face->layout()->addWidget(listCard_);
 }
 
-void VEItemPanel::buildEditor(QWidget* face, const Segment& segment)
+void ItemPanel::buildEditor(QWidget* face, const Segment& segment)
 {
     header_ = new PanelHeader(SegmentLook::kindSymbol(segment.kind),
         SegmentLook::kindColor(segment.kind), displayName(segment.kind), face);
@@ -343,7 +343,7 @@ void VEItemPanel::buildEditor(QWidget* face, const Segment& segment)
     row->addWidget(endBox_, 1);
     startBox_->setObjectName(QStringLiteral("startTime"));
     endBox_->setObjectName(QStringLiteral("endTime"));
-    auto* timingCard = new VECard(L("Thời gian"), timing, nullptr, face);
+    auto* timingCard = new GroupCard(L("Thời gian"), timing, nullptr, face);
     // The card keeps its content at its own width; the two boxes share the whole row.
     timingCard->layout()->setAlignment(timing, Qt::Alignment());
     face->layout()->addWidget(timingCard);
@@ -353,7 +353,7 @@ void VEItemPanel::buildEditor(QWidget* face, const Segment& segment)
     preview_ = new TextButton(L("Xem thử"), QStringLiteral("play.fill"),
         TextButton::editor(TextButton::Role::plain, true), face);
     preview_->setToolTip(L("Phát đoạn này để xem hiệu ứng"));
-    connect(preview_, &QAbstractButton::clicked, this, &VEItemPanel::playSelected);
+    connect(preview_, &QAbstractButton::clicked, this, &ItemPanel::playSelected);
     delete_ = new TextButton(L("Xoá"), QStringLiteral("trash"),
         TextButton::editor(TextButton::Role::danger, true), face);
     delete_->setToolTip(keyGlyphsToNames(L("Xoá đoạn này (⌫)")));
@@ -363,7 +363,7 @@ void VEItemPanel::buildEditor(QWidget* face, const Segment& segment)
     static_cast<QVBoxLayout*>(face->layout())->addLayout(buttons);
 }
 
-void VEItemPanel::playSelected()
+void ItemPanel::playSelected()
 {
     const std::optional<Segment> segment = doc_.selectedSegment();
     if (!segment)

@@ -17,19 +17,19 @@ namespace vx
 class PanelHeader;
 class SegmentEditor;
 
-class VECard;
+class GroupCard;
 class VideoDoc;
 
 // The inspector's effects page. Without a selected segment: a hint, a tile per kind that
 // adds one at the playhead, a tile that makes zooms from the logged clicks and the list
 // of every segment, where a click selects one. With a selection: that segment's editor
 // with its timing and buttons to preview and delete it.
-class VEItemPanel : public QWidget
+class ItemPanel : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit VEItemPanel(VideoDoc& doc, QWidget* parent = nullptr);
+    explicit ItemPanel(VideoDoc& doc, QWidget* parent = nullptr);
 
     PanelHeader* header() const { return header_; }
     // Overview: one add tile per kind in kind order, then the automatic zoom tile.
@@ -37,7 +37,7 @@ public:
     // The opacity a tile is drawn at: the automatic zoom tile fades without clicks.
     qreal tileOpacity(size_t index) const;
     // The card listing the segments, absent while there are none.
-    VECard* listCard() const { return listCard_; }
+    GroupCard* listCard() const { return listCard_; }
     const std::vector<QAbstractButton*>& rows() const { return rows_; }
     // With a selection.
     SegmentEditor* editor() const { return editor_; }
@@ -60,7 +60,7 @@ private:
     QWidget* face_ = nullptr;
     PanelHeader* header_ = nullptr;
     std::vector<QAbstractButton*> tiles_;
-    VECard* listCard_ = nullptr;
+    GroupCard* listCard_ = nullptr;
     std::vector<QAbstractButton*> rows_;
     SegmentEditor* editor_ = nullptr;
     QLabel* startBox_ = nullptr;

@@ -2,7 +2,7 @@
 
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
-#include "videoeditor/VEBadge.h"
+#include "videoeditor/ColorTag.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -49,7 +49,7 @@ PanelHeader::PanelHeader(
     title_->setPalette(colours);
     row->addWidget(title_);
     row->addStretch(1);
-    badge_ = new VEBadge(QString(), tint, this);
+    badge_ = new ColorTag(QString(), tint, this);
     badge_->hide();
     row->addWidget(badge_);
 }

@@ -12,7 +12,7 @@ class QVBoxLayout;
 namespace vx
 {
 
-class VEBadge;
+class ColorTag;
 
 // A symbol centred on a rounded square of its own colour, faint: the icon of page
 // headers, tiles and the music row.
@@ -49,7 +49,7 @@ public:
 
 private:
     QLabel* title_ = nullptr;
-    VEBadge* badge_ = nullptr;
+    ColorTag* badge_ = nullptr;
 };
 
 namespace PageBuilders

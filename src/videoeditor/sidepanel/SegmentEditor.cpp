@@ -6,11 +6,11 @@
 #include "ui/Theme.h"
 #include "video/TimeTexts.h"
 #include "video/VideoDoc.h"
-#include "videoeditor/VEBadge.h"
-#include "videoeditor/VECard.h"
-#include "videoeditor/VEChips.h"
-#include "videoeditor/VEHint.h"
-#include "videoeditor/VEValueRow.h"
+#include "videoeditor/ChipChoice.h"
+#include "videoeditor/ColorTag.h"
+#include "videoeditor/GroupCard.h"
+#include "videoeditor/HintText.h"
+#include "videoeditor/ValueRow.h"
 #include "videoeditor/sidepanel/PageBuilders.h"
 #include "videoeditor/sidepanel/PanelValues.h"
 
@@ -29,31 +29,31 @@ namespace
 constexpr double kScaleSteps = 1000;
 constexpr int kTitleLines = 3;
 
-QList<VEChips::Option> zoomPresets()
+QList<ChipChoice::Option> zoomPresets()
 {
     return {{1.5, QStringLiteral("1.5×")}, {2.0, QStringLiteral("2×")},
         {2.5, QStringLiteral("2.5×")}, {3.0, QStringLiteral("3×")}};
 }
 
-QList<VEChips::Option> speedRates()
+QList<ChipChoice::Option> speedRates()
 {
-    QList<VEChips::Option> options;
+    QList<ChipChoice::Option> options;
     for (double rate : {0.25, 0.5, 0.75, 1.5, 2.0, 4.0, 8.0})
         options.append({rate, formatRate(rate)});
     return options;
 }
 
-QList<VEChips::Option> blurStyles()
+QList<ChipChoice::Option> blurStyles()
 {
     return {{0, L("Pixel")}, {1, L("Mờ")}, {2, L("Che đen")}};
 }
 
-QList<VEChips::Option> titleStyles()
+QList<ChipChoice::Option> titleStyles()
 {
     return {{0, L("Nền tối")}, {1, L("Chữ trần")}, {2, L("Nền sáng")}, {3, L("Nổi bật")}};
 }
 
-QList<VEChips::Option> titlePositions()
+QList<ChipChoice::Option> titlePositions()
 {
     return {{0, L("Trên")}, {1, L("Giữa")}, {2, L("Dưới")}};
 }
@@ -89,7 +89,7 @@ SegmentEditor::SegmentEditor(VideoDoc& doc, const Segment& segment, QWidget* par
 QWidget* SegmentEditor::card(const QString& title, QWidget* trailing)
 {
     QWidget* content = PageBuilders::cardContent();
-    auto* card = new VECard(title, content, trailing, this);
+    auto* card = new GroupCard(title, content, trailing, this);
     layout()->addWidget(card);
     cards_.push_back(card);
     return content;
@@ -98,7 +98,7 @@ QWidget* SegmentEditor::card(const QString& title, QWidget* trailing)
 void SegmentEditor::buildZoom()
 {
     QWidget* level = card(L("Mức phóng to"));
-    valueRow_ = new VEValueRow(
+    valueRow_ = new ValueRow(
         L("Zoom"), QString(), [this] { doc_.setZoomScale(2); }, level);
     level->layout()->addWidget(valueRow_);
     scaleSlider_ = new Slider(kScaleMin, kScaleMin, kScaleMax, Slider::editor(), level,
@@ -106,13 +106,13 @@ void SegmentEditor::buildZoom()
     connect(scaleSlider_, &Slider::valueChanged, this,
         [this](double scale) { doc_.setZoomScale(scale); });
     level->layout()->addWidget(scaleSlider_);
-    choices_ = new VEChips(zoomPresets(), QVariant(), std::nullopt, level);
-    connect(choices_, &VEChips::selected, this,
+    choices_ = new ChipChoice(zoomPresets(), QVariant(), std::nullopt, level);
+    connect(choices_, &ChipChoice::selected, this,
         [this](const QVariant& v) { doc_.setZoomScale(v.toDouble()); });
     level->layout()->addWidget(choices_);
 
-    QWidget* place = card(L("Vị trí"), new VEBadge(L("Bấm trên video"), Theme::systemPurple()));
-    place->layout()->addWidget(new VEHint(
+    QWidget* place = card(L("Vị trí"), new ColorTag(L("Bấm trên video"), Theme::systemPurple()));
+    place->layout()->addWidget(new HintText(
         L("Bấm hoặc kéo trên video để chọn chỗ phóng to. Khung tím là phần sẽ lấp đầy màn hình."),
         place));
     centerButton_ = new TextButton(L("Căn giữa"), QStringLiteral("scope"),
@@ -125,33 +125,33 @@ void SegmentEditor::buildZoom()
 void SegmentEditor::buildSpeed()
 {
     QWidget* speed = card(L("Tốc độ đoạn"));
-    choices_ = new VEChips(speedRates(), QVariant(), 4, speed);
-    connect(choices_, &VEChips::selected, this,
+    choices_ = new ChipChoice(speedRates(), QVariant(), 4, speed);
+    connect(choices_, &ChipChoice::selected, this,
         [this](const QVariant& v) { doc_.setRate(v.toDouble()); });
     speed->layout()->addWidget(choices_);
-    valueRow_ = new VEValueRow(L("Độ dài sau"), QString(), nullptr, speed);
+    valueRow_ = new ValueRow(L("Độ dài sau"), QString(), nullptr, speed);
     speed->layout()->addWidget(valueRow_);
-    speed->layout()->addWidget(new VEHint(L("Tiếng vẫn giữ đúng cao độ"), speed));
+    speed->layout()->addWidget(new HintText(L("Tiếng vẫn giữ đúng cao độ"), speed));
 }
 
 void SegmentEditor::buildCut()
 {
     QWidget* cut = card(QString());
     cut->layout()->addWidget(
-        new VEHint(L("Đoạn này sẽ bị cắt bỏ khỏi video · kéo mép đỏ để chỉnh"), cut));
-    valueRow_ = new VEValueRow(L("Bỏ đi"), QString(), nullptr, cut);
+        new HintText(L("Đoạn này sẽ bị cắt bỏ khỏi video · kéo mép đỏ để chỉnh"), cut));
+    valueRow_ = new ValueRow(L("Bỏ đi"), QString(), nullptr, cut);
     cut->layout()->addWidget(valueRow_);
 }
 
 void SegmentEditor::buildBlur()
 {
     QWidget* style = card(L("Kiểu che"));
-    choices_ = new VEChips(blurStyles(), QVariant(), std::nullopt, style);
-    connect(choices_, &VEChips::selected, this,
+    choices_ = new ChipChoice(blurStyles(), QVariant(), std::nullopt, style);
+    connect(choices_, &ChipChoice::selected, this,
         [this](const QVariant& v) { doc_.setBlurStyle(v.toInt()); });
     style->layout()->addWidget(choices_);
     style->layout()->addWidget(
-        new VEHint(L("Kéo trên video để chọn vùng che (mật khẩu, email, khuôn mặt)"), style));
+        new HintText(L("Kéo trên video để chọn vùng che (mật khẩu, email, khuôn mặt)"), style));
 }
 
 void SegmentEditor::buildTitle()
@@ -174,13 +174,13 @@ void SegmentEditor::buildTitle()
     content->layout()->addWidget(textField_);
 
     QWidget* style = card(L("Kiểu chữ"));
-    choices_ = new VEChips(titleStyles(), QVariant(), 2, style);
-    connect(choices_, &VEChips::selected, this,
+    choices_ = new ChipChoice(titleStyles(), QVariant(), 2, style);
+    connect(choices_, &ChipChoice::selected, this,
         [this](const QVariant& v) { doc_.setTitleStyle(v.toInt()); });
     style->layout()->addWidget(choices_);
     style->layout()->addWidget(PageBuilders::caption(L("Vị trí"), style));
-    positions_ = new VEChips(titlePositions(), QVariant(), std::nullopt, style);
-    connect(positions_, &VEChips::selected, this,
+    positions_ = new ChipChoice(titlePositions(), QVariant(), std::nullopt, style);
+    connect(positions_, &ChipChoice::selected, this,
         [this](const QVariant& v) { doc_.setTitlePos(v.toInt()); });
     style->layout()->addWidget(positions_);
     sizeSlider_ = new Slider(L("Cỡ chữ"), QString(), 1.0, 0.6, 2.0, Slider::editor(), style);

@@ -12,10 +12,10 @@ class TextButton;
 namespace vx
 {
 
-class VECard;
-class VEChips;
+class GroupCard;
+class ChipChoice;
 
-class VEValueRow;
+class ValueRow;
 class VideoDoc;
 
 // The cards that edit the fields of one selected segment, by its kind. Every control
@@ -32,13 +32,13 @@ public:
     SegmentKind kind() const { return kind_; }
     void follow(const Segment& segment);
 
-    const std::vector<VECard*>& cards() const { return cards_; }
+    const std::vector<GroupCard*>& cards() const { return cards_; }
     // The zoom level, the length after a speed change or what a cut removes.
-    VEValueRow* valueRow() const { return valueRow_; }
+    ValueRow* valueRow() const { return valueRow_; }
     // Zoom presets, speed rates, blur styles or title styles.
-    VEChips* choices() const { return choices_; }
+    ChipChoice* choices() const { return choices_; }
     // Where a title sits.
-    VEChips* positions() const { return positions_; }
+    ChipChoice* positions() const { return positions_; }
     Slider* scaleSlider() const { return scaleSlider_; }
     Slider* sizeSlider() const { return sizeSlider_; }
     QPlainTextEdit* textField() const { return textField_; }
@@ -59,10 +59,10 @@ private:
 
     VideoDoc& doc_;
     SegmentKind kind_;
-    std::vector<VECard*> cards_;
-    VEValueRow* valueRow_ = nullptr;
-    VEChips* choices_ = nullptr;
-    VEChips* positions_ = nullptr;
+    std::vector<GroupCard*> cards_;
+    ValueRow* valueRow_ = nullptr;
+    ChipChoice* choices_ = nullptr;
+    ChipChoice* positions_ = nullptr;
     Slider* scaleSlider_ = nullptr;
     Slider* sizeSlider_ = nullptr;
     QPlainTextEdit* textField_ = nullptr;

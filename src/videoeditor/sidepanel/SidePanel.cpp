@@ -58,7 +58,7 @@ private:
 
 } // namespace
 
-QString VEInspector::title(VideoDoc::SidePanel page)
+QString SidePanel::title(VideoDoc::SidePanel page)
 {
     switch (page) {
     case VideoDoc::SidePanel::item:
@@ -75,7 +75,7 @@ QString VEInspector::title(VideoDoc::SidePanel page)
     return {};
 }
 
-QString VEInspector::symbol(VideoDoc::SidePanel page)
+QString SidePanel::symbol(VideoDoc::SidePanel page)
 {
     switch (page) {
     case VideoDoc::SidePanel::item:
@@ -92,7 +92,7 @@ QString VEInspector::symbol(VideoDoc::SidePanel page)
     return {};
 }
 
-VEInspector::VEInspector(VideoDoc& doc, SidePanelActions actions, QWidget* parent)
+SidePanel::SidePanel(VideoDoc& doc, SidePanelActions actions, QWidget* parent)
     : QWidget(parent)
     , doc_(doc)
     , actions_(std::move(actions))
@@ -136,13 +136,13 @@ VEInspector::VEInspector(VideoDoc& doc, SidePanelActions actions, QWidget* paren
     column->addWidget(scroll_, 1);
     row->addWidget(column_);
 
-    connect(&doc_, &VideoDoc::changed, this, &VEInspector::follow);
+    connect(&doc_, &VideoDoc::changed, this, &SidePanel::follow);
     shown_ = doc_.panel();
     page_ = makePage(shown_);
     follow();
 }
 
-QWidget* VEInspector::makePage(VideoDoc::SidePanel panel)
+QWidget* SidePanel::makePage(VideoDoc::SidePanel panel)
 {
     auto* holder = new QWidget;
     holder->setAutoFillBackground(false);
@@ -152,19 +152,19 @@ QWidget* VEInspector::makePage(VideoDoc::SidePanel panel)
     QWidget* page = nullptr;
     switch (panel) {
     case VideoDoc::SidePanel::item:
-        page = new VEItemPanel(doc_, holder);
+        page = new ItemPanel(doc_, holder);
         break;
     case VideoDoc::SidePanel::backdrop:
-        page = new VEBackdropPanel(doc_, holder);
+        page = new BackdropPage(doc_, holder);
         break;
     case VideoDoc::SidePanel::audio:
-        page = new VEAudioPanel(doc_, actions_.pickMusic, holder);
+        page = new AudioPage(doc_, actions_.pickMusic, holder);
         break;
     case VideoDoc::SidePanel::speed:
-        page = new VESpeedPanel(doc_, holder);
+        page = new SpeedPage(doc_, holder);
         break;
     case VideoDoc::SidePanel::exportChoices:
-        page = new VEExportPanel(doc_, actions_, holder);
+        page = new ExportPage(doc_, actions_, holder);
         break;
     }
     if (footer_) {
@@ -172,7 +172,7 @@ QWidget* VEInspector::makePage(VideoDoc::SidePanel panel)
         footer_->deleteLater();
         footer_ = nullptr;
     }
-    if (auto* exportPage = qobject_cast<VEExportPanel*>(page)) {
+    if (auto* exportPage = qobject_cast<ExportPage*>(page)) {
         // The page is taller than a 1080-line screen leaves it; saving stays in view.
         footer_ = new QWidget(column_);
         auto* box = new QVBoxLayout(footer_);
@@ -190,7 +190,7 @@ QWidget* VEInspector::makePage(VideoDoc::SidePanel panel)
     return page;
 }
 
-void VEInspector::follow()
+void SidePanel::follow()
 {
     if (doc_.panel() != shown_) {
         shown_ = doc_.panel();
@@ -206,7 +206,7 @@ void VEInspector::follow()
     }
 }
 
-void VEInspector::paintEvent(QPaintEvent*)
+void SidePanel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Theme::Editor::card());

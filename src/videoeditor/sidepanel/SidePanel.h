@@ -14,7 +14,7 @@ namespace vx
 
 // The column at the right of the stage: a rail of round tabs, one per page, beside a
 // scrolling column with the page the document names. 339 wide whatever the page.
-class VEInspector : public QWidget
+class SidePanel : public QWidget
 {
     Q_OBJECT
 
@@ -26,7 +26,7 @@ public:
         VideoDoc::SidePanel::backdrop, VideoDoc::SidePanel::audio, VideoDoc::SidePanel::speed,
         VideoDoc::SidePanel::exportChoices};
 
-    VEInspector(VideoDoc& doc, SidePanelActions actions, QWidget* parent = nullptr);
+    SidePanel(VideoDoc& doc, SidePanelActions actions, QWidget* parent = nullptr);
 
     // A page's name, in the interface language, and its symbol.
     static QString title(VideoDoc::SidePanel page);

@@ -5,10 +5,10 @@
 #include "ui/Theme.h"
 #include "video/TimeTexts.h"
 #include "video/VideoDoc.h"
-#include "videoeditor/VECard.h"
-#include "videoeditor/VEChips.h"
-#include "videoeditor/VEHint.h"
-#include "videoeditor/VEValueRow.h"
+#include "videoeditor/ChipChoice.h"
+#include "videoeditor/GroupCard.h"
+#include "videoeditor/HintText.h"
+#include "videoeditor/ValueRow.h"
 #include "videoeditor/sidepanel/PageBuilders.h"
 
 #include <QVBoxLayout>
@@ -16,7 +16,7 @@
 namespace vx
 {
 
-VESpeedPanel::VESpeedPanel(VideoDoc& doc, QWidget* parent)
+SpeedPage::SpeedPage(VideoDoc& doc, QWidget* parent)
     : QWidget(parent)
     , doc_(doc)
 {
@@ -26,40 +26,40 @@ VESpeedPanel::VESpeedPanel(VideoDoc& doc, QWidget* parent)
     page->addWidget(header_);
 
     QWidget* whole = PageBuilders::cardContent();
-    QList<VEChips::Option> options;
+    QList<ChipChoice::Option> options;
     for (double rate : {0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 4.0})
         options.append({rate, formatRate(rate)});
-    rates_ = new VEChips(options, doc_.globalRate(), 4, whole);
-    connect(rates_, &VEChips::selected, this,
+    rates_ = new ChipChoice(options, doc_.globalRate(), 4, whole);
+    connect(rates_, &ChipChoice::selected, this,
         [this](const QVariant& v) { doc_.setGlobalRate(v.toDouble()); });
     whole->layout()->addWidget(rates_);
     whole->layout()->addWidget(
-        new VEHint(L("Tốc độ cả video (0,25× – 4×), tiếng giữ đúng cao độ"), whole));
-    page->addWidget(new VECard(L("Tốc độ cả video"), whole, nullptr, this));
+        new HintText(L("Tốc độ cả video (0,25× – 4×), tiếng giữ đúng cao độ"), whole));
+    page->addWidget(new GroupCard(L("Tốc độ cả video"), whole, nullptr, this));
 
     QWidget* lengths = PageBuilders::cardContent();
-    original_ = new VEValueRow(L("Video gốc"), QString(), nullptr, lengths);
-    edited_ = new VEValueRow(L("Sau khi sửa"), QString(), nullptr, lengths);
+    original_ = new ValueRow(L("Video gốc"), QString(), nullptr, lengths);
+    edited_ = new ValueRow(L("Sau khi sửa"), QString(), nullptr, lengths);
     lengths->layout()->addWidget(original_);
     lengths->layout()->addWidget(edited_);
-    page->addWidget(new VECard(L("Thời lượng"), lengths, nullptr, this));
+    page->addWidget(new GroupCard(L("Thời lượng"), lengths, nullptr, this));
 
     QWidget* segments = PageBuilders::cardContent();
-    segments->layout()->addWidget(new VEHint(L("Tăng tốc phần chờ, làm chậm phần quan trọng: "
-                                               "nhấn S hoặc bấm vào làn Tốc độ trên timeline."),
+    segments->layout()->addWidget(new HintText(L("Tăng tốc phần chờ, làm chậm phần quan trọng: "
+                                                 "nhấn S hoặc bấm vào làn Tốc độ trên timeline."),
         segments));
     add_ = new TextButton(L("Thêm đoạn tốc độ"), QStringLiteral("plus"),
         TextButton::editor(TextButton::Role::plain, true), segments);
     connect(add_, &QAbstractButton::clicked, this,
         [this] { doc_.addSegment(SegmentKind::speed, doc_.current()); });
     segments->layout()->addWidget(add_);
-    page->addWidget(new VECard(L("Tốc độ từng đoạn"), segments, nullptr, this));
+    page->addWidget(new GroupCard(L("Tốc độ từng đoạn"), segments, nullptr, this));
 
-    connect(&doc_, &VideoDoc::changed, this, &VESpeedPanel::follow);
+    connect(&doc_, &VideoDoc::changed, this, &SpeedPage::follow);
     follow();
 }
 
-void VESpeedPanel::follow()
+void SpeedPage::follow()
 {
     header_->setBadge(formatRate(doc_.globalRate()));
     rates_->setSelection(doc_.globalRate());

@@ -9,23 +9,23 @@ namespace vx
 
 class PanelHeader;
 
-class VEChips;
-class VEValueRow;
+class ChipChoice;
+class ValueRow;
 class VideoDoc;
 
 // The speed page: the speed of the whole video, its length before and after the edits,
 // and a button that adds a speed segment at the playhead.
-class VESpeedPanel : public QWidget
+class SpeedPage : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit VESpeedPanel(VideoDoc& doc, QWidget* parent = nullptr);
+    explicit SpeedPage(VideoDoc& doc, QWidget* parent = nullptr);
 
     PanelHeader* header() const { return header_; }
-    VEChips* rates() const { return rates_; }
-    VEValueRow* originalRow() const { return original_; }
-    VEValueRow* editedRow() const { return edited_; }
+    ChipChoice* rates() const { return rates_; }
+    ValueRow* originalRow() const { return original_; }
+    ValueRow* editedRow() const { return edited_; }
     TextButton* addButton() const { return add_; }
 
 private:
@@ -33,9 +33,9 @@ private:
 
     VideoDoc& doc_;
     PanelHeader* header_ = nullptr;
-    VEChips* rates_ = nullptr;
-    VEValueRow* original_ = nullptr;
-    VEValueRow* edited_ = nullptr;
+    ChipChoice* rates_ = nullptr;
+    ValueRow* original_ = nullptr;
+    ValueRow* edited_ = nullptr;
     TextButton* add_ = nullptr;
 };
 

@@ -5,7 +5,7 @@
 #include "core/TextLookup.h"
 #include "ui/Slider.h"
 #include "ui/TextButton.h"
-#include "videoeditor/VEValueRow.h"
+#include "videoeditor/ValueRow.h"
 #include "videoeditor/sidepanel/ItemPanel.h"
 
 #include <QPlainTextEdit>
@@ -23,7 +23,7 @@ protected:
 
     SegmentEditor* editor() const { return panel.editor(); }
 
-    VEItemPanel panel{*doc};
+    ItemPanel panel{*doc};
 };
 
 } // namespace

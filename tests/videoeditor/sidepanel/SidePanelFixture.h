@@ -1,7 +1,7 @@
 #pragma once
 
 #include "video/VideoDocFixture.h"
-#include "videoeditor/VEChips.h"
+#include "videoeditor/ChipChoice.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -28,7 +28,7 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
     }
 
-    static void pick(vx::VEChips* chips, int index)
+    static void pick(vx::ChipChoice* chips, int index)
     {
         QCoreApplication::processEvents();
         ASSERT_NE(chips, nullptr);
@@ -37,7 +37,7 @@ protected:
     }
 
     // The chips shown as chosen.
-    static std::vector<int> chosen(const vx::VEChips* chips)
+    static std::vector<int> chosen(const vx::ChipChoice* chips)
     {
         std::vector<int> out;
         for (int i = 0; i < chips->options().size(); ++i)

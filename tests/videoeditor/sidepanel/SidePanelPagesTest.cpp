@@ -7,8 +7,8 @@
 #include "ui/TextButton.h"
 #include "video/TimeTexts.h"
 #include "video/VideoExport.h"
-#include "videoeditor/VEHint.h"
-#include "videoeditor/VEValueRow.h"
+#include "videoeditor/HintText.h"
+#include "videoeditor/ValueRow.h"
 #include "videoeditor/sidepanel/AudioPage.h"
 #include "videoeditor/sidepanel/BackdropPage.h"
 #include "videoeditor/sidepanel/ExportPage.h"
@@ -56,26 +56,26 @@ bool drop(QWidget* target, const QList<QUrl>& urls)
 
 TEST_F(Pages, RailSwitchesPagesAndTheColumnKeepsItsWidth)
 {
-    VEInspector inspector(*doc, {});
-    inspector.resize(VEInspector::kWidth, 300);
+    SidePanel inspector(*doc, {});
+    inspector.resize(SidePanel::kWidth, 300);
     inspector.show();
-    EXPECT_NE(qobject_cast<VEItemPanel*>(inspector.page()), nullptr);
+    EXPECT_NE(qobject_cast<ItemPanel*>(inspector.page()), nullptr);
 
     struct Row {
         int tab;
         Panel panel;
         const char* pageClass;
     };
-    for (const Row& row : {Row{1, Panel::backdrop, "vx::VEBackdropPanel"},
-             Row{2, Panel::audio, "vx::VEAudioPanel"}, Row{3, Panel::speed, "vx::VESpeedPanel"},
-             Row{4, Panel::exportChoices, "vx::VEExportPanel"},
-             Row{0, Panel::item, "vx::VEItemPanel"}}) {
+    for (const Row& row :
+        {Row{1, Panel::backdrop, "vx::BackdropPage"}, Row{2, Panel::audio, "vx::AudioPage"},
+            Row{3, Panel::speed, "vx::SpeedPage"}, Row{4, Panel::exportChoices, "vx::ExportPage"},
+            Row{0, Panel::item, "vx::ItemPanel"}}) {
         click(inspector.tabs()[row.tab]);
         EXPECT_EQ(doc->panel(), row.panel);
         ASSERT_NE(inspector.page(), nullptr);
         EXPECT_STREQ(inspector.page()->metaObject()->className(), row.pageClass);
         EXPECT_EQ(inspector.width(), 339);
-        EXPECT_EQ(inspector.tabs()[row.tab]->toolTip(), VEInspector::title(row.panel));
+        EXPECT_EQ(inspector.tabs()[row.tab]->toolTip(), SidePanel::title(row.panel));
     }
 
     // A page taller than the window scrolls; selecting a segment elsewhere brings the
@@ -84,7 +84,7 @@ TEST_F(Pages, RailSwitchesPagesAndTheColumnKeepsItsWidth)
     QCoreApplication::processEvents();
     EXPECT_GT(inspector.scrollArea()->verticalScrollBar()->maximum(), 0);
     // The saving buttons stay whole in view below the scrolling part.
-    auto* exporting = qobject_cast<VEExportPanel*>(inspector.page());
+    auto* exporting = qobject_cast<ExportPage*>(inspector.page());
     ASSERT_NE(exporting, nullptr);
     for (QWidget* button : {static_cast<QWidget*>(exporting->saveButton()),
              static_cast<QWidget*>(exporting->copyButton())}) {
@@ -95,7 +95,7 @@ TEST_F(Pages, RailSwitchesPagesAndTheColumnKeepsItsWidth)
     }
     const Segment s = add(SegmentKind::title, 1, 3);
     doc->setSelectedID(s.id);
-    auto* items = qobject_cast<VEItemPanel*>(inspector.page());
+    auto* items = qobject_cast<ItemPanel*>(inspector.page());
     ASSERT_NE(items, nullptr);
     ASSERT_NE(items->editor(), nullptr);
     EXPECT_EQ(items->editor()->kind(), SegmentKind::title);
@@ -103,7 +103,7 @@ TEST_F(Pages, RailSwitchesPagesAndTheColumnKeepsItsWidth)
 
 TEST_F(Pages, EffectsOverviewAddsSegmentsAndListsThem)
 {
-    VEItemPanel panel(*doc);
+    ItemPanel panel(*doc);
     place(panel);
     EXPECT_EQ(panel.header()->badge(), std::nullopt);
     EXPECT_EQ(panel.listCard(), nullptr);
@@ -146,7 +146,7 @@ TEST_F(Pages, EffectsOverviewAddsSegmentsAndListsThem)
 
 TEST_F(Pages, TimingBoxesFitTheirLabelAndTimeForEveryKind)
 {
-    VEItemPanel panel(*doc);
+    ItemPanel panel(*doc);
     place(panel);
     double start = 0.2;
     for (SegmentKind kind : kAllSegmentKinds) {
@@ -169,7 +169,7 @@ TEST_F(Pages, TimingBoxesFitTheirLabelAndTimeForEveryKind)
 
 TEST_F(Pages, AddTileOverAnotherKindOfTheSameLaneChangesNothing)
 {
-    VEItemPanel panel(*doc);
+    ItemPanel panel(*doc);
     place(panel);
     add(SegmentKind::speed, 3, 6);
     doc->seek(4);
@@ -187,7 +187,7 @@ TEST_F(Pages, AddTileOverAnotherKindOfTheSameLaneChangesNothing)
 
 TEST_F(Pages, PreviewPlaysFromJustBeforeTheSegmentOrPauses)
 {
-    VEItemPanel panel(*doc);
+    ItemPanel panel(*doc);
     place(panel);
     doc->setStart(2);
     const Segment s = select(SegmentKind::zoom, 2.3, 4);
@@ -204,7 +204,7 @@ TEST_F(Pages, PreviewPlaysFromJustBeforeTheSegmentOrPauses)
 
 TEST_F(Pages, BackdropSwitchSwatchesAndFrame)
 {
-    VEBackdropPanel panel(*doc);
+    BackdropPage panel(*doc);
     place(panel);
     ASSERT_FALSE(doc->backdrop().enabled);
     EXPECT_FALSE(panel.enabledSwitch()->isChecked());
@@ -257,7 +257,7 @@ TEST_F(Pages, BackdropSwitchSwatchesAndFrame)
 
 TEST_F(Pages, SoundOfTheRecording)
 {
-    VEAudioPanel panel(*doc, {});
+    AudioPage panel(*doc, {});
     place(panel);
     doc->setVolume(0.555);
     ASSERT_NE(panel.soundSwitch(), nullptr);
@@ -280,7 +280,7 @@ TEST_F(Pages, SoundOfTheRecording)
 TEST_F(Pages, MusicIsDroppedOnlyAsSoundAndThenShaped)
 {
     int picks = 0;
-    VEAudioPanel panel(*doc, [&picks] { ++picks; });
+    AudioPage panel(*doc, [&picks] { ++picks; });
     place(panel);
     ASSERT_NE(panel.dropZone(), nullptr);
     click(panel.dropZone());
@@ -318,7 +318,7 @@ TEST_F(Pages, SpeedOfTheWholeVideo)
 {
     doc->setDuration(60);
     doc->assignEnd(60);
-    VESpeedPanel panel(*doc);
+    SpeedPage panel(*doc);
     place(panel);
     EXPECT_EQ(panel.rates()->options()[4].second, QStringLiteral("1.25×"));
     EXPECT_EQ(panel.rates()->options()[7].second, QStringLiteral("4×"));
@@ -344,7 +344,7 @@ TEST_F(Pages, ExportChoicesDetailsAndSaving)
     actions.save = [&] { calls.push_back("save"); };
     actions.saveAs = [&] { calls.push_back("saveAs"); };
     actions.copyFile = [&] { calls.push_back("copy"); };
-    VEExportPanel panel(*doc, actions);
+    ExportPage panel(*doc, actions);
     place(panel);
     EXPECT_TRUE(panel.resolutionRow()->isHidden());
     EXPECT_EQ(panel.originalRow()->value(), panel.editedRow()->value());

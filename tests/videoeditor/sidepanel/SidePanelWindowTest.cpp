@@ -6,7 +6,7 @@
 #include "ui/TextButton.h"
 #include "video/VideoDoc.h"
 #include "video/VideoSaving.h"
-#include "videoeditor/VEChips.h"
+#include "videoeditor/ChipChoice.h"
 #include "videoeditor/VideoEditorView.h"
 #include "videoeditor/VideoEditorWindow.h"
 #include "videoeditor/sidepanel/ExportPage.h"
@@ -33,10 +33,10 @@ TEST(InspectorWindow, ExportPageChoicesReachTheSavedFile)
     window.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.doc().duration() > 1.9; }, 10000));
 
-    auto* inspector = qobject_cast<VEInspector*>(window.view().inspector());
+    auto* inspector = qobject_cast<SidePanel*>(window.view().inspector());
     ASSERT_NE(inspector, nullptr);
     QTest::mouseClick(inspector->tabs()[4], Qt::LeftButton);
-    auto* page = qobject_cast<VEExportPanel*>(inspector->page());
+    auto* page = qobject_cast<ExportPage*>(inspector->page());
     ASSERT_NE(page, nullptr);
     QCoreApplication::processEvents();
     QTest::mouseClick(

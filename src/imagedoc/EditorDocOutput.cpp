@@ -1,0 +1,358 @@
+// What leaves the editor: the exported picture, its encodings, the clipboard and files.
+#include "capture/CaptureFiles.h"
+#include "clipboard/ClipboardStore.h"
+#include "clipboard/Pasteboard.h"
+#include "core/AtomicFile.h"
+#include "core/BackgroundJob.h"
+#include "core/PrivateTemp.h"
+#include "core/TextLookup.h"
+#include "imagedoc/AnnotRenderer.h"
+#include "imagedoc/EditorDoc.h"
+#include "imagedoc/ImageEffects.h"
+#include "platform/HeifImages.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QLocale>
+#include <QMimeData>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QUrl>
+#include <algorithm>
+#include <cmath>
+
+namespace vx
+{
+
+EditorDoc::ImageType EditorDoc::imageTypeForName(const QString& fileName)
+{
+    const QString ext = QFileInfo(fileName).suffix().toLower();
+    if (ext == u"jpg" || ext == u"jpeg")
+        return ImageType::jpeg;
+    if (ext == u"heic")
+        return ImageType::heic;
+    if (ext == u"tif" || ext == u"tiff")
+        return ImageType::tiff;
+    return ImageType::png;
+}
+
+EditorDoc::ExportInputs EditorDoc::exportInputs() const
+{
+    // Copies share their pixels with the document's; a blurred copy still to be made is
+    // made by whoever renders.
+    return {base_, annots_, pixelated_, blurredCache_, backdrop_};
+}
+
+std::optional<QImage> EditorDoc::renderFlat(const ExportInputs& inputs)
+{
+    std::optional<QImage> blurred = inputs.blurred;
+    if (!blurred && std::any_of(inputs.annots.begin(), inputs.annots.end(), [](const Annot& a) {
+            return a.tool == AnnotTool::blur && a.style == 1;
+        }))
+        blurred = ImageEffects::blurred(inputs.base);
+    return AnnotRenderer::flatten(inputs.base, inputs.annots,
+        inputs.pixelated ? &*inputs.pixelated : nullptr, blurred ? &*blurred : nullptr);
+}
+
+std::optional<QImage> EditorDoc::renderExport(const ExportInputs& inputs)
+{
+    const std::optional<QImage> flat = renderFlat(inputs);
+    if (!flat)
+        return std::nullopt;
+    const QImage placed = inputs.backdrop.render(*flat);
+    if (placed.isNull())
+        return std::nullopt;
+    return placed;
+}
+
+std::optional<QImage> EditorDoc::flattened()
+{
+    renderInputs(); // keeps the blurred copy for the next time
+    return renderFlat(exportInputs());
+}
+
+std::optional<QImage> EditorDoc::exportImage()
+{
+    renderInputs();
+    return renderExport(exportInputs());
+}
+
+std::optional<QByteArray> EditorDoc::encode(
+    const QImage& image, ImageType type, double quality, double scale)
+{
+    if (image.isNull())
+        return std::nullopt;
+    if (type == ImageType::heic)
+        return encodeHeic(image, quality);
+    QImage marked = image;
+    const int dotsPerMeter = int(std::lround(scale * 72 / 0.0254));
+    marked.setDotsPerMeterX(dotsPerMeter);
+    marked.setDotsPerMeterY(dotsPerMeter);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer,
+        type == ImageType::jpeg       ? "jpeg"
+            : type == ImageType::tiff ? "tiff"
+                                      : "png");
+    if (type != ImageType::png)
+        writer.setQuality(int(std::lround(quality * 100)));
+    else if (quality < 0)
+        writer.setQuality(80); // Qt's PNG writer takes this as zlib's fastest level
+    if (type == ImageType::jpeg && marked.hasAlphaChannel())
+        marked = marked.convertToFormat(QImage::Format_RGB32);
+    if (!writer.write(marked))
+        return std::nullopt;
+    return bytes;
+}
+
+std::optional<QByteArray> EditorDoc::encoded(ImageType type, double quality)
+{
+    const std::optional<QImage> image = exportImage();
+    if (!image)
+        return std::nullopt;
+    return encode(*image, type, quality, scale_);
+}
+
+void EditorDoc::copyImage(bool announce)
+{
+    QPointer<EditorDoc> self(this);
+    QPointer<ClipboardStore> history(services_.clips);
+    const bool throughHistory = services_.clips != nullptr;
+    // Drawn and encoded off the GUI thread; the copy is written as it is read back, so
+    // the fastest lossless compression serves.
+    BackgroundJob<std::optional<QByteArray>>::run(
+        this,
+        [inputs = exportInputs(), scale = scale_](JobControl&) -> std::optional<QByteArray> {
+            const std::optional<QImage> picture = renderExport(inputs);
+            if (!picture)
+                return std::nullopt;
+            return encode(*picture, ImageType::png, fastPng, scale);
+        },
+        [self, history, throughHistory, announce](std::optional<QByteArray> png) {
+            if (!self || !png)
+                return;
+            if (!throughHistory) {
+                auto* data = new QMimeData;
+                data->setData(QStringLiteral("image/png"), *png);
+                self->pasteboard_.write(data);
+                if (announce)
+                    self->showToast(L("Đã sao chép ảnh"));
+                return;
+            }
+            if (!history)
+                return;
+            // Recorded once by hand, then written back the way the history re-copies
+            // its clips, so that the monitor does not record it a second time.
+            history->addImage(*png, self,
+                [self, history, announce](std::optional<ClipboardStore::StoredImage> stored) {
+                    if (!self || !history || !stored)
+                        return;
+                    ClipItem clip;
+                    clip.id = QUuid::createUuid();
+                    clip.kind = ClipKind::image;
+                    clip.imageFile = stored->fileName;
+                    clip.byteSize = stored->byteSize;
+                    clip.date = QDateTime::currentDateTimeUtc();
+                    clip.sourceAppName = QStringLiteral("Velmoratix");
+                    history->add(clip);
+                    if (!history->items().isEmpty())
+                        history->copyToPasteboard(history->items().first(), false);
+                    if (announce)
+                        self->showToast(L("Đã sao chép ảnh"));
+                });
+        });
+}
+
+int EditorDoc::savingPercent(qint64 pngBytes, qint64 jpegBytes)
+{
+    return int(std::max<qint64>(0, 100 - jpegBytes * 100 / std::max<qint64>(pngBytes, 1)));
+}
+
+void EditorDoc::copyThroughHistory(const ClipItem& clip, QMimeData* direct)
+{
+    ClipboardStore* clips = services_.clips;
+    if (!clips) {
+        pasteboard_.write(direct);
+        return;
+    }
+    delete direct;
+    clips->add(clip);
+    if (!clips->items().isEmpty())
+        clips->copyToPasteboard(clips->items().first(), false);
+}
+
+void EditorDoc::compressAndCopy()
+{
+    struct Compressed {
+        qint64 pngBytes = 0;
+        qint64 jpegBytes = 0;
+        // Empty when written.
+        QString error;
+        bool encoded = false;
+    };
+    const QString path = QDir(picturesFolder()).filePath(L("Ảnh chụp %@.jpg", timestampString()));
+    BackgroundJob<Compressed>::run(
+        this,
+        [inputs = exportInputs(), path, scale = scale_](JobControl&) {
+            Compressed result;
+            const std::optional<QImage> picture = renderExport(inputs);
+            if (!picture)
+                return result;
+            const std::optional<QByteArray> png = encode(*picture, ImageType::png, 0.9, scale);
+            const std::optional<QByteArray> jpeg
+                = png ? encode(*picture, ImageType::jpeg, 0.72, scale) : std::nullopt;
+            if (!jpeg)
+                return result;
+            result.encoded = true;
+            result.pngBytes = png->size();
+            result.jpegBytes = jpeg->size();
+            QString error;
+            if (!AtomicFile::write(path, *jpeg, AtomicFile::Access::Visible, &error))
+                result.error = error;
+            return result;
+        },
+        [this, path](Compressed result) {
+            if (!result.encoded)
+                return;
+            if (!result.error.isNull()) {
+                showErrorToast(L("Không lưu được: %@", result.error));
+                return;
+            }
+            ClipItem clip;
+            clip.id = QUuid::createUuid();
+            clip.kind = ClipKind::file;
+            clip.filePaths = QStringList{path};
+            clip.byteSize = result.jpegBytes;
+            clip.date = QDateTime::currentDateTimeUtc();
+            clip.sourceAppName = QStringLiteral("Velmoratix");
+            auto* data = new QMimeData;
+            data->setUrls({QUrl::fromLocalFile(path)});
+            copyThroughHistory(clip, data);
+            if (services_.pictureWritten)
+                services_.pictureWritten();
+            showToast(L("Đã nén JPG · %@ · nhỏ hơn %@%",
+                QLocale().formattedDataSize(result.jpegBytes, 1, QLocale::DataSizeSIFormat),
+                savingPercent(result.pngBytes, result.jpegBytes)));
+        });
+}
+
+void EditorDoc::copyTextViaOCR()
+{
+    const std::optional<QImage> flat = flattened();
+    if (!flat)
+        return;
+    // In the private temporary folder: the picture may show anything on the screen.
+    const QString path = PrivateTemp::templatePath(QStringLiteral("vx-ocr-")
+        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".png"));
+    showToast(L("Đang nhận dạng chữ…"));
+    auto recognize = services_.recognizeText
+        ? services_.recognizeText
+        : [](const QString&, std::function<void(std::optional<QString>)> done) {
+              done(std::nullopt);
+          };
+    QPointer<EditorDoc> self(this);
+    // Delivered to the application, not the document, so that a document closed in the
+    // meantime still has its file deleted.
+    BackgroundJob<bool>::run(
+        QCoreApplication::instance(),
+        [picture = *flat, path](JobControl&) {
+            // A picture that cannot be written still goes to the reader, which then finds
+            // nothing and says so.
+            AtomicFile::write(
+                path, [&picture](QIODevice& out) { return picture.save(&out, "PNG"); });
+            return true;
+        },
+        [self, path, recognize](bool) {
+            if (!self) {
+                QFile::remove(path);
+                return;
+            }
+            recognize(path, [self, path](std::optional<QString> text) {
+                // The file is ours to delete even when the document is gone.
+                QFile::remove(path);
+                if (!self)
+                    return;
+                if (text && !text->isEmpty()) {
+                    auto* data = new QMimeData;
+                    data->setText(*text);
+                    self->pasteboard_.write(data);
+                    if (self->services_.showText)
+                        self->services_.showText(*text);
+                    return;
+                }
+                self->showToast(L("Không tìm thấy chữ trong ảnh"));
+            });
+        });
+}
+
+void EditorDoc::saveTo(const QString& path, std::function<void(const QString& error)> done)
+{
+    BackgroundJob<QString>::run(
+        this,
+        [inputs = exportInputs(), path, scale = scale_](JobControl&) -> QString {
+            const std::optional<QImage> picture = renderExport(inputs);
+            const std::optional<QByteArray> bytes
+                = picture ? encode(*picture, imageTypeForName(path), 0.9, scale) : std::nullopt;
+            if (!bytes)
+                return QFileInfo(path).fileName();
+            QString error;
+            if (!AtomicFile::write(path, *bytes, AtomicFile::Access::Visible, &error))
+                return error.isEmpty() ? QFileInfo(path).fileName() : error;
+            return QString();
+        },
+        std::move(done));
+}
+
+void EditorDoc::saveIntoPictures(std::function<void()> afterSaved)
+{
+    const QString path = QDir(picturesFolder()).filePath(L("Ảnh chụp %@.png", timestampString()));
+    saveTo(path, [this, afterSaved](const QString& error) {
+        if (!error.isEmpty()) {
+            showErrorToast(L("Không lưu được: %@", error));
+            return;
+        }
+        if (services_.pictureWritten)
+            services_.pictureWritten();
+        showToast(L("Đã lưu vào Ảnh › Velmoratix"));
+        afterSaved();
+    });
+}
+
+void EditorDoc::saveToFolder()
+{
+    saveIntoPictures([] {});
+}
+
+void EditorDoc::copySaveAndClose()
+{
+    // The copy and the save run side by side: the save's word (a failure above all) must
+    // not be covered by the copy's.
+    copyImage(false);
+    saveIntoPictures([this] { emit closeRequested(); });
+}
+
+void EditorDoc::saveAs()
+{
+    const QString proposed = L(
+        "Ảnh chụp %@.png", QDateTime::currentDateTime().toString(L("yyyy-MM-dd 'lúc' HH.mm.ss")));
+    if (!services_.chooseSavePath)
+        return;
+    const QString path = services_.chooseSavePath(proposed);
+    if (path.isEmpty())
+        return;
+    const QString name = QFileInfo(path).fileName();
+    saveTo(path, [this, name](const QString& error) {
+        if (error.isEmpty())
+            showToast(L("Đã lưu %@", name));
+        else
+            showErrorToast(L("Không lưu được: %@", error));
+    });
+}
+
+} // namespace vx

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QWidget>
+
+namespace vx
+{
+
+// Explanatory text in the dim colour that wraps onto as many lines as it needs; its
+// height always follows its width.
+class HintText : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit HintText(const QString& text, QWidget* parent = nullptr);
+
+    QString text() const { return text_; }
+    void setText(const QString& text);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString text_;
+};
+
+} // namespace vx

@@ -1,0 +1,123 @@
+#include "videoeditor/ValueRow.h"
+
+#include "core/TextLookup.h"
+#include "ui/PaintedButton.h"
+#include "ui/Symbols.h"
+#include "ui/Theme.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace vx
+{
+
+namespace
+{
+constexpr qreal kHeight = 30;
+constexpr qreal kGap = 6;
+constexpr qreal kValueWidth = 66;
+constexpr qreal kRadius = 7;
+constexpr qreal kPadding = 10;
+constexpr qreal kResetSide = 18;
+constexpr qreal kResetSymbol = 12;
+
+// The faint reset symbol at the end of the label pill; no fill, the whole square clicks.
+class ResetSymbol : public PaintedButton
+{
+public:
+    explicit ResetSymbol(QWidget* parent)
+        : PaintedButton(parent)
+    {
+        setToolTip(L("Đặt lại"));
+        setFixedSize(int(kResetSide), int(kResetSide));
+    }
+
+protected:
+    void paintButton(QPainter& painter) override
+    {
+        Symbols::draw(painter, QRectF(rect()), QStringLiteral("arrow.counterclockwise"),
+            kResetSymbol, Theme::textFaint());
+    }
+};
+
+void fillPill(QPainter& painter, const QRectF& box)
+{
+    QPainterPath shape;
+    shape.addRoundedRect(box, kRadius, kRadius);
+    painter.fillPath(shape, Theme::Editor::fill());
+}
+} // namespace
+
+ValueRow::ValueRow(
+    const QString& label, const QString& value, std::function<void()> reset, QWidget* parent)
+    : QWidget(parent)
+    , label_(label)
+    , value_(value)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    if (reset) {
+        auto* button = new ResetSymbol(this);
+        connect(button, &QAbstractButton::clicked, this, [reset] { reset(); });
+        resetButton_ = button;
+    }
+}
+
+void ValueRow::setValue(const QString& value)
+{
+    if (value_ == value)
+        return;
+    value_ = value;
+    update();
+}
+
+QRectF ValueRow::labelPill() const
+{
+    return {0, 0, qMax<qreal>(0, width() - kGap - kValueWidth), kHeight};
+}
+
+QRectF ValueRow::valuePill() const
+{
+    return {width() - kValueWidth, 0, kValueWidth, kHeight};
+}
+
+QSize ValueRow::sizeHint() const
+{
+    return {240, int(kHeight)};
+}
+
+QSize ValueRow::minimumSizeHint() const
+{
+    return {int(kValueWidth + kGap + 2 * kPadding), int(kHeight)};
+}
+
+void ValueRow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (resetButton_) {
+        const QRectF pill = labelPill();
+        resetButton_->move(
+            int(pill.right() - kPadding - kResetSide + 4), int(pill.center().y() - kResetSide / 2));
+    }
+}
+
+void ValueRow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF left = labelPill();
+    const QRectF right = valuePill();
+    fillPill(painter, left);
+    fillPill(painter, right);
+
+    const qreal resetRoom = resetButton_ ? kResetSide : 0;
+    painter.setFont(Theme::font(11.5, QFont::Medium));
+    painter.setPen(Theme::textDim());
+    painter.drawText(left.adjusted(kPadding, 0, -kPadding - resetRoom, 0),
+        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, label_);
+
+    painter.setFont(Theme::font(11.5, QFont::DemiBold, true));
+    painter.setPen(Theme::text());
+    painter.drawText(right, Qt::AlignCenter | Qt::TextSingleLine, value_);
+}
+
+} // namespace vx

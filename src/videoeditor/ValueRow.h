@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+namespace vx
+{
+
+// A label pill beside a 66-wide value pill. With a reset action the label pill ends in a
+// small reset symbol that calls it.
+class ValueRow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    ValueRow(const QString& label, const QString& value, std::function<void()> reset = nullptr,
+        QWidget* parent = nullptr);
+
+    QString label() const { return label_; }
+    QString value() const { return value_; }
+    void setValue(const QString& value);
+    // The reset symbol, or nothing without a reset action.
+    QWidget* resetButton() const { return resetButton_; }
+    QRectF labelPill() const;
+    QRectF valuePill() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QString label_;
+    QString value_;
+    QWidget* resetButton_ = nullptr;
+};
+
+} // namespace vx

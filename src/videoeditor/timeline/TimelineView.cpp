@@ -1,0 +1,133 @@
+#include "videoeditor/timeline/TimelineView.h"
+
+#include "core/TextLookup.h"
+#include "ui/Symbols.h"
+#include "ui/Theme.h"
+#include "video/VideoDoc.h"
+#include "videoeditor/SegmentLook.h"
+#include "videoeditor/timeline/TimelineCanvas.h"
+#include "videoeditor/timeline/TimelineGeometry.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <algorithm>
+
+namespace vx
+{
+
+namespace
+{
+
+using M = TimelineMetrics;
+namespace P = Theme;
+
+constexpr int kMarginV = 12;
+constexpr int kMarginRight = 14;
+// The thin scroll bar of a zoomed timeline sits in the bottom margin, below the rows.
+constexpr int kScrollBarH = 8;
+
+struct RowLabel {
+    QString symbol;
+    QString title;
+    QColor color;
+};
+
+RowLabel labelOf(const TimelineRow& row)
+{
+    switch (row.kind) {
+    case TimelineRowKind::ruler:
+        return {};
+    case TimelineRowKind::lane:
+        return {SegmentLook::kindSymbol(row.lane), displayName(row.lane),
+            SegmentLook::kindColor(row.lane)};
+    case TimelineRowKind::video:
+        return {QStringLiteral("film"), L("Video"), P::textDim()};
+    case TimelineRowKind::audio:
+        return {QStringLiteral("waveform"), L("Âm thanh"), P::Editor::green()};
+    case TimelineRowKind::music:
+        return {QStringLiteral("music.note"), L("Nhạc"), P::Editor::pink()};
+    }
+    return {};
+}
+
+} // namespace
+
+TimelineView::TimelineView(VideoDoc& doc, QWidget* parent)
+    : QWidget(parent)
+    , doc_(doc)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(int(M::headerW), kMarginV, kMarginRight, kMarginV - kScrollBarH);
+    layout->setSpacing(0);
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(false);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setFixedHeight(int(M::totalHeight()) + kScrollBarH);
+    scroll_->viewport()->setAutoFillBackground(false);
+    Theme::useThinScrollBar(scroll_->horizontalScrollBar());
+    canvas_ = new TimelineCanvas(doc_, scroll_);
+    canvas_->setAutoFillBackground(false);
+    scroll_->setWidget(canvas_);
+    layout->addWidget(scroll_);
+    // The content follows the visible width, which the layout settles after this.
+    scroll_->viewport()->installEventFilter(this);
+    setFixedHeight(int(M::totalHeight()) + 2 * kMarginV);
+
+    connect(canvas_, &TimelineCanvas::musicPickRequested, this, &TimelineView::musicPickRequested);
+    connect(&doc_, &VideoDoc::changed, this, [this] {
+        if (doc_.timelineZoom() != laidOutZoom_)
+            relayout();
+    });
+    relayout();
+}
+
+void TimelineView::relayout()
+{
+    laidOutZoom_ = doc_.timelineZoom();
+    const double visible = scroll_->viewport()->width();
+    // Keep the time under the middle of the view where it was while zooming.
+    QScrollBar* bar = scroll_->horizontalScrollBar();
+    const double oldWidth = std::max(canvas_->width(), 1);
+    const double centre = (bar->value() + visible / 2) / oldWidth;
+    const bool zoomed = laidOutZoom_ > 1;
+    scroll_->setHorizontalScrollBarPolicy(zoomed ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    const int width = int(TimelineMetrics::contentWidth(visible, laidOutZoom_));
+    canvas_->resize(width, int(M::totalHeight()));
+    bar->setValue(zoomed ? int(centre * width - visible / 2) : 0);
+}
+
+bool TimelineView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize)
+        relayout();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TimelineView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), P::Editor::panel());
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto& rows = M::rows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const RowLabel label = labelOf(rows[i]);
+        if (label.title.isEmpty())
+            continue;
+        const QRectF box(14, kMarginV + M::rowTop(int(i)), M::headerW - 14, rows[i].height);
+        Symbols::draw(
+            p, QRectF(box.left(), box.top(), 14, box.height()), label.symbol, 10, label.color);
+        const QFont font = P::font(11, QFont::Medium);
+        p.setFont(font);
+        p.setPen(P::textDim());
+        const QRectF text = box.adjusted(20, 0, 0, 0);
+        p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+            QFontMetricsF(font).elidedText(label.title, Qt::ElideRight, text.width()));
+    }
+}
+
+} // namespace vx
