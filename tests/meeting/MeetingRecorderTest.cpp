@@ -184,6 +184,78 @@ TEST_F(Recorder, startStopStartWithinOneWaitKeepsOneCaptureSet)
     EXPECT_EQ(saves.size(), 1u);
 }
 
+// A slow step of the start that never answers (a model load or a sound server that hangs)
+// is left out once the start's bound has passed: the recording goes on with the rest and
+// names what is missing, or goes back to idle with the reasons when nothing records; the
+// step's answer after all changes nothing.
+TEST_F(Recorder, aStartStepThatNeverAnswersIsLeftOutAtTheBound)
+{
+    using P = MeetingRecorder::Phase;
+    const QString lateModel = L("Không tải được mô hình nhận dạng giọng nói");
+    const QString noServer = L("máy chủ âm thanh không chạy");
+    struct Case {
+        const char* name;
+        size_t hung; // the waiting step that hangs: the two models, then the system capture
+        std::optional<QString> micError;
+        P phase;
+        QSet<MeetingChannel> active;
+        QStringList engines;
+        QStringList problems;
+    };
+    const QList<Case> cases = {
+        {"myModel", 0, {}, P::recording, {MeetingChannel::me, MeetingChannel::them},
+            {"Engine (fr-FR)"}, {L("Không nghe được %@: %@", L("giọng bạn"), lateModel)}},
+        {"theirModel", 1, {}, P::recording, {MeetingChannel::me, MeetingChannel::them},
+            {"Engine (en-US)"}, {L("Không nghe được %@: %@", L("người khác"), lateModel)}},
+        {"systemCapture", 2, {}, P::recording, {MeetingChannel::me},
+            {"Engine (en-US)", "Engine (fr-FR)"},
+            {L("Không nghe được âm thanh máy: %@", noServer)}},
+        {"systemCaptureWithoutMic", 2, QStringLiteral("no input device"), P::idle, {}, {},
+            {L("Không mở được micro: %@", L("không có thiết bị thu âm")),
+                L("Không nghe được âm thanh máy: %@", noServer)}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        micError = c.micError;
+        recorder->start();
+        ASSERT_EQ(waiting.size(), 3u) << c.name;
+        auto hung = std::move(waiting[c.hung]);
+        waiting.erase(waiting.begin() + ptrdiff_t(c.hung));
+        settle();
+        queue.advance(MeetingRecorder::startTimeoutMs - 1);
+        EXPECT_EQ(recorder->phase(), P::starting) << c.name;
+
+        const auto late = transcribers.value(c.hung == 0 ? "en-US" : "fr-FR");
+        const QString finished = "finish " + late->engineDescription();
+        const auto finishes = [&finished] { return stepLog().steps().count(finished); };
+        const qsizetype finishedBefore = finishes();
+        queue.advance(1);
+        EXPECT_EQ(recorder->phase(), c.phase) << c.name;
+        EXPECT_EQ(recorder->activeChannels(), c.active) << c.name;
+        EXPECT_EQ(QStringList(recorder->engines().values()), c.engines) << c.name;
+        EXPECT_EQ(recorder->problems(), c.problems) << c.name;
+        EXPECT_EQ(saves.size(), c.phase == P::recording ? 1u : 0u) << c.name;
+        if (c.hung < 2) {
+            // The engine left out is told to end.
+            settle();
+            EXPECT_EQ(finishes(), finishedBefore + 1) << c.name;
+        }
+
+        // The hung step answers after all; as a worker would, it lets go of its work.
+        std::exchange(hung, {})();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(recorder->phase(), c.phase) << c.name;
+        EXPECT_EQ(recorder->activeChannels(), c.active) << c.name;
+        EXPECT_EQ(QStringList(recorder->engines().values()), c.engines) << c.name;
+        EXPECT_EQ(recorder->problems(), c.problems) << c.name;
+        if (c.hung == 2) {
+            EXPECT_EQ(counts.runningSystems, 0) << c.name; // its late capture is dropped
+        }
+        recorder.reset();
+        saves.clear();
+    }
+}
+
 TEST_F(Recorder, callbacksFromOtherThreadsArriveOnTheGuiThread)
 {
     recordBoth();

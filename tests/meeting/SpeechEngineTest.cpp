@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <sphinxbase/err.h>
+#include <thread>
 
 using vx::AudioBuffer;
 
@@ -114,6 +116,24 @@ TEST(SpeechEngine, vocabularyTakesOnlyWordsTheDictionaryCanPronounce)
     EXPECT_EQ(timed.size(), words.size());
     EXPECT_GE(timed.first().start, 0.0);
     EXPECT_LE(timed.last().end, double(samples.size()) / SpeechDecoder::sampleRate + 0.05);
+}
+
+// The channels' models load side by side. The engine's log is one for the whole process,
+// and a load that named a log file would close the one another load was writing to (which
+// once left a start waiting for good): loading keeps the log off.
+TEST(SpeechEngine, modelsLoadSideBySideWithTheEnginesLogLeftOff)
+{
+    for (int round = 0; round < 2; ++round) {
+        std::unique_ptr<SpeechDecoder> decoders[2];
+        QString errors[2];
+        std::thread second(
+            [&] { decoders[1] = SpeechDecoder::create(QStringLiteral("en-US"), {}, &errors[1]); });
+        decoders[0] = SpeechDecoder::create(QStringLiteral("en-US"), {}, &errors[0]);
+        second.join();
+        for (int i = 0; i < 2; ++i)
+            ASSERT_TRUE(decoders[i]) << errors[i].toStdString();
+        EXPECT_EQ(err_get_logfp(), nullptr);
+    }
 }
 
 // Two sentences with a pause between them, through the whole path: 48 kHz buffers,

@@ -15,8 +15,10 @@
 #include "platform/ServiceSlot.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
+#include <QtDebug>
 #include <algorithm>
 #include <set>
 
@@ -55,8 +57,15 @@ struct MeetingRecorder::Start {
     // Those whose model is loading, and those whose model has loaded.
     QMap<MeetingChannel, std::shared_ptr<LiveTranscriber>> loading;
     QMap<MeetingChannel, std::shared_ptr<LiveTranscriber>> transcribers;
-    // Steps still under way: the system capture's start and the models' loads.
-    int pending = 0;
+    // Steps still under way (the system capture's start, the models' loads), each with
+    // what to do when it has not answered in time.
+    struct Step {
+        QString name; // for the log
+        std::function<void()> late;
+    };
+    std::map<int, Step> waiting;
+    int nextStep = 0;
+    QElapsedTimer took;
     std::unique_ptr<MicCapture> mic;
     std::shared_ptr<SystemAudioCapture> system;
     QSet<MeetingChannel> started;
@@ -285,24 +294,68 @@ void MeetingRecorder::startTranscribers(const std::shared_ptr<Start>& st)
                     });
                 });
         };
-        ++st->pending;
-        await(st->generation, start, [this, st, channel, transcriber, error] {
+        const QString who = L(channel == MeetingChannel::me ? "giọng bạn" : "người khác");
+        const std::shared_ptr<ChannelPipeline> pipeline = st->pipelines.at(channel);
+        const QString name
+            = QStringLiteral("the speech model of ") + MeetingChannels::rawValue(channel);
+        const int step = beginStep(st, name, [this, who, transcriber, pipeline] {
+            // The channel records on without text. The engine gets no more sound, and is
+            // told to end, so that a model that loads after all recognises nothing.
+            report(
+                L("Không nghe được %@: %@", who, L("Không tải được mô hình nhận dạng giọng nói")));
+            pipeline->setTranscriber(nullptr);
+            m_sources.background(this, [transcriber] {
+                transcriber->finish();
+                return std::function<void()>();
+            });
+        });
+        await(st->generation, start, [this, st, step, who, channel, transcriber, error] {
             if (*error) {
-                report(L("Không nghe được %@: %@",
-                    L(channel == MeetingChannel::me ? "giọng bạn" : "người khác"), **error));
+                report(L("Không nghe được %@: %@", who, **error));
             } else {
                 st->transcribers[channel] = transcriber;
                 m_engines[channel] = transcriber->engineDescription();
             }
-            stepDone(st);
+            stepDone(st, step);
         });
     }
 }
 
-void MeetingRecorder::stepDone(const std::shared_ptr<Start>& st)
+int MeetingRecorder::beginStep(
+    const std::shared_ptr<Start>& st, const QString& name, std::function<void()> late)
 {
-    if (--st->pending == 0)
+    const int step = st->nextStep++;
+    st->waiting.emplace(step, Start::Step{name, std::move(late)});
+    return step;
+}
+
+void MeetingRecorder::stepDone(const std::shared_ptr<Start>& st, int step)
+{
+    const auto found = st->waiting.find(step);
+    if (found == st->waiting.end())
+        return;
+    if (!found->second.name.isEmpty())
+        qInfo().noquote() << "meeting start:" << found->second.name << "answered after"
+                          << st->took.elapsed() << "ms";
+    st->waiting.erase(found);
+    if (st->waiting.empty())
         finishStart(st);
+}
+
+void MeetingRecorder::startTimedOut(const std::shared_ptr<Start>& st)
+{
+    if (!current(st->generation) || st->waiting.empty())
+        return;
+    // What has not answered is left behind, each with its problem shown: the recording
+    // goes on with the rest, or ends with the reasons when nothing records.
+    for (auto& [step, waited] : std::exchange(st->waiting, {})) {
+        if (!waited.late)
+            continue;
+        qWarning().noquote() << "meeting start:" << waited.name << "did not answer within"
+                             << startTimeoutMs << "ms";
+        waited.late();
+    }
+    finishStart(st);
 }
 
 void MeetingRecorder::startCaptures(std::shared_ptr<Start> st)
@@ -310,8 +363,10 @@ void MeetingRecorder::startCaptures(std::shared_ptr<Start> st)
     m_pipelines = st->pipelines;
     publish(st->meeting);
     m_clock->start();
-    // Done when the system capture has started and every model has loaded.
-    st->pending = 1;
+    st->took.start();
+    // Done when the system capture has started and every model has loaded; this step
+    // keeps the start from ending while the steps are still being begun.
+    const int begun = beginStep(st, {}, {});
     startTranscribers(st);
 
     QPointer<MeetingRecorder> self(this);
@@ -328,9 +383,20 @@ void MeetingRecorder::startCaptures(std::shared_ptr<Start> st)
             st->started.insert(MeetingChannel::me);
         }
     }
+    // A step that never answers (a sound server or a speech engine that hangs) ends the
+    // wait here; only a start still under way hears of it.
+    const auto bound = [this, weak = std::weak_ptr<Start>(st)] {
+        if (const auto st = weak.lock())
+            startTimedOut(st);
+    };
+    if (m_sources.queue)
+        m_sources.queue->after(startTimeoutMs, this, bound);
+    else
+        QTimer::singleShot(startTimeoutMs, this, bound);
+
     const auto them = st->pipelines.find(MeetingChannel::them);
     if (them == st->pipelines.end()) {
-        stepDone(st);
+        stepDone(st, begun);
         return;
     }
     auto system = std::shared_ptr<SystemAudioCapture>(m_sources.system());
@@ -345,18 +411,24 @@ void MeetingRecorder::startCaptures(std::shared_ptr<Start> st)
     });
     const QStringList programs = st->app ? st->app->linuxIDs : QStringList();
     auto error = std::make_shared<std::optional<QString>>();
+    const int step = beginStep(st, QStringLiteral("the system capture"), [this] {
+        // The capture is dropped, which stops it, once its start returns after all.
+        report(L("Không nghe được âm thanh máy: %@",
+            captureReasonText(QStringLiteral("the sound server's answer did not come in time"))));
+    });
     // An abandoned start drops the capture when the wait ends, which stops it.
     await(
         st->generation, [system, programs, error] { *error = system->start(programs); },
-        [this, st, system, error] {
+        [this, st, step, system, error] {
             if (*error) {
                 report(L("Không nghe được âm thanh máy: %@", captureReasonText(**error)));
             } else {
                 st->started.insert(MeetingChannel::them);
                 st->system = system;
             }
-            stepDone(st);
+            stepDone(st, step);
         });
+    stepDone(st, begun);
 }
 
 void MeetingRecorder::setPipelines(
@@ -769,6 +841,7 @@ void MeetingRecorder::abandonStart()
         m_meeting.reset();
         emit meetingChanged();
     }
+    m_engines.clear();
     setPhase(Phase::idle);
     m_status.reset();
     emit statusChanged();

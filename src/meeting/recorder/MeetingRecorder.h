@@ -64,12 +64,16 @@ public:
             translate;
         // The stored copy of a meeting.
         std::function<std::optional<Meeting>(const QUuid&)> stored;
-        // Where the live translations wait for a turn's text to settle.
+        // Where the live translations wait for a turn's text to settle, and the start for
+        // its slow steps (a timer of this thread without it).
         MainQueue* queue = nullptr;
         // Whether the microphone may be recorded; slow, called in the background.
         std::function<bool()> micAllowed;
     };
 
+    // How long the start waits for its slow steps (the models' loads, the system capture),
+    // in milliseconds; what has not answered by then is left out and named in problems().
+    static constexpr int startTimeoutMs = 20000;
     // How long each wait of a stop may take, in milliseconds.
     using StopTimeouts = StopSequence::Timeouts;
 
@@ -199,7 +203,11 @@ private:
     void makeChannels(const std::shared_ptr<Start>& start);
     void startTranscribers(const std::shared_ptr<Start>& start);
     void startCaptures(std::shared_ptr<Start> start);
-    void stepDone(const std::shared_ptr<Start>& start);
+    // Registers a slow step of the start; `late` runs if it has not answered in time.
+    int beginStep(
+        const std::shared_ptr<Start>& start, const QString& name, std::function<void()> late);
+    void stepDone(const std::shared_ptr<Start>& start, int step);
+    void startTimedOut(const std::shared_ptr<Start>& start);
     void finishStart(std::shared_ptr<Start> start);
     // Back to idle from a start, dropping the pipelines and meeting it had set up.
     void abandonStart();

@@ -57,8 +57,10 @@ PocketSphinxDecoder::Model PocketSphinxDecoder::modelFor(const QString& locale, 
 std::unique_ptr<PocketSphinxDecoder> PocketSphinxDecoder::load(
     const Model& model, const QStringList& vocabulary, QString* error)
 {
-    // The library logs every step of loading to standard error unless told not to; the
-    // setting is process-wide.
+    // The library logs every step of loading to standard error unless told not to. The
+    // log is process-wide: it is turned off once here, and never named in a decoder's
+    // settings, since each decoder that names a log file opens it and closes the one
+    // before, which another model loading at the same time may be writing to.
     static std::once_flag quiet;
     std::call_once(quiet, [] { err_set_logfp(nullptr); });
 
@@ -66,7 +68,7 @@ std::unique_ptr<PocketSphinxDecoder> PocketSphinxDecoder::load(
     const QByteArray dictionary = model.dictionary.toLocal8Bit();
     const QByteArray language = model.language.toLocal8Bit();
     cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acoustic.constData(), "-dict",
-        dictionary.constData(), "-lm", language.constData(), "-logfn", "/dev/null",
+        dictionary.constData(), "-lm", language.constData(),
         // One pass with a narrower search: about half the time of the defaults with the
         // same words on natural speech, so that two channels keep up on one machine.
         "-fwdflat", "no", "-maxhmmpf", "3000", "-pl_window", "10", nullptr);
