@@ -49,7 +49,11 @@ TEST_F(RecorderStop, worksThroughItsStepsThenSavesOnceAndGoesIdle)
     // unfinished text of a later segment belongs after them.
     piece(MeetingChannel::them, "tail", false, 1.5, 2, 2);
     auto them = transcriber("fr-FR");
-    them->whileFinishing = [them] { them->onPiece({"head", true, 1, 1.5, 1}); };
+    // Finishing takes a while, which is no part of the meeting: its sound ended before.
+    them->whileFinishing = [this, them] {
+        advance(2);
+        them->onPiece({"head", true, 1, 1.5, 1});
+    };
 
     recorder->stop();
     EXPECT_EQ(recorder->phase(), P::stopping);

@@ -756,12 +756,15 @@ void MeetingRecorder::stop()
     parts.transcribers = m_transcribers;
     m_stopping = new StopSequence(m_stopTimeouts, std::move(parts),
         {[this] {
-             // While recording, the time the stop took so far belongs to the meeting;
-             // while paused the clock stands.
+             // The meeting ends with its sound. The clock runs on while the queued
+             // sound is written, which needs it, and the last words come in; while
+             // paused it stands.
              m_stopElapsed = m_clock->elapsed();
-             m_clock->pause();
-             flushVolatileText();
          },
+            [this] {
+                m_clock->pause();
+                flushVolatileText();
+            },
             [this](const StopSequence::Late&) { completeStop(); }},
         this);
     m_stopping->run();

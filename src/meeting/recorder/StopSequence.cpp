@@ -114,13 +114,18 @@ void StopSequence::stopStream()
 {
     std::shared_ptr<SystemAudioCapture> system = std::move(m_parts.system);
     m_parts.system.reset();
-    if (!system) {
+    const auto captured = [this] {
+        if (m_hooks.captured)
+            m_hooks.captured();
         drainPipeline(0);
+    };
+    if (!system) {
+        captured();
         return;
     }
     // Stopping a stream waits for the sound server, which may not answer.
     boundedWait(m_timeouts.stream, inOwnThread([system] { system->stop(); }),
-        [this](bool) { drainPipeline(0); });
+        [captured](bool) { captured(); });
 }
 
 void StopSequence::drainPipeline(size_t index)

@@ -41,6 +41,8 @@ public:
         QMap<MeetingChannel, std::shared_ptr<LiveTranscriber>> transcribers;
     };
     struct Hooks {
+        // The captures have stopped (or were left behind): no sound after this moment.
+        std::function<void()> captured;
         // Every channel has said its last words; the files are still open.
         std::function<void()> settle;
         // The files are closed, or left behind: `late` holds the pipelines that missed a
