@@ -11,8 +11,8 @@
 #include "media/Resampler.h"
 #include "media/SoundFile.h"
 #include "meeting/recorder/ChannelPipeline.h"
-#include "meeting/recorder/LegacyTranscriber.h"
 #include "meeting/recorder/MeetingAudioFormat.h"
+#include "meeting/recorder/OnDeviceTranscriber.h"
 #include "platform/SpeechDecoder.h"
 
 #include <QDir>
@@ -100,9 +100,9 @@ struct Cost {
     double wall = 0;
 };
 
-std::shared_ptr<LegacyTranscriber> loadedTranscriber(std::atomic<size_t>& words)
+std::shared_ptr<OnDeviceTranscriber> loadedTranscriber(std::atomic<size_t>& words)
 {
-    auto transcriber = std::make_shared<LegacyTranscriber>(
+    auto transcriber = std::make_shared<OnDeviceTranscriber>(
         QStringLiteral("en-US"),
         [](QString* error) { return SpeechDecoder::create(QStringLiteral("en-US"), {}, error); },
         1000000);
@@ -113,8 +113,8 @@ std::shared_ptr<LegacyTranscriber> loadedTranscriber(std::atomic<size_t>& words)
 }
 
 // One channel's path from the first buffer to the last piece.
-double throughChannel(
-    const Sound& sound, const QString& file, const std::shared_ptr<LegacyTranscriber>& transcriber)
+double throughChannel(const Sound& sound, const QString& file,
+    const std::shared_ptr<OnDeviceTranscriber>& transcriber)
 {
     auto clock = std::make_shared<MeetingClock>();
     clock->start();
@@ -136,7 +136,7 @@ Cost ours(const Sound& sound, int channels)
 {
     QTemporaryDir dir;
     std::atomic<size_t> words = 0;
-    std::vector<std::shared_ptr<LegacyTranscriber>> transcribers;
+    std::vector<std::shared_ptr<OnDeviceTranscriber>> transcribers;
     for (int c = 0; c < channels; ++c)
         transcribers.push_back(loadedTranscriber(words));
     const double cpu0 = cpuSeconds(RUSAGE_SELF);

@@ -2,8 +2,8 @@
 
 #include "media/Resampler.h"
 #include "media/SoundFile.h"
-#include "meeting/recorder/LegacyTranscriber.h"
 #include "meeting/recorder/MeetingAudioFormat.h"
+#include "meeting/recorder/OnDeviceTranscriber.h"
 #include "platform/SpeechDecoder.h"
 
 #include <QTemporaryDir>
@@ -149,7 +149,7 @@ TEST(SpeechEngine, recognisesRecordedSpeech)
     ASSERT_FALSE(second.empty());
 
     // Fed faster than it is spoken, so with room for all of it in the queue.
-    const auto transcriber = std::make_shared<LegacyTranscriber>(
+    const auto transcriber = std::make_shared<OnDeviceTranscriber>(
         QStringLiteral("en-US"),
         [](QString* error) {
             return SpeechDecoder::create(

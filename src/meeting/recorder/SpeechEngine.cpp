@@ -1,7 +1,7 @@
 #include "meeting/recorder/SpeechEngine.h"
 
 #include "core/TextLookup.h"
-#include "meeting/recorder/LegacyTranscriber.h"
+#include "meeting/recorder/OnDeviceTranscriber.h"
 #include "platform/SpeechDecoder.h"
 
 QString speechEngineLabel(SpeechEngineKind kind)
@@ -33,5 +33,5 @@ std::shared_ptr<LiveTranscriber> makeLiveTranscriber(
 {
     if (detectSpeechEngine(locale) == SpeechEngineKind::unsupported)
         return nullptr;
-    return LegacyTranscriber::forLocale(speechModelLocale(locale), vocabulary);
+    return OnDeviceTranscriber::forLocale(speechModelLocale(locale), vocabulary);
 }

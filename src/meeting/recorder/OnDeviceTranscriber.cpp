@@ -1,4 +1,4 @@
-#include "meeting/recorder/LegacyTranscriber.h"
+#include "meeting/recorder/OnDeviceTranscriber.h"
 
 #include "core/TextLookup.h"
 #include "media/Resampler.h"
@@ -25,32 +25,33 @@ float rootMeanSquare(const vx::AudioBuffer& buffer)
 }
 } // namespace
 
-std::shared_ptr<LegacyTranscriber> LegacyTranscriber::forLocale(
+std::shared_ptr<OnDeviceTranscriber> OnDeviceTranscriber::forLocale(
     const QString& locale, const QStringList& vocabulary)
 {
-    return std::make_shared<LegacyTranscriber>(locale, [locale, vocabulary](QString* error) {
+    return std::make_shared<OnDeviceTranscriber>(locale, [locale, vocabulary](QString* error) {
         return SpeechDecoder::create(locale, vocabulary, error);
     });
 }
 
-LegacyTranscriber::LegacyTranscriber(QString locale, DecoderFactory makeDecoder, size_t queueLimit)
+OnDeviceTranscriber::OnDeviceTranscriber(
+    QString locale, DecoderFactory makeDecoder, size_t queueLimit)
     : m_locale(std::move(locale))
     , m_makeDecoder(std::move(makeDecoder))
     , m_queueLimit(queueLimit)
 {
 }
 
-LegacyTranscriber::~LegacyTranscriber()
+OnDeviceTranscriber::~OnDeviceTranscriber()
 {
     finish();
 }
 
-QString LegacyTranscriber::engineDescription() const
+QString OnDeviceTranscriber::engineDescription() const
 {
     return QStringLiteral("PocketSphinx (%1)").arg(m_locale);
 }
 
-std::optional<QString> LegacyTranscriber::start(PieceHandler onPiece, ErrorHandler onError,
+std::optional<QString> OnDeviceTranscriber::start(PieceHandler onPiece, ErrorHandler onError,
     StatusHandler /*onStatus: the model is installed with the system, never fetched*/)
 {
     QString detail;
@@ -79,7 +80,7 @@ std::optional<QString> LegacyTranscriber::start(PieceHandler onPiece, ErrorHandl
     return std::nullopt;
 }
 
-void LegacyTranscriber::feed(const vx::AudioBuffer& buffer)
+void OnDeviceTranscriber::feed(const vx::AudioBuffer& buffer)
 {
     if (buffer.frames <= 0 || buffer.format.sampleRate <= 0)
         return;
@@ -101,7 +102,7 @@ void LegacyTranscriber::feed(const vx::AudioBuffer& buffer)
     m_changed.notify_one();
 }
 
-void LegacyTranscriber::finish()
+void OnDeviceTranscriber::finish()
 {
     {
         std::lock_guard lock(m_lock);
@@ -114,13 +115,13 @@ void LegacyTranscriber::finish()
         m_thread.join();
 }
 
-size_t LegacyTranscriber::droppedBuffers() const
+size_t OnDeviceTranscriber::droppedBuffers() const
 {
     std::lock_guard lock(m_lock);
     return m_dropped;
 }
 
-void LegacyTranscriber::run()
+void OnDeviceTranscriber::run()
 {
     for (;;) {
         Job job;
@@ -139,7 +140,7 @@ void LegacyTranscriber::run()
     m_decoder.reset();
 }
 
-void LegacyTranscriber::decode(const Job& job)
+void OnDeviceTranscriber::decode(const Job& job)
 {
     m_fed = std::max(m_fed, job.at); // buffers dropped before this one
     if (!m_open)
@@ -190,7 +191,7 @@ void LegacyTranscriber::decode(const Job& job)
     }
 }
 
-void LegacyTranscriber::process(const vx::AudioBuffer& buffer)
+void OnDeviceTranscriber::process(const vx::AudioBuffer& buffer)
 {
     if (!m_decoding) {
         // The engine's utterance starts with the first sound it is given.
@@ -210,7 +211,7 @@ void LegacyTranscriber::process(const vx::AudioBuffer& buffer)
     }
 }
 
-void LegacyTranscriber::fail()
+void OnDeviceTranscriber::fail()
 {
     if (m_onError)
         m_onError(m_decoder->lastError());
@@ -220,7 +221,7 @@ void LegacyTranscriber::fail()
     m_decoding = false;
 }
 
-void LegacyTranscriber::openUtterance()
+void OnDeviceTranscriber::openUtterance()
 {
     ++m_segment;
     m_requestStart = m_fed;
@@ -234,7 +235,7 @@ void LegacyTranscriber::openUtterance()
     m_open = true;
 }
 
-void LegacyTranscriber::closeUtterance()
+void OnDeviceTranscriber::closeUtterance()
 {
     m_open = false;
     if (!m_decoding) {
@@ -254,7 +255,7 @@ void LegacyTranscriber::closeUtterance()
     report(true);
 }
 
-void LegacyTranscriber::report(bool isFinal)
+void OnDeviceTranscriber::report(bool isFinal)
 {
     const QString text = m_decoder->hypothesis();
     if (!isFinal && (text.isEmpty() || text == m_lastPartialText))
@@ -268,7 +269,7 @@ void LegacyTranscriber::report(bool isFinal)
         m_onPiece({text, isFinal, a + m_requestStart, std::max(a, b) + m_requestStart, m_segment});
 }
 
-std::optional<vx::AudioBuffer> LegacyTranscriber::toDecoderFormat(const vx::AudioBuffer& buffer)
+std::optional<vx::AudioBuffer> OnDeviceTranscriber::toDecoderFormat(const vx::AudioBuffer& buffer)
 {
     const vx::AudioFormat target{vx::SampleType::int16, SpeechDecoder::sampleRate, 1, false};
     if (!m_resampler || m_resampler->input() != buffer.format)

@@ -20,7 +20,7 @@ class Resampler;
 // pause in speech, after a long stretch without speech, or at a maximum length), each one
 // numbered segment whose pieces are placed by the utterance's start. Recognition runs on
 // a thread of its own fed through a bounded queue, so feed() never waits for it.
-class LegacyTranscriber : public LiveTranscriber
+class OnDeviceTranscriber : public LiveTranscriber
 {
 public:
     using DecoderFactory = std::function<std::unique_ptr<SpeechDecoder>(QString* error)>;
@@ -42,12 +42,12 @@ public:
     static constexpr size_t defaultQueueLimit = 1500;
 
     // The engine for a locale with an installed model.
-    static std::shared_ptr<LegacyTranscriber> forLocale(
+    static std::shared_ptr<OnDeviceTranscriber> forLocale(
         const QString& locale, const QStringList& vocabulary);
 
-    LegacyTranscriber(
+    OnDeviceTranscriber(
         QString locale, DecoderFactory makeDecoder, size_t queueLimit = defaultQueueLimit);
-    ~LegacyTranscriber() override;
+    ~OnDeviceTranscriber() override;
 
     QString engineDescription() const override;
     std::optional<QString> start(

@@ -1,4 +1,4 @@
-#include "meeting/recorder/LegacyTranscriber.h"
+#include "meeting/recorder/OnDeviceTranscriber.h"
 
 #include "core/TextLookup.h"
 #include "meeting/recorder/MeetingAudioFormat.h"
@@ -90,12 +90,12 @@ struct Received {
 struct Rig {
     std::shared_ptr<Script> script = std::make_shared<Script>();
     Received got;
-    std::unique_ptr<LegacyTranscriber> transcriber;
+    std::unique_ptr<OnDeviceTranscriber> transcriber;
 
-    explicit Rig(size_t queueLimit = LegacyTranscriber::defaultQueueLimit)
+    explicit Rig(size_t queueLimit = OnDeviceTranscriber::defaultQueueLimit)
     {
         auto s = script;
-        transcriber = std::make_unique<LegacyTranscriber>(
+        transcriber = std::make_unique<OnDeviceTranscriber>(
             QStringLiteral("en-US"), [s](QString*) { return std::make_unique<ScriptedDecoder>(s); },
             queueLimit);
     }
@@ -127,7 +127,7 @@ AudioBuffer tone(float level)
     return AudioBuffer::monoFloat(MeetingAudio::sampleRate, samples);
 }
 
-void feedSeconds(LegacyTranscriber& t, double seconds, float level)
+void feedSeconds(OnDeviceTranscriber& t, double seconds, float level)
 {
     const AudioBuffer buffer = tone(level);
     for (int i = 0; i < int(seconds * 8); ++i)
@@ -186,7 +186,7 @@ TEST_P(Rotation, cutsWhereTheRulesSay)
         size_t(std::count(speech.begin(), speech.end(), true)));
 }
 
-INSTANTIATE_TEST_SUITE_P(LegacyTranscriber, Rotation,
+INSTANTIATE_TEST_SUITE_P(OnDeviceTranscriber, Rotation,
     testing::Values(
         // 0.5 s of speech, then quiet: cut once more than 0.9 s passed since the voice.
         RotationCase{"pause", {{0.5, 0.1f}, {2.0, 0.0f}}, {1.5}, {true, false}},
@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(LegacyTranscriber, Rotation,
         RotationCase{"silence", {{45.0, 0.0f}}, {20.125, 40.25}, {false, false, false}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(LegacyTranscriber, deliversOnItsOwnThreadAndFinishDrainsTheQueue)
+TEST(OnDeviceTranscriber, deliversOnItsOwnThreadAndFinishDrainsTheQueue)
 {
     Rig rig;
     std::promise<void> open;
@@ -239,7 +239,7 @@ TEST(LegacyTranscriber, deliversOnItsOwnThreadAndFinishDrainsTheQueue)
 }
 
 // Sound fed while the model loads waits, and is recognised in place once it is ready.
-TEST(LegacyTranscriber, soundFedBeforeTheModelIsReadyIsTranscribed)
+TEST(OnDeviceTranscriber, soundFedBeforeTheModelIsReadyIsTranscribed)
 {
     Rig rig;
     feedSeconds(*rig.transcriber, 1.0, 0.1f);
@@ -256,7 +256,7 @@ TEST(LegacyTranscriber, soundFedBeforeTheModelIsReadyIsTranscribed)
 
 // Quiet before speech is not decoded, all but its last moments; the words keep their
 // times on the channel's clock.
-TEST(LegacyTranscriber, quietBeforeSpeechIsSkippedAndTimesStay)
+TEST(OnDeviceTranscriber, quietBeforeSpeechIsSkippedAndTimesStay)
 {
     Rig rig;
     ASSERT_FALSE(rig.start());
@@ -273,7 +273,7 @@ TEST(LegacyTranscriber, quietBeforeSpeechIsSkippedAndTimesStay)
     EXPECT_NEAR(double(rig.script->utteranceSamples[0]), (0.375 + 0.5) * 16000, 64);
 }
 
-TEST(LegacyTranscriber, unstartedFinishesAtOnceWithoutDecoding)
+TEST(OnDeviceTranscriber, unstartedFinishesAtOnceWithoutDecoding)
 {
     Rig rig;
     feedSeconds(*rig.transcriber, 1.0, 0.1f);
@@ -282,9 +282,9 @@ TEST(LegacyTranscriber, unstartedFinishesAtOnceWithoutDecoding)
     EXPECT_TRUE(rig.script->utteranceSamples.empty());
 }
 
-TEST(LegacyTranscriber, startFailsWithoutAModel)
+TEST(OnDeviceTranscriber, startFailsWithoutAModel)
 {
-    LegacyTranscriber t(QStringLiteral("en-US"), [](QString* error) {
+    OnDeviceTranscriber t(QStringLiteral("en-US"), [](QString* error) {
         *error = QStringLiteral("no model");
         return std::unique_ptr<SpeechDecoder>();
     });
@@ -301,7 +301,7 @@ TEST(LegacyTranscriber, startFailsWithoutAModel)
     EXPECT_EQ(t.engineDescription(), "PocketSphinx (en-US)");
 }
 
-TEST(LegacyTranscriber, anErrorClosesTheSegmentEmptyAtItsStart)
+TEST(OnDeviceTranscriber, anErrorClosesTheSegmentEmptyAtItsStart)
 {
     Rig rig;
     ASSERT_FALSE(rig.start());
@@ -320,7 +320,7 @@ TEST(LegacyTranscriber, anErrorClosesTheSegmentEmptyAtItsStart)
     EXPECT_EQ(finals.back().segment, 3);
 }
 
-TEST(LegacyTranscriber, pieceSpanWithoutWordsOrWithWordsOutOfOrder)
+TEST(OnDeviceTranscriber, pieceSpanWithoutWordsOrWithWordsOutOfOrder)
 {
     for (const auto& [words, start, end] :
         std::vector<std::tuple<QList<DecodedWord>, double, double>>{
@@ -337,7 +337,7 @@ TEST(LegacyTranscriber, pieceSpanWithoutWordsOrWithWordsOutOfOrder)
     }
 }
 
-TEST(LegacyTranscriber, aFullQueueDropsInsteadOfGrowing)
+TEST(OnDeviceTranscriber, aFullQueueDropsInsteadOfGrowing)
 {
     Rig rig(4);
     std::promise<void> open;
