@@ -385,11 +385,14 @@ void MeetingRecorder::startCaptures(std::shared_ptr<Start> st)
     }
     // A step that never answers (a sound server or a speech engine that hangs) ends the
     // wait here; only a start still under way hears of it.
-    MainQueue& queue = m_sources.queue ? *m_sources.queue : MainQueue::shared();
-    queue.after(startTimeoutMs, this, [this, weak = std::weak_ptr<Start>(st)] {
+    const auto bound = [this, weak = std::weak_ptr<Start>(st)] {
         if (const auto st = weak.lock())
             startTimedOut(st);
-    });
+    };
+    if (m_sources.queue)
+        m_sources.queue->after(startTimeoutMs, this, bound);
+    else
+        QTimer::singleShot(startTimeoutMs, this, bound);
 
     const auto them = st->pipelines.find(MeetingChannel::them);
     if (them == st->pipelines.end()) {

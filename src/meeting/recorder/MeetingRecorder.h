@@ -64,7 +64,8 @@ public:
             translate;
         // The stored copy of a meeting.
         std::function<std::optional<Meeting>(const QUuid&)> stored;
-        // Where the live translations wait for a turn's text to settle.
+        // Where the live translations wait for a turn's text to settle, and the start for
+        // its slow steps (a timer of this thread without it).
         MainQueue* queue = nullptr;
         // Whether the microphone may be recorded; slow, called in the background.
         std::function<bool()> micAllowed;
