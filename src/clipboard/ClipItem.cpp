@@ -209,12 +209,12 @@ bool ClipItem::hasSameKey(const ClipItem& other) const
     if (aside && other.aside)
         return aside->digest() == other.aside->digest();
     if (aside || other.aside) {
-        // One held whole: the same text only if it starts as the other's start does, and
-        // then only if their digests agree.
+        // One held whole: the same text only if it has the other's length, start and end,
+        // and then only if their digests agree, so that the whole is seldom hashed.
         const ClipItem& held = aside ? *this : other;
         const QString whole = (aside ? other : *this).text.value_or(QString());
-        return whole.size() >= kLongText && whole.startsWith(held.text.value_or(QString()))
-            && textDigest(whole) == held.aside->digest();
+        return whole.size() == held.aside->length && whole.startsWith(held.text.value_or(QString()))
+            && whole.endsWith(held.aside->end) && textDigest(whole) == held.aside->digest();
     }
     return text.value_or(QString()) == other.text.value_or(QString());
 }

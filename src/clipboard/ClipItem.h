@@ -15,8 +15,10 @@
 struct TextAside {
     // The UTF-8 file, named after the SHA-256 of its bytes (hex).
     QString path{};
-    // Characters of the whole text, as ClipItem::subtitle counts them.
+    // Characters of the whole text, as ClipItem::subtitle counts them, and its length in
+    // UTF-16 units.
     int characters = 0;
+    qsizetype length = 0;
     // The last characters of the whole text.
     QString end{};
 

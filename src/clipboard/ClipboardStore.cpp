@@ -486,6 +486,7 @@ void ClipboardStore::putLongTextsAside()
                 return std::nullopt;
             return TextAside{.path = path,
                 .characters = ClipItem::characterCount(whole),
+                .length = whole.size(),
                 .end = whole.last(std::min(whole.size(), kAsideEndChars))};
         };
         auto done = [this, id = clip.id, whole](std::optional<TextAside> aside) {

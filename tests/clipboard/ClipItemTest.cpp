@@ -77,6 +77,22 @@ TEST(ClipItem, DedupeKeyFollowsTheKind)
     noText.text.reset();
     all.append(noText);
     all.append(textClip(""));
+    // Long texts, held whole or put aside, among them one that differs from another only
+    // in its middle.
+    const QString lines = QStringLiteral("a line of a long text\n").repeated(4000);
+    QString middle = lines;
+    middle[lines.size() / 2] = u'X';
+    for (const QString& whole : {lines, middle}) {
+        all.append(textClip(whole));
+        ClipItem aside = textClip(ClipItem::heldStart(whole));
+        aside.aside = TextAside{.path = "/nowhere/" + ClipItem::textDigest(whole) + ".txt",
+            .characters = int(whole.size()),
+            .length = whole.size(),
+            .end = whole.right(256)};
+        all.append(aside);
+        EXPECT_TRUE(aside.hasSameKey(textClip(whole)));
+    }
+    EXPECT_FALSE(all.at(all.size() - 1).hasSameKey(all.at(all.size() - 3)));
     for (const ClipItem& a : all) {
         for (const ClipItem& b : all)
             EXPECT_EQ(a.hasSameKey(b), a.dedupeKey() == b.dedupeKey())

@@ -194,8 +194,10 @@ TEST_F(NotchModelTest, ATextPutAsideIsSearchedInItsFileOnAWorker)
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(whole.toUtf8());
-        item.aside
-            = TextAside{.path = path, .characters = int(whole.size()), .end = whole.right(256)};
+        item.aside = TextAside{.path = path,
+            .characters = int(whole.size()),
+            .length = whole.size(),
+            .end = whole.right(256)};
         return item;
     };
     const QString filler = QString::fromUtf8("dòng tiếng Việt ").repeated(1000);
