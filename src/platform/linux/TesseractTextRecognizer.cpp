@@ -1,5 +1,6 @@
 #include "platform/linux/TesseractTextRecognizer.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -127,8 +128,16 @@ QString TesseractTextRecognizer::languagesFor(RecognitionLevel level, const QStr
 
 QString TesseractTextRecognizer::versionText()
 {
-    return QStringLiteral("Tesseract %1 [%2]")
-        .arg(QLatin1String(TessVersion()), installedLanguages().join(u' '));
+    // Without opening the engine, which start-up asks for and would pay some thirty
+    // libraries for: the version the program was built with, and the installed library
+    // file with its date, which an update of the engine replaces.
+    const QFileInfo library(
+        QStringLiteral(VX_TESSERACT_DIR "/libtesseract.so.%1").arg(TESSERACT_MAJOR_VERSION));
+    const QString installed = library.exists() ? QFileInfo(library.canonicalFilePath()).fileName()
+            + u' ' + library.lastModified().toString(Qt::ISODate)
+                                               : QStringLiteral("no library");
+    return QStringLiteral("Tesseract %1 (%2) [%3]")
+        .arg(QLatin1String(TESSERACT_VERSION_STR), installed, installedLanguages().join(u' '));
 }
 
 TesseractTextRecognizer::Engine TesseractTextRecognizer::read(
