@@ -24,6 +24,7 @@
 #include "imagedoc/EditorDoc.h"
 #include "imagedoc/ImageEffects.h"
 #include "imageeditor/AnnotCanvas.h"
+#include "imageeditor/EditorSession.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -133,13 +134,14 @@ struct OpenCanvas {
     std::unique_ptr<MainQueue> queue = MainQueue::create();
     Pasteboard pasteboard{QGuiApplication::clipboard()};
     EditorDoc doc{base(), 1, *queue, pasteboard};
+    EditorSession session{doc};
     std::optional<AnnotCanvas> canvas;
     QImage frame;
 
     OpenCanvas()
     {
         doc.setAnnots(mixedAnnotations());
-        canvas.emplace(doc);
+        canvas.emplace(session);
         frame = QImage(canvas->size(), QImage::Format_ARGB32_Premultiplied);
         paint();
     }
@@ -195,8 +197,9 @@ void BM_BlurDrag4K(benchmark::State& state)
     std::unique_ptr<MainQueue> queue = MainQueue::create();
     Pasteboard pasteboard{QGuiApplication::clipboard()};
     EditorDoc doc{picture4k(), 1, *queue, pasteboard};
-    doc.setZoom(1600.0 / 3840);
-    AnnotCanvas canvas(doc);
+    EditorSession session(doc);
+    session.setZoom(1600.0 / 3840);
+    AnnotCanvas canvas(session);
     QImage frame(canvas.size(), QImage::Format_ARGB32_Premultiplied);
     canvas.render(&frame); // the picture at the canvas's size, as the editor opens
     Annot draft;

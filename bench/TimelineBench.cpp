@@ -10,6 +10,7 @@
 #include "ui/Theme.h"
 #include "video/FakeMediaPlayer.h"
 #include "video/VideoDoc.h"
+#include "videoeditor/VideoEditorSession.h"
 #include "videoeditor/timeline/TimelineView.h"
 
 #include <QApplication>
@@ -29,6 +30,7 @@ struct Fixture {
     FakeMainQueue queue;
     VideoDoc doc{QStringLiteral("/videos/Quay màn hình dài.mp4"),
         std::make_unique<FakeMediaPlayer>(), queue};
+    VideoEditorSession session{doc};
     std::unique_ptr<TimelineView> timeline;
 
     explicit Fixture(double zoom)
@@ -68,8 +70,8 @@ struct Fixture {
         doc.setMusicTrack(
             QStringLiteral("/music/Nhạc nền.mp3"), 200, std::make_unique<FakeMediaPlayer>());
         doc.seek(1200);
-        doc.setTimelineZoom(zoom);
-        timeline = std::make_unique<TimelineView>(doc);
+        session.setTimelineZoom(zoom);
+        timeline = std::make_unique<TimelineView>(session);
         timeline->resize(kWidth, timeline->height());
         timeline->show();
         QCoreApplication::processEvents();

@@ -385,13 +385,12 @@ void EditorDoc::revertToOriginal()
     restore({original_, {}, Backdrop{}});
 }
 
-void EditorDoc::openBackdropPanel()
+void EditorDoc::switchOnBackdrop()
 {
-    showBackdropPanel_ = true;
-    if (!backdrop_.enabled) {
-        pushUndo();
-        backdrop_.enabled = true;
-    }
+    if (backdrop_.enabled)
+        return;
+    pushUndo();
+    backdrop_.enabled = true;
     emit changed();
 }
 
@@ -428,14 +427,6 @@ void EditorDoc::setSelectedWidth(double width)
         selected->width = width;
         emit changed();
     }
-}
-
-void EditorDoc::zoomToFit(double width, double height)
-{
-    const QSizeF canvas = QSizeF(backdrop_.layout(base_.size()).canvas) / scale_;
-    const double fx = (width - 56) / canvas.width();
-    const double fy = (height - 56) / canvas.height();
-    setZoom(fx < 1 || fy < 1 ? std::max(0.1, std::min(fx, fy)) : 1.0);
 }
 
 std::optional<QImage> EditorDoc::coverPreview()

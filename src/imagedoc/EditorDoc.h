@@ -118,8 +118,6 @@ public:
     double width() const { return width_; }
     void setWidth(double width) { assign(width_, width); }
     const std::map<AnnotTool, int>& styles() const { return styles_; }
-    double zoom() const { return zoom_; }
-    void setZoom(double zoom) { assign(zoom_, zoom); }
     const std::optional<QUuid>& selectedID() const { return selectedID_; }
     void setSelectedID(const std::optional<QUuid>& id) { assign(selectedID_, id); }
     const std::optional<QUuid>& editingTextID() const { return editingTextID_; }
@@ -134,8 +132,6 @@ public:
     const Backdrop& backdrop() const { return backdrop_; }
     // The backdrop panel's own edits: no undo step.
     void setBackdrop(const Backdrop& backdrop) { assign(backdrop_, backdrop); }
-    bool showBackdropPanel() const { return showBackdropPanel_; }
-    void setShowBackdropPanel(bool shown) { assign(showBackdropPanel_, shown); }
 
     // The steps back, oldest first, and forward, the next one last.
     const std::deque<Snapshot>& undoStack() const { return history_.undoSteps(); }
@@ -213,8 +209,8 @@ public:
     void commitDraft();
     // Back to the picture as opened, without annotations or backdrop, in one undo step.
     void revertToOriginal();
-    // Shows the backdrop panel and switches the backdrop on, an undo step when it was off.
-    void openBackdropPanel();
+    // Switches the backdrop on, an undo step when it was off.
+    void switchOnBackdrop();
 
     // The topmost annotation within 8 pixels of `point`.
     std::optional<Annot> hitTest(const QPointF& point) const;
@@ -222,9 +218,6 @@ public:
     // nothing recorded.
     void setSelectedColor(const RGBA& color);
     void setSelectedWidth(double width);
-    // Shrinks the zoom so the canvas, backdrop included, fits the area (points) less a
-    // margin; never enlarges past natural size nor below 10 %.
-    void zoomToFit(double width, double height);
     // The blurred cover of the picture for the backdrop preset that paints with it, 480
     // pixels wide, made once per base image.
     std::optional<QImage> coverPreview();
@@ -336,7 +329,6 @@ private:
     RGBA color_{0.93, 0.22, 0.26, 1};
     double width_ = 6;
     std::map<AnnotTool, int> styles_;
-    double zoom_ = 1;
     std::optional<QUuid> selectedID_;
     std::optional<QUuid> editingTextID_;
     std::optional<Annot> draft_;
@@ -344,7 +336,6 @@ private:
     std::optional<QString> toast_;
     std::optional<QString> busy_;
     Backdrop backdrop_;
-    bool showBackdropPanel_ = false;
     double scale_;
 
     std::optional<QImage> pixelated_;

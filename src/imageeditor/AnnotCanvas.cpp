@@ -4,6 +4,7 @@
 #include "imagedoc/EditorDoc.h"
 #include "imagedoc/ImageEffects.h"
 #include "imageeditor/Checkerboard.h"
+#include "imageeditor/EditorSession.h"
 #include "imageeditor/InlineTextEdit.h"
 #include "media/GaussianBlur.h"
 
@@ -57,20 +58,22 @@ bool duplicating(Qt::KeyboardModifiers modifiers)
 
 } // namespace
 
-AnnotCanvas::AnnotCanvas(EditorDoc& doc, QWidget* parent)
+AnnotCanvas::AnnotCanvas(EditorSession& session, QWidget* parent)
     : QWidget(parent)
-    , doc_(doc)
+    , doc_(session.doc())
+    , session_(session)
 {
     // Every pixel is painted: the grid, the picture and the marks over it.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::ClickFocus);
     connect(&doc_, &EditorDoc::changed, this, &AnnotCanvas::follow);
+    connect(&session_, &EditorSession::changed, this, &AnnotCanvas::follow);
     follow();
 }
 
 QSize AnnotCanvas::fittedSize() const
 {
-    const QSizeF points = doc_.imageSize() * (doc_.zoom() / doc_.scale());
+    const QSizeF points = doc_.imageSize() * (session_.zoom() / doc_.scale());
     return QSize(std::max(1, qRound(points.width())), std::max(1, qRound(points.height())));
 }
 
@@ -82,7 +85,7 @@ double AnnotCanvas::drawFactor() const
 
 QPointF AnnotCanvas::toImage(const QPointF& point) const
 {
-    const double k = doc_.scale() / doc_.zoom();
+    const double k = doc_.scale() / session_.zoom();
     const QSizeF size = doc_.imageSize();
     const auto clamp = [](double v, double high) {
         if (!(v > 0)) // negative or NaN
@@ -149,7 +152,8 @@ void AnnotCanvas::followTextField()
     if (field_->text() != annot->text)
         field_->setText(annot->text);
     // Restyling re-polishes the field: only when the annotation's look really changed.
-    const InlineTextEdit::Look look = InlineTextEdit::lookFor(*annot, doc_.zoom(), doc_.scale());
+    const InlineTextEdit::Look look
+        = InlineTextEdit::lookFor(*annot, session_.zoom(), doc_.scale());
     if (fieldFor_ != annot->id || !(field_->look() == look))
         field_->setLook(look);
     if (fieldFor_ != annot->id) {

@@ -10,6 +10,7 @@ namespace vx
 {
 
 class EditorDoc;
+class EditorSession;
 class InlineTextEdit;
 
 // The editable picture: the base image at the document's zoom with the annotations, the
@@ -21,7 +22,7 @@ class AnnotCanvas : public QWidget
     Q_OBJECT
 
 public:
-    explicit AnnotCanvas(EditorDoc& doc, QWidget* parent = nullptr);
+    explicit AnnotCanvas(EditorSession& session, QWidget* parent = nullptr);
 
     // The image's pixel size at the document's zoom, in points.
     QSize fittedSize() const;
@@ -69,6 +70,7 @@ private:
     const ViewCopies& viewCopies(QSize pixels, bool needsBlur);
 
     EditorDoc& doc_;
+    EditorSession& session_;
     std::optional<QPointF> dragOrigin_;
     std::optional<Annot> moving_;
     std::optional<QUuid> placingCounter_;

@@ -3,6 +3,7 @@
 #include "imagedoc/DropShadow.h"
 #include "imagedoc/EditorDoc.h"
 #include "imageeditor/AnnotCanvas.h"
+#include "imageeditor/EditorSession.h"
 #include "media/BackdropPreset.h"
 
 #include <QPainter>
@@ -12,13 +13,15 @@
 namespace vx
 {
 
-CanvasStage::CanvasStage(EditorDoc& doc, AnnotCanvas& canvas, QWidget* parent)
+CanvasStage::CanvasStage(EditorSession& session, AnnotCanvas& canvas, QWidget* parent)
     : QWidget(parent)
-    , doc_(doc)
+    , doc_(session.doc())
+    , session_(session)
     , canvas_(canvas)
 {
     canvas_.setParent(this);
     connect(&doc_, &EditorDoc::changed, this, &CanvasStage::follow);
+    connect(&session_, &EditorSession::changed, this, &CanvasStage::follow);
     follow();
 }
 
@@ -30,7 +33,7 @@ void CanvasStage::setViewportSize(const QSize& size)
 
 void CanvasStage::follow()
 {
-    const double f = doc_.zoom() / doc_.scale();
+    const double f = session_.zoom() / doc_.scale();
     const Backdrop& backdrop = doc_.backdrop();
     const BackdropLayout layout = backdrop.layout(doc_.base().size());
     const QSize canvasSize = (QSizeF(layout.canvas) * f).toSize();

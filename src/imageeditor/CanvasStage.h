@@ -9,6 +9,7 @@ namespace vx
 
 class AnnotCanvas;
 class EditorDoc;
+class EditorSession;
 
 // The area the canvas sits in: the backdrop (when on) with its shadow, the picture's own
 // shadow and 28 points of margin, centred in the visible area and scrollable beyond it.
@@ -20,7 +21,7 @@ class CanvasStage : public QWidget
 public:
     static constexpr int kMargin = 28;
 
-    CanvasStage(EditorDoc& doc, AnnotCanvas& canvas, QWidget* parent = nullptr);
+    CanvasStage(EditorSession& session, AnnotCanvas& canvas, QWidget* parent = nullptr);
 
     // The smallest size the stage may take: the visible area.
     void setViewportSize(const QSize& size);
@@ -35,6 +36,7 @@ private:
     void follow();
 
     EditorDoc& doc_;
+    EditorSession& session_;
     AnnotCanvas& canvas_;
     QSize viewport_;
     QRect backdrop_;

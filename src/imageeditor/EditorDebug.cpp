@@ -5,6 +5,7 @@
 #include "core/DebugLog.h"
 #include "core/TextLookup.h"
 #include "imagedoc/EditorDoc.h"
+#include "imageeditor/EditorSession.h"
 #include "imageeditor/EditorWindow.h"
 #include "imageeditor/EditorWindowController.h"
 
@@ -33,7 +34,9 @@ void writePng(EditorDoc& doc, const QString& path)
         debugLog(QStringLiteral("annotate: could not write %1: %2").arg(path, error));
 }
 
-void runStep(QPointer<EditorDoc> doc, QStringList names, QString path)
+// `session` shows what the steps open; the window may close meanwhile.
+void runStep(
+    QPointer<EditorDoc> doc, QPointer<EditorSession> session, QStringList names, QString path)
 {
     if (!doc)
         return;
@@ -43,14 +46,14 @@ void runStep(QPointer<EditorDoc> doc, QStringList names, QString path)
         return;
     }
     const QString name = names.takeFirst();
-    const auto next = [doc, name, names, path] {
+    const auto next = [doc, session, name, names, path] {
         if (!doc)
             return;
         debugLog(QStringLiteral("annotsmart %1 -> %2 annots, toast=%3")
                      .arg(name)
                      .arg(doc->annots().size())
                      .arg(doc->toast().value_or(QStringLiteral("-"))));
-        runStep(doc, names, path);
+        runStep(doc, session, names, path);
     };
     const QSizeF size = doc->imageSize();
     if (name == QLatin1String("translate")) {
@@ -65,7 +68,8 @@ void runStep(QPointer<EditorDoc> doc, QStringList names, QString path)
         Backdrop backdrop = doc->backdrop();
         backdrop.enabled = true;
         doc->setBackdrop(backdrop);
-        doc->setShowBackdropPanel(true);
+        if (session)
+            session->setShowBackdropPanel(true);
     } else if (name == QLatin1String("erase")) {
         doc->erase(QRectF(
             0.6 * size.width(), 0.59 * size.height(), 0.35 * size.width(), 0.2 * size.height()));
@@ -132,9 +136,10 @@ void EditorDebug::runDemoAnnotations(EditorWindowController& editors, const QStr
 
 void EditorDebug::applyActions(EditorWindowController& editors, const QString& argument)
 {
-    EditorDoc* doc = frontDoc(editors);
-    if (!doc)
+    EditorWindow* window = editors.frontEditor();
+    if (!window)
         return;
+    EditorDoc* doc = &window->doc();
     // At the first comma; an empty part is dropped, so the names come first either way.
     const int comma = argument.indexOf(u',');
     QStringList parts{argument.left(comma < 0 ? argument.size() : comma)};
@@ -146,9 +151,9 @@ void EditorDebug::applyActions(EditorWindowController& editors, const QString& a
     // Started from the event loop, like the work it waits on.
     QMetaObject::invokeMethod(
         doc,
-        [doc = QPointer<EditorDoc>(doc), list = names.split(u'+', Qt::SkipEmptyParts), path] {
-            runStep(doc, list, path);
-        },
+        [doc = QPointer<EditorDoc>(doc), session = QPointer<EditorSession>(&window->session()),
+            list = names.split(u'+', Qt::SkipEmptyParts),
+            path] { runStep(doc, session, list, path); },
         Qt::QueuedConnection);
 }
 

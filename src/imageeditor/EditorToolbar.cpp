@@ -3,6 +3,7 @@
 #include "core/KeyGlyphs.h"
 #include "core/TextLookup.h"
 #include "imagedoc/EditorDoc.h"
+#include "imageeditor/EditorSession.h"
 #include "ui/HoverCursor.h"
 #include "ui/SymbolButton.h"
 #include "ui/Symbols.h"
@@ -49,9 +50,10 @@ QToolButton* menuButton(const QString& title, const QString& help, int height, i
 } // namespace
 
 EditorToolbar::EditorToolbar(
-    EditorDoc& doc, std::function<void(const QImage&, double)> pin, QWidget* parent)
+    EditorSession& session, std::function<void(const QImage&, double)> pin, QWidget* parent)
     : QWidget(parent)
-    , doc_(doc)
+    , doc_(session.doc())
+    , session_(session)
     , pin_(std::move(pin))
 {
     setFixedHeight(50);
@@ -159,16 +161,17 @@ EditorToolbar::EditorToolbar(
     onKey(QKeySequence(Qt::CTRL | Qt::Key_Enter), [this] { doc_.copySaveAndClose(); });
 
     connect(&doc_, &EditorDoc::changed, this, &EditorToolbar::follow);
+    connect(&session_, &EditorSession::changed, this, &EditorToolbar::follow);
     follow();
 }
 
 void EditorToolbar::toggleBackdropPanel()
 {
-    const bool show = !doc_.showBackdropPanel();
+    const bool show = !session_.showBackdropPanel();
     if (show) {
-        doc_.openBackdropPanel();
+        session_.openBackdropPanel();
     } else {
-        doc_.setShowBackdropPanel(false);
+        session_.setShowBackdropPanel(false);
     }
 }
 
@@ -192,7 +195,7 @@ void EditorToolbar::follow()
     setEnabled(!doc_.busy());
     undo_->setEnabled(doc_.canUndo());
     redo_->setEnabled(doc_.canRedo());
-    backdrop_->setActive(doc_.showBackdropPanel());
+    backdrop_->setActive(session_.showBackdropPanel());
     const bool translated = doc_.hasTranslation();
     translate_->setActive(translated);
     translate_->setTitle(translated ? L("Ảnh gốc") : L("Dịch ảnh"));

@@ -13,6 +13,7 @@ namespace vx
 {
 
 class EditorDoc;
+class EditorSession;
 
 // The editor's top row: undo and redo, the picture-wide actions, then copy, save and done,
 // with their Ctrl shortcuts. Disabled as a whole while a long operation runs.
@@ -23,7 +24,7 @@ class EditorToolbar : public QWidget
 public:
     // `pin` floats the exported picture above every window; without it the pin button is
     // left out.
-    EditorToolbar(EditorDoc& doc, std::function<void(const QImage&, double scale)> pin,
+    EditorToolbar(EditorSession& session, std::function<void(const QImage&, double scale)> pin,
         QWidget* parent = nullptr);
 
     SymbolButton* undoButton() const { return undo_; }
@@ -46,6 +47,7 @@ private:
     void follow();
 
     EditorDoc& doc_;
+    EditorSession& session_;
     std::function<void(const QImage&, double)> pin_;
     SymbolButton* undo_ = nullptr;
     SymbolButton* redo_ = nullptr;

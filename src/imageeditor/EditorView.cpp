@@ -4,6 +4,7 @@
 #include "imageeditor/AnnotCanvas.h"
 #include "imageeditor/BackdropPanel.h"
 #include "imageeditor/CanvasStage.h"
+#include "imageeditor/EditorSession.h"
 #include "imageeditor/EditorToolbar.h"
 #include "imageeditor/OptionsBar.h"
 #include "imageeditor/TipsStrip.h"
@@ -82,21 +83,22 @@ private:
     int angle_ = 0;
 };
 
-EditorView::EditorView(EditorDoc& doc, bool tipsHidden,
+EditorView::EditorView(EditorSession& session, bool tipsHidden,
     std::function<void(const QImage&, double)> pin, QWidget* parent)
     : QWidget(parent)
-    , doc_(doc)
+    , doc_(session.doc())
+    , session_(session)
 {
     Theme::applyDarkLook(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    toolbar_ = new EditorToolbar(doc_, std::move(pin), this);
+    toolbar_ = new EditorToolbar(session_, std::move(pin), this);
     column->addWidget(toolbar_);
-    optionsBar_ = new OptionsBar(doc_, this);
+    optionsBar_ = new OptionsBar(session_, this);
     column->addWidget(optionsBar_);
     if (!tipsHidden) {
-        tips_ = new TipsStrip(doc_, this);
+        tips_ = new TipsStrip(session_, this);
         connect(tips_, &TipsStrip::hideRequested, this, &EditorView::tipsHideRequested);
         column->addWidget(tips_);
     }
@@ -111,8 +113,8 @@ EditorView::EditorView(EditorDoc& doc, bool tipsHidden,
     area_->setFrameShape(QFrame::NoFrame);
     area_->setWidgetResizable(false);
     area_->viewport()->setAutoFillBackground(false);
-    canvas_ = new AnnotCanvas(doc_);
-    stage_ = new CanvasStage(doc_, *canvas_);
+    canvas_ = new AnnotCanvas(session_);
+    stage_ = new CanvasStage(session_, *canvas_);
     area_->setWidget(stage_);
     // The scroll area fills what it holds; the stage paints its own backdrop and shadows.
     stage_->setAutoFillBackground(false);
@@ -127,6 +129,7 @@ EditorView::EditorView(EditorDoc& doc, bool tipsHidden,
     status_->hide();
 
     connect(&doc_, &EditorDoc::changed, this, &EditorView::follow);
+    connect(&session_, &EditorSession::changed, this, &EditorView::follow);
     follow();
 }
 
@@ -157,7 +160,7 @@ bool EditorView::statusBusy() const
 void EditorView::fitZoom()
 {
     const QSize visible = area_->viewport()->size();
-    doc_.zoomToFit(visible.width(), visible.height());
+    session_.zoomToFit(visible.width(), visible.height());
 }
 
 void EditorView::paintEvent(QPaintEvent*)
@@ -196,10 +199,10 @@ void EditorView::follow()
 {
     // Switching the backdrop on or off, or changing its aspect, changes the canvas's size;
     // other edits of the backdrop leave the zoom alone.
-    if (doc_.showBackdropPanel() && !panel_) {
+    if (session_.showBackdropPanel() && !panel_) {
         panel_ = new BackdropPanel(doc_, work_);
         static_cast<QHBoxLayout*>(work_->layout())->addWidget(panel_);
-    } else if (!doc_.showBackdropPanel() && panel_) {
+    } else if (!session_.showBackdropPanel() && panel_) {
         panel_->hide();
         work_->layout()->removeWidget(panel_);
         panel_->deleteLater();

@@ -13,6 +13,7 @@ class AnnotCanvas;
 class BackdropPanel;
 class CanvasStage;
 class EditorDoc;
+class EditorSession;
 class EditorToolbar;
 class OptionsBar;
 class StatusCapsule;
@@ -27,8 +28,8 @@ class EditorView : public QWidget
     Q_OBJECT
 
 public:
-    EditorView(EditorDoc& doc, bool tipsHidden, std::function<void(const QImage&, double)> pin = {},
-        QWidget* parent = nullptr);
+    EditorView(EditorSession& session, bool tipsHidden,
+        std::function<void(const QImage&, double)> pin = {}, QWidget* parent = nullptr);
 
     void setTipsHidden(bool hidden);
     bool tipsShown() const;
@@ -61,6 +62,7 @@ private:
     void follow();
 
     EditorDoc& doc_;
+    EditorSession& session_;
     EditorToolbar* toolbar_ = nullptr;
     OptionsBar* optionsBar_ = nullptr;
     TipsStrip* tips_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "core/TextLookup.h"
 #include "imagedoc/EditorDoc.h"
+#include "imageeditor/EditorSession.h"
 #include "imageeditor/EditorView.h"
 
 #include <QAbstractSpinBox>
@@ -42,11 +43,12 @@ EditorWindow::EditorWindow(EditorDoc* doc, bool tipsHidden,
 {
     setAttribute(Qt::WA_DeleteOnClose);
     doc_->setParent(this);
+    session_ = new EditorSession(*doc_, this);
     setWindowTitle(L("Velmoratix – Chỉnh ảnh"));
     setMinimumSize(1080, 520);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    view_ = new EditorView(*doc_, tipsHidden, std::move(pin), this);
+    view_ = new EditorView(*session_, tipsHidden, std::move(pin), this);
     layout->addWidget(view_);
 
     connect(doc_, &EditorDoc::closeRequested, this, &QWidget::close);
@@ -75,7 +77,7 @@ void EditorWindow::apply(QuickAction action)
         Backdrop backdrop = doc_->backdrop();
         backdrop.enabled = true;
         doc_->setBackdrop(backdrop);
-        doc_->setShowBackdropPanel(true);
+        session_->setShowBackdropPanel(true);
         break;
     }
     case QuickAction::translate:

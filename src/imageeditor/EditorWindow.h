@@ -10,6 +10,7 @@ namespace vx
 {
 
 class EditorDoc;
+class EditorSession;
 class EditorView;
 
 // One open image editor: a window of its own with the document and its view. Tool
@@ -26,6 +27,8 @@ public:
     ~EditorWindow() override;
 
     EditorDoc& doc() const { return *doc_; }
+    // What this window shows of the document: zoom, open panels.
+    EditorSession& session() const { return *session_; }
     EditorView& view() const { return *view_; }
 
     // The window for a picture of `pixels` at `scale` pixels per point on a screen whose
@@ -47,6 +50,7 @@ protected:
 
 private:
     EditorDoc* doc_;
+    EditorSession* session_;
     EditorView* view_;
 };
 

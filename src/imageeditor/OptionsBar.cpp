@@ -3,6 +3,7 @@
 #include "core/KeyGlyphs.h"
 #include "core/TextLookup.h"
 #include "imagedoc/EditorDoc.h"
+#include "imageeditor/EditorSession.h"
 #include "ui/PaintedButton.h"
 #include "ui/SymbolButton.h"
 #include "ui/Symbols.h"
@@ -236,9 +237,10 @@ QString OptionsBar::percentText(double zoom)
     return QString::number(int(zoom * 100)) + u'%';
 }
 
-OptionsBar::OptionsBar(EditorDoc& doc, QWidget* parent)
+OptionsBar::OptionsBar(EditorSession& session, QWidget* parent)
     : QWidget(parent)
-    , doc_(doc)
+    , doc_(session.doc())
+    , session_(session)
 {
     setFixedHeight(38);
     auto* row = new QHBoxLayout(this);
@@ -281,13 +283,13 @@ OptionsBar::OptionsBar(EditorDoc& doc, QWidget* parent)
     zoomOut_ = new SymbolButton(QStringLiteral("minus"), keyGlyphsToNames(L("Thu nhỏ (⌘-)")),
         SymbolButton::toolbar(24), zoom);
     connect(zoomOut_, &QAbstractButton::clicked, this,
-        [this] { doc_.setZoom(zoomedOut(doc_.zoom())); });
+        [this] { session_.setZoom(zoomedOut(session_.zoom())); });
     zoomReset_ = new PercentButton(zoom);
-    connect(zoomReset_, &QAbstractButton::clicked, this, [this] { doc_.setZoom(1); });
+    connect(zoomReset_, &QAbstractButton::clicked, this, [this] { session_.setZoom(1); });
     zoomIn_ = new SymbolButton(QStringLiteral("plus"), keyGlyphsToNames(L("Phóng to (⌘+)")),
         SymbolButton::toolbar(24), zoom);
-    connect(
-        zoomIn_, &QAbstractButton::clicked, this, [this] { doc_.setZoom(zoomedIn(doc_.zoom())); });
+    connect(zoomIn_, &QAbstractButton::clicked, this,
+        [this] { session_.setZoom(zoomedIn(session_.zoom())); });
     zoomRow->addWidget(zoomOut_);
     zoomRow->addWidget(zoomReset_);
     zoomRow->addWidget(zoomIn_);
@@ -304,6 +306,7 @@ OptionsBar::OptionsBar(EditorDoc& doc, QWidget* parent)
     onKey(QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { zoomIn_->click(); });
 
     connect(&doc_, &EditorDoc::changed, this, &OptionsBar::follow);
+    connect(&session_, &EditorSession::changed, this, &OptionsBar::follow);
     follow();
 }
 
@@ -502,7 +505,7 @@ void OptionsBar::follow()
     delete_->setVisible(doc_.selectedID().has_value());
     const QSize canvas = doc_.backdrop().layout(doc_.base().size()).canvas;
     size_->setText(QStringLiteral("%1 × %2").arg(canvas.width()).arg(canvas.height()));
-    zoomReset_->setText(percentText(doc_.zoom()));
+    zoomReset_->setText(percentText(session_.zoom()));
 }
 
 } // namespace vx

@@ -21,6 +21,7 @@ namespace vx
 {
 
 class EditorDoc;
+class EditorSession;
 
 // The editor's second row: what the current tool can be set to (colours, widths and
 // styles, or the crop, eraser and picker bars), then the delete and revert buttons, the
@@ -37,7 +38,7 @@ public:
     // What the leading part shows.
     enum class Mode { crop, erase, picker, drawing };
 
-    explicit OptionsBar(EditorDoc& doc, QWidget* parent = nullptr);
+    explicit OptionsBar(EditorSession& session, QWidget* parent = nullptr);
 
     Mode mode() const;
     TextButton* applyButton() const { return apply_; }
@@ -73,6 +74,7 @@ private:
     QWidget* makeDrawingBar();
 
     EditorDoc& doc_;
+    EditorSession& session_;
     QStackedWidget* leading_ = nullptr;
     TextButton* apply_ = nullptr;
     TextButton* cancel_ = nullptr;

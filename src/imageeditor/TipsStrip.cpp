@@ -2,6 +2,7 @@
 
 #include "core/TextLookup.h"
 #include "imagedoc/EditorDoc.h"
+#include "imageeditor/EditorSession.h"
 #include "ui/Symbols.h"
 #include "ui/TextButton.h"
 #include "ui/Theme.h"
@@ -14,7 +15,7 @@
 namespace vx
 {
 
-TipsStrip::TipsStrip(EditorDoc& doc, QWidget* parent)
+TipsStrip::TipsStrip(EditorSession& session, QWidget* parent)
     : QWidget(parent)
 {
     setFixedHeight(34);
@@ -34,14 +35,15 @@ TipsStrip::TipsStrip(EditorDoc& doc, QWidget* parent)
     lead->setFont(Theme::font(11.5, QFont::Bold));
     row->addWidget(lead);
 
-    EditorDoc* d = &doc;
+    EditorDoc* d = &session.doc();
+    EditorSession* s = &session;
     const auto toTool = [d](AnnotTool tool) { return [d, tool] { d->setTool(tool); }; };
     const struct {
         const char* title;
         const char* symbol;
         std::function<void()> action;
     } tips[] = {
-        {"Đặt ảnh lên nền đẹp", "rectangle.inset.filled", [d] { d->openBackdropPanel(); }},
+        {"Đặt ảnh lên nền đẹp", "rectangle.inset.filled", [s] { s->openBackdropPanel(); }},
         {"Dịch chữ trên ảnh", "character.bubble", [d] { d->translateImage(); }},
         {"Che email, SĐT", "eye.slash", [d] { d->redactSensitiveInfo(); }},
         {"Tẩy thứ thừa", "eraser", toTool(AnnotTool::erase)},
@@ -70,7 +72,7 @@ TipsStrip::TipsStrip(EditorDoc& doc, QWidget* parent)
 
     // Nothing here starts while a long operation runs.
     const auto follow = [this, d] { setEnabled(!d->busy()); };
-    connect(&doc, &EditorDoc::changed, this, follow);
+    connect(d, &EditorDoc::changed, this, follow);
     follow();
 }
 

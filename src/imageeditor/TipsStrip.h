@@ -8,7 +8,7 @@ class QAbstractButton;
 namespace vx
 {
 
-class EditorDoc;
+class EditorSession;
 
 // The coloured row of one-click starting points under the options bar, with a button that
 // hides it for good in every editor.
@@ -17,7 +17,7 @@ class TipsStrip : public QWidget
     Q_OBJECT
 
 public:
-    explicit TipsStrip(EditorDoc& doc, QWidget* parent = nullptr);
+    explicit TipsStrip(EditorSession& session, QWidget* parent = nullptr);
 
     const std::vector<QAbstractButton*>& chips() const { return chips_; }
     QAbstractButton* hideButton() const { return hide_; }

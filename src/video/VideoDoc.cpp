@@ -189,13 +189,6 @@ void VideoDoc::endGesture()
     emit changed();
 }
 
-void VideoDoc::setTimelineZoom(double zoom)
-{
-    // NaN fails both comparisons and falls back to the whole video.
-    timelineZoom_ = zoom >= 1 ? std::min(zoom, 8.0) : 1.0;
-    emit changed();
-}
-
 VideoDoc::Snapshot VideoDoc::snapshot() const
 {
     return Snapshot{segments_, start_, end_, backdrop_, globalRate_, volume_, muted_};

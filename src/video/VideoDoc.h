@@ -119,12 +119,6 @@ public:
     ExportSize exportSize() const { return exportSize_; }
     ExportQuality quality() const { return quality_; }
     SidePanel panel() const { return panel_; }
-    // Whether the editor shows its inspector column; not part of the undo history.
-    bool showInspector() const { return showInspector_; }
-    // How far the timeline is stretched: 1 shows the whole video, at most 8. A view
-    // setting, not part of the undo history.
-    double timelineZoom() const { return timelineZoom_; }
-    void setTimelineZoom(double zoom);
     bool canUndo() const { return history_.canUndo(); }
     bool canRedo() const { return history_.canRedo(); }
     const TimeMap& map() const { return map_; }
@@ -163,13 +157,6 @@ public:
     void setPanel(SidePanel panel)
     {
         panel_ = panel;
-        emit changed();
-    }
-    void setShowInspector(bool show)
-    {
-        if (showInspector_ == show)
-            return;
-        showInspector_ = show;
         emit changed();
     }
     // A music file that has been opened, with its player.
@@ -292,7 +279,6 @@ private:
     ExportSize exportSize_ = ExportSize::original;
     ExportQuality quality_ = ExportQuality::original;
     SidePanel panel_ = SidePanel::item;
-    bool showInspector_ = true;
     TimeMap map_{{}, 0, 0, 1};
     bool refreshPending_ = false;
     // Changes within kCommitDelayMs of each other, or within a pointer gesture, are one
@@ -300,7 +286,6 @@ private:
     SnapshotHistory<Snapshot> history_{kHistoryLimit, kCommitDelayMs};
     WorkItem commitWork_;
     bool restoring_ = false;
-    double timelineZoom_ = 1;
 };
 
 } // namespace vx

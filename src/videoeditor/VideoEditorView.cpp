@@ -5,6 +5,7 @@
 #include "ui/Theme.h"
 #include "video/VideoDoc.h"
 #include "video/VideoExport.h"
+#include "videoeditor/VideoEditorSession.h"
 
 #include <QFontMetricsF>
 #include <QGraphicsDropShadowEffect>
@@ -171,10 +172,11 @@ QString VideoEditorView::percentText(double progress)
     return QString::number(int(std::trunc(clamped * 100))) + u'%';
 }
 
-VideoEditorView::VideoEditorView(
-    VideoDoc& doc, VideoExport& exporter, QWidget* toolbar, QWidget* stage, QWidget* parent)
+VideoEditorView::VideoEditorView(VideoEditorSession& session, VideoExport& exporter,
+    QWidget* toolbar, QWidget* stage, QWidget* parent)
     : QWidget(parent)
-    , doc_(doc)
+    , doc_(session.doc())
+    , session_(session)
     , exporter_(exporter)
     , toolbar_(toolbar)
     , stage_(stage)
@@ -216,7 +218,7 @@ VideoEditorView::VideoEditorView(
     connect(inspectorSlide_, &QVariantAnimation::valueChanged, this,
         [this](const QVariant& width) { inspector_->setFixedWidth(width.toInt()); });
     connect(inspectorSlide_, &QVariantAnimation::finished, this, [this] {
-        if (!doc_.showInspector())
+        if (!session_.showInspector())
             inspector_->hide();
     });
     toastSlide_ = new QVariantAnimation(this);
@@ -231,8 +233,9 @@ VideoEditorView::VideoEditorView(
     });
 
     connect(&doc_, &VideoDoc::changed, this, &VideoEditorView::refresh);
+    connect(&session_, &VideoEditorSession::changed, this, &VideoEditorView::refresh);
     connect(&exporter_, &VideoExport::changed, this, &VideoEditorView::refresh);
-    inspectorShown_ = doc_.showInspector();
+    inspectorShown_ = session_.showInspector();
     inspector_->setVisible(inspectorShown_);
     refresh();
 }
@@ -273,8 +276,8 @@ void VideoEditorView::setTimeline(QWidget* timeline)
 
 void VideoEditorView::refresh()
 {
-    if (doc_.showInspector() != inspectorShown_) {
-        inspectorShown_ = doc_.showInspector();
+    if (session_.showInspector() != inspectorShown_) {
+        inspectorShown_ = session_.showInspector();
         const int from = inspector_->isVisible() ? inspector_->width() : 0;
         inspector_->show();
         slide(inspectorSlide_, from, inspectorShown_ ? kInspectorWidth : 0);

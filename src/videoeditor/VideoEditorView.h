@@ -12,6 +12,7 @@ namespace vx
 {
 
 class VideoDoc;
+class VideoEditorSession;
 class VideoExport;
 
 // The editor's root view: the toolbar, the stage with the inspector column beside it,
@@ -25,8 +26,8 @@ class VideoEditorView : public QWidget
 public:
     static constexpr int kInspectorWidth = 339;
 
-    VideoEditorView(VideoDoc& doc, VideoExport& exporter, QWidget* toolbar, QWidget* stage,
-        QWidget* parent = nullptr);
+    VideoEditorView(VideoEditorSession& session, VideoExport& exporter, QWidget* toolbar,
+        QWidget* stage, QWidget* parent = nullptr);
 
     // The places the other parts of the editor go. Each starts as an empty placeholder;
     // setting one replaces it, and the view takes ownership of the new widget. The
@@ -58,6 +59,7 @@ private:
     static void slide(QVariantAnimation* animation, QVariant from, QVariant to);
 
     VideoDoc& doc_;
+    VideoEditorSession& session_;
     VideoExport& exporter_;
     QWidget* content_;
     QVBoxLayout* column_;

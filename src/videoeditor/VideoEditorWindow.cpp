@@ -9,6 +9,7 @@
 #include "video/VideoDoc.h"
 #include "video/VideoExport.h"
 #include "video/VideoSaving.h"
+#include "videoeditor/VideoEditorSession.h"
 #include "videoeditor/VideoEditorView.h"
 #include "videoeditor/VideoStage.h"
 #include "videoeditor/VideoToolbar.h"
@@ -122,12 +123,13 @@ VideoEditorWindow::VideoEditorWindow(const QString& path, MainQueue& queue, Opti
     pages.save = actions.save;
     pages.saveAs = actions.saveAs;
     pages.copyFile = actions.copy;
-    toolbar_ = new VideoToolbar(*doc_, std::move(actions));
+    session_ = new VideoEditorSession(*doc_, this);
+    toolbar_ = new VideoToolbar(*session_, std::move(actions));
     stage_ = new VideoStage(*doc_, player_);
-    view_ = new VideoEditorView(*doc_, *exporter_, toolbar_, stage_, this);
+    view_ = new VideoEditorView(*session_, *exporter_, toolbar_, stage_, this);
     view_->setInspector(new SidePanel(*doc_, std::move(pages)));
-    view_->setTransport(new TransportBar(*doc_));
-    auto* timeline = new TimelineView(*doc_);
+    view_->setTransport(new TransportBar(*session_));
+    auto* timeline = new TimelineView(*session_);
     connect(timeline, &TimelineView::musicPickRequested, this, pickMusic);
     view_->setTimeline(timeline);
     auto* layout = new QVBoxLayout(this);

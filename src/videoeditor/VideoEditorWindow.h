@@ -15,6 +15,7 @@ class PreviewPlayer;
 class VideoStage;
 class VideoToolbar;
 class VideoDoc;
+class VideoEditorSession;
 class VideoEditorView;
 class VideoExport;
 class VideoSaving;
@@ -53,6 +54,8 @@ public:
     static QSizeF contentSizeFor(QSizeF available);
 
     VideoDoc& doc() const { return *doc_; }
+    // What this window shows of the document: timeline zoom, inspector.
+    VideoEditorSession& session() const { return *session_; }
     VideoExport& exporter() const { return *exporter_; }
     VideoSaving& saving() const { return *saving_; }
     VideoEditorView& view() const { return *view_; }
@@ -79,6 +82,7 @@ private:
     std::unique_ptr<PreviewAudio> audio_;
     PreviewPlayer* player_ = nullptr;
     std::unique_ptr<VideoDoc> doc_;
+    VideoEditorSession* session_ = nullptr;
     std::unique_ptr<VideoExport> exporter_;
     std::unique_ptr<VideoSaving> saving_;
     VideoToolbar* toolbar_;

@@ -8,6 +8,7 @@
 #include "ui/Theme.h"
 #include "video/VideoDoc.h"
 #include "videoeditor/SegmentLook.h"
+#include "videoeditor/VideoEditorSession.h"
 
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -87,9 +88,10 @@ QString VideoToolbar::addHelp(SegmentKind kind)
         "Thêm %@ tại vị trí đang xem (%@)", displayName(kind).toLower(), QString(kindLetter(kind)));
 }
 
-VideoToolbar::VideoToolbar(VideoDoc& doc, Actions actions, QWidget* parent)
+VideoToolbar::VideoToolbar(VideoEditorSession& session, Actions actions, QWidget* parent)
     : QWidget(parent)
-    , doc_(doc)
+    , doc_(session.doc())
+    , session_(session)
     , actions_(std::move(actions))
 {
     setFixedHeight(kHeight);
@@ -192,7 +194,7 @@ VideoToolbar::VideoToolbar(VideoDoc& doc, Actions actions, QWidget* parent)
     inspector_ = new SymbolButton(
         "sidebar.right", L("Ẩn / hiện bảng thuộc tính"), SymbolButton::editor(), right_);
     connect(inspector_, &QAbstractButton::clicked, this,
-        [this] { doc_.setShowInspector(!doc_.showInspector()); });
+        [this] { session_.setShowInspector(!session_.showInspector()); });
     const auto run = [this](std::function<void()> VideoToolbar::Actions::*which) {
         return [this, which] {
             if (actions_.*which)
@@ -229,6 +231,7 @@ VideoToolbar::VideoToolbar(VideoDoc& doc, Actions actions, QWidget* parent)
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Enter), &Actions::done);
 
     connect(&doc_, &VideoDoc::changed, this, &VideoToolbar::refresh);
+    connect(&session_, &VideoEditorSession::changed, this, &VideoToolbar::refresh);
     refresh();
 }
 
@@ -247,7 +250,7 @@ void VideoToolbar::refresh()
     backdrop_->setActive(doc_.backdrop().enabled);
     delete_->setDimmed(!selected);
     revert_->setDimmed(!doc_.hasEdits());
-    inspector_->setActive(doc_.showInspector());
+    inspector_->setActive(session_.showInspector());
 }
 
 void VideoToolbar::onMusic()
@@ -260,13 +263,13 @@ void VideoToolbar::onMusic()
         return;
     }
     doc_.setPanel(VideoDoc::SidePanel::audio);
-    doc_.setShowInspector(true);
+    session_.setShowInspector(true);
 }
 
 void VideoToolbar::onBackdrop()
 {
     doc_.setPanel(VideoDoc::SidePanel::backdrop);
-    doc_.setShowInspector(true);
+    session_.setShowInspector(true);
     // This button only ever turns the backdrop on; the panel turns it off.
     if (!doc_.backdrop().enabled) {
         Backdrop backdrop = doc_.backdrop();

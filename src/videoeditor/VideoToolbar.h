@@ -16,6 +16,7 @@ namespace vx
 {
 
 class VideoDoc;
+class VideoEditorSession;
 
 // The bar across the top of the video editor: undo history and file name on the left,
 // the tools in a centred cluster, the file actions and the inspector switch on the
@@ -43,7 +44,7 @@ public:
         std::function<std::optional<QString>()> chooseMusic;
     };
 
-    VideoToolbar(VideoDoc& doc, Actions actions, QWidget* parent = nullptr);
+    VideoToolbar(VideoEditorSession& session, Actions actions, QWidget* parent = nullptr);
 
     SymbolButton* undoButton() const { return undo_; }
     SymbolButton* redoButton() const { return redo_; }
@@ -75,6 +76,7 @@ private:
     void onBackdrop();
 
     VideoDoc& doc_;
+    VideoEditorSession& session_;
     Actions actions_;
     QWidget* left_;
     QWidget* centre_;

@@ -16,7 +16,7 @@ namespace
 {
 
 struct Canvas : testing::Test, EditorFixture {
-    AnnotCanvas canvas{doc};
+    AnnotCanvas canvas{session};
     void SetUp() override { canvas.show(); }
 };
 
@@ -223,8 +223,8 @@ TEST_F(Canvas, PickerTakesTheColourUnderThePressOnly)
 TEST_F(Canvas, PointsAreImagePixelsAtAnyZoom)
 {
     EditorFixture retina(plainPicture(400, 300), 2);
-    retina.doc.setZoom(0.5);
-    AnnotCanvas small(retina.doc);
+    retina.session.setZoom(0.5);
+    AnnotCanvas small(retina.session);
     EXPECT_EQ(small.size(), QSize(100, 75));
     EXPECT_EQ(small.toImage({10, 20}), QPointF(40, 80));
     EXPECT_EQ(small.toImage({-3, 500}), QPointF(0, 300));
@@ -262,8 +262,8 @@ TEST_F(Canvas, BlurDragPreviewsAtScreenScaleAndSettlesToTheFullBlur)
         for (int x = 0; x < detailed.width(); ++x)
             detailed.setPixel(x, y, (x / 8 + y / 8) % 2 ? qRgb(250, 250, 250) : qRgb(20, 30, 200));
     EditorFixture large(detailed, 1);
-    large.doc.setZoom(0.25);
-    AnnotCanvas small(large.doc);
+    large.session.setZoom(0.25);
+    AnnotCanvas small(large.session);
     small.show();
     ASSERT_EQ(small.size(), QSize(200, 125));
     large.doc.setTool(AnnotTool::blur);

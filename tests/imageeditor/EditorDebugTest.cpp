@@ -71,7 +71,7 @@ TEST_F(EditorDebugCommands, ActionsRunInTurnLogEachAndWriteWhenAsked)
         "annotsmart backdrop -> 0 annots, toast=-\n"
         "annotsmart nonsense -> 0 annots, toast=-\n"
         "annotsmart erase -> 0 annots, toast=Erased");
-    EXPECT_TRUE(window->doc().showBackdropPanel());
+    EXPECT_TRUE(window->session().showBackdropPanel());
     EXPECT_EQ(window->doc().undoStack().size(), 1u); // the erase
     EXPECT_TRUE(QFileInfo::exists(file("a.png")));
 

@@ -55,7 +55,6 @@ TEST_F(DocFixture, NewDocumentStartsFromItsScale)
     EXPECT_EQ(doc.width(), 6);
     EXPECT_EQ(doc.tool(), AnnotTool::arrow);
     EXPECT_EQ(doc.color(), (RGBA{0.93, 0.22, 0.26, 1}));
-    EXPECT_EQ(doc.zoom(), 1);
     EXPECT_TRUE(doc.undoStack().empty());
     EXPECT_TRUE(doc.redoStack().empty());
     EXPECT_FALSE(doc.backdrop().enabled);
@@ -125,13 +124,13 @@ TEST_F(DocFixture, UndoStepsPerAction)
                 f.doc.placeCounter({5, 5});
             },
             1},
-        {"backdrop switched on", [](Doc& f) { f.doc.openBackdropPanel(); }, 1},
-        {"backdrop panel opened while on",
+        {"backdrop switched on", [](Doc& f) { f.doc.switchOnBackdrop(); }, 1},
+        {"backdrop switched on while on",
             [](Doc& f) {
                 Backdrop on;
                 on.enabled = true;
                 f.doc.setBackdrop(on);
-                f.doc.openBackdropPanel();
+                f.doc.switchOnBackdrop();
             },
             0},
         {"revert", [](Doc& f) { f.doc.revertToOriginal(); }, 1},
@@ -201,7 +200,6 @@ TEST_F(DocFixture, UndoOfCropBringsBackPictureAndPlacesButKeepsViewSettings)
     doc.setSelectedID(id);
     doc.setColor({0, 0, 1, 1});
     doc.setWidth(11);
-    doc.setZoom(0.5);
     doc.setTool(AnnotTool::pen);
     doc.setEditingTextID(id);
     doc.undo();
@@ -212,7 +210,6 @@ TEST_F(DocFixture, UndoOfCropBringsBackPictureAndPlacesButKeepsViewSettings)
     EXPECT_EQ(doc.tool(), AnnotTool::pen);
     EXPECT_EQ(doc.color(), (RGBA{0, 0, 1, 1}));
     EXPECT_EQ(doc.width(), 11);
-    EXPECT_EQ(doc.zoom(), 0.5);
 }
 
 TEST_F(DocFixture, RestoreKeepsCachesOfTheSamePicture)
@@ -390,36 +387,6 @@ TEST_F(DocFixture, HitTestFindsTheTopmostWithinEightPixels)
         const std::optional<Annot> hit = doc.hitTest(c.point);
         EXPECT_EQ(hit ? std::optional(hit->id) : std::nullopt, c.hit)
             << c.point.x() << "," << c.point.y();
-    }
-}
-
-TEST(EditorDocView, ZoomToFit)
-{
-    FakeMainQueue queue;
-    Pasteboard pasteboard(QGuiApplication::clipboard());
-    struct Case {
-        QSize image;
-        double scale;
-        bool backdrop;
-        QSizeF area;
-        double zoom;
-    };
-    const std::vector<Case> cases = {
-        {{3000, 2000}, 2, false, {1256, 856}, 0.8},
-        {{3000, 2000}, 2, false, {2000, 1400}, 1},
-        {{3000, 2000}, 2, false, {150, 856}, 0.1},
-        {{1000, 1000}, 1, false, {556, 2000}, 0.5},
-        // The backdrop's margins (70 pixels each side) count: 1140 / 1.14.
-        {{1000, 1000}, 1, true, {1196, 1196}, 1},
-        {{1000, 1000}, 1, true, {626, 1196}, 0.5},
-    };
-    for (const Case& c : cases) {
-        EditorDoc d(solid(c.image.width(), c.image.height()), c.scale, queue, pasteboard);
-        Backdrop b;
-        b.enabled = c.backdrop;
-        d.setBackdrop(b);
-        d.zoomToFit(c.area.width(), c.area.height());
-        EXPECT_NEAR(d.zoom(), c.zoom, 1e-9) << c.area.width() << "x" << c.area.height();
     }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
-// A document on a plain picture, for the editor's widget tests.
+// A document on a plain picture and a window's session on it, for the editor's widget tests.
 #include "clipboard/Pasteboard.h"
 #include "imagedoc/EditorDoc.h"
+#include "imageeditor/EditorSession.h"
 #include "support/fake/FakeMainQueue.h"
 
 #include <QGuiApplication>
@@ -23,4 +24,6 @@ struct EditorFixture {
     FakeMainQueue queue;
     Pasteboard pasteboard{QGuiApplication::clipboard()};
     vx::EditorDoc doc;
+    // What a window would show of it.
+    vx::EditorSession session{doc};
 };

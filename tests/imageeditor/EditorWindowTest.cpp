@@ -115,21 +115,22 @@ TEST_F(Editors, FollowUpCodesEachApplyOnce)
 {
     struct Case {
         int code;
-        std::function<void(EditorDoc&)> check;
+        std::function<void(EditorDoc&, EditorSession&)> check;
         QStringList finders;
     } cases[] = {
-        {0, [](EditorDoc& d) { EXPECT_EQ(d.tool(), AnnotTool::arrow); }, {}},
+        {0, [](EditorDoc& d, EditorSession&) { EXPECT_EQ(d.tool(), AnnotTool::arrow); }, {}},
         {1,
-            [](EditorDoc& d) {
+            [](EditorDoc& d, EditorSession& s) {
                 EXPECT_TRUE(d.backdrop().enabled);
-                EXPECT_TRUE(d.showBackdropPanel());
+                EXPECT_TRUE(s.showBackdropPanel());
             },
             {}},
-        {2, [](EditorDoc& d) { EXPECT_FALSE(d.busy()); }, {"lines"}},
-        {3, [](EditorDoc& d) { EXPECT_EQ(d.annots().size(), 2u); }, {"sensitive", "faces"}},
-        {4, [](EditorDoc& d) { EXPECT_EQ(d.tool(), AnnotTool::erase); }, {}},
-        {5, [](EditorDoc& d) { EXPECT_EQ(d.tool(), AnnotTool::counter); }, {}},
-        {9, [](EditorDoc& d) { EXPECT_FALSE(d.showBackdropPanel()); }, {}},
+        {2, [](EditorDoc& d, EditorSession&) { EXPECT_FALSE(d.busy()); }, {"lines"}},
+        {3, [](EditorDoc& d, EditorSession&) { EXPECT_EQ(d.annots().size(), 2u); },
+            {"sensitive", "faces"}},
+        {4, [](EditorDoc& d, EditorSession&) { EXPECT_EQ(d.tool(), AnnotTool::erase); }, {}},
+        {5, [](EditorDoc& d, EditorSession&) { EXPECT_EQ(d.tool(), AnnotTool::counter); }, {}},
+        {9, [](EditorDoc&, EditorSession& s) { EXPECT_FALSE(s.showBackdropPanel()); }, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -141,7 +142,7 @@ TEST_F(Editors, FollowUpCodesEachApplyOnce)
         }
         answerAll();
         EXPECT_EQ(calls, c.finders);
-        c.check(window->doc());
+        c.check(window->doc(), window->session());
         EXPECT_LE(window->doc().undoStack().size(), 2u);
     }
 }
@@ -229,12 +230,12 @@ TEST_F(Editors, ToolbarFollowsUndoRedoBusyAndTheBackdropPanel)
     // Background: open (on, one undo step), close (stays on), open again (no new step).
     const size_t steps = doc.undoStack().size();
     QTest::mouseClick(toolbar->backdropButton(), Qt::LeftButton);
-    EXPECT_TRUE(doc.showBackdropPanel());
+    EXPECT_TRUE(window->session().showBackdropPanel());
     EXPECT_TRUE(doc.backdrop().enabled);
     EXPECT_TRUE(toolbar->backdropButton()->active());
     EXPECT_NE(window->view().backdropPanel(), nullptr);
     QTest::mouseClick(toolbar->backdropButton(), Qt::LeftButton);
-    EXPECT_FALSE(doc.showBackdropPanel());
+    EXPECT_FALSE(window->session().showBackdropPanel());
     EXPECT_TRUE(doc.backdrop().enabled);
     QTest::mouseClick(toolbar->backdropButton(), Qt::LeftButton);
     EXPECT_EQ(doc.undoStack().size(), steps + 1);
@@ -370,12 +371,11 @@ TEST_F(Editors, StyleChoicesFollowTheSelection)
 TEST_F(Editors, ZoomStepsAndTheExportedSize)
 {
     EditorWindow* window = open();
-    EditorDoc& doc = window->doc();
     OptionsBar* bar = window->view().optionsBar();
     EXPECT_DOUBLE_EQ(OptionsBar::zoomedOut(0.11), 0.1);
     EXPECT_DOUBLE_EQ(OptionsBar::zoomedOut(0.1), 0.1);
     EXPECT_DOUBLE_EQ(OptionsBar::zoomedIn(7), 8);
-    doc.setZoom(1);
+    window->session().setZoom(1);
     QStringList shown;
     for (int i = 0; i < 3; ++i) {
         QTest::mouseClick(bar->zoomInButton(), Qt::LeftButton);
@@ -389,7 +389,7 @@ TEST_F(Editors, ZoomStepsAndTheExportedSize)
     EXPECT_EQ(shown, (QStringList{"125%", "156%", "195%", "80%", "64%", "51%"}));
 
     EditorFixture wide(plainPicture(1000, 500));
-    OptionsBar sized(wide.doc);
+    OptionsBar sized(wide.session);
     EXPECT_EQ(sized.sizeText(), QStringLiteral("1000 × 500"));
     Backdrop on;
     on.enabled = true;
@@ -422,7 +422,7 @@ TEST_F(Editors, ZoomIsFittedOnOpeningAndWhenTheBackdropChangesTheCanvasSize)
     EditorWindow* window = controller.open(plainPicture(3000, 2000), QuickAction::none, 1);
     QCoreApplication::processEvents();
     EditorDoc& doc = window->doc();
-    const double opened = doc.zoom();
+    const double opened = window->session().zoom();
     EXPECT_LT(opened, 1);
     EXPECT_GE(opened, 0.1);
     // The canvas fits the visible area less its margins.
@@ -433,15 +433,15 @@ TEST_F(Editors, ZoomIsFittedOnOpeningAndWhenTheBackdropChangesTheCanvasSize)
     backdrop.enabled = true;
     doc.setBackdrop(backdrop);
     QCoreApplication::processEvents(); // the fit waits for the panel that may come with it
-    const double withBackdrop = doc.zoom();
+    const double withBackdrop = window->session().zoom();
     EXPECT_LT(withBackdrop, opened); // the margins take room
 
     backdrop.padding = 0.2;
     backdrop.preset = 3;
     doc.setBackdrop(backdrop);
-    EXPECT_EQ(doc.zoom(), withBackdrop);
+    EXPECT_EQ(window->session().zoom(), withBackdrop);
     backdrop.aspect = 4; // 9:16, much taller
     doc.setBackdrop(backdrop);
     QCoreApplication::processEvents();
-    EXPECT_LT(doc.zoom(), withBackdrop);
+    EXPECT_LT(window->session().zoom(), withBackdrop);
 }

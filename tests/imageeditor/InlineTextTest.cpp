@@ -15,7 +15,7 @@ namespace
 {
 
 struct InlineText : testing::Test, EditorFixture {
-    AnnotCanvas canvas{doc};
+    AnnotCanvas canvas{session};
     void SetUp() override
     {
         canvas.show();

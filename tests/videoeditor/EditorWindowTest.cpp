@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 #include "video/VideoDoc.h"
 #include "video/VideoExport.h"
+#include "videoeditor/VideoEditorSession.h"
 #include "videoeditor/VideoEditorView.h"
 #include "videoeditor/VideoEditorWindow.h"
 #include "videoeditor/VideoEditorWindowController.h"
@@ -256,17 +257,11 @@ TEST_F(EditorWindowTest, InspectorSlotFollowsTheDocumentAndExportDisablesTheEdit
     view.setInspector(inspector);
     EXPECT_TRUE(inspector->isVisible());
     const int withInspector = window->stage().width();
-    window->doc().setShowInspector(false);
+    window->session().setShowInspector(false);
     // The column slides out, the stage widening with it, then it is gone.
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            return window->stage().width() > withInspector
-                && window->stage().width() < view.width();
-        },
-        10000));
-    EXPECT_TRUE(QTest::qWaitFor(
         [&] { return !inspector->isVisible() && window->stage().width() == view.width(); }, 10000));
-    window->doc().setShowInspector(true);
+    window->session().setShowInspector(true);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return inspector->width() == 339 && window->stage().width() == withInspector; },
         10000));

@@ -1,5 +1,6 @@
 #include "ui/Theme.h"
 #include "video/VideoDocFixture.h"
+#include "videoeditor/VideoEditorSession.h"
 #include "videoeditor/timeline/TimelineCanvas.h"
 #include "videoeditor/timeline/TimelineGeometry.h"
 #include "videoeditor/timeline/TimelineView.h"
@@ -29,7 +30,8 @@ class TimelineTest : public VideoDocTest
 protected:
     TimelineTest()
     {
-        timeline = std::make_unique<TimelineView>(*doc);
+        session = std::make_unique<VideoEditorSession>(*doc);
+        timeline = std::make_unique<TimelineView>(*session);
         timeline->resize(int(M::headerW) + 724 + 14, timeline->height());
         timeline->show();
         canvas = timeline->canvas();
@@ -59,6 +61,7 @@ protected:
         release(to);
     }
 
+    std::unique_ptr<VideoEditorSession> session;
     std::unique_ptr<TimelineView> timeline;
     TimelineCanvas* canvas = nullptr;
 };
@@ -73,13 +76,13 @@ TEST_F(TimelineTest, ContentFillsTheViewAtZoomOneAndScrollsWhenStretched)
     EXPECT_EQ(timeline->scrollArea()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(bar->maximum(), 0);
 
-    doc->setTimelineZoom(2);
+    session->setTimelineZoom(2);
     EXPECT_EQ(canvas->width(), 1448);
     EXPECT_DOUBLE_EQ(canvas->mapping().track(), 1424);
     EXPECT_EQ(timeline->scrollArea()->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     EXPECT_GT(bar->maximum(), 0);
 
-    doc->setTimelineZoom(1);
+    session->setTimelineZoom(1);
     EXPECT_EQ(canvas->width(), 724);
     EXPECT_EQ(bar->value(), 0);
 }
@@ -240,9 +243,9 @@ TEST_F(TimelineTest, AClickOnABlockSelectsItAndBringsThePlayheadInside)
 TEST_F(TimelineTest, SoundRowsAskForThePanelOrForMusic)
 {
     QSignalSpy music(timeline.get(), &TimelineView::musicPickRequested);
-    doc->setShowInspector(false);
+    session->setShowInspector(false);
     click({300, rowMiddle(TimelineRowKind::audio)});
-    EXPECT_TRUE(doc->showInspector());
+    EXPECT_TRUE(session->showInspector());
     EXPECT_EQ(doc->panel(), VideoDoc::SidePanel::audio);
     click({300, rowMiddle(TimelineRowKind::music)});
     EXPECT_EQ(music.count(), 1);

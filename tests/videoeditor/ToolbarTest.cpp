@@ -1,6 +1,7 @@
 #include "ui/SymbolButton.h"
 #include "ui/TextButton.h"
 #include "video/VideoDocFixture.h"
+#include "videoeditor/VideoEditorSession.h"
 #include "videoeditor/VideoToolbar.h"
 
 #include <QLabel>
@@ -26,13 +27,15 @@ protected:
                 calls.push_back("chooseMusic");
                 return std::nullopt;
             };
-            toolbar = std::make_unique<VideoToolbar>(*doc, actions);
+            session = std::make_unique<VideoEditorSession>(*doc);
+            toolbar = std::make_unique<VideoToolbar>(*session, actions);
             toolbar->resize(1320, VideoToolbar::kHeight);
         }
         return *toolbar;
     }
 
     std::vector<std::string> calls;
+    std::unique_ptr<VideoEditorSession> session;
     std::unique_ptr<VideoToolbar> toolbar;
 };
 
@@ -101,13 +104,13 @@ TEST_F(ToolbarTest, AddButtonPlacesAtThePlayheadOrSelectsWhatIsThere)
 TEST_F(ToolbarTest, BackdropTurnsOnOnceAndOpensItsPanel)
 {
     VideoToolbar& t = bar();
-    doc->setShowInspector(false);
+    session->setShowInspector(false);
     EXPECT_FALSE(t.inspectorButton()->active());
     QTest::mouseClick(t.backdropButton(), Qt::LeftButton);
     EXPECT_TRUE(doc->backdrop().enabled);
     EXPECT_TRUE(t.backdropButton()->active());
     EXPECT_EQ(doc->panel(), VideoDoc::SidePanel::backdrop);
-    EXPECT_TRUE(doc->showInspector());
+    EXPECT_TRUE(session->showInspector());
     // Pressed again it only opens the panel: it never turns the backdrop off.
     doc->setPanel(VideoDoc::SidePanel::item);
     QTest::mouseClick(t.backdropButton(), Qt::LeftButton);
@@ -115,7 +118,7 @@ TEST_F(ToolbarTest, BackdropTurnsOnOnceAndOpensItsPanel)
     EXPECT_EQ(doc->panel(), VideoDoc::SidePanel::backdrop);
 
     QTest::mouseClick(t.inspectorButton(), Qt::LeftButton);
-    EXPECT_FALSE(doc->showInspector());
+    EXPECT_FALSE(session->showInspector());
 }
 
 TEST_F(ToolbarTest, MusicButtonAsksForAFileUntilMusicIsSet)
@@ -152,7 +155,8 @@ TEST_F(ToolbarTest, LongFileNameIsShortenedInItsMiddle)
 {
     const QString base = "Screen Recording 2026-12-14 at 19.22.49 of the whole desktop with sound";
     VideoDoc longNamed("/videos/" + base + ".mp4", std::make_unique<FakeMediaPlayer>(), queue);
-    VideoToolbar t(longNamed, {});
+    VideoEditorSession longNamedSession(longNamed);
+    VideoToolbar t(longNamedSession, {});
     const QString shown = t.fileNameLabel()->text();
     EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
     EXPECT_TRUE(shown.startsWith("Screen")) << shown.toStdString();

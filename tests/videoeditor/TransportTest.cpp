@@ -2,6 +2,7 @@
 #include "ui/Theme.h"
 #include "video/TimeTexts.h"
 #include "video/VideoDocFixture.h"
+#include "videoeditor/VideoEditorSession.h"
 #include "videoeditor/timeline/TransportBar.h"
 
 #include <QAbstractButton>
@@ -20,7 +21,8 @@ class TransportTest : public VideoDocTest
 protected:
     TransportTest()
     {
-        bar = std::make_unique<TransportBar>(*doc);
+        session = std::make_unique<VideoEditorSession>(*doc);
+        bar = std::make_unique<TransportBar>(*session);
         bar->resize(900, 48);
         bar->show();
     }
@@ -29,6 +31,7 @@ protected:
     QString percent() const { return static_cast<QAbstractButton*>(bar->zoomPercent())->text(); }
     QColor lengthColor() const { return bar->lengthLabel()->palette().color(QPalette::WindowText); }
 
+    std::unique_ptr<VideoEditorSession> session;
     std::unique_ptr<TransportBar> bar;
 };
 
@@ -43,10 +46,10 @@ TEST_F(TransportTest, ZoomStepsByHalfBetweenOneAndEight)
         click(bar->zoomInButton());
         EXPECT_EQ(percent(), QString::fromLatin1(reading));
     }
-    EXPECT_DOUBLE_EQ(doc->timelineZoom(), 8);
+    EXPECT_DOUBLE_EQ(session->timelineZoom(), 8);
     EXPECT_TRUE(bar->zoomInButton()->dimmed());
     click(bar->zoomInButton()); // disabled: stays
-    EXPECT_DOUBLE_EQ(doc->timelineZoom(), 8);
+    EXPECT_DOUBLE_EQ(session->timelineZoom(), 8);
 
     int outs = 0;
     while (!bar->zoomOutButton()->dimmed() && outs < 20) {
@@ -54,12 +57,12 @@ TEST_F(TransportTest, ZoomStepsByHalfBetweenOneAndEight)
         ++outs;
     }
     EXPECT_EQ(outs, 6); // 5.33, 3.56, 2.37, 1.58, 1.05, 1
-    EXPECT_DOUBLE_EQ(doc->timelineZoom(), 1);
+    EXPECT_DOUBLE_EQ(session->timelineZoom(), 1);
 
     click(bar->zoomInButton());
     click(bar->zoomInButton());
     click(bar->zoomPercent());
-    EXPECT_DOUBLE_EQ(doc->timelineZoom(), 1);
+    EXPECT_DOUBLE_EQ(session->timelineZoom(), 1);
     queue.advance(1000);
     EXPECT_FALSE(doc->canUndo()); // a view setting, not an edit
 }
@@ -166,4 +169,19 @@ TEST_F(TransportTest, SpeedMenuChecksTheCurrentRateAndSetsANewOne)
     doc->undo();
     EXPECT_DOUBLE_EQ(doc->globalRate(), 1);
     EXPECT_EQ(bar->speedColor(), Theme::textDim());
+}
+
+// Undo and redo change the edit, never how the window shows it.
+TEST_F(TransportTest, TimelineZoomAndInspectorOutliveUndo)
+{
+    session->setTimelineZoom(3);
+    session->setShowInspector(false);
+    doc->setStart(2);
+    queue.advance(1000);
+    ASSERT_TRUE(doc->canUndo());
+    doc->undo();
+    EXPECT_DOUBLE_EQ(doc->start(), 0);
+    EXPECT_DOUBLE_EQ(session->timelineZoom(), 3);
+    EXPECT_FALSE(session->showInspector());
+    EXPECT_EQ(percent(), QStringLiteral("300%"));
 }

@@ -5,6 +5,7 @@
 #include "ui/Theme.h"
 #include "video/VideoDoc.h"
 #include "videoeditor/SegmentLook.h"
+#include "videoeditor/VideoEditorSession.h"
 #include "videoeditor/timeline/TimelineDrawing.h"
 
 #include <QFileInfo>
@@ -174,9 +175,10 @@ void paintHandle(QPainter& p, const QRectF& r, bool leading)
 
 } // namespace
 
-TimelineCanvas::TimelineCanvas(VideoDoc& doc, QWidget* parent)
+TimelineCanvas::TimelineCanvas(VideoEditorSession& session, QWidget* parent)
     : QWidget(parent)
-    , doc_(doc)
+    , doc_(session.doc())
+    , session_(session)
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -403,7 +405,7 @@ void TimelineCanvas::mouseReleaseEvent(QMouseEvent* event)
     case Target::audio:
         if (click) {
             doc_.setPanel(VideoDoc::SidePanel::audio);
-            doc_.setShowInspector(true);
+            session_.setShowInspector(true);
         }
         break;
     case Target::pickMusic:

@@ -11,6 +11,7 @@ namespace vx
 {
 
 class VideoDoc;
+class VideoEditorSession;
 
 // The scrolling content of the timeline: every row on one time axis and the playhead,
 // painted in one pass, and every pointer action on them. It keeps no edit of its own;
@@ -20,7 +21,7 @@ class TimelineCanvas : public QWidget
     Q_OBJECT
 
 public:
-    explicit TimelineCanvas(VideoDoc& doc, QWidget* parent = nullptr);
+    explicit TimelineCanvas(VideoEditorSession& session, QWidget* parent = nullptr);
 
     // The mapping of the current layout, shared by painting and gestures.
     TimelineGeometry mapping() const;
@@ -44,6 +45,7 @@ private:
     void updateCursor(QPointF pos);
 
     VideoDoc& doc_;
+    VideoEditorSession& session_;
     // The press that started the current gesture and what it landed on.
     TimelineHit pressed_;
     QPointF pressPos_;

@@ -5,6 +5,7 @@
 #include "ui/Theme.h"
 #include "video/VideoDoc.h"
 #include "videoeditor/SegmentLook.h"
+#include "videoeditor/VideoEditorSession.h"
 #include "videoeditor/timeline/TimelineCanvas.h"
 #include "videoeditor/timeline/TimelineGeometry.h"
 
@@ -55,9 +56,10 @@ RowLabel labelOf(const TimelineRow& row)
 
 } // namespace
 
-TimelineView::TimelineView(VideoDoc& doc, QWidget* parent)
+TimelineView::TimelineView(VideoEditorSession& session, QWidget* parent)
     : QWidget(parent)
-    , doc_(doc)
+    , doc_(session.doc())
+    , session_(session)
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(int(M::headerW), kMarginV, kMarginRight, kMarginV - kScrollBarH);
@@ -70,7 +72,7 @@ TimelineView::TimelineView(VideoDoc& doc, QWidget* parent)
     scroll_->setFixedHeight(int(M::totalHeight()) + kScrollBarH);
     scroll_->viewport()->setAutoFillBackground(false);
     Theme::useThinScrollBar(scroll_->horizontalScrollBar());
-    canvas_ = new TimelineCanvas(doc_, scroll_);
+    canvas_ = new TimelineCanvas(session_, scroll_);
     canvas_->setAutoFillBackground(false);
     scroll_->setWidget(canvas_);
     layout->addWidget(scroll_);
@@ -79,8 +81,8 @@ TimelineView::TimelineView(VideoDoc& doc, QWidget* parent)
     setFixedHeight(int(M::totalHeight()) + 2 * kMarginV);
 
     connect(canvas_, &TimelineCanvas::musicPickRequested, this, &TimelineView::musicPickRequested);
-    connect(&doc_, &VideoDoc::changed, this, [this] {
-        if (doc_.timelineZoom() != laidOutZoom_)
+    connect(&session_, &VideoEditorSession::changed, this, [this] {
+        if (session_.timelineZoom() != laidOutZoom_)
             relayout();
     });
     relayout();
@@ -88,7 +90,7 @@ TimelineView::TimelineView(VideoDoc& doc, QWidget* parent)
 
 void TimelineView::relayout()
 {
-    laidOutZoom_ = doc_.timelineZoom();
+    laidOutZoom_ = session_.timelineZoom();
     const double visible = scroll_->viewport()->width();
     // Keep the time under the middle of the view where it was while zooming.
     QScrollBar* bar = scroll_->horizontalScrollBar();

@@ -9,6 +9,7 @@ namespace vx
 
 class TimelineCanvas;
 class VideoDoc;
+class VideoEditorSession;
 
 // The lower band of the editor: a fixed column naming the rows, and the rows themselves
 // on one time axis, stretched by the document's timeline zoom and scrolled sideways.
@@ -17,7 +18,7 @@ class TimelineView : public QWidget
     Q_OBJECT
 
 public:
-    explicit TimelineView(VideoDoc& doc, QWidget* parent = nullptr);
+    explicit TimelineView(VideoEditorSession& session, QWidget* parent = nullptr);
 
     TimelineCanvas* canvas() const { return canvas_; }
     QScrollArea* scrollArea() const { return scroll_; }
@@ -35,6 +36,7 @@ private:
     void relayout();
 
     VideoDoc& doc_;
+    VideoEditorSession& session_;
     QScrollArea* scroll_;
     TimelineCanvas* canvas_;
     double laidOutZoom_ = 0;

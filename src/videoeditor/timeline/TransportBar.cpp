@@ -7,6 +7,7 @@
 #include "ui/Theme.h"
 #include "video/TimeTexts.h"
 #include "video/VideoDoc.h"
+#include "videoeditor/VideoEditorSession.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -154,9 +155,10 @@ QWidget* separator(QWidget* parent)
 
 } // namespace
 
-TransportBar::TransportBar(VideoDoc& doc, QWidget* parent)
+TransportBar::TransportBar(VideoEditorSession& session, QWidget* parent)
     : QWidget(parent)
-    , doc_(doc)
+    , doc_(session.doc())
+    , session_(session)
 {
     setFixedHeight(kBarHeight);
     auto icon = [this](const char* symbol, const QString& help,
@@ -232,11 +234,11 @@ TransportBar::TransportBar(VideoDoc& doc, QWidget* parent)
     grid->addLayout(right, 0, 0);
 
     connect(zoomOut_, &SymbolButton::clicked, this,
-        [this] { doc_.setTimelineZoom(std::max(doc_.timelineZoom() / kZoomStep, 1.0)); });
+        [this] { session_.setTimelineZoom(std::max(session_.timelineZoom() / kZoomStep, 1.0)); });
     connect(zoomIn_, &SymbolButton::clicked, this,
-        [this] { doc_.setTimelineZoom(std::min(doc_.timelineZoom() * kZoomStep, 8.0)); });
+        [this] { session_.setTimelineZoom(std::min(session_.timelineZoom() * kZoomStep, 8.0)); });
     connect(static_cast<PaintedButton*>(zoomPercent_), &PaintedButton::clicked, this,
-        [this] { doc_.setTimelineZoom(1); });
+        [this] { session_.setTimelineZoom(1); });
     connect(toStart_, &SymbolButton::clicked, this, [this] {
         doc_.pause();
         doc_.seek(doc_.start());
@@ -263,12 +265,13 @@ TransportBar::TransportBar(VideoDoc& doc, QWidget* parent)
         connect(action, &QAction::triggered, this, [this, rate] { doc_.setGlobalRate(rate); });
     }
     connect(&doc_, &VideoDoc::changed, this, &TransportBar::refresh);
+    connect(&session_, &VideoEditorSession::changed, this, &TransportBar::refresh);
     refresh();
 }
 
 void TransportBar::refresh()
 {
-    const double zoom = doc_.timelineZoom();
+    const double zoom = session_.timelineZoom();
     zoomOut_->setDimmed(zoom <= 1);
     zoomIn_->setDimmed(zoom >= 8);
     static_cast<PaintedButton*>(zoomPercent_)

@@ -13,6 +13,7 @@ namespace vx
 {
 
 class VideoDoc;
+class VideoEditorSession;
 
 // The bar between the stage and the timeline: the timeline zoom on the left, playback
 // with the current time and the edited length in the middle, and trimming at the
@@ -26,7 +27,7 @@ public:
     static constexpr double kZoomStep = 1.5;
     static constexpr double kRates[] = {0.25, 0.5, 0.75, 1, 1.25, 1.5, 2, 4};
 
-    explicit TransportBar(VideoDoc& doc, QWidget* parent = nullptr);
+    explicit TransportBar(VideoEditorSession& session, QWidget* parent = nullptr);
 
     // The controls, for the window's tests and for screenshots.
     SymbolButton* zoomOutButton() const { return zoomOut_; }
@@ -54,6 +55,7 @@ private:
     void refresh();
 
     VideoDoc& doc_;
+    VideoEditorSession& session_;
     SymbolButton* zoomOut_;
     QWidget* zoomPercent_;
     SymbolButton* zoomIn_;

@@ -1,0 +1,29 @@
+#include "videoeditor/VideoEditorSession.h"
+
+#include <algorithm>
+
+namespace vx
+{
+
+VideoEditorSession::VideoEditorSession(VideoDoc& doc, QObject* parent)
+    : QObject(parent)
+    , doc_(doc)
+{
+}
+
+void VideoEditorSession::setTimelineZoom(double zoom)
+{
+    // NaN fails both comparisons and falls back to the whole video.
+    timelineZoom_ = zoom >= 1 ? std::min(zoom, 8.0) : 1.0;
+    emit changed();
+}
+
+void VideoEditorSession::setShowInspector(bool show)
+{
+    if (showInspector_ == show)
+        return;
+    showInspector_ = show;
+    emit changed();
+}
+
+} // namespace vx
