@@ -12,11 +12,13 @@
 #include "platform/PanelWindowHints.h"
 #include "platform/PointerSynth.h"
 #include "platform/WindowFocus.h"
+#include "support/AppProcess.h"
 #include "support/TestSupport.h"
 #include "support/X11RoundTrips.h"
 #include "ui/FloatingPanel.h"
 
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QScreen>
 #include <QTimer>
@@ -297,10 +299,25 @@ TEST_F(NotchPasteX11Test, DraggingATextCardDropsItsText)
         {{}, [&] { pointer.moveTo(card); }}, {{}, [&] { pointer.pressLeft(card); }}};
     for (int step = 1; step <= 12; ++step)
         steps.push_back({{}, [&, step] { pointer.moveTo(card + (to - card) * step / 12); }});
+    // Meanwhile the hand trembles on the field, as a hand does: the drag tells the field
+    // where it is again only when the pointer moves after the field's last answer. Released
+    // in the end whatever happened, so that the drag's own event loop ends.
+    QElapsedTimer holding;
+    bool tremble = false;
     steps.push_back(
-        {[&] { return fixture.dragOver() && dropAccepted(); }, [&] { pointer.releaseLeft(to); }});
+        {[&] {
+             if (!holding.isValid())
+                 holding.start();
+             if ((fixture.dragOver() && dropAccepted()) || holding.elapsed() > AppProcess::kSlowMs)
+                 return true;
+             tremble = !tremble;
+             pointer.moveTo(to + QPoint(tremble ? 1 : 0, 0));
+             return false;
+         },
+            [&] { pointer.releaseLeft(to); }});
     Hand hand(std::move(steps));
-    EXPECT_TRUE(waitUntil([&] { return fixture.text().contains("dragged across"); }, 60000))
+    EXPECT_TRUE(waitUntil(
+        [&] { return fixture.text().contains("dragged across"); }, 2 * AppProcess::kSlowMs))
         << fixture.text().toStdString() << (hand.done() ? "" : " (the button is still down)");
     if (!hand.done())
         pointer.releaseLeft(to);
