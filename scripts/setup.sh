@@ -13,6 +13,7 @@ PACKAGES=(
   libxcb1-dev libxcb-xtest0-dev libxcb-xkb-dev libxcb-xinput-dev libxcb-shape0-dev
   libxcb-xfixes0-dev libxcb-randr0-dev libxcb-shm0-dev libxcb-damage0-dev libxcb-ewmh-dev
   libxcb-icccm4-dev
+  libxcb-record0-dev # key and button events with their pointer positions
   libxkbcommon-dev libxkbcommon-x11-dev libx11-dev libicu-dev
   libatspi2.0-dev # reading other programs' selections
   # text recognition: the engine and the English and Vietnamese models at least

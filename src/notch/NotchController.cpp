@@ -123,7 +123,7 @@ NotchController::NotchController(Services services, NotchModel* model, QObject* 
     updateMotionWatch();
     connect(&services_.input, &GlobalInputMonitor::event, this, [this](const GlobalInputEvent& e) {
         if (e.type == GlobalInputEvent::Type::buttonDown && (e.button == 1 || e.button == 3))
-            handleGlobalClick();
+            handleGlobalClick(e.position);
     });
     services_.input.start();
 }
@@ -485,13 +485,12 @@ void NotchController::hoverTickExpanded(QPoint mouse)
         collapse();
 }
 
-void NotchController::handleGlobalClick()
+void NotchController::handleGlobalClick(QPoint position)
 {
     if (model_->state() != NotchState::expanded || !screen_)
         return;
     // Also a sticky panel: a click elsewhere means the user has moved on.
-    const QPointF at = pixelCentre(services_.input.pointerPosition());
-    if (!NotchGeometry::expandedContentRect(screen_->geometry()).contains(at))
+    if (!NotchGeometry::expandedContentRect(screen_->geometry()).contains(pixelCentre(position)))
         collapse();
 }
 

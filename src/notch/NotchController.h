@@ -128,8 +128,8 @@ public:
     // open or the pointer is on a hot zone; otherwise pointer motion starts it again.
     void hoverTick();
     bool hoverBeatRunning() const { return hoverBeatRunning_; }
-    // A mouse button went down somewhere else on the desktop.
-    void handleGlobalClick();
+    // A button went down at `position` somewhere on the desktop outside our windows.
+    void handleGlobalClick(QPoint position);
     // A key pressed while the panel has the keyboard; true when the panel used it up.
     bool handleKeyDown(const QKeyEvent& event);
 

@@ -223,7 +223,7 @@ void ScreenRecorder::onInput(const GlobalInputEvent& event)
 {
     if (!isRecording() || event.type != GlobalInputEvent::Type::buttonDown || event.button != 1)
         return;
-    clicks_.push_back({steadyNow(), QPointF(input_.pointerPosition())});
+    clicks_.push_back({steadyNow(), QPointF(event.position)});
 }
 
 QStringList ScreenRecorder::leftOverRecordings(const QString& moviesFolder)

@@ -56,7 +56,7 @@ protected:
         ASSERT_TRUE(grey.save(app.path("desktop.png")));
         QProcess::execute("display", {"-window", "root", app.path("desktop.png")});
 
-        ASSERT_TRUE(app.startAndWait()) << app.report().constData();
+        ASSERT_TRUE(app.startAndWait({}, 60000)) << app.report().constData();
         available = QGuiApplication::primaryScreen()->availableGeometry();
     }
     void TearDown() override { EXPECT_TRUE(app.stop()) << app.report().constData(); }
@@ -76,7 +76,7 @@ protected:
                     *key = bars.first().key;
                 return !key || *key;
             },
-            5000);
+            60000);
         return frame;
     }
     bool barGone()
@@ -86,7 +86,7 @@ protected:
                 const auto dump = app.dump();
                 return dump && !dump->shows("CaptureBarPanel");
             },
-            5000);
+            60000);
     }
     static QImage artefact(const QString& name)
     {
@@ -125,7 +125,7 @@ TEST_F(CaptureBarX11Test, CommandShowsTheBarAndTheAreaTileStartsTheSelector)
             const auto dump = app.dump();
             return dump && dump->shows("SelectionView");
         },
-        8000))
+        60000))
         << app.report().constData();
     ASSERT_TRUE(xdotool({"key", "Escape"}));
 }
@@ -158,7 +158,7 @@ TEST_F(CaptureBarX11Test, CapturePageShowsItsButtonsLinksAndRecentFiles)
                 texts += window.texts;
             return texts.join('\n').contains("Alt+Shift+5");
         },
-        8000))
+        60000))
         << texts.join('\n').toStdString() << app.report().constData();
     // Give the thumbnails their pictures before the screenshot.
     QTest::qWait(1500);

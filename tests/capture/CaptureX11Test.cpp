@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ public:
     {
         process_.start(QStringLiteral(VX_CAPTURE_FIXTURE), args);
         ready_ = process_.waitForStarted()
-            && QTest::qWaitFor([this] { return process_.canReadLine(); }, 10000)
+            && QTest::qWaitFor([this] { return process_.canReadLine(); }, 60000)
             && process_.readLine().trimmed() == "ready";
     }
     ~Fixture()
@@ -49,13 +50,15 @@ private:
 class CaptureX11Test : public ::testing::Test
 {
 protected:
+    static constexpr int kSlowMs = AppProcess::kSlowMs;
+
     void SetUp() override
     {
         ASSERT_TRUE(app.isValid());
         ASSERT_TRUE(app.useOwnHomeAndRuntimeFolder());
         app.setSetting(QStringLiteral("onboarded"), true);
         app.enableCommands();
-        ASSERT_TRUE(app.startAndWait()) << app.report().constData();
+        ASSERT_TRUE(app.startAndWait({}, kSlowMs)) << app.report().constData();
         screen = QGuiApplication::primaryScreen()->geometry();
     }
 
@@ -66,28 +69,36 @@ protected:
                 const auto dump = app.dump();
                 return dump && dump->shows(QStringLiteral("SelectionView"));
             },
-            8000);
+            kSlowMs);
+    }
+    // What the log says of each picture handed to the editor, oldest first.
+    static QStringList handOffLines(const WindowDump& dump)
+    {
+        QStringList lines;
+        for (const QString& line : dump.log) {
+            if (line.startsWith("editor <- "))
+                lines.append(line);
+        }
+        return lines;
     }
     // How many pictures the editor has been handed so far.
     int handOffs()
     {
-        const auto dump = app.dump();
-        return dump ? int(std::count_if(dump->log.begin(), dump->log.end(),
-                   [](const QString& line) { return line.startsWith("editor <- "); }))
-                    : -1;
+        const auto dump = app.dump(kSlowMs);
+        return dump ? int(handOffLines(*dump).size()) : -1;
     }
     // The picture the editor was last handed.
     QImage lastCapture()
     {
         const QString path = app.path(QStringLiteral("capture-%1.png").arg(++saved));
         app.send("lastcapture:" + path.toUtf8() + "\n");
-        if (!app.awaitLogLine("lastcapture -> " + path))
+        if (!app.awaitLogLine("lastcapture -> " + path, kSlowMs))
             return QImage();
         return QImage(path).convertToFormat(QImage::Format_RGB32);
     }
     bool awaitHandOffs(int count)
     {
-        return QTest::qWaitFor([&] { return handOffs() >= count; }, 10000);
+        return QTest::qWaitFor([&] { return handOffs() >= count; }, kSlowMs);
     }
     void dragTo(QPoint from, QPoint to)
     {
@@ -132,16 +143,20 @@ TEST_F(CaptureX11Test, AreaFullScreenAndCancel)
             const auto dump = app.dump();
             return dump && !dump->shows(QStringLiteral("SelectionView"));
         },
-        5000));
-    QTest::qWait(500);
-    EXPECT_EQ(handOffs(), 2);
+        kSlowMs));
 
-    // The full-screen hot key: no selector, the whole screen.
+    // The full-screen hot key: no selector, the whole screen. Its picture is the third
+    // handed over: the cancelled selector, whose answer comes first, gave none.
     ASSERT_TRUE(xdotool({"key", "alt+shift+2"}));
     ASSERT_TRUE(awaitHandOffs(3));
-    EXPECT_EQ(lastCapture(), patternImage(screen));
-    const auto dump = app.dump();
+    const auto dump = app.dump(kSlowMs);
     ASSERT_TRUE(dump);
+    const QStringList handedOver = handOffLines(*dump);
+    EXPECT_EQ(handedOver.size(), 3) << handedOver.join('\n').toStdString();
+    EXPECT_TRUE(handedOver.value(2).startsWith(
+        QStringLiteral("editor <- %1x%2 ").arg(screen.width()).arg(screen.height())))
+        << handedOver.join('\n').toStdString();
+    EXPECT_EQ(lastCapture(), patternImage(screen));
     EXPECT_FALSE(dump->shows(QStringLiteral("SelectionView")));
 }
 
@@ -162,6 +177,20 @@ TEST_F(CaptureX11Test, TextCaptureCopiesTheWordsAndLeavesNoFile)
         }
         return files;
     };
+    // Text recognition warms up once, a while after the start, with a picture of its own
+    // in the same folder: the files are compared from the end of that run on.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QSettings settings(
+                app.path("config/Velmoratix/Velmoratix.conf"), QSettings::IniFormat);
+            return settings.contains("ocrAccurateWarmFor")
+                || settings.contains("ocrAccurateBrokenOn");
+        },
+        2 * kSlowMs))
+        << "text recognition never warmed up";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return privateFiles().filter(QStringLiteral("vx-ocr-")).isEmpty(); }, kSlowMs))
+        << privateFiles().join(' ').toStdString();
     const QStringList before = privateFiles();
     QGuiApplication::clipboard()->setText(QStringLiteral("nothing yet"));
 
@@ -170,7 +199,7 @@ TEST_F(CaptureX11Test, TextCaptureCopiesTheWordsAndLeavesNoFile)
     dragTo({180, 330}, {1300, 470});
     ASSERT_TRUE(QTest::qWaitFor(
         [] { return QGuiApplication::clipboard()->text().contains(QStringLiteral("4217")); },
-        60000))
+        kSlowMs))
         << QGuiApplication::clipboard()->text().toStdString() << app.report().constData();
     EXPECT_EQ(QGuiApplication::clipboard()->text().simplified(), words);
     // The text window shows it.
@@ -186,7 +215,7 @@ TEST_F(CaptureX11Test, TextCaptureCopiesTheWordsAndLeavesNoFile)
             }
             return false;
         },
-        5000));
+        kSlowMs));
     // The crop's file is gone; only files that were there before may remain.
     for (const QString& path : privateFiles())
         EXPECT_TRUE(before.contains(path)) << path.toStdString();

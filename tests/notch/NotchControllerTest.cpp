@@ -477,10 +477,13 @@ TEST_F(NotchControllerTest, AClickElsewhereClosesEvenAStickyPanel)
     };
     for (const Click& c : clicks) {
         notch->expand(NotchTab::clipboard, true, false);
-        f.input.pointer = c.at;
+        // The pointer has moved on since the click: where it is now must not count.
+        f.input.pointer = c.closes ? content.center().toPoint()
+                                   : QPoint(screen.left() + 5, screen.bottom() - 5);
         GlobalInputEvent e;
         e.type = GlobalInputEvent::Type::buttonDown;
         e.button = c.button;
+        e.position = c.at;
         f.input.send(e);
         EXPECT_EQ(model().state() == NotchState::collapsed, c.closes) << c.what;
     }

@@ -4,19 +4,28 @@
 #include "notch/ExpandedContent.h"
 #include "notch/NotchFixture.h"
 #include "notch/NotchGeometry.h"
+#include "notch/NotchRootView.h"
 #include "platform/Accessibility.h"
+#include "platform/FrontApplication.h"
 #include "platform/GlobalInputMonitor.h"
 #include "platform/KeySynth.h"
 #include "platform/PanelWindowHints.h"
 #include "platform/PointerSynth.h"
 #include "platform/WindowFocus.h"
+#include "support/AppProcess.h"
 #include "support/TestSupport.h"
+#include "support/X11RoundTrips.h"
 #include "ui/FloatingPanel.h"
 
+#include <QCursor>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QScreen>
-#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace
 {
@@ -36,11 +45,20 @@ public:
     {
         QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] { read(); });
         process_.start(VX_PASTE_FIXTURE, {});
-        return process_.waitForStarted(5000)
-            && waitUntil([this] { return focused_ && !field_.isNull(); }, 10000);
+        // In front once the window manager names it the active window too.
+        return process_.waitForStarted(30000)
+            && waitUntil(
+                [this] {
+                    const auto front = FrontApplication::shared().current();
+                    return focused_ && !field_.isNull() && front
+                        && front->pid == process_.processId();
+                },
+                30000);
     }
     QPoint field() const { return field_; }
     QString text() const { return text_; }
+    // A drag has come over the field, and the field takes it.
+    bool dragOver() const { return dragOver_; }
 
 private:
     void read()
@@ -52,6 +70,8 @@ private:
             pending_.remove(0, end + 1);
             if (line == u"focus") {
                 focused_ = true;
+            } else if (line == u"over") {
+                dragOver_ = true;
             } else if (line.startsWith(u"text ")) {
                 text_ = line.mid(5);
             } else if (line.startsWith(u"field ")) {
@@ -64,9 +84,51 @@ private:
     QProcess process_;
     QByteArray pending_;
     bool focused_ = false;
+    bool dragOver_ = false;
     QPoint field_;
     QString text_;
 };
+
+// Moves the real pointer step by step from a timer, so that it goes on while a drag runs
+// its own event loop. A step waits until its condition holds.
+class Hand
+{
+public:
+    struct Step {
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+    explicit Hand(std::vector<Step> steps)
+        : steps_(std::move(steps))
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (done())
+                return timer_.stop();
+            Step& step = steps_[next_];
+            if (step.ready && !step.ready())
+                return;
+            step.act();
+            ++next_;
+        });
+        timer_.start(15);
+    }
+    bool done() const { return next_ == steps_.size(); }
+
+private:
+    std::vector<Step> steps_;
+    size_t next_ = 0;
+    QTimer timer_;
+};
+
+// The drag under way here has heard from the program under the pointer that it takes the
+// drop: the drag cursor says so.
+bool dropAccepted()
+{
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    return cursor
+        && (cursor->shape() == Qt::DragCopyCursor || cursor->shape() == Qt::DragMoveCursor
+            || cursor->shape() == Qt::DragLinkCursor);
+}
 
 bool xdotool(const QStringList& arguments)
 {
@@ -79,7 +141,7 @@ QString clipboardSeenFromOutside()
     QProcess xclip;
     xclip.start(QStringLiteral("xclip"), {"-o", "-selection", "clipboard"});
     // Our own event loop answers xclip's request.
-    waitUntil([&] { return xclip.state() == QProcess::NotRunning; }, 5000);
+    waitUntil([&] { return xclip.state() == QProcess::NotRunning; }, 30000);
     return QString::fromUtf8(xclip.readAllStandardOutput());
 }
 
@@ -113,7 +175,7 @@ protected:
     void openByHotKey()
     {
         notch->expand(NotchTab::clipboard, true, true);
-        ASSERT_TRUE(waitUntil([&] { return notch->panel()->isActiveWindow(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return notch->panel()->isActiveWindow(); }, 30000));
     }
     bool fixtureHasKeyboard()
     {
@@ -139,7 +201,7 @@ TEST_F(NotchPasteX11Test, ReturnAndCtrlDigitPasteIntoTheFrontProgram)
 
     // Return pastes the selected clip, the first one.
     ASSERT_TRUE(xdotool({"key", "Return"}));
-    ASSERT_TRUE(waitUntil([&] { return fixture.text() == "charlie"; }, 5000))
+    ASSERT_TRUE(waitUntil([&] { return fixture.text() == "charlie"; }, 30000))
         << fixture.text().toStdString();
     EXPECT_EQ(model().state(), NotchState::collapsed);
     EXPECT_EQ(clipboardSeenFromOutside(), "charlie");
@@ -148,7 +210,7 @@ TEST_F(NotchPasteX11Test, ReturnAndCtrlDigitPasteIntoTheFrontProgram)
     // Ctrl+3 pastes the third clip, Ctrl still held when the panel closes.
     openByHotKey();
     ASSERT_TRUE(xdotool({"key", "ctrl+3"}));
-    ASSERT_TRUE(waitUntil([&] { return fixture.text() == "charliealpha"; }, 5000))
+    ASSERT_TRUE(waitUntil([&] { return fixture.text() == "charliealpha"; }, 30000))
         << fixture.text().toStdString();
     EXPECT_EQ(clipboardSeenFromOutside(), "alpha");
     // The pasted clip is the newest now, and there is still one of it.
@@ -165,19 +227,34 @@ TEST_F(NotchPasteX11Test, AClickOutsideCollapsesTheOpenPanel)
     const QPoint bar(int(content.center().x()), int(content.top()) + 12);
     ASSERT_TRUE(
         xdotool({"mousemove", QString::number(bar.x()), QString::number(bar.y()), "click", "1"}));
-    QTest::qWait(500);
-    EXPECT_EQ(model().state(), NotchState::expanded);
+    // Then a wheel notch on the fixture, which closes nothing: once the desktop's input has
+    // reached us up to it, the click before it has been handled.
+    bool scrolled = false;
+    bool expandedAtScroll = false;
+    QObject::connect(&GlobalInputMonitor::shared(), &GlobalInputMonitor::event, notch.get(),
+        [&](const GlobalInputEvent& e) {
+            if (e.type == GlobalInputEvent::Type::scroll && !scrolled) {
+                scrolled = true;
+                expandedAtScroll = model().state() == NotchState::expanded;
+            }
+        });
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(fixture.field().x()),
+        QString::number(fixture.field().y()), "click", "5"}));
+    ASSERT_TRUE(waitUntil([&] { return scrolled; }, 30000));
+    EXPECT_TRUE(expandedAtScroll);
 
     ASSERT_TRUE(xdotool({"mousemove", QString::number(fixture.field().x()),
         QString::number(fixture.field().y()), "click", "1"}));
-    EXPECT_TRUE(waitUntil([&] { return model().state() == NotchState::collapsed; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return model().state() == NotchState::collapsed; }, 30000));
 }
 
 TEST_F(NotchPasteX11Test, HoveringTheNotchOpensItOnlyWhenAllowed)
 {
     const QString top = QString::number(screen.center().x());
     ASSERT_TRUE(xdotool({"mousemove", top, "0"}));
-    QTest::qWait(500);
+    ASSERT_TRUE(xRoundTrip());
+    // A beat of the hover timer with the pointer on the notch.
+    notch->hoverTick();
     EXPECT_EQ(model().state(), NotchState::collapsed);
 
     f.settings.setHoverToOpenNotch(true);
@@ -185,15 +262,17 @@ TEST_F(NotchPasteX11Test, HoveringTheNotchOpensItOnlyWhenAllowed)
     // Moved as a mouse moves it, through the input devices: a warp of the pointer is no
     // motion of a device, and the notch hears of motion only from the devices.
     PointerSynth::shared().moveTo({screen.center().x(), 0});
-    ASSERT_TRUE(waitUntil([&] { return model().state() == NotchState::expanded; }, 3000));
-    // Opened by hover, the panel leaves the keyboard with the program in front.
-    QTest::qWait(200);
+    ASSERT_TRUE(waitUntil([&] { return model().state() == NotchState::expanded; }, 30000));
+    // Opened by hover, the panel leaves the keyboard with the program in front, also once
+    // the window manager has dealt with the panel's window.
+    ASSERT_TRUE(waitUntil([&] { return notch->panel()->windowHandle()->isExposed(); }, 30000));
+    ASSERT_TRUE(windowManagerRoundTrip());
     EXPECT_TRUE(fixtureHasKeyboard());
     EXPECT_FALSE(notch->panel()->isActiveWindow());
 
     // Away from the panel it closes again by itself.
     xdotool({"mousemove", top, "900"});
-    EXPECT_TRUE(waitUntil([&] { return model().state() == NotchState::collapsed; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return model().state() == NotchState::collapsed; }, 30000));
 }
 
 TEST_F(NotchPasteX11Test, DraggingATextCardDropsItsText)
@@ -202,28 +281,44 @@ TEST_F(NotchPasteX11Test, DraggingATextCardDropsItsText)
     // Opened without the keyboard, as hovering does.
     notch->expand(NotchTab::clipboard, true, false);
     ClipStrip* strip = notch->expandedContent()->clipboardTab()->strip();
-    ASSERT_TRUE(waitUntil([&] { return strip->isVisible() && strip->items().size() == 1; }, 3000));
-    QTest::qWait(600);
+    // Shown and at rest, so that the card stays where it is pressed.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return strip->isVisible() && strip->items().size() == 1
+                && notch->panel()->windowHandle()->isExposed() && !notch->rootView()->animating();
+        },
+        30000));
+    ASSERT_TRUE(xRoundTrip());
     const QPoint card = strip->viewport()->mapToGlobal(strip->cardRect(0).center());
     const QPoint to = fixture.field();
-    // One xdotool run for the whole gesture: the drag runs its own event loop here
-    // until the button goes up, so the test cannot send the moves one by one.
-    QStringList gesture = {"mousemove", QString::number(card.x()), QString::number(card.y()),
-        "sleep", "0.2", "mousedown", "1"};
-    // Through several points, as a hand moves, so that the drag starts and follows.
-    for (int step = 1; step <= 12; ++step) {
-        const QPoint p = card + (to - card) * step / 12;
-        gesture << "mousemove" << QString::number(p.x()) << QString::number(p.y()) << "sleep"
-                << "0.06";
-    }
-    gesture << "sleep"
-            << "0.3"
-            << "mouseup"
-            << "1";
-    QProcess hand;
-    hand.start(QStringLiteral("xdotool"), gesture);
-    ASSERT_TRUE(hand.waitForStarted(3000));
-    EXPECT_TRUE(waitUntil([&] { return fixture.text().contains("dragged across"); }, 8000))
-        << fixture.text().toStdString();
-    waitUntil([&] { return hand.state() == QProcess::NotRunning; }, 5000);
+    PointerSynth& pointer = PointerSynth::shared();
+    // Through several points, as a hand moves, so that the drag starts and follows. The
+    // button comes up only once both sides know the field takes the drop: a release before
+    // the field's answer has reached the drag cancels it.
+    std::vector<Hand::Step> steps{
+        {{}, [&] { pointer.moveTo(card); }}, {{}, [&] { pointer.pressLeft(card); }}};
+    for (int step = 1; step <= 12; ++step)
+        steps.push_back({{}, [&, step] { pointer.moveTo(card + (to - card) * step / 12); }});
+    // Meanwhile the hand trembles on the field, as a hand does: the drag tells the field
+    // where it is again only when the pointer moves after the field's last answer. Released
+    // in the end whatever happened, so that the drag's own event loop ends.
+    QElapsedTimer holding;
+    bool tremble = false;
+    steps.push_back(
+        {[&] {
+             if (!holding.isValid())
+                 holding.start();
+             if ((fixture.dragOver() && dropAccepted()) || holding.elapsed() > AppProcess::kSlowMs)
+                 return true;
+             tremble = !tremble;
+             pointer.moveTo(to + QPoint(tremble ? 1 : 0, 0));
+             return false;
+         },
+            [&] { pointer.releaseLeft(to); }});
+    Hand hand(std::move(steps));
+    EXPECT_TRUE(waitUntil(
+        [&] { return fixture.text().contains("dragged across"); }, 2 * AppProcess::kSlowMs))
+        << fixture.text().toStdString() << (hand.done() ? "" : " (the button is still down)");
+    if (!hand.done())
+        pointer.releaseLeft(to);
 }

@@ -50,6 +50,10 @@ struct WindowDump {
 class AppProcess
 {
 public:
+    // The default limit of each wait: what a step may take when the program shares two busy
+    // cores with others. Only a failing test waits that long.
+    static constexpr int kSlowMs = 60000;
+
     AppProcess();
     ~AppProcess();
 
@@ -72,24 +76,24 @@ public:
 
     bool start(const QStringList& arguments = {});
     // Starts, then waits until the command channel answers a window dump.
-    bool startAndWait(const QStringList& arguments = {}, int timeoutMs = 10000);
+    bool startAndWait(const QStringList& arguments = {}, int timeoutMs = kSlowMs);
     // Appends lines to the command file; the program reads it every 0.3 s.
     bool send(const QByteArray& lines);
     // SIGTERM, then waits; true when the program ended normally with status 0.
-    bool stop(int timeoutMs = 5000);
+    bool stop(int timeoutMs = kSlowMs);
     // Waits for the program to end by itself; true when it ended normally with status 0.
-    bool waitForExit(int timeoutMs = 10000);
+    bool waitForExit(int timeoutMs = kSlowMs);
 
     // A window dump taken now through the command channel; nothing when the program
     // did not answer within `timeoutMs`. `before` holds command lines that run just
     // ahead of the dump, in the same turn of the program's event loop.
-    std::optional<WindowDump> dump(int timeoutMs = 5000, const QByteArray& before = {});
+    std::optional<WindowDump> dump(int timeoutMs = kSlowMs, const QByteArray& before = {});
     // The frame of the first shown window of class `windowClass` in a dump taken now.
     std::optional<QRect> windowFrame(const QString& windowClass);
     // Takes dumps until a log line begins with `prefix`; returns the last such line, or
     // nothing after `timeoutMs`, with the last log seen in `seen` when given.
     std::optional<QString> awaitLogLine(
-        const QString& prefix, int timeoutMs = 8000, QStringList* seen = nullptr);
+        const QString& prefix, int timeoutMs = kSlowMs, QStringList* seen = nullptr);
 
     QProcess& process() { return process_; }
     // What the program wrote to standard error so far.

@@ -4,6 +4,7 @@
 #include "platform/linux/X11Connection.h"
 #include "support/AppProcess.h"
 #include "support/TestSupport.h"
+#include "support/X11RoundTrips.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -15,7 +16,6 @@
 #include <QJsonObject>
 #include <QMimeData>
 #include <QProcess>
-#include <QTest>
 #include <QUrl>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -29,6 +29,8 @@ namespace
 class ClipboardApp : public ::testing::Test
 {
 protected:
+    static constexpr int kSlowMs = AppProcess::kSlowMs;
+
     void SetUp() override
     {
         ASSERT_TRUE(app.isValid());
@@ -54,8 +56,8 @@ protected:
     {
         // Taking the clipboard back ends the last xclip.
         QGuiApplication::clipboard()->setText("done");
-        QTest::qWait(200);
-        EXPECT_TRUE(app.stop()) << app.report().constData();
+        xRoundTrip();
+        EXPECT_TRUE(app.stop(kSlowMs)) << app.report().constData();
     }
 
     void writeEntry(const QString& id, const QByteArray& keys)
@@ -75,11 +77,13 @@ protected:
         xcb_change_property(x->connection(), XCB_PROP_MODE_REPLACE, xcb_window_t(window.winId()),
             XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, quint32(wmClass.size()), wmClass.constData());
         xcb_flush(x->connection());
-        ASSERT_TRUE(waitUntil([&] {
-            const auto app = front->current();
-            return app && app->id == QString::fromLatin1(id);
-        })) << "the probe window never came to the front as "
-            << id.constData()
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto app = front->current();
+                return app && app->id == QString::fromLatin1(id);
+            },
+            kSlowMs))
+            << "the probe window never came to the front as " << id.constData()
             << "; front: " << front->current().value_or(FrontApp{}).id.toStdString();
     }
 
@@ -91,22 +95,17 @@ protected:
             arguments << "-t" << type;
         QProcess xclip;
         xclip.start("xclip", arguments);
-        ASSERT_TRUE(xclip.waitForStarted(5000));
+        ASSERT_TRUE(xclip.waitForStarted(kSlowMs));
         xclip.write(content);
         xclip.closeWriteChannel();
-        ASSERT_TRUE(xclip.waitForFinished(5000));
+        ASSERT_TRUE(xclip.waitForFinished(kSlowMs));
     }
 
     void start()
     {
-        ASSERT_TRUE(app.start());
-        // Ready once a copy is recorded; the first ones may come before the monitor runs.
-        bool ready = false;
-        for (int attempt = 0; attempt < 20 && !ready; ++attempt) {
-            copy("ready probe");
-            ready = waitUntil([&] { return clipWithText("ready probe").has_value(); }, 1000);
-        }
-        ASSERT_TRUE(ready) << "the program never recorded a copy";
+        // The clipboard is watched from before the command channel answers: every copy
+        // from then on is the program's to record.
+        ASSERT_TRUE(app.startAndWait({}, kSlowMs)) << app.report().constData();
     }
 
     QJsonArray clips() const
@@ -132,7 +131,7 @@ protected:
     QJsonObject awaitText(const QString& text)
     {
         std::optional<QJsonObject> clip;
-        EXPECT_TRUE(waitUntil([&] { return (clip = clipWithText(text)).has_value(); }))
+        EXPECT_TRUE(waitUntil([&] { return (clip = clipWithText(text)).has_value(); }, kSlowMs))
             << "never recorded: " << text.toStdString();
         return clip.value_or(QJsonObject());
     }
@@ -173,11 +172,13 @@ TEST_F(ClipboardApp, RecordsEachKindWithItsSourceButNotWhatWasThereAtStartUp)
     copy(QUrl::fromLocalFile(a).toEncoded() + "\r\n" + QUrl::fromLocalFile(b).toEncoded() + "\r\n",
         "text/uri-list");
     std::optional<QJsonObject> files;
-    ASSERT_TRUE(waitUntil([&] {
-        return (files = clipWhere([](const QJsonObject& c) {
-            return c["kind"] == "file";
-        })).has_value();
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return (files = clipWhere([](const QJsonObject& c) {
+                return c["kind"] == "file";
+            })).has_value();
+        },
+        kSlowMs));
     EXPECT_EQ(files->value("filePaths").toArray(), (QJsonArray{a, b}));
     EXPECT_EQ(files->value("byteSize").toInt(), 8);
     EXPECT_EQ(files->value("sourceBundleID").toString(), "VxAllowed");
@@ -195,7 +196,7 @@ TEST_F(ClipboardApp, SkipsPasswordsAndExcludedApplications)
     secret->setData("x-kde-passwordManagerHint", "secret");
     QGuiApplication::clipboard()->setMimeData(secret);
     // Our own event loop answers the program's request for the copy meanwhile.
-    EXPECT_TRUE(app.awaitLogLine("clipboard: concealed copy skipped"));
+    EXPECT_TRUE(app.awaitLogLine("clipboard: concealed copy skipped", kSlowMs));
     copy("after the password");
     awaitText("after the password");
 
@@ -209,7 +210,8 @@ TEST_F(ClipboardApp, SkipsPasswordsAndExcludedApplications)
         copy(text);
         // The program has seen the copy before the front application changes again.
         EXPECT_TRUE(app.awaitLogLine(
-            QString::fromLatin1("clipboard: copy in excluded " + windowClass + " skipped")));
+            QString::fromLatin1("clipboard: copy in excluded " + windowClass + " skipped"),
+            kSlowMs));
         setFrontId("VxAllowed");
         copy("copied after " + text);
         awaitText(QString::fromUtf8("copied after " + text));

@@ -6,6 +6,7 @@
 #include "core/AppSettings.h"
 #include "platform/ClipboardReader.h"
 #include "support/TestSupport.h"
+#include "support/X11RoundTrips.h"
 #include "support/fake/FakeFrontApplication.h"
 
 #include <QClipboard>
@@ -39,7 +40,7 @@ protected:
     {
         // Taking the clipboard back ends the last xclip.
         QGuiApplication::clipboard()->setText("done");
-        QTest::qWait(100);
+        xRoundTrip();
     }
 
     // Starts xclip serving `content`; it keeps serving in the background until another

@@ -1,6 +1,7 @@
 #include "clipboard/TextPicture.h"
 #include "support/AppProcess.h"
 #include "support/TestSupport.h"
+#include "x11/DesktopWindows.h"
 #include "x11/SelectionFixtureProcess.h"
 
 #include <QDBusConnection>
@@ -14,7 +15,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QThread>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace
@@ -59,7 +60,8 @@ TEST_F(DebugChannelApp, RunsSnapshotsAndReportsUnknownCommands)
     const QString dump = app.path("dump");
     app.send("snapshot:" + dump.toUtf8() + "\n\nbogus:x y\n");
 
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(dump + "/windows.txt"); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return QFile::exists(dump + "/windows.txt"); }, AppProcess::kSlowMs));
     // The notch panel is the one window at start-up and nothing has been logged: its
     // line (with its picture beside the file), then the permission line.
     const QByteArray ax = sessionAccessibilityEnabled() ? "true" : "false";
@@ -131,7 +133,7 @@ TEST_F(DebugChannelApp, OcrPutsTheTextOfAnImageOnTheClipboardAndInTheTextWindow)
     const auto snapshot = [&](const QString& name) {
         const QString folder = app.path(name);
         app.send("snapshot:" + folder.toUtf8() + "\n");
-        waitUntil([&] { return QFile::exists(folder + "/windows.txt"); });
+        waitUntil([&] { return QFile::exists(folder + "/windows.txt"); }, AppProcess::kSlowMs);
         return QJsonDocument::fromJson(read(folder + "/windows.json")).object();
     };
     const auto shownWith = [](const QJsonObject& dump, const QString& text) {
@@ -169,12 +171,22 @@ TEST_F(DebugChannelApp, OcrPutsTheTextOfAnImageOnTheClipboardAndInTheTextWindow)
 
 TEST_F(DebugChannelApp, StaysOffWithoutTheSetting)
 {
-    ASSERT_TRUE(app.start());
+    // Written before the start: a channel that is on runs such lines as it starts, which
+    // is before the first-run window shows.
     const QString dump = app.path("dump");
     const QByteArray line = "snapshot:" + dump.toUtf8() + "\n";
     ASSERT_TRUE(app.send(line));
-    // Several poll intervals go by without the file being read.
-    QThread::msleep(1500);
+    app.setSetting("onboarded", false);
+    ASSERT_TRUE(app.start());
+    const qint64 pid = app.process().processId();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QList<WindowInfo> windows = visibleWindows(pid);
+            return std::any_of(windows.begin(), windows.end(),
+                [](const WindowInfo& w) { return w.frame.size() == QSize(500, 560); });
+        },
+        60000))
+        << "no first-run window; " << app.report().constData();
     EXPECT_EQ(app.process().state(), QProcess::Running);
     EXPECT_EQ(read(app.commandFile()), line);
     EXPECT_FALSE(QDir(dump).exists());

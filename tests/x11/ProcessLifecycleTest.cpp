@@ -60,7 +60,8 @@ TEST(ProcessLifecycle, RunsWithoutAMainWindowAndQuitsCleanlyOnSigterm)
     // Once the channel answers, the program is in its event loop with its panel made.
     ASSERT_TRUE(app.startAndWait()) << app.report().constData();
     std::optional<WindowDump> dump;
-    ASSERT_TRUE(waitUntil([&] { return (dump = app.dump()) && dump->shows("FloatingPanel"); }))
+    ASSERT_TRUE(waitUntil(
+        [&] { return (dump = app.dump()) && dump->shows("FloatingPanel"); }, AppProcess::kSlowMs))
         << "the notch panel never showed";
     for (const DumpedWindow& w : dump->windows)
         EXPECT_TRUE(!w.visible || w.className == "FloatingPanel") << w.className.toStdString();

@@ -195,10 +195,11 @@ TEST_F(ScreenRecording, LeftClicksInsideTheAreaAreLoggedWithTheirPlaceAndTime)
     const auto clickAt = [&](int x, int y, int button = 1) {
         xdotool({"mousemove", QString::number(x), QString::number(y)});
         const double before = sinceStart.elapsed() / 1000.0;
-        xdotool({"click", QString::number(button)});
+        // The pointer leaves at once: the click is logged where it was made, however late
+        // the recorder hears of it.
+        xdotool({"click", QString::number(button), "mousemove", "1700", "1000"});
         times.emplace_back(before, sinceStart.elapsed() / 1000.0);
-        // The recorder reads the pointer when the click reaches it: the pointer stays put
-        // until it has.
+        // Each click is heard of before the next one is made, so that its time is known.
         const int clicks = int(times.size());
         ASSERT_TRUE(waitUntil([&] { return released >= clicks; }, kStartMs));
     };

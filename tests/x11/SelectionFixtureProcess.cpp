@@ -50,7 +50,7 @@ bool SelectionFixtureProcess::start(const QStringList& arguments)
             return front && front->id == kFixtureId && front->pid == process_.processId()
                 && !words_.isEmpty();
         },
-        10000);
+        30000);
 }
 
 void SelectionFixtureProcess::readOutput()
@@ -81,7 +81,7 @@ bool SelectionFixtureProcess::xdotool(const QStringList& arguments)
     // running meanwhile.
     QProcess p;
     p.start(QStringLiteral("xdotool"), arguments);
-    return waitUntil([&] { return p.state() == QProcess::NotRunning; }, 10000)
+    return waitUntil([&] { return p.state() == QProcess::NotRunning; }, 30000)
         && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 

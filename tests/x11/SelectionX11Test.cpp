@@ -20,7 +20,6 @@
 #include <QGuiApplication>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QTest>
 #include <gtest/gtest.h>
 
 namespace
@@ -83,42 +82,51 @@ protected:
 TEST_F(SelectionOnTheDesktop, ADragInAnAccessibleProgramDeliversItsTextAndAShiftTapReadsIt)
 {
     ASSERT_TRUE(fixture.start());
-    ASSERT_TRUE(waitUntil([&] {
-        const qint64 pid = fixture.pid();
-        return readTree<bool>([pid](AccessibleTree& tree) {
-            return bool(tree.application(pid));
-        }).value_or(false);
-    })) << "the fixture never appeared on the accessibility bus";
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const qint64 pid = fixture.pid();
+            return readTree<bool>([pid](AccessibleTree& tree) {
+                return bool(tree.application(pid));
+            }).value_or(false);
+        },
+        30000))
+        << "the fixture never appeared on the accessibility bus";
     ASSERT_TRUE(fixture.dragAcross(1, 2));
-    ASSERT_TRUE(waitUntil([&] { return !selections.isEmpty(); })) << "no selection delivered\n"
-                                                                  << story();
+    ASSERT_TRUE(waitUntil([&] { return !selections.isEmpty(); }, 30000))
+        << "no selection delivered\n"
+        << story();
     EXPECT_EQ(selections, QStringList{"quick brown"});
     // Read from the accessibility tree: the clipboard was never touched.
     EXPECT_EQ(history.pauseDepth(), 0);
 
     ASSERT_TRUE(SelectionFixtureProcess::xdotool({"key", "shift"}));
-    ASSERT_TRUE(waitUntil([&] { return !tapReads.isEmpty(); })) << "taps seen: " << taps;
+    ASSERT_TRUE(waitUntil([&] { return !tapReads.isEmpty(); }, 30000)) << "taps seen: " << taps;
     EXPECT_EQ(taps, 1);
     EXPECT_EQ(tapReads, QStringList{"quick brown"});
 
-    // Typing a capital letter is no tap.
+    // Typing a capital letter is no tap: by the time the Backspace after it comes up, the
+    // tap monitor has heard the whole of it.
     ASSERT_TRUE(SelectionFixtureProcess::xdotool({"key", "shift+a", "key", "BackSpace"}));
-    QTest::qWait(600);
+    const QString backspaceUp
+        = QStringLiteral("%1/0/ff08/0").arg(int(GlobalInputEvent::Type::keyUp));
+    ASSERT_TRUE(waitUntil([&] { return events.contains(backspaceUp); }, 30000)) << story();
     EXPECT_EQ(taps, 1);
 }
 
 TEST_F(SelectionOnTheDesktop, AProgramWithoutAccessibilityStillWorksThroughPrimary)
 {
     ASSERT_TRUE(fixture.start({"--no-accessibility"}));
-    QTest::qWait(300);
+    ASSERT_TRUE(fixture.doubleClick(3));
+    ASSERT_TRUE(waitUntil([&] { return !selections.isEmpty(); }, 30000))
+        << "no selection delivered\n"
+        << story();
+    EXPECT_EQ(selections, QStringList{"fox"});
+    // Through PRIMARY, the reader having found no accessible program in front; nor is
+    // there one now, long after the fixture came up.
+    EXPECT_TRUE(debugLogLines().contains("read: PRIMARY ok (3 chars)")) << story();
     const qint64 pid = fixture.pid();
     EXPECT_EQ(
         readTree<bool>([pid](AccessibleTree& tree) { return bool(tree.application(pid)); }), false);
-    ASSERT_TRUE(fixture.doubleClick(3));
-    ASSERT_TRUE(waitUntil([&] { return !selections.isEmpty(); })) << "no selection delivered\n"
-                                                                  << story();
-    EXPECT_EQ(selections, QStringList{"fox"});
-    EXPECT_TRUE(debugLogLines().contains("read: PRIMARY ok (3 chars)")) << story();
     EXPECT_EQ(history.pauseDepth(), 0);
 }
 

@@ -2,50 +2,21 @@
 #include "support/AppProcess.h"
 #include "support/TestSupport.h"
 #include "support/TreeReads.h"
+#include "x11/DesktopWindows.h"
 #include "x11/SelectionFixtureProcess.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QSettings>
-#include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace
 {
-
-// What a command prints, once it has ended.
-QString output(const QString& program, const QStringList& arguments)
-{
-    QProcess p;
-    p.start(program, arguments);
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
-struct WindowInfo {
-    QString id;
-    QRect frame;
-};
-
-// The viewable windows of a process, with their frames in screen coordinates (the tray
-// icon's inside the tray too).
-QList<WindowInfo> visibleWindows(qint64 pid)
-{
-    QList<WindowInfo> windows;
-    const QString ids
-        = output("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)});
-    for (const QString& id : ids.split('\n', Qt::SkipEmptyParts)) {
-        QHash<QString, int> v;
-        for (const QString& line :
-            output("xdotool", {"getwindowgeometry", "--shell", id}).split('\n'))
-            v.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
-        windows.append({id, QRect(v["X"], v["Y"], v["WIDTH"], v["HEIGHT"])});
-    }
-    return windows;
-}
 
 // The program with its command channel, as a returning user unless a test says otherwise.
 class ShellApp : public ::testing::Test
@@ -191,7 +162,10 @@ TEST_F(ShellApp, AltDWithTextSelectedShowsThePopup)
     SelectionFixtureProcess fixture;
     ASSERT_TRUE(fixture.start());
     ASSERT_TRUE(fixture.doubleClick(1));
-    QThread::msleep(300);
+    // The word is selected before the hot key asks for it.
+    ASSERT_TRUE(waitUntil(
+        [] { return QGuiApplication::clipboard()->text(QClipboard::Selection) == "quick"; },
+        30000));
     ASSERT_TRUE(SelectionFixtureProcess::xdotool({"key", "alt+d"}));
 
     // Beside the notch panel at the top, a second panel near the selection: the popup.
@@ -237,8 +211,8 @@ TEST_F(ShellApp, LanguageChangeRestartsTheProgramInThatLanguage)
     QString window;
     ASSERT_TRUE(waitUntil(
         [&] {
-            window
-                = output("xdotool", {"search", "--onlyvisible", "--name", "^Velmoratix Settings$"});
+            window = commandOutput(
+                "xdotool", {"search", "--onlyvisible", "--name", "^Velmoratix Settings$"});
             return !window.isEmpty();
         },
         10000));
@@ -263,12 +237,13 @@ TEST_F(ShellApp, LanguageChangeRestartsTheProgramInThatLanguage)
     QString vietnamese;
     ASSERT_TRUE(waitUntil(
         [&] {
-            vietnamese
-                = output("xdotool", {"search", "--onlyvisible", "--name", "^Cài đặt Velmoratix$"});
+            vietnamese = commandOutput(
+                "xdotool", {"search", "--onlyvisible", "--name", "^Cài đặt Velmoratix$"});
             return !vietnamese.isEmpty();
         },
         15000));
-    relaunched = output("xdotool", {"getwindowpid", vietnamese.section('\n', 0, 0)}).toLongLong();
+    relaunched
+        = commandOutput("xdotool", {"getwindowpid", vietnamese.section('\n', 0, 0)}).toLongLong();
     ASSERT_GT(relaunched, 0);
     EXPECT_NE(relaunched, app.process().processId());
     EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/exe").arg(relaunched)).canonicalFilePath(),

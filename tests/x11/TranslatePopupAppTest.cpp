@@ -4,6 +4,7 @@
 #include "support/AppProcess.h"
 #include "support/TestSupport.h"
 #include "support/TreeReads.h"
+#include "support/X11RoundTrips.h"
 #include "translate/LoopbackHttpServer.h"
 #include "translate/Translator.h"
 #include "x11/SelectionFixtureProcess.h"
@@ -20,7 +21,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
-#include <QThread>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -95,6 +96,16 @@ protected:
         }
         return std::nullopt;
     }
+    // Whether one of the program's panels has the keyboard; nothing without an answer.
+    std::optional<bool> panelWithKeyboard()
+    {
+        const auto dump = app.dump();
+        if (!dump)
+            return std::nullopt;
+        const QList<DumpedWindow> panels = dump->shown("FloatingPanel");
+        return std::any_of(
+            panels.begin(), panels.end(), [](const DumpedWindow& w) { return w.key; });
+    }
     bool requested(const QString& text) const
     {
         for (const auto& r : server.requests) {
@@ -157,22 +168,23 @@ protected:
 TEST_F(TranslatePopupApp, PopupCommandShowsTheTranslationBesideTheScreenCentre)
 {
     app.send("popup:Hello\n");
-    ASSERT_TRUE(waitUntil([&] { return requested("Hello"); }, 10000)) << app.report().constData();
+    ASSERT_TRUE(waitUntil([&] { return requested("Hello"); }, kAnswerMs))
+        << app.report().constData();
 
     // 150 left of and 200 above the centre; the card 24 left of and 12 below that point.
     const QPoint centre = QRectF(QGuiApplication::primaryScreen()->geometry()).center().toPoint();
     const QPoint anchor = centre - QPoint(150, 200);
     std::optional<QRect> card;
-    ASSERT_TRUE(waitUntil([&] { return (card = popup()).has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return (card = popup()).has_value(); }, kAnswerMs));
     EXPECT_EQ(card->topLeft(), anchor + QPoint(-24, 12));
-    EXPECT_TRUE(waitUntil([&] { return showsText("FAKE HELLO"); }, 8000));
+    EXPECT_TRUE(waitUntil([&] { return showsText("FAKE HELLO"); }, kAnswerMs));
     screenshot("popup-command.png");
 
     // The accessibility card, beside the mouse.
     ASSERT_TRUE(SelectionFixtureProcess::xdotool({"mousemove", "300", "300"}));
     app.send("hint:\n");
-    EXPECT_TRUE(
-        waitUntil([&] { return showsText(L("Cần quyền Trợ năng để dịch chữ bôi đen")); }, 8000));
+    EXPECT_TRUE(waitUntil(
+        [&] { return showsText(L("Cần quyền Trợ năng để dịch chữ bôi đen")); }, kAnswerMs));
     card = popup();
     ASSERT_TRUE(card);
     EXPECT_EQ(card->topLeft(), QPoint(300 - 24, 300 + 12));
@@ -218,23 +230,23 @@ TEST_F(TranslatePopupApp, ThePopupTakesTheKeyboardOnlyWhenAskedFor)
     ASSERT_TRUE(fixture.start());
     auto typed = [&](const QString& marker) {
         return SelectionFixtureProcess::xdotool({"type", "--delay", "30", marker})
-            && waitUntil([&] { return fixture.text().contains(marker); }, 5000);
+            && waitUntil([&] { return fixture.text().contains(marker); }, kAnswerMs);
     };
 
     app.send("popup:Hello\n");
-    ASSERT_TRUE(waitUntil([&] { return popupHasKeyboard().has_value(); }, 8000));
+    ASSERT_TRUE(waitUntil([&] { return popupHasKeyboard().has_value(); }, kAnswerMs));
     EXPECT_EQ(popupHasKeyboard(), false);
     EXPECT_TRUE(typed("qq")) << fixture.text().toStdString();
     app.send("collapse\n");
-    ASSERT_TRUE(waitUntil([&] { return !popup().has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !popup().has_value(); }, kAnswerMs));
 
     ASSERT_TRUE(fixture.dragAcross(0, 2));
     std::optional<QRect> round;
-    ASSERT_TRUE(waitUntil([&] { return (round = bubble()).has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return (round = bubble()).has_value(); }, kAnswerMs));
     ASSERT_TRUE(click(round->center()));
-    ASSERT_TRUE(waitUntil([&] { return popupHasKeyboard() == true; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return popupHasKeyboard() == true; }, kAnswerMs));
     ASSERT_TRUE(SelectionFixtureProcess::xdotool({"key", "Escape"}));
-    EXPECT_TRUE(waitUntil([&] { return !popup().has_value(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return !popup().has_value(); }, kAnswerMs));
     // The keyboard is back where the user typed.
     EXPECT_TRUE(typed("zz")) << fixture.text().toStdString();
 }
@@ -280,7 +292,12 @@ TEST_F(InstantPopupApp, ThePopupLeavesTheKeyboardToAUserWhoTypesOn)
     ASSERT_TRUE(SelectionFixtureProcess::xdotool(QStringList(drag) << "type"
                                                                    << "xyz"));
     ASSERT_TRUE(waitUntil([&] { return popupHasKeyboard().has_value(); }, kReadMs));
-    QThread::msleep(300);
+    // Once the window manager has dealt with the popup's window, what the user types
+    // still goes where it went.
+    ASSERT_TRUE(windowManagerRoundTrip());
+    ASSERT_TRUE(SelectionFixtureProcess::xdotool({"type", "w"}));
+    EXPECT_TRUE(waitUntil([&] { return fixture.text().contains("xyzw"); }, kAnswerMs))
+        << fixture.text().toStdString();
     EXPECT_EQ(popupHasKeyboard(), false);
 }
 
@@ -290,15 +307,17 @@ TEST_F(TranslatePopupApp, QuickTranslateTypesOverTheLastText)
 {
     ASSERT_TRUE(fixture.start());
     app.send("translate:old text\n");
-    ASSERT_TRUE(waitUntil([&] { return requested("old text"); }, 8000));
-    app.send("collapse\n");
-    QThread::msleep(500);
+    ASSERT_TRUE(waitUntil([&] { return requested("old text"); }, kAnswerMs));
+    // Closed, with the keyboard given back.
+    ASSERT_TRUE(app.dump(kAnswerMs, "collapse\n"));
+    ASSERT_TRUE(waitUntil([&] { return panelWithKeyboard() == false; }, kAnswerMs));
 
+    // The hot key opens the tab with the keyboard; typing waits for it.
     ASSERT_TRUE(SelectionFixtureProcess::xdotool({"key", "alt+a"}));
-    QThread::msleep(500);
+    ASSERT_TRUE(waitUntil([&] { return panelWithKeyboard() == true; }, kAnswerMs));
     ASSERT_TRUE(SelectionFixtureProcess::xdotool({"type", "--delay", "30", "fresh"}));
     ASSERT_TRUE(SelectionFixtureProcess::xdotool({"key", "ctrl+Return"}));
-    EXPECT_TRUE(waitUntil([&] { return requested("fresh"); }, 8000))
+    EXPECT_TRUE(waitUntil([&] { return requested("fresh"); }, kAnswerMs))
         << "typed into nothing; the fixture has '" << fixture.text().toStdString() << "'";
     screenshot("quick-translate.png");
 }
@@ -375,11 +394,11 @@ TEST(AtSpiAccessibilitySwitch, TurnsAccessibilityOnForTheSession)
     ASSERT_EQ(QDBusConnection::sessionBus().call(off).type(), QDBusMessage::ReplyMessage);
 
     AtSpiAccessibility accessibility(QDBusConnection::sessionBus());
-    ASSERT_TRUE(waitUntil([&] { return accessibility.isKnown(); }));
+    ASSERT_TRUE(waitUntil([&] { return accessibility.isKnown(); }, 30000));
     ASSERT_FALSE(accessibility.isTrusted());
     std::optional<bool> on;
     accessibility.enable(nullptr, [&](bool answer) { on = answer; });
-    ASSERT_TRUE(waitUntil([&] { return on.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return on.has_value(); }, 30000));
     EXPECT_EQ(on, true);
     EXPECT_TRUE(accessibility.isTrusted());
 

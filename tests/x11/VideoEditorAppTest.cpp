@@ -67,10 +67,11 @@ TEST(VideoEditorApp, OpensARecordingShowsItsPictureAndClosesCleanly)
     // 94 % of the 1920 × 1080 screen, at most 1320 × 900.
     EXPECT_EQ(frame->width(), 1320);
     EXPECT_GE(frame->height(), 680);
-    // The same file again raises the one window.
-    app.send("video:" + movie.toUtf8() + "\n");
-    QThread::msleep(500);
-    EXPECT_EQ(app.dump()->shown(kWindowClass).size(), 1);
+    // The same file again raises the one window: the dump taken in the same turn as the
+    // command shows what it made.
+    const auto again = app.dump(30000, "video:" + movie.toUtf8() + "\n");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->shown(kWindowClass).size(), 1);
 
     // The picture of the paused first frame: red above, blue below, in the stage's box,
     // once the first frame has been decoded and drawn.

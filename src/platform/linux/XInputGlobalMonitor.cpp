@@ -3,9 +3,11 @@
 #include "platform/KeySymbols.h"
 #include "platform/linux/X11Connection.h"
 #include "platform/linux/X11Keymap.h"
+#include "platform/linux/XRecordInput.h"
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QStyleHints>
 #include <QWindow>
@@ -46,6 +48,33 @@ quint32 modifierBit(quint32 keysym)
     }
 }
 
+// The XInput2 raw event type that stands for a core key or button event.
+uint16_t rawType(uint8_t coreType)
+{
+    switch (coreType) {
+    case XCB_KEY_PRESS:
+        return XCB_INPUT_RAW_KEY_PRESS;
+    case XCB_KEY_RELEASE:
+        return XCB_INPUT_RAW_KEY_RELEASE;
+    case XCB_BUTTON_PRESS:
+        return XCB_INPUT_RAW_BUTTON_PRESS;
+    default:
+        return XCB_INPUT_RAW_BUTTON_RELEASE;
+    }
+}
+
+// A point in the X server's pixels in global logical pixels.
+QPoint logicalPoint(QPoint device)
+{
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const qreal ratio = screen->devicePixelRatio();
+        const QRect native(screen->geometry().topLeft() * ratio, screen->geometry().size() * ratio);
+        if (native.contains(device))
+            return screen->geometry().topLeft() + (device - native.topLeft()) / ratio;
+    }
+    return device;
+}
+
 } // namespace
 
 XInputGlobalMonitor::XInputGlobalMonitor(QObject* parent)
@@ -55,6 +84,8 @@ XInputGlobalMonitor::XInputGlobalMonitor(QObject* parent)
 
 XInputGlobalMonitor::~XInputGlobalMonitor()
 {
+    // The recording is ended through this monitor's connection, before it closes.
+    recorded_.reset();
     notifier_.reset();
     if (conn_)
         xcb_disconnect(conn_);
@@ -88,18 +119,32 @@ bool XInputGlobalMonitor::start()
 
     conn_ = conn;
     xiOpcode_ = xi->major_opcode;
+    auto recorded = std::make_unique<XRecordInput>([this](const XRecordInput::Event& e) {
+        handle(rawType(e.type), e.detail, e.time, logicalPoint(e.root),
+            bool(e.state & XCB_MOD_MASK_LOCK));
+    });
+    // Returns once the recording runs: the first click after start() is seen.
+    if (recorded->start(conn_))
+        recorded_ = std::move(recorded);
     selectEvents();
+    // A round trip: the server has made the selection before start() returns.
+    free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr));
     notifier_
         = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(conn_), QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, &XInputGlobalMonitor::readEvents);
+    // Events read during the round trip wait in the connection, not in the socket.
+    readEvents();
     return true;
 }
 
 void XInputGlobalMonitor::selectEvents()
 {
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data->root;
-    uint32_t bits = XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE
-        | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE;
+    // Keys and buttons come from the recording when there is one.
+    uint32_t bits = recorded_
+        ? 0
+        : XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE
+            | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE;
     if (watchesMotion_)
         bits |= XCB_INPUT_XI_EVENT_MASK_RAW_MOTION;
     struct {
@@ -162,7 +207,7 @@ void XInputGlobalMonitor::readEvents()
             if (raw->extension == xiOpcode_ && raw->event_type == XCB_INPUT_RAW_MOTION)
                 moved = true;
             else if (raw->extension == xiOpcode_)
-                handleRaw(raw->event_type, raw->detail, raw->time);
+                handle(raw->event_type, raw->detail, raw->time, std::nullopt, std::nullopt);
         } else if (type == XCB_MAPPING_NOTIFY) {
             keymap_.reset();
         }
@@ -192,14 +237,18 @@ quint32 XInputGlobalMonitor::heldModifiers() const
     return bits;
 }
 
-bool XInputGlobalMonitor::ownWindowInvolved(bool keyboard) const
+bool XInputGlobalMonitor::ownWindowHasKeyboard()
 {
-    if (keyboard)
-        return QGuiApplication::focusWindow() != nullptr;
-    return QGuiApplication::topLevelAt(QCursor::pos()) != nullptr;
+    return QGuiApplication::focusWindow() != nullptr;
 }
 
-void XInputGlobalMonitor::handleRaw(uint16_t type, quint32 detail, quint32 time)
+bool XInputGlobalMonitor::ownWindowAt(QPoint position)
+{
+    return QGuiApplication::topLevelAt(position) != nullptr;
+}
+
+void XInputGlobalMonitor::handle(uint16_t type, quint32 detail, quint32 time,
+    std::optional<QPoint> position, std::optional<bool> capsLock)
 {
     GlobalInputEvent e;
     e.time = time;
@@ -216,7 +265,7 @@ void XInputGlobalMonitor::handleRaw(uint16_t type, quint32 detail, quint32 time)
             else
                 heldKeys_.remove(detail);
         }
-        if (ownWindowInvolved(true))
+        if (ownWindowHasKeyboard())
             return;
         break;
     }
@@ -239,12 +288,12 @@ void XInputGlobalMonitor::handleRaw(uint16_t type, quint32 detail, quint32 time)
         } else {
             e.type = down ? GlobalInputEvent::Type::buttonDown : GlobalInputEvent::Type::buttonUp;
         }
-        if (ownWindowInvolved(false))
+        e.position = position.value_or(QCursor::pos());
+        if (ownWindowAt(e.position))
             return;
-        e.position = QCursor::pos();
         if (e.type == GlobalInputEvent::Type::buttonDown) {
             const QStyleHints* hints = QGuiApplication::styleHints();
-            e.clickCount = clicks_.press(e.button, time, QCursor::pos(),
+            e.clickCount = clicks_.press(e.button, time, e.position,
                 hints->mouseDoubleClickInterval(), hints->mouseDoubleClickDistance());
         } else if (e.type == GlobalInputEvent::Type::buttonUp) {
             e.clickCount = clicks_.countFor(e.button);
@@ -255,7 +304,12 @@ void XInputGlobalMonitor::handleRaw(uint16_t type, quint32 detail, quint32 time)
         return;
     }
     e.modifiers = heldModifiers();
-    if (X11Connection* x = X11Connection::shared()) {
+    if (capsLock) {
+        // The recorded state is the one before the event: Caps Lock's own press turns it
+        // over.
+        e.capsLock = *capsLock
+            != (e.type == GlobalInputEvent::Type::keyDown && e.keysym == XKB_KEY_Caps_Lock);
+    } else if (X11Connection* x = X11Connection::shared()) {
         auto* reply = xcb_query_pointer_reply(
             x->connection(), xcb_query_pointer(x->connection(), x->root()), nullptr);
         if (reply) {
