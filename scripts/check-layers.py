@@ -40,7 +40,9 @@ ALLOWED_FILES = {"imagedoc": {"capture/CaptureFiles.h"}}
 NO_WIDGETS = {"platform", "core", "media", "clipboard", "imagedoc"}
 NO_WIDGETS_FILES = {"capture/CaptureFiles.h", "capture/CaptureFiles.cpp"}
 NO_WIDGETS_LIBS = {"vx_platform", "vx_core", "vx_media", "vx_media_av", "vx_clipboard",
-                   "vx_capture_files", "vx_imagedoc"}
+                   "vx_capture_files", "vx_imagedoc",
+                   # stand-ins that open C libraries on first use
+                   "vx_lazy", "vx_lazy_av", "vx_lazy_ocr", "vx_lazy_heif", "vx_lazy_sphinx"}
 
 root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src")
 include = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
