@@ -4,7 +4,6 @@
 #include "support/AppProcess.h"
 #include "support/TestSupport.h"
 #include "support/TreeReads.h"
-#include "support/X11RoundTrips.h"
 #include "translate/LoopbackHttpServer.h"
 #include "translate/Translator.h"
 #include "x11/SelectionFixtureProcess.h"
@@ -22,7 +21,6 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QThread>
-#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -96,16 +94,6 @@ protected:
             }
         }
         return std::nullopt;
-    }
-    // Whether one of the program's panels has the keyboard; nothing without an answer.
-    std::optional<bool> panelWithKeyboard()
-    {
-        const auto dump = app.dump();
-        if (!dump)
-            return std::nullopt;
-        const QList<DumpedWindow> panels = dump->shown("FloatingPanel");
-        return std::any_of(
-            panels.begin(), panels.end(), [](const DumpedWindow& w) { return w.key; });
     }
     bool requested(const QString& text) const
     {
