@@ -30,7 +30,7 @@ std::unique_ptr<AacFileWriter> AacFileWriter::create(
 }
 
 AacFileWriter::AacFileWriter(std::unique_ptr<Handles> handles)
-    : m_h(std::move(handles))
+    : h_(std::move(handles))
 {
 }
 
@@ -38,15 +38,15 @@ AacFileWriter::~AacFileWriter() = default;
 
 bool AacFileWriter::write(const float* samples, int64_t count)
 {
-    return !m_finished && m_h->sound->write(samples, count);
+    return !finished_ && h_->sound->write(samples, count);
 }
 
 bool AacFileWriter::finish()
 {
-    if (m_finished)
+    if (finished_)
         return false;
-    m_finished = true;
-    return m_h->sound->finish() && m_h->muxer->finish();
+    finished_ = true;
+    return h_->sound->finish() && h_->muxer->finish();
 }
 
 } // namespace vx

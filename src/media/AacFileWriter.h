@@ -26,8 +26,8 @@ private:
     struct Handles;
     explicit AacFileWriter(std::unique_ptr<Handles> handles);
 
-    std::unique_ptr<Handles> m_h;
-    bool m_finished = false;
+    std::unique_ptr<Handles> h_;
+    bool finished_ = false;
 };
 
 } // namespace vx

@@ -56,10 +56,10 @@ std::unique_ptr<AudioFileDecoder> AudioFileDecoder::open(
 
 AudioFileDecoder::AudioFileDecoder(
     std::unique_ptr<Handles> handles, int rate, int channels, double duration)
-    : m_h(std::move(handles))
-    , m_rate(rate)
-    , m_channels(channels)
-    , m_duration(duration)
+    : h_(std::move(handles))
+    , rate_(rate)
+    , channels_(channels)
+    , duration_(duration)
 {
 }
 
@@ -68,64 +68,64 @@ AudioFileDecoder::~AudioFileDecoder() = default;
 // Decodes until some samples are pending or the stream has ended.
 bool AudioFileDecoder::decodeMore()
 {
-    m_pending.clear();
-    m_pendingAt = 0;
-    while (m_pending.empty()) {
-        int rc = avcodec_receive_frame(m_h->codec.get(), m_h->frame.get());
+    pending_.clear();
+    pendingAt_ = 0;
+    while (pending_.empty()) {
+        int rc = avcodec_receive_frame(h_->codec.get(), h_->frame.get());
         if (rc == 0) {
-            AVFrame* f = m_h->frame.get();
-            const int64_t room = m_h->resampler->room(f->nb_samples);
-            m_pending.resize(size_t(room) * size_t(m_channels));
-            uint8_t* out[] = {reinterpret_cast<uint8_t*>(m_pending.data())};
-            if (m_seekTo >= 0) {
-                const AVStream* s = m_h->input->streams[m_h->stream];
+            AVFrame* f = h_->frame.get();
+            const int64_t room = h_->resampler->room(f->nb_samples);
+            pending_.resize(size_t(room) * size_t(channels_));
+            uint8_t* out[] = {reinterpret_cast<uint8_t*>(pending_.data())};
+            if (seekTo_ >= 0) {
+                const AVStream* s = h_->input->streams[h_->stream];
                 int64_t pts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp
                                                                          : f->pts;
                 if (pts != AV_NOPTS_VALUE && s->start_time != AV_NOPTS_VALUE)
                     pts -= s->start_time;
                 const double at
-                    = pts == AV_NOPTS_VALUE ? m_seekTo : double(pts) * av_q2d(s->time_base);
-                m_skip = std::max<int64_t>(0, std::llround((m_seekTo - at) * m_rate));
-                m_seekTo = -1;
+                    = pts == AV_NOPTS_VALUE ? seekTo_ : double(pts) * av_q2d(s->time_base);
+                skip_ = std::max<int64_t>(0, std::llround((seekTo_ - at) * rate_));
+                seekTo_ = -1;
             }
-            const int64_t got = m_h->resampler->convert(f->extended_data, f->nb_samples, out, room);
+            const int64_t got = h_->resampler->convert(f->extended_data, f->nb_samples, out, room);
             av_frame_unref(f);
             if (got < 0)
                 return false;
-            m_pending.resize(size_t(got) * size_t(m_channels));
+            pending_.resize(size_t(got) * size_t(channels_));
             // A seek lands on the packet before the time; its head is not wanted.
-            const int64_t drop = std::min<int64_t>(m_skip, got);
-            m_pending.erase(m_pending.begin(), m_pending.begin() + drop * m_channels);
-            m_skip -= drop;
+            const int64_t drop = std::min<int64_t>(skip_, got);
+            pending_.erase(pending_.begin(), pending_.begin() + drop * channels_);
+            skip_ -= drop;
             continue;
         }
         if (rc == AVERROR_EOF) {
             // What the resampler still holds comes out last.
-            const int64_t room = m_h->resampler->room(0);
+            const int64_t room = h_->resampler->room(0);
             if (room > 0) {
-                m_pending.resize(size_t(room) * size_t(m_channels));
-                uint8_t* out[] = {reinterpret_cast<uint8_t*>(m_pending.data())};
-                const int64_t got = m_h->resampler->convert(nullptr, 0, out, room);
-                m_pending.resize(size_t(std::max<int64_t>(got, 0)) * size_t(m_channels));
+                pending_.resize(size_t(room) * size_t(channels_));
+                uint8_t* out[] = {reinterpret_cast<uint8_t*>(pending_.data())};
+                const int64_t got = h_->resampler->convert(nullptr, 0, out, room);
+                pending_.resize(size_t(std::max<int64_t>(got, 0)) * size_t(channels_));
             }
-            m_ended = m_pending.empty();
+            ended_ = pending_.empty();
             return true;
         }
         if (rc != AVERROR(EAGAIN))
             return false;
-        if (m_h->draining)
+        if (h_->draining)
             return false;
-        rc = av_read_frame(m_h->input.get(), m_h->packet.get());
+        rc = av_read_frame(h_->input.get(), h_->packet.get());
         if (rc == AVERROR_EOF) {
-            m_h->draining = true;
-            avcodec_send_packet(m_h->codec.get(), nullptr);
+            h_->draining = true;
+            avcodec_send_packet(h_->codec.get(), nullptr);
             continue;
         }
         if (rc < 0)
             return false;
-        if (m_h->packet->stream_index == m_h->stream)
-            rc = avcodec_send_packet(m_h->codec.get(), m_h->packet.get());
-        av_packet_unref(m_h->packet.get());
+        if (h_->packet->stream_index == h_->stream)
+            rc = avcodec_send_packet(h_->codec.get(), h_->packet.get());
+        av_packet_unref(h_->packet.get());
         if (rc < 0 && rc != AVERROR(EAGAIN))
             return false;
     }
@@ -136,46 +136,46 @@ int64_t AudioFileDecoder::read(float* out, int64_t count)
 {
     int64_t done = 0;
     while (done < count) {
-        if (m_pendingAt == m_pending.size()) {
-            if (m_ended || m_failed)
+        if (pendingAt_ == pending_.size()) {
+            if (ended_ || failed_)
                 break;
             if (!decodeMore()) {
-                m_failed = true;
+                failed_ = true;
                 break;
             }
             continue;
         }
         const int64_t n
-            = std::min<int64_t>(count - done, int64_t(m_pending.size() - m_pendingAt) / m_channels);
-        std::memcpy(out + done * m_channels, m_pending.data() + m_pendingAt,
-            size_t(n * m_channels) * sizeof(float));
-        m_pendingAt += size_t(n * m_channels);
+            = std::min<int64_t>(count - done, int64_t(pending_.size() - pendingAt_) / channels_);
+        std::memcpy(out + done * channels_, pending_.data() + pendingAt_,
+            size_t(n * channels_) * sizeof(float));
+        pendingAt_ += size_t(n * channels_);
         done += n;
     }
-    if (done == 0 && m_failed)
+    if (done == 0 && failed_)
         return -1;
     return done;
 }
 
 bool AudioFileDecoder::seek(double seconds)
 {
-    const AVStream* s = m_h->input->streams[m_h->stream];
+    const AVStream* s = h_->input->streams[h_->stream];
     seconds = std::max(0.0, seconds);
     int64_t ts = int64_t(seconds / av_q2d(s->time_base));
     if (s->start_time != AV_NOPTS_VALUE)
         ts += s->start_time;
-    if (av_seek_frame(m_h->input.get(), m_h->stream, ts, AVSEEK_FLAG_BACKWARD) < 0)
+    if (av_seek_frame(h_->input.get(), h_->stream, ts, AVSEEK_FLAG_BACKWARD) < 0)
         return false;
-    avcodec_flush_buffers(m_h->codec.get());
+    avcodec_flush_buffers(h_->codec.get());
     // What the resampler held is from before the jump.
-    m_h->resampler->reset();
-    m_h->draining = false;
-    m_pending.clear();
-    m_pendingAt = 0;
-    m_ended = false;
-    m_failed = false;
-    m_seekTo = seconds;
-    m_skip = 0;
+    h_->resampler->reset();
+    h_->draining = false;
+    pending_.clear();
+    pendingAt_ = 0;
+    ended_ = false;
+    failed_ = false;
+    seekTo_ = seconds;
+    skip_ = 0;
     return true;
 }
 

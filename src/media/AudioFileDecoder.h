@@ -21,7 +21,7 @@ public:
     ~AudioFileDecoder();
 
     // The stream's duration as the container states it, in seconds; negative when unknown.
-    double duration() const { return m_duration; }
+    double duration() const { return duration_; }
     // Reads up to `count` frames; 0 at the end, −1 on a decoding error.
     int64_t read(float* out, int64_t count);
     // Moves to `seconds` from the start; the next read begins there, to the sample.
@@ -33,19 +33,19 @@ private:
         std::unique_ptr<Handles> handles, int rate, int channels, double duration);
     bool decodeMore();
 
-    std::unique_ptr<Handles> m_h;
-    int m_rate;
-    int m_channels;
-    double m_duration;
+    std::unique_ptr<Handles> h_;
+    int rate_;
+    int channels_;
+    double duration_;
 
-    std::vector<float> m_pending;
-    size_t m_pendingAt = 0;
-    bool m_ended = false;
-    bool m_failed = false;
+    std::vector<float> pending_;
+    size_t pendingAt_ = 0;
+    bool ended_ = false;
+    bool failed_ = false;
     // After a seek: the time wanted, until the first decoded frame says how much of it
     // to skip; then the samples still to skip.
-    double m_seekTo = -1;
-    int64_t m_skip = 0;
+    double seekTo_ = -1;
+    int64_t skip_ = 0;
 };
 
 } // namespace vx

@@ -58,38 +58,38 @@ std::unique_ptr<DesktopSoundReader> DesktopSoundReader::start(Sink sink, std::st
 }
 
 DesktopSoundReader::DesktopSoundReader(std::unique_ptr<Handles> handles, Sink sink)
-    : m_h(std::move(handles))
-    , m_sink(std::move(sink))
+    : h_(std::move(handles))
+    , sink_(std::move(sink))
 {
     // A read waits for the next fragment; this lets it give up once stopping is asked.
-    m_h->input->interrupt_callback.callback = [](void* self) -> int {
-        return static_cast<DesktopSoundReader*>(self)->m_loop.stopping() ? 1 : 0;
+    h_->input->interrupt_callback.callback = [](void* self) -> int {
+        return static_cast<DesktopSoundReader*>(self)->loop_.stopping() ? 1 : 0;
     };
-    m_h->input->interrupt_callback.opaque = this;
+    h_->input->interrupt_callback.opaque = this;
     // There is always a next fragment to wait for.
-    m_loop.start(
+    loop_.start(
         [] { return true; }, [this](std::unique_lock<std::mutex>& lock) { return readOne(lock); });
 }
 
 DesktopSoundReader::~DesktopSoundReader()
 {
-    m_loop.stop();
+    loop_.stop();
 }
 
 bool DesktopSoundReader::readOne(std::unique_lock<std::mutex>& lock)
 {
     lock.unlock();
-    AVPacket* packet = m_h->packet.get();
-    const bool read = av_read_frame(m_h->input.get(), packet) >= 0;
+    AVPacket* packet = h_->packet.get();
+    const bool read = av_read_frame(h_->input.get(), packet) >= 0;
     const int count = read ? packet->size / 4 : 0;
     if (read) {
-        m_samples.resize(size_t(count) * 2);
+        samples_.resize(size_t(count) * 2);
         const auto* pcm = reinterpret_cast<const int16_t*>(packet->data);
-        for (size_t i = 0; i < m_samples.size(); ++i)
-            m_samples[i] = float(pcm[i]) / 32768.0f;
+        for (size_t i = 0; i < samples_.size(); ++i)
+            samples_[i] = float(pcm[i]) / 32768.0f;
         av_packet_unref(packet);
-        if (!m_loop.stopping() && count > 0)
-            m_sink(m_samples.data(), count);
+        if (!loop_.stopping() && count > 0)
+            sink_(samples_.data(), count);
     }
     lock.lock();
     return read;

@@ -31,11 +31,11 @@ private:
     // Reads one fragment and hands it to the sink; entered and left with the lock held.
     bool readOne(std::unique_lock<std::mutex>& lock);
 
-    std::unique_ptr<Handles> m_h;
-    Sink m_sink;
-    std::vector<float> m_samples;
+    std::unique_ptr<Handles> h_;
+    Sink sink_;
+    std::vector<float> samples_;
     // Last, so that it stops before anything it uses goes.
-    WorkerLoop m_loop;
+    WorkerLoop loop_;
 };
 
 } // namespace vx

@@ -133,27 +133,27 @@ std::unique_ptr<EditedSound> EditedSound::open(
     const SoundPlan& plan, const std::vector<MoviePiece>& pieces)
 {
     auto s = std::unique_ptr<EditedSound>(new EditedSound);
-    s->m_plan = plan;
-    s->m_pieces = pieces;
+    s->plan_ = plan;
+    s->pieces_ = pieces;
     double out = 0;
-    for (MoviePiece& p : s->m_pieces) {
+    for (MoviePiece& p : s->pieces_) {
         p.rate = playRate(p.rate);
         out += (p.end - p.start) / p.rate;
-        s->m_pieceEnds.push_back(std::llround(out * kRate));
+        s->pieceEnds_.push_back(std::llround(out * kRate));
     }
-    s->m_length = s->m_pieceEnds.empty() ? 0 : s->m_pieceEnds.back();
+    s->length_ = s->pieceEnds_.empty() ? 0 : s->pieceEnds_.back();
     if (!plan.source.empty())
-        s->m_source = AudioFileDecoder::open(plan.source, kRate, kChannels);
+        s->source_ = AudioFileDecoder::open(plan.source, kRate, kChannels);
     if (!plan.music.empty()) {
-        s->m_music = AudioFileDecoder::open(plan.music, kRate, kChannels);
-        if (s->m_music && s->m_music->duration() <= kShortestMusic)
-            s->m_music.reset();
-        if (s->m_music)
-            s->m_musicLeft = std::llround(s->m_music->duration() * kRate);
+        s->music_ = AudioFileDecoder::open(plan.music, kRate, kChannels);
+        if (s->music_ && s->music_->duration() <= kShortestMusic)
+            s->music_.reset();
+        if (s->music_)
+            s->musicLeft_ = std::llround(s->music_->duration() * kRate);
     }
-    if (!s->m_source && !s->m_music)
+    if (!s->source_ && !s->music_)
         return nullptr;
-    if (s->m_source && !s->m_pieces.empty())
+    if (s->source_ && !s->pieces_.empty())
         s->startPiece(0);
     return s;
 }
@@ -162,36 +162,36 @@ EditedSound::~EditedSound() = default;
 
 bool EditedSound::startPiece(size_t index)
 {
-    m_piece = index;
-    m_ready.clear();
-    m_readyAt = 0;
-    m_tempo.reset();
-    m_flushed = false;
-    m_inputLeft = 0;
-    if (index >= m_pieces.size())
+    piece_ = index;
+    ready_.clear();
+    readyAt_ = 0;
+    tempo_.reset();
+    flushed_ = false;
+    inputLeft_ = 0;
+    if (index >= pieces_.size())
         return false;
-    const MoviePiece& p = m_pieces[index];
+    const MoviePiece& p = pieces_[index];
     // The sound is read from the start and cut stretches are decoded and dropped: seeking
     // in compressed sound lands only near the wanted sample.
     const int64_t from = std::llround(p.start * kRate);
-    if (from < m_sourceAt) {
-        m_source = AudioFileDecoder::open(m_plan.source, kRate, kChannels);
-        m_sourceAt = 0;
-        if (!m_source)
+    if (from < sourceAt_) {
+        source_ = AudioFileDecoder::open(plan_.source, kRate, kChannels);
+        sourceAt_ = 0;
+        if (!source_)
             return false;
     }
-    m_scratch.resize(size_t(kBlock * kChannels));
-    while (m_sourceAt < from) {
-        const int64_t got = m_source->read(m_scratch.data(), std::min(kBlock, from - m_sourceAt));
+    scratch_.resize(size_t(kBlock * kChannels));
+    while (sourceAt_ < from) {
+        const int64_t got = source_->read(scratch_.data(), std::min(kBlock, from - sourceAt_));
         if (got <= 0)
             return false;
-        m_sourceAt += got;
+        sourceAt_ += got;
     }
-    m_inputLeft = std::llround((p.end - p.start) * kRate);
+    inputLeft_ = std::llround((p.end - p.start) * kRate);
     if (p.rate != 1.0) {
-        m_tempo = std::make_unique<Tempo>();
-        if (!m_tempo->open(p.rate))
-            m_tempo.reset();
+        tempo_ = std::make_unique<Tempo>();
+        if (!tempo_->open(p.rate))
+            tempo_.reset();
     }
     return true;
 }
@@ -200,94 +200,94 @@ void EditedSound::read(float* out, int64_t frames)
 {
     readSource(out, frames);
     readMusic(out, frames);
-    m_at += frames;
+    at_ += frames;
 }
 
 void EditedSound::readSource(float* out, int64_t frames)
 {
     std::fill(out, out + frames * kChannels, 0.0f);
     int64_t done = 0;
-    const float volume = float(m_plan.volume);
-    while (m_source && done < frames && m_piece < m_pieces.size()) {
-        const int64_t pieceLeft = m_pieceEnds[m_piece] - (m_at + done);
+    const float volume = float(plan_.volume);
+    while (source_ && done < frames && piece_ < pieces_.size()) {
+        const int64_t pieceLeft = pieceEnds_[piece_] - (at_ + done);
         if (pieceLeft <= 0) {
-            startPiece(m_piece + 1);
+            startPiece(piece_ + 1);
             continue;
         }
-        if (m_readyAt == m_ready.size()) {
-            m_ready.clear();
-            m_readyAt = 0;
+        if (readyAt_ == ready_.size()) {
+            ready_.clear();
+            readyAt_ = 0;
             bool moved = false;
-            if (m_inputLeft > 0) {
-                m_scratch.resize(size_t(kBlock * kChannels));
-                const int64_t got = m_source->read(m_scratch.data(), std::min(kBlock, m_inputLeft));
+            if (inputLeft_ > 0) {
+                scratch_.resize(size_t(kBlock * kChannels));
+                const int64_t got = source_->read(scratch_.data(), std::min(kBlock, inputLeft_));
                 moved = true;
                 if (got <= 0) {
-                    m_inputLeft = 0;
+                    inputLeft_ = 0;
                 } else {
-                    m_inputLeft -= got;
-                    m_sourceAt += got;
-                    if (!m_tempo)
-                        m_ready.assign(m_scratch.begin(), m_scratch.begin() + got * kChannels);
-                    else if (!m_tempo->push(m_scratch.data(), got, m_ready))
-                        m_inputLeft = 0;
+                    inputLeft_ -= got;
+                    sourceAt_ += got;
+                    if (!tempo_)
+                        ready_.assign(scratch_.begin(), scratch_.begin() + got * kChannels);
+                    else if (!tempo_->push(scratch_.data(), got, ready_))
+                        inputLeft_ = 0;
                 }
-            } else if (m_tempo && !m_flushed) {
-                m_flushed = true;
+            } else if (tempo_ && !flushed_) {
+                flushed_ = true;
                 moved = true;
-                m_tempo->push(nullptr, 0, m_ready);
+                tempo_->push(nullptr, 0, ready_);
             }
             if (!moved) {
                 // The piece's sound ran out early: the rest of it is silent.
                 done += std::min(pieceLeft, frames - done);
                 continue;
             }
-            if (m_ready.empty())
+            if (ready_.empty())
                 continue;
         }
         const int64_t n
-            = std::min({frames - done, pieceLeft, int64_t(m_ready.size() - m_readyAt) / kChannels});
-        const float* from = m_ready.data() + m_readyAt;
+            = std::min({frames - done, pieceLeft, int64_t(ready_.size() - readyAt_) / kChannels});
+        const float* from = ready_.data() + readyAt_;
         float* to = out + done * kChannels;
         for (int64_t i = 0; i < n * kChannels; ++i)
             to[i] = from[i] * volume;
-        m_readyAt += size_t(n * kChannels);
+        readyAt_ += size_t(n * kChannels);
         done += n;
     }
 }
 
 void EditedSound::readMusic(float* out, int64_t frames)
 {
-    if (!m_music)
+    if (!music_)
         return;
-    m_scratch.resize(size_t(frames * kChannels));
+    scratch_.resize(size_t(frames * kChannels));
     int64_t done = 0;
     bool restarted = false;
-    while (done < frames && m_at + done < m_length) {
-        const int64_t want = std::min({frames - done, m_length - (m_at + done), m_musicLeft});
-        const int64_t got = want > 0 ? m_music->read(m_scratch.data() + done * kChannels, want) : 0;
+    while (done < frames && at_ + done < length_) {
+        const int64_t want = std::min({frames - done, length_ - (at_ + done), musicLeft_});
+        const int64_t got = want > 0 ? music_->read(scratch_.data() + done * kChannels, want) : 0;
         if (got < 0 || (got == 0 && restarted)) {
-            m_music.reset();
+            music_.reset();
             break;
         }
         if (got == 0) {
             // Each repetition plays the music from its beginning for its stated length.
-            m_music = AudioFileDecoder::open(m_plan.music, kRate, kChannels);
-            if (!m_music)
+            music_ = AudioFileDecoder::open(plan_.music, kRate, kChannels);
+            if (!music_)
                 break;
-            m_musicLeft = std::llround(m_music->duration() * kRate);
+            musicLeft_ = std::llround(music_->duration() * kRate);
             restarted = true;
             continue;
         }
         restarted = false;
-        m_musicLeft -= got;
-        const double total = double(m_length) / kRate;
+        musicLeft_ -= got;
+        const double total = double(length_) / kRate;
         for (int64_t i = done; i < done + got; ++i) {
-            const double t = double(m_at + i) / kRate;
+            const double t = double(at_ + i) / kRate;
             const float gain
-                = float(musicGain(t, total, m_plan.musicVolume, m_plan.fadeIn, m_plan.fadeOut));
-            out[i * kChannels] += m_scratch[size_t(i * kChannels)] * gain;
-            out[i * kChannels + 1] += m_scratch[size_t(i * kChannels + 1)] * gain;
+                = float(musicGain(t, total, plan_.musicVolume, plan_.fadeIn, plan_.fadeOut));
+            out[i * kChannels] += scratch_[size_t(i * kChannels)] * gain;
+            out[i * kChannels + 1] += scratch_[size_t(i * kChannels + 1)] * gain;
         }
         done += got;
     }

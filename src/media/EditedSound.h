@@ -47,7 +47,7 @@ public:
 
     // Fills `frames` stereo frames; past the end they are silent.
     void read(float* out, int64_t frames);
-    int64_t length() const { return m_length; }
+    int64_t length() const { return length_; }
 
     // Rates far from 1 are reached by chaining tempo stages FFmpeg accepts.
     static std::vector<double> tempoSteps(double rate);
@@ -61,26 +61,26 @@ private:
     void readMusic(float* out, int64_t frames);
     bool startPiece(size_t index);
 
-    SoundPlan m_plan;
-    std::vector<MoviePiece> m_pieces;
-    std::vector<int64_t> m_pieceEnds;
-    int64_t m_length = 0;
-    int64_t m_at = 0;
+    SoundPlan plan_;
+    std::vector<MoviePiece> pieces_;
+    std::vector<int64_t> pieceEnds_;
+    int64_t length_ = 0;
+    int64_t at_ = 0;
 
-    std::unique_ptr<AudioFileDecoder> m_source;
-    std::unique_ptr<Tempo> m_tempo;
-    size_t m_piece = 0;
+    std::unique_ptr<AudioFileDecoder> source_;
+    std::unique_ptr<Tempo> tempo_;
+    size_t piece_ = 0;
     // Source frames read so far.
-    int64_t m_sourceAt = 0;
-    int64_t m_inputLeft = 0;
-    bool m_flushed = false;
-    std::vector<float> m_ready;
-    size_t m_readyAt = 0;
+    int64_t sourceAt_ = 0;
+    int64_t inputLeft_ = 0;
+    bool flushed_ = false;
+    std::vector<float> ready_;
+    size_t readyAt_ = 0;
 
-    std::unique_ptr<AudioFileDecoder> m_music;
+    std::unique_ptr<AudioFileDecoder> music_;
     // Frames left of the current repetition.
-    int64_t m_musicLeft = 0;
-    std::vector<float> m_scratch;
+    int64_t musicLeft_ = 0;
+    std::vector<float> scratch_;
 };
 
 } // namespace vx

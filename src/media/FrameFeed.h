@@ -46,8 +46,8 @@ public:
 
     Shown latest() const;
     long long decodedCount() const;
-    double frameDuration() const { return m_frameDuration; }
-    double duration() const { return m_duration; }
+    double frameDuration() const { return frameDuration_; }
+    double duration() const { return duration_; }
     // Blocks until the request numbered `serial` (or a later one) has been served; for
     // tests and measurements, never the GUI thread.
     bool waitServed(quint64 serial, int timeoutMs) const;
@@ -60,22 +60,22 @@ private:
     // One request on the decode thread, entered and left with the lock held.
     bool serve(std::unique_lock<std::mutex>& lock);
 
-    std::unique_ptr<VideoFrameReader> m_reader;
-    const double m_frameDuration;
-    const double m_duration;
-    Render m_render;
-    double m_wanted = 0;
-    bool m_redraw = false;
-    QSize m_stage;
-    quint64 m_requested = 0;
-    quint64 m_served = 0;
-    Shown m_latest;
-    long long m_decoded = 0;
+    std::unique_ptr<VideoFrameReader> reader_;
+    const double frameDuration_;
+    const double duration_;
+    Render render_;
+    double wanted_ = 0;
+    bool redraw_ = false;
+    QSize stage_;
+    quint64 requested_ = 0;
+    quint64 served_ = 0;
+    Shown latest_;
+    long long decoded_ = 0;
     // Decode thread only: the source picture and the stage size last rendered.
-    qint64 m_lastKey = 0;
-    QSize m_lastStage;
+    qint64 lastKey_ = 0;
+    QSize lastStage_;
     // Last, so that it stops before anything it uses goes.
-    WorkerLoop m_loop;
+    WorkerLoop loop_;
 };
 
 } // namespace vx

@@ -37,44 +37,44 @@ class FramePicker
 {
 public:
     explicit FramePicker(VideoDecoder& decoder)
-        : m_decoder(decoder)
+        : decoder_(decoder)
     {
     }
 
     // Null when the source has no picture at all.
     const AVFrame* at(double t)
     {
-        if (!m_current || t < m_currentTime - kFrameSlack || t > m_currentTime + kLongestReadOn) {
-            if (m_started || t > kLongestReadOn) {
-                m_decoder.seek(t);
-                m_next.reset();
+        if (!current_ || t < currentTime_ - kFrameSlack || t > currentTime_ + kLongestReadOn) {
+            if (started_ || t > kLongestReadOn) {
+                decoder_.seek(t);
+                next_.reset();
             }
-            m_current.reset();
+            current_.reset();
         }
-        m_started = true;
+        started_ = true;
         for (;;) {
-            if (!m_next) {
-                AVFrame* f = m_decoder.next();
+            if (!next_) {
+                AVFrame* f = decoder_.next();
                 if (!f)
                     break;
-                m_next.reset(av_frame_clone(f));
-                m_nextTime = m_decoder.seconds(f);
+                next_.reset(av_frame_clone(f));
+                nextTime_ = decoder_.seconds(f);
             }
-            if (m_current && m_nextTime > t + kFrameSlack)
+            if (current_ && nextTime_ > t + kFrameSlack)
                 break;
-            m_current = std::move(m_next);
-            m_currentTime = m_nextTime;
+            current_ = std::move(next_);
+            currentTime_ = nextTime_;
         }
-        return m_current.get();
+        return current_.get();
     }
 
 private:
-    VideoDecoder& m_decoder;
-    ff::Frame m_current;
-    ff::Frame m_next;
-    double m_currentTime = 0;
-    double m_nextTime = 0;
-    bool m_started = false;
+    VideoDecoder& decoder_;
+    ff::Frame current_;
+    ff::Frame next_;
+    double currentTime_ = 0;
+    double nextTime_ = 0;
+    bool started_ = false;
 };
 
 // Each render thread keeps its own conversion contexts.

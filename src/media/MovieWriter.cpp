@@ -9,8 +9,8 @@ std::unique_ptr<MovieWriter> MovieWriter::create(
     const std::filesystem::path& path, const MovieFormat& format, std::string* error)
 {
     auto w = std::unique_ptr<MovieWriter>(new MovieWriter);
-    w->m_muxer = Muxer::create(path, format.quickTime ? "mov" : "mp4", error);
-    if (!w->m_muxer)
+    w->muxer_ = Muxer::create(path, format.quickTime ? "mov" : "mp4", error);
+    if (!w->muxer_)
         return nullptr;
     VideoEncoderSettings video;
     video.width = format.width;
@@ -20,17 +20,17 @@ std::unique_ptr<MovieWriter> MovieWriter::create(
     video.keyInterval = std::max(1, int(2 * av_q2d(format.frameRate)));
     video.threads = format.threads;
     video.options = {{"preset", format.preset}, {"crf", std::to_string(format.crf)}};
-    w->m_video = VideoEncoder::create(*w->m_muxer, video, error);
-    if (!w->m_video)
+    w->video_ = VideoEncoder::create(*w->muxer_, video, error);
+    if (!w->video_)
         return nullptr;
     if (format.sound) {
-        w->m_audio = AudioEncoder::create(*w->m_muxer, kSampleRate, kChannels, 192000, error);
-        if (!w->m_audio)
+        w->audio_ = AudioEncoder::create(*w->muxer_, kSampleRate, kChannels, 192000, error);
+        if (!w->audio_)
             return nullptr;
     }
-    if (!w->m_muxer->open({{"movflags", "+faststart"}})) {
+    if (!w->muxer_->open({{"movflags", "+faststart"}})) {
         if (error)
-            *error = w->m_muxer->error();
+            *error = w->muxer_->error();
         return nullptr;
     }
     return w;
@@ -40,30 +40,29 @@ MovieWriter::~MovieWriter() = default;
 
 bool MovieWriter::noteFailure()
 {
-    m_error = m_muxer->error();
+    error_ = muxer_->error();
     return false;
 }
 
 bool MovieWriter::writePicture(AVFrame* picture)
 {
-    picture->pts = m_pictures++;
-    return m_video->write(picture) || noteFailure();
+    picture->pts = pictures_++;
+    return video_->write(picture) || noteFailure();
 }
 
 bool MovieWriter::writeSound(const float* samples, int64_t frames)
 {
-    if (!m_audio)
+    if (!audio_)
         return true;
-    return m_audio->write(samples, frames) || noteFailure();
+    return audio_->write(samples, frames) || noteFailure();
 }
 
 bool MovieWriter::finish()
 {
-    if (m_finished)
+    if (finished_)
         return false;
-    m_finished = true;
-    return (m_video->finish() && (!m_audio || m_audio->finish()) && m_muxer->finish())
-        || noteFailure();
+    finished_ = true;
+    return (video_->finish() && (!audio_ || audio_->finish()) && muxer_->finish()) || noteFailure();
 }
 
 } // namespace vx

@@ -46,18 +46,18 @@ public:
     // Flushes both encoders and writes the index.
     bool finish();
     // Why the last call failed.
-    const std::string& error() const { return m_error; }
+    const std::string& error() const { return error_; }
 
 private:
     MovieWriter() = default;
     bool noteFailure();
 
-    std::unique_ptr<Muxer> m_muxer;
-    std::unique_ptr<VideoEncoder> m_video;
-    std::unique_ptr<AudioEncoder> m_audio;
-    int64_t m_pictures = 0;
-    bool m_finished = false;
-    std::string m_error;
+    std::unique_ptr<Muxer> muxer_;
+    std::unique_ptr<VideoEncoder> video_;
+    std::unique_ptr<AudioEncoder> audio_;
+    int64_t pictures_ = 0;
+    bool finished_ = false;
+    std::string error_;
 };
 
 } // namespace vx

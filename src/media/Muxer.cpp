@@ -28,8 +28,8 @@ std::unique_ptr<Muxer> Muxer::create(
         return failed<std::unique_ptr<Muxer>>(error,
             std::string("no ") + (format ? format : "matching") + " writer: " + ff::errorText(rc));
     auto muxer = std::unique_ptr<Muxer>(new Muxer);
-    muxer->m_out.reset(raw);
-    muxer->m_path = path.string();
+    muxer->out_.reset(raw);
+    muxer->path_ = path.string();
     return muxer;
 }
 
@@ -41,19 +41,19 @@ std::unique_ptr<Muxer> Muxer::create(
     if (rc < 0 || !raw)
         return failed<std::unique_ptr<Muxer>>(error, "no writer: " + ff::errorText(rc));
     auto muxer = std::unique_ptr<Muxer>(new Muxer);
-    muxer->m_out.reset(raw);
-    muxer->m_path = path.string();
+    muxer->out_.reset(raw);
+    muxer->path_ = path.string();
     return muxer;
 }
 
 bool Muxer::wantsGlobalHeader() const
 {
-    return m_out->oformat->flags & AVFMT_GLOBALHEADER;
+    return out_->oformat->flags & AVFMT_GLOBALHEADER;
 }
 
 AVStream* Muxer::addStream(const AVCodecContext* encoder)
 {
-    AVStream* stream = avformat_new_stream(m_out.get(), nullptr);
+    AVStream* stream = avformat_new_stream(out_.get(), nullptr);
     if (!stream || avcodec_parameters_from_context(stream->codecpar, encoder) < 0) {
         fail("cannot add a stream");
         return nullptr;
@@ -64,7 +64,7 @@ AVStream* Muxer::addStream(const AVCodecContext* encoder)
 
 AVStream* Muxer::copyStream(const AVCodecParameters* parameters, AVRational timeBase)
 {
-    AVStream* stream = avformat_new_stream(m_out.get(), nullptr);
+    AVStream* stream = avformat_new_stream(out_.get(), nullptr);
     if (!stream || avcodec_parameters_copy(stream->codecpar, parameters) < 0) {
         fail("cannot add a stream");
         return nullptr;
@@ -77,7 +77,7 @@ AVStream* Muxer::copyStream(const AVCodecParameters* parameters, AVRational time
 
 bool Muxer::fail(std::string why)
 {
-    m_error = std::move(why);
+    error_ = std::move(why);
     return false;
 }
 
@@ -86,7 +86,7 @@ bool Muxer::check(int rc, const char* what)
     if (rc >= 0)
         return true;
     // A write that failed (a full disk) says more through the file's own error.
-    const AVIOContext* pb = m_out->pb;
+    const AVIOContext* pb = out_->pb;
     if (pb && pb->error < 0)
         rc = pb->error;
     return fail(std::string(what) + ": " + ff::errorText(rc));
@@ -94,28 +94,27 @@ bool Muxer::check(int rc, const char* what)
 
 bool Muxer::open(const MuxOptions& options)
 {
-    AVFormatContext* out = m_out.get();
+    AVFormatContext* out = out_.get();
     if (!(out->oformat->flags & AVFMT_NOFILE)) {
-        const int rc = avio_open(&out->pb, m_path.c_str(), AVIO_FLAG_WRITE);
+        const int rc = avio_open(&out->pb, path_.c_str(), AVIO_FLAG_WRITE);
         if (rc < 0)
-            return fail("cannot write " + m_path + ": " + ff::errorText(rc));
+            return fail("cannot write " + path_ + ": " + ff::errorText(rc));
     }
     AVDictionary* dictionary = nullptr;
     for (const auto& [key, value] : options)
         av_dict_set(&dictionary, key.c_str(), value.c_str(), 0);
     const int rc = avformat_write_header(out, &dictionary);
     av_dict_free(&dictionary);
-    if (!check(rc, ("cannot start " + m_path).c_str()))
+    if (!check(rc, ("cannot start " + path_).c_str()))
         return false;
-    m_opened = true;
+    opened_ = true;
     return true;
 }
 
 bool Muxer::write(AVPacket* packet, const AVStream* stream)
 {
     packet->stream_index = stream->index;
-    return check(
-        av_interleaved_write_frame(m_out.get(), packet), ("cannot write " + m_path).c_str());
+    return check(av_interleaved_write_frame(out_.get(), packet), ("cannot write " + path_).c_str());
 }
 
 bool Muxer::write(AVPacket* packet, AVRational from, const AVStream* stream)
@@ -127,14 +126,14 @@ bool Muxer::write(AVPacket* packet, AVRational from, const AVStream* stream)
 
 bool Muxer::finish()
 {
-    AVFormatContext* out = m_out.get();
-    if (!m_opened)
+    AVFormatContext* out = out_.get();
+    if (!opened_)
         return fail("the file was never started");
-    m_opened = false;
-    if (!check(av_write_trailer(out), ("cannot finish " + m_path).c_str()))
+    opened_ = false;
+    if (!check(av_write_trailer(out), ("cannot finish " + path_).c_str()))
         return false;
     if (out->pb && !(out->oformat->flags & AVFMT_NOFILE))
-        return check(avio_closep(&out->pb), ("cannot finish " + m_path).c_str());
+        return check(avio_closep(&out->pb), ("cannot finish " + path_).c_str());
     return true;
 }
 
@@ -172,8 +171,8 @@ std::unique_ptr<VideoEncoder> VideoEncoder::create(
     if (!codec)
         return failed<Made>(error, std::string("no encoder ") + settings.codec);
     auto encoder = Made(new VideoEncoder(muxer));
-    encoder->m_codec.reset(avcodec_alloc_context3(codec));
-    AVCodecContext* c = encoder->m_codec.get();
+    encoder->codec_.reset(avcodec_alloc_context3(codec));
+    AVCodecContext* c = encoder->codec_.get();
     if (!c)
         return failed<Made>(error, "out of memory");
     c->width = settings.width;
@@ -197,8 +196,8 @@ std::unique_ptr<VideoEncoder> VideoEncoder::create(
         av_opt_set(c->priv_data, key.c_str(), value.c_str(), 0);
     if (const int rc = avcodec_open2(c, codec, nullptr); rc < 0)
         return failed<Made>(error, std::string(settings.codec) + " encoder: " + ff::errorText(rc));
-    encoder->m_stream = muxer.addStream(c);
-    if (!encoder->m_stream)
+    encoder->stream_ = muxer.addStream(c);
+    if (!encoder->stream_)
         return failed<Made>(error, muxer.error());
     return encoder;
 }
@@ -206,12 +205,12 @@ std::unique_ptr<VideoEncoder> VideoEncoder::create(
 bool VideoEncoder::write(AVFrame* picture)
 {
     picture->pict_type = AV_PICTURE_TYPE_NONE;
-    return send(m_muxer, m_codec.get(), m_stream, m_packet.get(), picture);
+    return send(muxer_, codec_.get(), stream_, packet_.get(), picture);
 }
 
 bool VideoEncoder::finish()
 {
-    return send(m_muxer, m_codec.get(), m_stream, m_packet.get(), nullptr);
+    return send(muxer_, codec_.get(), stream_, packet_.get(), nullptr);
 }
 
 std::unique_ptr<AudioEncoder> AudioEncoder::create(
@@ -222,9 +221,9 @@ std::unique_ptr<AudioEncoder> AudioEncoder::create(
     if (!codec)
         return failed<Made>(error, "no AAC encoder");
     auto encoder = Made(new AudioEncoder(muxer));
-    encoder->m_channels = channels;
-    encoder->m_codec.reset(avcodec_alloc_context3(codec));
-    AVCodecContext* c = encoder->m_codec.get();
+    encoder->channels_ = channels;
+    encoder->codec_.reset(avcodec_alloc_context3(codec));
+    AVCodecContext* c = encoder->codec_.get();
     if (!c)
         return failed<Made>(error, "out of memory");
     c->sample_fmt = AV_SAMPLE_FMT_FLTP;
@@ -236,11 +235,11 @@ std::unique_ptr<AudioEncoder> AudioEncoder::create(
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (const int rc = avcodec_open2(c, codec, nullptr); rc < 0)
         return failed<Made>(error, "AAC encoder: " + ff::errorText(rc));
-    encoder->m_stream = muxer.addStream(c);
-    if (!encoder->m_stream)
+    encoder->stream_ = muxer.addStream(c);
+    if (!encoder->stream_)
         return failed<Made>(error, muxer.error());
 
-    AVFrame* f = encoder->m_frame.get();
+    AVFrame* f = encoder->frame_.get();
     f->format = c->sample_fmt;
     f->sample_rate = sampleRate;
     f->nb_samples = c->frame_size;
@@ -251,7 +250,7 @@ std::unique_ptr<AudioEncoder> AudioEncoder::create(
 
 bool AudioEncoder::write(const float* samples, int64_t frames)
 {
-    m_queued.insert(m_queued.end(), samples, samples + frames * m_channels);
+    queued_.insert(queued_.end(), samples, samples + frames * channels_);
     return encode(false);
 }
 
@@ -262,36 +261,36 @@ bool AudioEncoder::finish()
 
 bool AudioEncoder::finishWhole()
 {
-    m_queued.clear();
-    return send(m_muxer, m_codec.get(), m_stream, m_packet.get(), nullptr);
+    queued_.clear();
+    return send(muxer_, codec_.get(), stream_, packet_.get(), nullptr);
 }
 
 // Sends whole encoder frames of what is queued; with `all`, the short rest too.
 bool AudioEncoder::encode(bool all)
 {
-    AVFrame* f = m_frame.get();
-    const size_t whole = size_t(m_codec->frame_size) * size_t(m_channels);
+    AVFrame* f = frame_.get();
+    const size_t whole = size_t(codec_->frame_size) * size_t(channels_);
     size_t at = 0;
-    while (m_queued.size() - at >= whole || (all && m_queued.size() > at)) {
-        const size_t n = std::min(whole, m_queued.size() - at) / size_t(m_channels);
+    while (queued_.size() - at >= whole || (all && queued_.size() > at)) {
+        const size_t n = std::min(whole, queued_.size() - at) / size_t(channels_);
         // A frame made writable anew gets a buffer of its stated size: the whole one.
-        f->nb_samples = m_codec->frame_size;
+        f->nb_samples = codec_->frame_size;
         if (av_frame_make_writable(f) < 0)
-            return m_muxer.fail("out of memory");
+            return muxer_.fail("out of memory");
         f->nb_samples = int(n);
-        const float* from = m_queued.data() + at;
-        for (int c = 0; c < m_channels; ++c) {
+        const float* from = queued_.data() + at;
+        for (int c = 0; c < channels_; ++c) {
             auto* plane = reinterpret_cast<float*>(f->data[c]);
             for (size_t i = 0; i < n; ++i)
-                plane[i] = from[i * size_t(m_channels) + size_t(c)];
+                plane[i] = from[i * size_t(channels_) + size_t(c)];
         }
-        at += n * size_t(m_channels);
-        f->pts = m_pts;
-        m_pts += int64_t(n);
-        if (!send(m_muxer, m_codec.get(), m_stream, m_packet.get(), f))
+        at += n * size_t(channels_);
+        f->pts = pts_;
+        pts_ += int64_t(n);
+        if (!send(muxer_, codec_.get(), stream_, packet_.get(), f))
             return false;
     }
-    m_queued.erase(m_queued.begin(), m_queued.begin() + ptrdiff_t(at));
+    queued_.erase(queued_.begin(), queued_.begin() + ptrdiff_t(at));
     return true;
 }
 

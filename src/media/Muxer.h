@@ -30,7 +30,7 @@ public:
     static std::unique_ptr<Muxer> create(
         const std::filesystem::path& path, const AVOutputFormat* format, std::string* error);
 
-    AVFormatContext* context() const { return m_out.get(); }
+    AVFormatContext* context() const { return out_.get(); }
     // Whether the encoders must put their set-up in the stream header.
     bool wantsGlobalHeader() const;
     // A stream for the packets of an opened encoder, in its time base.
@@ -40,7 +40,7 @@ public:
 
     // Opens the file and writes the header, with the container's `options`.
     bool open(const MuxOptions& options = {});
-    bool isOpen() const { return m_opened; }
+    bool isOpen() const { return opened_; }
     // Writes a packet already timed in `stream`'s time base, interleaved with the others.
     bool write(AVPacket* packet, const AVStream* stream);
     // Writes a packet timed in `from`, moving it to `stream`'s time base.
@@ -48,9 +48,9 @@ public:
     // Writes the trailer and closes the file.
     bool finish();
 
-    const std::string& path() const { return m_path; }
+    const std::string& path() const { return path_; }
     // Why the last failed call failed.
-    const std::string& error() const { return m_error; }
+    const std::string& error() const { return error_; }
     // Notes the reason of a failure; false, for `return fail(...)`.
     bool fail(std::string why);
 
@@ -58,10 +58,10 @@ private:
     Muxer() = default;
     bool check(int rc, const char* what);
 
-    ff::OutputContext m_out;
-    std::string m_path;
-    bool m_opened = false;
-    std::string m_error;
+    ff::OutputContext out_;
+    std::string path_;
+    bool opened_ = false;
+    std::string error_;
 };
 
 // What an encoder needs beyond its codec: the codec's own options go in `options`.
@@ -90,8 +90,8 @@ public:
     static std::unique_ptr<VideoEncoder> create(
         Muxer& muxer, const VideoEncoderSettings& settings, std::string* error);
 
-    AVCodecContext* codec() const { return m_codec.get(); }
-    AVStream* stream() const { return m_stream; }
+    AVCodecContext* codec() const { return codec_.get(); }
+    AVStream* stream() const { return stream_; }
     // Encodes a picture and writes what the encoder has ready; the encoder picks the
     // picture types.
     bool write(AVFrame* picture);
@@ -100,14 +100,14 @@ public:
 
 private:
     VideoEncoder(Muxer& muxer)
-        : m_muxer(muxer)
+        : muxer_(muxer)
     {
     }
 
-    Muxer& m_muxer;
-    ff::CodecContext m_codec;
-    AVStream* m_stream = nullptr;
-    ff::Packet m_packet{av_packet_alloc()};
+    Muxer& muxer_;
+    ff::CodecContext codec_;
+    AVStream* stream_ = nullptr;
+    ff::Packet packet_{av_packet_alloc()};
 };
 
 // An AAC encoder with its stream in a muxer, fed interleaved float samples of any length:
@@ -118,11 +118,11 @@ public:
     static std::unique_ptr<AudioEncoder> create(
         Muxer& muxer, int sampleRate, int channels, int64_t bitRate, std::string* error);
 
-    AVStream* stream() const { return m_stream; }
+    AVStream* stream() const { return stream_; }
     // Samples per channel of one encoder frame.
-    int frameSize() const { return m_codec->frame_size; }
+    int frameSize() const { return codec_->frame_size; }
     // The time (in samples) of the first sample written; only before the first write.
-    void startAt(int64_t samples) { m_pts = samples; }
+    void startAt(int64_t samples) { pts_ = samples; }
     // `frames` frames of interleaved samples.
     bool write(const float* samples, int64_t frames);
     // Encodes the rest, a short frame, and flushes the encoder into the file.
@@ -132,20 +132,20 @@ public:
 
 private:
     AudioEncoder(Muxer& muxer)
-        : m_muxer(muxer)
+        : muxer_(muxer)
     {
     }
     bool encode(bool all);
 
-    Muxer& m_muxer;
-    ff::CodecContext m_codec;
-    AVStream* m_stream = nullptr;
-    ff::Packet m_packet{av_packet_alloc()};
-    ff::Frame m_frame{av_frame_alloc()};
-    int m_channels = 1;
-    int64_t m_pts = 0;
+    Muxer& muxer_;
+    ff::CodecContext codec_;
+    AVStream* stream_ = nullptr;
+    ff::Packet packet_{av_packet_alloc()};
+    ff::Frame frame_{av_frame_alloc()};
+    int channels_ = 1;
+    int64_t pts_ = 0;
     // Interleaved samples short of a whole encoder frame.
-    std::vector<float> m_queued;
+    std::vector<float> queued_;
 };
 
 } // namespace vx

@@ -6,8 +6,8 @@ namespace vx
 {
 
 PartFile::PartFile(const std::filesystem::path& destination, AtomicFile::Access access)
-    : m_file(QFile::decodeName(destination.string().c_str()), access)
-    , m_path(QFile::encodeName(m_file.path()).toStdString())
+    : file_(QFile::decodeName(destination.string().c_str()), access)
+    , path_(QFile::encodeName(file_.path()).toStdString())
 {
 }
 

@@ -20,14 +20,14 @@ public:
     explicit PartFile(const std::filesystem::path& destination,
         AtomicFile::Access access = AtomicFile::Access::Visible);
     // False when the temporary file cannot be made.
-    bool ok() const { return m_file.ok(); }
-    const std::string& path() const { return m_path; }
+    bool ok() const { return file_.ok(); }
+    const std::string& path() const { return path_; }
     // Moves the finished file over the destination.
-    bool commit() { return m_file.commit(); }
+    bool commit() { return file_.commit(); }
 
 private:
-    AtomicFile m_file;
-    std::string m_path;
+    AtomicFile file_;
+    std::string path_;
 };
 
 } // namespace vx

@@ -69,23 +69,23 @@ std::unique_ptr<Resampler> Resampler::fromDecoded(
 }
 
 Resampler::Resampler(const AudioFormat& from, const AudioFormat& to, SwrContext* swr, bool ours)
-    : m_from(from)
-    , m_to(to)
-    , m_swr(swr)
-    , m_ours(ours)
+    : from_(from)
+    , to_(to)
+    , swr_(swr)
+    , ours_(ours)
 {
 }
 
 Resampler::~Resampler()
 {
-    swr_free(&m_swr);
+    swr_free(&swr_);
 }
 
 std::optional<AudioBuffer> Resampler::convert(const AudioBuffer& in, int64_t capacity)
 {
-    if (!m_ours || in.format != m_from || capacity <= 0)
+    if (!ours_ || in.format != from_ || capacity <= 0)
         return std::nullopt;
-    AudioBuffer out = AudioBuffer::zeros(m_to, capacity);
+    AudioBuffer out = AudioBuffer::zeros(to_, capacity);
     std::vector<uint8_t*> outPlanes;
     for (auto& plane : out.planes)
         outPlanes.push_back(plane.data());
@@ -101,13 +101,13 @@ std::optional<AudioBuffer> Resampler::convert(const AudioBuffer& in, int64_t cap
 
 int64_t Resampler::room(int64_t frames) const
 {
-    return std::max(0, swr_get_out_samples(m_swr, int(frames)));
+    return std::max(0, swr_get_out_samples(swr_, int(frames)));
 }
 
 int64_t Resampler::convert(
     const uint8_t* const* in, int64_t frames, uint8_t* const* out, int64_t capacity)
 {
-    const int got = swr_convert(m_swr, const_cast<uint8_t**>(out), int(capacity),
+    const int got = swr_convert(swr_, const_cast<uint8_t**>(out), int(capacity),
         const_cast<const uint8_t**>(in), in ? int(frames) : 0);
     return got < 0 ? -1 : got;
 }
@@ -115,7 +115,7 @@ int64_t Resampler::convert(
 void Resampler::reset()
 {
     // Starting the context again drops what it held.
-    swr_init(m_swr);
+    swr_init(swr_);
 }
 
 } // namespace vx

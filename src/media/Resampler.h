@@ -27,7 +27,7 @@ public:
         const AVChannelLayout& layout, int sampleFormat, int sampleRate, int channels, int rate);
     ~Resampler();
 
-    const AudioFormat& input() const { return m_from; }
+    const AudioFormat& input() const { return from_; }
     // Converts one buffer into at most `capacity` frames; what the filter holds back comes
     // out with later buffers. Nothing when the conversion fails, or for a converter made
     // by fromDecoded().
@@ -44,11 +44,11 @@ public:
 
 private:
     Resampler(const AudioFormat& from, const AudioFormat& to, SwrContext* swr, bool ours);
-    AudioFormat m_from;
-    AudioFormat m_to;
-    SwrContext* m_swr;
+    AudioFormat from_;
+    AudioFormat to_;
+    SwrContext* swr_;
     // Made from our own formats, so that convert(AudioBuffer) applies.
-    bool m_ours;
+    bool ours_;
 };
 
 } // namespace vx

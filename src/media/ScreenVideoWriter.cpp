@@ -119,29 +119,29 @@ std::unique_ptr<ScreenVideoWriter> ScreenVideoWriter::create(
 }
 
 ScreenVideoWriter::ScreenVideoWriter(std::unique_ptr<Handles> handles, const ScreenVideoPlan& plan)
-    : m_h(std::move(handles))
-    , m_plan(plan)
+    : h_(std::move(handles))
+    , plan_(plan)
 {
     // On stop, whatever is queued is still encoded.
-    m_loop.start([this] { return !m_h->queued.empty() || !m_h->sound_.empty(); },
+    loop_.start([this] { return !h_->queued.empty() || !h_->sound_.empty(); },
         [this](std::unique_lock<std::mutex>& lock) { return encodeNext(lock); },
         WorkerLoop::OnStop::finishWork);
 }
 
 ScreenVideoWriter::~ScreenVideoWriter()
 {
-    m_loop.stop();
+    loop_.stop();
 }
 
 void ScreenVideoWriter::skip(int firstChanged, int endChanged)
 {
     firstChanged = std::max(0, firstChanged);
-    endChanged = std::min(endChanged, m_plan.height);
+    endChanged = std::min(endChanged, plan_.height);
     if (firstChanged >= endChanged)
         return;
-    const bool stale = m_firstStale < m_endStale;
-    m_firstStale = stale ? std::min(m_firstStale, firstChanged) : firstChanged;
-    m_endStale = stale ? std::max(m_endStale, endChanged) : endChanged;
+    const bool stale = firstStale_ < endStale_;
+    firstStale_ = stale ? std::min(firstStale_, firstChanged) : firstChanged;
+    endStale_ = stale ? std::max(endStale_, endChanged) : endChanged;
 }
 
 bool ScreenVideoWriter::submit(
@@ -150,173 +150,173 @@ bool ScreenVideoWriter::submit(
     // Rows changed since the last conversion, this picture's and those of dropped ones.
     skip(firstChanged, endChanged);
     {
-        std::lock_guard lock(m_loop.mutex());
-        if (m_loop.stopping() || m_failed || frame <= m_lastFrame
-            || m_h->queued.size() >= size_t(kQueueDepth)) {
-            ++m_dropped;
+        std::lock_guard lock(loop_.mutex());
+        if (loop_.stopping() || failed_ || frame <= lastFrame_
+            || h_->queued.size() >= size_t(kQueueDepth)) {
+            ++dropped_;
             return false;
         }
-        m_lastFrame = frame;
+        lastFrame_ = frame;
     }
-    if (!m_converted) {
-        m_converted.reset(av_frame_alloc());
-        if (!m_converted)
+    if (!converted_) {
+        converted_.reset(av_frame_alloc());
+        if (!converted_)
             return false;
-        m_firstStale = 0;
-        m_endStale = m_plan.height;
+        firstStale_ = 0;
+        endStale_ = plan_.height;
     }
-    const bool whole = m_firstStale <= 0 && m_endStale >= m_plan.height;
-    if (whole && !av_frame_is_writable(m_converted.get())) {
+    const bool whole = firstStale_ <= 0 && endStale_ >= plan_.height;
+    if (whole && !av_frame_is_writable(converted_.get())) {
         // Pictures still queued or in the encoder keep the old buffers; a picture converted
         // whole needs nothing of them.
-        av_frame_unref(m_converted.get());
-        m_converted->format = AV_PIX_FMT_YUV420P;
-        m_converted->width = m_plan.width;
-        m_converted->height = m_plan.height;
-        if (av_frame_get_buffer(m_converted.get(), 0) < 0)
+        av_frame_unref(converted_.get());
+        converted_->format = AV_PIX_FMT_YUV420P;
+        converted_->width = plan_.width;
+        converted_->height = plan_.height;
+        if (av_frame_get_buffer(converted_.get(), 0) < 0)
             return false;
     }
-    if (m_firstStale < m_endStale) {
+    if (firstStale_ < endStale_) {
         // Pictures still queued or in the encoder share the buffers: they get a copy.
-        if (av_frame_make_writable(m_converted.get()) < 0
-            || !bgrxRowsToYuv420(bgrx, stride, m_plan.width, m_plan.height, m_firstStale,
-                m_endStale, m_converted.get()))
+        if (av_frame_make_writable(converted_.get()) < 0
+            || !bgrxRowsToYuv420(
+                bgrx, stride, plan_.width, plan_.height, firstStale_, endStale_, converted_.get()))
             return false;
-        m_firstStale = m_endStale = 0;
+        firstStale_ = endStale_ = 0;
     }
     ff::Frame picture(av_frame_alloc());
-    if (!picture || av_frame_ref(picture.get(), m_converted.get()) < 0)
+    if (!picture || av_frame_ref(picture.get(), converted_.get()) < 0)
         return false;
     picture->pts = frame;
-    std::lock_guard lock(m_loop.mutex());
-    m_h->queued.push_back(std::move(picture));
-    m_loop.wake();
+    std::lock_guard lock(loop_.mutex());
+    h_->queued.push_back(std::move(picture));
+    loop_.wake();
     return true;
 }
 
 void ScreenVideoWriter::submitSound(const float* samples, int count, double seconds)
 {
-    if (!m_h->sound || count <= 0)
+    if (!h_->sound || count <= 0)
         return;
-    std::lock_guard lock(m_loop.mutex());
-    if (m_loop.stopping() || m_failed || m_lastFrame < 0)
+    std::lock_guard lock(loop_.mutex());
+    if (loop_.stopping() || failed_ || lastFrame_ < 0)
         return;
-    if (m_h->soundStart < 0) {
+    if (h_->soundStart < 0) {
         if (seconds < 0)
             return;
-        m_h->soundStart = std::llround(seconds * kSampleRate);
+        h_->soundStart = std::llround(seconds * kSampleRate);
     }
-    const size_t queued = m_h->sound_.size() / kChannels;
-    if (queued + size_t(m_h->soundGap) + size_t(count) > kMaxQueuedSound) {
-        m_h->soundGap += count;
+    const size_t queued = h_->sound_.size() / kChannels;
+    if (queued + size_t(h_->soundGap) + size_t(count) > kMaxQueuedSound) {
+        h_->soundGap += count;
         return;
     }
-    m_h->sound_.insert(m_h->sound_.end(), size_t(m_h->soundGap) * kChannels, 0.0f);
-    m_h->soundGap = 0;
-    m_h->sound_.insert(m_h->sound_.end(), samples, samples + size_t(count) * kChannels);
-    m_loop.wake();
+    h_->sound_.insert(h_->sound_.end(), size_t(h_->soundGap) * kChannels, 0.0f);
+    h_->soundGap = 0;
+    h_->sound_.insert(h_->sound_.end(), samples, samples + size_t(count) * kChannels);
+    loop_.wake();
 }
 
 bool ScreenVideoWriter::encodeNext(std::unique_lock<std::mutex>& lock)
 {
     ff::Frame picture;
-    if (!m_h->queued.empty()) {
-        picture = std::move(m_h->queued.front());
-        m_h->queued.pop_front();
+    if (!h_->queued.empty()) {
+        picture = std::move(h_->queued.front());
+        h_->queued.pop_front();
     }
     std::vector<float> sound;
-    sound.swap(m_h->sound_);
-    if (!sound.empty() && m_h->soundGiven == 0)
-        m_h->sound->startAt(m_h->soundStart);
-    m_h->soundGiven += int64_t(sound.size() / kChannels);
+    sound.swap(h_->sound_);
+    if (!sound.empty() && h_->soundGiven == 0)
+        h_->sound->startAt(h_->soundStart);
+    h_->soundGiven += int64_t(sound.size() / kChannels);
     lock.unlock();
 
-    bool ok = !picture || m_h->video->write(picture.get());
+    bool ok = !picture || h_->video->write(picture.get());
     if (ok && !sound.empty())
-        ok = m_h->sound->write(sound.data(), int64_t(sound.size() / kChannels));
+        ok = h_->sound->write(sound.data(), int64_t(sound.size() / kChannels));
 
     lock.lock();
     if (picture) {
-        ++m_written;
-        m_h->last = std::move(picture);
+        ++written_;
+        h_->last = std::move(picture);
     }
     if (!ok)
-        m_failed = true;
+        failed_ = true;
     return ok;
 }
 
 bool ScreenVideoWriter::finish(std::string* error, int64_t endFrame)
 {
-    m_loop.stop();
+    loop_.stop();
     const auto fail = [error](std::string why) {
         if (error)
             *error = std::move(why);
         return false;
     };
-    Muxer& muxer = *m_h->muxer;
-    if (m_failed)
+    Muxer& muxer = *h_->muxer;
+    if (failed_)
         return fail(muxer.error());
-    if (m_written == 0) {
-        m_h->muxer.reset();
+    if (written_ == 0) {
+        h_->muxer.reset();
         std::error_code ignored;
-        std::filesystem::remove(m_h->part, ignored);
+        std::filesystem::remove(h_->part, ignored);
         return fail("no picture was recorded");
     }
     // The last picture stays on screen until the recording stopped, however late it was
     // taken.
-    ff::Frame& last = m_h->last;
+    ff::Frame& last = h_->last;
     if (last && endFrame - 1 > last->pts) {
         last->pts = endFrame - 1;
-        if (!m_h->video->write(last.get()))
+        if (!h_->video->write(last.get()))
             return fail(muxer.error());
     }
-    if (!m_h->video->finish())
+    if (!h_->video->finish())
         return fail(muxer.error());
-    if (m_h->sound && m_h->soundStart >= 0) {
+    if (h_->sound && h_->soundStart >= 0) {
         // Sound that stopped short of the end is followed by silence, to the nearest block.
-        const int64_t block = m_h->sound->frameSize();
-        const int64_t given = m_h->soundGiven;
+        const int64_t block = h_->sound->frameSize();
+        const int64_t given = h_->soundGiven;
         const int64_t sent = given / block * block;
-        const int64_t waiting = given - sent + m_h->soundGap;
-        const int64_t end = endFrame * kSampleRate / m_plan.frameRate;
-        const int64_t wanted = std::max(waiting, end - m_h->soundStart - sent);
+        const int64_t waiting = given - sent + h_->soundGap;
+        const int64_t end = endFrame * kSampleRate / plan_.frameRate;
+        const int64_t wanted = std::max(waiting, end - h_->soundStart - sent);
         const int64_t whole = (wanted + block / 2) / block * block;
-        const int64_t silence = m_h->soundGap + std::max<int64_t>(0, whole - waiting);
+        const int64_t silence = h_->soundGap + std::max<int64_t>(0, whole - waiting);
         const std::vector<float> padding(size_t(silence) * kChannels, 0.0f);
         if (given == 0)
-            m_h->sound->startAt(m_h->soundStart);
+            h_->sound->startAt(h_->soundStart);
         // What is left after the padding (the rounding to the nearest block may cut the
         // sound short) is never sent: only whole blocks go to the encoder.
-        if (!m_h->sound->write(padding.data(), silence) || !m_h->sound->finishWhole())
+        if (!h_->sound->write(padding.data(), silence) || !h_->sound->finishWhole())
             return fail(muxer.error());
     }
     if (!muxer.finish())
         return fail(muxer.error());
     // The fragments are rewritten as one movie with its index at the front; the hidden
     // file goes only once that movie is in place.
-    PartFile movie(m_h->destination);
+    PartFile movie(h_->destination);
     if (!movie.ok())
-        return fail("cannot create a file beside " + m_h->destination.string());
+        return fail("cannot create a file beside " + h_->destination.string());
     std::string why;
-    if (remuxToFastStart(m_h->part, movie.path(), &why) != Remux::done)
+    if (remuxToFastStart(h_->part, movie.path(), &why) != Remux::done)
         return fail(why);
     if (!movie.commit())
         return fail("cannot move the file into place");
     std::error_code ignored;
-    std::filesystem::remove(m_h->part, ignored);
+    std::filesystem::remove(h_->part, ignored);
     return true;
 }
 
 int64_t ScreenVideoWriter::written() const
 {
-    std::lock_guard lock(m_loop.mutex());
-    return m_written;
+    std::lock_guard lock(loop_.mutex());
+    return written_;
 }
 
 int64_t ScreenVideoWriter::dropped() const
 {
-    std::lock_guard lock(m_loop.mutex());
-    return m_dropped;
+    std::lock_guard lock(loop_.mutex());
+    return dropped_;
 }
 
 } // namespace vx

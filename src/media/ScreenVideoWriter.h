@@ -72,7 +72,7 @@ public:
 
     int64_t written() const;
     int64_t dropped() const;
-    const ScreenVideoPlan& plan() const { return m_plan; }
+    const ScreenVideoPlan& plan() const { return plan_; }
 
 private:
     struct Handles;
@@ -81,19 +81,19 @@ private:
     // entered and left with the lock held.
     bool encodeNext(std::unique_lock<std::mutex>& lock);
 
-    std::unique_ptr<Handles> m_h;
-    ScreenVideoPlan m_plan;
-    bool m_failed = false;
-    int64_t m_written = 0;
-    int64_t m_dropped = 0;
-    int64_t m_lastFrame = -1;
+    std::unique_ptr<Handles> h_;
+    ScreenVideoPlan plan_;
+    bool failed_ = false;
+    int64_t written_ = 0;
+    int64_t dropped_ = 0;
+    int64_t lastFrame_ = -1;
     // The submitting thread only: the last picture converted, and the rows changed since
     // (in pictures that were dropped).
-    ff::Frame m_converted;
-    int m_firstStale = 0;
-    int m_endStale = 0;
+    ff::Frame converted_;
+    int firstStale_ = 0;
+    int endStale_ = 0;
     // Last, so that it stops before anything it uses goes.
-    WorkerLoop m_loop;
+    WorkerLoop loop_;
 };
 
 // The hidden file a recording bound for `destination` is written to while it runs.

@@ -22,24 +22,24 @@ std::unique_ptr<CafWriter> CafWriter::create(const std::filesystem::path& path, 
 }
 
 CafWriter::CafWriter(SNDFILE* file)
-    : m_file(file)
+    : file_(file)
 {
 }
 
 CafWriter::~CafWriter()
 {
-    sf_close(m_file);
+    sf_close(file_);
 }
 
 bool CafWriter::write(const float* samples, int64_t count)
 {
     // Scaled by 32768 like the reader, so that a sample read back is the one written;
     // full scale clips instead of wrapping around.
-    m_shorts.resize(size_t(count));
+    shorts_.resize(size_t(count));
     for (int64_t i = 0; i < count; ++i)
-        m_shorts[size_t(i)]
+        shorts_[size_t(i)]
             = int16_t(std::clamp(std::lrint(samples[i] * 32768.0f), -32768L, 32767L));
-    return sf_writef_short(m_file, m_shorts.data(), count) == count;
+    return sf_writef_short(file_, shorts_.data(), count) == count;
 }
 
 std::unique_ptr<SoundFileReader> SoundFileReader::open(const std::filesystem::path& path)
@@ -53,33 +53,33 @@ std::unique_ptr<SoundFileReader> SoundFileReader::open(const std::filesystem::pa
 }
 
 SoundFileReader::SoundFileReader(SNDFILE* file, int rate, int channels, int64_t frames)
-    : m_file(file)
-    , m_rate(rate)
-    , m_channels(channels)
-    , m_frames(frames)
+    : file_(file)
+    , rate_(rate)
+    , channels_(channels)
+    , frames_(frames)
 {
 }
 
 SoundFileReader::~SoundFileReader()
 {
-    sf_close(m_file);
+    sf_close(file_);
 }
 
 int64_t SoundFileReader::read(float* out, int64_t count)
 {
-    if (m_channels == 1) {
-        const sf_count_t got = sf_readf_float(m_file, out, count);
+    if (channels_ == 1) {
+        const sf_count_t got = sf_readf_float(file_, out, count);
         return got < 0 ? -1 : got;
     }
-    m_interleaved.resize(size_t(count) * m_channels);
-    const sf_count_t got = sf_readf_float(m_file, m_interleaved.data(), count);
+    interleaved_.resize(size_t(count) * channels_);
+    const sf_count_t got = sf_readf_float(file_, interleaved_.data(), count);
     if (got < 0)
         return -1;
     for (sf_count_t i = 0; i < got; ++i) {
         float sum = 0;
-        for (int c = 0; c < m_channels; ++c)
-            sum += m_interleaved[size_t(i) * m_channels + c];
-        out[i] = sum / float(m_channels);
+        for (int c = 0; c < channels_; ++c)
+            sum += interleaved_[size_t(i) * channels_ + c];
+        out[i] = sum / float(channels_);
     }
     return got;
 }

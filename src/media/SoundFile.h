@@ -26,8 +26,8 @@ public:
 
 private:
     explicit CafWriter(sf_private_tag* file);
-    sf_private_tag* m_file;
-    std::vector<int16_t> m_shorts;
+    sf_private_tag* file_;
+    std::vector<int16_t> shorts_;
 };
 
 // A PCM sound file (CAF, WAV, …) read as mono float blocks; several channels are averaged.
@@ -37,18 +37,18 @@ public:
     static std::unique_ptr<SoundFileReader> open(const std::filesystem::path& path);
     ~SoundFileReader();
 
-    int sampleRate() const { return m_rate; }
-    int64_t frames() const { return m_frames; }
+    int sampleRate() const { return rate_; }
+    int64_t frames() const { return frames_; }
     // Reads up to `count` frames; 0 at the end, −1 on a read error.
     int64_t read(float* out, int64_t count);
 
 private:
     SoundFileReader(sf_private_tag* file, int rate, int channels, int64_t frames);
-    sf_private_tag* m_file;
-    int m_rate;
-    int m_channels;
-    int64_t m_frames;
-    std::vector<float> m_interleaved;
+    sf_private_tag* file_;
+    int rate_;
+    int channels_;
+    int64_t frames_;
+    std::vector<float> interleaved_;
 };
 
 // What a CAF file's header claims against what the file really holds. A writer killed

@@ -17,21 +17,21 @@ SoundMixer::SoundMixer(QObject* parent)
 
 void SoundMixer::add(std::shared_ptr<SoundTrackFeed> track)
 {
-    std::lock_guard guard(m_lock);
-    if (std::find(m_tracks.begin(), m_tracks.end(), track) == m_tracks.end())
-        m_tracks.push_back(std::move(track));
+    std::lock_guard guard(lock_);
+    if (std::find(tracks_.begin(), tracks_.end(), track) == tracks_.end())
+        tracks_.push_back(std::move(track));
 }
 
 void SoundMixer::remove(const SoundTrackFeed* track)
 {
-    std::lock_guard guard(m_lock);
-    std::erase_if(m_tracks, [&](const auto& t) { return t.get() == track; });
+    std::lock_guard guard(lock_);
+    std::erase_if(tracks_, [&](const auto& t) { return t.get() == track; });
 }
 
 bool SoundMixer::anyActive() const
 {
-    std::lock_guard guard(m_lock);
-    return std::any_of(m_tracks.begin(), m_tracks.end(), [](const auto& t) { return t->active(); });
+    std::lock_guard guard(lock_);
+    return std::any_of(tracks_.begin(), tracks_.end(), [](const auto& t) { return t->active(); });
 }
 
 qint64 SoundMixer::bytesAvailable() const
@@ -45,13 +45,13 @@ qint64 SoundMixer::readData(char* data, qint64 maxSize)
     const int frames = int(maxSize / (kChannels * qint64(sizeof(float))));
     auto* out = reinterpret_cast<float*>(data);
     std::fill_n(out, size_t(frames) * kChannels, 0.0f);
-    std::lock_guard guard(m_lock);
-    m_scratch.resize(size_t(frames));
-    for (const auto& track : m_tracks) {
-        const int got = track->take(m_scratch.data(), frames);
+    std::lock_guard guard(lock_);
+    scratch_.resize(size_t(frames));
+    for (const auto& track : tracks_) {
+        const int got = track->take(scratch_.data(), frames);
         const float volume = track->volume.load();
         for (int i = 0; i < got; ++i) {
-            const float v = m_scratch[size_t(i)] * volume;
+            const float v = scratch_[size_t(i)] * volume;
             out[i * kChannels] += v;
             out[i * kChannels + 1] += v;
         }

@@ -34,9 +34,9 @@ protected:
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
-    mutable std::mutex m_lock;
-    std::vector<std::shared_ptr<SoundTrackFeed>> m_tracks;
-    std::vector<float> m_scratch;
+    mutable std::mutex lock_;
+    std::vector<std::shared_ptr<SoundTrackFeed>> tracks_;
+    std::vector<float> scratch_;
 };
 
 } // namespace vx

@@ -29,7 +29,7 @@ public:
     static std::unique_ptr<SoundTrackFeed> open(const std::filesystem::path& path, bool loop);
     ~SoundTrackFeed();
 
-    double duration() const { return m_duration; }
+    double duration() const { return duration_; }
     // Plays from `seconds` at `tempo`, dropping whatever was buffered.
     void start(double seconds, double tempo);
     void stop();
@@ -47,22 +47,22 @@ private:
     // One block decoded ahead, on the feed's thread; entered and left with the lock held.
     bool fill(std::unique_lock<std::mutex>& lock);
 
-    std::unique_ptr<AudioFileDecoder> m_decoder;
-    const bool m_loop;
-    double m_duration = 0;
-    std::deque<float> m_buffer;
-    bool m_active = false;
-    bool m_ended = false;
-    quint64 m_generation = 0;
-    double m_from = 0;
-    double m_tempo = 1;
+    std::unique_ptr<AudioFileDecoder> decoder_;
+    const bool loop_;
+    double duration_ = 0;
+    std::deque<float> buffer_;
+    bool active_ = false;
+    bool ended_ = false;
+    quint64 generation_ = 0;
+    double from_ = 0;
+    double tempo_ = 1;
     // File seconds of the buffer's first sample.
-    double m_position = 0;
+    double position_ = 0;
     // The feed's thread only: the start it is serving and its tempo filter.
-    quint64 m_served = 0;
-    std::unique_ptr<TempoFilter> m_tempoFilter;
+    quint64 served_ = 0;
+    std::unique_ptr<TempoFilter> tempoFilter_;
     // Last, so that it stops before anything it uses goes.
-    WorkerLoop m_worker;
+    WorkerLoop worker_;
 };
 
 } // namespace vx

@@ -91,9 +91,9 @@ std::unique_ptr<TempoFilter> TempoFilter::create(int sampleRate, int channels, d
 }
 
 TempoFilter::TempoFilter(std::unique_ptr<Graph> graph, int channels, double tempo)
-    : m_g(std::move(graph))
-    , m_channels(channels)
-    , m_tempo(tempo)
+    : g_(std::move(graph))
+    , channels_(channels)
+    , tempo_(tempo)
 {
 }
 
@@ -103,41 +103,41 @@ bool TempoFilter::push(const float* samples, int frames, std::vector<float>& out
 {
     if (frames <= 0)
         return true;
-    AVFrame* f = m_g->frame.get();
+    AVFrame* f = g_->frame.get();
     av_frame_unref(f);
     f->format = AV_SAMPLE_FMT_FLT;
-    f->sample_rate = m_g->sampleRate;
-    av_channel_layout_default(&f->ch_layout, m_channels);
+    f->sample_rate = g_->sampleRate;
+    av_channel_layout_default(&f->ch_layout, channels_);
     f->nb_samples = frames;
-    f->pts = m_g->pts;
-    m_g->pts += frames;
+    f->pts = g_->pts;
+    g_->pts += frames;
     if (av_frame_get_buffer(f, 0) < 0)
         return false;
-    std::memcpy(f->data[0], samples, size_t(frames) * size_t(m_channels) * sizeof(float));
-    if (av_buffersrc_add_frame(m_g->source, f) < 0)
+    std::memcpy(f->data[0], samples, size_t(frames) * size_t(channels_) * sizeof(float));
+    if (av_buffersrc_add_frame(g_->source, f) < 0)
         return false;
     return drain(out);
 }
 
 bool TempoFilter::flush(std::vector<float>& out)
 {
-    if (av_buffersrc_add_frame(m_g->source, nullptr) < 0)
+    if (av_buffersrc_add_frame(g_->source, nullptr) < 0)
         return false;
     return drain(out);
 }
 
 bool TempoFilter::drain(std::vector<float>& out)
 {
-    AVFrame* f = m_g->frame.get();
+    AVFrame* f = g_->frame.get();
     for (;;) {
         av_frame_unref(f);
-        const int rc = av_buffersink_get_frame(m_g->sink, f);
+        const int rc = av_buffersink_get_frame(g_->sink, f);
         if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
             return true;
         if (rc < 0)
             return false;
         const auto* data = reinterpret_cast<const float*>(f->data[0]);
-        out.insert(out.end(), data, data + size_t(f->nb_samples) * size_t(m_channels));
+        out.insert(out.end(), data, data + size_t(f->nb_samples) * size_t(channels_));
     }
 }
 

@@ -15,7 +15,7 @@ public:
     static std::unique_ptr<TempoFilter> create(int sampleRate, int channels, double tempo);
     ~TempoFilter();
 
-    double tempo() const { return m_tempo; }
+    double tempo() const { return tempo_; }
     // Feeds `frames` frames and appends to `out` whatever the filter lets out so far.
     bool push(const float* samples, int frames, std::vector<float>& out);
     // Lets out the rest at the end of the sound.
@@ -26,9 +26,9 @@ private:
     TempoFilter(std::unique_ptr<Graph> graph, int channels, double tempo);
     bool drain(std::vector<float>& out);
 
-    std::unique_ptr<Graph> m_g;
-    int m_channels;
-    double m_tempo;
+    std::unique_ptr<Graph> g_;
+    int channels_;
+    double tempo_;
 };
 
 } // namespace vx

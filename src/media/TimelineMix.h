@@ -33,15 +33,15 @@ public:
     // Writes up to `frames` frames; fewer only where the timeline ends, 0 after its end.
     int64_t render(float* out, int64_t frames);
     // Timeline frame of the next rendered sample.
-    int64_t position() const { return m_position; }
-    int64_t lengthFrames() const { return m_length; }
+    int64_t position() const { return position_; }
+    int64_t lengthFrames() const { return length_; }
 
 private:
     struct Placed;
-    std::vector<Placed> m_sources;
-    int64_t m_length;
-    int64_t m_position = 0;
-    std::vector<float> m_scratch;
+    std::vector<Placed> sources_;
+    int64_t length_;
+    int64_t position_ = 0;
+    std::vector<float> scratch_;
 };
 
 } // namespace vx

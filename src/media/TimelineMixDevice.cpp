@@ -16,65 +16,63 @@ constexpr qint64 kFrameBytes = TimelineMixDevice::kChannels * qint64(sizeof(floa
 
 TimelineMixDevice::TimelineMixDevice(std::unique_ptr<TimelineMix> mix, QObject* parent)
     : QIODevice(parent)
-    , m_mix(std::move(mix))
-    , m_length(m_mix->lengthFrames())
-    , m_chunk(size_t(kChunkFrames))
+    , mix_(std::move(mix))
+    , length_(mix_->lengthFrames())
+    , chunk_(size_t(kChunkFrames))
 {
     // Unbuffered: a buffer inside QIODevice would go on playing sound from before a restart.
     open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    m_seekTo = 0;
-    m_loop.start(
-        [this] {
-            return m_seekTo >= 0 || (!m_rendered && int64_t(m_buffer.size()) < kBufferFrames);
-        },
+    seekTo_ = 0;
+    loop_.start(
+        [this] { return seekTo_ >= 0 || (!rendered_ && int64_t(buffer_.size()) < kBufferFrames); },
         [this](std::unique_lock<std::mutex>& lock) { return renderChunk(lock); });
 }
 
 TimelineMixDevice::~TimelineMixDevice()
 {
-    m_loop.stop();
+    loop_.stop();
 }
 
 void TimelineMixDevice::restart(double seconds)
 {
-    std::lock_guard guard(m_loop.mutex());
-    m_buffer.clear();
-    m_seekTo = std::clamp<int64_t>(std::llround(seconds * TimelineMix::kRate), 0, m_length);
-    m_readAt = m_seekTo;
-    m_rendered = false;
-    ++m_generation;
-    m_loop.wake();
+    std::lock_guard guard(loop_.mutex());
+    buffer_.clear();
+    seekTo_ = std::clamp<int64_t>(std::llround(seconds * TimelineMix::kRate), 0, length_);
+    readAt_ = seekTo_;
+    rendered_ = false;
+    ++generation_;
+    loop_.wake();
 }
 
 double TimelineMixDevice::position() const
 {
-    std::lock_guard guard(m_loop.mutex());
-    return double(m_readAt) / TimelineMix::kRate;
+    std::lock_guard guard(loop_.mutex());
+    return double(readAt_) / TimelineMix::kRate;
 }
 
 bool TimelineMixDevice::finished() const
 {
-    std::lock_guard guard(m_loop.mutex());
-    return m_readAt >= m_length;
+    std::lock_guard guard(loop_.mutex());
+    return readAt_ >= length_;
 }
 
 bool TimelineMixDevice::waitBuffered(int64_t frames, int timeoutMs) const
 {
-    return m_loop.waitUntil(
+    return loop_.waitUntil(
         [&] {
-            return int64_t(m_buffer.size()) >= frames
-                || (m_rendered && m_seekTo < 0 && m_readAt + int64_t(m_buffer.size()) >= m_length);
+            return int64_t(buffer_.size()) >= frames
+                || (rendered_ && seekTo_ < 0 && readAt_ + int64_t(buffer_.size()) >= length_);
         },
         timeoutMs);
 }
 
 qint64 TimelineMixDevice::bytesAvailable() const
 {
-    std::lock_guard guard(m_loop.mutex());
-    if (m_readAt >= m_length)
+    std::lock_guard guard(loop_.mutex());
+    if (readAt_ >= length_)
         return QIODevice::bytesAvailable();
     // Until the end there is always more: silence while the decoder catches up.
-    return std::max<int64_t>(int64_t(m_buffer.size()), kChunkFrames) * kFrameBytes
+    return std::max<int64_t>(int64_t(buffer_.size()), kChunkFrames) * kFrameBytes
         + QIODevice::bytesAvailable();
 }
 
@@ -84,20 +82,20 @@ qint64 TimelineMixDevice::readData(char* data, qint64 maxSize)
     auto* out = reinterpret_cast<float*>(data);
     int64_t real = 0;
     {
-        std::lock_guard guard(m_loop.mutex());
-        if (m_readAt >= m_length)
+        std::lock_guard guard(loop_.mutex());
+        if (readAt_ >= length_)
             return 0;
-        real = std::min<int64_t>(frames, int64_t(m_buffer.size()));
+        real = std::min<int64_t>(frames, int64_t(buffer_.size()));
         for (int64_t i = 0; i < real; ++i) {
-            const float v = m_buffer.front();
-            m_buffer.pop_front();
+            const float v = buffer_.front();
+            buffer_.pop_front();
             out[i * kChannels] = v;
             out[i * kChannels + 1] = v;
         }
-        m_readAt += real;
-        if (m_readAt >= m_length)
+        readAt_ += real;
+        if (readAt_ >= length_)
             return real * kFrameBytes;
-        m_loop.wake();
+        loop_.wake();
     }
     // A starved output gets silence rather than an empty read, after which some outputs
     // stop asking.
@@ -107,20 +105,20 @@ qint64 TimelineMixDevice::readData(char* data, qint64 maxSize)
 
 bool TimelineMixDevice::renderChunk(std::unique_lock<std::mutex>& lock)
 {
-    const quint64 generation = m_generation;
-    const int64_t seekTo = m_seekTo;
-    m_seekTo = -1;
+    const quint64 generation = generation_;
+    const int64_t seekTo = seekTo_;
+    seekTo_ = -1;
     lock.unlock();
     if (seekTo >= 0)
-        m_mix->seek(double(seekTo) / TimelineMix::kRate);
-    const int64_t got = m_mix->render(m_chunk.data(), kChunkFrames);
+        mix_->seek(double(seekTo) / TimelineMix::kRate);
+    const int64_t got = mix_->render(chunk_.data(), kChunkFrames);
     lock.lock();
     // A restart while the chunk was made: it belongs to the old position.
-    if (generation != m_generation)
+    if (generation != generation_)
         return true;
-    m_buffer.insert(m_buffer.end(), m_chunk.begin(), m_chunk.begin() + got);
+    buffer_.insert(buffer_.end(), chunk_.begin(), chunk_.begin() + got);
     if (got < kChunkFrames)
-        m_rendered = true;
+        rendered_ = true;
     return true;
 }
 

@@ -48,20 +48,20 @@ private:
     // One chunk rendered ahead, on the device's thread; entered and left with the lock held.
     bool renderChunk(std::unique_lock<std::mutex>& lock);
 
-    std::unique_ptr<TimelineMix> m_mix;
-    const int64_t m_length;
-    std::deque<float> m_buffer;
+    std::unique_ptr<TimelineMix> mix_;
+    const int64_t length_;
+    std::deque<float> buffer_;
     // The frame of the timeline that the buffer's first sample belongs to.
-    int64_t m_readAt = 0;
+    int64_t readAt_ = 0;
     // A restart the thread has yet to carry out, in frames; −1 for none.
-    int64_t m_seekTo = -1;
+    int64_t seekTo_ = -1;
     // The thread has rendered up to the timeline's end.
-    bool m_rendered = false;
-    quint64 m_generation = 0;
+    bool rendered_ = false;
+    quint64 generation_ = 0;
     // The device's thread only: the chunk being rendered.
-    std::vector<float> m_chunk;
+    std::vector<float> chunk_;
     // Last, so that it stops before anything it uses goes.
-    WorkerLoop m_loop;
+    WorkerLoop loop_;
 };
 
 } // namespace vx

@@ -78,15 +78,15 @@ std::unique_ptr<VideoDecoder> VideoDecoder::open(const std::filesystem::path& pa
     AVFormatContext* input = nullptr;
     if (avformat_open_input(&input, path.c_str(), nullptr, nullptr) < 0)
         return nullptr;
-    d->m_input.reset(input);
+    d->input_.reset(input);
     if (avformat_find_stream_info(input, nullptr) < 0)
         return nullptr;
     const AVCodec* codec = nullptr;
-    d->m_stream = av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
-    if (d->m_stream < 0 || !codec)
+    d->stream_ = av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (d->stream_ < 0 || !codec)
         return nullptr;
-    d->m_codec.reset(avcodec_alloc_context3(codec));
-    if (!d->m_codec || avcodec_parameters_to_context(d->m_codec.get(), d->stream()->codecpar) < 0)
+    d->codec_.reset(avcodec_alloc_context3(codec));
+    if (!d->codec_ || avcodec_parameters_to_context(d->codec_.get(), d->stream()->codecpar) < 0)
         return nullptr;
     const AVCodecParameters* parameters = d->stream()->codecpar;
     if (parameters->codec_id == AV_CODEC_ID_H264) {
@@ -94,63 +94,63 @@ std::unique_ptr<VideoDecoder> VideoDecoder::open(const std::filesystem::path& pa
         // size; without one the stream carries start codes.
         const uint8_t* extra = parameters->extradata;
         if (extra && parameters->extradata_size >= 7 && extra[0] == 1)
-            d->m_lengthSize = (extra[4] & 3) + 1;
+            d->lengthSize_ = (extra[4] & 3) + 1;
         else
-            d->m_lengthSize = 0;
+            d->lengthSize_ = 0;
     }
-    d->m_codec->thread_count = threads;
-    d->m_codec->pkt_timebase = d->stream()->time_base;
-    if (avcodec_open2(d->m_codec.get(), codec, nullptr) < 0)
+    d->codec_->thread_count = threads;
+    d->codec_->pkt_timebase = d->stream()->time_base;
+    if (avcodec_open2(d->codec_.get(), codec, nullptr) < 0)
         return nullptr;
     return d;
 }
 
 AVFrame* VideoDecoder::next(const std::function<bool(AVPacket*)>& other)
 {
-    while (!m_failed) {
-        const int rc = avcodec_receive_frame(m_codec.get(), m_frame.get());
+    while (!failed_) {
+        const int rc = avcodec_receive_frame(codec_.get(), frame_.get());
         if (rc == 0)
-            return m_frame.get();
+            return frame_.get();
         if (rc == AVERROR_EOF)
             return nullptr;
-        if (rc != AVERROR(EAGAIN) || m_draining) {
-            m_failed = true;
+        if (rc != AVERROR(EAGAIN) || draining_) {
+            failed_ = true;
             return nullptr;
         }
-        const int read = av_read_frame(m_input.get(), m_packet.get());
+        const int read = av_read_frame(input_.get(), packet_.get());
         if (read == AVERROR_EOF) {
-            m_draining = true;
-            avcodec_send_packet(m_codec.get(), nullptr);
+            draining_ = true;
+            avcodec_send_packet(codec_.get(), nullptr);
             continue;
         }
         if (read < 0) {
-            m_failed = true;
+            failed_ = true;
             return nullptr;
         }
-        if (m_packet->stream_index == m_stream) {
-            m_codec->skip_frame = AVDISCARD_DEFAULT;
+        if (packet_->stream_index == stream_) {
+            codec_->skip_frame = AVDISCARD_DEFAULT;
             bool send = true;
-            if (m_packet->pts != AV_NOPTS_VALUE) {
-                int64_t pts = m_packet->pts;
+            if (packet_->pts != AV_NOPTS_VALUE) {
+                int64_t pts = packet_->pts;
                 if (stream()->start_time != AV_NOPTS_VALUE)
                     pts -= stream()->start_time;
-                if (double(pts) * av_q2d(stream()->time_base) < m_skipBefore) {
-                    m_codec->skip_frame = AVDISCARD_NONREF;
+                if (double(pts) * av_q2d(stream()->time_base) < skipBefore_) {
+                    codec_->skip_frame = AVDISCARD_NONREF;
                     // Left out before the decoder, such a picture takes none of its
                     // threads' places, so more of the pictures that count decode at once.
-                    send = m_lengthSize < 0
-                        || !h264Disposable(m_packet->data, m_packet->size, m_lengthSize);
+                    send = lengthSize_ < 0
+                        || !h264Disposable(packet_->data, packet_->size, lengthSize_);
                 }
             }
             // A damaged packet is skipped; the decoder picks up at the next key frame.
             if (send)
-                avcodec_send_packet(m_codec.get(), m_packet.get());
+                avcodec_send_packet(codec_.get(), packet_.get());
             else
-                ++m_passedOver;
-        } else if (other && !other(m_packet.get())) {
-            m_failed = true;
+                ++passedOver_;
+        } else if (other && !other(packet_.get())) {
+            failed_ = true;
         }
-        av_packet_unref(m_packet.get());
+        av_packet_unref(packet_.get());
     }
     return nullptr;
 }
@@ -161,11 +161,11 @@ bool VideoDecoder::seek(double seconds)
     int64_t target = int64_t(seconds / av_q2d(s->time_base));
     if (s->start_time != AV_NOPTS_VALUE)
         target += s->start_time;
-    if (av_seek_frame(m_input.get(), m_stream, target, AVSEEK_FLAG_BACKWARD) < 0)
+    if (av_seek_frame(input_.get(), stream_, target, AVSEEK_FLAG_BACKWARD) < 0)
         return false;
-    avcodec_flush_buffers(m_codec.get());
-    m_draining = false;
-    m_failed = false;
+    avcodec_flush_buffers(codec_.get());
+    draining_ = false;
+    failed_ = false;
     return true;
 }
 

@@ -30,40 +30,40 @@ public:
     // `threads` 0 lets the decoder choose.
     static std::unique_ptr<VideoDecoder> open(const std::filesystem::path& path, int threads = 0);
 
-    AVFormatContext* input() const { return m_input.get(); }
-    AVStream* stream() const { return m_input->streams[m_stream]; }
-    AVCodecContext* codec() const { return m_codec.get(); }
+    AVFormatContext* input() const { return input_.get(); }
+    AVStream* stream() const { return input_->streams[stream_]; }
+    AVCodecContext* codec() const { return codec_.get(); }
     int rotation() const { return displayRotation(stream()); }
 
     // The next picture, valid until the next call; null at the end or on an error.
     // Packets of the other streams go to `other` when given.
     AVFrame* next(const std::function<bool(AVPacket*)>& other = {});
-    bool failed() const { return m_failed; }
+    bool failed() const { return failed_; }
     // Moves to the key frame at or before `seconds`; the next picture comes from there.
     bool seek(double seconds);
     // A decoded picture's time in seconds from the start of the file.
     double seconds(const AVFrame* frame) const;
     // Pictures that nothing else refers to and that are shown before `seconds` are not
     // decoded at all: a seek gets to its time faster. Minus infinity decodes everything.
-    void skipUnreferencedBefore(double seconds) { m_skipBefore = seconds; }
+    void skipUnreferencedBefore(double seconds) { skipBefore_ = seconds; }
     // Packets of such pictures left out so far without reaching the decoder.
-    long long passedOver() const { return m_passedOver; }
+    long long passedOver() const { return passedOver_; }
     // The H.264 unit length size h264Disposable() reads this stream's packets with (0 for
     // start codes), or -1 for a stream of another kind.
-    int unitLengthSize() const { return m_lengthSize; }
+    int unitLengthSize() const { return lengthSize_; }
 
 private:
-    ff::InputContext m_input;
-    ff::CodecContext m_codec;
-    ff::Frame m_frame{av_frame_alloc()};
-    ff::Packet m_packet{av_packet_alloc()};
-    int m_stream = -1;
+    ff::InputContext input_;
+    ff::CodecContext codec_;
+    ff::Frame frame_{av_frame_alloc()};
+    ff::Packet packet_{av_packet_alloc()};
+    int stream_ = -1;
     // H.264 unit length size (0: start codes), or -1 where pictures are not read here.
-    int m_lengthSize = -1;
-    long long m_passedOver = 0;
-    bool m_draining = false;
-    bool m_failed = false;
-    double m_skipBefore = -std::numeric_limits<double>::infinity();
+    int lengthSize_ = -1;
+    long long passedOver_ = 0;
+    bool draining_ = false;
+    bool failed_ = false;
+    double skipBefore_ = -std::numeric_limits<double>::infinity();
 };
 
 } // namespace vx

@@ -154,7 +154,7 @@ struct VideoFrameReader::State {
 };
 
 VideoFrameReader::VideoFrameReader(std::unique_ptr<State> state)
-    : m_s(std::move(state))
+    : s_(std::move(state))
 {
 }
 
@@ -185,25 +185,25 @@ std::unique_ptr<VideoFrameReader> VideoFrameReader::open(const std::filesystem::
 
 void VideoFrameReader::setMaxSize(QSize size)
 {
-    if (size == m_s->maxSize)
+    if (size == s_->maxSize)
         return;
-    m_s->maxSize = size;
-    m_s->forget();
+    s_->maxSize = size;
+    s_->forget();
 }
 
 double VideoFrameReader::frameDuration() const
 {
-    return m_s->frameDuration;
+    return s_->frameDuration;
 }
 
 double VideoFrameReader::duration() const
 {
-    return m_s->duration;
+    return s_->duration;
 }
 
 void VideoFrameReader::warmUp(const std::function<bool()>& interrupted)
 {
-    State& s = *m_s;
+    State& s = *s_;
     // Once only: cut short, it would cost every request that cuts it a fresh start from
     // the key frame, and the requests warm the decoder up themselves anyway.
     if (s.warm)
@@ -223,12 +223,12 @@ void VideoFrameReader::warmUp(const std::function<bool()>& interrupted)
 
 long long VideoFrameReader::decodedCount() const
 {
-    return m_s->decoded;
+    return s_->decoded;
 }
 
 std::optional<VideoFrame> VideoFrameReader::frameAt(double t)
 {
-    State& s = *m_s;
+    State& s = *s_;
     if (!std::isfinite(t))
         t = 0;
     // A tenth of a millisecond absorbs the rounding of times through the stream's time

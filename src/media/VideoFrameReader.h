@@ -52,7 +52,7 @@ public:
 private:
     struct State;
     explicit VideoFrameReader(std::unique_ptr<State> state);
-    std::unique_ptr<State> m_s;
+    std::unique_ptr<State> s_;
 };
 
 } // namespace vx

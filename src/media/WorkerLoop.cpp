@@ -12,7 +12,7 @@ WorkerLoop::~WorkerLoop()
 
 void WorkerLoop::start(HasWork hasWork, Step step, OnStop onStop)
 {
-    m_thread = std::thread([this, hasWork = std::move(hasWork), step = std::move(step), onStop] {
+    thread_ = std::thread([this, hasWork = std::move(hasWork), step = std::move(step), onStop] {
         run(hasWork, step, onStop);
     });
 }
@@ -20,36 +20,36 @@ void WorkerLoop::start(HasWork hasWork, Step step, OnStop onStop)
 void WorkerLoop::stop()
 {
     {
-        std::lock_guard lock(m_mutex);
-        m_stopping.store(true, std::memory_order_release);
+        std::lock_guard lock(mutex_);
+        stopping_.store(true, std::memory_order_release);
     }
-    m_wake.notify_all();
-    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
-        m_thread.join();
+    wake_.notify_all();
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
+        thread_.join();
 }
 
 bool WorkerLoop::waitUntil(const std::function<bool()>& done, int timeoutMs) const
 {
-    std::unique_lock lock(m_mutex);
-    m_stepped.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-        [&] { return done() || m_ended.load(std::memory_order_acquire); });
+    std::unique_lock lock(mutex_);
+    stepped_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+        [&] { return done() || ended_.load(std::memory_order_acquire); });
     return done();
 }
 
 void WorkerLoop::run(const HasWork& hasWork, const Step& step, OnStop onStop)
 {
-    std::unique_lock lock(m_mutex);
+    std::unique_lock lock(mutex_);
     for (;;) {
-        m_wake.wait(lock, [&] { return stopping() || hasWork(); });
+        wake_.wait(lock, [&] { return stopping() || hasWork(); });
         if (stopping() && (onStop == OnStop::leave || !hasWork()))
             break;
         const bool ok = step(lock);
-        m_stepped.notify_all();
+        stepped_.notify_all();
         if (!ok)
             break;
     }
-    m_ended.store(true, std::memory_order_release);
-    m_stepped.notify_all();
+    ended_.store(true, std::memory_order_release);
+    stepped_.notify_all();
 }
 
 } // namespace vx

@@ -37,15 +37,15 @@ public:
     // this returns. Safe to call more than once, and before start().
     void stop();
 
-    std::mutex& mutex() const { return m_mutex; }
+    std::mutex& mutex() const { return mutex_; }
     // After a change of the shared state made under mutex().
-    void wake() { m_wake.notify_all(); }
+    void wake() { wake_.notify_all(); }
     // Whether stop() was asked; any thread, lock or no lock (a blocking read may poll it).
-    bool stopping() const { return m_stopping.load(std::memory_order_acquire); }
+    bool stopping() const { return stopping_.load(std::memory_order_acquire); }
     // The thread has ended: stopped, or a step failed.
-    bool ended() const { return m_ended.load(std::memory_order_acquire); }
+    bool ended() const { return ended_.load(std::memory_order_acquire); }
     // Wakes whoever waits in waitUntil() now, for a step with news before it ends.
-    void report() { m_stepped.notify_all(); }
+    void report() { stepped_.notify_all(); }
     // Blocks until `done` holds (checked under the lock after each step), the thread has
     // ended or `timeoutMs` passed; whether `done` held. Never on the GUI thread.
     bool waitUntil(const std::function<bool()>& done, int timeoutMs) const;
@@ -53,12 +53,12 @@ public:
 private:
     void run(const HasWork& hasWork, const Step& step, OnStop onStop);
 
-    mutable std::mutex m_mutex;
-    std::condition_variable m_wake;
-    mutable std::condition_variable m_stepped;
-    std::atomic<bool> m_stopping{false};
-    std::atomic<bool> m_ended{false};
-    std::thread m_thread;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    mutable std::condition_variable stepped_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> ended_{false};
+    std::thread thread_;
 };
 
 } // namespace vx

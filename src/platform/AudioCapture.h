@@ -34,8 +34,8 @@ public:
 
     // Set before start(). Buffers come on the sound server's thread; `onStop` gets the
     // reason when the capture ends by itself (the sound server went away).
-    void setOnBuffer(CapturedAudioHandler onBuffer) { m_onBuffer = std::move(onBuffer); }
-    void setOnStop(std::function<void(const QString&)> onStop) { m_onStop = std::move(onStop); }
+    void setOnBuffer(CapturedAudioHandler onBuffer) { onBuffer_ = std::move(onBuffer); }
+    void setOnStop(std::function<void(const QString&)> onStop) { onStop_ = std::move(onStop); }
 
     // `programs` names the one application to record (program names, matched in any
     // case); while it runs or plays, only its sound is recorded, also from streams it
@@ -51,8 +51,8 @@ public:
     static bool outputAvailable();
 
 protected:
-    CapturedAudioHandler m_onBuffer;
-    std::function<void(const QString&)> m_onStop;
+    CapturedAudioHandler onBuffer_;
+    std::function<void(const QString&)> onStop_;
 };
 
 // The user's microphone: the sound server's default input. When the default input
@@ -67,7 +67,7 @@ public:
     virtual ~MicCapture() = default;
 
     // Set before start(); buffers come on the sound server's thread.
-    void setOnBuffer(CapturedAudioHandler onBuffer) { m_onBuffer = std::move(onBuffer); }
+    void setOnBuffer(CapturedAudioHandler onBuffer) { onBuffer_ = std::move(onBuffer); }
 
     // The error text when there is no sound server or no input.
     virtual std::optional<QString> start() = 0;
@@ -79,5 +79,5 @@ public:
     static bool inputAvailable();
 
 protected:
-    CapturedAudioHandler m_onBuffer;
+    CapturedAudioHandler onBuffer_;
 };

@@ -45,12 +45,12 @@ protected:
     std::filesystem::path file() const { return dir.path().toStdString() + "/me.caf"; }
     ChannelPipeline& pipeline()
     {
-        if (!m_pipeline) {
-            m_pipeline = std::make_unique<ChannelPipeline>(MeetingChannel::me, clock, file(), wall);
-            m_pipeline->setTranscriber(transcriber);
-            m_pipeline->setOnLevel([this](float level) { levels.push_back(level); });
+        if (!pipeline_) {
+            pipeline_ = std::make_unique<ChannelPipeline>(MeetingChannel::me, clock, file(), wall);
+            pipeline_->setTranscriber(transcriber);
+            pipeline_->setOnLevel([this](float level) { levels.push_back(level); });
         }
-        return *m_pipeline;
+        return *pipeline_;
     }
     void append(AudioBuffer buffer)
     {
@@ -81,7 +81,7 @@ protected:
     std::shared_ptr<MeetingClock> clock = std::make_shared<MeetingClock>(wall);
     std::shared_ptr<RecordingTranscriber> transcriber = std::make_shared<RecordingTranscriber>();
     std::vector<float> levels;
-    std::unique_ptr<ChannelPipeline> m_pipeline;
+    std::unique_ptr<ChannelPipeline> pipeline_;
 };
 } // namespace
 
@@ -134,7 +134,7 @@ TEST_F(ChannelPipelineTest, GapsLongerThanFourTenthsOfASecondAreFilledWithSilenc
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pause);
-        m_pipeline.reset();
+        pipeline_.reset();
         std::filesystem::remove(file());
         clock->start();
         wall->advance(1.0);
@@ -234,7 +234,7 @@ TEST_F(ChannelPipelineTest, TranscriberHearsQuietSpeakersLouder)
     const Case cases[] = {{0.9f, 0.9f}, {0.05f, 0.4f}, {0.3f, 0.45f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.peak);
-        m_pipeline.reset();
+        pipeline_.reset();
         transcriber->fed.clear();
         clock->start();
         wall->advance(0.1);

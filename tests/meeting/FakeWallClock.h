@@ -8,9 +8,9 @@
 class FakeWallClock : public WallClock
 {
 public:
-    double now() const override { return m_now.load(); }
-    void advance(double seconds) { m_now = m_now.load() + seconds; }
+    double now() const override { return now_.load(); }
+    void advance(double seconds) { now_ = now_.load() + seconds; }
 
 private:
-    std::atomic<double> m_now{1000};
+    std::atomic<double> now_{1000};
 };

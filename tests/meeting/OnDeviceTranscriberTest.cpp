@@ -29,45 +29,45 @@ class ScriptedDecoder : public SpeechDecoder
 {
 public:
     explicit ScriptedDecoder(std::shared_ptr<Script> s)
-        : m_s(std::move(s))
+        : s_(std::move(s))
     {
     }
     bool startUtterance() override
     {
-        std::lock_guard lock(m_s->lock);
-        m_s->utteranceSamples.push_back(0);
+        std::lock_guard lock(s_->lock);
+        s_->utteranceSamples.push_back(0);
         return true;
     }
     bool process(const int16_t*, size_t count) override
     {
-        if (m_s->gate.valid())
-            m_s->gate.wait();
-        std::lock_guard lock(m_s->lock);
-        m_s->threads.push_back(std::this_thread::get_id());
-        if (m_s->processCalls++ == m_s->failProcessCall)
+        if (s_->gate.valid())
+            s_->gate.wait();
+        std::lock_guard lock(s_->lock);
+        s_->threads.push_back(std::this_thread::get_id());
+        if (s_->processCalls++ == s_->failProcessCall)
             return false;
-        m_s->utteranceSamples.back() += int64_t(count);
+        s_->utteranceSamples.back() += int64_t(count);
         return true;
     }
     bool endUtterance() override { return true; }
     QString hypothesis() override
     {
-        std::lock_guard lock(m_s->lock);
+        std::lock_guard lock(s_->lock);
         QStringList text;
-        for (const auto& w : m_s->words)
+        for (const auto& w : s_->words)
             text << w.word;
         return text.join(u' ');
     }
     QList<DecodedWord> words() override
     {
-        std::lock_guard lock(m_s->lock);
-        return m_s->words;
+        std::lock_guard lock(s_->lock);
+        return s_->words;
     }
     QString lastError() const override { return QStringLiteral("decoder broke"); }
     QStringList rejectedWords() const override { return {}; }
 
 private:
-    std::shared_ptr<Script> m_s;
+    std::shared_ptr<Script> s_;
 };
 
 struct Received {

@@ -36,18 +36,18 @@ class StepLog
 public:
     void add(const QString& step)
     {
-        std::lock_guard guard(m_lock);
-        m_steps.append(step);
+        std::lock_guard guard(lock_);
+        steps_.append(step);
     }
     QStringList steps() const
     {
-        std::lock_guard guard(m_lock);
-        return m_steps;
+        std::lock_guard guard(lock_);
+        return steps_;
     }
 
 private:
-    mutable std::mutex m_lock;
-    QStringList m_steps;
+    mutable std::mutex lock_;
+    QStringList steps_;
 };
 
 StepLog& stepLog()
@@ -60,99 +60,99 @@ class FakeMic : public MicCapture
 {
 public:
     FakeMic(CaptureCounts& counts, std::optional<QString> error)
-        : m_counts(counts)
-        , m_error(std::move(error))
+        : counts_(counts)
+        , error_(std::move(error))
     {
-        ++m_counts.mics;
+        ++counts_.mics;
     }
     ~FakeMic() override
     {
         stop();
-        --m_counts.mics;
+        --counts_.mics;
     }
     std::optional<QString> start() override
     {
-        if (!m_error && !m_running) {
-            m_running = true;
-            ++m_counts.runningMics;
+        if (!error_ && !running_) {
+            running_ = true;
+            ++counts_.runningMics;
         }
-        return m_error;
+        return error_;
     }
     void stop() override
     {
-        if (m_running) {
-            --m_counts.runningMics;
+        if (running_) {
+            --counts_.runningMics;
             stepLog().add(QStringLiteral("mic stop"));
         }
-        m_running = false;
+        running_ = false;
     }
     void deliver(int frames, float sample = 0.1f)
     {
         std::vector<float> samples(size_t(frames), sample);
-        m_onBuffer(samples.data(), frames, 48000);
+        onBuffer_(samples.data(), frames, 48000);
     }
 
 private:
-    CaptureCounts& m_counts;
-    std::optional<QString> m_error;
-    bool m_running = false;
+    CaptureCounts& counts_;
+    std::optional<QString> error_;
+    bool running_ = false;
 };
 
 class FakeSystem : public SystemAudioCapture
 {
 public:
     FakeSystem(CaptureCounts& counts, std::optional<QString> error, QStringList* programs)
-        : m_counts(counts)
-        , m_error(std::move(error))
-        , m_programs(programs)
+        : counts_(counts)
+        , error_(std::move(error))
+        , programs_(programs)
     {
-        ++m_counts.systems;
+        ++counts_.systems;
     }
     ~FakeSystem() override
     {
         stop();
-        --m_counts.systems;
+        --counts_.systems;
     }
     std::optional<QString> start(const QStringList& programs) override
     {
-        *m_programs = programs;
-        if (!m_error && !m_running) {
-            m_running = true;
-            ++m_counts.runningSystems;
+        *programs_ = programs;
+        if (!error_ && !running_) {
+            running_ = true;
+            ++counts_.runningSystems;
         }
-        return m_error;
+        return error_;
     }
     void stop() override
     {
-        if (m_running) {
-            --m_counts.runningSystems;
+        if (running_) {
+            --counts_.runningSystems;
             stepLog().add(QStringLiteral("system stop"));
         }
-        m_running = false;
+        running_ = false;
     }
-    void endByItself(const QString& reason) { m_onStop(reason); }
+    void endByItself(const QString& reason) { onStop_(reason); }
 
 private:
-    CaptureCounts& m_counts;
-    std::optional<QString> m_error;
-    bool m_running = false;
-    QStringList* m_programs;
+    CaptureCounts& counts_;
+    std::optional<QString> error_;
+    bool running_ = false;
+    QStringList* programs_;
 };
 
 class FakeTranscriber : public LiveTranscriber
 {
 public:
     FakeTranscriber(QString description, std::optional<QString> error)
-        : m_description(std::move(description))
-        , m_error(std::move(error))
+        : description_(std::move(description))
+        , error_(std::move(error))
     {
     }
-    QString engineDescription() const override { return m_description; }
+    QString engineDescription() const override { return description_; }
     std::optional<QString> start(PieceHandler onPiece, ErrorHandler onError, StatusHandler) override
     {
         this->onPiece = std::move(onPiece);
         this->onError = std::move(onError);
-        return m_error;
+        return error_;
     }
     void feed(const vx::AudioBuffer&) override
     {
@@ -161,7 +161,7 @@ public:
     }
     void finish() override
     {
-        stepLog().add(QStringLiteral("finish ") + m_description);
+        stepLog().add(QStringLiteral("finish ") + description_);
         if (whileFinishing)
             whileFinishing();
     }
@@ -174,8 +174,8 @@ public:
     std::function<void()> whileFinishing;
 
 private:
-    QString m_description;
-    std::optional<QString> m_error;
+    QString description_;
+    std::optional<QString> error_;
 };
 
 class Recorder : public testing::Test

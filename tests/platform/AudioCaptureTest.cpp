@@ -70,32 +70,31 @@ protected:
     {
         if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
             GTEST_SKIP() << "needs the sound server of scripts/x11-session.sh";
-        m_defaultSink = pactl({"get-default-sink"});
-        m_defaultSource = pactl({"get-default-source"});
+        defaultSink_ = pactl({"get-default-sink"});
+        defaultSource_ = pactl({"get-default-source"});
         for (const char* name : {"vx_meet_a", "vx_meet_b"})
-            m_modules << pactl(
+            modules_ << pactl(
                 {"load-module", "module-null-sink", QStringLiteral("sink_name=%1").arg(name)});
     }
     void TearDown() override
     {
-        for (QProcess* p : m_players) {
+        for (QProcess* p : players_) {
             p->kill();
             p->waitForFinished();
             delete p;
         }
-        for (const QString& module : m_modules)
+        for (const QString& module : modules_)
             pactl({"unload-module", module});
-        if (!m_defaultSink.isEmpty())
-            pactl({"set-default-sink", m_defaultSink});
-        if (!m_defaultSource.isEmpty())
-            pactl({"set-default-source", m_defaultSource});
+        if (!defaultSink_.isEmpty())
+            pactl({"set-default-sink", defaultSink_});
+        if (!defaultSource_.isEmpty())
+            pactl({"set-default-source", defaultSource_});
     }
 
     // A sine of `frequency` for `seconds`, as a file paplay reads.
     QString tone(int frequency, double seconds)
     {
-        const QString path
-            = m_dir.filePath(QStringLiteral("%1-%2.wav").arg(frequency).arg(seconds));
+        const QString path = dir_.filePath(QStringLiteral("%1-%2.wav").arg(frequency).arg(seconds));
         if (!QFile::exists(path))
             QProcess::execute(QStringLiteral("ffmpeg"),
                 {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
@@ -114,7 +113,7 @@ protected:
         arguments << file;
         auto* p = new QProcess;
         p->start(QStringLiteral("paplay"), arguments);
-        m_players << p;
+        players_ << p;
         return p;
     }
     int playing(const QString& binary)
@@ -123,11 +122,11 @@ protected:
         return int(list.count(QStringLiteral("application.process.binary = \"%1\"").arg(binary)));
     }
 
-    QTemporaryDir m_dir;
-    QStringList m_modules;
-    QList<QProcess*> m_players;
-    QString m_defaultSink;
-    QString m_defaultSource;
+    QTemporaryDir dir_;
+    QStringList modules_;
+    QList<QProcess*> players_;
+    QString defaultSink_;
+    QString defaultSource_;
 };
 } // namespace
 

@@ -40,32 +40,32 @@ public:
         // to itself an idle null output renders two seconds at a time, so a stream that
         // starts on it waits up to that long, and its monitor delivers in bursts that
         // cannot be lined up with the clock.
-        m_recorder.start(QStringLiteral("parec"), raw + QStringList{"-d", sink + ".monitor"});
-        QObject::connect(&m_recorder, &QProcess::readyReadStandardOutput,
-            [this] { m_data += m_recorder.readAllStandardOutput(); });
+        recorder_.start(QStringLiteral("parec"), raw + QStringList{"-d", sink + ".monitor"});
+        QObject::connect(&recorder_, &QProcess::readyReadStandardOutput,
+            [this] { data_ += recorder_.readAllStandardOutput(); });
     }
     ~OutputRecording()
     {
-        m_recorder.kill();
-        m_recorder.waitForFinished();
+        recorder_.kill();
+        recorder_.waitForFinished();
     }
     // Waits until the monitor delivers steadily, past the output's change of block size.
     bool waitFlowing()
     {
-        m_recorder.waitForStarted();
+        recorder_.waitForStarted();
         return waitUntil([this] { return frames() >= kRate / 2; }, 10000);
     }
-    qint64 frames() const { return m_data.size() / qint64(sizeof(float)); }
+    qint64 frames() const { return data_.size() / qint64(sizeof(float)); }
     float at(qint64 i) const
     {
         float v = 0;
-        std::memcpy(&v, m_data.constData() + i * qint64(sizeof(float)), sizeof v);
+        std::memcpy(&v, data_.constData() + i * qint64(sizeof(float)), sizeof v);
         return v;
     }
 
 private:
-    QProcess m_recorder;
-    QByteArray m_data;
+    QProcess recorder_;
+    QByteArray data_;
 };
 
 // On the session's sound server: music played through the editor's output reaches the

@@ -53,14 +53,14 @@ protected:
     {
         if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
             GTEST_SKIP() << "needs the sound server of scripts/x11-session.sh";
-        m_defaultSink = run("pactl", {"get-default-sink"});
-        m_defaultSource = run("pactl", {"get-default-source"});
-        m_module = run("pactl", {"load-module", "module-null-sink", "sink_name=vx_meeting"});
+        defaultSink_ = run("pactl", {"get-default-sink"});
+        defaultSource_ = run("pactl", {"get-default-source"});
+        module_ = run("pactl", {"load-module", "module-null-sink", "sink_name=vx_meeting"});
         run("pactl", {"set-default-sink", "vx_meeting"});
         run("pactl", {"set-default-source", "vx_meeting.monitor"});
-        m_player.start(QStringLiteral("sh"),
+        player_.start(QStringLiteral("sh"),
             {"-c", QStringLiteral("while :; do paplay --device=vx_meeting %1; done").arg(kSpeech)});
-        ASSERT_TRUE(m_player.waitForStarted());
+        ASSERT_TRUE(player_.waitForStarted());
 
         ASSERT_TRUE(app.isValid());
         app.setSetting("onboarded", true);
@@ -71,16 +71,16 @@ protected:
     void TearDown() override
     {
         app.stop();
-        if (m_player.state() != QProcess::NotRunning) {
-            m_player.kill();
-            m_player.waitForFinished();
+        if (player_.state() != QProcess::NotRunning) {
+            player_.kill();
+            player_.waitForFinished();
         }
-        if (!m_module.isEmpty())
-            run("pactl", {"unload-module", m_module});
-        if (!m_defaultSink.isEmpty())
-            run("pactl", {"set-default-sink", m_defaultSink});
-        if (!m_defaultSource.isEmpty())
-            run("pactl", {"set-default-source", m_defaultSource});
+        if (!module_.isEmpty())
+            run("pactl", {"unload-module", module_});
+        if (!defaultSink_.isEmpty())
+            run("pactl", {"set-default-sink", defaultSink_});
+        if (!defaultSource_.isEmpty())
+            run("pactl", {"set-default-source", defaultSource_});
     }
 
     // Asks for the recorder's state until it begins with `prefix`; the last state line.
@@ -120,10 +120,10 @@ protected:
     AppProcess app;
 
 private:
-    QProcess m_player;
-    QString m_module;
-    QString m_defaultSink;
-    QString m_defaultSource;
+    QProcess player_;
+    QString module_;
+    QString defaultSink_;
+    QString defaultSource_;
 };
 } // namespace
 

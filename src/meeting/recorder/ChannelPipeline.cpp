@@ -20,73 +20,73 @@ constexpr double levelInterval = 0.06;
 
 ChannelPipeline::ChannelPipeline(MeetingChannel channel, std::shared_ptr<MeetingClock> clock,
     std::filesystem::path fileURL, std::shared_ptr<const WallClock> wall, size_t queueLimit)
-    : m_channel(channel)
-    , m_clock(std::move(clock))
-    , m_fileURL(std::move(fileURL))
-    , m_wall(wall ? std::move(wall) : std::make_shared<SystemWallClock>())
-    , m_queueLimit(queueLimit)
+    : channel_(channel)
+    , clock_(std::move(clock))
+    , fileURL_(std::move(fileURL))
+    , wall_(wall ? std::move(wall) : std::make_shared<SystemWallClock>())
+    , queueLimit_(queueLimit)
 {
-    m_thread = std::thread([this] { run(); });
+    thread_ = std::thread([this] { run(); });
 }
 
 ChannelPipeline::~ChannelPipeline()
 {
     {
-        std::lock_guard guard(m_queueLock);
-        m_stopping = true;
+        std::lock_guard guard(queueLock_);
+        stopping_ = true;
     }
-    m_queueChanged.notify_all();
-    m_thread.join();
+    queueChanged_.notify_all();
+    thread_.join();
 }
 
 void ChannelPipeline::setTranscriber(std::shared_ptr<LiveTranscriber> transcriber)
 {
-    post([this, t = std::move(transcriber)]() mutable { m_transcriber = std::move(t); }, false);
+    post([this, t = std::move(transcriber)]() mutable { transcriber_ = std::move(t); }, false);
 }
 
 void ChannelPipeline::setOnLevel(std::function<void(float)> onLevel)
 {
-    post([this, f = std::move(onLevel)]() mutable { m_onLevel = std::move(f); }, false);
+    post([this, f = std::move(onLevel)]() mutable { onLevel_ = std::move(f); }, false);
 }
 
 bool ChannelPipeline::submit(AudioBuffer buffer)
 {
     {
-        std::lock_guard guard(m_queueLock);
-        if (m_queuedBuffers >= m_queueLimit)
+        std::lock_guard guard(queueLock_);
+        if (queuedBuffers_ >= queueLimit_)
             return false;
-        ++m_queuedBuffers;
-        m_queue.emplace_back([this, b = std::move(buffer)] { append(b); }, true);
+        ++queuedBuffers_;
+        queue_.emplace_back([this, b = std::move(buffer)] { append(b); }, true);
     }
-    m_queueChanged.notify_all();
+    queueChanged_.notify_all();
     return true;
 }
 
 void ChannelPipeline::setMuted(bool muted)
 {
-    post([this, muted] { m_muted = muted; }, false);
+    post([this, muted] { muted_ = muted; }, false);
 }
 
 void ChannelPipeline::setPaused(bool paused)
 {
-    post([this, paused] { m_paused = paused; }, false);
+    post([this, paused] { paused_ = paused; }, false);
 }
 
 void ChannelPipeline::close()
 {
     post(
         [this] {
-            m_closed = true;
-            m_file.reset();
-            m_fileConverter.reset();
+            closed_ = true;
+            file_.reset();
+            fileConverter_.reset();
         },
         false);
 }
 
 void ChannelPipeline::waitIdle()
 {
-    std::unique_lock guard(m_queueLock);
-    m_queueChanged.wait(guard, [this] { return m_queue.empty() && !m_busy; });
+    std::unique_lock guard(queueLock_);
+    queueChanged_.wait(guard, [this] { return queue_.empty() && !busy_; });
 }
 
 void ChannelPipeline::whenQueueDone(std::function<void()> block)
@@ -96,62 +96,62 @@ void ChannelPipeline::whenQueueDone(std::function<void()> block)
 
 std::optional<double> ChannelPipeline::startOffset() const
 {
-    std::lock_guard guard(m_offsetLock);
-    return m_startOffset;
+    std::lock_guard guard(offsetLock_);
+    return startOffset_;
 }
 
 void ChannelPipeline::post(std::function<void()> task, bool isBuffer)
 {
     {
-        std::lock_guard guard(m_queueLock);
-        m_queue.emplace_back(std::move(task), isBuffer);
+        std::lock_guard guard(queueLock_);
+        queue_.emplace_back(std::move(task), isBuffer);
     }
-    m_queueChanged.notify_all();
+    queueChanged_.notify_all();
 }
 
 void ChannelPipeline::run()
 {
-    std::unique_lock guard(m_queueLock);
+    std::unique_lock guard(queueLock_);
     for (;;) {
-        m_queueChanged.wait(guard, [this] { return m_stopping || !m_queue.empty(); });
-        if (m_queue.empty())
+        queueChanged_.wait(guard, [this] { return stopping_ || !queue_.empty(); });
+        if (queue_.empty())
             return;
-        auto [task, isBuffer] = std::move(m_queue.front());
-        m_queue.pop_front();
+        auto [task, isBuffer] = std::move(queue_.front());
+        queue_.pop_front();
         if (isBuffer)
-            --m_queuedBuffers;
-        m_busy = true;
+            --queuedBuffers_;
+        busy_ = true;
         guard.unlock();
         task();
         task = nullptr;
         guard.lock();
-        m_busy = false;
-        m_queueChanged.notify_all();
+        busy_ = false;
+        queueChanged_.notify_all();
     }
 }
 
 void ChannelPipeline::append(const AudioBuffer& captured)
 {
-    if (m_paused || m_closed || !m_clock->isRunning())
+    if (paused_ || closed_ || !clock_->isRunning())
         return;
     auto converted = toMeetingFormat(captured);
     if (!converted)
         return;
     AudioBuffer& buffer = *converted;
-    if (m_muted)
+    if (muted_)
         std::fill_n(buffer.floats(), buffer.frames, 0.0f);
 
     const double r = MeetingAudio::sampleRate;
-    const double t = m_clock->elapsed();
+    const double t = clock_->elapsed();
     double start;
     {
-        std::lock_guard guard(m_offsetLock);
-        if (!m_startOffset)
-            m_startOffset = std::max(0.0, t - double(buffer.frames) / r);
-        start = *m_startOffset;
+        std::lock_guard guard(offsetLock_);
+        if (!startOffset_)
+            startOffset_ = std::max(0.0, t - double(buffer.frames) / r);
+        start = *startOffset_;
     }
     const int64_t expectedByEnd = int64_t((t - start) * r);
-    const int64_t gap = (expectedByEnd - buffer.frames) - m_framesFed;
+    const int64_t gap = (expectedByEnd - buffer.frames) - framesFed_;
     if (gap > int64_t(gapTolerance * r)) {
         int64_t silence = std::min(gap, int64_t(maxSilence * r));
         while (silence > 0) {
@@ -168,13 +168,13 @@ std::optional<AudioBuffer> ChannelPipeline::toMeetingFormat(const AudioBuffer& b
 {
     if (buffer.format == MeetingAudio::format())
         return buffer;
-    if (!m_converter || m_converter->input() != buffer.format)
-        m_converter = vx::Resampler::create(buffer.format, MeetingAudio::format());
-    if (!m_converter)
+    if (!converter_ || converter_->input() != buffer.format)
+        converter_ = vx::Resampler::create(buffer.format, MeetingAudio::format());
+    if (!converter_)
         return std::nullopt;
     const int64_t capacity
         = buffer.frames * MeetingAudio::sampleRate / buffer.format.sampleRate + 64;
-    auto out = m_converter->convert(buffer, capacity);
+    auto out = converter_->convert(buffer, capacity);
     if (!out || out->frames == 0)
         return std::nullopt;
     return out;
@@ -183,24 +183,24 @@ std::optional<AudioBuffer> ChannelPipeline::toMeetingFormat(const AudioBuffer& b
 void ChannelPipeline::writeAndFeed(const AudioBuffer& buffer)
 {
     // A closed channel never opens its file again: that would replace the recording.
-    if (!m_file && !m_closed) {
-        m_file = vx::CafWriter::create(m_fileURL, MeetingAudio::fileSampleRate);
-        if (m_file)
-            m_fileConverter = vx::Resampler::create(
+    if (!file_ && !closed_) {
+        file_ = vx::CafWriter::create(fileURL_, MeetingAudio::fileSampleRate);
+        if (file_)
+            fileConverter_ = vx::Resampler::create(
                 MeetingAudio::format(), vx::AudioFormat::monoFloat(MeetingAudio::fileSampleRate));
-        if (!m_fileConverter)
-            m_file.reset();
+        if (!fileConverter_)
+            file_.reset();
     }
-    if (m_file && m_fileConverter) {
+    if (file_ && fileConverter_) {
         const int64_t capacity
             = buffer.frames * MeetingAudio::fileSampleRate / MeetingAudio::sampleRate + 64;
-        auto out = m_fileConverter->convert(buffer, capacity);
+        auto out = fileConverter_->convert(buffer, capacity);
         if (out && out->frames > 0)
-            m_file->write(out->floats(), out->frames);
+            file_->write(out->floats(), out->frames);
     }
-    if (m_transcriber)
+    if (transcriber_)
         feedTranscriber(buffer);
-    m_framesFed += buffer.frames;
+    framesFed_ += buffer.frames;
 }
 
 void ChannelPipeline::feedTranscriber(const AudioBuffer& buffer)
@@ -210,12 +210,12 @@ void ChannelPipeline::feedTranscriber(const AudioBuffer& buffer)
     for (int64_t i = 0; i < buffer.frames; ++i)
         a = std::max(a, std::fabs(samples[i]));
     if (a > 0.004f)
-        m_speechPeak = std::max(m_speechPeak * 0.995f, a);
+        speechPeak_ = std::max(speechPeak_ * 0.995f, a);
     else
-        m_speechPeak *= 0.999f;
-    const float gain = m_speechPeak <= 0.01f ? 8.0f : std::min(8.0f, 0.45f / m_speechPeak);
+        speechPeak_ *= 0.999f;
+    const float gain = speechPeak_ <= 0.01f ? 8.0f : std::min(8.0f, 0.45f / speechPeak_);
     if (gain <= 1.05f || buffer.frames == 0) {
-        m_transcriber->feed(buffer);
+        transcriber_->feed(buffer);
         return;
     }
     AudioBuffer louder = AudioBuffer::zeros(buffer.format, buffer.frames);
@@ -228,7 +228,7 @@ void ChannelPipeline::feedTranscriber(const AudioBuffer& buffer)
             y = -0.95f + (y + 0.95f) * 0.05f;
         out[i] = y;
     }
-    m_transcriber->feed(louder);
+    transcriber_->feed(louder);
 }
 
 void ChannelPipeline::meter(const AudioBuffer& buffer)
@@ -241,12 +241,12 @@ void ChannelPipeline::meter(const AudioBuffer& buffer)
         sum += double(samples[i]) * samples[i];
     const double rms = std::sqrt(sum / double(buffer.frames));
     const double level = (20 * std::log10(std::max(rms, 0.0000001)) + 55) / 45;
-    m_peak = std::max(m_peak, float(std::clamp(level, 0.0, 1.0)));
-    const double now = m_wall->now();
-    if (now - m_lastLevelReport > levelInterval) {
-        m_lastLevelReport = now;
-        if (m_onLevel)
-            m_onLevel(m_peak);
-        m_peak = 0;
+    peak_ = std::max(peak_, float(std::clamp(level, 0.0, 1.0)));
+    const double now = wall_->now();
+    if (now - lastLevelReport_ > levelInterval) {
+        lastLevelReport_ = now;
+        if (onLevel_)
+            onLevel_(peak_);
+        peak_ = 0;
     }
 }

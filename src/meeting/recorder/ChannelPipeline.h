@@ -37,7 +37,7 @@ public:
     // Finishes what is queued, then ends the thread.
     ~ChannelPipeline();
 
-    MeetingChannel channel() const { return m_channel; }
+    MeetingChannel channel() const { return channel_; }
 
     // Set before the first buffer arrives.
     void setTranscriber(std::shared_ptr<LiveTranscriber> transcriber);
@@ -61,7 +61,7 @@ public:
     // Meeting-clock time of the file's first frame, once the first buffer got through.
     std::optional<double> startOffset() const;
     // Meeting-format frames written and fed so far, silence included. Read after waitIdle().
-    int64_t framesFed() const { return m_framesFed; }
+    int64_t framesFed() const { return framesFed_; }
 
 private:
     void post(std::function<void()> task, bool isBuffer);
@@ -72,34 +72,34 @@ private:
     void feedTranscriber(const vx::AudioBuffer& buffer);
     void meter(const vx::AudioBuffer& buffer);
 
-    const MeetingChannel m_channel;
-    const std::shared_ptr<MeetingClock> m_clock;
-    const std::filesystem::path m_fileURL;
-    const std::shared_ptr<const WallClock> m_wall;
-    const size_t m_queueLimit;
+    const MeetingChannel channel_;
+    const std::shared_ptr<MeetingClock> clock_;
+    const std::filesystem::path fileURL_;
+    const std::shared_ptr<const WallClock> wall_;
+    const size_t queueLimit_;
 
     // Only on the pipeline's thread:
-    std::unique_ptr<vx::CafWriter> m_file;
-    std::unique_ptr<vx::Resampler> m_fileConverter;
-    std::unique_ptr<vx::Resampler> m_converter;
-    int64_t m_framesFed = 0;
-    bool m_muted = false;
-    bool m_paused = false;
-    bool m_closed = false;
-    double m_lastLevelReport = 0;
-    float m_speechPeak = 0.05f;
-    float m_peak = 0;
-    std::shared_ptr<LiveTranscriber> m_transcriber;
-    std::function<void(float)> m_onLevel;
+    std::unique_ptr<vx::CafWriter> file_;
+    std::unique_ptr<vx::Resampler> fileConverter_;
+    std::unique_ptr<vx::Resampler> converter_;
+    int64_t framesFed_ = 0;
+    bool muted_ = false;
+    bool paused_ = false;
+    bool closed_ = false;
+    double lastLevelReport_ = 0;
+    float speechPeak_ = 0.05f;
+    float peak_ = 0;
+    std::shared_ptr<LiveTranscriber> transcriber_;
+    std::function<void(float)> onLevel_;
 
-    mutable std::mutex m_offsetLock;
-    std::optional<double> m_startOffset;
+    mutable std::mutex offsetLock_;
+    std::optional<double> startOffset_;
 
-    std::mutex m_queueLock;
-    std::condition_variable m_queueChanged;
-    std::deque<std::pair<std::function<void()>, bool>> m_queue;
-    size_t m_queuedBuffers = 0;
-    bool m_busy = false;
-    bool m_stopping = false;
-    std::thread m_thread;
+    std::mutex queueLock_;
+    std::condition_variable queueChanged_;
+    std::deque<std::pair<std::function<void()>, bool>> queue_;
+    size_t queuedBuffers_ = 0;
+    bool busy_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
 };

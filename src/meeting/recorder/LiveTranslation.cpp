@@ -3,8 +3,8 @@
 #include <algorithm>
 
 LiveTranslation::LiveTranslation(QObject* context, Hooks hooks)
-    : m_context(context)
-    , m_hooks(std::move(hooks))
+    : context_(context)
+    , hooks_(std::move(hooks))
 {
 }
 
@@ -12,40 +12,40 @@ void LiveTranslation::schedule(const QUuid& turn)
 {
     if (!isAvailable())
         return;
-    if (const auto old = m_tasks.find(turn); old != m_tasks.end()) {
+    if (const auto old = tasks_.find(turn); old != tasks_.end()) {
         old->delay.cancel();
         *old->cancelled = true;
     }
     auto cancelled = std::make_shared<bool>(false);
-    const WorkItem delay = m_hooks.queue->after(
-        delayMs, m_context, [this, turn, cancelled] { translate(turn, cancelled); });
-    m_tasks.insert(turn, {delay, cancelled});
+    const WorkItem delay = hooks_.queue->after(
+        delayMs, context_, [this, turn, cancelled] { translate(turn, cancelled); });
+    tasks_.insert(turn, {delay, cancelled});
 }
 
 void LiveTranslation::translate(const QUuid& id, std::shared_ptr<bool> cancelled)
 {
-    const std::optional<Meeting>& meeting = m_hooks.live();
+    const std::optional<Meeting>& meeting = hooks_.live();
     if (*cancelled || !meeting)
         return;
     const auto turn = std::find_if(meeting->turns.cbegin(), meeting->turns.cend(),
         [&](const MeetingTurn& t) { return t.id == id; });
     if (turn == meeting->turns.cend())
         return;
-    m_hooks.translate(
-        turn->text, m_context, [this, id, cancelled](const std::optional<QString>& translation) {
+    hooks_.translate(
+        turn->text, context_, [this, id, cancelled](const std::optional<QString>& translation) {
             // A newer request for the turn is under way: its text is the newer one.
             if (*cancelled)
                 return;
-            m_tasks.remove(id);
+            tasks_.remove(id);
             store(id, translation);
         });
 }
 
 void LiveTranslation::store(const QUuid& id, const std::optional<QString>& translation)
 {
-    if (!m_hooks.live())
+    if (!hooks_.live())
         return;
-    Meeting live = *m_hooks.live();
+    Meeting live = *hooks_.live();
     const auto turn = std::find_if(
         live.turns.begin(), live.turns.end(), [&](const MeetingTurn& t) { return t.id == id; });
     if (turn == live.turns.end()) {
@@ -53,9 +53,9 @@ void LiveTranslation::store(const QUuid& id, const std::optional<QString>& trans
         return;
     }
     turn->translation = translation;
-    m_hooks.publish(live);
+    hooks_.publish(live);
     // The autosave and the stop save the live meeting; after the stop nothing would.
-    if (m_hooks.savedForGood && m_hooks.savedForGood(live.id))
+    if (hooks_.savedForGood && hooks_.savedForGood(live.id))
         storeInSavedCopy(live.id, id, translation);
 }
 
@@ -63,9 +63,9 @@ void LiveTranslation::storeInSavedCopy(
     const QUuid& meetingId, const QUuid& id, const std::optional<QString>& translation)
 {
     // Into the stored copy, not over it: it may have been edited since.
-    if (!m_hooks.stored || !m_hooks.save)
+    if (!hooks_.stored || !hooks_.save)
         return;
-    std::optional<Meeting> stored = m_hooks.stored(meetingId);
+    std::optional<Meeting> stored = hooks_.stored(meetingId);
     if (!stored)
         return;
     const auto turn = std::find_if(stored->turns.begin(), stored->turns.end(),
@@ -73,12 +73,12 @@ void LiveTranslation::storeInSavedCopy(
     if (turn == stored->turns.end())
         return;
     turn->translation = translation;
-    m_hooks.save(*stored);
+    hooks_.save(*stored);
 }
 
 void LiveTranslation::scheduleUntranslated()
 {
-    const std::optional<Meeting>& meeting = m_hooks.live();
+    const std::optional<Meeting>& meeting = hooks_.live();
     if (!meeting)
         return;
     for (const MeetingTurn& turn : meeting->turns)

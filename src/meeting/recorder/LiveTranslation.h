@@ -43,11 +43,11 @@ public:
     // Nothing is delivered once `context` is gone.
     LiveTranslation(QObject* context, Hooks hooks);
 
-    bool isAvailable() const { return m_hooks.translate && m_hooks.queue; }
+    bool isAvailable() const { return hooks_.translate && hooks_.queue; }
     // Translates the turn once its text has settled; a newer request for the same turn
     // replaces one that is waiting or under way.
     void schedule(const QUuid& turn);
-    bool pending(const QUuid& turn) const { return m_tasks.contains(turn); }
+    bool pending(const QUuid& turn) const { return tasks_.contains(turn); }
     // Schedules every turn with text and no translation.
     void scheduleUntranslated();
 
@@ -57,11 +57,11 @@ private:
     void storeInSavedCopy(
         const QUuid& meeting, const QUuid& turn, const std::optional<QString>& translation);
 
-    QObject* m_context;
-    Hooks m_hooks;
+    QObject* context_;
+    Hooks hooks_;
     struct Pending {
         WorkItem delay;
         std::shared_ptr<bool> cancelled;
     };
-    QMap<QUuid, Pending> m_tasks;
+    QMap<QUuid, Pending> tasks_;
 };

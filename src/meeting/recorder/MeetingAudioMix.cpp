@@ -38,17 +38,17 @@ public:
     {
         for (int64_t i = 0; i < count; ++i) {
             const float a = std::fabs(samples[i]);
-            if (a * m_gain > ceiling)
-                m_gain = ceiling / a;
-            samples[i] *= m_gain;
-            m_gain += (1.0f - m_gain) * release;
+            if (a * gain_ > ceiling)
+                gain_ = ceiling / a;
+            samples[i] *= gain_;
+            gain_ += (1.0f - gain_) * release;
         }
     }
 
 private:
     static constexpr float ceiling = 0.9f;
     static constexpr float release = 1.0f / (0.1f * mixRate);
-    float m_gain = 1;
+    float gain_ = 1;
 };
 
 bool mixInto(std::vector<Source>& sources, vx::AacFileWriter& writer)

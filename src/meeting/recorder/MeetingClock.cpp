@@ -1,41 +1,41 @@
 #include "meeting/recorder/MeetingClock.h"
 
 MeetingClock::MeetingClock(std::shared_ptr<const WallClock> wall)
-    : m_wall(wall ? std::move(wall) : std::make_shared<SystemWallClock>())
+    : wall_(wall ? std::move(wall) : std::make_shared<SystemWallClock>())
 {
 }
 
 void MeetingClock::start()
 {
-    std::lock_guard guard(m_lock);
-    m_accumulated = 0;
-    m_runningSince = m_wall->now();
+    std::lock_guard guard(lock_);
+    accumulated_ = 0;
+    runningSince_ = wall_->now();
 }
 
 void MeetingClock::pause()
 {
-    std::lock_guard guard(m_lock);
-    if (!m_runningSince)
+    std::lock_guard guard(lock_);
+    if (!runningSince_)
         return;
-    m_accumulated += m_wall->now() - *m_runningSince;
-    m_runningSince.reset();
+    accumulated_ += wall_->now() - *runningSince_;
+    runningSince_.reset();
 }
 
 void MeetingClock::resume()
 {
-    std::lock_guard guard(m_lock);
-    if (!m_runningSince)
-        m_runningSince = m_wall->now();
+    std::lock_guard guard(lock_);
+    if (!runningSince_)
+        runningSince_ = wall_->now();
 }
 
 double MeetingClock::elapsed() const
 {
-    std::lock_guard guard(m_lock);
-    return m_runningSince ? m_accumulated + (m_wall->now() - *m_runningSince) : m_accumulated;
+    std::lock_guard guard(lock_);
+    return runningSince_ ? accumulated_ + (wall_->now() - *runningSince_) : accumulated_;
 }
 
 bool MeetingClock::isRunning() const
 {
-    std::lock_guard guard(m_lock);
-    return m_runningSince.has_value();
+    std::lock_guard guard(lock_);
+    return runningSince_.has_value();
 }

@@ -23,8 +23,8 @@ public:
     bool isRunning() const;
 
 private:
-    std::shared_ptr<const WallClock> m_wall;
-    mutable std::mutex m_lock;
-    double m_accumulated = 0;
-    std::optional<double> m_runningSince;
+    std::shared_ptr<const WallClock> wall_;
+    mutable std::mutex lock_;
+    double accumulated_ = 0;
+    std::optional<double> runningSince_;
 };

@@ -74,21 +74,21 @@ struct MeetingRecorder::Start {
 MeetingRecorder::MeetingRecorder(MeetingPrefs& prefs, std::shared_ptr<MeetingClock> clock,
     SaveMeeting save, Sources sources, QObject* parent)
     : QObject(parent)
-    , m_prefs(prefs)
-    , m_clock(std::move(clock))
-    , m_save(std::move(save))
-    , m_sources(std::move(sources))
-    , m_translation(this,
-          LiveTranslation::Hooks{m_sources.translate, m_sources.queue, m_sources.stored, m_save,
-              [this]() -> const std::optional<Meeting>& { return m_meeting; },
+    , prefs_(prefs)
+    , clock_(std::move(clock))
+    , save_(std::move(save))
+    , sources_(std::move(sources))
+    , translation_(this,
+          LiveTranslation::Hooks{sources_.translate, sources_.queue, sources_.stored, save_,
+              [this]() -> const std::optional<Meeting>& { return meeting_; },
               [this](const Meeting& meeting) { publish(meeting); },
               [this](const QUuid& meeting) {
-                  return m_phase == Phase::idle && m_savedByStop == meeting;
+                  return phase_ == Phase::idle && savedByStop_ == meeting;
               }})
 {
-    connect(&m_prefs, &MeetingPrefs::translateLiveChanged, this, [this](bool on) {
-        if (on && (m_phase == Phase::recording || m_phase == Phase::paused))
-            m_translation.scheduleUntranslated();
+    connect(&prefs_, &MeetingPrefs::translateLiveChanged, this, [this](bool on) {
+        if (on && (phase_ == Phase::recording || phase_ == Phase::paused))
+            translation_.scheduleUntranslated();
     });
 }
 
@@ -122,48 +122,48 @@ MeetingRecorder::Sources MeetingRecorder::systemSources(std::function<QString(co
 MeetingRecorder::~MeetingRecorder()
 {
     // The threads that call back end before the recorder does.
-    if (m_mic)
-        m_mic->stop();
-    if (m_system)
-        m_system->stop();
+    if (mic_)
+        mic_->stop();
+    if (system_)
+        system_->stop();
     StopSequence::Late stuck;
-    if (m_stopping) {
+    if (stopping_) {
         // A stop under way may have left a pipeline behind that never answers.
-        stuck = m_stopping->late();
-        m_stopping->handOver();
+        stuck = stopping_->late();
+        stopping_->handOver();
     } else {
-        for (const auto& transcriber : std::as_const(m_transcribers))
+        for (const auto& transcriber : std::as_const(transcribers_))
             transcriber->finish();
     }
     std::vector<std::shared_ptr<ChannelPipeline>> pipelines;
-    for (auto& [channel, pipeline] : m_pipelines)
+    for (auto& [channel, pipeline] : pipelines_)
         pipelines.push_back(std::move(pipeline));
-    m_pipelines.clear();
+    pipelines_.clear();
     StopSequence::release(std::move(pipelines), stuck);
 }
 
 bool MeetingRecorder::tickerRunning() const
 {
-    return m_ticker && m_ticker->isActive();
+    return ticker_ && ticker_->isActive();
 }
 
 void MeetingRecorder::report(const QString& problem)
 {
     // Both channels can fail alike (one language no engine hears): one line says it.
-    if (m_problems.contains(problem))
+    if (problems_.contains(problem))
         return;
-    m_problems.append(problem);
+    problems_.append(problem);
     emit problemsChanged();
 }
 
 bool MeetingRecorder::current(int generation) const
 {
-    return generation == m_generation && m_phase == Phase::starting;
+    return generation == generation_ && phase_ == Phase::starting;
 }
 
 void MeetingRecorder::await(int generation, std::function<void()> work, std::function<void()> then)
 {
-    m_sources.background(this, [this, generation, work = std::move(work), then = std::move(then)] {
+    sources_.background(this, [this, generation, work = std::move(work), then = std::move(then)] {
         work();
         return [this, generation, then] {
             // Stopped, or stopped and started again, meanwhile: this start is over.
@@ -175,11 +175,11 @@ void MeetingRecorder::await(int generation, std::function<void()> work, std::fun
 
 void MeetingRecorder::requestMicAccess(std::function<void(bool)> done)
 {
-    if (!m_sources.micAllowed) {
+    if (!sources_.micAllowed) {
         done(false);
         return;
     }
-    m_sources.background(this, [allowed = m_sources.micAllowed, done = std::move(done)] {
+    sources_.background(this, [allowed = sources_.micAllowed, done = std::move(done)] {
         const bool answer = allowed();
         return [done, answer] { done(answer); };
     });
@@ -187,42 +187,42 @@ void MeetingRecorder::requestMicAccess(std::function<void(bool)> done)
 
 void MeetingRecorder::start()
 {
-    if (m_phase != Phase::idle)
+    if (phase_ != Phase::idle)
         return;
     auto st = std::make_shared<Start>();
-    st->generation = ++m_generation;
-    m_savedByStop.reset();
+    st->generation = ++generation_;
+    savedByStop_.reset();
     setPhase(Phase::starting);
-    m_demo = false;
-    m_problems.clear();
+    demo_ = false;
+    problems_.clear();
     emit problemsChanged();
-    m_status = L("Đang chuẩn bị…");
+    status_ = L("Đang chuẩn bị…");
     emit statusChanged();
-    m_turns.reset();
-    m_levels.clear();
+    turns_.reset();
+    levels_.clear();
     setMuted({}); // unmutes pipelines still there
-    m_engines.clear();
-    m_levelLog.clear();
+    engines_.clear();
+    levelLog_.clear();
     emit volatileChanged();
     emit openTurnChanged();
     emit levelsChanged();
 
     // No permission prompts here: whether the sound server, an input and the output's
     // monitor are there shows when the captures start.
-    if (m_prefs.useMic())
+    if (prefs_.useMic())
         st->channels.append(MeetingChannel::me);
-    if (m_prefs.useSystem())
+    if (prefs_.useSystem())
         st->channels.append(MeetingChannel::them);
     if (st->channels.isEmpty()) {
         setPhase(Phase::idle);
-        m_status.reset();
+        status_.reset();
         emit statusChanged();
-        if (m_problems.isEmpty())
+        if (problems_.isEmpty())
             report(L("Hãy bật ít nhất một nguồn âm thanh."));
         return;
     }
 
-    st->app = MeetingApp::withId(m_prefs.sourceApp());
+    st->app = MeetingApp::withId(prefs_.sourceApp());
     const std::optional<QString> appName
         = st->app ? std::optional<QString>(st->app->name) : std::nullopt;
     const MeetingSpeaker me{QUuid::createUuid(), L("Tôi"), 0};
@@ -231,11 +231,11 @@ void MeetingRecorder::start()
     Meeting& meeting = st->meeting;
     meeting.title = defaultMeetingTitle(appName, QDateTime::currentDateTime());
     meeting.speakers = {me, them};
-    meeting.meLocale = m_prefs.meLang();
-    meeting.themLocale = m_prefs.themLang();
+    meeting.meLocale = prefs_.meLang();
+    meeting.themLocale = prefs_.themLang();
     meeting.sourceApp = appName;
-    m_turns.reset({{MeetingChannel::me, me.id}, {MeetingChannel::them, them.id}});
-    st->vocabulary = m_prefs.vocabularyList();
+    turns_.reset({{MeetingChannel::me, me.id}, {MeetingChannel::them, them.id}});
+    st->vocabulary = prefs_.vocabularyList();
     makeChannels(st);
     startCaptures(st);
 }
@@ -244,19 +244,18 @@ void MeetingRecorder::makeChannels(const std::shared_ptr<Start>& st)
 {
     QPointer<MeetingRecorder> self(this);
     for (const MeetingChannel channel : std::as_const(st->channels)) {
-        const QString file = m_sources.folder(st->meeting.id) + u'/'
+        const QString file = sources_.folder(st->meeting.id) + u'/'
             + MeetingChannels::rawValue(channel) + QStringLiteral(".caf");
-        auto pipeline = std::make_shared<ChannelPipeline>(channel, m_clock, file.toStdString());
+        auto pipeline = std::make_shared<ChannelPipeline>(channel, clock_, file.toStdString());
         pipeline->setOnLevel([self, channel](float level) {
             onGuiThread(
                 self, [level, channel](MeetingRecorder& r) { r.recordLevel(level, channel); });
         });
         st->pipelines[channel] = pipeline;
 
-        const QString locale
-            = channel == MeetingChannel::me ? m_prefs.meLang() : m_prefs.themLang();
+        const QString locale = channel == MeetingChannel::me ? prefs_.meLang() : prefs_.themLang();
         const std::shared_ptr<LiveTranscriber> transcriber
-            = m_sources.transcriber(locale, st->vocabulary);
+            = sources_.transcriber(locale, st->vocabulary);
         if (!transcriber) {
             report(L("Máy tính này chưa nghe được %@ — vẫn ghi âm, nhưng không có chữ.",
                 speechLanguage(locale).name));
@@ -283,13 +282,13 @@ void MeetingRecorder::startTranscribers(const std::shared_ptr<Start>& st)
                 },
                 [self](const QString& text) {
                     onGuiThread(self, [text](MeetingRecorder& r) {
-                        r.m_status = text;
+                        r.status_ = text;
                         emit r.statusChanged();
                     });
                 },
                 [self](const std::optional<QString>& text) {
                     onGuiThread(self, [text](MeetingRecorder& r) {
-                        r.m_status = text;
+                        r.status_ = text;
                         emit r.statusChanged();
                     });
                 });
@@ -304,7 +303,7 @@ void MeetingRecorder::startTranscribers(const std::shared_ptr<Start>& st)
             report(
                 L("Không nghe được %@: %@", who, L("Không tải được mô hình nhận dạng giọng nói")));
             pipeline->setTranscriber(nullptr);
-            m_sources.background(this, [transcriber] {
+            sources_.background(this, [transcriber] {
                 transcriber->finish();
                 return std::function<void()>();
             });
@@ -314,7 +313,7 @@ void MeetingRecorder::startTranscribers(const std::shared_ptr<Start>& st)
                 report(L("Không nghe được %@: %@", who, **error));
             } else {
                 st->transcribers[channel] = transcriber;
-                m_engines[channel] = transcriber->engineDescription();
+                engines_[channel] = transcriber->engineDescription();
             }
             stepDone(st, step);
         });
@@ -360,9 +359,9 @@ void MeetingRecorder::startTimedOut(const std::shared_ptr<Start>& st)
 
 void MeetingRecorder::startCaptures(std::shared_ptr<Start> st)
 {
-    m_pipelines = st->pipelines;
+    pipelines_ = st->pipelines;
     publish(st->meeting);
-    m_clock->start();
+    clock_->start();
     st->took.start();
     // Done when the system capture has started and every model has loaded; this step
     // keeps the start from ending while the steps are still being begun.
@@ -371,7 +370,7 @@ void MeetingRecorder::startCaptures(std::shared_ptr<Start> st)
 
     QPointer<MeetingRecorder> self(this);
     if (const auto me = st->pipelines.find(MeetingChannel::me); me != st->pipelines.end()) {
-        std::unique_ptr<MicCapture> mic = m_sources.mic();
+        std::unique_ptr<MicCapture> mic = sources_.mic();
         const std::shared_ptr<ChannelPipeline> pipeline = me->second;
         mic->setOnBuffer([pipeline](const float* samples, int64_t frames, int rate) {
             submit(*pipeline, samples, frames, rate);
@@ -389,8 +388,8 @@ void MeetingRecorder::startCaptures(std::shared_ptr<Start> st)
         if (const auto st = weak.lock())
             startTimedOut(st);
     };
-    if (m_sources.queue)
-        m_sources.queue->after(startTimeoutMs, this, bound);
+    if (sources_.queue)
+        sources_.queue->after(startTimeoutMs, this, bound);
     else
         QTimer::singleShot(startTimeoutMs, this, bound);
 
@@ -399,7 +398,7 @@ void MeetingRecorder::startCaptures(std::shared_ptr<Start> st)
         stepDone(st, begun);
         return;
     }
-    auto system = std::shared_ptr<SystemAudioCapture>(m_sources.system());
+    auto system = std::shared_ptr<SystemAudioCapture>(sources_.system());
     const std::shared_ptr<ChannelPipeline> pipeline = them->second;
     system->setOnBuffer([pipeline](const float* samples, int64_t frames, int rate) {
         submit(*pipeline, samples, frames, rate);
@@ -434,41 +433,41 @@ void MeetingRecorder::startCaptures(std::shared_ptr<Start> st)
 void MeetingRecorder::setPipelines(
     std::map<MeetingChannel, std::shared_ptr<ChannelPipeline>> pipelines)
 {
-    m_pipelines = std::move(pipelines);
+    pipelines_ = std::move(pipelines);
 }
 
 void MeetingRecorder::setMuted(const QMap<MeetingChannel, bool>& muted)
 {
-    m_muted = muted;
+    muted_ = muted;
     emit mutedChanged();
-    for (const auto& [channel, pipeline] : m_pipelines)
-        pipeline->setMuted(m_muted.value(channel, false));
+    for (const auto& [channel, pipeline] : pipelines_)
+        pipeline->setMuted(muted_.value(channel, false));
 }
 
 void MeetingRecorder::setPhase(Phase phase)
 {
-    if (m_phase == phase)
+    if (phase_ == phase)
         return;
-    m_phase = phase;
+    phase_ = phase;
     emit phaseChanged(phase);
 }
 
 void MeetingRecorder::publish(const Meeting& meeting)
 {
-    m_meeting = meeting;
+    meeting_ = meeting;
     emit meetingChanged();
 }
 
 QString MeetingRecorder::volatileText(MeetingChannel channel) const
 {
-    return m_turns.volatileText(channel);
+    return turns_.volatileText(channel);
 }
 
 QList<LevelEntry> MeetingRecorder::recentLevels(MeetingChannel channel, double window) const
 {
-    const double cutoff = m_clock->elapsed() - window;
+    const double cutoff = clock_->elapsed() - window;
     QList<LevelEntry> recent;
-    for (const LevelEntry& entry : m_levelLog.value(channel))
+    for (const LevelEntry& entry : levelLog_.value(channel))
         if (entry.time >= cutoff)
             recent.append(entry);
     return recent;
@@ -476,9 +475,9 @@ QList<LevelEntry> MeetingRecorder::recentLevels(MeetingChannel channel, double w
 
 void MeetingRecorder::recordLevel(float level, MeetingChannel channel)
 {
-    m_levels[channel] = level;
-    const double t = m_clock->elapsed();
-    QList<LevelEntry>& log = m_levelLog[channel];
+    levels_[channel] = level;
+    const double t = clock_->elapsed();
+    QList<LevelEntry>& log = levelLog_[channel];
     log.append({t, level});
     // Thinned by a quarter at a time, not entry by entry.
     if (t - log.first().time > levelLogSpan && log.size() >= 4)
@@ -488,8 +487,8 @@ void MeetingRecorder::recordLevel(float level, MeetingChannel channel)
 
 double MeetingRecorder::channelOffset(MeetingChannel channel) const
 {
-    const auto found = m_pipelines.find(channel);
-    if (found == m_pipelines.end() || !found->second)
+    const auto found = pipelines_.find(channel);
+    if (found == pipelines_.end() || !found->second)
         return 0;
     return found->second->startOffset().value_or(0);
 }
@@ -505,7 +504,7 @@ void MeetingRecorder::announce(const TurnAssembly::Changes& changes)
 int MeetingRecorder::turnIndex(MeetingChannel channel, Meeting& meeting, double t)
 {
     TurnAssembly::Changes changes;
-    const int index = m_turns.turnIndex(channel, meeting, t, changes);
+    const int index = turns_.turnIndex(channel, meeting, t, changes);
     announce(changes);
     return index;
 }
@@ -513,92 +512,92 @@ int MeetingRecorder::turnIndex(MeetingChannel channel, Meeting& meeting, double 
 EchoContext MeetingRecorder::echoContext() const
 {
     EchoContext context;
-    context.hasThemChannel = m_pipelines.count(MeetingChannel::them) > 0;
-    if (m_levels.contains(MeetingChannel::them))
-        context.themLevel = m_levels.value(MeetingChannel::them);
-    context.themLevels = m_levelLog.value(MeetingChannel::them);
-    context.meLevels = m_levelLog.value(MeetingChannel::me);
-    context.echoCancel = m_prefs.echoCancel();
+    context.hasThemChannel = pipelines_.count(MeetingChannel::them) > 0;
+    if (levels_.contains(MeetingChannel::them))
+        context.themLevel = levels_.value(MeetingChannel::them);
+    context.themLevels = levelLog_.value(MeetingChannel::them);
+    context.meLevels = levelLog_.value(MeetingChannel::me);
+    context.echoCancel = prefs_.echoCancel();
     return context;
 }
 
 bool MeetingRecorder::isEcho(const QString& text, double start, double end) const
 {
-    return m_turns.isEcho(m_meeting ? *m_meeting : Meeting(), echoContext(), text, start, end);
+    return turns_.isEcho(meeting_ ? *meeting_ : Meeting(), echoContext(), text, start, end);
 }
 
 void MeetingRecorder::handlePiece(const LivePiece& piece, MeetingChannel channel)
 {
-    if (!m_meeting || m_phase == Phase::idle)
+    if (!meeting_ || phase_ == Phase::idle)
         return;
-    Meeting meeting = *m_meeting;
+    Meeting meeting = *meeting_;
     TurnAssembly::PieceContext context;
     context.offset = channelOffset(channel);
-    context.now = m_clock->elapsed();
+    context.now = clock_->elapsed();
     context.echo = echoContext();
-    const TurnAssembly::Changes changes = m_turns.place(piece, channel, meeting, context);
+    const TurnAssembly::Changes changes = turns_.place(piece, channel, meeting, context);
     announce(changes);
     if (!changes.meeting)
         return;
     publish(meeting);
-    if (changes.textAdded && m_prefs.translateLive())
+    if (changes.textAdded && prefs_.translateLive())
         scheduleTranslation(*changes.textAdded);
 }
 
 void MeetingRecorder::tick()
 {
-    if (!m_meeting || m_phase != Phase::recording)
+    if (!meeting_ || phase_ != Phase::recording)
         return;
-    Meeting copy = *m_meeting;
-    const double now = m_clock->elapsed();
-    const TurnAssembly::Changes closed = m_turns.closeQuietTurns(copy, now);
+    Meeting copy = *meeting_;
+    const double now = clock_->elapsed();
+    const TurnAssembly::Changes closed = turns_.closeQuietTurns(copy, now);
     announce(closed);
     if (closed.meeting)
         publish(copy);
 
-    if (now - m_lastSave > autosaveInterval && !m_demo) {
-        m_lastSave = now;
+    if (now - lastSave_ > autosaveInterval && !demo_) {
+        lastSave_ = now;
         copy.duration = now;
-        for (const auto& [channel, pipeline] : m_pipelines)
+        for (const auto& [channel, pipeline] : pipelines_)
             if (const auto start = pipeline ? pipeline->startOffset() : std::nullopt)
                 copy.audioOffsets[MeetingChannels::rawValue(channel)] = *start;
-        const QList<QUuid> stillOpen = m_turns.openTurn().values();
+        const QList<QUuid> stillOpen = turns_.openTurn().values();
         copy.turns.removeIf(
             [&](const MeetingTurn& t) { return t.text.isEmpty() && !stillOpen.contains(t.id); });
         publish(copy);
-        if (m_save)
-            m_save(copy);
+        if (save_)
+            save_(copy);
     }
 }
 
 void MeetingRecorder::togglePause()
 {
-    if (m_phase == Phase::paused) {
-        m_clock->resume();
-        for (const auto& [channel, pipeline] : m_pipelines)
+    if (phase_ == Phase::paused) {
+        clock_->resume();
+        for (const auto& [channel, pipeline] : pipelines_)
             pipeline->setPaused(false);
         setPhase(Phase::recording);
-    } else if (m_phase == Phase::recording) {
-        m_clock->pause();
-        for (const auto& [channel, pipeline] : m_pipelines)
+    } else if (phase_ == Phase::recording) {
+        clock_->pause();
+        for (const auto& [channel, pipeline] : pipelines_)
             pipeline->setPaused(true);
         // Text after the pause starts new turns.
-        announce(m_turns.closeAllTurns());
+        announce(turns_.closeAllTurns());
         setPhase(Phase::paused);
     }
 }
 
 void MeetingRecorder::setMeeting(const Meeting& meeting)
 {
-    if (m_meeting)
+    if (meeting_)
         publish(meeting);
 }
 
 void MeetingRecorder::reassignSpeaker(const QUuid& turn, const QUuid& speaker)
 {
-    if (!m_meeting)
+    if (!meeting_)
         return;
-    Meeting copy = *m_meeting;
+    Meeting copy = *meeting_;
     const auto found = std::find_if(
         copy.turns.begin(), copy.turns.end(), [&](const MeetingTurn& t) { return t.id == turn; });
     if (found == copy.turns.end())
@@ -608,15 +607,15 @@ void MeetingRecorder::reassignSpeaker(const QUuid& turn, const QUuid& speaker)
     const bool laterOfChannel = std::any_of(std::next(found), copy.turns.end(),
         [&](const MeetingTurn& t) { return t.channel == channel; });
     // The channel's following turns belong to whoever speaks in its latest one.
-    m_turns.reassigned(channel, turn, !laterOfChannel, speaker);
+    turns_.reassigned(channel, turn, !laterOfChannel, speaker);
     publish(copy);
 }
 
 void MeetingRecorder::toggleStar(const QUuid& turn)
 {
-    if (!m_meeting)
+    if (!meeting_)
         return;
-    Meeting copy = *m_meeting;
+    Meeting copy = *meeting_;
     for (MeetingTurn& t : copy.turns) {
         if (t.id == turn) {
             t.starred = !t.starred;
@@ -628,9 +627,9 @@ void MeetingRecorder::toggleStar(const QUuid& turn)
 
 void MeetingRecorder::toggleStarOnLastTurn()
 {
-    if (!m_meeting)
+    if (!meeting_)
         return;
-    const auto& turns = m_meeting->turns;
+    const auto& turns = meeting_->turns;
     const auto last = std::find_if(
         turns.rbegin(), turns.rend(), [](const MeetingTurn& t) { return !t.text.isEmpty(); });
     if (last != turns.rend())
@@ -640,7 +639,7 @@ void MeetingRecorder::toggleStarOnLastTurn()
 void MeetingRecorder::loadDemo()
 {
     // During a recording the demo would replace the meeting and lose its audio.
-    if (m_phase != Phase::idle)
+    if (phase_ != Phase::idle)
         return;
     const MeetingSpeaker me{QUuid::createUuid(), L("Tôi"), 0};
     const MeetingSpeaker nam{QUuid::createUuid(), QStringLiteral("Anh Nam"), 1};
@@ -678,17 +677,17 @@ void MeetingRecorder::loadDemo()
 
 void MeetingRecorder::startDemoLive()
 {
-    m_demo = true;
-    m_clock->start();
+    demo_ = true;
+    clock_->start();
     // Before the phase: views read the channels when they hear of the recording.
-    m_activeChannels = {MeetingChannel::me, MeetingChannel::them};
-    m_levels = {{MeetingChannel::me, 0.1f}, {MeetingChannel::them, 0.7f}};
+    activeChannels_ = {MeetingChannel::me, MeetingChannel::them};
+    levels_ = {{MeetingChannel::me, 0.1f}, {MeetingChannel::them, 0.7f}};
     setPhase(Phase::recording);
     emit levelsChanged();
     QMap<MeetingChannel, QUuid> open;
-    if (m_meeting && !m_meeting->turns.isEmpty())
-        open = {{MeetingChannel::them, m_meeting->turns.constLast().id}};
-    m_turns.show(
+    if (meeting_ && !meeting_->turns.isEmpty())
+        open = {{MeetingChannel::them, meeting_->turns.constLast().id}};
+    turns_.show(
         {{MeetingChannel::them, {{0, QStringLiteral("nhé, còn ảnh chụp màn hình thì")}}}}, open);
     if (!open.isEmpty())
         emit openTurnChanged();
@@ -703,76 +702,76 @@ void MeetingRecorder::finishStart(std::shared_ptr<Start> st)
         abandonStart();
         return;
     }
-    m_mic = std::move(st->mic);
-    m_system = st->system;
-    m_transcribers = st->transcribers;
-    m_activeChannels = st->started;
-    QStringList engines = m_engines.values();
+    mic_ = std::move(st->mic);
+    system_ = st->system;
+    transcribers_ = st->transcribers;
+    activeChannels_ = st->started;
+    QStringList engines = engines_.values();
     std::sort(engines.begin(), engines.end());
-    if (m_meeting) {
-        Meeting meeting = *m_meeting;
+    if (meeting_) {
+        Meeting meeting = *meeting_;
         meeting.engine = engines.join(QStringLiteral(" · "));
         publish(meeting);
     }
     setPhase(Phase::recording);
-    if (m_status == L("Đang chuẩn bị…")) {
-        m_status.reset();
+    if (status_ == L("Đang chuẩn bị…")) {
+        status_.reset();
         emit statusChanged();
     }
-    m_lastSave = 0;
-    if (m_save && m_meeting)
-        m_save(*m_meeting);
-    if (!m_ticker) {
+    lastSave_ = 0;
+    if (save_ && meeting_)
+        save_(*meeting_);
+    if (!ticker_) {
         // A QTimer of the GUI thread also fires while menus and modal dialogs are open.
-        m_ticker = new QTimer(this);
-        m_ticker->setInterval(500);
-        connect(m_ticker, &QTimer::timeout, this, &MeetingRecorder::tick);
+        ticker_ = new QTimer(this);
+        ticker_->setInterval(500);
+        connect(ticker_, &QTimer::timeout, this, &MeetingRecorder::tick);
     }
-    m_ticker->start();
+    ticker_->start();
 }
 
 void MeetingRecorder::stop()
 {
-    if (m_phase == Phase::starting) {
+    if (phase_ == Phase::starting) {
         // The start in progress gives up at its next step; what it made goes with it.
-        ++m_generation;
+        ++generation_;
         abandonStart();
         return;
     }
-    if (m_phase != Phase::recording && m_phase != Phase::paused)
+    if (phase_ != Phase::recording && phase_ != Phase::paused)
         return;
     setPhase(Phase::stopping);
-    if (m_ticker)
-        m_ticker->stop();
-    if (m_mic) {
-        m_mic->stop();
-        m_mic.reset();
+    if (ticker_)
+        ticker_->stop();
+    if (mic_) {
+        mic_->stop();
+        mic_.reset();
     }
     StopSequence::Parts parts;
-    parts.system = std::move(m_system);
-    m_system.reset();
-    for (const auto& [channel, pipeline] : m_pipelines)
+    parts.system = std::move(system_);
+    system_.reset();
+    for (const auto& [channel, pipeline] : pipelines_)
         parts.pipelines.emplace_back(channel, pipeline);
-    parts.transcribers = m_transcribers;
-    m_stopping = new StopSequence(m_stopTimeouts, std::move(parts),
+    parts.transcribers = transcribers_;
+    stopping_ = new StopSequence(stopTimeouts_, std::move(parts),
         {[this] {
              // The meeting ends with its sound. The clock runs on while the queued
              // sound is written, which needs it, and the last words come in; while
              // paused it stands.
-             m_stopElapsed = m_clock->elapsed();
+             stopElapsed_ = clock_->elapsed();
          },
             [this] {
-                m_clock->pause();
+                clock_->pause();
                 flushVolatileText();
             },
             [this](const StopSequence::Late&) { completeStop(); }},
         this);
-    m_stopping->run();
+    stopping_->run();
 }
 
 void MeetingRecorder::completeStop()
 {
-    StopSequence* const stopping = std::exchange(m_stopping, nullptr);
+    StopSequence* const stopping = std::exchange(stopping_, nullptr);
     // Gone once its last step, which called this, has returned.
     stopping->deleteLater();
     const StopSequence::Late late = stopping->late();
@@ -782,75 +781,75 @@ void MeetingRecorder::completeStop()
         std::vector<std::shared_ptr<ChannelPipeline>> pipelines;
         for (auto& entry : std::exchange(stopped, {}))
             pipelines.push_back(std::move(entry.second));
-        m_pipelines.clear();
-        m_transcribers.clear();
+        pipelines_.clear();
+        transcribers_.clear();
         StopSequence::release(std::move(pipelines), late, this, std::move(afterStuck));
     };
-    if (!m_meeting) {
+    if (!meeting_) {
         release({});
         setPhase(Phase::idle);
         return;
     }
-    Meeting copy = *m_meeting;
+    Meeting copy = *meeting_;
     copy.turns.removeIf([](const MeetingTurn& t) { return t.text.trimmed().isEmpty(); });
-    copy.duration = m_stopElapsed;
+    copy.duration = stopElapsed_;
     for (const auto& [channel, pipeline] : stopped)
         if (const auto start = pipeline->startOffset())
             copy.audioOffsets[MeetingChannels::rawValue(channel)] = *start;
     publish(copy);
-    if (!m_demo && m_save) {
-        m_save(copy);
-        m_savedByStop = copy.id;
+    if (!demo_ && save_) {
+        save_(copy);
+        savedByStop_ = copy.id;
     }
 
-    const bool convert = !m_demo && m_sources.finalizeAudio && m_sources.folder;
-    const QString folder = convert ? m_sources.folder(copy.id) : QString();
+    const bool convert = !demo_ && sources_.finalizeAudio && sources_.folder;
+    const QString folder = convert ? sources_.folder(copy.id) : QString();
     // A pipeline left behind may still write its file: its audio is converted once it
     // has ended, not while it is being written.
     const bool allEnded = late.empty();
     release([this, convert, folder] {
         if (convert)
-            m_sources.finalizeAudio(folder);
+            sources_.finalizeAudio(folder);
     });
-    m_activeChannels.clear();
-    m_levels.clear();
+    activeChannels_.clear();
+    levels_.clear();
     emit levelsChanged();
-    m_turns.show({}, {});
+    turns_.show({}, {});
     emit openTurnChanged();
     emit volatileChanged();
-    m_status.reset();
+    status_.reset();
     emit statusChanged();
     setPhase(Phase::idle);
-    if (m_onFinished)
-        m_onFinished(copy.id);
+    if (onFinished_)
+        onFinished_(copy.id);
     if (convert && allEnded)
-        m_sources.finalizeAudio(folder);
+        sources_.finalizeAudio(folder);
 }
 
 void MeetingRecorder::flushVolatileText()
 {
-    if (!m_meeting)
+    if (!meeting_)
         return;
-    Meeting copy = *m_meeting;
-    announce(m_turns.flush(copy, m_clock->elapsed()));
+    Meeting copy = *meeting_;
+    announce(turns_.flush(copy, clock_->elapsed()));
     publish(copy);
 }
 
 void MeetingRecorder::abandonStart()
 {
-    if (!m_pipelines.empty()) {
-        m_clock->pause();
-        m_pipelines.clear();
-        m_meeting.reset();
+    if (!pipelines_.empty()) {
+        clock_->pause();
+        pipelines_.clear();
+        meeting_.reset();
         emit meetingChanged();
     }
-    m_engines.clear();
+    engines_.clear();
     setPhase(Phase::idle);
-    m_status.reset();
+    status_.reset();
     emit statusChanged();
 }
 
 void MeetingRecorder::scheduleTranslation(const QUuid& turn)
 {
-    m_translation.schedule(turn);
+    translation_.schedule(turn);
 }

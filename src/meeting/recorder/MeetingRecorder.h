@@ -87,26 +87,26 @@ public:
     // This system's captures and speech engines, the store's folders, the thread pool.
     static Sources systemSources(std::function<QString(const QUuid&)> folder);
 
-    Phase phase() const { return m_phase; }
-    const std::optional<Meeting>& meeting() const { return m_meeting; }
+    Phase phase() const { return phase_; }
+    const std::optional<Meeting>& meeting() const { return meeting_; }
     const QMap<MeetingChannel, QMap<int, QString>>& volatilePieces() const
     {
-        return m_turns.volatilePieces();
+        return turns_.volatilePieces();
     }
-    const QMap<MeetingChannel, QUuid>& openTurn() const { return m_turns.openTurn(); }
-    const QMap<MeetingChannel, float>& levels() const { return m_levels; }
-    const QSet<MeetingChannel>& activeChannels() const { return m_activeChannels; }
+    const QMap<MeetingChannel, QUuid>& openTurn() const { return turns_.openTurn(); }
+    const QMap<MeetingChannel, float>& levels() const { return levels_; }
+    const QSet<MeetingChannel>& activeChannels() const { return activeChannels_; }
     // Channels whose audio is replaced by silence; a missing channel is not muted.
-    const QMap<MeetingChannel, bool>& muted() const { return m_muted; }
+    const QMap<MeetingChannel, bool>& muted() const { return muted_; }
     // Also hands the switches to the pipelines, each in order with its queued audio.
     void setMuted(const QMap<MeetingChannel, bool>& muted);
-    bool isDemo() const { return m_demo; }
-    const std::optional<QString>& status() const { return m_status; }
-    const QStringList& problems() const { return m_problems; }
-    const QMap<MeetingChannel, QString>& engines() const { return m_engines; }
+    bool isDemo() const { return demo_; }
+    const std::optional<QString>& status() const { return status_; }
+    const QStringList& problems() const { return problems_; }
+    const QMap<MeetingChannel, QString>& engines() const { return engines_; }
     bool tickerRunning() const;
-    double lastSave() const { return m_lastSave; }
-    MeetingClock& clock() { return *m_clock; }
+    double lastSave() const { return lastSave_; }
+    MeetingClock& clock() { return *clock_; }
 
     // The channels' pipelines of the running recording.
     void setPipelines(std::map<MeetingChannel, std::shared_ptr<ChannelPipeline>> pipelines);
@@ -141,11 +141,11 @@ public:
     // the finish hook. A stop while starting abandons the start; otherwise only while
     // recording or paused.
     void stop();
-    void setStopTimeouts(StopTimeouts timeouts) { m_stopTimeouts = timeouts; }
+    void setStopTimeouts(StopTimeouts timeouts) { stopTimeouts_ = timeouts; }
     // Called once per completed stop, when the phase is idle again, with the meeting's id.
     void setOnFinished(std::function<void(const QUuid&)> onFinished)
     {
-        m_onFinished = std::move(onFinished);
+        onFinished_ = std::move(onFinished);
     }
     // Turns the channels' unfinished text into turn text (used by the stop).
     void flushVolatileText();
@@ -155,7 +155,7 @@ public:
     // Translates the turn once its text has settled; a newer request for the same turn
     // replaces one that is waiting or under way.
     void scheduleTranslation(const QUuid& turn);
-    bool translationPending(const QUuid& turn) const { return m_translation.pending(turn); }
+    bool translationPending(const QUuid& turn) const { return translation_.pending(turn); }
 
     // The 0.5 s step while recording: closes quiet turns and autosaves.
     void tick();
@@ -215,37 +215,37 @@ private:
 
     void completeStop();
 
-    MeetingPrefs& m_prefs;
-    std::shared_ptr<MeetingClock> m_clock;
-    SaveMeeting m_save;
+    MeetingPrefs& prefs_;
+    std::shared_ptr<MeetingClock> clock_;
+    SaveMeeting save_;
 
-    Phase m_phase = Phase::idle;
-    std::optional<Meeting> m_meeting;
-    TurnAssembly m_turns;
-    QMap<MeetingChannel, float> m_levels;
-    QMap<MeetingChannel, bool> m_muted;
-    QSet<MeetingChannel> m_activeChannels;
-    QMap<MeetingChannel, QList<LevelEntry>> m_levelLog;
-    std::map<MeetingChannel, std::shared_ptr<ChannelPipeline>> m_pipelines;
-    double m_lastSave = 0;
-    bool m_demo = false;
-    std::optional<QString> m_status;
-    QStringList m_problems;
-    QMap<MeetingChannel, QString> m_engines;
-    Sources m_sources;
-    std::unique_ptr<MicCapture> m_mic;
-    std::shared_ptr<SystemAudioCapture> m_system;
-    QMap<MeetingChannel, std::shared_ptr<LiveTranscriber>> m_transcribers;
-    QTimer* m_ticker = nullptr;
+    Phase phase_ = Phase::idle;
+    std::optional<Meeting> meeting_;
+    TurnAssembly turns_;
+    QMap<MeetingChannel, float> levels_;
+    QMap<MeetingChannel, bool> muted_;
+    QSet<MeetingChannel> activeChannels_;
+    QMap<MeetingChannel, QList<LevelEntry>> levelLog_;
+    std::map<MeetingChannel, std::shared_ptr<ChannelPipeline>> pipelines_;
+    double lastSave_ = 0;
+    bool demo_ = false;
+    std::optional<QString> status_;
+    QStringList problems_;
+    QMap<MeetingChannel, QString> engines_;
+    Sources sources_;
+    std::unique_ptr<MicCapture> mic_;
+    std::shared_ptr<SystemAudioCapture> system_;
+    QMap<MeetingChannel, std::shared_ptr<LiveTranscriber>> transcribers_;
+    QTimer* ticker_ = nullptr;
     // Counts starts; a wait that returns to an older start finds it abandoned.
-    int m_generation = 0;
+    int generation_ = 0;
 
-    StopTimeouts m_stopTimeouts;
-    std::function<void(const QUuid&)> m_onFinished;
+    StopTimeouts stopTimeouts_;
+    std::function<void(const QUuid&)> onFinished_;
     // The stop under way, and the meeting time it found.
-    StopSequence* m_stopping = nullptr;
-    double m_stopElapsed = 0;
+    StopSequence* stopping_ = nullptr;
+    double stopElapsed_ = 0;
     // The meeting the last stop saved: what reaches it later must be saved too.
-    std::optional<QUuid> m_savedByStop;
-    LiveTranslation m_translation;
+    std::optional<QUuid> savedByStop_;
+    LiveTranslation translation_;
 };

@@ -35,9 +35,9 @@ std::shared_ptr<OnDeviceTranscriber> OnDeviceTranscriber::forLocale(
 
 OnDeviceTranscriber::OnDeviceTranscriber(
     QString locale, DecoderFactory makeDecoder, size_t queueLimit)
-    : m_locale(std::move(locale))
-    , m_makeDecoder(std::move(makeDecoder))
-    , m_queueLimit(queueLimit)
+    : locale_(std::move(locale))
+    , makeDecoder_(std::move(makeDecoder))
+    , queueLimit_(queueLimit)
 {
 }
 
@@ -48,35 +48,35 @@ OnDeviceTranscriber::~OnDeviceTranscriber()
 
 QString OnDeviceTranscriber::engineDescription() const
 {
-    return QStringLiteral("PocketSphinx (%1)").arg(m_locale);
+    return QStringLiteral("PocketSphinx (%1)").arg(locale_);
 }
 
 std::optional<QString> OnDeviceTranscriber::start(PieceHandler onPiece, ErrorHandler onError,
     StatusHandler /*onStatus: the model is installed with the system, never fetched*/)
 {
     QString detail;
-    std::unique_ptr<SpeechDecoder> decoder = m_makeDecoder(&detail);
+    std::unique_ptr<SpeechDecoder> decoder = makeDecoder_(&detail);
     if (!decoder) {
         // Nothing forbids recognition here: the model is missing or broken. What was
         // fed while it loaded goes, and so does everything fed later.
-        qWarning() << "speech recognition for" << m_locale << "unavailable:" << detail;
-        std::lock_guard lock(m_lock);
-        m_failed = true;
-        m_queue.clear();
+        qWarning() << "speech recognition for" << locale_ << "unavailable:" << detail;
+        std::lock_guard lock(lock_);
+        failed_ = true;
+        queue_.clear();
         return L("Không tải được mô hình nhận dạng giọng nói");
     }
     const QStringList rejected = decoder->rejectedWords();
     if (!rejected.isEmpty())
         qInfo() << "speech vocabulary: no pronunciation known for" << rejected;
 
-    std::lock_guard lock(m_lock);
-    if (m_started || m_finished)
+    std::lock_guard lock(lock_);
+    if (started_ || finished_)
         return std::nullopt;
-    m_onPiece = std::move(onPiece);
-    m_onError = std::move(onError);
-    m_decoder = std::move(decoder);
-    m_started = true;
-    m_thread = std::thread([this] { run(); });
+    onPiece_ = std::move(onPiece);
+    onError_ = std::move(onError);
+    decoder_ = std::move(decoder);
+    started_ = true;
+    thread_ = std::thread([this] { run(); });
     return std::nullopt;
 }
 
@@ -86,39 +86,39 @@ void OnDeviceTranscriber::feed(const vx::AudioBuffer& buffer)
         return;
     const double seconds = double(buffer.frames) / buffer.format.sampleRate;
     {
-        std::lock_guard lock(m_lock);
+        std::lock_guard lock(lock_);
         // Sound that arrives while the model loads waits in the queue.
-        if (m_failed || m_finished)
+        if (failed_ || finished_)
             return;
-        const double at = m_queuedSeconds;
-        m_queuedSeconds += seconds;
-        if (m_queue.size() >= m_queueLimit) {
+        const double at = queuedSeconds_;
+        queuedSeconds_ += seconds;
+        if (queue_.size() >= queueLimit_) {
             // The time still counts, so later pieces stay in place on the timeline.
-            ++m_dropped;
+            ++dropped_;
             return;
         }
-        m_queue.push_back({buffer, at});
+        queue_.push_back({buffer, at});
     }
-    m_changed.notify_one();
+    changed_.notify_one();
 }
 
 void OnDeviceTranscriber::finish()
 {
     {
-        std::lock_guard lock(m_lock);
-        if (m_finished)
+        std::lock_guard lock(lock_);
+        if (finished_)
             return;
-        m_finished = true;
+        finished_ = true;
     }
-    m_changed.notify_one();
-    if (m_thread.joinable())
-        m_thread.join();
+    changed_.notify_one();
+    if (thread_.joinable())
+        thread_.join();
 }
 
 size_t OnDeviceTranscriber::droppedBuffers() const
 {
-    std::lock_guard lock(m_lock);
-    return m_dropped;
+    std::lock_guard lock(lock_);
+    return dropped_;
 }
 
 void OnDeviceTranscriber::run()
@@ -126,130 +126,130 @@ void OnDeviceTranscriber::run()
     for (;;) {
         Job job;
         {
-            std::unique_lock lock(m_lock);
-            m_changed.wait(lock, [this] { return !m_queue.empty() || m_finished; });
-            if (m_queue.empty())
+            std::unique_lock lock(lock_);
+            changed_.wait(lock, [this] { return !queue_.empty() || finished_; });
+            if (queue_.empty())
                 break; // finished, and everything fed has been decoded
-            job = std::move(m_queue.front());
-            m_queue.pop_front();
+            job = std::move(queue_.front());
+            queue_.pop_front();
         }
         decode(job);
     }
-    if (m_open)
+    if (open_)
         closeUtterance();
-    m_decoder.reset();
+    decoder_.reset();
 }
 
 void OnDeviceTranscriber::decode(const Job& job)
 {
-    m_fed = std::max(m_fed, job.at); // buffers dropped before this one
-    if (!m_open)
+    fed_ = std::max(fed_, job.at); // buffers dropped before this one
+    if (!open_)
         openUtterance();
     const double seconds = double(job.buffer.frames) / job.buffer.format.sampleRate;
     const bool voiced = rootMeanSquare(job.buffer) > voiceLevel;
-    if (m_open && !m_heardVoice && !voiced) {
+    if (open_ && !heardVoice_ && !voiced) {
         // Quiet before any speech costs the decoder nothing: it waits here, and only its
         // last moments go in once speech starts, for the first word's onset.
-        m_preRoll.push_back(job.buffer);
-        m_preRollSeconds += seconds;
-        while (!m_preRoll.empty()
-            && m_preRollSeconds
-                    - double(m_preRoll.front().frames) / m_preRoll.front().format.sampleRate
+        preRoll_.push_back(job.buffer);
+        preRollSeconds_ += seconds;
+        while (!preRoll_.empty()
+            && preRollSeconds_
+                    - double(preRoll_.front().frames) / preRoll_.front().format.sampleRate
                 >= preRollSeconds) {
             const double dropped
-                = double(m_preRoll.front().frames) / m_preRoll.front().format.sampleRate;
-            m_preRollSeconds -= dropped;
-            m_skipped += dropped;
-            m_preRoll.pop_front();
+                = double(preRoll_.front().frames) / preRoll_.front().format.sampleRate;
+            preRollSeconds_ -= dropped;
+            skipped_ += dropped;
+            preRoll_.pop_front();
         }
-    } else if (m_open) {
-        while (m_open && !m_preRoll.empty()) {
-            process(m_preRoll.front());
-            m_preRoll.pop_front();
+    } else if (open_) {
+        while (open_ && !preRoll_.empty()) {
+            process(preRoll_.front());
+            preRoll_.pop_front();
         }
-        m_preRollSeconds = 0;
-        if (m_open)
+        preRollSeconds_ = 0;
+        if (open_)
             process(job.buffer);
     }
-    m_fed += seconds;
+    fed_ += seconds;
 
     if (voiced) {
-        m_lastVoice = m_fed;
-        m_heardVoice = true;
+        lastVoice_ = fed_;
+        heardVoice_ = true;
     }
-    if (!m_open)
+    if (!open_)
         return;
-    const double elapsed = m_fed - m_requestStart;
-    const bool rotate = m_heardVoice
-        ? (elapsed > maxSpeechSeconds || m_fed - m_lastVoice > pauseSeconds)
+    const double elapsed = fed_ - requestStart_;
+    const bool rotate = heardVoice_
+        ? (elapsed > maxSpeechSeconds || fed_ - lastVoice_ > pauseSeconds)
         : elapsed > maxSilenceSeconds;
     if (rotate) {
         closeUtterance();
-    } else if (m_heardVoice && m_fed - m_lastPartial >= partialInterval) {
-        m_lastPartial = m_fed;
+    } else if (heardVoice_ && fed_ - lastPartial_ >= partialInterval) {
+        lastPartial_ = fed_;
         report(false);
     }
 }
 
 void OnDeviceTranscriber::process(const vx::AudioBuffer& buffer)
 {
-    if (!m_decoding) {
+    if (!decoding_) {
         // The engine's utterance starts with the first sound it is given.
-        if (!m_decoder->startUtterance()) {
+        if (!decoder_->startUtterance()) {
             fail();
             return;
         }
-        m_decoding = true;
+        decoding_ = true;
     }
     const auto samples = toDecoderFormat(buffer);
     if (samples && samples->frames > 0
-        && !m_decoder->process(
+        && !decoder_->process(
             reinterpret_cast<const int16_t*>(samples->planes[0].data()), samples->frames)) {
         // The utterance cannot go on: report it and close its segment empty.
-        m_decoder->endUtterance();
+        decoder_->endUtterance();
         fail();
     }
 }
 
 void OnDeviceTranscriber::fail()
 {
-    if (m_onError)
-        m_onError(m_decoder->lastError());
-    if (m_onPiece)
-        m_onPiece({QString(), true, m_requestStart, m_requestStart, m_segment});
-    m_open = false;
-    m_decoding = false;
+    if (onError_)
+        onError_(decoder_->lastError());
+    if (onPiece_)
+        onPiece_({QString(), true, requestStart_, requestStart_, segment_});
+    open_ = false;
+    decoding_ = false;
 }
 
 void OnDeviceTranscriber::openUtterance()
 {
-    ++m_segment;
-    m_requestStart = m_fed;
-    m_lastPartial = m_fed;
-    m_heardVoice = false;
-    m_lastPartialText.clear();
-    m_preRoll.clear();
-    m_preRollSeconds = 0;
-    m_skipped = 0;
-    m_decoding = false;
-    m_open = true;
+    ++segment_;
+    requestStart_ = fed_;
+    lastPartial_ = fed_;
+    heardVoice_ = false;
+    lastPartialText_.clear();
+    preRoll_.clear();
+    preRollSeconds_ = 0;
+    skipped_ = 0;
+    decoding_ = false;
+    open_ = true;
 }
 
 void OnDeviceTranscriber::closeUtterance()
 {
-    m_open = false;
-    if (!m_decoding) {
+    open_ = false;
+    if (!decoding_) {
         // Nothing was worth decoding: the segment ends empty where it began.
-        if (m_onPiece)
-            m_onPiece({QString(), true, m_requestStart, m_requestStart, m_segment});
+        if (onPiece_)
+            onPiece_({QString(), true, requestStart_, requestStart_, segment_});
         return;
     }
-    m_decoding = false;
-    if (!m_decoder->endUtterance()) {
-        if (m_onError)
-            m_onError(m_decoder->lastError());
-        if (m_onPiece)
-            m_onPiece({QString(), true, m_requestStart, m_requestStart, m_segment});
+    decoding_ = false;
+    if (!decoder_->endUtterance()) {
+        if (onError_)
+            onError_(decoder_->lastError());
+        if (onPiece_)
+            onPiece_({QString(), true, requestStart_, requestStart_, segment_});
         return;
     }
     report(true);
@@ -257,26 +257,26 @@ void OnDeviceTranscriber::closeUtterance()
 
 void OnDeviceTranscriber::report(bool isFinal)
 {
-    const QString text = m_decoder->hypothesis();
-    if (!isFinal && (text.isEmpty() || text == m_lastPartialText))
+    const QString text = decoder_->hypothesis();
+    if (!isFinal && (text.isEmpty() || text == lastPartialText_))
         return;
-    m_lastPartialText = text;
-    const QList<DecodedWord> words = m_decoder->words();
+    lastPartialText_ = text;
+    const QList<DecodedWord> words = decoder_->words();
     // The engine counts from the first sound it was given, after the skipped quiet.
-    const double a = words.isEmpty() ? 0 : words.first().start + m_skipped;
-    const double b = words.isEmpty() ? 0 : words.last().end + m_skipped;
-    if (m_onPiece)
-        m_onPiece({text, isFinal, a + m_requestStart, std::max(a, b) + m_requestStart, m_segment});
+    const double a = words.isEmpty() ? 0 : words.first().start + skipped_;
+    const double b = words.isEmpty() ? 0 : words.last().end + skipped_;
+    if (onPiece_)
+        onPiece_({text, isFinal, a + requestStart_, std::max(a, b) + requestStart_, segment_});
 }
 
 std::optional<vx::AudioBuffer> OnDeviceTranscriber::toDecoderFormat(const vx::AudioBuffer& buffer)
 {
     const vx::AudioFormat target{vx::SampleType::int16, SpeechDecoder::sampleRate, 1, false};
-    if (!m_resampler || m_resampler->input() != buffer.format)
-        m_resampler = vx::Resampler::create(buffer.format, target);
-    if (!m_resampler)
+    if (!resampler_ || resampler_->input() != buffer.format)
+        resampler_ = vx::Resampler::create(buffer.format, target);
+    if (!resampler_)
         return std::nullopt;
     const int64_t capacity
         = buffer.frames * SpeechDecoder::sampleRate / buffer.format.sampleRate + 64;
-    return m_resampler->convert(buffer, capacity);
+    return resampler_->convert(buffer, capacity);
 }

@@ -73,36 +73,36 @@ private:
     void report(bool isFinal);
     std::optional<vx::AudioBuffer> toDecoderFormat(const vx::AudioBuffer& buffer);
 
-    const QString m_locale;
-    DecoderFactory m_makeDecoder;
-    const size_t m_queueLimit;
-    PieceHandler m_onPiece;
-    ErrorHandler m_onError;
+    const QString locale_;
+    DecoderFactory makeDecoder_;
+    const size_t queueLimit_;
+    PieceHandler onPiece_;
+    ErrorHandler onError_;
 
-    // Feeding side, under m_lock.
-    mutable std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::deque<Job> m_queue;
-    double m_queuedSeconds = 0;
-    size_t m_dropped = 0;
-    bool m_finished = false;
-    bool m_started = false;
-    bool m_failed = false;
-    std::thread m_thread;
+    // Feeding side, under lock_.
+    mutable std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<Job> queue_;
+    double queuedSeconds_ = 0;
+    size_t dropped_ = 0;
+    bool finished_ = false;
+    bool started_ = false;
+    bool failed_ = false;
+    std::thread thread_;
 
     // Only on the recognition thread.
-    std::unique_ptr<SpeechDecoder> m_decoder;
-    std::unique_ptr<vx::Resampler> m_resampler;
-    bool m_open = false; // an utterance is being cut
-    bool m_decoding = false; // and the decoder has been given some of it
-    std::deque<vx::AudioBuffer> m_preRoll;
-    double m_preRollSeconds = 0;
-    double m_skipped = 0; // quiet at the utterance's start never given to the decoder
-    int m_segment = 0;
-    double m_fed = 0;
-    double m_requestStart = 0;
-    double m_lastVoice = 0;
-    bool m_heardVoice = false;
-    double m_lastPartial = 0;
-    QString m_lastPartialText;
+    std::unique_ptr<SpeechDecoder> decoder_;
+    std::unique_ptr<vx::Resampler> resampler_;
+    bool open_ = false; // an utterance is being cut
+    bool decoding_ = false; // and the decoder has been given some of it
+    std::deque<vx::AudioBuffer> preRoll_;
+    double preRollSeconds_ = 0;
+    double skipped_ = 0; // quiet at the utterance's start never given to the decoder
+    int segment_ = 0;
+    double fed_ = 0;
+    double requestStart_ = 0;
+    double lastVoice_ = 0;
+    bool heardVoice_ = false;
+    double lastPartial_ = 0;
+    QString lastPartialText_;
 };

@@ -30,9 +30,9 @@ void onOwnThread(QObject* receiver, std::function<void()> work, std::function<vo
 
 StopSequence::StopSequence(Timeouts timeouts, Parts parts, Hooks hooks, QObject* parent)
     : QObject(parent)
-    , m_timeouts(timeouts)
-    , m_parts(std::move(parts))
-    , m_hooks(std::move(hooks))
+    , timeouts_(timeouts)
+    , parts_(std::move(parts))
+    , hooks_(std::move(hooks))
 {
 }
 
@@ -56,8 +56,8 @@ void StopSequence::release(std::vector<std::shared_ptr<ChannelPipeline>> pipelin
 
 StopSequence::Pipelines StopSequence::handOver()
 {
-    m_parts.transcribers.clear();
-    return std::exchange(m_parts.pipelines, {});
+    parts_.transcribers.clear();
+    return std::exchange(parts_.pipelines, {});
 }
 
 void StopSequence::run()
@@ -68,16 +68,16 @@ void StopSequence::run()
 void StopSequence::boundedWait(int ms, std::function<void(std::function<void()>)> operation,
     std::function<void(bool inTime)> next)
 {
-    const int token = ++m_waitToken;
-    m_waitNext = std::move(next);
-    if (!m_waitTimer) {
-        m_waitTimer = new QTimer(this);
-        m_waitTimer->setSingleShot(true);
+    const int token = ++waitToken_;
+    waitNext_ = std::move(next);
+    if (!waitTimer_) {
+        waitTimer_ = new QTimer(this);
+        waitTimer_->setSingleShot(true);
         // A coarse timer may fire early, cutting a wait short of its bound.
-        m_waitTimer->setTimerType(Qt::PreciseTimer);
-        connect(m_waitTimer, &QTimer::timeout, this, [this] { endWait(m_waitToken, false); });
+        waitTimer_->setTimerType(Qt::PreciseTimer);
+        connect(waitTimer_, &QTimer::timeout, this, [this] { endWait(waitToken_, false); });
     }
-    m_waitTimer->start(ms);
+    waitTimer_->start(ms);
     QPointer<StopSequence> self(this);
     operation([self, token] {
         // Posted to the application object, which outlives the sequence; the guard is
@@ -95,12 +95,12 @@ void StopSequence::boundedWait(int ms, std::function<void(std::function<void()>)
 void StopSequence::endWait(int token, bool inTime)
 {
     // An answer after its bound, or a second answer, belongs to a wait that is over.
-    if (token != m_waitToken || !m_waitNext)
+    if (token != waitToken_ || !waitNext_)
         return;
-    ++m_waitToken;
-    m_waitTimer->stop();
-    auto next = std::move(m_waitNext);
-    m_waitNext = nullptr;
+    ++waitToken_;
+    waitTimer_->stop();
+    auto next = std::move(waitNext_);
+    waitNext_ = nullptr;
     next(inTime);
 }
 
@@ -112,11 +112,11 @@ std::function<void(std::function<void()>)> StopSequence::inOwnThread(std::functi
 
 void StopSequence::stopStream()
 {
-    std::shared_ptr<SystemAudioCapture> system = std::move(m_parts.system);
-    m_parts.system.reset();
+    std::shared_ptr<SystemAudioCapture> system = std::move(parts_.system);
+    parts_.system.reset();
     const auto captured = [this] {
-        if (m_hooks.captured)
-            m_hooks.captured();
+        if (hooks_.captured)
+            hooks_.captured();
         drainPipeline(0);
     };
     if (!system) {
@@ -124,25 +124,25 @@ void StopSequence::stopStream()
         return;
     }
     // Stopping a stream waits for the sound server, which may not answer.
-    boundedWait(m_timeouts.stream, inOwnThread([system] { system->stop(); }),
+    boundedWait(timeouts_.stream, inOwnThread([system] { system->stop(); }),
         [captured](bool) { captured(); });
 }
 
 void StopSequence::drainPipeline(size_t index)
 {
-    if (index == m_parts.pipelines.size()) {
+    if (index == parts_.pipelines.size()) {
         settle();
         return;
     }
-    const std::shared_ptr<ChannelPipeline> pipeline = m_parts.pipelines[index].second;
+    const std::shared_ptr<ChannelPipeline> pipeline = parts_.pipelines[index].second;
     boundedWait(
-        m_timeouts.drain,
+        timeouts_.drain,
         [pipeline](std::function<void()> done) { pipeline->whenQueueDone(std::move(done)); },
         // By index, not by reference: what follows a wait must not keep a pipeline.
         [this, index](bool inTime) {
-            ChannelPipeline& pipeline = *m_parts.pipelines[index].second;
+            ChannelPipeline& pipeline = *parts_.pipelines[index].second;
             if (!inTime)
-                m_late.insert(&pipeline);
+                late_.insert(&pipeline);
             // The pipeline feeds it nothing more, even if it catches up later.
             pipeline.setTranscriber(nullptr);
             finishTranscriber(index);
@@ -151,15 +151,15 @@ void StopSequence::drainPipeline(size_t index)
 
 void StopSequence::finishTranscriber(size_t index)
 {
-    const MeetingChannel channel = m_parts.pipelines[index].first;
-    const std::shared_ptr<LiveTranscriber> transcriber = m_parts.transcribers.value(channel);
+    const MeetingChannel channel = parts_.pipelines[index].first;
+    const std::shared_ptr<LiveTranscriber> transcriber = parts_.transcribers.value(channel);
     if (!transcriber) {
         drainPipeline(index + 1);
         return;
     }
     // Its last pieces are posted to the GUI thread before it returns, so they come before
     // the answer.
-    boundedWait(m_timeouts.finish, inOwnThread([transcriber] { transcriber->finish(); }),
+    boundedWait(timeouts_.finish, inOwnThread([transcriber] { transcriber->finish(); }),
         [this, index](bool) { drainPipeline(index + 1); });
 }
 
@@ -169,8 +169,8 @@ void StopSequence::settle()
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (m_hooks.settle)
-                m_hooks.settle();
+            if (hooks_.settle)
+                hooks_.settle();
             closePipeline(0);
         },
         Qt::QueuedConnection);
@@ -178,20 +178,20 @@ void StopSequence::settle()
 
 void StopSequence::closePipeline(size_t index)
 {
-    if (index == m_parts.pipelines.size()) {
-        m_hooks.done(m_late);
+    if (index == parts_.pipelines.size()) {
+        hooks_.done(late_);
         return;
     }
-    const std::shared_ptr<ChannelPipeline> pipeline = m_parts.pipelines[index].second;
+    const std::shared_ptr<ChannelPipeline> pipeline = parts_.pipelines[index].second;
     boundedWait(
-        m_timeouts.close,
+        timeouts_.close,
         [pipeline](std::function<void()> done) {
             pipeline->close();
             pipeline->whenQueueDone(std::move(done));
         },
         [this, index](bool inTime) {
             if (!inTime)
-                m_late.insert(m_parts.pipelines[index].second.get());
+                late_.insert(parts_.pipelines[index].second.get());
             closePipeline(index + 1);
         });
 }

@@ -53,7 +53,7 @@ public:
     StopSequence(Timeouts timeouts, Parts parts, Hooks hooks, QObject* parent = nullptr);
     void run();
 
-    const Late& late() const { return m_late; }
+    const Late& late() const { return late_; }
     // Gives up the sequence's hold on what it stopped and returns the pipelines: a
     // pipeline left behind must lose its last reference in release(), not here.
     Pipelines handOver();
@@ -80,12 +80,12 @@ private:
     void settle();
     void closePipeline(size_t index);
 
-    Timeouts m_timeouts;
-    Parts m_parts;
-    Hooks m_hooks;
-    Late m_late;
+    Timeouts timeouts_;
+    Parts parts_;
+    Hooks hooks_;
+    Late late_;
     // The current wait: its number, its bound and what follows it.
-    int m_waitToken = 0;
-    QTimer* m_waitTimer = nullptr;
-    std::function<void(bool)> m_waitNext;
+    int waitToken_ = 0;
+    QTimer* waitTimer_ = nullptr;
+    std::function<void(bool)> waitNext_;
 };

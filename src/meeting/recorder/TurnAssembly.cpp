@@ -18,26 +18,26 @@ TurnAssembly::Changes& TurnAssembly::Changes::operator|=(const Changes& other)
 QString TurnAssembly::volatileText(MeetingChannel channel) const
 {
     // QMap keeps its keys in order: segments come out ascending.
-    return m_volatile.value(channel).values().join(u' ');
+    return volatile_.value(channel).values().join(u' ');
 }
 
 void TurnAssembly::reset(const QMap<MeetingChannel, QUuid>& speakers)
 {
-    m_volatile.clear();
-    m_openTurn.clear();
-    m_lastSpeaker = speakers;
+    volatile_.clear();
+    openTurn_.clear();
+    lastSpeaker_ = speakers;
 }
 
 void TurnAssembly::show(
     const QMap<MeetingChannel, QMap<int, QString>>& pieces, const QMap<MeetingChannel, QUuid>& open)
 {
-    m_volatile = pieces;
-    m_openTurn = open;
+    volatile_ = pieces;
+    openTurn_ = open;
 }
 
 int TurnAssembly::turnIndex(MeetingChannel channel, Meeting& meeting, double t, Changes& changes)
 {
-    if (const auto open = m_openTurn.find(channel); open != m_openTurn.end()) {
+    if (const auto open = openTurn_.find(channel); open != openTurn_.end()) {
         for (int i = 0; i < meeting.turns.size(); ++i) {
             const MeetingTurn& turn = meeting.turns[i];
             if (turn.id != *open)
@@ -50,8 +50,8 @@ int TurnAssembly::turnIndex(MeetingChannel channel, Meeting& meeting, double t, 
         }
     }
     MeetingTurn turn;
-    if (m_lastSpeaker.contains(channel)) {
-        turn.speakerID = m_lastSpeaker.value(channel);
+    if (lastSpeaker_.contains(channel)) {
+        turn.speakerID = lastSpeaker_.value(channel);
     } else if (!meeting.speakers.isEmpty()) {
         const bool second = channel == MeetingChannel::them && meeting.speakers.size() >= 2;
         turn.speakerID = meeting.speakers[second ? 1 : 0].id;
@@ -60,7 +60,7 @@ int TurnAssembly::turnIndex(MeetingChannel channel, Meeting& meeting, double t, 
     turn.start = t;
     turn.end = t;
     meeting.turns.append(turn);
-    m_openTurn[channel] = turn.id;
+    openTurn_[channel] = turn.id;
     changes.openTurns = true;
     return int(meeting.turns.size() - 1);
 }
@@ -81,14 +81,14 @@ TurnAssembly::Changes TurnAssembly::place(
     const double s = std::min(context.now, piece.start + context.offset);
     const double e = std::min(context.now, std::max(piece.end + context.offset, s));
     const QString text = piece.text.trimmed();
-    QMap<int, QString> pieces = m_volatile.value(channel);
+    QMap<int, QString> pieces = volatile_.value(channel);
     // The echo test looks at the meeting as it stood before this piece.
     const bool echo = channel == MeetingChannel::me && !text.isEmpty()
         && isEcho(meeting, context.echo, text, s, e);
 
     if (piece.isFinal || text.isEmpty()) {
         pieces.remove(piece.segment);
-        m_volatile[channel] = pieces;
+        volatile_[channel] = pieces;
         changes.volatileText = true;
         if (!piece.isFinal || text.isEmpty() || echo)
             return changes;
@@ -98,14 +98,14 @@ TurnAssembly::Changes TurnAssembly::place(
         turn.end = std::max(turn.end, e);
         changes.textAdded = turn.id;
         changes.meeting = true;
-        if (TextCharacters::count(turn.text) > turnLengthLimit && m_openTurn.remove(channel))
+        if (TextCharacters::count(turn.text) > turnLengthLimit && openTurn_.remove(channel))
             changes.openTurns = true;
         return changes;
     }
     if (echo)
         return changes;
     pieces[piece.segment] = text;
-    m_volatile[channel] = pieces;
+    volatile_[channel] = pieces;
     changes.volatileText = true;
     const int i = turnIndex(channel, meeting, s, changes);
     meeting.turns[i].end = std::max(meeting.turns[i].end, e);
@@ -124,7 +124,7 @@ TurnAssembly::Changes TurnAssembly::flush(Meeting& meeting, double now)
         const int i = turnIndex(channel, meeting, t, changes);
         meeting.turns[i].text = joinTranscriptText(meeting.turns[i].text, text);
     }
-    m_volatile.clear();
+    volatile_.clear();
     changes.volatileText = true;
     changes.meeting = true;
     return changes;
@@ -134,15 +134,15 @@ TurnAssembly::Changes TurnAssembly::closeQuietTurns(Meeting& meeting, double now
 {
     Changes changes;
     // Over a copy: closing a turn removes its entry from the map being walked.
-    const QMap<MeetingChannel, QUuid> open = m_openTurn;
+    const QMap<MeetingChannel, QUuid> open = openTurn_;
     for (auto entry = open.cbegin(); entry != open.cend(); ++entry) {
-        if (!m_volatile.value(entry.key()).isEmpty())
+        if (!volatile_.value(entry.key()).isEmpty())
             continue; // the recogniser is still working on this channel's speech
         const auto turn = std::find_if(meeting.turns.begin(), meeting.turns.end(),
             [&](const MeetingTurn& t) { return t.id == entry.value(); });
         if (turn == meeting.turns.end() || now - turn->end <= closeDelay)
             continue;
-        m_openTurn.remove(entry.key());
+        openTurn_.remove(entry.key());
         changes.openTurns = true;
         if (turn->text.isEmpty()) {
             meeting.turns.erase(turn);
@@ -155,14 +155,14 @@ TurnAssembly::Changes TurnAssembly::closeQuietTurns(Meeting& meeting, double now
 TurnAssembly::Changes TurnAssembly::closeAllTurns()
 {
     Changes changes;
-    changes.openTurns = !m_openTurn.isEmpty();
-    m_openTurn.clear();
+    changes.openTurns = !openTurn_.isEmpty();
+    openTurn_.clear();
     return changes;
 }
 
 void TurnAssembly::reassigned(
     MeetingChannel channel, const QUuid& turn, bool latestOfChannel, const QUuid& speaker)
 {
-    if (m_openTurn.value(channel) == turn || latestOfChannel)
-        m_lastSpeaker[channel] = speaker;
+    if (openTurn_.value(channel) == turn || latestOfChannel)
+        lastSpeaker_[channel] = speaker;
 }

@@ -45,8 +45,8 @@ public:
         EchoContext echo;
     };
 
-    const QMap<MeetingChannel, QMap<int, QString>>& volatilePieces() const { return m_volatile; }
-    const QMap<MeetingChannel, QUuid>& openTurn() const { return m_openTurn; }
+    const QMap<MeetingChannel, QMap<int, QString>>& volatilePieces() const { return volatile_; }
+    const QMap<MeetingChannel, QUuid>& openTurn() const { return openTurn_; }
     // The channel's unfinished text: its segments in order, joined by blanks.
     QString volatileText(MeetingChannel channel) const;
 
@@ -80,7 +80,7 @@ public:
         MeetingChannel channel, const QUuid& turn, bool latestOfChannel, const QUuid& speaker);
 
 private:
-    QMap<MeetingChannel, QMap<int, QString>> m_volatile;
-    QMap<MeetingChannel, QUuid> m_openTurn;
-    QMap<MeetingChannel, QUuid> m_lastSpeaker;
+    QMap<MeetingChannel, QMap<int, QString>> volatile_;
+    QMap<MeetingChannel, QUuid> openTurn_;
+    QMap<MeetingChannel, QUuid> lastSpeaker_;
 };

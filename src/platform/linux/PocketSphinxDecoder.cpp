@@ -90,13 +90,13 @@ std::unique_ptr<PocketSphinxDecoder> PocketSphinxDecoder::load(
 }
 
 PocketSphinxDecoder::PocketSphinxDecoder(ps_decoder_s* decoder)
-    : m_decoder(decoder)
+    : decoder_(decoder)
 {
 }
 
 PocketSphinxDecoder::~PocketSphinxDecoder()
 {
-    ps_free(m_decoder);
+    ps_free(decoder_);
 }
 
 void PocketSphinxDecoder::addVocabulary(const QStringList& vocabulary)
@@ -108,12 +108,12 @@ void PocketSphinxDecoder::addVocabulary(const QStringList& vocabulary)
         const QStringList parts = entry.toLower().split(u' ', Qt::SkipEmptyParts);
         bool known = !parts.isEmpty();
         for (const QString& part : parts) {
-            char* phones = ps_lookup_word(m_decoder, part.toUtf8().constData());
+            char* phones = ps_lookup_word(decoder_, part.toUtf8().constData());
             known = known && phones;
             ckd_free(phones);
         }
         if (!known)
-            m_rejected.append(entry);
+            rejected_.append(entry);
     }
 }
 
@@ -121,37 +121,37 @@ bool PocketSphinxDecoder::check(int status, const char* what)
 {
     if (status >= 0)
         return true;
-    m_error
+    error_
         = QStringLiteral("speech recognition failed (%1, %2)").arg(QLatin1String(what)).arg(status);
     return false;
 }
 
 bool PocketSphinxDecoder::startUtterance()
 {
-    return check(ps_start_utt(m_decoder), "start");
+    return check(ps_start_utt(decoder_), "start");
 }
 
 bool PocketSphinxDecoder::process(const int16_t* samples, size_t count)
 {
-    return check(ps_process_raw(m_decoder, samples, count, FALSE, FALSE), "process");
+    return check(ps_process_raw(decoder_, samples, count, FALSE, FALSE), "process");
 }
 
 bool PocketSphinxDecoder::endUtterance()
 {
-    return check(ps_end_utt(m_decoder), "end");
+    return check(ps_end_utt(decoder_), "end");
 }
 
 QString PocketSphinxDecoder::hypothesis()
 {
     int32 score = 0;
-    const char* text = ps_get_hyp(m_decoder, &score);
+    const char* text = ps_get_hyp(decoder_, &score);
     return text ? QString::fromUtf8(text).simplified() : QString();
 }
 
 QList<DecodedWord> PocketSphinxDecoder::words()
 {
     QList<DecodedWord> words;
-    for (ps_seg_t* seg = ps_seg_iter(m_decoder); seg; seg = ps_seg_next(seg)) {
+    for (ps_seg_t* seg = ps_seg_iter(decoder_); seg; seg = ps_seg_next(seg)) {
         const char* word = ps_seg_word(seg);
         if (!word || isFiller(word))
             continue;

@@ -26,15 +26,15 @@ public:
     bool endUtterance() override;
     QString hypothesis() override;
     QList<DecodedWord> words() override;
-    QString lastError() const override { return m_error; }
-    QStringList rejectedWords() const override { return m_rejected; }
+    QString lastError() const override { return error_; }
+    QStringList rejectedWords() const override { return rejected_; }
 
 private:
     explicit PocketSphinxDecoder(ps_decoder_s* decoder);
     bool check(int status, const char* what);
     void addVocabulary(const QStringList& vocabulary);
 
-    ps_decoder_s* m_decoder;
-    QString m_error;
-    QStringList m_rejected;
+    ps_decoder_s* decoder_;
+    QString error_;
+    QStringList rejected_;
 };

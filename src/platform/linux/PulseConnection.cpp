@@ -3,29 +3,29 @@
 std::unique_ptr<PulseConnection> PulseConnection::connect(const char* clientName, QString* error)
 {
     std::unique_ptr<PulseConnection> c(new PulseConnection);
-    c->m_loop = pa_threaded_mainloop_new();
-    if (!c->m_loop) {
+    c->loop_ = pa_threaded_mainloop_new();
+    if (!c->loop_) {
         *error = QStringLiteral("the sound server's event loop could not be made");
         return nullptr;
     }
-    c->m_context = pa_context_new(pa_threaded_mainloop_get_api(c->m_loop), clientName);
-    if (!c->m_context) {
+    c->context_ = pa_context_new(pa_threaded_mainloop_get_api(c->loop_), clientName);
+    if (!c->context_) {
         *error = QStringLiteral("the sound server's client could not be made");
         return nullptr;
     }
-    pa_context_set_state_callback(c->m_context, &PulseConnection::onState, c.get());
-    if (pa_context_connect(c->m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+    pa_context_set_state_callback(c->context_, &PulseConnection::onState, c.get());
+    if (pa_context_connect(c->context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
         *error = QStringLiteral("no sound server: %1").arg(c->lastError());
         return nullptr;
     }
-    if (pa_threaded_mainloop_start(c->m_loop) < 0) {
+    if (pa_threaded_mainloop_start(c->loop_) < 0) {
         *error = QStringLiteral("the sound server's event thread did not start");
         return nullptr;
     }
-    c->m_running = true;
+    c->running_ = true;
     PulseLock lock(*c);
     for (;;) {
-        const pa_context_state_t state = pa_context_get_state(c->m_context);
+        const pa_context_state_t state = pa_context_get_state(c->context_);
         if (state == PA_CONTEXT_READY)
             return c;
         if (!PA_CONTEXT_IS_GOOD(state)) {
@@ -40,20 +40,20 @@ std::unique_ptr<PulseConnection> PulseConnection::connect(const char* clientName
 PulseConnection::~PulseConnection()
 {
     stopThread();
-    if (m_context) {
-        pa_context_set_state_callback(m_context, nullptr, nullptr);
-        pa_context_disconnect(m_context);
-        pa_context_unref(m_context);
+    if (context_) {
+        pa_context_set_state_callback(context_, nullptr, nullptr);
+        pa_context_disconnect(context_);
+        pa_context_unref(context_);
     }
-    if (m_loop)
-        pa_threaded_mainloop_free(m_loop);
+    if (loop_)
+        pa_threaded_mainloop_free(loop_);
 }
 
 void PulseConnection::stopThread()
 {
-    if (m_running) {
-        pa_threaded_mainloop_stop(m_loop);
-        m_running = false;
+    if (running_) {
+        pa_threaded_mainloop_stop(loop_);
+        running_ = false;
     }
 }
 
@@ -61,8 +61,8 @@ void PulseConnection::onState(pa_context* context, void* self)
 {
     auto* c = static_cast<PulseConnection*>(self);
     c->signal();
-    if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) && c->m_onFailed)
-        c->m_onFailed();
+    if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) && c->onFailed_)
+        c->onFailed_();
 }
 
 bool PulseConnection::await(pa_operation* op)
@@ -70,7 +70,7 @@ bool PulseConnection::await(pa_operation* op)
     if (!op)
         return false;
     while (pa_operation_get_state(op) == PA_OPERATION_RUNNING) {
-        if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context))) {
+        if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) {
             pa_operation_cancel(op);
             break;
         }
@@ -83,7 +83,7 @@ bool PulseConnection::await(pa_operation* op)
 
 QString PulseConnection::lastError() const
 {
-    return QString::fromUtf8(pa_strerror(pa_context_errno(m_context)));
+    return QString::fromUtf8(pa_strerror(pa_context_errno(context_)));
 }
 
 pa_buffer_attr pulseFragments(size_t frames)

@@ -18,30 +18,30 @@ public:
     // objects that are going away.
     ~PulseConnection();
 
-    pa_context* context() const { return m_context; }
-    pa_threaded_mainloop* loop() const { return m_loop; }
-    void lock() { pa_threaded_mainloop_lock(m_loop); }
-    void unlock() { pa_threaded_mainloop_unlock(m_loop); }
+    pa_context* context() const { return context_; }
+    pa_threaded_mainloop* loop() const { return loop_; }
+    void lock() { pa_threaded_mainloop_lock(loop_); }
+    void unlock() { pa_threaded_mainloop_unlock(loop_); }
     // Under the lock: waits until `op` is done (its callback calls signal()); false when
     // the connection broke first.
     bool await(pa_operation* op);
-    void wait() { pa_threaded_mainloop_wait(m_loop); }
-    void signal() { pa_threaded_mainloop_signal(m_loop, 0); }
+    void wait() { pa_threaded_mainloop_wait(loop_); }
+    void signal() { pa_threaded_mainloop_signal(loop_, 0); }
     // Without the lock: after it no callback runs any more.
     void stopThread();
 
     QString lastError() const;
     // Called on the event thread when the server connection breaks.
-    void setOnFailed(std::function<void()> onFailed) { m_onFailed = std::move(onFailed); }
+    void setOnFailed(std::function<void()> onFailed) { onFailed_ = std::move(onFailed); }
 
 private:
     PulseConnection() = default;
     static void onState(pa_context* context, void* self);
 
-    pa_threaded_mainloop* m_loop = nullptr;
-    pa_context* m_context = nullptr;
-    bool m_running = false;
-    std::function<void()> m_onFailed;
+    pa_threaded_mainloop* loop_ = nullptr;
+    pa_context* context_ = nullptr;
+    bool running_ = false;
+    std::function<void()> onFailed_;
 };
 
 // Holds the connection's lock for a scope.
@@ -49,16 +49,16 @@ class PulseLock
 {
 public:
     explicit PulseLock(PulseConnection& c)
-        : m_c(c)
+        : c_(c)
     {
-        m_c.lock();
+        c_.lock();
     }
-    ~PulseLock() { m_c.unlock(); }
+    ~PulseLock() { c_.unlock(); }
     PulseLock(const PulseLock&) = delete;
     PulseLock& operator=(const PulseLock&) = delete;
 
 private:
-    PulseConnection& m_c;
+    PulseConnection& c_;
 };
 
 // For record streams: fragments of `frames` float frames, the rest as the server likes.

@@ -49,70 +49,68 @@ PulseMicCapture::~PulseMicCapture()
 
 std::optional<QString> PulseMicCapture::start()
 {
-    if (m_pulse)
+    if (pulse_)
         return std::nullopt;
     QString error;
-    m_pulse = PulseConnection::connect("Velmoratix microphone", &error);
-    if (!m_pulse)
+    pulse_ = PulseConnection::connect("Velmoratix microphone", &error);
+    if (!pulse_)
         return error;
-    PulseLock lock(*m_pulse);
-    const std::string source = defaultSource(*m_pulse);
+    PulseLock lock(*pulse_);
+    const std::string source = defaultSource(*pulse_);
     if (source.empty())
         return QStringLiteral("no input device");
     if (!open(source.c_str()))
         return QStringLiteral("the input %1 cannot be recorded: %2")
-            .arg(QString::fromStdString(source), m_pulse->lastError());
-    pa_context_set_subscribe_callback(m_pulse->context(), &onSubscription, this);
-    m_pulse->await(pa_context_subscribe(
-        m_pulse->context(),
+            .arg(QString::fromStdString(source), pulse_->lastError());
+    pa_context_set_subscribe_callback(pulse_->context(), &onSubscription, this);
+    pulse_->await(pa_context_subscribe(
+        pulse_->context(),
         pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SOURCE),
-        [](pa_context*, int, void* self) {
-            static_cast<PulseMicCapture*>(self)->m_pulse->signal();
-        },
+        [](pa_context*, int, void* self) { static_cast<PulseMicCapture*>(self)->pulse_->signal(); },
         this));
     return std::nullopt;
 }
 
 void PulseMicCapture::stop()
 {
-    if (!m_pulse)
+    if (!pulse_)
         return;
     {
-        PulseLock lock(*m_pulse);
-        m_stopped = true; // a restart still pending finds this and does nothing
-        pa_context_set_subscribe_callback(m_pulse->context(), nullptr, nullptr);
-        if (m_stream) {
-            pa_stream_set_state_callback(m_stream, nullptr, nullptr);
-            pa_stream_set_read_callback(m_stream, nullptr, nullptr);
-            pa_stream_disconnect(m_stream);
-            pa_stream_unref(m_stream);
-            m_stream = nullptr;
+        PulseLock lock(*pulse_);
+        stopped_ = true; // a restart still pending finds this and does nothing
+        pa_context_set_subscribe_callback(pulse_->context(), nullptr, nullptr);
+        if (stream_) {
+            pa_stream_set_state_callback(stream_, nullptr, nullptr);
+            pa_stream_set_read_callback(stream_, nullptr, nullptr);
+            pa_stream_disconnect(stream_);
+            pa_stream_unref(stream_);
+            stream_ = nullptr;
         }
     }
-    m_pulse->stopThread();
-    m_pulse.reset();
+    pulse_->stopThread();
+    pulse_.reset();
 }
 
 int PulseMicCapture::restarts()
 {
-    if (!m_pulse)
-        return m_restarts;
-    PulseLock lock(*m_pulse);
-    return m_restarts;
+    if (!pulse_)
+        return restarts_;
+    PulseLock lock(*pulse_);
+    return restarts_;
 }
 
 QString PulseMicCapture::source()
 {
-    if (!m_pulse)
+    if (!pulse_)
         return {};
-    PulseLock lock(*m_pulse);
-    return QString::fromStdString(m_source);
+    PulseLock lock(*pulse_);
+    return QString::fromStdString(source_);
 }
 
 bool PulseMicCapture::open(const char* source)
 {
     pa_stream* stream
-        = pa_stream_new(m_pulse->context(), "Meeting microphone", &meetingSpec, nullptr);
+        = pa_stream_new(pulse_->context(), "Meeting microphone", &meetingSpec, nullptr);
     if (!stream)
         return false;
     const pa_buffer_attr attr = pulseFragments(sampleRate / 50);
@@ -124,19 +122,19 @@ bool PulseMicCapture::open(const char* source)
         pa_stream_unref(stream);
         return false;
     }
-    m_stream = stream;
-    m_source = source;
+    stream_ = stream;
+    source_ = source;
     return true;
 }
 
 void PulseMicCapture::scheduleRestart()
 {
     // Several changes in a row give one restart.
-    if (m_stopped || m_restartPending)
+    if (stopped_ || restartPending_)
         return;
-    m_restartPending = true;
+    restartPending_ = true;
     pa_context_rttime_new(
-        m_pulse->context(), pa_rtclock_now() + restartDelayMs * PA_USEC_PER_MSEC,
+        pulse_->context(), pa_rtclock_now() + restartDelayMs * PA_USEC_PER_MSEC,
         [](pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* self) {
             api->time_free(event);
             static_cast<PulseMicCapture*>(self)->restart();
@@ -146,26 +144,26 @@ void PulseMicCapture::scheduleRestart()
 
 void PulseMicCapture::restart()
 {
-    m_restartPending = false;
-    if (m_stopped)
+    restartPending_ = false;
+    if (stopped_)
         return;
-    if (m_stream) {
-        pa_stream_set_state_callback(m_stream, nullptr, nullptr);
-        pa_stream_set_read_callback(m_stream, nullptr, nullptr);
-        if (pa_stream_get_state(m_stream) == PA_STREAM_READY
-            || pa_stream_get_state(m_stream) == PA_STREAM_CREATING)
-            pa_stream_disconnect(m_stream);
-        pa_stream_unref(m_stream);
-        m_stream = nullptr;
+    if (stream_) {
+        pa_stream_set_state_callback(stream_, nullptr, nullptr);
+        pa_stream_set_read_callback(stream_, nullptr, nullptr);
+        if (pa_stream_get_state(stream_) == PA_STREAM_READY
+            || pa_stream_get_state(stream_) == PA_STREAM_CREATING)
+            pa_stream_disconnect(stream_);
+        pa_stream_unref(stream_);
+        stream_ = nullptr;
     }
-    ++m_restarts;
-    m_source.clear();
+    ++restarts_;
+    source_.clear();
     // The default input is asked for again here, on the event thread.
     pa_operation* op = pa_context_get_server_info(
-        m_pulse->context(),
+        pulse_->context(),
         [](pa_context*, const pa_server_info* info, void* data) {
             auto* self = static_cast<PulseMicCapture*>(data);
-            if (!self->m_stopped && info && info->default_source_name)
+            if (!self->stopped_ && info && info->default_source_name)
                 self->open(info->default_source_name);
         },
         this);
@@ -176,10 +174,10 @@ void PulseMicCapture::restart()
 void PulseMicCapture::checkDefault()
 {
     pa_operation* op = pa_context_get_server_info(
-        m_pulse->context(),
+        pulse_->context(),
         [](pa_context*, const pa_server_info* info, void* data) {
             auto* self = static_cast<PulseMicCapture*>(data);
-            if (info && info->default_source_name && self->m_source != info->default_source_name)
+            if (info && info->default_source_name && self->source_ != info->default_source_name)
                 self->scheduleRestart();
         },
         this);
@@ -191,7 +189,7 @@ void PulseMicCapture::onSubscription(
     pa_context*, pa_subscription_event_type_t event, uint32_t, void* data)
 {
     auto* self = static_cast<PulseMicCapture*>(data);
-    if (self->m_stopped)
+    if (self->stopped_)
         return;
     const auto facility = event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
     // The server changes when its default input does; an input coming or going may be
@@ -205,8 +203,8 @@ void PulseMicCapture::onRead(pa_stream* stream, size_t, void* data)
 {
     auto* self = static_cast<PulseMicCapture*>(data);
     pulseReadAll(stream, [self](const float* samples, int64_t frames) {
-        if (self->m_onBuffer)
-            self->m_onBuffer(samples, frames, sampleRate);
+        if (self->onBuffer_)
+            self->onBuffer_(samples, frames, sampleRate);
     });
 }
 

@@ -33,10 +33,10 @@ private:
     static void onRead(pa_stream*, size_t, void*);
     static void onState(pa_stream*, void*);
 
-    std::unique_ptr<PulseConnection> m_pulse;
-    pa_stream* m_stream = nullptr;
-    std::string m_source;
-    bool m_stopped = false;
-    bool m_restartPending = false;
-    int m_restarts = 0;
+    std::unique_ptr<PulseConnection> pulse_;
+    pa_stream* stream_ = nullptr;
+    std::string source_;
+    bool stopped_ = false;
+    bool restartPending_ = false;
+    int restarts_ = 0;
 };

@@ -35,37 +35,37 @@ PulseSystemAudioCapture::~PulseSystemAudioCapture()
 
 std::optional<QString> PulseSystemAudioCapture::start(const QStringList& programs)
 {
-    if (m_pulse)
+    if (pulse_)
         return std::nullopt;
     for (const QString& program : programs)
-        m_programs.append(program.toLower());
+        programs_.append(program.toLower());
     bool oneApp = false;
-    if (!m_programs.isEmpty()) {
+    if (!programs_.isEmpty()) {
         for (const QString& name : runningProgramNames())
-            oneApp = oneApp || m_programs.contains(name.toLower());
+            oneApp = oneApp || programs_.contains(name.toLower());
     }
 
     QString error;
-    m_pulse = PulseConnection::connect("Velmoratix meeting audio", &error);
-    if (!m_pulse)
+    pulse_ = PulseConnection::connect("Velmoratix meeting audio", &error);
+    if (!pulse_)
         return error;
-    m_pulse->setOnFailed([this] { stopped(QStringLiteral("the sound server went away")); });
-    PulseLock lock(*m_pulse);
-    pa_context* context = m_pulse->context();
+    pulse_->setOnFailed([this] { stopped(QStringLiteral("the sound server went away")); });
+    PulseLock lock(*pulse_);
+    pa_context* context = pulse_->context();
 
-    if (!m_programs.isEmpty()) {
+    if (!programs_.isEmpty()) {
         // The application may be playing already without a program of that name (a
         // browser's helper process, a renamed binary): its streams count too.
         struct Found {
             PulseSystemAudioCapture* self;
             std::vector<uint32_t> inputs;
         } found{this, {}};
-        m_pulse->await(pa_context_get_sink_input_info_list(
+        pulse_->await(pa_context_get_sink_input_info_list(
             context,
             [](pa_context*, const pa_sink_input_info* info, int eol, void* data) {
                 auto* f = static_cast<Found*>(data);
                 if (eol)
-                    f->self->m_pulse->signal();
+                    f->self->pulse_->signal();
                 else if (f->self->matches(info->proplist))
                     f->inputs.push_back(info->index);
             },
@@ -73,10 +73,10 @@ std::optional<QString> PulseSystemAudioCapture::start(const QStringList& program
         oneApp = oneApp || !found.inputs.empty();
         if (oneApp) {
             pa_context_set_subscribe_callback(context, &onSubscription, this);
-            m_pulse->await(pa_context_subscribe(
+            pulse_->await(pa_context_subscribe(
                 context, PA_SUBSCRIPTION_MASK_SINK_INPUT,
                 [](pa_context*, int, void* self) {
-                    static_cast<PulseSystemAudioCapture*>(self)->m_pulse->signal();
+                    static_cast<PulseSystemAudioCapture*>(self)->pulse_->signal();
                 },
                 this));
             for (uint32_t input : found.inputs)
@@ -88,50 +88,49 @@ std::optional<QString> PulseSystemAudioCapture::start(const QStringList& program
         }
     }
 
-    m_monitor = newStream("Meeting audio");
-    if (!m_monitor)
-        return m_pulse->lastError();
-    pa_stream_set_read_callback(m_monitor, &onMonitorRead, this);
-    pa_stream_set_state_callback(m_monitor, &onMonitorState, this);
+    monitor_ = newStream("Meeting audio");
+    if (!monitor_)
+        return pulse_->lastError();
+    pa_stream_set_read_callback(monitor_, &onMonitorRead, this);
+    pa_stream_set_state_callback(monitor_, &onMonitorState, this);
     const pa_buffer_attr attr = pulseFragments(blockFrames);
-    if (pa_stream_connect_record(m_monitor, "@DEFAULT_MONITOR@", &attr, PA_STREAM_ADJUST_LATENCY)
+    if (pa_stream_connect_record(monitor_, "@DEFAULT_MONITOR@", &attr, PA_STREAM_ADJUST_LATENCY)
         == 0) {
-        while (pa_stream_get_state(m_monitor) == PA_STREAM_CREATING
-            || pa_stream_get_state(m_monitor) == PA_STREAM_UNCONNECTED)
-            m_pulse->wait();
+        while (pa_stream_get_state(monitor_) == PA_STREAM_CREATING
+            || pa_stream_get_state(monitor_) == PA_STREAM_UNCONNECTED)
+            pulse_->wait();
     }
-    if (pa_stream_get_state(m_monitor) != PA_STREAM_READY)
-        return QStringLiteral("the output's sound cannot be recorded: %1")
-            .arg(m_pulse->lastError());
+    if (pa_stream_get_state(monitor_) != PA_STREAM_READY)
+        return QStringLiteral("the output's sound cannot be recorded: %1").arg(pulse_->lastError());
     return std::nullopt;
 }
 
 void PulseSystemAudioCapture::stop()
 {
-    if (!m_pulse)
+    if (!pulse_)
         return;
     {
-        PulseLock lock(*m_pulse);
-        m_stopped = true;
-        pa_context_set_subscribe_callback(m_pulse->context(), nullptr, nullptr);
-        if (m_monitor)
-            release(m_monitor);
-        m_monitor = nullptr;
-        for (auto& [input, watched] : m_watched)
+        PulseLock lock(*pulse_);
+        stopped_ = true;
+        pa_context_set_subscribe_callback(pulse_->context(), nullptr, nullptr);
+        if (monitor_)
+            release(monitor_);
+        monitor_ = nullptr;
+        for (auto& [input, watched] : watched_)
             if (watched.stream)
                 release(watched.stream);
-        m_watched.clear();
+        watched_.clear();
     }
-    m_pulse->stopThread();
-    m_pulse.reset();
+    pulse_->stopThread();
+    pulse_.reset();
 }
 
 int PulseSystemAudioCapture::watchedStreams()
 {
-    if (!m_pulse)
+    if (!pulse_)
         return 0;
-    PulseLock lock(*m_pulse);
-    return int(std::count_if(m_watched.begin(), m_watched.end(),
+    PulseLock lock(*pulse_);
+    return int(std::count_if(watched_.begin(), watched_.end(),
         [](const auto& entry) { return entry.second.stream != nullptr; }));
 }
 
@@ -143,7 +142,7 @@ bool PulseSystemAudioCapture::matches(const pa_proplist* properties) const
     for (const char* key :
         {PA_PROP_APPLICATION_PROCESS_BINARY, PA_PROP_APPLICATION_ID, PA_PROP_APPLICATION_NAME}) {
         const char* value = pa_proplist_gets(properties, key);
-        if (value && m_programs.contains(QString::fromUtf8(value).toLower()))
+        if (value && programs_.contains(QString::fromUtf8(value).toLower()))
             return true;
     }
     return false;
@@ -151,20 +150,20 @@ bool PulseSystemAudioCapture::matches(const pa_proplist* properties) const
 
 pa_stream* PulseSystemAudioCapture::newStream(const char* name)
 {
-    return pa_stream_new(m_pulse->context(), name, &meetingSpec, nullptr);
+    return pa_stream_new(pulse_->context(), name, &meetingSpec, nullptr);
 }
 
 void PulseSystemAudioCapture::onSubscription(
     pa_context* context, pa_subscription_event_type_t event, uint32_t input, void* data)
 {
     auto* self = static_cast<PulseSystemAudioCapture*>(data);
-    if (self->m_stopped)
+    if (self->stopped_)
         return;
     if ((event & PA_SUBSCRIPTION_EVENT_TYPE_MASK) == PA_SUBSCRIPTION_EVENT_REMOVE) {
         self->forget(input);
         return;
     }
-    if (self->m_watched.count(input))
+    if (self->watched_.count(input))
         return;
     pa_operation* op = pa_context_get_sink_input_info(
         context, input,
@@ -179,15 +178,15 @@ void PulseSystemAudioCapture::onSubscription(
 
 void PulseSystemAudioCapture::consider(const pa_sink_input_info* input)
 {
-    if (m_stopped || m_watched.count(input->index) || !matches(input->proplist))
+    if (stopped_ || watched_.count(input->index) || !matches(input->proplist))
         return;
-    m_watched[input->index]; // claimed while the output is looked up
+    watched_[input->index]; // claimed while the output is looked up
     struct Pending {
         PulseSystemAudioCapture* self;
         uint32_t input;
     };
     pa_operation* op = pa_context_get_sink_info_by_index(
-        m_pulse->context(), input->sink,
+        pulse_->context(), input->sink,
         [](pa_context*, const pa_sink_info* sink, int eol, void* data) {
             auto* pending = static_cast<Pending*>(data);
             if (eol) {
@@ -204,12 +203,12 @@ void PulseSystemAudioCapture::consider(const pa_sink_input_info* input)
 
 void PulseSystemAudioCapture::watch(uint32_t input, const char* monitorSource)
 {
-    auto found = m_watched.find(input);
-    if (m_stopped || found == m_watched.end() || found->second.stream)
+    auto found = watched_.find(input);
+    if (stopped_ || found == watched_.end() || found->second.stream)
         return; // stopped, or the stream ended while its output was looked up
     pa_stream* stream = newStream("Meeting application audio");
     if (!stream) {
-        m_watched.erase(found);
+        watched_.erase(found);
         return;
     }
     pa_stream_set_monitor_stream(stream, input);
@@ -220,7 +219,7 @@ void PulseSystemAudioCapture::watch(uint32_t input, const char* monitorSource)
             pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE))
         < 0) {
         pa_stream_unref(stream);
-        m_watched.erase(found);
+        watched_.erase(found);
         return;
     }
     found->second.stream = stream;
@@ -228,12 +227,12 @@ void PulseSystemAudioCapture::watch(uint32_t input, const char* monitorSource)
 
 void PulseSystemAudioCapture::forget(uint32_t input)
 {
-    auto found = m_watched.find(input);
-    if (found == m_watched.end())
+    auto found = watched_.find(input);
+    if (found == watched_.end())
         return;
     if (found->second.stream)
         release(found->second.stream);
-    m_watched.erase(found);
+    watched_.erase(found);
     mix(true);
 }
 
@@ -244,13 +243,13 @@ void PulseSystemAudioCapture::mix(bool flush)
     // run together, so this keeps them close to aligned.
     for (;;) {
         size_t longest = 0;
-        for (const auto& [input, watched] : m_watched)
+        for (const auto& [input, watched] : watched_)
             longest = std::max(longest, watched.pending.size());
         if (longest == 0 || (longest < blockFrames && !flush))
             return;
         const size_t frames = std::min(longest, blockFrames);
         std::vector<float> block(frames, 0.0f);
-        for (auto& [input, watched] : m_watched) {
+        for (auto& [input, watched] : watched_) {
             const size_t n = std::min(frames, watched.pending.size());
             for (size_t i = 0; i < n; ++i)
                 block[i] += watched.pending[i];
@@ -258,26 +257,26 @@ void PulseSystemAudioCapture::mix(bool flush)
         }
         for (float& s : block)
             s = std::clamp(s, -1.0f, 1.0f);
-        if (m_onBuffer)
-            m_onBuffer(block.data(), int64_t(frames), sampleRate);
+        if (onBuffer_)
+            onBuffer_(block.data(), int64_t(frames), sampleRate);
     }
 }
 
 void PulseSystemAudioCapture::stopped(const QString& reason)
 {
-    if (m_stopped || m_reported)
+    if (stopped_ || reported_)
         return;
-    m_reported = true;
-    if (m_onStop)
-        m_onStop(reason);
+    reported_ = true;
+    if (onStop_)
+        onStop_(reason);
 }
 
 void PulseSystemAudioCapture::onMonitorRead(pa_stream* stream, size_t, void* data)
 {
     auto* self = static_cast<PulseSystemAudioCapture*>(data);
     pulseReadAll(stream, [self](const float* samples, int64_t frames) {
-        if (self->m_onBuffer)
-            self->m_onBuffer(samples, frames, sampleRate);
+        if (self->onBuffer_)
+            self->onBuffer_(samples, frames, sampleRate);
     });
 }
 
@@ -286,15 +285,15 @@ void PulseSystemAudioCapture::onMonitorState(pa_stream* stream, void* data)
     auto* self = static_cast<PulseSystemAudioCapture*>(data);
     if (ended(stream))
         self->stopped(
-            QStringLiteral("recording the output ended: %1").arg(self->m_pulse->lastError()));
-    self->m_pulse->signal();
+            QStringLiteral("recording the output ended: %1").arg(self->pulse_->lastError()));
+    self->pulse_->signal();
 }
 
 void PulseSystemAudioCapture::onWatchedRead(pa_stream* stream, size_t, void* data)
 {
     auto* self = static_cast<PulseSystemAudioCapture*>(data);
-    auto found = self->m_watched.find(pa_stream_get_monitor_stream(stream));
-    if (found == self->m_watched.end())
+    auto found = self->watched_.find(pa_stream_get_monitor_stream(stream));
+    if (found == self->watched_.end())
         return;
     std::vector<float>& pending = found->second.pending;
     pulseReadAll(stream, [&pending](const float* samples, int64_t frames) {

@@ -42,12 +42,12 @@ private:
     static void onMonitorState(pa_stream*, void*);
     static void onWatchedState(pa_stream*, void*);
 
-    std::unique_ptr<PulseConnection> m_pulse;
-    QStringList m_programs;
-    bool m_stopped = false;
-    bool m_reported = false;
+    std::unique_ptr<PulseConnection> pulse_;
+    QStringList programs_;
+    bool stopped_ = false;
+    bool reported_ = false;
     // Everything played.
-    pa_stream* m_monitor = nullptr;
+    pa_stream* monitor_ = nullptr;
     // One application, by playback stream index; only on the event thread or under lock.
-    std::map<uint32_t, Watched> m_watched;
+    std::map<uint32_t, Watched> watched_;
 };

@@ -73,45 +73,45 @@ protected:
     {
         if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
             GTEST_SKIP() << "needs the sound server of scripts/x11-session.sh";
-        m_defaultSink = pactl({"get-default-sink"});
-        m_module = pactl({"load-module", "module-null-sink", "sink_name=vx_meeting_play"});
+        defaultSink_ = pactl({"get-default-sink"});
+        module_ = pactl({"load-module", "module-null-sink", "sink_name=vx_meeting_play"});
         pactl({"set-default-sink", "vx_meeting_play"});
     }
     void TearDown() override
     {
-        if (m_recorder.state() != QProcess::NotRunning) {
-            m_recorder.kill();
-            m_recorder.waitForFinished();
+        if (recorder_.state() != QProcess::NotRunning) {
+            recorder_.kill();
+            recorder_.waitForFinished();
         }
-        if (!m_module.isEmpty())
-            pactl({"unload-module", m_module});
-        if (!m_defaultSink.isEmpty())
-            pactl({"set-default-sink", m_defaultSink});
+        if (!module_.isEmpty())
+            pactl({"unload-module", module_});
+        if (!defaultSink_.isEmpty())
+            pactl({"set-default-sink", defaultSink_});
     }
 
     void record()
     {
-        m_recorder.start(QStringLiteral("parec"),
+        recorder_.start(QStringLiteral("parec"),
             {"--device=vx_meeting_play.monitor", "--raw", "--format=float32le", "--rate=48000",
                 "--channels=1", "--latency-msec=20"});
-        ASSERT_TRUE(m_recorder.waitForStarted());
+        ASSERT_TRUE(recorder_.waitForStarted());
         // The monitor of an idle null output still delivers silence: once some has come,
         // the recording is under way.
-        ASSERT_TRUE(waitUntil([&] { return m_recorder.bytesAvailable() > 0; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return recorder_.bytesAvailable() > 0; }, 5000));
     }
     std::vector<float> recorded()
     {
-        m_recorder.terminate();
-        m_recorder.waitForFinished();
-        const QByteArray bytes = m_recorder.readAllStandardOutput();
+        recorder_.terminate();
+        recorder_.waitForFinished();
+        const QByteArray bytes = recorder_.readAllStandardOutput();
         std::vector<float> s(size_t(bytes.size()) / sizeof(float));
         std::memcpy(s.data(), bytes.constData(), s.size() * sizeof(float));
         return s;
     }
 
-    QString m_defaultSink;
-    QString m_module;
-    QProcess m_recorder;
+    QString defaultSink_;
+    QString module_;
+    QProcess recorder_;
 };
 } // namespace
 
