@@ -34,8 +34,6 @@
 #include <chrono>
 #include <opencv2/imgproc.hpp>
 
-using namespace vx;
-
 namespace
 {
 

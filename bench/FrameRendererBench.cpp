@@ -59,23 +59,23 @@ const std::vector<QImage>& frames()
     return list;
 }
 
-vx::VideoEdit edit()
+VideoEdit edit()
 {
-    vx::VideoEdit e;
-    vx::Segment zoom;
-    zoom.kind = vx::SegmentKind::zoom;
+    VideoEdit e;
+    Segment zoom;
+    zoom.kind = SegmentKind::zoom;
     zoom.start = 0;
     zoom.end = 1000;
     zoom.scale = kZoom;
     zoom.center = kFocus;
-    vx::Segment area;
-    area.kind = vx::SegmentKind::blur;
+    Segment area;
+    area.kind = SegmentKind::blur;
     area.start = 0;
     area.end = 1000;
     area.rect = kArea;
     area.blurStyle = 0;
-    vx::Segment title;
-    title.kind = vx::SegmentKind::title;
+    Segment title;
+    title.kind = SegmentKind::title;
     title.start = 0;
     title.end = 1000;
     title.text = QStringLiteral("Velmoratix");
@@ -87,8 +87,8 @@ vx::VideoEdit edit()
 
 void Renderer(benchmark::State& state)
 {
-    static vx::FrameRenderer fx;
-    static const vx::VideoEdit e = edit();
+    static FrameRenderer fx;
+    static const VideoEdit e = edit();
     const auto& list = frames();
     if (list.empty()) {
         state.SkipWithError("no frames");

@@ -23,7 +23,7 @@ const QString& hourOfAudio()
     static QTemporaryDir dir;
     static const QString path = [] {
         const QString p = dir.path() + "/hour.caf";
-        auto writer = vx::CafWriter::create(p.toStdString(), rate);
+        auto writer = CafWriter::create(p.toStdString(), rate);
         std::mt19937 random(7);
         std::normal_distribution<float> noise(0, 0.02f);
         std::vector<float> block(rate);

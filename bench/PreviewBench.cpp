@@ -62,31 +62,31 @@ std::vector<double> seekTimes()
     return times;
 }
 
-std::shared_ptr<vx::FrameRenderer> effects()
+std::shared_ptr<FrameRenderer> effects()
 {
-    auto fx = std::make_shared<vx::FrameRenderer>();
-    vx::Segment zoom = vx::Segment::make(vx::SegmentKind::zoom, 0, kSeconds);
+    auto fx = std::make_shared<FrameRenderer>();
+    Segment zoom = Segment::make(SegmentKind::zoom, 0, kSeconds);
     zoom.scale = 1.6;
-    vx::Segment blur = vx::Segment::make(vx::SegmentKind::blur, 0, kSeconds);
-    vx::VideoEdit edit;
+    Segment blur = Segment::make(SegmentKind::blur, 0, kSeconds);
+    VideoEdit edit;
     edit.segments = {zoom, blur};
     edit.backdrop.enabled = true;
     fx->setEdit(edit);
     return fx;
 }
 
-std::unique_ptr<vx::FrameFeed> feed(bool withEffects)
+std::unique_ptr<FrameFeed> feed(bool withEffects)
 {
-    auto reader = vx::VideoFrameReader::open(recording().toStdString());
+    auto reader = VideoFrameReader::open(recording().toStdString());
     if (!reader)
         return nullptr;
-    vx::FrameFeed::Render render;
+    FrameFeed::Render render;
     if (withEffects) {
         render = [fx = effects()](const QImage& source, double t, QSize stage) {
             return fx->renderPreview(source, t, stage);
         };
     }
-    auto f = std::make_unique<vx::FrameFeed>(std::move(reader), render);
+    auto f = std::make_unique<FrameFeed>(std::move(reader), render);
     f->setStageSize(kStage);
     return f;
 }

@@ -148,9 +148,9 @@ void BM_ScreenRecorder(benchmark::State& state, bool still)
     QTemporaryDir dir;
     auto input = GlobalInputMonitor::create();
     RecordingStatus status;
-    vx::ScreenRecorder recorder(*input, status, {dir.path(), dir.path()});
+    ScreenRecorder recorder(*input, status, {dir.path(), dir.path()});
     QString path;
-    QObject::connect(&recorder, &vx::ScreenRecorder::finished, [&](const QString& p) { path = p; });
+    QObject::connect(&recorder, &ScreenRecorder::finished, [&](const QString& p) { path = p; });
     for (auto _ : state) {
         const double cpu0 = ProcessStats::cpuSeconds(::getpid());
         recorder.start(QApplication::primaryScreen(), std::nullopt, false);

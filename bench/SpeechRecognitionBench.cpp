@@ -40,7 +40,7 @@ double cpuSeconds(int who)
 }
 
 struct Sound {
-    std::vector<vx::AudioBuffer> buffers; // 48 kHz mono float, 20 ms each
+    std::vector<AudioBuffer> buffers; // 48 kHz mono float, 20 ms each
     QByteArray pcm16k; // the same at 16 kHz, 16-bit
     double seconds() const { return double(buffers.size()) / 50; }
 };
@@ -52,12 +52,12 @@ Sound fromSamples(const std::vector<float>& at16k)
         const auto v = int16_t(std::clamp(s, -1.0f, 1.0f) * 32767);
         sound.pcm16k.append(reinterpret_cast<const char*>(&v), 2);
     }
-    const auto whole = vx::AudioBuffer::monoFloat(16000, at16k);
-    const auto converted = vx::Resampler::create(whole.format, MeetingAudio::format())
+    const auto whole = AudioBuffer::monoFloat(16000, at16k);
+    const auto converted = Resampler::create(whole.format, MeetingAudio::format())
                                ->convert(whole, whole.frames * 3 + 64);
     for (int64_t at = 0; at < converted->frames; at += step) {
         const int64_t n = std::min<int64_t>(step, converted->frames - at);
-        sound.buffers.push_back(vx::AudioBuffer::monoFloat(MeetingAudio::sampleRate,
+        sound.buffers.push_back(AudioBuffer::monoFloat(MeetingAudio::sampleRate,
             std::vector<float>(converted->floats() + at, converted->floats() + at + n)));
     }
     return sound;
@@ -69,7 +69,7 @@ const Sound& speech()
         std::vector<float> all;
         const QDir folder(QStringLiteral("/usr/share/pocketsphinx/test/data/librivox"));
         for (const QString& name : folder.entryList({QStringLiteral("*.wav")}, QDir::Files)) {
-            auto reader = vx::SoundFileReader::open(folder.filePath(name).toStdString());
+            auto reader = SoundFileReader::open(folder.filePath(name).toStdString());
             std::vector<float> samples(size_t(reader->frames()));
             samples.resize(
                 size_t(std::max<int64_t>(0, reader->read(samples.data(), reader->frames()))));

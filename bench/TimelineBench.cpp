@@ -18,8 +18,6 @@
 #include <benchmark/benchmark.h>
 #include <cmath>
 
-using namespace vx;
-
 namespace
 {
 

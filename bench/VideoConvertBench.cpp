@@ -52,7 +52,7 @@ void Compress(benchmark::State& state)
 {
     const QString out = benchFolder().path() + "/ours.mp4";
     for (auto _ : state)
-        if (!vx::compressHevc(clip().toStdString(), out.toStdString(), kBitsPerPixel, {}, kThreads))
+        if (!compressHevc(clip().toStdString(), out.toStdString(), kBitsPerPixel, {}, kThreads))
             state.SkipWithError("compression failed");
     finish(state, out);
 }
@@ -60,7 +60,7 @@ void Compress(benchmark::State& state)
 void CompressFfmpeg(benchmark::State& state)
 {
     const QString out = benchFolder().path() + "/ffmpeg.mp4";
-    const auto plan = vx::planHevc(1280, 720, float(kFps), kBitsPerPixel);
+    const auto plan = planHevc(1280, 720, float(kFps), kBitsPerPixel);
     for (auto _ : state)
         ffmpeg({"-threads", QString::number(kThreads), "-i", clip(), "-c:v", "libx265", "-preset",
             "fast", "-b:v", QString::number(plan.bitRate), "-g", QString::number(plan.keyInterval),
@@ -74,7 +74,7 @@ void Gif(benchmark::State& state)
 {
     const QString out = benchFolder().path() + "/ours.gif";
     for (auto _ : state)
-        if (!vx::exportGif(clip().toStdString(), out.toStdString(), 12, 800))
+        if (!exportGif(clip().toStdString(), out.toStdString(), 12, 800))
             state.SkipWithError("GIF failed");
     finish(state, out);
 }
@@ -149,7 +149,7 @@ void LongGif(benchmark::State& state)
         const long before = ProcessStats::residentKiB(pid);
         QElapsedTimer clock;
         clock.start();
-        if (!vx::exportGif(longClip().toStdString(), ours.toStdString(), 12, 800))
+        if (!exportGif(longClip().toStdString(), ours.toStdString(), 12, 800))
             state.SkipWithError("GIF failed");
         const double mine = double(clock.nsecsElapsed()) / 1e9;
         ourTime += mine;

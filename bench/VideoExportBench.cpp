@@ -53,15 +53,15 @@ const QString& clip()
     return path;
 }
 
-vx::VideoEdit edit()
+VideoEdit edit()
 {
-    vx::Segment zoom = vx::Segment::make(vx::SegmentKind::zoom, 0, kSeconds);
+    Segment zoom = Segment::make(SegmentKind::zoom, 0, kSeconds);
     zoom.scale = kZoom;
     zoom.center = kFocus;
-    vx::Segment area = vx::Segment::make(vx::SegmentKind::blur, 0, kSeconds);
+    Segment area = Segment::make(SegmentKind::blur, 0, kSeconds);
     area.rect = kArea;
     area.blurStyle = 0;
-    vx::Segment title = vx::Segment::make(vx::SegmentKind::title, 0, kSeconds);
+    Segment title = Segment::make(SegmentKind::title, 0, kSeconds);
     title.text = QStringLiteral("Velmoratix");
     return {{zoom, area, title}, {}, false};
 }
@@ -70,7 +70,7 @@ vx::VideoEdit edit()
 // size, the zoomed window scaled back to the frame, the title in a dark box.
 QString graph()
 {
-    const int cell = int(std::lround(vx::pixellateCell(kW)));
+    const int cell = int(std::lround(pixellateCell(kW)));
     const int ax = int(kArea.x() * kW);
     const int ay = int(kArea.y() * kH);
     const int aw = int(kArea.width() * kW);
@@ -101,19 +101,19 @@ QString graph()
 
 bool ours(const QString& out)
 {
-    static const vx::MovieExportSpec spec = [] {
-        vx::MovieExportSpec spec;
+    static const MovieExportSpec spec = [] {
+        MovieExportSpec spec;
         spec.source = clip().toStdString();
         spec.pieces = {{0, kSeconds, 1}};
         spec.sound.source = spec.source;
-        auto fx = std::make_shared<vx::FrameRenderer>();
-        const vx::VideoEdit e = edit();
+        auto fx = std::make_shared<FrameRenderer>();
+        const VideoEdit e = edit();
         fx->setEdit(e);
         spec.render = [fx, e](const QImage& frame, double t) { return fx->render(frame, e, t); };
         return spec;
     }();
     std::string error;
-    if (!vx::exportMovie(spec, out.toStdString(), {}, &error))
+    if (!exportMovie(spec, out.toStdString(), {}, &error))
         fprintf(stderr, "export failed: %s\n", error.c_str());
     return error.empty();
 }
@@ -153,28 +153,28 @@ constexpr double kScreenFps = 60;
 
 bool oursTrimmed(const QString& out)
 {
-    static const vx::MovieExportSpec spec = [] {
-        vx::MovieExportSpec spec;
+    static const MovieExportSpec spec = [] {
+        MovieExportSpec spec;
         spec.source = screenClip().toStdString();
         spec.pieces = {{kTrimStart, kTrimStart + kTrimLength, 1}};
         spec.sound.source = spec.source;
         // A click every 5 s, each zoomed into for 2.5 s.
-        std::vector<vx::Segment> zooms;
+        std::vector<Segment> zooms;
         for (double at = 3; at < kTrimStart + kTrimLength; at += 5) {
-            vx::Segment zoom = vx::Segment::make(vx::SegmentKind::zoom, at, at + 2.5);
+            Segment zoom = Segment::make(SegmentKind::zoom, at, at + 2.5);
             zoom.scale = 2;
             zoom.center = kFocus;
             zooms.push_back(zoom);
         }
-        const vx::VideoEdit e{zooms, {}, false};
-        auto fx = std::make_shared<vx::FrameRenderer>();
+        const VideoEdit e{zooms, {}, false};
+        auto fx = std::make_shared<FrameRenderer>();
         fx->setEdit(e);
         spec.render = [fx, e](const QImage& frame, double t) { return fx->render(frame, e, t); };
-        spec.renders = [e](double t) { return vx::FrameRenderer::changesFrame(e, t); };
+        spec.renders = [e](double t) { return FrameRenderer::changesFrame(e, t); };
         return spec;
     }();
     std::string error;
-    if (!vx::exportMovie(spec, out.toStdString(), {}, &error))
+    if (!exportMovie(spec, out.toStdString(), {}, &error))
         fprintf(stderr, "export failed: %s\n", error.c_str());
     return error.empty();
 }

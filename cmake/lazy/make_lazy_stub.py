@@ -173,13 +173,13 @@ def write_table(path, ident, open_name, names, negative):
     out += [f"    {'true' if n in negative else 'false'}," for n in names]
     out += [
         "};",
-        f"vx::lazy::Library library{{{c_string(open_name)}, names, failsNegative, "
+        f"lazy::Library library{{{c_string(open_name)}, names, failsNegative, "
         f"vx_lazy_table_{ident}, {count}}};",
         "} // namespace",
         "",
         f'extern "C" void* vx_lazy_resolve_{ident}(unsigned index) noexcept',
         "{",
-        "    return vx::lazy::resolve(library, index);",
+        "    return lazy::resolve(library, index);",
         "}",
         "",
     ]

@@ -467,8 +467,8 @@ void AppDelegate::addDebugCommands()
                 captureBar_->show();
         },
         this);
-    vx::EditorDebug::addCommands(debugCommands_, services_.editors);
-    vx::VideoDebugHooks::addCommands(debugCommands_, services_.videoEditors);
+    EditorDebug::addCommands(debugCommands_, services_.editors);
+    VideoDebugHooks::addCommands(debugCommands_, services_.videoEditors);
     addMeetingCommands(debugCommands_, this, meetingEntry(), services_.meetingStore,
         [this] { return notch_ && notch_->model().meeting(); });
 }
@@ -518,7 +518,7 @@ void AppDelegate::setUpCaptureViews()
     connect(&services_.recordingStatus, &RecordingStatus::isRecordingChanged, recordingState_,
         &RecordingState::setRecording);
     recordingState_->setElapsed(services_.screenRecorder.elapsedSeconds());
-    connect(&services_.screenRecorder, &vx::ScreenRecorder::elapsedSecondsChanged, recordingState_,
+    connect(&services_.screenRecorder, &ScreenRecorder::elapsedSecondsChanged, recordingState_,
         [state = recordingState_](int seconds) { state->setElapsed(seconds); });
     recordingState_->setToggle([this](bool area) { services_.capture.toggleRecording(area); });
     recordingState_->setStop([this] { services_.capture.stopRecording(); });

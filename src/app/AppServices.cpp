@@ -151,16 +151,16 @@ AppServices::AppServices()
               frontApplication, primarySelection, keySynth, pasteboard, clipboardMonitor, mainQueue,
               QCoreApplication::applicationPid()}),
           "SelectionReader"))
-    , screenRecorder(own<vx::ScreenRecorder>(
-          std::make_unique<vx::ScreenRecorder>(globalInputMonitor, recordingStatus,
-              vx::ScreenRecorder::Folders{QString(), AppSettings::appSupportDirectory()}),
+    , screenRecorder(own<ScreenRecorder>(
+          std::make_unique<ScreenRecorder>(globalInputMonitor, recordingStatus,
+              ScreenRecorder::Folders{QString(), AppSettings::appSupportDirectory()}),
           "ScreenRecorder"))
-    , editors(own<vx::EditorWindowController>(
-          std::make_unique<vx::EditorWindowController>(mainQueue, pasteboard, settings.database()),
+    , editors(own<EditorWindowController>(
+          std::make_unique<EditorWindowController>(mainQueue, pasteboard, settings.database()),
           "EditorWindowController"))
-    , videoEditors(own<vx::VideoEditorWindowController>(
-          std::make_unique<vx::VideoEditorWindowController>(mainQueue,
-              vx::VideoEditorWindow::Options{AppSettings::appSupportDirectory(), true, {},
+    , videoEditors(own<VideoEditorWindowController>(
+          std::make_unique<VideoEditorWindowController>(mainQueue,
+              VideoEditorWindow::Options{AppSettings::appSupportDirectory(), true, {},
                   [this] { refreshRecentCaptures(); },
                   [this](const QString& problem) { notifier.flash(problem); }}),
           "VideoEditorWindowController"))
@@ -215,8 +215,8 @@ AppServices::AppServices()
     editors.setDocumentServices([this, analysis] {
         if (!*analysis)
             *analysis = std::make_unique<ImageAnalysis>(ocr, ImageAnalysis::Engines::system());
-        vx::EditorDoc::Services services;
-        services.smarts = vx::systemSmarts(**analysis, translator, settings);
+        EditorDoc::Services services;
+        services.smarts = systemSmarts(**analysis, translator, settings);
         services.clips = &clipboardStore;
         services.pictureWritten = [this] { refreshRecentCaptures(); };
         return services;
@@ -267,19 +267,18 @@ AppServices::AppServices()
         });
 
     // Screen recordings that a crash or a kill cut short are made into movies, once.
-    if (const QStringList leftOvers = vx::ScreenRecorder::leftOverRecordings();
-        !leftOvers.isEmpty())
+    if (const QStringList leftOvers = ScreenRecorder::leftOverRecordings(); !leftOvers.isEmpty())
         BackgroundJob<QStringList>::run(
             &notifier,
-            [leftOvers](JobControl&) { return vx::ScreenRecorder::recoverRecordings(leftOvers); },
+            [leftOvers](JobControl&) { return ScreenRecorder::recoverRecordings(leftOvers); },
             [this](QStringList movies) {
                 if (!movies.isEmpty())
-                    notifier.flashWhenHeard(vx::ScreenRecorder::recoveredMessage(movies));
+                    notifier.flashWhenHeard(ScreenRecorder::recoveredMessage(movies));
             });
 
-    QObject::connect(&screenRecorder, &vx::ScreenRecorder::finished, &capture,
+    QObject::connect(&screenRecorder, &ScreenRecorder::finished, &capture,
         &CaptureCoordinator::recordingFinished);
-    QObject::connect(&screenRecorder, &vx::ScreenRecorder::failed, &notifier, &Notifier::flash);
+    QObject::connect(&screenRecorder, &ScreenRecorder::failed, &notifier, &Notifier::flash);
 
     // Damaged entries of the stored history and notes were left out and their files set
     // aside: say so once the history has loaded and the notch can show it.

@@ -41,12 +41,9 @@ class TextRecognizer;
 class Translator;
 class WindowFocus;
 class Workspace;
-namespace vx
-{
 class EditorWindowController;
 class ScreenRecorder;
 class VideoEditorWindowController;
-} // namespace vx
 
 // The owner of the program's long-lived services. It makes them in dependency order,
 // each with what it depends on passed to its constructor, registers each one for its
@@ -130,9 +127,9 @@ public:
     Speech& speech;
     SelectionReader& selectionReader;
 
-    vx::ScreenRecorder& screenRecorder;
-    vx::EditorWindowController& editors;
-    vx::VideoEditorWindowController& videoEditors;
+    ScreenRecorder& screenRecorder;
+    EditorWindowController& editors;
+    VideoEditorWindowController& videoEditors;
     CaptureCoordinator& capture;
     MeetingPrefs& meetingPrefs;
     MeetingStore& meetingStore;

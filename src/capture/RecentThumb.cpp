@@ -78,7 +78,7 @@ QString RecentThumb::displayName(const QString& path)
 QImage RecentThumb::loadPicture(const QString& path)
 {
     if (isVideo(path))
-        return vx::firstFrame(path.toStdString(), kVideoFrame);
+        return firstFrame(path.toStdString(), kVideoFrame);
     return thumbnail(path, kImagePoints);
 }
 

@@ -3,9 +3,6 @@
 #include <QLineF>
 #include <algorithm>
 
-namespace vx
-{
-
 QPointF Annot::first() const
 {
     return points.empty() ? QPointF() : points.front();
@@ -135,5 +132,3 @@ QRectF Annot::bounds() const
     }
     return rect().adjusted(-width, -width, width, width);
 }
-
-} // namespace vx

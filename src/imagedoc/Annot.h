@@ -11,9 +11,6 @@
 #include <optional>
 #include <vector>
 
-namespace vx
-{
-
 // How a text annotation's string looks: size, colours and the shadow or outline of its style.
 struct TextLook {
     QString string;
@@ -64,5 +61,3 @@ struct Annot {
     // Curved arrows bend through this control point.
     QPointF curveControl() const;
 };
-
-} // namespace vx

@@ -10,9 +10,6 @@
 #include <cmath>
 #include <numbers>
 
-namespace vx
-{
-
 namespace
 {
 
@@ -446,5 +443,3 @@ std::optional<QImage> AnnotRenderer::flatten(const QImage& base, const std::vect
     painter.end();
     return out;
 }
-
-} // namespace vx

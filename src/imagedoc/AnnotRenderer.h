@@ -10,9 +10,6 @@
 
 class QPainter;
 
-namespace vx
-{
-
 // The pictures annotations draw from: the document's base image and its two whole-image
 // effect copies (either may be missing, then the blurs that need it draw nothing).
 struct AnnotSources {
@@ -55,5 +52,3 @@ public:
     // The area a translation box paints: its rectangle grown by 8 % of its height.
     static QRectF translationBox(const QRectF& rect);
 };
-
-} // namespace vx

@@ -10,9 +10,6 @@
 #include <QtDebug>
 #include <limits>
 
-namespace vx
-{
-
 namespace
 {
 
@@ -150,5 +147,3 @@ TextBlock AnnotText::layout(const QString& text, double pixelSize, Weight weight
     block.path = QTransform::fromScale(k, k).map(path);
     return block;
 }
-
-} // namespace vx

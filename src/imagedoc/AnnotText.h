@@ -4,9 +4,6 @@
 #include <QSizeF>
 #include <QString>
 
-namespace vx
-{
-
 // Text laid out as glyph outlines: top-left corner at (0, 0), in pixels.
 struct TextBlock {
     QPainterPath path;
@@ -32,5 +29,3 @@ public:
     // The family in use: the pinned one, or the default font's when its file is missing.
     static QString family();
 };
-
-} // namespace vx

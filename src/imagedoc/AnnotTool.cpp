@@ -2,9 +2,6 @@
 
 #include "core/TextLookup.h"
 
-namespace vx
-{
-
 namespace
 {
 
@@ -146,5 +143,3 @@ std::vector<ToolStyle> styleOptions(AnnotTool tool)
         return {};
     }
 }
-
-} // namespace vx

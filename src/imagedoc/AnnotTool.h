@@ -5,9 +5,6 @@
 #include <optional>
 #include <vector>
 
-namespace vx
-{
-
 // The kinds of annotation, in palette order. The raw text of each is its name.
 enum class AnnotTool {
     select,
@@ -51,5 +48,3 @@ QString hint(AnnotTool tool);
 // The styles in the order their index is stored in Annot::style; empty for tools with one
 // look. Built anew on every call.
 std::vector<ToolStyle> styleOptions(AnnotTool tool);
-
-} // namespace vx

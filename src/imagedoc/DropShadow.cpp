@@ -7,9 +7,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace vx
-{
-
 namespace
 {
 
@@ -121,5 +118,3 @@ void DropShadow::paint(QPainter& painter, const QPainterPath& covered,
     painter.restore();
     draw(painter);
 }
-
-} // namespace vx

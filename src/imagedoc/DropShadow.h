@@ -7,9 +7,6 @@
 
 class QPainter;
 
-namespace vx
-{
-
 // A soft shadow under whatever a drawing function paints. The function first paints a
 // coverage mask, which is blurred, tinted and put down, then paints onto the picture.
 // Offset and blur are device pixels whatever the painter's transform is, and a positive
@@ -25,5 +22,3 @@ struct DropShadow {
     void paint(QPainter& painter, const QPainterPath& covered,
         const std::function<void(QPainter&)>& draw) const;
 };
-
-} // namespace vx

@@ -10,9 +10,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace vx
-{
-
 EditorDoc::EditorDoc(const QImage& image, double scale, MainQueue& queue, Pasteboard& pasteboard,
     Services services, QObject* parent)
     : QObject(parent)
@@ -456,5 +453,3 @@ std::vector<QPointF> demoLinePoints(
     }
     return points;
 }
-
-} // namespace vx

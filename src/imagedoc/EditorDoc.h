@@ -22,9 +22,6 @@ class QMimeData;
 class ClipboardStore;
 class Pasteboard;
 
-namespace vx
-{
-
 // The state of one open image editor: the picture, its annotations, the drawing settings,
 // the canvas's passing state, the backdrop, the caches of derived pictures and the undo
 // history. The views read it and call its operations; every change is announced on
@@ -352,5 +349,3 @@ private:
 // when a step lands on it: the sample stroke of the debug demo.
 std::vector<QPointF> demoLinePoints(
     double from, double through, double by, double width, double height);
-
-} // namespace vx

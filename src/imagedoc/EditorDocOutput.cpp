@@ -26,9 +26,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace vx
-{
-
 EditorDoc::ImageType EditorDoc::imageTypeForName(const QString& fileName)
 {
     const QString ext = QFileInfo(fileName).suffix().toLower();
@@ -354,5 +351,3 @@ void EditorDoc::saveAs()
             showErrorToast(L("Không lưu được: %@", error));
     });
 }
-
-} // namespace vx

@@ -6,9 +6,6 @@
 
 #include <QPointer>
 
-namespace vx
-{
-
 void EditorDoc::translateImage()
 {
     if (hasTranslation()) {
@@ -202,5 +199,3 @@ void EditorDoc::removeBackground()
         self->setBusy(std::nullopt);
     });
 }
-
-} // namespace vx

@@ -8,9 +8,6 @@
 #include <cstdint>
 #include <vector>
 
-namespace vx
-{
-
 double ImageEffects::pixellateBlock(int imageWidth)
 {
     return std::max(10.0, imageWidth / 90.0);
@@ -112,5 +109,3 @@ void ImageEffects::blendHole(QImage& image, const QRectF& rect)
         }
     }
 }
-
-} // namespace vx

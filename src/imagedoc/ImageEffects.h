@@ -3,9 +3,6 @@
 #include <QImage>
 #include <optional>
 
-namespace vx
-{
-
 // The whole-picture copies that blur annotations show through their shape.
 class ImageEffects
 {
@@ -28,5 +25,3 @@ public:
     static void blendHole(QImage& image, const QRectF& hole);
     static constexpr int blendPasses = 60;
 };
-
-} // namespace vx

@@ -14,9 +14,6 @@
 #include <QtMath>
 #include <cmath>
 
-namespace vx
-{
-
 namespace
 {
 
@@ -488,5 +485,3 @@ void AnnotCanvas::resetDrag()
     moving_.reset();
     placingCounter_.reset();
 }
-
-} // namespace vx

@@ -6,9 +6,6 @@
 #include <QWidget>
 #include <optional>
 
-namespace vx
-{
-
 class EditorDoc;
 class EditorSession;
 class InlineTextEdit;
@@ -89,5 +86,3 @@ private:
     std::optional<QUuid> layerSkip_;
     ViewCopies view_;
 };
-
-} // namespace vx

@@ -17,9 +17,6 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-namespace vx
-{
-
 namespace
 {
 
@@ -205,5 +202,3 @@ void BackdropPanel::follow()
     shadow_->setChecked(b.shadow);
     aspect_->setCurrentIndex(std::clamp(b.aspect, 0, int(Backdrop::aspects().size()) - 1));
 }
-
-} // namespace vx

@@ -11,9 +11,6 @@ class QCheckBox;
 class QComboBox;
 class Slider;
 
-namespace vx
-{
-
 class EditorDoc;
 
 // The right-hand column where the background behind the exported picture is set: on or
@@ -66,5 +63,3 @@ private:
     std::optional<QImage> cover_;
     std::optional<Backdrop> shown_;
 };
-
-} // namespace vx

@@ -10,9 +10,6 @@
 #include <QPainterPath>
 #include <QRegion>
 
-namespace vx
-{
-
 CanvasStage::CanvasStage(EditorSession& session, AnnotCanvas& canvas, QWidget* parent)
     : QWidget(parent)
     , doc_(session.doc())
@@ -115,5 +112,3 @@ void CanvasStage::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.drawPixmap(0, 0, painted_);
 }
-
-} // namespace vx

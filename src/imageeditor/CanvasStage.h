@@ -4,9 +4,6 @@
 #include <QWidget>
 #include <tuple>
 
-namespace vx
-{
-
 class AnnotCanvas;
 class EditorDoc;
 class EditorSession;
@@ -47,5 +44,3 @@ private:
     QPixmap painted_;
     PaintedKey paintedKey_;
 };
-
-} // namespace vx

@@ -3,9 +3,6 @@
 #include <QPainter>
 #include <QPainterPath>
 
-namespace vx
-{
-
 Checkerboard::Checkerboard(QWidget* parent)
     : QWidget(parent)
 {
@@ -41,5 +38,3 @@ void Checkerboard::paintEvent(QPaintEvent*)
     QPainter painter(this);
     paint(painter, QRectF(rect()));
 }
-
-} // namespace vx

@@ -4,9 +4,6 @@
 
 class QPainter;
 
-namespace vx
-{
-
 // The light grey grid of 8-pixel cells painted behind pictures, where transparent parts
 // show through. The top-left cell is the darker one.
 class Checkerboard : public QWidget
@@ -26,5 +23,3 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
 };
-
-} // namespace vx

@@ -12,9 +12,6 @@
 #include <QPointer>
 #include <cmath>
 
-namespace vx
-{
-
 namespace
 {
 
@@ -164,5 +161,3 @@ void EditorDebug::addCommands(DebugInterpreter& commands, EditorWindowController
     commands.add(QStringLiteral("annotsmart"),
         [&editors](const QString& argument) { applyActions(editors, argument); });
 }
-
-} // namespace vx

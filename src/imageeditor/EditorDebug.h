@@ -4,9 +4,6 @@
 
 class DebugInterpreter;
 
-namespace vx
-{
-
 class EditorWindowController;
 
 // Debug commands that work on the front editor; with no editor open they do nothing.
@@ -26,5 +23,3 @@ void applyActions(EditorWindowController& editors, const QString& argument);
 void addCommands(DebugInterpreter& commands, EditorWindowController& editors);
 
 } // namespace EditorDebug
-
-} // namespace vx

@@ -4,9 +4,6 @@
 
 #include <algorithm>
 
-namespace vx
-{
-
 EditorSession::EditorSession(EditorDoc& doc, QObject* parent)
     : QObject(parent)
     , doc_(doc)
@@ -39,5 +36,3 @@ void EditorSession::openBackdropPanel()
     doc_.switchOnBackdrop();
     emit changed();
 }
-
-} // namespace vx

@@ -2,9 +2,6 @@
 
 #include <QObject>
 
-namespace vx
-{
-
 class EditorDoc;
 
 // What one editor window shows of its document, none of it saved or undone: the zoom and
@@ -38,5 +35,3 @@ private:
     double zoom_ = 1;
     bool showBackdropPanel_ = false;
 };
-
-} // namespace vx

@@ -7,9 +7,6 @@
 
 #include <QPointer>
 
-namespace vx
-{
-
 namespace
 {
 
@@ -62,5 +59,3 @@ EditorDoc::Smarts systemSmarts(
     smarts.secondaryLang = [s] { return s ? s->secondaryLang() : QStringLiteral("en"); };
     return smarts;
 }
-
-} // namespace vx

@@ -6,12 +6,7 @@ class AppSettings;
 class ImageAnalysis;
 class Translator;
 
-namespace vx
-{
-
 // The smart actions of an editor wired to the program's analyses, translator and
 // language settings. Each of the three may go away first: a request then answers nothing.
 EditorDoc::Smarts systemSmarts(
     ImageAnalysis& analysis, Translator& translator, AppSettings& settings);
-
-} // namespace vx

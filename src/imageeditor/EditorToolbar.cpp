@@ -16,9 +16,6 @@
 #include <QShortcut>
 #include <QToolButton>
 
-namespace vx
-{
-
 namespace
 {
 
@@ -202,5 +199,3 @@ void EditorToolbar::follow()
     translate_->setToolTip(
         translated ? L("Xem ảnh gốc") : L("Dịch chữ trong ảnh, phủ ngay lên ảnh"));
 }
-
-} // namespace vx

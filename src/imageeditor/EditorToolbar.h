@@ -9,9 +9,6 @@ class TextButton;
 
 class SymbolButton;
 
-namespace vx
-{
-
 class EditorDoc;
 class EditorSession;
 
@@ -58,5 +55,3 @@ private:
     TextButton* save_ = nullptr;
     TextButton* done_ = nullptr;
 };
-
-} // namespace vx

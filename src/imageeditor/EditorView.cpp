@@ -20,9 +20,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace vx
-{
-
 // The busy text with a turning arc, or the last toast, on a dark capsule.
 class StatusCapsule : public QWidget
 {
@@ -234,5 +231,3 @@ void EditorView::follow()
     status_->move((width() - status_->width()) / 2, height() - 18 - status_->height());
     status_->raise();
 }
-
-} // namespace vx

@@ -6,9 +6,6 @@
 class QLabel;
 class QScrollArea;
 
-namespace vx
-{
-
 class AnnotCanvas;
 class BackdropPanel;
 class CanvasStage;
@@ -77,5 +74,3 @@ private:
     bool fittedEnabled_ = false;
     int fittedAspect_ = 0;
 };
-
-} // namespace vx

@@ -15,9 +15,6 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-namespace vx
-{
-
 namespace
 {
 
@@ -152,5 +149,3 @@ void EditorWindow::closeEvent(QCloseEvent* event)
     emit closed();
     QWidget::closeEvent(event);
 }
-
-} // namespace vx

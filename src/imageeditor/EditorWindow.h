@@ -6,9 +6,6 @@
 #include <QWidget>
 #include <functional>
 
-namespace vx
-{
-
 class EditorDoc;
 class EditorSession;
 class EditorView;
@@ -53,5 +50,3 @@ private:
     EditorSession* session_;
     EditorView* view_;
 };
-
-} // namespace vx

@@ -12,9 +12,6 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-namespace vx
-{
-
 EditorWindowController::EditorWindowController(
     MainQueue& queue, Pasteboard& pasteboard, QSettings& settings, QObject* parent)
     : QObject(parent)
@@ -129,5 +126,3 @@ void EditorWindowController::hideTips()
     settings_.setValue(QLatin1String(kTipsHiddenKey), true);
     emit tipsHiddenChanged(true);
 }
-
-} // namespace vx

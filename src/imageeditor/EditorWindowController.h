@@ -13,9 +13,6 @@ class MainQueue;
 class Pasteboard;
 class QSettings;
 
-namespace vx
-{
-
 class EditorWindow;
 
 // Opens the image editors and keeps the list of open ones, the last being the front one.
@@ -68,5 +65,3 @@ private:
     std::function<void(const QImage&, double scale)> pinImage_;
     QList<QPointer<EditorWindow>> open_;
 };
-
-} // namespace vx

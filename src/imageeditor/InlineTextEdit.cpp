@@ -6,9 +6,6 @@
 #include <QKeyEvent>
 #include <QtMath>
 
-namespace vx
-{
-
 namespace
 {
 constexpr int kBubbleStyle = 1;
@@ -84,5 +81,3 @@ void InlineTextEdit::keyPressEvent(QKeyEvent* event)
     }
     QLineEdit::keyPressEvent(event);
 }
-
-} // namespace vx

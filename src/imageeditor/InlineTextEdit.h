@@ -4,9 +4,6 @@
 
 #include <QLineEdit>
 
-namespace vx
-{
-
 // The borderless field a new text annotation is typed into, laid over the canvas so that
 // its text starts at the annotation's anchor, in the annotation's size and colours. Esc
 // only gives up the keyboard; the text stays as typed.
@@ -49,5 +46,3 @@ private:
 
     Look look_;
 };
-
-} // namespace vx

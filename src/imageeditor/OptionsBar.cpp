@@ -17,9 +17,6 @@
 #include <QShortcut>
 #include <QStackedWidget>
 
-namespace vx
-{
-
 namespace
 {
 
@@ -507,5 +504,3 @@ void OptionsBar::follow()
     size_->setText(QStringLiteral("%1 × %2").arg(canvas.width()).arg(canvas.height()));
     zoomReset_->setText(percentText(session_.zoom()));
 }
-
-} // namespace vx

@@ -17,9 +17,6 @@ class TextButton;
 
 class SymbolButton;
 
-namespace vx
-{
-
 class EditorDoc;
 class EditorSession;
 
@@ -94,5 +91,3 @@ private:
     QAbstractButton* zoomReset_ = nullptr;
     SymbolButton* zoomIn_ = nullptr;
 };
-
-} // namespace vx

@@ -12,9 +12,6 @@
 #include <QPainter>
 #include <QPushButton>
 
-namespace vx
-{
-
 TipsStrip::TipsStrip(EditorSession& session, QWidget* parent)
     : QWidget(parent)
 {
@@ -87,5 +84,3 @@ void TipsStrip::paintEvent(QPaintEvent*)
     fill.setColorAt(1, blue);
     painter.fillRect(rect(), fill);
 }
-
-} // namespace vx

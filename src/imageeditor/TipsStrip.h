@@ -5,9 +5,6 @@
 
 class QAbstractButton;
 
-namespace vx
-{
-
 class EditorSession;
 
 // The coloured row of one-click starting points under the options bar, with a button that
@@ -32,5 +29,3 @@ private:
     std::vector<QAbstractButton*> chips_;
     QAbstractButton* hide_ = nullptr;
 };
-
-} // namespace vx

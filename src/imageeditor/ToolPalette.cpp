@@ -15,9 +15,6 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-namespace vx
-{
-
 namespace
 {
 
@@ -224,5 +221,3 @@ void ToolPalette::follow()
     infoTitle_->setText(label(tool));
     infoHint_->setText(keyGlyphsToNames(hint(tool)));
 }
-
-} // namespace vx

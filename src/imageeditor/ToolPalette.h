@@ -8,9 +8,6 @@
 class QAbstractButton;
 class QLabel;
 
-namespace vx
-{
-
 class EditorDoc;
 
 // The left column of the editor: the drawing tools in three named groups, the current
@@ -54,5 +51,3 @@ private:
     QLabel* infoHint_ = nullptr;
     std::optional<AnnotTool> shown_;
 };
-
-} // namespace vx

@@ -2,9 +2,6 @@
 
 #include "media/Muxer.h"
 
-namespace vx
-{
-
 struct AacFileWriter::Handles {
     std::unique_ptr<Muxer> muxer;
     std::unique_ptr<AudioEncoder> sound;
@@ -48,5 +45,3 @@ bool AacFileWriter::finish()
     finished_ = true;
     return h_->sound->finish() && h_->muxer->finish();
 }
-
-} // namespace vx

@@ -5,9 +5,6 @@
 #include <memory>
 #include <string>
 
-namespace vx
-{
-
 // Encodes mono float samples with FFmpeg's AAC encoder into an MPEG-4 audio file
 // (".m4a"). The file is complete only after finish().
 class AacFileWriter
@@ -29,5 +26,3 @@ private:
     std::unique_ptr<Handles> h_;
     bool finished_ = false;
 };
-
-} // namespace vx

@@ -2,9 +2,6 @@
 
 #include <cstring>
 
-namespace vx
-{
-
 AudioBuffer AudioBuffer::zeros(const AudioFormat& format, int64_t frames)
 {
     AudioBuffer buffer;
@@ -30,5 +27,3 @@ void AudioBuffer::truncate(int64_t count)
         plane.resize(size_t(count) * perFrame);
     frames = count;
 }
-
-} // namespace vx

@@ -3,9 +3,6 @@
 #include <cstdint>
 #include <vector>
 
-namespace vx
-{
-
 enum class SampleType { float32, int16 };
 
 // The layout of PCM samples: type, rate, channel count and whether the channels are
@@ -45,5 +42,3 @@ struct AudioBuffer {
     // Drops frames beyond `count` (which must not exceed `frames`).
     void truncate(int64_t count);
 };
-
-} // namespace vx

@@ -7,9 +7,6 @@
 #include <cmath>
 #include <cstring>
 
-namespace vx
-{
-
 struct AudioFileDecoder::Handles {
     ff::InputContext input;
     ff::CodecContext codec;
@@ -178,5 +175,3 @@ bool AudioFileDecoder::seek(double seconds)
     skip_ = 0;
     return true;
 }
-
-} // namespace vx

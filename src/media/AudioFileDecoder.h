@@ -5,9 +5,6 @@
 #include <memory>
 #include <vector>
 
-namespace vx
-{
-
 class Resampler;
 
 // Reads the first audio stream of any file FFmpeg opens, as float samples at a rate and
@@ -47,5 +44,3 @@ private:
     double seekTo_ = -1;
     int64_t skip_ = 0;
 };
-
-} // namespace vx

@@ -9,9 +9,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace vx
-{
-
 namespace
 {
 
@@ -192,5 +189,3 @@ QImage coverImage(const QImage& image, const QSize& size)
     const QPoint origin((scaled.width() - size.width()) / 2, (scaled.height() - size.height()) / 2);
     return blurred.copy(QRect(origin, size));
 }
-
-} // namespace vx

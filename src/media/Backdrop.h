@@ -8,9 +8,6 @@
 #include <optional>
 #include <vector>
 
-namespace vx
-{
-
 // Where the content sits on its backdrop: the canvas size and the content's rectangle on
 // it, in content pixels, origin top left. The content keeps its own size.
 struct BackdropLayout {
@@ -65,5 +62,3 @@ QImage shadowOf(const QPainterPath& outline, double drop, double sigma, double a
 // Saturation and brightness as a colour-controls filter applies them: the distance from
 // the pixel's luma is scaled, then a constant is added. ARGB32 premultiplied only.
 void adjustColours(QImage& image, double saturation, double brightness);
-
-} // namespace vx

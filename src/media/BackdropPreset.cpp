@@ -2,9 +2,6 @@
 
 #include <QHashFunctions>
 
-namespace vx
-{
-
 const std::vector<BackdropPreset>& BackdropPreset::all()
 {
     static const std::vector<BackdropPreset> presets = {
@@ -45,5 +42,3 @@ size_t qHash(const BackdropPreset& preset, size_t seed)
     const auto colour = [](const RGBA& c) { return qHashMulti(0, c.r, c.g, c.b, c.a); };
     return qHashMulti(seed, preset.id, colour(preset.a), colour(preset.b), preset.usesImage);
 }
-
-} // namespace vx

@@ -7,9 +7,6 @@
 #include <QtGlobal>
 #include <vector>
 
-namespace vx
-{
-
 // One of the backgrounds an exported picture or video can sit on: a diagonal gradient
 // from `a` (top left) to `b` (bottom right), or, with `usesImage`, a blurred enlargement
 // of the content itself.
@@ -31,5 +28,3 @@ struct BackdropPreset {
 };
 
 size_t qHash(const BackdropPreset& preset, size_t seed = 0);
-
-} // namespace vx

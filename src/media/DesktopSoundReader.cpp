@@ -6,9 +6,6 @@ extern "C" {
 #include <libavdevice/avdevice.h>
 }
 
-namespace vx
-{
-
 struct DesktopSoundReader::Handles {
     ff::InputContext input;
     ff::Packet packet{av_packet_alloc()};
@@ -94,5 +91,3 @@ bool DesktopSoundReader::readOne(std::unique_lock<std::mutex>& lock)
     lock.lock();
     return read;
 }
-
-} // namespace vx

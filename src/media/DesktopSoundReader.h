@@ -7,9 +7,6 @@
 #include <string>
 #include <vector>
 
-namespace vx
-{
-
 // The desktop's sound as it plays: the monitor of the default output, read through the
 // sound server (PulseAudio, or PipeWire speaking its protocol) by FFmpeg's "pulse" input,
 // as interleaved stereo float samples at 48 kHz, on a thread of its own.
@@ -37,5 +34,3 @@ private:
     // Last, so that it stops before anything it uses goes.
     WorkerLoop loop_;
 };
-
-} // namespace vx

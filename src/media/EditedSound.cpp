@@ -13,8 +13,6 @@ extern "C" {
 #include <cstring>
 #include <string>
 
-namespace vx
-{
 namespace
 {
 constexpr int kChannels = 2;
@@ -292,5 +290,3 @@ void EditedSound::readMusic(float* out, int64_t frames)
         done += got;
     }
 }
-
-} // namespace vx

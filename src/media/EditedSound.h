@@ -11,9 +11,6 @@
 #include <memory>
 #include <vector>
 
-namespace vx
-{
-
 class AudioFileDecoder;
 
 // A kept stretch of the source and the speed it plays at.
@@ -82,5 +79,3 @@ private:
     int64_t musicLeft_ = 0;
     std::vector<float> scratch_;
 };
-
-} // namespace vx

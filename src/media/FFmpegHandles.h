@@ -14,7 +14,7 @@ extern "C" {
 #include <memory>
 #include <string>
 
-namespace vx::ff
+namespace ff
 {
 
 struct InputDeleter {
@@ -64,4 +64,4 @@ inline std::string errorText(int code)
     return text;
 }
 
-} // namespace vx::ff
+} // namespace ff

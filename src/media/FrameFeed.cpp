@@ -1,8 +1,5 @@
 #include "media/FrameFeed.h"
 
-namespace vx
-{
-
 FrameFeed::FrameFeed(std::unique_ptr<VideoFrameReader> reader, Render render)
     : reader_(std::move(reader))
     , frameDuration_(reader_->frameDuration())
@@ -111,5 +108,3 @@ bool FrameFeed::serve(std::unique_lock<std::mutex>& lock)
     lock.lock();
     return true;
 }
-
-} // namespace vx

@@ -9,9 +9,6 @@
 #include <functional>
 #include <memory>
 
-namespace vx
-{
-
 // The decode thread of a player. The player asks for the picture of a time; the thread
 // reads it, renders it for the stage and publishes it as the latest frame. Only the newest
 // request is kept: a request that arrives while one is being served replaces the waiting
@@ -77,5 +74,3 @@ private:
     // Last, so that it stops before anything it uses goes.
     WorkerLoop loop_;
 };
-
-} // namespace vx

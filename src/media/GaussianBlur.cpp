@@ -6,9 +6,6 @@
 #include <cstdint>
 #include <vector>
 
-namespace vx
-{
-
 namespace
 {
 
@@ -121,5 +118,3 @@ QImage gaussianBlur(const QImage& image, double sigma)
     gaussianBlurInPlace(copy, sigma);
     return copy;
 }
-
-} // namespace vx

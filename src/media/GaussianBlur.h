@@ -2,9 +2,6 @@
 
 #include <QImage>
 
-namespace vx
-{
-
 // `image` blurred with a Gaussian of standard deviation `sigma` pixels, approximated by
 // three box blurs (the cost does not grow with sigma). Pixels beyond the edges repeat
 // the edge pixel. The result is ARGB32 premultiplied; a sigma below 0.5 returns the
@@ -13,5 +10,3 @@ QImage gaussianBlur(const QImage& image, double sigma);
 
 // The same blur in place, for premultiplied ARGB32 or Alpha8 images (shadow masks).
 void gaussianBlurInPlace(QImage& image, double sigma);
-
-} // namespace vx

@@ -13,8 +13,6 @@ extern "C" {
 #include <cmath>
 #include <string>
 
-namespace vx
-{
 namespace
 {
 std::string turning(int rotation)
@@ -229,5 +227,3 @@ bool exportGif(const std::filesystem::path& source, const std::filesystem::path&
     PartFile part(destination);
     return part.ok() && write(source, part.path(), fps, maxSide, progress) && part.commit();
 }
-
-} // namespace vx

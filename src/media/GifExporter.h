@@ -3,9 +3,6 @@
 #include <filesystem>
 #include <functional>
 
-namespace vx
-{
-
 // Writes the picture of `source` as a GIF that repeats for ever: `fps` frames a second
 // from time 0 (duration × fps of them, at least one), shown as the movie is shown (turned
 // by its display rotation), scaled down to fit inside maxSide × maxSide, with one palette
@@ -16,5 +13,3 @@ namespace vx
 // picture of the first reading, then 0.5 + (i + 1) / (2 × frame count) after frame i.
 bool exportGif(const std::filesystem::path& source, const std::filesystem::path& destination,
     double fps, int maxSide, const std::function<void(double)>& progress = {});
-
-} // namespace vx

@@ -10,8 +10,6 @@
 #include <cstring>
 #include <string>
 
-namespace vx
-{
 namespace
 {
 constexpr int64_t kMinBitRate = 400000;
@@ -150,5 +148,3 @@ bool compressHevc(const std::filesystem::path& source, const std::filesystem::pa
     return part.ok() && encode(*decoder, part.path(), format, bitsPerPixel, progress, threads)
         && part.commit();
 }
-
-} // namespace vx

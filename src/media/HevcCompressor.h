@@ -4,9 +4,6 @@
 #include <filesystem>
 #include <functional>
 
-namespace vx
-{
-
 // How a picture of a given size and rate is encoded: even sides (rounded down), the
 // stream's rate or 30 when it states none, a key frame at least every two seconds and an
 // average bit rate of bitsPerPixel per pixel and frame, never below 400 kbit/s.
@@ -28,5 +25,3 @@ HevcPlan planHevc(double width, double height, float frameRate, double bitsPerPi
 // thread, before each picture is encoded.
 bool compressHevc(const std::filesystem::path& source, const std::filesystem::path& destination,
     double bitsPerPixel, const std::function<void(double)>& progress = {}, int threads = 0);
-
-} // namespace vx

@@ -16,8 +16,6 @@
 #include <cmath>
 #include <cstring>
 
-namespace vx
-{
 namespace
 {
 // A frame this close before the wanted time is the one on screen at that time.
@@ -363,5 +361,3 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
     }
     return true;
 }
-
-} // namespace vx

@@ -9,9 +9,6 @@
 #include <string>
 #include <vector>
 
-namespace vx
-{
-
 // What an edited movie is made of.
 struct MovieExportSpec {
     std::filesystem::path source;
@@ -60,5 +57,3 @@ QSize fitMovieSize(QSize picture, QSize box);
 bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& destination,
     const std::function<void(double)>& progress, std::string* error,
     MovieExportFailure* failure = nullptr);
-
-} // namespace vx

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-namespace vx
-{
-
 std::unique_ptr<MovieWriter> MovieWriter::create(
     const std::filesystem::path& path, const MovieFormat& format, std::string* error)
 {
@@ -64,5 +61,3 @@ bool MovieWriter::finish()
     finished_ = true;
     return (video_->finish() && (!audio_ || audio_->finish()) && muxer_->finish()) || noteFailure();
 }
-
-} // namespace vx

@@ -11,9 +11,6 @@
 #include <memory>
 #include <string>
 
-namespace vx
-{
-
 struct MovieFormat {
     int width = 0;
     int height = 0;
@@ -59,5 +56,3 @@ private:
     bool finished_ = false;
     std::string error_;
 };
-
-} // namespace vx

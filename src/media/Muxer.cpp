@@ -6,9 +6,6 @@ extern "C" {
 
 #include <algorithm>
 
-namespace vx
-{
-
 namespace
 {
 template <typename Made> Made failed(std::string* error, std::string why)
@@ -293,5 +290,3 @@ bool AudioEncoder::encode(bool all)
     queued_.erase(queued_.begin(), queued_.begin() + ptrdiff_t(at));
     return true;
 }
-
-} // namespace vx

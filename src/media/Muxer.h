@@ -14,9 +14,6 @@
 #include <utility>
 #include <vector>
 
-namespace vx
-{
-
 using MuxOptions = std::vector<std::pair<std::string, std::string>>;
 
 class Muxer
@@ -147,5 +144,3 @@ private:
     // Interleaved samples short of a whole encoder frame.
     std::vector<float> queued_;
 };
-
-} // namespace vx

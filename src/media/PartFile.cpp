@@ -2,13 +2,8 @@
 
 #include <QFile>
 
-namespace vx
-{
-
 PartFile::PartFile(const std::filesystem::path& destination, AtomicFile::Access access)
     : file_(QFile::decodeName(destination.string().c_str()), access)
     , path_(QFile::encodeName(file_.path()).toStdString())
 {
 }
-
-} // namespace vx

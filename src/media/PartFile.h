@@ -9,9 +9,6 @@
 #include <filesystem>
 #include <string>
 
-namespace vx
-{
-
 class PartFile
 {
 public:
@@ -29,5 +26,3 @@ private:
     AtomicFile file_;
     std::string path_;
 };
-
-} // namespace vx

@@ -7,8 +7,6 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
-namespace vx
-{
 namespace
 {
 // BT.601 studio range in 8-bit fixed point.
@@ -85,5 +83,3 @@ bool bgrxRowsToYuv420(
     }
     return true;
 }
-
-} // namespace vx

@@ -4,9 +4,6 @@
 
 struct AVFrame;
 
-namespace vx
-{
-
 // Converts a picture of 32-bit pixels in memory order B, G, R, X (QImage's ARGB32 kinds on
 // a little-endian machine, X11's 24-bit depth) into `out`, an allocated YUV 4:2:0 planar
 // frame of the same size: BT.601 studio range, the colours every decoder assumes for an
@@ -18,5 +15,3 @@ bool bgrxToYuv420(const uint8_t* pixels, int stride, int width, int height, AVFr
 // pairs of rows), leaving the rest of `out` as it was.
 bool bgrxRowsToYuv420(
     const uint8_t* pixels, int stride, int width, int height, int first, int end, AVFrame* out);
-
-} // namespace vx

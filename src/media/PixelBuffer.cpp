@@ -4,9 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace vx
-{
-
 PixelBuffer::PixelBuffer(int width, int height, QByteArray data)
     : width_(width)
     , height_(height)
@@ -168,5 +165,3 @@ double median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
-
-} // namespace vx

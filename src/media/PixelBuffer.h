@@ -10,9 +10,6 @@
 #include <optional>
 #include <vector>
 
-namespace vx
-{
-
 // The pixels of a picture as bytes the editor's tools read directly: R, G, B, A per pixel,
 // 8 bits each, alpha premultiplied and last, sRGB, rows packed from the top (pixel (x, y)
 // starts at byte (y * width + x) * 4). A value: copies share the bytes until one of them
@@ -60,5 +57,3 @@ private:
 // The element at index size / 2 of the sorted values (the upper middle for an even
 // count); 0 for none.
 double median(std::vector<double> values);
-
-} // namespace vx

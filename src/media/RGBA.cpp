@@ -2,9 +2,6 @@
 
 #include <cmath>
 
-namespace vx
-{
-
 QColor RGBA::toQColor() const
 {
     return QColor::fromRgbF(float(r), float(g), float(b), float(a));
@@ -25,5 +22,3 @@ QString hexString(const RGBA& color)
         .arg(byte(color.b), 2, 16, QLatin1Char('0'))
         .toUpper();
 }
-
-} // namespace vx

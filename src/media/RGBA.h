@@ -3,9 +3,6 @@
 #include <QColor>
 #include <QString>
 
-namespace vx
-{
-
 // A colour as four components from 0 to 1 (sRGB, alpha not premultiplied). Annotations,
 // backdrops and sampled pixels all speak it.
 struct RGBA {
@@ -26,5 +23,3 @@ struct RGBA {
 // "#RRGGBB" of the red, green and blue components, each times 255 rounded half away from
 // zero; alpha is ignored and the components are not clamped.
 QString hexString(const RGBA& color);
-
-} // namespace vx

@@ -9,9 +9,6 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
-namespace vx
-{
-
 namespace
 {
 AVSampleFormat avFormat(const AudioFormat& f)
@@ -117,5 +114,3 @@ void Resampler::reset()
     // Starting the context again drops what it held.
     swr_init(swr_);
 }
-
-} // namespace vx

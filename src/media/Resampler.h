@@ -8,9 +8,6 @@
 struct AVChannelLayout;
 struct SwrContext;
 
-namespace vx
-{
-
 // Converts PCM between formats: sample type, layout, rate and channel count. It keeps the
 // filter state between calls, so a stream fed buffer by buffer comes out continuous. The
 // one converter of the media code: for buffers of our own formats, and for what a decoder
@@ -50,5 +47,3 @@ private:
     // Made from our own formats, so that convert(AudioBuffer) applies.
     bool ours_;
 };
-
-} // namespace vx

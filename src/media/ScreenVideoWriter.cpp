@@ -8,8 +8,6 @@
 #include <cmath>
 #include <deque>
 
-namespace vx
-{
 namespace
 {
 constexpr int64_t kMinBitRate = 6000000;
@@ -319,11 +317,6 @@ int64_t ScreenVideoWriter::dropped() const
     return dropped_;
 }
 
-} // namespace vx
-
-namespace vx
-{
-
 namespace
 {
 constexpr std::string_view kPartSuffix = ".recording";
@@ -470,5 +463,3 @@ Remux remuxToFastStart(
         return unwritable();
     return Remux::done;
 }
-
-} // namespace vx

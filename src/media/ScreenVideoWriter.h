@@ -10,9 +10,6 @@
 #include <string>
 #include <vector>
 
-namespace vx
-{
-
 // How a screen recording is encoded: H.264 High at the "superfast" speed, a key frame
 // every 120 pictures so that exact seeks in the editor decode at most two seconds, and an
 // average of 6 bits per pixel and second, never below 6 Mbit/s.
@@ -112,5 +109,3 @@ std::optional<std::filesystem::path> finishLeftOverRecording(
 enum class Remux { done, unreadable, unwritable };
 Remux remuxToFastStart(
     const std::filesystem::path& from, const std::filesystem::path& to, std::string* error);
-
-} // namespace vx

@@ -5,9 +5,6 @@
 #include <fstream>
 #include <sndfile.h>
 
-namespace vx
-{
-
 std::unique_ptr<CafWriter> CafWriter::create(const std::filesystem::path& path, int sampleRate)
 {
     SF_INFO info{};
@@ -173,5 +170,3 @@ bool repairCafLength(const std::filesystem::path& path)
     out.flush();
     return bool(out);
 }
-
-} // namespace vx

@@ -8,9 +8,6 @@
 
 struct sf_private_tag;
 
-namespace vx
-{
-
 // A Core Audio Format file of 16-bit mono PCM being written. The header is rewritten after
 // every block, so a file cut off at any moment (crash, kill) still opens with what was
 // written before the last block.
@@ -60,5 +57,3 @@ struct CafLength {
 std::optional<CafLength> inspectCaf(const std::filesystem::path& path);
 // Rewrites the data size in the header to cover every whole frame the file holds.
 bool repairCafLength(const std::filesystem::path& path);
-
-} // namespace vx

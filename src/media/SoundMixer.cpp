@@ -5,9 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-namespace vx
-{
-
 SoundMixer::SoundMixer(QObject* parent)
     : QIODevice(parent)
 {
@@ -60,5 +57,3 @@ qint64 SoundMixer::readData(char* data, qint64 maxSize)
         out[i] = std::clamp(out[i], -1.0f, 1.0f);
     return qint64(frames) * kChannels * qint64(sizeof(float));
 }
-
-} // namespace vx

@@ -5,9 +5,6 @@
 #include <mutex>
 #include <vector>
 
-namespace vx
-{
-
 class SoundTrackFeed;
 
 // The one stream the audio output plays: every active track, each at its own volume,
@@ -38,5 +35,3 @@ private:
     std::vector<std::shared_ptr<SoundTrackFeed>> tracks_;
     std::vector<float> scratch_;
 };
-
-} // namespace vx

@@ -7,9 +7,6 @@
 #include <cmath>
 #include <vector>
 
-namespace vx
-{
-
 std::unique_ptr<SoundTrackFeed> SoundTrackFeed::open(const std::filesystem::path& path, bool loop)
 {
     auto decoder = AudioFileDecoder::open(path, kRate);
@@ -132,5 +129,3 @@ bool SoundTrackFeed::fill(std::unique_lock<std::mutex>& lock)
     }
     return true;
 }
-
-} // namespace vx

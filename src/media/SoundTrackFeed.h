@@ -8,9 +8,6 @@
 #include <filesystem>
 #include <memory>
 
-namespace vx
-{
-
 class AudioFileDecoder;
 class TempoFilter;
 
@@ -64,5 +61,3 @@ private:
     // Last, so that it stops before anything it uses goes.
     WorkerLoop worker_;
 };
-
-} // namespace vx

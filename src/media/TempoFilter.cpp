@@ -12,9 +12,6 @@ extern "C" {
 #include <cstring>
 #include <string>
 
-namespace vx
-{
-
 struct TempoFilter::Graph {
     ff::FilterGraph graph{avfilter_graph_alloc()};
     AVFilterContext* source = nullptr;
@@ -140,5 +137,3 @@ bool TempoFilter::drain(std::vector<float>& out)
         out.insert(out.end(), data, data + size_t(f->nb_samples) * size_t(channels_));
     }
 }
-
-} // namespace vx

@@ -3,9 +3,6 @@
 #include <memory>
 #include <vector>
 
-namespace vx
-{
-
 // Changes the speed of sound without changing its pitch (FFmpeg's atempo filter), for
 // interleaved float samples. Speeds beyond one filter's reach are split over a chain.
 class TempoFilter
@@ -30,5 +27,3 @@ private:
     int channels_;
     double tempo_;
 };
-
-} // namespace vx

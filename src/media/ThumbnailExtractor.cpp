@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace vx
-{
 namespace
 {
 // The stored size scaled to fit the square, before turning (a quarter turn keeps a square).
@@ -74,5 +72,3 @@ QImage firstFrame(const std::filesystem::path& path, const QSize& bounds)
         return frame;
     return frame.scaled(bounds, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
-
-} // namespace vx

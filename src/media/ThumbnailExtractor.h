@@ -4,9 +4,6 @@
 #include <filesystem>
 #include <vector>
 
-namespace vx
-{
-
 // A strip of `count` pictures of a movie, in time order, as it is shown (turned by its
 // display rotation), each scaled to fit inside maxSide × maxSide. Picture i is taken
 // from the middle of the i-th of `count` equal slots of `duration` seconds: the key
@@ -18,5 +15,3 @@ std::vector<QImage> extractThumbnails(
 // The movie's first picture as it is shown, scaled to fit inside `bounds`; null when the
 // file has no picture that can be read.
 QImage firstFrame(const std::filesystem::path& path, const QSize& bounds);
-
-} // namespace vx

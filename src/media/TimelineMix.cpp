@@ -5,9 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace vx
-{
-
 struct TimelineMix::Placed {
     std::unique_ptr<AudioFileDecoder> decoder;
     int64_t start = 0;
@@ -63,5 +60,3 @@ int64_t TimelineMix::render(float* out, int64_t frames)
     position_ += n;
     return n;
 }
-
-} // namespace vx

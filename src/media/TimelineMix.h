@@ -4,9 +4,6 @@
 #include <memory>
 #include <vector>
 
-namespace vx
-{
-
 class AudioFileDecoder;
 
 // Several mono sound files laid on one timeline, each from its own start time, added into
@@ -43,5 +40,3 @@ private:
     int64_t position_ = 0;
     std::vector<float> scratch_;
 };
-
-} // namespace vx

@@ -5,9 +5,6 @@
 #include <algorithm>
 #include <vector>
 
-namespace vx
-{
-
 namespace
 {
 constexpr int64_t kChunkFrames = 1024;
@@ -121,5 +118,3 @@ bool TimelineMixDevice::renderChunk(std::unique_lock<std::mutex>& lock)
         rendered_ = true;
     return true;
 }
-
-} // namespace vx

@@ -7,9 +7,6 @@
 #include <memory>
 #include <vector>
 
-namespace vx
-{
-
 class TimelineMix;
 
 // A timeline mix as the stream an audio output pulls: stereo float at the mix's rate,
@@ -63,5 +60,3 @@ private:
     // Last, so that it stops before anything it uses goes.
     WorkerLoop loop_;
 };
-
-} // namespace vx

@@ -6,9 +6,6 @@ extern "C" {
 
 #include <cmath>
 
-namespace vx
-{
-
 const int32_t* displayMatrix(const AVStream* stream)
 {
     size_t size = 0;
@@ -181,5 +178,3 @@ double VideoDecoder::seconds(const AVFrame* frame) const
         pts -= s->start_time;
     return double(pts) * av_q2d(s->time_base);
 }
-
-} // namespace vx

@@ -10,9 +10,6 @@
 #include <limits>
 #include <memory>
 
-namespace vx
-{
-
 // Clockwise degrees (0, 90, 180 or 270) a stream's display matrix turns its picture.
 int displayRotation(const AVStream* stream);
 // The stream's display matrix, or null when it has none.
@@ -65,5 +62,3 @@ private:
     bool failed_ = false;
     double skipBefore_ = -std::numeric_limits<double>::infinity();
 };
-
-} // namespace vx

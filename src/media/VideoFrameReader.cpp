@@ -8,9 +8,6 @@
 #include <deque>
 #include <limits>
 
-namespace vx
-{
-
 namespace
 {
 // How far back from the picture held a request counts as a step, and how many pictures
@@ -323,5 +320,3 @@ std::optional<VideoFrame> VideoFrameReader::frameAt(double t)
     }
     return s.held;
 }
-
-} // namespace vx

@@ -7,9 +7,6 @@
 #include <memory>
 #include <optional>
 
-namespace vx
-{
-
 // One decoded picture of a movie, as it is shown (turned by its display rotation).
 struct VideoFrame {
     QImage image;
@@ -54,5 +51,3 @@ private:
     explicit VideoFrameReader(std::unique_ptr<State> state);
     std::unique_ptr<State> s_;
 };
-
-} // namespace vx

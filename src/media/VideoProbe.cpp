@@ -4,9 +4,6 @@
 
 #include <cmath>
 
-namespace vx
-{
-
 std::optional<VideoInfo> probeVideo(const std::filesystem::path& path)
 {
     AVFormatContext* raw = nullptr;
@@ -45,5 +42,3 @@ std::optional<VideoInfo> probeVideo(const std::filesystem::path& path)
         info.frameRate = av_q2d(rate);
     return info;
 }
-
-} // namespace vx

@@ -3,9 +3,6 @@
 #include <filesystem>
 #include <optional>
 
-namespace vx
-{
-
 // What the editor needs to know about a movie before it can show it.
 struct VideoInfo {
     // Seconds; 0 when the file does not say or says something that is not a length.
@@ -26,5 +23,3 @@ struct VideoInfo {
 
 // Nothing when the file cannot be opened as a movie at all.
 std::optional<VideoInfo> probeVideo(const std::filesystem::path& path);
-
-} // namespace vx

@@ -7,8 +7,6 @@
 #include <cmath>
 #include <cstdint>
 
-namespace vx
-{
 namespace
 {
 constexpr int kRate = 8000;
@@ -52,5 +50,3 @@ std::vector<float> extractWaveform(const std::filesystem::path& path, int bins)
         p = std::min(std::sqrt(p / scale), 1.0f);
     return peaks;
 }
-
-} // namespace vx

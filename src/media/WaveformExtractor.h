@@ -3,9 +3,6 @@
 #include <filesystem>
 #include <vector>
 
-namespace vx
-{
-
 // The peak envelope of a file's sound: `bins` values in 0…1, the loudest bin at 1 unless
 // the whole file is quieter than a floor, and silence all 0. The sound is read as 16-bit
 // mono at 8 kHz; bin b holds the largest magnitude of the samples from b × perBin on,
@@ -13,5 +10,3 @@ namespace vx
 // last bin also takes every sample past the end. Empty when the file has no sound that
 // can be read or no length.
 std::vector<float> extractWaveform(const std::filesystem::path& path, int bins);
-
-} // namespace vx

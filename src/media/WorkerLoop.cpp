@@ -2,9 +2,6 @@
 
 #include <chrono>
 
-namespace vx
-{
-
 WorkerLoop::~WorkerLoop()
 {
     stop();
@@ -51,5 +48,3 @@ void WorkerLoop::run(const HasWork& hasWork, const Step& step, OnStop onStop)
     ended_.store(true, std::memory_order_release);
     stepped_.notify_all();
 }
-
-} // namespace vx

@@ -6,9 +6,6 @@
 #include <mutex>
 #include <thread>
 
-namespace vx
-{
-
 // A thread that sleeps until it has work, does it, and stops and joins on request: the
 // loop every decode, mix, encode and capture thread of the media code runs.
 //
@@ -60,5 +57,3 @@ private:
     std::atomic<bool> ended_{false};
     std::thread thread_;
 };
-
-} // namespace vx

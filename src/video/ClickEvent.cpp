@@ -1,8 +1,5 @@
 #include "video/ClickEvent.h"
 
-namespace vx
-{
-
 QJsonObject ClickEvent::toJson() const
 {
     return QJsonObject{
@@ -21,5 +18,3 @@ std::optional<ClickEvent> ClickEvent::fromJson(const QJsonValue& value)
         return std::nullopt;
     return ClickEvent{t.toDouble(), x.toDouble(), y.toDouble()};
 }
-
-} // namespace vx

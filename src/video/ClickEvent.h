@@ -4,9 +4,6 @@
 #include <QJsonValue>
 #include <optional>
 
-namespace vx
-{
-
 // One left click logged during a recording: seconds since the recording started and the
 // position inside the recorded area, normalised, origin top left.
 struct ClickEvent {
@@ -20,5 +17,3 @@ struct ClickEvent {
     // Nothing unless the value is an object whose "t", "x" and "y" are all numbers.
     static std::optional<ClickEvent> fromJson(const QJsonValue& value);
 };
-
-} // namespace vx

@@ -12,9 +12,6 @@
 #include <QRegularExpression>
 #include <cmath>
 
-namespace vx
-{
-
 QString clickLogPath(const QString& videoPath, const QString& dataFolder)
 {
     const QFileInfo video(videoPath);
@@ -91,5 +88,3 @@ std::vector<ClickEvent> findClickLog(
     }
     return found ? found->clicks : std::vector<ClickEvent>{};
 }
-
-} // namespace vx

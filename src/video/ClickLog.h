@@ -6,9 +6,6 @@
 #include <optional>
 #include <vector>
 
-namespace vx
-{
-
 // Where the click log of a recording lives: the folder "clicks" of the program's data
 // folder, under the video's file name without its extension, a dash and a digest of the
 // video's full path, then ".json". The digest keeps two videos of one name in different
@@ -36,5 +33,3 @@ ClickLogFile readClickLog(const QString& path);
 // none, give no clicks: a log is never lent to another video of the same name.
 std::vector<ClickEvent> findClickLog(
     const QString& videoPath, const QString& dataFolder, double duration);
-
-} // namespace vx

@@ -1,8 +1,5 @@
 #include "video/ExportChoices.h"
 
-namespace vx
-{
-
 namespace
 {
 
@@ -50,5 +47,3 @@ std::optional<ExportQuality> exportQualityFromRaw(const QString& raw)
 {
     return fromRaw(kAllExportQualities, raw);
 }
-
-} // namespace vx

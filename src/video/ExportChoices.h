@@ -4,9 +4,6 @@
 #include <array>
 #include <optional>
 
-namespace vx
-{
-
 // The three choices of the export panel. Their raw texts are their identities in lists
 // and commands; creating one from text accepts exactly those.
 enum class ExportFormat { mp4, mov, gif };
@@ -26,5 +23,3 @@ QString rawValue(ExportQuality quality);
 std::optional<ExportFormat> exportFormatFromRaw(const QString& raw);
 std::optional<ExportSize> exportSizeFromRaw(const QString& raw);
 std::optional<ExportQuality> exportQualityFromRaw(const QString& raw);
-
-} // namespace vx

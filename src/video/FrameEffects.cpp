@@ -6,9 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace vx
-{
-
 QRectF toImageRect(const QRectF& bottomUp, double frameHeight)
 {
     return QRectF(bottomUp.x(), frameHeight - bottomUp.y() - bottomUp.height(), bottomUp.width(),
@@ -116,5 +113,3 @@ void hideArea(QImage& image, const QRect& area, int blurStyle)
         break;
     }
 }
-
-} // namespace vx

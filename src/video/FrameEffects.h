@@ -5,9 +5,6 @@
 #include <QImage>
 #include <QRectF>
 
-namespace vx
-{
-
 // The effects lay frames out with the origin at the bottom left and y growing upward, as
 // the segment geometry's "1 − y" conversions assume; images count rows from the top. This
 // is the only place a y crosses between the two.
@@ -26,5 +23,3 @@ double blurSigma(int width);
 // anything else pixellated on a grid anchored at the frame's top-left corner. The filling
 // is made from the whole image (edge pixels repeated outward), only `area` changes.
 void hideArea(QImage& image, const QRect& area, int blurStyle);
-
-} // namespace vx

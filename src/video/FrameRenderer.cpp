@@ -11,9 +11,6 @@
 #include <cmath>
 #include <cstring>
 
-namespace vx
-{
-
 namespace
 {
 
@@ -398,5 +395,3 @@ bool FrameRenderer::cachesTitle(const QString& key) const
     std::lock_guard guard(lock_);
     return titles_.contains(key);
 }
-
-} // namespace vx

@@ -12,9 +12,6 @@
 #include <mutex>
 #include <vector>
 
-namespace vx
-{
-
 // Turns a source frame into the edited frame for a source time: blur areas, the eased
 // zoom, the backdrop and the titles. Each document owns one for its preview, each export
 // one of its own. Frames may be rendered on several threads at once while the GUI thread
@@ -74,5 +71,3 @@ private:
     // The still parts of the last backdrop drawn; a video keeps one size and one backdrop.
     std::shared_ptr<const Plate> plate_;
 };
-
-} // namespace vx

@@ -2,9 +2,6 @@
 
 #include <QObject>
 
-namespace vx
-{
-
 // The player the video document drives: the preview of the recording, or the background
 // music. The document plays the untouched source and follows its time map by changing
 // the rate and jumping over cut pieces, so the player needs only these few controls.
@@ -33,5 +30,3 @@ signals:
     // The playback position, about 60 times a second while playing, on the main thread.
     void ticked(double seconds);
 };
-
-} // namespace vx

@@ -6,9 +6,6 @@
 #include <memory>
 #include <vector>
 
-namespace vx
-{
-
 // How a document gets at a background music file: a player for it, and its length and
 // peaks, read off the main thread.
 class MusicSource
@@ -26,5 +23,3 @@ public:
     // Runs on a pool thread.
     virtual Info load(const QString& path) = 0;
 };
-
-} // namespace vx

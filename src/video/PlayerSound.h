@@ -1,8 +1,5 @@
 #pragma once
 
-namespace vx
-{
-
 // The sound that goes with a player's pictures. It follows the player's clock: the player
 // tells it where to start, at what rate, and when to stop.
 class PlayerSound
@@ -14,5 +11,3 @@ public:
     virtual void stop() = 0;
     virtual void setVolume(float volume) = 0;
 };
-
-} // namespace vx

@@ -9,9 +9,6 @@
 #include <QMediaDevices>
 #include <cmath>
 
-namespace vx
-{
-
 PreviewAudio::PreviewAudio(bool withDevice, QObject* parent)
     : QObject(parent)
     , mixer_(std::make_unique<SoundMixer>())
@@ -206,5 +203,3 @@ MusicSource::Info FileMusicSource::load(const QString& path)
     info.wave = extractWaveform(file, kWaveBins);
     return info;
 }
-
-} // namespace vx

@@ -12,9 +12,6 @@
 
 class QAudioSink;
 
-namespace vx
-{
-
 class SoundTrackFeed;
 
 // The sound output of one editor: the recording's sound and the music, mixed into one
@@ -114,5 +111,3 @@ public:
 private:
     PreviewAudio& audio_;
 };
-
-} // namespace vx

@@ -7,9 +7,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace vx
-{
-
 std::unique_ptr<PreviewPlayer> PreviewPlayer::open(
     const QString& path, MainQueue& queue, std::unique_ptr<PlayerSound> sound)
 {
@@ -165,5 +162,3 @@ void PreviewPlayer::tick()
     }
     emit ticked(t);
 }
-
-} // namespace vx

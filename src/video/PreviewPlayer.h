@@ -9,9 +9,6 @@
 #include <QString>
 #include <memory>
 
-namespace vx
-{
-
 class FrameRenderer;
 class FrameFeed;
 
@@ -77,5 +74,3 @@ private:
     qint64 tickCount_ = 0;
     WorkItem tickWork_;
 };
-
-} // namespace vx

@@ -7,8 +7,6 @@
 
 #include <cmath>
 
-namespace vx
-{
 namespace
 {
 constexpr int64_t kSecondNs = 1000000000;
@@ -165,5 +163,3 @@ void RecordingSession::end(qint64 stopNs)
     grabber_.reset();
     emit ended(ok ? QString() : QString::fromStdString(error), written, dropped);
 }
-
-} // namespace vx

@@ -12,9 +12,6 @@
 
 class ScreenGrabber;
 
-namespace vx
-{
-
 class DesktopSoundReader;
 class ScreenVideoWriter;
 
@@ -97,5 +94,3 @@ private:
     FrameSlots slots_;
     QList<quint32> hidden_;
 };
-
-} // namespace vx

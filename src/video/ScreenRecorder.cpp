@@ -18,9 +18,6 @@
 #include <chrono>
 #include <cstring>
 
-namespace vx
-{
-
 std::vector<ClickEvent> clicksInArea(
     const std::vector<TimedClick>& clicks, qint64 firstFrameNs, QRectF area)
 {
@@ -229,7 +226,7 @@ void ScreenRecorder::onInput(const GlobalInputEvent& event)
 QStringList ScreenRecorder::leftOverRecordings(const QString& moviesFolder)
 {
     QStringList found;
-    for (const auto& part : vx::leftOverRecordings(
+    for (const auto& part : ::leftOverRecordings(
              (moviesFolder.isEmpty() ? ::moviesFolder() : moviesFolder).toStdString()))
         found << QString::fromStdString(part.string());
     return found;
@@ -265,5 +262,3 @@ void ScreenRecorder::setHiddenWindows(const QList<quint32>& windows)
         QMetaObject::invokeMethod(
             session_, "setHiddenWindows", Qt::QueuedConnection, Q_ARG(QList<quint32>, windows));
 }
-
-} // namespace vx

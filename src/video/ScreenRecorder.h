@@ -18,9 +18,6 @@ class QScreen;
 class RecordingStatus;
 struct GlobalInputEvent;
 
-namespace vx
-{
-
 class RecordingSession;
 
 // The clicks of a recording, timed from its first picture (clicks before it are left
@@ -125,5 +122,3 @@ private:
     std::vector<ClickEvent> clickLog_;
     QList<quint32> hidden_;
 };
-
-} // namespace vx

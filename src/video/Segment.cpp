@@ -3,9 +3,6 @@
 #include "core/TextLookup.h"
 #include "video/TimeTexts.h"
 
-namespace vx
-{
-
 Segment Segment::make(SegmentKind kind, double start, double end)
 {
     Segment s;
@@ -45,5 +42,3 @@ bool Segment::operator==(const Segment& o) const
         && rect.height() == o.rect.height() && blurStyle == o.blurStyle && text == o.text
         && titlePos == o.titlePos && titleSize == o.titleSize && titleStyle == o.titleStyle;
 }
-
-} // namespace vx

@@ -7,9 +7,6 @@
 #include <QString>
 #include <QUuid>
 
-namespace vx
-{
-
 // One edit on the timeline. Every segment carries every field; only those of its kind
 // take effect. Times are source seconds; geometry is normalised to the frame, origin top
 // left, y downward.
@@ -45,5 +42,3 @@ struct Segment {
     // rectangle comparison would hide small changes.
     bool operator==(const Segment& other) const;
 };
-
-} // namespace vx

@@ -2,9 +2,6 @@
 
 #include "core/TextLookup.h"
 
-namespace vx
-{
-
 QString rawValue(SegmentKind kind)
 {
     switch (kind) {
@@ -101,5 +98,3 @@ QString addedMessage(SegmentKind kind)
     }
     return {};
 }
-
-} // namespace vx

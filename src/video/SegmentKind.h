@@ -4,9 +4,6 @@
 #include <array>
 #include <optional>
 
-namespace vx
-{
-
 // What a timeline segment does. The raw texts are the names used in files and commands.
 enum class SegmentKind { zoom, speed, cut, blur, title };
 
@@ -27,5 +24,3 @@ double defaultLength(SegmentKind kind);
 double minimumLength(SegmentKind kind);
 // The hint shown after a segment of this kind was placed.
 QString addedMessage(SegmentKind kind);
-
-} // namespace vx

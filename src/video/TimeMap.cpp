@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace vx
-{
-
 namespace
 {
 
@@ -121,5 +118,3 @@ double TimeMap::sourceTime(double output) const
     return std::min(
         std::max(output - chosen->outStart, 0.0) * chosen->rate + chosen->start, chosen->end);
 }
-
-} // namespace vx

@@ -5,9 +5,6 @@
 #include <optional>
 #include <vector>
 
-namespace vx
-{
-
 // The piecewise-linear map between source time and the time of the edited result: the
 // trim range without the cut pieces, each kept piece played at its rate. Pieces are sorted,
 // never overlap, and follow each other on the output timeline without gaps.
@@ -51,5 +48,3 @@ public:
 private:
     std::vector<Piece> pieces_;
 };
-
-} // namespace vx

@@ -2,9 +2,6 @@
 
 #include <cmath>
 
-namespace vx
-{
-
 namespace
 {
 
@@ -38,5 +35,3 @@ QString formatRate(double rate)
         : QString::asprintf("%g", rate);
     return number + QChar(0x00D7);
 }
-
-} // namespace vx

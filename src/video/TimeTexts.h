@@ -2,9 +2,6 @@
 
 #include <QString>
 
-namespace vx
-{
-
 // Times and speed factors as the editor writes them; not translated.
 // "1:15.3": minutes, seconds and tenths; negative, infinite and NaN count as 0.
 QString formatTimeTenths(double seconds);
@@ -12,5 +9,3 @@ QString formatTimeTenths(double seconds);
 QString formatTime(double seconds);
 // "2×", "1.5×", "0.25×".
 QString formatRate(double rate);
-
-} // namespace vx

@@ -10,9 +10,6 @@
 #include <charconv>
 #include <cmath>
 
-namespace vx
-{
-
 namespace
 {
 
@@ -165,5 +162,3 @@ QString titleKey(const Segment& title, QSize frame)
     return title.text + u'|' + shortest(title.titleSize) + u'|' + QString::number(title.titleStyle)
         + u'|' + shortest(frame.width()) + u'x' + shortest(frame.height());
 }
-
-} // namespace vx

@@ -9,9 +9,6 @@
 #include <QString>
 #include <optional>
 
-namespace vx
-{
-
 struct TitleColors {
     QColor text;
     // Nothing for plain text with a shadow.
@@ -36,5 +33,3 @@ QImage titleImage(const Segment& title, QSize frame);
 // The cache key of a title picture: text, size, style and frame size, e.g.
 // "Hello|1.0|0|1920.0x1080.0". Place and timing are not part of it.
 QString titleKey(const Segment& title, QSize frame);
-
-} // namespace vx

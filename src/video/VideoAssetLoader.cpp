@@ -10,8 +10,6 @@
 
 #include <QFileInfo>
 
-namespace vx
-{
 namespace
 {
 std::filesystem::path fileOf(const VideoDoc& doc)
@@ -89,5 +87,3 @@ void VideoAssetLoader::load(VideoDoc& doc, const QString& dataFolder, QThreadPoo
         },
         {}, pool);
 }
-
-} // namespace vx

@@ -3,9 +3,6 @@
 #include <QString>
 #include <QThreadPool>
 
-namespace vx
-{
-
 class VideoDoc;
 
 // Fills a new document in from its file: length (and the trim end with it), shown size
@@ -24,5 +21,3 @@ public:
 
     static void load(VideoDoc& doc, const QString& dataFolder, QThreadPool* pool = nullptr);
 };
-
-} // namespace vx

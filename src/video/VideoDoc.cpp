@@ -5,9 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace vx
-{
-
 VideoDoc::VideoDoc(
     QString path, std::unique_ptr<MediaPlayer> player, MainQueue& queue, QObject* parent)
     : QObject(parent)
@@ -414,5 +411,3 @@ void VideoDoc::revertAll()
     setGlobalRate(1);
     removeMusic();
 }
-
-} // namespace vx

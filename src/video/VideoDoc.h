@@ -23,9 +23,6 @@
 #include <utility>
 #include <vector>
 
-namespace vx
-{
-
 // The document of one video editor window: trim range, segments, backdrop, speed, sound
 // levels, music and export choices, the preview it drives, the undo history and the
 // message line. Views read its fields and change the edit only through its setters and
@@ -287,5 +284,3 @@ private:
     WorkItem commitWork_;
     bool restoring_ = false;
 };
-
-} // namespace vx

@@ -4,9 +4,6 @@
 
 #include <QFileInfo>
 
-namespace vx
-{
-
 void VideoDoc::setMusicSource(std::shared_ptr<MusicSource> source, QThreadPool* pool)
 {
     musicSource_ = std::move(source);
@@ -41,5 +38,3 @@ void VideoDoc::setMusic(const QString& path)
     showToast(L("Đã thêm nhạc: %@", QFileInfo(path).completeBaseName()));
     emit changed();
 }
-
-} // namespace vx

@@ -7,9 +7,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace vx
-{
-
 namespace
 {
 
@@ -305,5 +302,3 @@ void VideoDoc::autoZoomFromClicks(bool silent)
     if (!silent || added > 0)
         showToast(L("Đã tự thêm %@ đoạn zoom theo cú click", added));
 }
-
-} // namespace vx

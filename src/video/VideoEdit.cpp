@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-namespace vx
-{
-
 bool VideoEdit::needsCompositor() const
 {
     return backdrop.enabled || std::any_of(segments.begin(), segments.end(), [](const Segment& s) {
@@ -12,5 +9,3 @@ bool VideoEdit::needsCompositor() const
             || s.kind == SegmentKind::title;
     });
 }
-
-} // namespace vx

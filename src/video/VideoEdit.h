@@ -5,9 +5,6 @@
 
 #include <vector>
 
-namespace vx
-{
-
 // What the frame renderer draws: the segments in the document's order (blurs are drawn
 // in that order; where zooms overlap the first wins), the backdrop, and whether to skip
 // zoom and backdrop while a zoom or blur is being placed.
@@ -20,5 +17,3 @@ struct VideoEdit {
     // per-frame renderer.
     bool needsCompositor() const;
 };
-
-} // namespace vx

@@ -12,8 +12,6 @@
 #include <QTemporaryFile>
 #include <memory>
 
-namespace vx
-{
 namespace
 {
 constexpr double kBalancedBitsPerPixel = 0.045;
@@ -193,5 +191,3 @@ void VideoExport::finish()
 {
     job_.finish();
 }
-
-} // namespace vx

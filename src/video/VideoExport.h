@@ -11,9 +11,6 @@
 
 class QThreadPool;
 
-namespace vx
-{
-
 class VideoDoc;
 
 // Exports a document's edit to a file: the kept pieces at their speeds, the per-frame
@@ -69,5 +66,3 @@ private:
     bool exporting_ = false;
     double progress_ = 0;
 };
-
-} // namespace vx

@@ -13,8 +13,6 @@
 #include <QPointer>
 #include <QUrl>
 
-namespace vx
-{
 namespace
 {
 QString extension(ExportFormat format)
@@ -177,5 +175,3 @@ void VideoSaving::showSaved(const QString& path)
     doc_.showToast(L("Đã lưu %@ · %@", QFileInfo(path).fileName(),
         QLocale().formattedDataSize(clip.byteSize, 1, QLocale::DataSizeSIFormat)));
 }
-
-} // namespace vx

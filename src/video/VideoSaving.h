@@ -8,9 +8,6 @@
 #include <functional>
 #include <optional>
 
-namespace vx
-{
-
 class VideoDoc;
 class VideoExport;
 
@@ -63,5 +60,3 @@ private:
     VideoExport& exporter_;
     Services services_;
 };
-
-} // namespace vx

@@ -7,9 +7,6 @@
 #include <QPainter>
 #include <QPainterPath>
 
-namespace vx
-{
-
 namespace
 {
 constexpr qreal kInset = 3;
@@ -169,5 +166,3 @@ void ChipChoice::leaveEvent(QEvent* event)
     unsetCursor();
     QWidget::leaveEvent(event);
 }
-
-} // namespace vx

@@ -6,9 +6,6 @@
 #include <QWidget>
 #include <optional>
 
-namespace vx
-{
-
 // A segmented choice: a grid of chips on a rounded track, the chip whose value equals the
 // selection drawn selected. Values are compared as QVariants, so any type Qt can compare
 // works (ints, enums stored as ints, doubles, strings). A click writes the chip's value
@@ -56,5 +53,3 @@ private:
     QVariant selection_;
     std::optional<int> columns_;
 };
-
-} // namespace vx

@@ -7,9 +7,6 @@
 #include <QPainterPath>
 #include <QtMath>
 
-namespace vx
-{
-
 namespace
 {
 constexpr qreal kPadX = 7;
@@ -61,5 +58,3 @@ void ColorTag::paintEvent(QPaintEvent*)
     painter.setPen(color_);
     painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text_);
 }
-
-} // namespace vx

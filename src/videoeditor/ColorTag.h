@@ -3,9 +3,6 @@
 #include <QColor>
 #include <QWidget>
 
-namespace vx
-{
-
 // A short tag in `color` on a capsule of the same colour, faint.
 class ColorTag : public QWidget
 {
@@ -28,5 +25,3 @@ private:
     QString text_;
     QColor color_;
 };
-
-} // namespace vx

@@ -8,9 +8,6 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-namespace vx
-{
-
 namespace
 {
 constexpr int kPadding = 12;
@@ -62,5 +59,3 @@ void GroupCard::paintEvent(QPaintEvent*)
     painter.setPen(QPen(Theme::line(), 1));
     painter.drawPath(border);
 }
-
-} // namespace vx

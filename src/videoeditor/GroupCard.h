@@ -4,9 +4,6 @@
 
 class QVBoxLayout;
 
-namespace vx
-{
-
 // A titled group on a faint rounded card spanning its column. The header row (title on
 // the left, an optional trailing widget on the right) exists only when one of them is
 // given; an empty title counts as none.
@@ -29,5 +26,3 @@ private:
     QWidget* header_ = nullptr;
     QWidget* content_;
 };
-
-} // namespace vx

@@ -7,9 +7,6 @@
 #include <QTextLayout>
 #include <QtMath>
 
-namespace vx
-{
-
 namespace
 {
 constexpr qreal kExtraLineSpacing = 1.5;
@@ -75,5 +72,3 @@ void HintText::paintEvent(QPaintEvent*)
     layOutHint(layout, width());
     layout.draw(&painter, QPointF(0, 0));
 }
-
-} // namespace vx

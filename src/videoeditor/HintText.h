@@ -2,9 +2,6 @@
 
 #include <QWidget>
 
-namespace vx
-{
-
 // Explanatory text in the dim colour that wraps onto as many lines as it needs; its
 // height always follows its width.
 class HintText : public QWidget
@@ -27,5 +24,3 @@ protected:
 private:
     QString text_;
 };
-
-} // namespace vx

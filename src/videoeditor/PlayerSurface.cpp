@@ -5,9 +5,6 @@
 #include <QPainter>
 #include <QResizeEvent>
 
-namespace vx
-{
-
 PlayerSurface::PlayerSurface(PreviewPlayer* player, QWidget* parent)
     : QWidget(parent)
     , player_(player)
@@ -36,5 +33,3 @@ void PlayerSurface::paintEvent(QPaintEvent*)
     painter.drawImage(QRectF(rect()), frame);
     ++framesShown_;
 }
-
-} // namespace vx

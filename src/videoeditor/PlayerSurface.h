@@ -3,9 +3,6 @@
 #include <QPointer>
 #include <QWidget>
 
-namespace vx
-{
-
 class PreviewPlayer;
 
 // Shows the preview player's latest picture stretched over the whole widget, on black
@@ -30,5 +27,3 @@ private:
     QPointer<PreviewPlayer> player_;
     int framesShown_ = 0;
 };
-
-} // namespace vx

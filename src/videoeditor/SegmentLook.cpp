@@ -2,7 +2,7 @@
 
 #include "ui/Theme.h"
 
-namespace vx::SegmentLook
+namespace SegmentLook
 {
 
 QColor kindColor(SegmentKind kind)
@@ -39,4 +39,4 @@ QString kindSymbol(SegmentKind kind)
     return {};
 }
 
-} // namespace vx::SegmentLook
+} // namespace SegmentLook

@@ -5,9 +5,6 @@
 #include <QColor>
 #include <QString>
 
-namespace vx
-{
-
 // The one look of a segment kind, shared by the toolbar, the segment list and the
 // timeline.
 namespace SegmentLook
@@ -17,5 +14,3 @@ QColor kindColor(SegmentKind kind);
 QString kindSymbol(SegmentKind kind);
 
 } // namespace SegmentLook
-
-} // namespace vx

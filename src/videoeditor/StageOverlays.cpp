@@ -8,9 +8,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace vx
-{
-
 namespace
 {
 constexpr qreal kFrameRadius = 4;
@@ -204,5 +201,3 @@ void BlurRectOverlay::mouseReleaseEvent(QMouseEvent*)
 {
     resetDrag();
 }
-
-} // namespace vx

@@ -6,9 +6,6 @@
 #include <functional>
 #include <optional>
 
-namespace vx
-{
-
 // Over the paused picture while a zoom is selected: the part of the frame the zoom will
 // fill, clear inside a purple frame with everything around it dimmed, and the factor in a
 // tag. A press or a drag anywhere moves the zoom's focus to the pointer, as a point of
@@ -79,5 +76,3 @@ private:
     std::optional<QRectF> origin_;
     Mode mode_ = Mode::undecided;
 };
-
-} // namespace vx

@@ -8,9 +8,6 @@
 #include <QPainter>
 #include <QPainterPath>
 
-namespace vx
-{
-
 namespace
 {
 constexpr qreal kHeight = 30;
@@ -119,5 +116,3 @@ void ValueRow::paintEvent(QPaintEvent*)
     painter.setPen(Theme::text());
     painter.drawText(right, Qt::AlignCenter | Qt::TextSingleLine, value_);
 }
-
-} // namespace vx

@@ -3,9 +3,6 @@
 #include <QWidget>
 #include <functional>
 
-namespace vx
-{
-
 // A label pill beside a 66-wide value pill. With a reset action the label pill ends in a
 // small reset symbol that calls it.
 class ValueRow : public QWidget
@@ -36,5 +33,3 @@ private:
     QString value_;
     QWidget* resetButton_ = nullptr;
 };
-
-} // namespace vx

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-namespace vx::VideoDebugHooks
+namespace VideoDebugHooks
 {
 
 namespace
@@ -198,4 +198,4 @@ void addCommands(DebugInterpreter& commands, VideoEditorWindowController& editor
     });
 }
 
-} // namespace vx::VideoDebugHooks
+} // namespace VideoDebugHooks

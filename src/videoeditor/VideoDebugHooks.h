@@ -7,9 +7,6 @@
 
 class DebugInterpreter;
 
-namespace vx
-{
-
 class VideoDoc;
 class VideoEditorWindowController;
 
@@ -46,5 +43,3 @@ void addCommands(DebugInterpreter& commands, VideoEditorWindowController& editor
 QString number(double value);
 
 } // namespace VideoDebugHooks
-
-} // namespace vx

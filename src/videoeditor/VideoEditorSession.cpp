@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-namespace vx
-{
-
 VideoEditorSession::VideoEditorSession(VideoDoc& doc, QObject* parent)
     : QObject(parent)
     , doc_(doc)
@@ -25,5 +22,3 @@ void VideoEditorSession::setShowInspector(bool show)
     showInspector_ = show;
     emit changed();
 }
-
-} // namespace vx

@@ -2,9 +2,6 @@
 
 #include <QObject>
 
-namespace vx
-{
-
 class VideoDoc;
 
 // What one video editor window shows of its document, none of it saved or undone: how far
@@ -33,5 +30,3 @@ private:
     double timelineZoom_ = 1;
     bool showInspector_ = true;
 };
-
-} // namespace vx

@@ -16,9 +16,6 @@
 #include <QVariantAnimation>
 #include <cmath>
 
-namespace vx
-{
-
 namespace
 {
 constexpr int kToastTop = 64;
@@ -323,5 +320,3 @@ void VideoEditorView::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     placeOverlays();
 }
-
-} // namespace vx

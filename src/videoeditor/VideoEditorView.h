@@ -8,9 +8,6 @@ class QVariant;
 class QVariantAnimation;
 class QVBoxLayout;
 
-namespace vx
-{
-
 class VideoDoc;
 class VideoEditorSession;
 class VideoExport;
@@ -76,5 +73,3 @@ private:
     bool inspectorShown_ = true;
     bool toastShown_ = false;
 };
-
-} // namespace vx

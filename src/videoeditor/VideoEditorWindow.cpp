@@ -30,9 +30,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-namespace vx
-{
-
 namespace
 {
 // Stands in for the preview of a file without a readable picture: the editor opens all
@@ -260,5 +257,3 @@ bool VideoEditorWindow::handleKey(QKeyEvent* event)
     }
     return false;
 }
-
-} // namespace vx

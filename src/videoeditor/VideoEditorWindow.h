@@ -7,9 +7,6 @@
 class MainQueue;
 class QKeyEvent;
 
-namespace vx
-{
-
 class PreviewAudio;
 class PreviewPlayer;
 class VideoStage;
@@ -90,5 +87,3 @@ private:
     VideoEditorView* view_;
     bool monitoring_ = false;
 };
-
-} // namespace vx

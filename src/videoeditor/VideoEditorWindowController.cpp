@@ -5,9 +5,6 @@
 
 #include <QFileInfo>
 
-namespace vx
-{
-
 VideoEditorWindowController::VideoEditorWindowController(
     MainQueue& queue, VideoEditorWindow::Options options, QObject* parent)
     : QObject(parent)
@@ -73,5 +70,3 @@ QList<VideoEditorWindow*> VideoEditorWindowController::openEditors() const
     }
     return windows;
 }
-
-} // namespace vx

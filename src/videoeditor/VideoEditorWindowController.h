@@ -9,9 +9,6 @@
 
 class MainQueue;
 
-namespace vx
-{
-
 // Opens video files in editor windows and keeps the list of open ones, in opening order;
 // the last is the one automation acts on. A file already open is brought to the front
 // instead of being opened twice. A closed window leaves the list at once and is deleted,
@@ -39,5 +36,3 @@ private:
     VideoEditorWindow::Options options_;
     QList<QPointer<VideoEditorWindow>> open_;
 };
-
-} // namespace vx

@@ -15,9 +15,6 @@
 #include <QPainterPath>
 #include <algorithm>
 
-namespace vx
-{
-
 namespace
 {
 constexpr qreal kBoxRadius = 8;
@@ -297,5 +294,3 @@ void VideoStage::paintEvent(QPaintEvent*)
         painter.fillPath(ring, QColor::fromRgbF(0, 0, 0, float(0.55 / 8)));
     }
 }
-
-} // namespace vx

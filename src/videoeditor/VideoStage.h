@@ -6,9 +6,6 @@
 #include <QWidget>
 #include <optional>
 
-namespace vx
-{
-
 class BlurRectOverlay;
 class PlayerSurface;
 class PreviewPlayer;
@@ -64,5 +61,3 @@ private:
     Layer layer_ = Layer::click;
     std::optional<QUuid> overlayFor_;
 };
-
-} // namespace vx

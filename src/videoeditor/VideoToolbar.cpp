@@ -18,9 +18,6 @@
 #include <QPainterPath>
 #include <QShortcut>
 
-namespace vx
-{
-
 namespace
 {
 constexpr int kTrailingInset = 12;
@@ -308,5 +305,3 @@ void VideoToolbar::paintEvent(QPaintEvent*)
         Symbols::draw(painter, QRectF(box), QStringLiteral("film"), 12, Theme::textFaint());
     }
 }
-
-} // namespace vx

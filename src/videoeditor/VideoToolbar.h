@@ -12,9 +12,6 @@ class QLabel;
 class SymbolButton;
 class TextButton;
 
-namespace vx
-{
-
 class VideoDoc;
 class VideoEditorSession;
 
@@ -97,5 +94,3 @@ private:
     TextButton* done_;
     SymbolButton* inspector_;
 };
-
-} // namespace vx

@@ -205,16 +205,16 @@ TEST(AppServices, PicturesTheEditorWritesHeadTheRecentCapturesAtOnce)
 
     const struct {
         const char* name;
-        void (*write)(vx::EditorDoc&);
-    } cases[] = {{"save", [](vx::EditorDoc& doc) { doc.saveToFolder(); }},
-        {"compress and copy", [](vx::EditorDoc& doc) { doc.compressAndCopy(); }},
-        {"done", [](vx::EditorDoc& doc) { doc.copySaveAndClose(); }}};
+        void (*write)(EditorDoc&);
+    } cases[] = {{"save", [](EditorDoc& doc) { doc.saveToFolder(); }},
+        {"compress and copy", [](EditorDoc& doc) { doc.compressAndCopy(); }},
+        {"done", [](EditorDoc& doc) { doc.copySaveAndClose(); }}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QImage picture(64, 48, QImage::Format_ARGB32);
         picture.fill(Qt::darkCyan);
-        vx::EditorWindow* window = services.editors.open(picture, QuickAction::none, 1);
-        const QPointer<vx::EditorWindow> open(window);
+        EditorWindow* window = services.editors.open(picture, QuickAction::none, 1);
+        const QPointer<EditorWindow> open(window);
         // File times are kept to the second on some file systems.
         const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
         refreshes = 0;

@@ -47,7 +47,7 @@ protected:
         QImage shot(640, 400, QImage::Format_RGB32);
         shot.fill(QColor(0x2e, 0x8b, 0x57));
         ASSERT_TRUE(shot.save(QDir(shots).filePath("Screenshot 1.png")));
-        ASSERT_TRUE(vx::test::writeClip(
+        ASSERT_TRUE(test::writeClip(
             QDir(movies).filePath("Screen Recording 1.mp4").toStdString(), {.seconds = 1}));
 
         // Xvfb's root is black like the bar: a grey desktop shows its outline.

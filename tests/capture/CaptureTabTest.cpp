@@ -90,7 +90,7 @@ TEST_F(CaptureTabTest, StripShowsTheTwelveNewestWithImageAndVideoPictures)
     green.fill(Qt::green);
     QStringList newestFirst;
     const QString video = QDir(moviesFolder()).filePath(QStringLiteral("Quay màn hình 1.mp4"));
-    ASSERT_TRUE(vx::test::writeClip(video.toStdString(), {.seconds = 1}));
+    ASSERT_TRUE(test::writeClip(video.toStdString(), {.seconds = 1}));
     newestFirst.append(place(moviesFolder(), QStringLiteral("Quay màn hình 1.mp4"), 10));
     for (int i = 0; i < 13; ++i)
         newestFirst.append(place(picturesFolder(), QStringLiteral("Ảnh chụp %1.png").arg(i),

@@ -10,8 +10,6 @@
 #include <QtMath>
 #include <gtest/gtest.h>
 
-using namespace vx;
-
 namespace
 {
 

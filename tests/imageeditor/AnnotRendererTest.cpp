@@ -7,9 +7,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <functional>
 
-namespace vx
-{
-
 using namespace probe;
 
 namespace
@@ -390,5 +387,3 @@ TEST(AnnotRenderer, DifferentDocumentsRenderOnTwoThreadsAtOnce)
     for (const QImage& image : b.result())
         EXPECT_EQ(image, expectedB);
 }
-
-} // namespace vx

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-namespace vx
-{
-
 namespace
 {
 
@@ -152,5 +149,3 @@ TEST(Annot, TextBoundsMeasureThePinnedFont)
     a.width = 4;
     expectRect(a.bounds(), small.adjusted(-0.55 * 24, -0.3 * 24, 0.55 * 24, 0.3 * 24), "bubble");
 }
-
-} // namespace vx

@@ -3,9 +3,6 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
-namespace vx
-{
-
 TEST(AnnotTool, RawNamesRoundTripAndNothingElseParses)
 {
     const auto& tools = allAnnotTools();
@@ -69,5 +66,3 @@ TEST(AnnotTool, StyleChoicesPerTool)
     EXPECT_EQ(styleOptions(AnnotTool::blur)[2].label, "Black box");
     EXPECT_EQ(styleOptions(AnnotTool::text)[1].label, "Callout bubble");
 }
-
-} // namespace vx

@@ -4,9 +4,6 @@
 
 #include <QPainter>
 
-namespace vx
-{
-
 namespace
 {
 
@@ -43,5 +40,3 @@ TEST(DropShadow, SpreadsEvenlyAcrossTileBordersAndRisesWithPositiveY)
     const QImage lifted = squareWithShadow({0, 4}, {120, 120, 6, 6});
     EXPECT_LT(qGray(lifted.pixel(123, 116)), qGray(lifted.pixel(123, 130)));
 }
-
-} // namespace vx

@@ -26,8 +26,6 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-using namespace vx;
-
 namespace
 {
 

@@ -23,7 +23,6 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-using namespace vx;
 using Line = ImageSmarts::Line;
 
 namespace

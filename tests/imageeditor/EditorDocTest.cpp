@@ -10,8 +10,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-using namespace vx;
-
 namespace
 {
 

@@ -23,7 +23,7 @@ struct EditorFixture {
     }
     FakeMainQueue queue;
     Pasteboard pasteboard{QGuiApplication::clipboard()};
-    vx::EditorDoc doc;
+    EditorDoc doc;
     // What a window would show of it.
-    vx::EditorSession session{doc};
+    EditorSession session{doc};
 };

@@ -16,8 +16,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-using namespace vx;
-
 namespace
 {
 

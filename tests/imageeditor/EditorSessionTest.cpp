@@ -3,8 +3,6 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
-using namespace vx;
-
 TEST(EditorSessionZoom, FitsTheCanvasWithItsBackdrop)
 {
     struct Case {

@@ -23,8 +23,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-using namespace vx;
-
 namespace
 {
 

@@ -2,9 +2,6 @@
 
 #include "RenderProbe.h"
 
-namespace vx
-{
-
 using namespace probe;
 
 TEST(ImageEffects, PixellateFillsEachBlockWithItsMean)
@@ -55,5 +52,3 @@ TEST(ImageEffects, BlurSpreadsLikeAGaussianAndKeepsEdges)
     EXPECT_EQ(ImageEffects::blurSigma(2200), 20);
     EXPECT_FALSE(ImageEffects::blurred(QImage()).has_value());
 }
-
-} // namespace vx

@@ -9,8 +9,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-using namespace vx;
-
 namespace
 {
 

@@ -4,9 +4,6 @@
 
 #include <QDir>
 
-namespace vx
-{
-
 using namespace probe;
 
 namespace
@@ -90,5 +87,3 @@ TEST(RenderGolden, Arrows)
     };
     compareWithGolden("arrows", flat(base, annots));
 }
-
-} // namespace vx

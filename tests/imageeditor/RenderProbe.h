@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-namespace vx::probe
+namespace probe
 {
 
 // Red grows to the right, green downwards, blue is fixed: every pixel says where it came from.
@@ -69,4 +69,4 @@ inline QRgb scaled(QRgb c, double k)
         int(std::lround(qBlue(c) * k)));
 }
 
-} // namespace vx::probe
+} // namespace probe

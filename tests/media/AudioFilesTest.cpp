@@ -12,8 +12,6 @@
 #include <random>
 #include <thread>
 
-namespace vx
-{
 namespace
 {
 std::vector<float> readAll(const std::filesystem::path& path)
@@ -197,5 +195,3 @@ TEST(AacFile, WrittenToneDecodesAtItsLengthAndLevel)
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(AudioFileDecoder::open(dir / "missing.m4a", 24000));
 }
-
-} // namespace vx

@@ -5,9 +5,6 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
-namespace vx
-{
-
 namespace
 {
 
@@ -188,5 +185,3 @@ TEST(Backdrop, CoverBlursAHardEdgeIntoASmoothRamp)
     EXPECT_NEAR(qGray(cover.pixel(200, 100)), 115, 25);
     EXPECT_TRUE(coverImage(QImage(), {10, 10}).isNull());
 }
-
-} // namespace vx

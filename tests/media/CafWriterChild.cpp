@@ -9,7 +9,7 @@ int main(int argc, char** argv)
 {
     if (argc != 2)
         return 2;
-    auto writer = vx::CafWriter::create(argv[1], 24000);
+    auto writer = CafWriter::create(argv[1], 24000);
     if (!writer)
         return 1;
     std::vector<float> block(2400);

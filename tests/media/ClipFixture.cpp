@@ -12,7 +12,7 @@ extern "C" {
 #include <fstream>
 #include <vector>
 
-namespace vx::test
+namespace test
 {
 namespace
 {
@@ -198,4 +198,4 @@ bool writeRampWav(const std::filesystem::path& path, double seconds)
     return bool(out);
 }
 
-} // namespace vx::test
+} // namespace test

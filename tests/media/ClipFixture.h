@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-namespace vx::test
+namespace test
 {
 
 enum class Sound { none, silence, tone };
@@ -40,4 +40,4 @@ inline double rampTime(float sample, double seconds)
     return (double(sample) + 0.9) / 1.8 * seconds;
 }
 
-} // namespace vx::test
+} // namespace test

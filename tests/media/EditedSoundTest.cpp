@@ -7,8 +7,6 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
-namespace vx
-{
 namespace
 {
 std::filesystem::path tone(const QTemporaryDir& dir, const char* name, double seconds, double hz)
@@ -111,5 +109,3 @@ TEST(EditedSound, MusicRepeatsFromItsStartAndVeryShortMusicIsLeftOut)
     const auto blip = tone(dir, "blip.m4a", 0.05, 880);
     EXPECT_FALSE(EditedSound::open({.music = blip}, {{0, 2, 1}}));
 }
-
-} // namespace vx

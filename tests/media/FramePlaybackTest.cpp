@@ -12,8 +12,6 @@
 #include <thread>
 #include <vector>
 
-namespace vx
-{
 namespace
 {
 constexpr int kFps = test::kNumberedFps;
@@ -364,4 +362,3 @@ TEST_F(Frames, RedrawRendersTheHeldPictureWithoutDecoding)
 }
 
 } // namespace
-} // namespace vx

@@ -4,7 +4,7 @@
 
 #include <QImage>
 
-namespace vx::test
+namespace test
 {
 
 constexpr int kNumberedFps = 30;
@@ -35,4 +35,4 @@ inline int frameNumber(const QImage& image)
     return index;
 }
 
-} // namespace vx::test
+} // namespace test

@@ -11,8 +11,6 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-namespace vx
-{
 namespace
 {
 struct FrameDeleter {
@@ -122,4 +120,3 @@ TEST(PictureConvertTest, OddSidesAndWrongFrames)
 }
 
 } // namespace
-} // namespace vx

@@ -3,9 +3,6 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
-namespace vx
-{
-
 namespace
 {
 
@@ -177,5 +174,3 @@ TEST(PixelBuffer, MedianTakesTheUpperMiddle)
     EXPECT_EQ(median({}), 0);
     EXPECT_EQ(median({5, -1, 2}), 2);
 }
-
-} // namespace vx

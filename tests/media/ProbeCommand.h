@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace vx::test
+namespace test
 {
 
 // What the ffprobe command reads in a movie: its "streams" and "format", plus the extra
@@ -32,4 +32,4 @@ inline QJsonObject streamOf(const QJsonObject& probe, const QString& kind)
     return {};
 }
 
-} // namespace vx::test
+} // namespace test

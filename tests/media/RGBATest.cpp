@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-namespace vx
-{
-
 TEST(RGBA, HexStringRoundsHalvesAwayFromZeroAndIgnoresAlpha)
 {
     struct Case {
@@ -28,5 +25,3 @@ TEST(RGBA, LightMeansComponentSumAboveTwoPointTwo)
     EXPECT_FALSE((RGBA{1, 1, 0.2, 1}.isLight()));
     EXPECT_FALSE((RGBA{0.9, 0.1, 0.1, 1}.isLight()));
 }
-
-} // namespace vx

@@ -13,8 +13,6 @@
 #include <thread>
 #include <vector>
 
-namespace vx
-{
 namespace
 {
 using test::probeCommand;
@@ -337,10 +335,6 @@ TEST(ScreenVideoWriter, MovieLastsUntilTheStopHoweverLateTheLastPictures)
         probe.value("format").toObject().value("duration").toString().toDouble(), 3.0, 0.03);
 }
 
-} // namespace vx
-
-namespace vx
-{
 namespace
 {
 // A grey picture with the rows from `first` up to `end` in `level`.
@@ -403,5 +397,3 @@ TEST(ScreenVideoWriter, OnlyTheRowsSaidToHaveChangedAreConvertedAgain)
     }
     EXPECT_EQ(n, white.size());
 }
-
-} // namespace vx

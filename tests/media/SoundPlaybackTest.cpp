@@ -8,8 +8,6 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-namespace vx
-{
 namespace
 {
 constexpr int kRate = SoundTrackFeed::kRate;
@@ -159,4 +157,3 @@ TEST_F(Tracks, TheMixAddsTracksAtTheirVolumesAndIsSilentWithoutThem)
 }
 
 } // namespace
-} // namespace vx

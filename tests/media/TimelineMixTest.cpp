@@ -9,8 +9,6 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-namespace vx
-{
 namespace
 {
 constexpr int kRate = TimelineMix::kRate;
@@ -153,5 +151,3 @@ TEST_F(TwoChannels, theDeviceCountsOnlyWhatTheOutputRead)
     EXPECT_NEAR(chunk[2 * 3000], 0.25, 0.002);
     EXPECT_DOUBLE_EQ(device.position(), 1.0 + 4000.0 / kRate);
 }
-
-} // namespace vx

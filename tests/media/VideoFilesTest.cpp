@@ -12,8 +12,6 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
-namespace vx
-{
 namespace
 {
 using test::ClipSpec;
@@ -71,10 +69,7 @@ TEST_F(Clips, ProbeOfSomethingElse)
     EXPECT_TRUE(extractThumbnails(junk, 2, 24, 260).empty());
     EXPECT_TRUE(extractWaveform(junk, 1200).empty());
 }
-} // namespace vx
 
-namespace vx
-{
 namespace
 {
 bool reddish(QRgb c)
@@ -175,10 +170,7 @@ TEST_F(Clips, WaveformPeaksOfToneSilenceAndNoSound)
     EXPECT_GT(*std::max_element(fine.begin(), fine.begin() + 16000), 0.9f);
     EXPECT_TRUE(std::all_of(fine.begin() + 16100, fine.end(), [](float v) { return v == 0; }));
 }
-} // namespace vx
 
-namespace vx
-{
 namespace
 {
 // ffprobe's answer, one line per entry: `ffprobe -v error <args> <file>`.
@@ -306,10 +298,7 @@ TEST_F(Clips, FailedCompressionLeavesNothingAtTheDestination)
     EXPECT_TRUE(std::filesystem::is_directory(folder));
     EXPECT_TRUE(leftovers(out).isEmpty());
 }
-} // namespace vx
 
-namespace vx
-{
 TEST_F(Clips, GifLoopsAtTwelveFramesASecondWithinTheSquare)
 {
     QTemporaryDir out;
@@ -411,4 +400,3 @@ TEST_F(Clips, GifOfAVeryShortClipHasOneFrameAndFailuresLeaveNothing)
     EXPECT_FALSE(std::filesystem::exists(failed));
     EXPECT_TRUE(leftovers(out).isEmpty());
 }
-} // namespace vx

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-using namespace vx;
-
 namespace
 {
 // A queue of numbers worked off one by one; a step can be held at a gate so that the

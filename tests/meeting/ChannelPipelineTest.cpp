@@ -10,9 +10,6 @@
 #include <future>
 #include <gtest/gtest.h>
 
-using vx::AudioBuffer;
-using vx::AudioFormat;
-
 namespace
 {
 struct FedBuffer {
@@ -68,7 +65,7 @@ protected:
     }
     std::vector<float> fileSamples()
     {
-        auto reader = vx::SoundFileReader::open(file());
+        auto reader = SoundFileReader::open(file());
         if (!reader)
             return {};
         std::vector<float> all(size_t(reader->frames()));

@@ -17,7 +17,7 @@ void writeCaf(const QString& path, double seconds)
     std::vector<float> s(size_t(seconds * 24000));
     for (size_t i = 0; i < s.size(); ++i)
         s[i] = 0.4f * float(std::sin(2 * M_PI * 300 * double(i) / 24000));
-    auto writer = vx::CafWriter::create(path.toStdString(), 24000);
+    auto writer = CafWriter::create(path.toStdString(), 24000);
     ASSERT_TRUE(writer);
     if (!s.empty())
         writer->write(s.data(), int64_t(s.size()));
@@ -40,7 +40,7 @@ void setHeaderSeconds(const QString& path, double seconds)
 // Seconds of audio the file decodes to; negative when it does not decode.
 double decodedSeconds(const QString& path)
 {
-    auto decoder = vx::AudioFileDecoder::open(path.toStdString(), 24000);
+    auto decoder = AudioFileDecoder::open(path.toStdString(), 24000);
     if (!decoder)
         return -1;
     std::vector<float> block(32768);

@@ -18,14 +18,14 @@ void writeTone(const QString& path, double hz, double seconds, float amplitude)
     std::vector<float> s(size_t(seconds * 24000));
     for (size_t i = 0; i < s.size(); ++i)
         s[i] = amplitude * float(std::sin(2 * M_PI * hz * double(i) / 24000));
-    auto writer = vx::CafWriter::create(path.toStdString(), 24000);
+    auto writer = CafWriter::create(path.toStdString(), 24000);
     ASSERT_TRUE(writer);
     writer->write(s.data(), int64_t(s.size()));
 }
 
 std::vector<float> decode(const QString& path)
 {
-    auto decoder = vx::AudioFileDecoder::open(path.toStdString(), 24000);
+    auto decoder = AudioFileDecoder::open(path.toStdString(), 24000);
     std::vector<float> all;
     if (!decoder)
         return all;

@@ -37,7 +37,6 @@ TEST(MeetingClock, PausedTimeIsLeftOutOfTheTimeLine)
 
 TEST(MonoFloatCopy, TakesTheFirstFloatChannelOrMixesOtherLayoutsDown)
 {
-    using namespace vx;
     EXPECT_FALSE(MeetingAudio::monoFloatCopy(AudioBuffer::zeros(AudioFormat::monoFloat(48000), 0)));
 
     // Two float planes: only the first one is copied, nothing is mixed.

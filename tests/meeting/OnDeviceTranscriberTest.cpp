@@ -9,8 +9,6 @@
 #include <mutex>
 #include <thread>
 
-using vx::AudioBuffer;
-
 namespace
 {
 // What the scripted decoder saw and what it answers; shared with the test because the

@@ -154,7 +154,7 @@ public:
         this->onError = std::move(onError);
         return error_;
     }
-    void feed(const vx::AudioBuffer&) override
+    void feed(const AudioBuffer&) override
     {
         if (whileFed)
             whileFed();

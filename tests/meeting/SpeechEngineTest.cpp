@@ -12,8 +12,6 @@
 #include <sphinxbase/err.h>
 #include <thread>
 
-using vx::AudioBuffer;
-
 namespace
 {
 // Natural speech read from books, installed with the recogniser's test data.
@@ -22,13 +20,13 @@ const QString recordings = QStringLiteral("/usr/share/pocketsphinx/test/data/lib
 // A recording as the capture would deliver it: 48 kHz mono float in 20 ms buffers.
 std::vector<AudioBuffer> meetingBuffers(const QString& name)
 {
-    auto reader = vx::SoundFileReader::open((recordings + name).toStdString());
+    auto reader = SoundFileReader::open((recordings + name).toStdString());
     if (!reader)
         return {};
     std::vector<float> samples(size_t(reader->frames()));
     samples.resize(size_t(std::max<int64_t>(0, reader->read(samples.data(), reader->frames()))));
     const AudioBuffer whole = AudioBuffer::monoFloat(reader->sampleRate(), samples);
-    auto resampler = vx::Resampler::create(whole.format, MeetingAudio::format());
+    auto resampler = Resampler::create(whole.format, MeetingAudio::format());
     const auto converted = resampler->convert(whole, whole.frames * 3 + 64);
     if (!converted)
         return {};
@@ -95,7 +93,7 @@ TEST(SpeechEngine, vocabularyTakesOnlyWordsTheDictionaryCanPronounce)
     EXPECT_EQ(decoder->rejectedWords(),
         (QStringList{QStringLiteral("Velmoratix"), QStringLiteral("Velmoratix meeting")}));
 
-    auto reader = vx::SoundFileReader::open(
+    auto reader = SoundFileReader::open(
         (recordings + "sense_and_sensibility_01_austen_64kb-0920.wav").toStdString());
     ASSERT_TRUE(reader);
     ASSERT_EQ(reader->sampleRate(), SpeechDecoder::sampleRate);

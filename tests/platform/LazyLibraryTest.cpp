@@ -36,15 +36,15 @@ void expectFirstCall(const std::function<bool()>& firstCall)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            if (mapped(VX_LAZY_FIXTURE_FILE) || vx::lazy::isLoaded(VX_LAZY_FIXTURE_FILE)) {
+            if (mapped(VX_LAZY_FIXTURE_FILE) || lazy::isLoaded(VX_LAZY_FIXTURE_FILE)) {
                 std::fputs("the library was open before the first call\n", stderr);
                 std::_Exit(2);
             }
             const bool right = firstCall();
             if (!right)
                 std::fputs("wrong result from the first call\n", stderr);
-            const bool open = mapped(VX_LAZY_FIXTURE_FILE)
-                && vx::lazy::isLoaded(VX_LAZY_FIXTURE_FILE) && lazy_load_count() == 1;
+            const bool open = mapped(VX_LAZY_FIXTURE_FILE) && lazy::isLoaded(VX_LAZY_FIXTURE_FILE)
+                && lazy_load_count() == 1;
             std::_Exit(right && open ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
@@ -131,11 +131,11 @@ TEST(LazyLibrary, MissingLibraryIsNamedAndItsFunctionsReturnErrors)
     EXPECT_TRUE(logged.contains(QStringLiteral(VX_LAZY_MISSING_FILE))) << logged.toStdString();
     EXPECT_EQ(logged.count(QStringLiteral("Could not load")), 1) << logged.toStdString();
 
-    const auto failures = vx::lazy::failures();
+    const auto failures = lazy::failures();
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].file, VX_LAZY_MISSING_FILE);
     EXPECT_FALSE(failures[0].error.empty());
-    EXPECT_FALSE(vx::lazy::isLoaded(VX_LAZY_MISSING_FILE));
+    EXPECT_FALSE(lazy::isLoaded(VX_LAZY_MISSING_FILE));
 }
 
 } // namespace

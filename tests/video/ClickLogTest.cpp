@@ -8,9 +8,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace vx
-{
-
 TEST(ClickLog, ClicksArePlacedInTheAreaAndTimedFromTheFirstPicture)
 {
     const QRectF area(100, 200, 400, 300);
@@ -118,5 +115,3 @@ TEST(ClickLog, AMovedVideoFindsTheOneLogOfItsNameAndLength)
         EXPECT_EQ(findClickLog(c.video, dir.path(), c.duration), c.found);
     }
 }
-
-} // namespace vx

@@ -11,8 +11,6 @@
 #include <gtest/gtest.h>
 #include <limits>
 
-using namespace vx;
-
 TEST(EditModel, RawTextsRoundTripAndAreCaseSensitive)
 {
     for (SegmentKind kind : kAllSegmentKinds)

@@ -5,7 +5,7 @@
 #include <vector>
 
 // A player that only remembers what it was told; tests move its clock with tick().
-class FakeMediaPlayer final : public vx::MediaPlayer
+class FakeMediaPlayer final : public MediaPlayer
 {
 public:
     bool playing = false;

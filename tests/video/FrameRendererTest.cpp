@@ -7,8 +7,6 @@
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
-using namespace vx;
-
 namespace
 {
 
@@ -261,7 +259,7 @@ TEST_F(VideoDocTest, ThePreviewRendererGetsEveryEdit)
 {
     add(SegmentKind::blur, 1, 2);
     EXPECT_EQ(doc->fx()->edit().segments, doc->segments());
-    vx::Backdrop on;
+    Backdrop on;
     on.enabled = true;
     doc->setBackdrop(on);
     EXPECT_EQ(doc->fx()->edit().backdrop, on);

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-using namespace vx;
-
 namespace
 {
 

@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-namespace vx
-{
-
 TEST(FrameSlots, PicturesTakeTheSlotsOfTheClockSoTheMovieKeepsTheRecordingsLength)
 {
     constexpr int64_t ms = 1000000;
@@ -42,5 +39,3 @@ TEST(FrameSlots, PicturesTakeTheSlotsOfTheClockSoTheMovieKeepsTheRecordingsLengt
         EXPECT_EQ(frames.endFrame(zero + c.stopMs * ms), c.endFrame);
     }
 }
-
-} // namespace vx

@@ -14,8 +14,6 @@
 #include <gtest/gtest.h>
 #include <map>
 
-namespace vx
-{
 namespace
 {
 constexpr double kMusicSeconds = 2;
@@ -149,4 +147,3 @@ TEST_F(Music, ALoadThatFinishesAfterTheMusicChangedIsDropped)
 }
 
 } // namespace
-} // namespace vx

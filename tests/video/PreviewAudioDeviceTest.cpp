@@ -11,8 +11,6 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
-namespace vx
-{
 namespace
 {
 
@@ -146,4 +144,3 @@ TEST(PreviewAudioDevice, SoundStartsAtOnceAndPlaysInRealTime)
 }
 
 } // namespace
-} // namespace vx

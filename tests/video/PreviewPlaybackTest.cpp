@@ -8,8 +8,6 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
-namespace vx
-{
 namespace
 {
 constexpr int kFps = test::kNumberedFps;
@@ -245,4 +243,3 @@ TEST(PreviewSound, FollowsThePlayersClockRateAndJumps)
 }
 
 } // namespace
-} // namespace vx

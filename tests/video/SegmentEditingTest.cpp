@@ -1,8 +1,6 @@
 #include "VideoDocFixture.h"
 #include "core/TextLookup.h"
 
-using namespace vx;
-
 using SegmentEditing = VideoDocTest;
 
 TEST_F(SegmentEditing, TrimKeepsTheMinimumRangeInsideTheVideo)

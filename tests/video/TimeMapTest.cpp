@@ -2,10 +2,6 @@
 
 #include <gtest/gtest.h>
 
-using vx::Segment;
-using vx::SegmentKind;
-using vx::TimeMap;
-
 namespace
 {
 
@@ -44,13 +40,10 @@ class TimeMapTable : public testing::TestWithParam<MapCase>
 
 } // namespace
 
-namespace vx
-{
 void PrintTo(const TimeMap::Piece& p, std::ostream* os)
 {
     *os << "(" << p.start << "–" << p.end << " ×" << p.rate << " @" << p.outStart << ")";
 }
-} // namespace vx
 
 TEST_P(TimeMapTable, BuildsPiecesAndMapsBothWays)
 {

@@ -13,8 +13,6 @@
 #include <QThreadPool>
 #include <gtest/gtest.h>
 
-namespace vx
-{
 namespace
 {
 struct Loaded {
@@ -122,5 +120,3 @@ TEST(VideoAssetLoader, LoggedClicksBecomeTheFirstUndoableZooms)
         EXPECT_FALSE(spoiled.doc->toast()) << bad.constData();
     }
 }
-
-} // namespace vx

@@ -15,7 +15,7 @@ protected:
     {
         auto owned = std::make_unique<FakeMediaPlayer>();
         player = owned.get();
-        doc = std::make_unique<vx::VideoDoc>("/videos/rec.mp4", std::move(owned), queue);
+        doc = std::make_unique<VideoDoc>("/videos/rec.mp4", std::move(owned), queue);
         load(10);
     }
 
@@ -27,9 +27,9 @@ protected:
         doc->startHistory();
     }
 
-    vx::Segment add(vx::SegmentKind kind, double start, double end, double rate = 2.0)
+    Segment add(SegmentKind kind, double start, double end, double rate = 2.0)
     {
-        vx::Segment s = vx::Segment::make(kind, start, end);
+        Segment s = Segment::make(kind, start, end);
         s.rate = rate;
         auto list = doc->segments();
         list.push_back(s);
@@ -41,5 +41,5 @@ protected:
 
     FakeMainQueue queue;
     FakeMediaPlayer* player = nullptr;
-    std::unique_ptr<vx::VideoDoc> doc;
+    std::unique_ptr<VideoDoc> doc;
 };

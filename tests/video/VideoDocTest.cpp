@@ -4,8 +4,6 @@
 #include <cmath>
 #include <functional>
 
-using namespace vx;
-
 TEST_F(VideoDocTest, ChangesCloseTogetherBecomeOneUndoStep)
 {
     doc->setVolume(0.8);

@@ -21,8 +21,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-namespace vx
-{
 namespace
 {
 QJsonObject probe(const QString& path)
@@ -385,4 +383,3 @@ TEST(ExportFailure, SystemErrorsBecomeTheirOwnReasons)
 }
 
 } // namespace
-} // namespace vx

@@ -12,8 +12,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-namespace vx
-{
 namespace
 {
 // The real clipboard history and clipboard behind a copy of a saved video.
@@ -59,4 +57,3 @@ TEST(VideoSavingDesktop, CopiedVideoIsOneFileClipAndAFileOnTheClipboard)
 }
 
 } // namespace
-} // namespace vx

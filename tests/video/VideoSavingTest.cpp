@@ -13,8 +13,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-namespace vx
-{
 namespace
 {
 void touch(const QString& path)
@@ -183,4 +181,3 @@ TEST_F(SavingTest, CopyAndCloseFollowTheSave)
 }
 
 } // namespace
-} // namespace vx

@@ -13,8 +13,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-using namespace vx;
-
 namespace
 {
 

@@ -13,8 +13,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-using namespace vx;
-
 // The editor window shows the timeline and the transport bar on its document, and the
 // empty music row asks for music through the same chooser as the toolbar.
 TEST(EditorTimeline, TheWindowCarriesTheTimelineAndTransport)

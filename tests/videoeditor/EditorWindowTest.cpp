@@ -20,8 +20,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-using namespace vx;
-
 namespace
 {
 

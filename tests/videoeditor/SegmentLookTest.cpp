@@ -6,8 +6,6 @@
 #include <QSet>
 #include <gtest/gtest.h>
 
-using namespace vx;
-
 TEST(SegmentLook, EveryKindHasItsOwnColourAndADrawableSymbol)
 {
     QSet<QRgb> colours;

@@ -4,8 +4,6 @@
 
 #include <QTest>
 
-using namespace vx;
-
 TEST(StageFit, BoxKeepsTheVideoShapeAndItsMargins)
 {
     struct Case {

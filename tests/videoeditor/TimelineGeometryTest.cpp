@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-using namespace vx;
-
 TEST(TimelineGeometry, RowsStackWithGapsInTheirFixedOrder)
 {
     const double tops[] = {0, 27, 58, 89, 140, 177, 210, 241};

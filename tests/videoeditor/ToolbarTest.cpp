@@ -7,8 +7,6 @@
 #include <QLabel>
 #include <QTest>
 
-using namespace vx;
-
 namespace
 {
 

@@ -6,8 +6,6 @@
 
 #include <QTemporaryDir>
 
-using namespace vx;
-
 namespace
 {
 

@@ -22,8 +22,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-namespace vx
-{
 namespace
 {
 using test::probeCommand;
@@ -243,11 +241,6 @@ TEST_F(ScreenRecording, ARecordingWithoutClicksLeavesNoLogNotEvenAStaleOne)
     EXPECT_FALSE(QFile::exists(clickLogPath(finished, dir.filePath("data"))));
 }
 
-} // namespace vx
-
-namespace vx
-{
-
 TEST_F(ScreenRecording, OurOwnPanelsArePaintedOutOfThePicture)
 {
     // The flickering window's middle, in the first picture of a recording of its corner.
@@ -274,5 +267,3 @@ TEST_F(ScreenRecording, OurOwnPanelsArePaintedOutOfThePicture)
     EXPECT_GT(shown.value(), 150) << "the window shows a bright colour";
     EXPECT_LT(hidden.value(), 20) << "painted over with black";
 }
-
-} // namespace vx

@@ -47,11 +47,11 @@ TEST(VideoEditorApp, OpensARecordingShowsItsPictureAndClosesCleanly)
     ASSERT_TRUE(app.startAndWait()) << app.report().toStdString();
 
     const QString movie = app.path("Recording 1.mp4");
-    vx::test::ClipSpec spec;
+    test::ClipSpec spec;
     spec.seconds = 3;
     spec.width = 1280;
     spec.height = 720;
-    ASSERT_TRUE(vx::test::writeClip(movie.toStdString(), spec));
+    ASSERT_TRUE(test::writeClip(movie.toStdString(), spec));
     app.send("video:" + movie.toUtf8() + "\n");
     std::optional<QRect> frame;
     ASSERT_TRUE(waitUntil(

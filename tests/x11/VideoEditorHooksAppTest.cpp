@@ -26,11 +26,11 @@ protected:
         app.enableCommands();
         ASSERT_TRUE(app.startAndWait()) << app.report().toStdString();
         movie = app.path("recording.mp4");
-        vx::test::ClipSpec spec;
+        test::ClipSpec spec;
         spec.seconds = 6;
         spec.width = 640;
         spec.height = 360;
-        ASSERT_TRUE(vx::test::writeClip(movie.toStdString(), spec));
+        ASSERT_TRUE(test::writeClip(movie.toStdString(), spec));
         app.send("video:" + movie.toUtf8() + "\n");
         ASSERT_TRUE(waitUntil(
             [&] {
@@ -66,8 +66,8 @@ TEST_F(VideoEditorApp, DemoEditExportsAGifAndTheHooksChangeTheEdit)
     const QString gif = demo.mid(QStringLiteral("videodemo -> ").size()).section(" out=", 0, 0);
     EXPECT_TRUE(gif.endsWith(".gif")) << gif.toStdString();
     EXPECT_EQ(QFileInfo(gif).absolutePath(), QFileInfo(movie).absolutePath());
-    const QJsonObject probe = vx::test::probeCommand(gif);
-    EXPECT_EQ(vx::test::streamOf(probe, "video").value("codec_name").toString(), "gif")
+    const QJsonObject probe = test::probeCommand(gif);
+    EXPECT_EQ(test::streamOf(probe, "video").value("codec_name").toString(), "gif")
         << gif.toStdString();
     EXPECT_NEAR(probe.value("format").toObject().value("duration").toString().toDouble(), 4.5, 0.3);
 

@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cmath>
 
-using vx::AudioBuffer;
-
 namespace
 {
 // A gap up to this long is left alone; longer ones are filled with silence.
@@ -169,7 +167,7 @@ std::optional<AudioBuffer> ChannelPipeline::toMeetingFormat(const AudioBuffer& b
     if (buffer.format == MeetingAudio::format())
         return buffer;
     if (!converter_ || converter_->input() != buffer.format)
-        converter_ = vx::Resampler::create(buffer.format, MeetingAudio::format());
+        converter_ = Resampler::create(buffer.format, MeetingAudio::format());
     if (!converter_)
         return std::nullopt;
     const int64_t capacity
@@ -184,10 +182,10 @@ void ChannelPipeline::writeAndFeed(const AudioBuffer& buffer)
 {
     // A closed channel never opens its file again: that would replace the recording.
     if (!file_ && !closed_) {
-        file_ = vx::CafWriter::create(fileURL_, MeetingAudio::fileSampleRate);
+        file_ = CafWriter::create(fileURL_, MeetingAudio::fileSampleRate);
         if (file_)
-            fileConverter_ = vx::Resampler::create(
-                MeetingAudio::format(), vx::AudioFormat::monoFloat(MeetingAudio::fileSampleRate));
+            fileConverter_ = Resampler::create(
+                MeetingAudio::format(), AudioFormat::monoFloat(MeetingAudio::fileSampleRate));
         if (!fileConverter_)
             file_.reset();
     }

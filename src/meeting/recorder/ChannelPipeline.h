@@ -14,11 +14,8 @@
 #include <optional>
 #include <thread>
 
-namespace vx
-{
 class CafWriter;
 class Resampler;
-} // namespace vx
 
 // One recorded channel: on a thread of its own it drops what arrives while the clock
 // stands, brings each captured buffer to 48 kHz mono float, silences it while muted,
@@ -46,7 +43,7 @@ public:
 
     // From the capture's thread: queues a mono float buffer (see MeetingAudio::monoFloatCopy).
     // False when the queue was full and the buffer was dropped.
-    bool submit(vx::AudioBuffer buffer);
+    bool submit(AudioBuffer buffer);
     // These take effect in order with the buffers queued before them.
     void setMuted(bool muted);
     void setPaused(bool paused);
@@ -66,11 +63,11 @@ public:
 private:
     void post(std::function<void()> task, bool isBuffer);
     void run();
-    void append(const vx::AudioBuffer& buffer);
-    std::optional<vx::AudioBuffer> toMeetingFormat(const vx::AudioBuffer& buffer);
-    void writeAndFeed(const vx::AudioBuffer& buffer);
-    void feedTranscriber(const vx::AudioBuffer& buffer);
-    void meter(const vx::AudioBuffer& buffer);
+    void append(const AudioBuffer& buffer);
+    std::optional<AudioBuffer> toMeetingFormat(const AudioBuffer& buffer);
+    void writeAndFeed(const AudioBuffer& buffer);
+    void feedTranscriber(const AudioBuffer& buffer);
+    void meter(const AudioBuffer& buffer);
 
     const MeetingChannel channel_;
     const std::shared_ptr<MeetingClock> clock_;
@@ -79,9 +76,9 @@ private:
     const size_t queueLimit_;
 
     // Only on the pipeline's thread:
-    std::unique_ptr<vx::CafWriter> file_;
-    std::unique_ptr<vx::Resampler> fileConverter_;
-    std::unique_ptr<vx::Resampler> converter_;
+    std::unique_ptr<CafWriter> file_;
+    std::unique_ptr<Resampler> fileConverter_;
+    std::unique_ptr<Resampler> converter_;
     int64_t framesFed_ = 0;
     bool muted_ = false;
     bool paused_ = false;

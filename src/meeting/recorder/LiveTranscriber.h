@@ -44,7 +44,7 @@ public:
         = 0;
     // Meeting-format buffers (48 kHz mono float); returns at once, never waits for
     // recognition. Ignored after finish().
-    virtual void feed(const vx::AudioBuffer& buffer) = 0;
+    virtual void feed(const AudioBuffer& buffer) = 0;
     // Ends the audio: what was fed is recognised and its last pieces delivered before
     // this returns.
     virtual void finish() = 0;

@@ -33,7 +33,7 @@ bool verify(const QString& m4a, int sampleRate, int64_t expectedFrames)
     // nothing to lose.
     if (expectedFrames == 0)
         return QFile::exists(m4a);
-    auto decoder = vx::AudioFileDecoder::open(fsPath(m4a), sampleRate);
+    auto decoder = AudioFileDecoder::open(fsPath(m4a), sampleRate);
     if (!decoder)
         return false;
     std::vector<float> block(static_cast<size_t>(blockFrames));
@@ -61,12 +61,11 @@ std::optional<QString> audioPath(MeetingChannel channel, const QString& folder)
 
 std::optional<QString> transcodeToAAC(const QString& source, const QString& target)
 {
-    auto reader = vx::SoundFileReader::open(fsPath(source));
+    auto reader = SoundFileReader::open(fsPath(source));
     if (!reader)
         return QStringLiteral("cannot read %1").arg(source);
     std::string error;
-    auto writer
-        = vx::AacFileWriter::create(fsPath(target), reader->sampleRate(), aacBitRate, &error);
+    auto writer = AacFileWriter::create(fsPath(target), reader->sampleRate(), aacBitRate, &error);
     if (!writer)
         return QString::fromStdString(error);
     std::vector<float> block(static_cast<size_t>(blockFrames));
@@ -98,11 +97,10 @@ void finalize(const QString& folder)
         // A recording cut off by a crash may hold more samples than its header says (so
         // they would be left out) or fewer (so it would not open): the header is brought
         // in line with the samples first.
-        const auto length = vx::inspectCaf(fsPath(caf));
-        if (length && length->storedFrames != length->headerFrames
-            && !vx::repairCafLength(fsPath(caf)))
+        const auto length = inspectCaf(fsPath(caf));
+        if (length && length->storedFrames != length->headerFrames && !repairCafLength(fsPath(caf)))
             continue;
-        auto reader = vx::SoundFileReader::open(fsPath(caf));
+        auto reader = SoundFileReader::open(fsPath(caf));
         if (!reader)
             continue;
         const int rate = reader->sampleRate();
@@ -130,10 +128,10 @@ double recordedLength(const QString& folder)
             if (!QFile::exists(path))
                 continue;
             if (path.endsWith(QStringLiteral(".caf"))) {
-                if (auto reader = vx::SoundFileReader::open(fsPath(path));
+                if (auto reader = SoundFileReader::open(fsPath(path));
                     reader && reader->sampleRate() > 0)
                     longest = std::max(longest, double(reader->frames()) / reader->sampleRate());
-            } else if (auto decoder = vx::AudioFileDecoder::open(fsPath(path), 16000)) {
+            } else if (auto decoder = AudioFileDecoder::open(fsPath(path), 16000)) {
                 longest = std::max(longest, decoder->duration());
             }
         }

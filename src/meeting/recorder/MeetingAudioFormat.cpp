@@ -7,18 +7,18 @@
 namespace MeetingAudio
 {
 
-std::optional<vx::AudioBuffer> monoFloatCopy(const vx::AudioBuffer& buffer)
+std::optional<AudioBuffer> monoFloatCopy(const AudioBuffer& buffer)
 {
     if (buffer.frames <= 0 || buffer.planes.empty())
         return std::nullopt;
-    const auto target = vx::AudioFormat::monoFloat(buffer.format.sampleRate);
+    const auto target = AudioFormat::monoFloat(buffer.format.sampleRate);
     const auto& f = buffer.format;
-    if (f.type == vx::SampleType::float32 && (!f.interleaved || f.channels == 1)) {
-        auto copy = vx::AudioBuffer::zeros(target, buffer.frames);
+    if (f.type == SampleType::float32 && (!f.interleaved || f.channels == 1)) {
+        auto copy = AudioBuffer::zeros(target, buffer.frames);
         std::memcpy(copy.planes[0].data(), buffer.planes[0].data(), copy.planes[0].size());
         return copy;
     }
-    auto converter = vx::Resampler::create(f, target);
+    auto converter = Resampler::create(f, target);
     if (!converter)
         return std::nullopt;
     auto copy = converter->convert(buffer, buffer.frames);

@@ -23,7 +23,7 @@ constexpr int mixBitRate = 48000;
 constexpr int64_t blockFrames = 32768;
 
 struct Source {
-    std::unique_ptr<vx::AudioFileDecoder> decoder;
+    std::unique_ptr<AudioFileDecoder> decoder;
     int64_t offset = 0; // frames of the mix before the channel's first sample
     bool ended = false;
 };
@@ -51,7 +51,7 @@ private:
     float gain_ = 1;
 };
 
-bool mixInto(std::vector<Source>& sources, vx::AacFileWriter& writer)
+bool mixInto(std::vector<Source>& sources, AacFileWriter& writer)
 {
     std::vector<float> sum(static_cast<size_t>(blockFrames));
     std::vector<float> piece(static_cast<size_t>(blockFrames));
@@ -95,7 +95,7 @@ std::optional<QString> mix(
         if (!path)
             continue;
         Source s;
-        s.decoder = vx::AudioFileDecoder::open(path->toStdString(), mixRate);
+        s.decoder = AudioFileDecoder::open(path->toStdString(), mixRate);
         if (!s.decoder)
             continue;
         const double offset = meeting.audioOffsets.value(MeetingChannels::rawValue(channel), 0);
@@ -114,7 +114,7 @@ std::optional<QString> mix(
     AtomicFile partial(output);
     if (!partial.ok())
         return std::nullopt;
-    auto writer = vx::AacFileWriter::create(
+    auto writer = AacFileWriter::create(
         QFile::encodeName(partial.path()).toStdString(), mixRate, mixBitRate, nullptr);
     if (!writer || !mixInto(sources, *writer) || !writer->finish())
         return std::nullopt;

@@ -40,8 +40,7 @@ void onGuiThread(QPointer<MeetingRecorder> recorder, std::function<void(MeetingR
 // An owned mono copy of captured samples for a pipeline's queue.
 void submit(ChannelPipeline& pipeline, const float* samples, int64_t frames, int rate)
 {
-    pipeline.submit(
-        vx::AudioBuffer::monoFloat(rate, std::vector<float>(samples, samples + frames)));
+    pipeline.submit(AudioBuffer::monoFloat(rate, std::vector<float>(samples, samples + frames)));
 }
 } // namespace
 

@@ -9,10 +9,9 @@
 
 namespace
 {
-float rootMeanSquare(const vx::AudioBuffer& buffer)
+float rootMeanSquare(const AudioBuffer& buffer)
 {
-    if (buffer.format.type != vx::SampleType::float32 || buffer.frames <= 0
-        || buffer.planes.empty())
+    if (buffer.format.type != SampleType::float32 || buffer.frames <= 0 || buffer.planes.empty())
         return 0;
     const float* samples = buffer.floats();
     const int step = buffer.format.interleaved ? buffer.format.channels : 1;
@@ -80,7 +79,7 @@ std::optional<QString> OnDeviceTranscriber::start(PieceHandler onPiece, ErrorHan
     return std::nullopt;
 }
 
-void OnDeviceTranscriber::feed(const vx::AudioBuffer& buffer)
+void OnDeviceTranscriber::feed(const AudioBuffer& buffer)
 {
     if (buffer.frames <= 0 || buffer.format.sampleRate <= 0)
         return;
@@ -191,7 +190,7 @@ void OnDeviceTranscriber::decode(const Job& job)
     }
 }
 
-void OnDeviceTranscriber::process(const vx::AudioBuffer& buffer)
+void OnDeviceTranscriber::process(const AudioBuffer& buffer)
 {
     if (!decoding_) {
         // The engine's utterance starts with the first sound it is given.
@@ -269,11 +268,11 @@ void OnDeviceTranscriber::report(bool isFinal)
         onPiece_({text, isFinal, a + requestStart_, std::max(a, b) + requestStart_, segment_});
 }
 
-std::optional<vx::AudioBuffer> OnDeviceTranscriber::toDecoderFormat(const vx::AudioBuffer& buffer)
+std::optional<AudioBuffer> OnDeviceTranscriber::toDecoderFormat(const AudioBuffer& buffer)
 {
-    const vx::AudioFormat target{vx::SampleType::int16, SpeechDecoder::sampleRate, 1, false};
+    const AudioFormat target{SampleType::int16, SpeechDecoder::sampleRate, 1, false};
     if (!resampler_ || resampler_->input() != buffer.format)
-        resampler_ = vx::Resampler::create(buffer.format, target);
+        resampler_ = Resampler::create(buffer.format, target);
     if (!resampler_)
         return std::nullopt;
     const int64_t capacity

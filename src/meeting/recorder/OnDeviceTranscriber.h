@@ -11,10 +11,7 @@
 
 class SpeechDecoder;
 
-namespace vx
-{
 class Resampler;
-}
 
 // The on-device engine: the channel's audio is cut into a chain of utterances (after a
 // pause in speech, after a long stretch without speech, or at a maximum length), each one
@@ -52,7 +49,7 @@ public:
     QString engineDescription() const override;
     std::optional<QString> start(
         PieceHandler onPiece, ErrorHandler onError, StatusHandler onStatus) override;
-    void feed(const vx::AudioBuffer& buffer) override;
+    void feed(const AudioBuffer& buffer) override;
     void finish() override;
 
     // Buffers dropped because recognition fell behind.
@@ -60,18 +57,18 @@ public:
 
 private:
     struct Job {
-        vx::AudioBuffer buffer;
+        AudioBuffer buffer;
         double at = 0; // seconds fed before this buffer, dropped ones included
     };
 
     void run();
     void decode(const Job& job);
-    void process(const vx::AudioBuffer& buffer);
+    void process(const AudioBuffer& buffer);
     void fail();
     void openUtterance();
     void closeUtterance();
     void report(bool isFinal);
-    std::optional<vx::AudioBuffer> toDecoderFormat(const vx::AudioBuffer& buffer);
+    std::optional<AudioBuffer> toDecoderFormat(const AudioBuffer& buffer);
 
     const QString locale_;
     DecoderFactory makeDecoder_;
@@ -92,10 +89,10 @@ private:
 
     // Only on the recognition thread.
     std::unique_ptr<SpeechDecoder> decoder_;
-    std::unique_ptr<vx::Resampler> resampler_;
+    std::unique_ptr<Resampler> resampler_;
     bool open_ = false; // an utterance is being cut
     bool decoding_ = false; // and the decoder has been given some of it
-    std::deque<vx::AudioBuffer> preRoll_;
+    std::deque<AudioBuffer> preRoll_;
     double preRollSeconds_ = 0;
     double skipped_ = 0; // quiet at the utterance's start never given to the decoder
     int segment_ = 0;

@@ -15,7 +15,7 @@ QString transcribeWhole(const QString& path, const QString& locale)
     const auto decoder = SpeechDecoder::create(locale, {}, &error);
     if (!decoder)
         return QStringLiteral("ERR ") + error;
-    const auto file = vx::AudioFileDecoder::open(path.toStdString(), SpeechDecoder::sampleRate);
+    const auto file = AudioFileDecoder::open(path.toStdString(), SpeechDecoder::sampleRate);
     if (!file)
         return QStringLiteral("ERR the file %1 cannot be read as audio").arg(path);
     if (!decoder->startUtterance())

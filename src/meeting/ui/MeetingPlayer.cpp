@@ -29,12 +29,12 @@ MeetingPlayer::MeetingPlayer(const Meeting& meeting, const QString& folder,
     , output_(std::move(output))
     , now_(now ? std::move(now) : std::function<double()>(steadySeconds))
 {
-    std::vector<vx::TimelineMix::Source> sources;
+    std::vector<TimelineMix::Source> sources;
     for (MeetingChannel channel : MeetingChannels::allCases()) {
         const auto path = MeetingAudioFiles::audioPath(channel, folder);
         if (!path)
             continue;
-        auto decoder = vx::AudioFileDecoder::open(path->toStdString(), vx::TimelineMix::kRate);
+        auto decoder = AudioFileDecoder::open(path->toStdString(), TimelineMix::kRate);
         if (!decoder)
             continue;
         channels_.append(channel);
@@ -42,8 +42,8 @@ MeetingPlayer::MeetingPlayer(const Meeting& meeting, const QString& folder,
             {std::move(decoder), meeting.audioOffsets.value(MeetingChannels::rawValue(channel))});
     }
     if (!sources.empty())
-        mix_ = std::make_unique<vx::TimelineMixDevice>(
-            std::make_unique<vx::TimelineMix>(std::move(sources), duration_));
+        mix_ = std::make_unique<TimelineMixDevice>(
+            std::make_unique<TimelineMix>(std::move(sources), duration_));
     timer_.setInterval(kTickMs);
     connect(&timer_, &QTimer::timeout, this, &MeetingPlayer::tick);
 }

@@ -10,10 +10,7 @@
 
 class PlaybackOutput;
 
-namespace vx
-{
 class TimelineMixDevice;
-}
 
 // Plays a finished meeting's two channel files as one timeline of meeting seconds. Both
 // files are decoded into one mixed stream, each laid at its start offset, so the channels
@@ -64,7 +61,7 @@ private:
 
     double duration_;
     QList<MeetingChannel> channels_;
-    std::unique_ptr<vx::TimelineMixDevice> mix_;
+    std::unique_ptr<TimelineMixDevice> mix_;
     std::unique_ptr<PlaybackOutput> output_;
     std::function<double()> now_;
     QTimer timer_;

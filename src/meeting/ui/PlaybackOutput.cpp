@@ -18,8 +18,8 @@ bool AudioSinkOutput::start(QIODevice* source)
 {
     stop();
     QAudioFormat format;
-    format.setSampleRate(vx::TimelineMix::kRate);
-    format.setChannelCount(vx::TimelineMixDevice::kChannels);
+    format.setSampleRate(TimelineMix::kRate);
+    format.setChannelCount(TimelineMixDevice::kChannels);
     format.setSampleFormat(QAudioFormat::Float);
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (device.isNull() || !device.isFormatSupported(format)) {
@@ -29,7 +29,7 @@ bool AudioSinkOutput::start(QIODevice* source)
     sink_ = std::make_unique<QAudioSink>(device, format);
     // A tenth of a second: short enough that a seek is heard at once.
     sink_->setBufferSize(
-        vx::TimelineMix::kRate / 10 * vx::TimelineMixDevice::kChannels * int(sizeof(float)));
+        TimelineMix::kRate / 10 * TimelineMixDevice::kChannels * int(sizeof(float)));
     sink_->start(source);
     if (sink_->error() != QAudio::NoError) {
         sink_.reset();

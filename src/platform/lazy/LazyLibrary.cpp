@@ -4,7 +4,7 @@
 #include <atomic>
 #include <dlfcn.h>
 
-namespace vx::lazy
+namespace lazy
 {
 namespace
 {
@@ -103,4 +103,4 @@ bool isLoaded(const std::string& file)
     return false;
 }
 
-} // namespace vx::lazy
+} // namespace lazy

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace vx::lazy
+namespace lazy
 {
 
 // One library: filled in by the generated table file.
@@ -42,4 +42,4 @@ std::vector<Failure> failures();
 // Whether a library of that file name has been opened through its stand-in.
 bool isLoaded(const std::string& file);
 
-} // namespace vx::lazy
+} // namespace lazy

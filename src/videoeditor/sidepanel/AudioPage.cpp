@@ -23,9 +23,6 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-namespace vx
-{
-
 MiniWave::MiniWave(const QColor& color, int height, QWidget* parent)
     : QWidget(parent)
     , color_(color)
@@ -322,5 +319,3 @@ void AudioPage::follow()
         fadeOut_->setValueText(PanelValues::seconds(doc_.fadeOut()));
     }
 }
-
-} // namespace vx

@@ -17,9 +17,6 @@ class SymbolButton;
 class Slider;
 class TextButton;
 
-namespace vx
-{
-
 class VideoDoc;
 
 // A small waveform on a dark plate: bars 2 wide every 3, one path filled once.
@@ -122,5 +119,3 @@ private:
     Slider* fadeOut_ = nullptr;
     TextButton* change_ = nullptr;
 };
-
-} // namespace vx

@@ -19,9 +19,6 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-namespace vx
-{
-
 namespace
 {
 
@@ -172,5 +169,3 @@ void BackdropPage::follow()
     radius_->setValueText(QString::number(PanelValues::truncatedTimes(b.radius, 1000)));
     shadow_->follow(b.shadow);
 }
-
-} // namespace vx

@@ -10,9 +10,6 @@ class QAbstractButton;
 class Switch;
 class Slider;
 
-namespace vx
-{
-
 class VideoDoc;
 
 // The background page: the backdrop on or off, its preset, margin, corner radius and
@@ -54,5 +51,3 @@ private:
     Slider* radius_ = nullptr;
     Switch* shadow_ = nullptr;
 };
-
-} // namespace vx

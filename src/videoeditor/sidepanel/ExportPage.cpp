@@ -17,9 +17,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace vx
-{
-
 namespace
 {
 
@@ -167,5 +164,3 @@ void ExportPage::follow()
     edited_->setValue(formatTimeTenths(doc_.map().outputDuration()));
     effects_->setValue(QString::number(doc_.segments().size()));
 }
-
-} // namespace vx

@@ -6,9 +6,6 @@
 
 class TextButton;
 
-namespace vx
-{
-
 class ChipChoice;
 class HintText;
 class ValueRow;
@@ -58,5 +55,3 @@ private:
     TextButton* copy_ = nullptr;
     QWidget* buttons_ = nullptr;
 };
-
-} // namespace vx

@@ -23,9 +23,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-namespace vx
-{
-
 namespace
 {
 
@@ -372,5 +369,3 @@ void ItemPanel::playSelected()
     doc_.seek(PanelValues::previewStart(*segment, doc_.start()));
     doc_.togglePlay();
 }
-
-} // namespace vx

@@ -11,9 +11,6 @@ class QAbstractButton;
 class QLabel;
 class TextButton;
 
-namespace vx
-{
-
 class PanelHeader;
 class SegmentEditor;
 
@@ -72,5 +69,3 @@ private:
     std::optional<std::vector<Segment>> shownList_;
     size_t shownClicks_ = 0;
 };
-
-} // namespace vx

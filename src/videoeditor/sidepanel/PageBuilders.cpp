@@ -10,9 +10,6 @@
 #include <QPainter>
 #include <QPainterPath>
 
-namespace vx
-{
-
 IconTile::IconTile(
     const QString& symbol, const QColor& color, int side, qreal symbolSize, QWidget* parent)
     : QWidget(parent)
@@ -124,5 +121,3 @@ qreal opacityOf(const QWidget* widget)
 }
 
 } // namespace PageBuilders
-
-} // namespace vx

@@ -9,9 +9,6 @@
 class QLabel;
 class QVBoxLayout;
 
-namespace vx
-{
-
 class ColorTag;
 
 // A symbol centred on a rounded square of its own colour, faint: the icon of page
@@ -71,5 +68,3 @@ void dim(QWidget* widget, bool enabled, qreal opacity);
 qreal opacityOf(const QWidget* widget);
 
 } // namespace PageBuilders
-
-} // namespace vx

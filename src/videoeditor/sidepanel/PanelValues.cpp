@@ -4,7 +4,7 @@
 #include <QMimeType>
 #include <cmath>
 
-namespace vx::PanelValues
+namespace PanelValues
 {
 
 namespace
@@ -102,4 +102,4 @@ std::optional<QString> firstAudioFile(const QList<QUrl>& urls)
     return std::nullopt;
 }
 
-} // namespace vx::PanelValues
+} // namespace PanelValues

@@ -9,9 +9,6 @@
 #include <QUrl>
 #include <optional>
 
-namespace vx
-{
-
 class VideoDoc;
 
 // The numbers the inspector pages show and the choices they derive from the document,
@@ -47,5 +44,3 @@ QStringList audioFilePatterns();
 std::optional<QString> firstAudioFile(const QList<QUrl>& urls);
 
 } // namespace PanelValues
-
-} // namespace vx

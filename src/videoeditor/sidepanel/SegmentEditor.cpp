@@ -19,9 +19,6 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-namespace vx
-{
-
 namespace
 {
 
@@ -232,5 +229,3 @@ void SegmentEditor::follow(const Segment& segment)
         break;
     }
 }
-
-} // namespace vx

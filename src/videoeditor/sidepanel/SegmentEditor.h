@@ -9,9 +9,6 @@ class QPlainTextEdit;
 class Slider;
 class TextButton;
 
-namespace vx
-{
-
 class GroupCard;
 class ChipChoice;
 
@@ -68,5 +65,3 @@ private:
     QPlainTextEdit* textField_ = nullptr;
     TextButton* centerButton_ = nullptr;
 };
-
-} // namespace vx

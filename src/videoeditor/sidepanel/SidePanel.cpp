@@ -16,9 +16,6 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-namespace vx
-{
-
 namespace
 {
 
@@ -213,5 +210,3 @@ void SidePanel::paintEvent(QPaintEvent*)
     painter.fillRect(QRect(0, 0, 1, height()), Theme::line());
     painter.fillRect(QRect(kRailWidth, 0, 1, height()), Theme::line());
 }
-
-} // namespace vx

@@ -9,9 +9,6 @@
 class QAbstractButton;
 class QScrollArea;
 
-namespace vx
-{
-
 // The column at the right of the stage: a rail of round tabs, one per page, beside a
 // scrolling column with the page the document names. 339 wide whatever the page.
 class SidePanel : public QWidget
@@ -57,5 +54,3 @@ private:
     QWidget* page_ = nullptr;
     VideoDoc::SidePanel shown_ = VideoDoc::SidePanel::item;
 };
-
-} // namespace vx

@@ -2,9 +2,6 @@
 
 #include <functional>
 
-namespace vx
-{
-
 // What the inspector asks of its window beyond the document: the music file dialog and
 // the three ways of saving. Each returns at once; the window runs the work.
 struct SidePanelActions {
@@ -13,5 +10,3 @@ struct SidePanelActions {
     std::function<void()> saveAs;
     std::function<void()> copyFile;
 };
-
-} // namespace vx

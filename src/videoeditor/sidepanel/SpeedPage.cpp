@@ -13,9 +13,6 @@
 
 #include <QVBoxLayout>
 
-namespace vx
-{
-
 SpeedPage::SpeedPage(VideoDoc& doc, QWidget* parent)
     : QWidget(parent)
     , doc_(doc)
@@ -66,5 +63,3 @@ void SpeedPage::follow()
     original_->setValue(formatTimeTenths(doc_.duration()));
     edited_->setValue(formatTimeTenths(doc_.map().outputDuration()));
 }
-
-} // namespace vx

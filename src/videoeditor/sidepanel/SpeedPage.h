@@ -4,9 +4,6 @@
 
 class TextButton;
 
-namespace vx
-{
-
 class PanelHeader;
 
 class ChipChoice;
@@ -38,5 +35,3 @@ private:
     ValueRow* edited_ = nullptr;
     TextButton* add_ = nullptr;
 };
-
-} // namespace vx

@@ -16,9 +16,6 @@
 #include <QToolTip>
 #include <algorithm>
 
-namespace vx
-{
-
 namespace
 {
 
@@ -526,5 +523,3 @@ bool TimelineCanvas::event(QEvent* event)
     }
     return QWidget::event(event);
 }
-
-} // namespace vx

@@ -7,9 +7,6 @@
 #include <QWidget>
 #include <optional>
 
-namespace vx
-{
-
 class VideoDoc;
 class VideoEditorSession;
 
@@ -54,5 +51,3 @@ private:
     // here by the whole translation, not by the sum of increments.
     std::optional<Segment> dragOrigin_;
 };
-
-} // namespace vx

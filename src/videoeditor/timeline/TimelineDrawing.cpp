@@ -7,9 +7,6 @@
 #include <array>
 #include <cmath>
 
-namespace vx
-{
-
 double rulerStep(double pointsPerSecond)
 {
     static constexpr std::array<double, 11> kSteps{0.25, 0.5, 1, 2, 5, 10, 15, 30, 60, 120, 300};
@@ -156,5 +153,3 @@ void paintStripes(QPainter& p, QSizeF size, const QColor& color)
     p.drawLines(lines);
     p.setPen(Qt::NoPen);
 }
-
-} // namespace vx

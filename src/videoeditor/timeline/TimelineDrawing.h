@@ -11,9 +11,6 @@
 
 class QPainter;
 
-namespace vx
-{
-
 // The drawings inside the timeline's rows: the time ruler, the two waveforms and the
 // hatching of a cut. They keep no state and read no document; the timeline hands them
 // plain values. Each gathers its bars or ticks into one or two batches of rectangles
@@ -62,5 +59,3 @@ void fillRects(QPainter& p, const QList<QRectF>& rects, const QColor& color);
 
 // The hatched fill of a cut: 45° stripes 9 points apart, also over the left edge.
 void paintStripes(QPainter& p, QSizeF size, const QColor& color);
-
-} // namespace vx

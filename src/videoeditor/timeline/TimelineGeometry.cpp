@@ -4,9 +4,6 @@
 
 #include <algorithm>
 
-namespace vx
-{
-
 const std::array<TimelineRow, 8>& TimelineMetrics::rows()
 {
     using K = TimelineRowKind;
@@ -82,5 +79,3 @@ QRectF TimelineGeometry::endHandle(double trimEnd, double top, double height) co
 {
     return QRectF(xForTime(trimEnd), top, TimelineMetrics::handleW, height);
 }
-
-} // namespace vx

@@ -5,9 +5,6 @@
 #include <QRectF>
 #include <array>
 
-namespace vx
-{
-
 struct Segment;
 
 // The rows of the timeline, top to bottom.
@@ -70,5 +67,3 @@ private:
     double scale_;
     double duration_;
 };
-
-} // namespace vx

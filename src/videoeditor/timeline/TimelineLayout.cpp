@@ -4,9 +4,6 @@
 
 #include <algorithm>
 
-namespace vx
-{
-
 namespace
 {
 
@@ -111,5 +108,3 @@ std::vector<std::pair<double, double>> waveDimRanges(const TimelineGeometry& g, 
     }
     return ranges;
 }
-
-} // namespace vx

@@ -9,9 +9,6 @@
 #include <utility>
 #include <vector>
 
-namespace vx
-{
-
 class VideoDoc;
 
 // What lies under a point of the timeline's content, topmost first: the playhead lets
@@ -46,5 +43,3 @@ QRectF musicBlockRect(const TimelineGeometry& g, const VideoDoc& doc);
 // out, then every cut.
 std::vector<std::pair<double, double>> waveDimRanges(
     const TimelineGeometry& g, const VideoDoc& doc);
-
-} // namespace vx

@@ -16,9 +16,6 @@
 #include <QScrollBar>
 #include <algorithm>
 
-namespace vx
-{
-
 namespace
 {
 
@@ -131,5 +128,3 @@ void TimelineView::paintEvent(QPaintEvent*)
             QFontMetricsF(font).elidedText(label.title, Qt::ElideRight, text.width()));
     }
 }
-
-} // namespace vx

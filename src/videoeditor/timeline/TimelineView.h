@@ -4,9 +4,6 @@
 
 class QScrollArea;
 
-namespace vx
-{
-
 class TimelineCanvas;
 class VideoDoc;
 class VideoEditorSession;
@@ -41,5 +38,3 @@ private:
     TimelineCanvas* canvas_;
     double laidOutZoom_ = 0;
 };
-
-} // namespace vx

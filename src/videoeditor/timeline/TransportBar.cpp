@@ -17,9 +17,6 @@
 #include <QToolButton>
 #include <cmath>
 
-namespace vx
-{
-
 namespace
 {
 
@@ -312,5 +309,3 @@ void TransportBar::paintEvent(QPaintEvent*)
     p.fillRect(QRectF(0, 0, width(), 1), P::line());
     p.fillRect(QRectF(0, height() - 1, width(), 1), P::line());
 }
-
-} // namespace vx

@@ -9,9 +9,6 @@ class QToolButton;
 
 class SymbolButton;
 
-namespace vx
-{
-
 class VideoDoc;
 class VideoEditorSession;
 
@@ -72,5 +69,3 @@ private:
     QToolButton* speed_;
     QMenu* speedMenu_;
 };
-
-} // namespace vx

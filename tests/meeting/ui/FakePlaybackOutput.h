@@ -12,7 +12,7 @@
 struct FakePlaybackOutput final : PlaybackOutput {
     struct Log {
         int starts = 0;
-        vx::TimelineMixDevice* source = nullptr;
+        TimelineMixDevice* source = nullptr;
         bool hasDevice = true;
     };
     explicit FakePlaybackOutput(Log& log)
@@ -22,7 +22,7 @@ struct FakePlaybackOutput final : PlaybackOutput {
     bool start(QIODevice* s) override
     {
         ++log.starts;
-        log.source = static_cast<vx::TimelineMixDevice*>(s);
+        log.source = static_cast<TimelineMixDevice*>(s);
         return log.hasDevice;
     }
     void stop() override { log.source = nullptr; }
@@ -32,7 +32,7 @@ struct FakePlaybackOutput final : PlaybackOutput {
 inline void writeLevel(const QString& path, float level, double seconds)
 {
     std::vector<float> s(size_t(seconds * 24000), level);
-    auto writer = vx::CafWriter::create(path.toStdString(), 24000);
+    auto writer = CafWriter::create(path.toStdString(), 24000);
     ASSERT_TRUE(writer && writer->write(s.data(), int64_t(s.size())));
 }
 

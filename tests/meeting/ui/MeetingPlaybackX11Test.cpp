@@ -32,7 +32,7 @@ void writeTone(const QString& path, double hz, double seconds)
     std::vector<float> s(size_t(seconds * 24000));
     for (size_t i = 0; i < s.size(); ++i)
         s[i] = 0.3f * float(std::sin(2 * M_PI * hz * double(i) / 24000));
-    auto writer = vx::CafWriter::create(path.toStdString(), 24000);
+    auto writer = CafWriter::create(path.toStdString(), 24000);
     ASSERT_TRUE(writer && writer->write(s.data(), int64_t(s.size())));
 }
 

@@ -232,7 +232,7 @@ TEST_F(ExportBar, theAudioExportWritesTheMixedMeeting)
     EXPECT_EQ(done.count(), 0);
     ASSERT_TRUE(done.wait(30000));
     EXPECT_TRUE(done[0][1].toBool());
-    auto decoder = vx::AudioFileDecoder::open(chosen->toStdString(), 24000);
+    auto decoder = AudioFileDecoder::open(chosen->toStdString(), 24000);
     ASSERT_TRUE(decoder);
     std::vector<float> block(4096);
     std::vector<float> all;

@@ -11,8 +11,6 @@
 #include <QPlainTextEdit>
 #include <QSlider>
 
-using namespace vx;
-
 namespace
 {
 

@@ -28,7 +28,7 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
     }
 
-    static void pick(vx::ChipChoice* chips, int index)
+    static void pick(ChipChoice* chips, int index)
     {
         QCoreApplication::processEvents();
         ASSERT_NE(chips, nullptr);
@@ -37,7 +37,7 @@ protected:
     }
 
     // The chips shown as chosen.
-    static std::vector<int> chosen(const vx::ChipChoice* chips)
+    static std::vector<int> chosen(const ChipChoice* chips)
     {
         std::vector<int> out;
         for (int i = 0; i < chips->options().size(); ++i)
@@ -46,12 +46,12 @@ protected:
         return out;
     }
 
-    vx::Segment select(vx::SegmentKind kind, double start, double end)
+    Segment select(SegmentKind kind, double start, double end)
     {
-        const vx::Segment s = add(kind, start, end);
+        const Segment s = add(kind, start, end);
         doc->setSelectedID(s.id);
         return s;
     }
 
-    vx::Segment stored() const { return *doc->selectedSegment(); }
+    Segment stored() const { return *doc->selectedSegment(); }
 };

@@ -25,8 +25,6 @@
 #include <QScrollBar>
 #include <QSlider>
 
-using namespace vx;
-
 namespace
 {
 
@@ -66,10 +64,9 @@ TEST_F(Pages, RailSwitchesPagesAndTheColumnKeepsItsWidth)
         Panel panel;
         const char* pageClass;
     };
-    for (const Row& row :
-        {Row{1, Panel::backdrop, "vx::BackdropPage"}, Row{2, Panel::audio, "vx::AudioPage"},
-            Row{3, Panel::speed, "vx::SpeedPage"}, Row{4, Panel::exportChoices, "vx::ExportPage"},
-            Row{0, Panel::item, "vx::ItemPanel"}}) {
+    for (const Row& row : {Row{1, Panel::backdrop, "BackdropPage"},
+             Row{2, Panel::audio, "AudioPage"}, Row{3, Panel::speed, "SpeedPage"},
+             Row{4, Panel::exportChoices, "ExportPage"}, Row{0, Panel::item, "ItemPanel"}}) {
         click(inspector.tabs()[row.tab]);
         EXPECT_EQ(doc->panel(), row.panel);
         ASSERT_NE(inspector.page(), nullptr);

@@ -17,8 +17,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-using namespace vx;
-
 TEST(InspectorWindow, ExportPageChoicesReachTheSavedFile)
 {
     QTemporaryDir folder;
