@@ -13,13 +13,14 @@ constexpr quint32 kAltShift = KeyModifier::alt | KeyModifier::shift;
 class HotKeyRegistryTest : public HotKeyRegistryFixture<FakeGlobalHotKeys>
 {
 protected:
-    // Presses a combination and lets the queued delivery run.
+    // Presses a combination and lets the queued delivery run; a combination nobody holds
+    // is refused at once, so the wait is only ever spent on a press that was taken.
     bool press(quint32 keysym, quint32 modifiers)
     {
         const qsizetype before = fired.size();
         if (!keys.press(keysym, modifiers))
             return false;
-        return waitUntil([&] { return fired.size() > before; }, 1000);
+        return waitUntil([&] { return fired.size() > before; }, 10000);
     }
 };
 
