@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QUuid>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -104,6 +105,8 @@ private:
     // At each change, before its content is read: the copy belongs to the application in
     // front now, not to the one in front once a long read is over.
     void noteChange();
+    // Another program's copy, read by the pasteboard's reader as it was reported.
+    void takeCopy(qint64 change, const QMimeData* data);
     std::optional<FrontApp> currentFront() const;
     void recordReady();
     void record(const ClipItem& clip);
@@ -118,9 +121,12 @@ private:
     qint64 pauseDepth_ = 0;
     // Pauses opened so far: content read across a pause may be our own.
     quint64 pausesOpened_ = 0;
-    // The application in front at the change counted `frontChange_`.
-    std::optional<FrontApp> frontAtChange_;
-    qint64 frontChange_ = -1;
+    // The application in front at each change, in order, until its content is read.
+    std::deque<std::pair<qint64, std::optional<FrontApp>>> fronts_;
+    // Changes up to this count are not recorded: made before the start or while paused.
+    qint64 seenUpTo_ = 0;
+    // Other programs' copies come read with copied(); the poll looks at our own writes only.
+    bool readingEachCopy_ = false;
     bool reading_ = false;
     bool watching_ = false;
     // In the order of capture.
