@@ -18,8 +18,10 @@
 #include "bench/BenchSubject.h"
 #include "bench/ProcessStats.h"
 #include "bench/TrayDock.h"
+#include "tests/platform/X11ClipboardOwner.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -147,104 +149,26 @@ void copyWithXclip(const QByteArray& content)
     xclip.waitForFinished(30000);
 }
 
-// Takes CLIPBOARD over on a connection of its own at exact times and serves the copy it
-// holds (as text in any of the usual forms) until the next take-over, on a thread of its
-// own.
-class ExactOwner
+// Copies `prefix` + i for i below `count` from an owner of this process, each taken
+// `intervalMs` after the one before (or after the time it was due, were that later: a
+// copy replaced the moment it was made, as an owner late on a loaded machine would do,
+// is not one anybody could read), the last served for `holdMs` more. How far behind its
+// schedule the series ended, in ms.
+qint64 copyAtIntervals(const QByteArray& prefix, int count, int intervalMs, int holdMs)
 {
-public:
-    ExactOwner()
-        : conn_(xcb_connect(nullptr, nullptr))
-    {
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data;
-        window_ = xcb_generate_id(conn_);
-        xcb_create_window(conn_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
-            XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-        clipboard_ = atom("CLIPBOARD");
-        targets_ = atom("TARGETS");
-        texts_ = {atom("UTF8_STRING"), atom("text/plain;charset=utf-8"), XCB_ATOM_STRING,
-            atom("TEXT"), atom("text/plain")};
+    X11ClipboardOwner owner;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 taken = -intervalMs;
+    for (int i = 0; i < count; ++i) {
+        const qint64 due = std::max(qint64(i) * intervalMs, taken + intervalMs);
+        owner.serve(QDeadlineTimer(std::max<qint64>(0, due - clock.elapsed())), false);
+        taken = clock.elapsed();
+        owner.take(prefix + QByteArray::number(i));
     }
-    ~ExactOwner() { xcb_disconnect(conn_); }
-
-    // Copies `prefix` + i for i below `count`, `intervalMs` apart from the first, serving
-    // each until the next, and the last for `holdMs` after it. How late the latest
-    // take-over came, in ms.
-    qint64 run(const QByteArray& prefix, int count, int intervalMs, int holdMs)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        qint64 latest = 0;
-        for (int i = 0; i < count; ++i) {
-            const qint64 due = qint64(i) * intervalMs;
-            serveUntil(due, clock);
-            latest = std::max(latest, clock.elapsed() - due);
-            current_ = prefix + QByteArray::number(i);
-            xcb_set_selection_owner(conn_, window_, clipboard_, XCB_CURRENT_TIME);
-            xcb_flush(conn_);
-        }
-        serveUntil(qint64(count - 1) * intervalMs + holdMs, clock);
-        return latest;
-    }
-
-private:
-    xcb_atom_t atom(const char* name)
-    {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            conn_, xcb_intern_atom(conn_, 0, uint16_t(strlen(name)), name), nullptr);
-        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        free(reply);
-        return value;
-    }
-
-    void serveUntil(qint64 until, const QElapsedTimer& clock)
-    {
-        for (;;) {
-            while (xcb_generic_event_t* event = xcb_poll_for_event(conn_)) {
-                if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST)
-                    answer(*reinterpret_cast<xcb_selection_request_event_t*>(event));
-                free(event);
-            }
-            const qint64 left = until - clock.elapsed();
-            if (left <= 0 || xcb_connection_has_error(conn_))
-                return;
-            pollfd fd{xcb_get_file_descriptor(conn_), POLLIN, 0};
-            ::poll(&fd, 1, int(left));
-        }
-    }
-
-    void answer(const xcb_selection_request_event_t& request)
-    {
-        xcb_selection_notify_event_t notify{};
-        notify.response_type = XCB_SELECTION_NOTIFY;
-        notify.time = request.time;
-        notify.requestor = request.requestor;
-        notify.selection = request.selection;
-        notify.target = request.target;
-        notify.property = request.property;
-        if (request.target == targets_) {
-            QList<xcb_atom_t> offered{targets_};
-            offered += texts_;
-            xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, request.requestor, request.property,
-                XCB_ATOM_ATOM, 32, uint32_t(offered.size()), offered.constData());
-        } else if (texts_.contains(request.target)) {
-            xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, request.requestor, request.property,
-                request.target, 8, uint32_t(current_.size()), current_.constData());
-        } else {
-            notify.property = XCB_ATOM_NONE;
-        }
-        xcb_send_event(conn_, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
-            reinterpret_cast<const char*>(&notify));
-        xcb_flush(conn_);
-    }
-
-    xcb_connection_t* conn_;
-    xcb_window_t window_ = XCB_WINDOW_NONE;
-    xcb_atom_t clipboard_ = XCB_ATOM_NONE;
-    xcb_atom_t targets_ = XCB_ATOM_NONE;
-    QList<xcb_atom_t> texts_;
-    QByteArray current_;
-};
+    owner.serve(QDeadlineTimer(holdMs), false);
+    return taken - qint64(count - 1) * intervalMs;
+}
 
 void BM_CopyBurst(benchmark::State& state)
 {
@@ -264,8 +188,7 @@ void BM_CopyBurst(benchmark::State& state)
         const QString prefix = QStringLiteral("burst-%1-").arg(intervalMs);
         QElapsedTimer clock;
         clock.start();
-        ExactOwner owner;
-        const qint64 latest = owner.run(prefix.toUtf8(), copies, intervalMs, 3000);
+        const qint64 behind = copyAtIntervals(prefix.toUtf8(), copies, intervalMs, 3000);
         // Let the last copies reach the disk.
         QThread::sleep(2);
         int recorded = 0;
@@ -274,7 +197,7 @@ void BM_CopyBurst(benchmark::State& state)
         state.counters["copies"] = copies;
         state.counters["recorded"] = recorded;
         state.counters["copyq_recorded"] = withCopyq ? reference.countStartingWith(prefix) : -1;
-        state.counters["owner_late_ms"] = double(latest);
+        state.counters["owner_behind_ms"] = double(behind);
         state.SetIterationTime(double(clock.elapsed()) / 1000.0);
     }
 }

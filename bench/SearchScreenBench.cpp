@@ -124,7 +124,7 @@ void BM_SearchToScreen_Velmoratix(benchmark::State& state)
         state.SkipWithError("could not write the history");
         return;
     }
-    if (!app.start(VX_EXECUTABLE)) {
+    if (!app.start(BenchSubject::program(VX_EXECUTABLE))) {
         state.SkipWithError("could not start the program");
         return;
     }

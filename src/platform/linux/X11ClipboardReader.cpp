@@ -138,18 +138,27 @@ private:
         return value;
     }
 
-    // The names of the offered targets, asked for all at once.
+    // The names of the offered targets: those not met before asked for all at once, the
+    // others known (an atom keeps its name while the server runs).
     QStringList names(const xcb_atom_t* atoms, qsizetype count)
     {
-        QList<xcb_get_atom_name_cookie_t> cookies;
-        for (qsizetype i = 0; i < count; ++i)
-            cookies.append(xcb_get_atom_name(conn_, atoms[i]));
-        QStringList result;
-        for (const xcb_get_atom_name_cookie_t& cookie : std::as_const(cookies)) {
+        QList<std::pair<xcb_atom_t, xcb_get_atom_name_cookie_t>> asked;
+        for (qsizetype i = 0; i < count; ++i) {
+            if (!names_.contains(atoms[i]))
+                asked.append({atoms[i], xcb_get_atom_name(conn_, atoms[i])});
+        }
+        for (const auto& [atom, cookie] : std::as_const(asked)) {
             Reply<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(conn_, cookie, nullptr));
             if (reply)
-                result.append(QString::fromLatin1(xcb_get_atom_name_name(reply.get()),
-                    xcb_get_atom_name_name_length(reply.get())));
+                names_.insert(atom,
+                    QString::fromLatin1(xcb_get_atom_name_name(reply.get()),
+                        xcb_get_atom_name_name_length(reply.get())));
+        }
+        QStringList result;
+        for (qsizetype i = 0; i < count; ++i) {
+            const auto name = names_.constFind(atoms[i]);
+            if (name != names_.cend())
+                result.append(*name);
         }
         return result;
     }
@@ -264,6 +273,7 @@ private:
     xcb_atom_t incr_ = XCB_ATOM_NONE;
     xcb_atom_t property_ = XCB_ATOM_NONE;
     QHash<QByteArray, xcb_atom_t> atoms_;
+    QHash<xcb_atom_t, QString> names_;
     QDeadlineTimer deadline_;
     std::atomic<bool> stopping_{false};
 };
