@@ -76,11 +76,12 @@ public:
         if (!usable())
             return std::nullopt;
         deadline_ = QDeadlineTimer(kReadTimeoutMs);
-        // Our own content is Qt's to hand out; a change reported before ours is gone.
-        if (ownedHere())
-            return std::nullopt;
+        // Our own content is Qt's to hand out; a change reported before ours is gone. The
+        // owner is asked for together with the formats, so that a quick series of copies
+        // does not wait for one more answer each: what our own window offered is dropped.
+        const xcb_get_selection_owner_cookie_t owner = xcb_get_selection_owner(conn_, clipboard_);
         const auto targets = convert(targets_);
-        if (!targets)
+        if (ownedHere(owner) || !targets)
             return std::nullopt;
         ClipboardContent content;
         const auto* atoms = reinterpret_cast<const xcb_atom_t*>(targets->constData());
@@ -99,12 +100,12 @@ public:
     }
 
 private:
-    bool ownedHere()
+    bool ownedHere(xcb_get_selection_owner_cookie_t owner)
     {
+        Reply<xcb_get_selection_owner_reply_t> reply(
+            xcb_get_selection_owner_reply(conn_, owner, nullptr));
         if (ownBase_ == 0)
             return false;
-        Reply<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(
-            conn_, xcb_get_selection_owner(conn_, clipboard_), nullptr));
         const uint32_t mask = xcb_get_setup(conn_)->resource_id_mask;
         return reply && reply->owner != XCB_WINDOW_NONE && (reply->owner & ~mask) == ownBase_;
     }
