@@ -87,6 +87,13 @@ QStringList filePaths(const QByteArray& uriList, const QByteArray& gnomeList)
     return localFiles(urls);
 }
 
+// For a clip whose size a worker has found.
+bool setByteSize(ClipItem& clip, qint64 size)
+{
+    clip.byteSize = size;
+    return true;
+}
+
 // A list of addresses long enough to be parsed on a worker.
 bool isLongFileList(const QMimeData& data)
 {
@@ -420,23 +427,17 @@ void ClipboardMonitor::capture(const QMimeData& data, const std::optional<FrontA
     // holds no local file then makes no clip.
     if (isLongFileList(data)) {
         clip.kind = ClipKind::file;
-        auto entry = std::make_shared<Pending>(
-            Pending{.clip = clip, .ready = false, .dropped = false, .job = {}});
-        pending_.append(entry);
         auto found = std::make_shared<QStringList>();
-        entry->job = BackgroundJob<qint64>::run(
-            this,
-            [found, uris = data.data(kUriListType), gnome = data.data(kGnomeFilesType)](
-                JobControl&) {
+        recordAfterJob(
+            clip,
+            [found, uris = data.data(kUriListType), gnome = data.data(kGnomeFilesType)] {
                 *found = filePaths(uris, gnome);
                 return totalSize(*found);
             },
-            [this, entry, found](qint64 size) {
-                entry->clip.filePaths = std::move(*found);
-                entry->clip.byteSize = size;
-                entry->dropped = entry->clip.filePaths->isEmpty();
-                entry->ready = true;
-                recordReady();
+            [found](ClipItem& made, qint64 size) {
+                made.filePaths = std::move(*found);
+                made.byteSize = size;
+                return !made.filePaths->isEmpty();
             });
         return;
     }
@@ -449,20 +450,20 @@ void ClipboardMonitor::capture(const QMimeData& data, const std::optional<FrontA
         // One file look-up a path: a list of many thousand files would hold the main
         // thread for seconds, so the sizes are added up on a worker, and the clips copied
         // after it wait for it, as they do for an image.
-        auto entry = std::make_shared<Pending>(
-            Pending{.clip = clip, .ready = false, .dropped = false, .job = {}});
-        pending_.append(entry);
-        entry->job = BackgroundJob<qint64>::run(
-            this, [paths](JobControl&) { return totalSize(paths); },
-            [this, entry](qint64 size) {
-                entry->clip.byteSize = size;
-                entry->ready = true;
-                recordReady();
-            });
+        recordAfterJob(
+            clip, [paths] { return totalSize(paths); }, setByteSize);
         return;
     } else if (!isBlank(QStringView(text))) {
         clip.kind = classify(text);
         clip.text = text;
+        // Measuring a copy of many megabytes takes the main thread a while: a worker
+        // does it, and the clips copied after it wait for it.
+        constexpr qsizetype kMeasuredAside = 4 * 1024 * 1024;
+        if (text.size() > kMeasuredAside) {
+            recordAfterJob(
+                clip, [text] { return utf8Length(text); }, setByteSize);
+            return;
+        }
         clip.byteSize = utf8Length(text);
     } else {
         const QByteArray image = imageData(data);
@@ -489,6 +490,21 @@ void ClipboardMonitor::capture(const QMimeData& data, const std::optional<FrontA
     pending_.append(std::make_shared<Pending>(
         Pending{.clip = clip, .ready = true, .dropped = false, .job = {}}));
     recordReady();
+}
+
+void ClipboardMonitor::recordAfterJob(const ClipItem& clip, std::function<qint64()> work,
+    std::function<bool(ClipItem& clip, qint64 result)> finish)
+{
+    auto entry = std::make_shared<Pending>(
+        Pending{.clip = clip, .ready = false, .dropped = false, .job = {}});
+    pending_.append(entry);
+    entry->job = BackgroundJob<qint64>::run(
+        this, [work = std::move(work)](JobControl&) { return work(); },
+        [this, entry, finish = std::move(finish)](qint64 result) {
+            entry->dropped = !finish(entry->clip, result);
+            entry->ready = true;
+            recordReady();
+        });
 }
 
 void ClipboardMonitor::finishPending()

@@ -70,8 +70,9 @@ public:
     void capture(const QMimeData& data, const std::optional<FrontApp>& front);
     // The same, with the application in front now.
     void capture(const QMimeData& data);
-    // Clips captured but not handed to the store yet (an image being written, the sizes
-    // of a file list being looked up, and the clips after them).
+    // Clips captured but not handed to the store yet (an image being written, a file list
+    // being parsed or its sizes looked up, a very long text being measured, and the clips
+    // after them).
     bool hasPending() const { return !pending_.isEmpty(); }
     // Waits for the file lists' look-ups and hands their clips over now, for a quit; the
     // store finishes the images' writes itself.
@@ -108,6 +109,10 @@ private:
     // Another program's copy, read by the pasteboard's reader as it was reported.
     void takeCopy(qint64 change, const QMimeData* data);
     std::optional<FrontApp> currentFront() const;
+    // Hands `clip` over once `work` has run on a worker and `finish` has taken its result
+    // in (or dropped the clip, returning false); the clips captured after it wait.
+    void recordAfterJob(const ClipItem& clip, std::function<qint64()> work,
+        std::function<bool(ClipItem& clip, qint64 result)> finish);
     void recordReady();
     void record(const ClipItem& clip);
 

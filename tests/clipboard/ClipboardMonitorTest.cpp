@@ -552,6 +552,23 @@ TEST_F(Monitor, AFileListIsSizedInTheBackgroundAndKeepsItsPlaceInTheHistory)
     EXPECT_EQ(store->items()[0].byteSize, 4);
 }
 
+// A text of many megabytes is measured on a worker; the copy after it keeps its place.
+TEST_F(Monitor, AVeryLongTextIsMeasuredInTheBackground)
+{
+    const QString whole = QStringLiteral("dòng dài ").repeated(600 * 1024);
+    QMimeData big;
+    big.setText(whole);
+    QMimeData after;
+    after.setText("copied after the long text");
+    monitor.capture(big);
+    monitor.capture(after);
+    EXPECT_TRUE(store->items().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !monitor.hasPending(); }));
+    ASSERT_EQ(store->items().size(), 2);
+    EXPECT_EQ(store->items()[0].text, "copied after the long text");
+    EXPECT_EQ(store->items()[1].byteSize, whole.toUtf8().size());
+}
+
 namespace
 {
 
