@@ -1,6 +1,8 @@
 // The clipboard history's main road beside CopyQ, both running in the same session and
 // seeing the same copies:
-// - a burst of distinct copies (xclip) 50 and 100 ms apart: how many each recorded;
+// - a burst of distinct copies 20, 50 and 100 ms apart, made by an owner in this process
+//   that takes the clipboard over at exact times: how many each recorded (every
+//   take-over is a change the X server reports);
 // - one large text copy (10 and 100 MB): CPU time of our GUI thread to record it and to
 //   open the notch on it, resident memory it added (CopyQ: the whole process tree's CPU
 //   and memory for the same copy and for showing its window); the same for a copy of
@@ -16,8 +18,10 @@
 #include "bench/BenchSubject.h"
 #include "bench/ProcessStats.h"
 #include "bench/TrayDock.h"
+#include "tests/platform/X11ClipboardOwner.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -145,6 +149,27 @@ void copyWithXclip(const QByteArray& content)
     xclip.waitForFinished(30000);
 }
 
+// Copies `prefix` + i for i below `count` from an owner of this process, each taken
+// `intervalMs` after the one before (or after the time it was due, were that later: a
+// copy replaced the moment it was made, as an owner late on a loaded machine would do,
+// is not one anybody could read), the last served for `holdMs` more. How far behind its
+// schedule the series ended, in ms.
+qint64 copyAtIntervals(const QByteArray& prefix, int count, int intervalMs, int holdMs)
+{
+    X11ClipboardOwner owner;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 taken = -intervalMs;
+    for (int i = 0; i < count; ++i) {
+        const qint64 due = std::max(qint64(i) * intervalMs, taken + intervalMs);
+        owner.serve(QDeadlineTimer(std::max<qint64>(0, due - clock.elapsed())), false);
+        taken = clock.elapsed();
+        owner.take(prefix + QByteArray::number(i));
+    }
+    owner.serve(QDeadlineTimer(holdMs), false);
+    return taken - qint64(count - 1) * intervalMs;
+}
+
 void BM_CopyBurst(benchmark::State& state)
 {
     const int intervalMs = int(state.range(0));
@@ -163,23 +188,21 @@ void BM_CopyBurst(benchmark::State& state)
         const QString prefix = QStringLiteral("burst-%1-").arg(intervalMs);
         QElapsedTimer clock;
         clock.start();
-        for (int i = 0; i < copies; ++i) {
-            copyWithXclip((prefix + QString::number(i)).toUtf8());
-            const qint64 due = qint64(i + 1) * intervalMs;
-            if (clock.elapsed() < due)
-                QThread::msleep(ulong(due - clock.elapsed()));
-        }
-        QThread::sleep(3);
+        const qint64 behind = copyAtIntervals(prefix.toUtf8(), copies, intervalMs, 3000);
+        // Let the last copies reach the disk.
+        QThread::sleep(2);
         int recorded = 0;
         for (const QJsonValue& clip : ours.clips())
             recorded += clip.toObject()["text"].toString().startsWith(prefix) ? 1 : 0;
         state.counters["copies"] = copies;
         state.counters["recorded"] = recorded;
         state.counters["copyq_recorded"] = withCopyq ? reference.countStartingWith(prefix) : -1;
+        state.counters["owner_behind_ms"] = double(behind);
         state.SetIterationTime(double(clock.elapsed()) / 1000.0);
     }
 }
 BENCHMARK(BM_CopyBurst)
+    ->Arg(20)
     ->Arg(50)
     ->Arg(100)
     ->UseManualTime()

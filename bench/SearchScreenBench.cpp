@@ -1,12 +1,13 @@
-// Searching a history of 10,000 clips end to end, as a user sees it: the search window
-// is opened, six keys are typed one after the other, and the screen over the window is
-// watched until it has stopped changing. The figure is the time from the last key sent
-// to the last change seen on the screen. The same 10,000 texts and the same keys in
-// CopyQ's main window (typing into its list filters it), in the same session, beside it.
+// Searching a history of 10,000 clips (and, for this program, 100,000) end to end, as a user sees
+// it: the search window is opened, six keys are typed one after the other, and the screen over the
+// window is watched until it has stopped changing. The figure is the time from the last key sent to
+// the last change seen on the screen. The same 10,000 texts and the same keys in CopyQ's main
+// window (typing into its list filters it), in the same session, beside it.
 //
 // Needs CopyQ (apt-get install copyq), xdotool and a desktop session; run it inside one:
 //   scripts/x11-session.sh build/bench/search_screen_bench
 #include "bench/BenchSubject.h"
+#include "bench/ProcessStats.h"
 #include "bench/SeededHistory.h"
 
 #include <QDir>
@@ -119,15 +120,17 @@ double typeAndWatch(const QRect& area, const QString& name)
 void BM_SearchToScreen_Velmoratix(benchmark::State& state)
 {
     Program app;
-    if (!SeededHistory::write(QDir(app.home.path()), kClips)) {
+    if (!SeededHistory::write(QDir(app.home.path()), int(state.range(0)))) {
         state.SkipWithError("could not write the history");
         return;
     }
-    if (!app.start(VX_EXECUTABLE)) {
+    if (!app.start(BenchSubject::program(VX_EXECUTABLE))) {
         state.SkipWithError("could not start the program");
         return;
     }
-    QThread::sleep(4);
+    // Up, with its history loaded.
+    QThread::sleep(2);
+    ProcessStats::waitForQuiet(app.pid(), 500, 60000);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     // The open panel hangs from the top centre.
     const QRect panel(screen.center().x() - 420, screen.top(), 840, 380);
@@ -141,6 +144,8 @@ void BM_SearchToScreen_Velmoratix(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SearchToScreen_Velmoratix)
+    ->Arg(kClips)
+    ->Arg(100000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);

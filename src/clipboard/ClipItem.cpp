@@ -190,6 +190,49 @@ QString ClipItem::dedupeKey() const
     return ClipKinds::rawValue(kind) + u':' + whole;
 }
 
+namespace
+{
+
+// Whether the two lists joined by "|" would be the same text.
+bool sameJoined(const QStringList& a, const QStringList& b)
+{
+    if (a == b)
+        return true;
+    const auto length = [](const QStringList& list) {
+        qsizetype n = std::max<qsizetype>(list.size() - 1, 0);
+        for (const QString& item : list)
+            n += item.size();
+        return n;
+    };
+    const qsizetype n = length(a);
+    if (n != length(b))
+        return false;
+    // The joined texts, one character at a time.
+    struct Cursor {
+        const QStringList& list;
+        qsizetype item = 0;
+        qsizetype at = 0;
+        QChar next()
+        {
+            if (at == list[item].size()) {
+                ++item;
+                at = 0;
+                return u'|';
+            }
+            return list[item][at++];
+        }
+    };
+    Cursor x{a};
+    Cursor y{b};
+    for (qsizetype i = 0; i < n; ++i) {
+        if (x.next() != y.next())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool ClipItem::hasSameKey(const ClipItem& other) const
 {
     // Keys of different kinds differ in their prefix.
@@ -197,7 +240,10 @@ bool ClipItem::hasSameKey(const ClipItem& other) const
         return false;
     switch (kind) {
     case ClipKind::file:
-        return dedupeKey() == other.dedupeKey();
+        // As the keys compare, without joining a list of many thousand paths for each clip
+        // looked at.
+        return sameJoined(
+            filePaths.value_or(QStringList()), other.filePaths.value_or(QStringList()));
     case ClipKind::image:
         return byteSize == other.byteSize
             && imageFile.value_or(QString()) == other.imageFile.value_or(QString());

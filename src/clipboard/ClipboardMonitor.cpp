@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QUrl>
+#include <atomic>
 
 namespace
 {
@@ -37,25 +38,74 @@ bool isConcealed(const QMimeData& data)
         && data.data(kPasswordHintType).trimmed() == QByteArrayLiteral("secret");
 }
 
-// Local files only, in clipboard order: the standard list, else GNOME's own form
-// ("copy" or "cut", then one address a line).
-QStringList filePaths(const QMimeData& data)
+const QString kUriListType = QStringLiteral("text/uri-list");
+const QString kGnomeFilesType = QStringLiteral("x-special/gnome-copied-files");
+
+QStringList localFiles(const QList<QUrl>& urls)
 {
-    QList<QUrl> urls = data.urls();
-    const QString gnomeType = QStringLiteral("x-special/gnome-copied-files");
-    if (urls.isEmpty() && data.hasFormat(gnomeType)) {
-        const QList<QByteArray> lines = data.data(gnomeType).split('\n');
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            if (!lines[i].trimmed().isEmpty())
-                urls.append(QUrl::fromEncoded(lines[i].trimmed()));
-        }
-    }
     QStringList paths;
-    for (const QUrl& url : std::as_const(urls)) {
+    for (const QUrl& url : urls) {
         if (url.isLocalFile())
             paths.append(url.toLocalFile());
     }
     return paths;
+}
+
+// GNOME's own form of a file list: "copy" or "cut", then one address a line.
+QList<QUrl> gnomeUrls(const QByteArray& list)
+{
+    QList<QUrl> urls;
+    const QList<QByteArray> lines = list.split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (!lines[i].trimmed().isEmpty())
+            urls.append(QUrl::fromEncoded(lines[i].trimmed()));
+    }
+    return urls;
+}
+
+// Local files only, in clipboard order: the standard list, else GNOME's own form.
+QStringList filePaths(const QMimeData& data)
+{
+    QList<QUrl> urls = data.urls();
+    if (urls.isEmpty() && data.hasFormat(kGnomeFilesType))
+        urls = gnomeUrls(data.data(kGnomeFilesType));
+    return localFiles(urls);
+}
+
+// The same, from the lists' bytes, away from the main thread: one address a line, as Qt
+// reads the standard list.
+QStringList filePaths(const QByteArray& uriList, const QByteArray& gnomeList)
+{
+    QList<QUrl> urls;
+    for (const QByteArray& line : uriList.split('\n')) {
+        const QByteArray address = line.trimmed();
+        if (!address.isEmpty())
+            urls.append(QUrl::fromEncoded(address));
+    }
+    if (urls.isEmpty() && !gnomeList.isEmpty())
+        urls = gnomeUrls(gnomeList);
+    return localFiles(urls);
+}
+
+// For a clip whose size a worker has found.
+bool setByteSize(ClipItem& clip, qint64 size)
+{
+    clip.byteSize = size;
+    return true;
+}
+
+// A list of addresses long enough to be parsed on a worker.
+bool isLongFileList(const QMimeData& data)
+{
+    constexpr qsizetype kLong = 64 * 1024;
+    for (const QString& type : {kUriListType, kGnomeFilesType}) {
+        if (data.hasFormat(type)) {
+            const QByteArray list = data.data(type);
+            if (list.size() > kLong && list.contains("file:"))
+                return true;
+        }
+    }
+    return false;
 }
 
 // Folders and missing files count nothing.
@@ -197,17 +247,34 @@ void ClipboardMonitor::resume()
     if (pauseDepth_ > 0)
         --pauseDepth_;
     lastChange_ = pasteboard_.changeCount();
+    seenUpTo_ = lastChange_;
 }
 
 void ClipboardMonitor::start()
 {
     lastChange_ = pasteboard_.changeCount();
+    seenUpTo_ = lastChange_;
     if (!watching_) {
         watching_ = true;
         connect(&pasteboard_, &Pasteboard::changed, this, &ClipboardMonitor::noteChange);
         // After Qt has finished its own handling of the change.
         connect(&pasteboard_, &Pasteboard::changed, this, &ClipboardMonitor::poll,
             Qt::QueuedConnection);
+        // Each copy is read on the reader's thread the moment it is reported: quick copies
+        // are not lost while the main thread is busy. The setting is looked at there, at
+        // each read, so that a concealed copy is not read while such copies are ignored.
+        std::shared_ptr<std::atomic<bool>> ignoreConcealed
+            = std::make_shared<std::atomic<bool>>(!settings_ || settings_->ignoreConcealed());
+        if (settings_) {
+            connect(settings_, &AppSettings::ignoreConcealedChanged, this,
+                [ignoreConcealed](bool ignore) { ignoreConcealed->store(ignore); });
+        }
+        readingEachCopy_
+            = store_ && pasteboard_.readEachCopy([ignoreConcealed](const ClipboardContent& soFar) {
+                  return nextFormat(soFar, ignoreConcealed->load());
+              });
+        if (readingEachCopy_)
+            connect(&pasteboard_, &Pasteboard::copied, this, &ClipboardMonitor::takeCopy);
     }
     if (pasteboard_.reportsChanges())
         timer_.stop();
@@ -221,12 +288,20 @@ void ClipboardMonitor::poll()
     // While paused the count is left alone: resume() takes it over.
     if (count == lastChange_ || pauseDepth_ > 0 || reading_)
         return;
+    // Other programs' copies come with copied().
+    if (readingEachCopy_ && !pasteboard_.lastChangeIsOurs())
+        return;
     // A change that makes no clip is consumed all the same.
     lastChange_ = count;
     reading_ = true;
     const quint64 pauses = pausesOpened_;
     // Where changes are not reported, this poll is the first to see the change.
-    const std::optional<FrontApp> front = frontChange_ == count ? frontAtChange_ : currentFront();
+    std::optional<FrontApp> front = currentFront();
+    if (!readingEachCopy_) {
+        if (!fronts_.empty() && fronts_.back().first == count)
+            front = fronts_.back().second;
+        fronts_.clear();
+    }
     const bool ignoreConcealed = !settings_ || settings_->ignoreConcealed();
     pasteboard_.read(
         [ignoreConcealed](
@@ -246,8 +321,29 @@ void ClipboardMonitor::noteChange()
     // Our own writes are not recorded: nobody needs to know who was in front.
     if (pauseDepth_ > 0 || !front_)
         return;
-    frontAtChange_ = front_->current();
-    frontChange_ = pasteboard_.changeCount();
+    fronts_.emplace_back(pasteboard_.changeCount(), front_->current());
+    // Only the last matters where the poll reads the changes; a copy of the whole burst is
+    // waiting for its content where the reader reads each one.
+    if (!readingEachCopy_ && fronts_.size() > 1)
+        fronts_.pop_front();
+}
+
+void ClipboardMonitor::takeCopy(qint64 change, const QMimeData* data)
+{
+    std::optional<FrontApp> front;
+    bool noted = false;
+    while (!fronts_.empty() && fronts_.front().first <= change) {
+        if (fronts_.front().first == change) {
+            front = fronts_.front().second;
+            noted = true;
+        }
+        fronts_.pop_front();
+    }
+    // Made before the start or during a pause: possibly what we wrote ourselves.
+    if (!data || change <= seenUpTo_ || pauseDepth_ > 0)
+        return;
+    lastChange_ = std::max(lastChange_, change);
+    capture(*data, noted ? front : currentFront());
 }
 
 std::optional<FrontApp> ClipboardMonitor::currentFront() const
@@ -326,6 +422,25 @@ void ClipboardMonitor::capture(const QMimeData& data, const std::optional<FrontA
             clip.sourceBundleID = front->id;
     }
 
+    // A long list of addresses is parsed on a worker with the files' sizes: parsing takes
+    // the main thread a good part of a second for a hundred thousand files. A list that
+    // holds no local file then makes no clip.
+    if (isLongFileList(data)) {
+        clip.kind = ClipKind::file;
+        auto found = std::make_shared<QStringList>();
+        recordAfterJob(
+            clip,
+            [found, uris = data.data(kUriListType), gnome = data.data(kGnomeFilesType)] {
+                *found = filePaths(uris, gnome);
+                return totalSize(*found);
+            },
+            [found](ClipItem& made, qint64 size) {
+                made.filePaths = std::move(*found);
+                made.byteSize = size;
+                return !made.filePaths->isEmpty();
+            });
+        return;
+    }
     const QStringList paths = filePaths(data);
     // Only when it is no file list: Qt makes the text of a file list from its addresses.
     const QString text = paths.isEmpty() && data.hasText() ? data.text() : QString();
@@ -335,20 +450,20 @@ void ClipboardMonitor::capture(const QMimeData& data, const std::optional<FrontA
         // One file look-up a path: a list of many thousand files would hold the main
         // thread for seconds, so the sizes are added up on a worker, and the clips copied
         // after it wait for it, as they do for an image.
-        auto entry = std::make_shared<Pending>(
-            Pending{.clip = clip, .ready = false, .dropped = false, .job = {}});
-        pending_.append(entry);
-        entry->job = BackgroundJob<qint64>::run(
-            this, [paths](JobControl&) { return totalSize(paths); },
-            [this, entry](qint64 size) {
-                entry->clip.byteSize = size;
-                entry->ready = true;
-                recordReady();
-            });
+        recordAfterJob(
+            clip, [paths] { return totalSize(paths); }, setByteSize);
         return;
     } else if (!isBlank(QStringView(text))) {
         clip.kind = classify(text);
         clip.text = text;
+        // Measuring a copy of many megabytes takes the main thread a while: a worker
+        // does it, and the clips copied after it wait for it.
+        constexpr qsizetype kMeasuredAside = 4 * 1024 * 1024;
+        if (text.size() > kMeasuredAside) {
+            recordAfterJob(
+                clip, [text] { return utf8Length(text); }, setByteSize);
+            return;
+        }
         clip.byteSize = utf8Length(text);
     } else {
         const QByteArray image = imageData(data);
@@ -375,6 +490,21 @@ void ClipboardMonitor::capture(const QMimeData& data, const std::optional<FrontA
     pending_.append(std::make_shared<Pending>(
         Pending{.clip = clip, .ready = true, .dropped = false, .job = {}}));
     recordReady();
+}
+
+void ClipboardMonitor::recordAfterJob(const ClipItem& clip, std::function<qint64()> work,
+    std::function<bool(ClipItem& clip, qint64 result)> finish)
+{
+    auto entry = std::make_shared<Pending>(
+        Pending{.clip = clip, .ready = false, .dropped = false, .job = {}});
+    pending_.append(entry);
+    entry->job = BackgroundJob<qint64>::run(
+        this, [work = std::move(work)](JobControl&) { return work(); },
+        [this, entry, finish = std::move(finish)](qint64 result) {
+            entry->dropped = !finish(entry->clip, result);
+            entry->ready = true;
+            recordReady();
+        });
 }
 
 void ClipboardMonitor::finishPending()

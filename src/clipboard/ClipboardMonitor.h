@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QUuid>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -69,8 +70,9 @@ public:
     void capture(const QMimeData& data, const std::optional<FrontApp>& front);
     // The same, with the application in front now.
     void capture(const QMimeData& data);
-    // Clips captured but not handed to the store yet (an image being written, the sizes
-    // of a file list being looked up, and the clips after them).
+    // Clips captured but not handed to the store yet (an image being written, a file list
+    // being parsed or its sizes looked up, a very long text being measured, and the clips
+    // after them).
     bool hasPending() const { return !pending_.isEmpty(); }
     // Waits for the file lists' look-ups and hands their clips over now, for a quit; the
     // store finishes the images' writes itself.
@@ -104,7 +106,13 @@ private:
     // At each change, before its content is read: the copy belongs to the application in
     // front now, not to the one in front once a long read is over.
     void noteChange();
+    // Another program's copy, read by the pasteboard's reader as it was reported.
+    void takeCopy(qint64 change, const QMimeData* data);
     std::optional<FrontApp> currentFront() const;
+    // Hands `clip` over once `work` has run on a worker and `finish` has taken its result
+    // in (or dropped the clip, returning false); the clips captured after it wait.
+    void recordAfterJob(const ClipItem& clip, std::function<qint64()> work,
+        std::function<bool(ClipItem& clip, qint64 result)> finish);
     void recordReady();
     void record(const ClipItem& clip);
 
@@ -118,9 +126,12 @@ private:
     qint64 pauseDepth_ = 0;
     // Pauses opened so far: content read across a pause may be our own.
     quint64 pausesOpened_ = 0;
-    // The application in front at the change counted `frontChange_`.
-    std::optional<FrontApp> frontAtChange_;
-    qint64 frontChange_ = -1;
+    // The application in front at each change, in order, until its content is read.
+    std::deque<std::pair<qint64, std::optional<FrontApp>>> fronts_;
+    // Changes up to this count are not recorded: made before the start or while paused.
+    qint64 seenUpTo_ = 0;
+    // Other programs' copies come read with copied(); the poll looks at our own writes only.
+    bool readingEachCopy_ = false;
     bool reading_ = false;
     bool watching_ = false;
     // In the order of capture.

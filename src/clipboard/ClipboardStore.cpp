@@ -287,6 +287,8 @@ ClipboardStore::ClipboardStore(const QString& directory, AppSettings& settings,
     , monitor_(monitor)
     , pasteboard_(pasteboard)
     , encoded_(std::make_shared<EncodedClips>())
+    , ownQueue_(queue ? nullptr : MainQueue::create())
+    , giveBack_(queue ? *queue : *ownQueue_, this)
 {
     // The file keeps its form, one JSON array, but only the clips that changed since the
     // last save are encoded again; the writer alone touches what it kept.
@@ -299,15 +301,6 @@ ClipboardStore::ClipboardStore(const QString& directory, AppSettings& settings,
     file_->setAfterWrite(
         [cache = encoded_, path = file_->path()](bool ok) { cache->afterWrite(ok, path); });
     imageWriter_.setMaxThreadCount(1);
-    giveBack_.setSingleShot(true);
-    giveBack_.setInterval(kGiveBackDelayMs);
-    connect(&giveBack_, &QTimer::timeout, this, [] {
-#ifdef __GLIBC__
-        // glibc keeps what each thread's heap freed for later: the texts just put aside
-        // leave megabytes there. Trimming a large heap takes a while, so on a worker.
-        QThreadPool::globalInstance()->start([] { ::malloc_trim(0); });
-#endif
-    });
     connect(file_, &StoreFile::written, this, &ClipboardStore::saved);
     if (loading == Loading::now) {
         takeLoaded(StoreFile::readList<ClipItem>(file_->path()));
@@ -518,7 +511,13 @@ void ClipboardStore::takeTextAside(const QUuid& id, const QString& whole, const 
     entry->aside = aside;
     emit itemsChanged();
     scheduleSave();
-    giveBack_.start();
+    giveBack_.start(kGiveBackDelayMs, [] {
+#ifdef __GLIBC__
+        // glibc keeps what each thread's heap freed for later: the texts just put aside
+        // leave megabytes there. Trimming a large heap takes a while, so on a worker.
+        QThreadPool::globalInstance()->start([] { ::malloc_trim(0); });
+#endif
+    });
 }
 
 void ClipboardStore::finishTexts()

@@ -2,6 +2,7 @@
 
 #include "clipboard/ClipItem.h"
 #include "core/BackgroundJob.h"
+#include "core/DelayedWork.h"
 #include "core/JsonFields.h"
 #include "core/StoreFile.h"
 
@@ -10,7 +11,6 @@
 #include <QPointer>
 #include <QSet>
 #include <QThreadPool>
-#include <QTimer>
 #include <QUuid>
 #include <functional>
 #include <memory>
@@ -165,5 +165,8 @@ private:
     // Clips whose text is being written to its file.
     QSet<QUuid> textsOnTheirWay_;
     BackgroundJob<QStringList> sweepJob_;
-    QTimer giveBack_;
+    // The queue given, else one of the store's own.
+    std::unique_ptr<MainQueue> ownQueue_;
+    // Hands the heap's free memory back to the system a while after texts went aside.
+    DelayedWork giveBack_;
 };

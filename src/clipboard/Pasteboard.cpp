@@ -54,8 +54,11 @@ Pasteboard::Pasteboard(QClipboard* clipboard, ClipboardReader& reader, QObject* 
     // Qt's clipboard misses owner changes that follow each other quickly.
     connect(reader_, &ClipboardReader::changed, this, [this] {
         ++changeCount_;
+        if (readingEachCopy_)
+            unread_.enqueue(changeCount_);
         emit changed();
     });
+    connect(reader_, &ClipboardReader::changeRead, this, &Pasteboard::takeCopy);
 }
 
 Pasteboard& Pasteboard::shared()
@@ -67,6 +70,32 @@ bool Pasteboard::reportsChanges() const
 {
     return reader_ && reader_->reportsChanges();
 }
+
+namespace
+{
+
+// The content as clipboard data for `done`, unless `receiver` is gone by then. A large
+// copy is turned into clipboard data on a worker: Qt parses a file list into one address
+// per file as it is set, which for a list of many thousand files takes the main thread a
+// good part of a second.
+void convert(const ClipboardContent& content, QObject* receiver,
+    std::function<void(std::shared_ptr<QMimeData> data)> done)
+{
+    if (receiver && isLarge(content)) {
+        BackgroundJob<std::shared_ptr<QMimeData>>::run(
+            receiver,
+            [content](JobControl&) {
+                std::shared_ptr<QMimeData> data = Pasteboard::mimeData(content);
+                data->moveToThread(QCoreApplication::instance()->thread());
+                return data;
+            },
+            std::move(done));
+        return;
+    }
+    done(Pasteboard::mimeData(content));
+}
+
+} // namespace
 
 void Pasteboard::read(ClipboardReader::Choose choose, QObject* context, ReadDone done)
 {
@@ -84,23 +113,44 @@ void Pasteboard::read(ClipboardReader::Choose choose, QObject* context, ReadDone
                 done(nullptr);
                 return;
             }
-            // A large copy is turned into clipboard data on a worker: Qt parses a file
-            // list into one address per file as it is set, which for a list of many
-            // thousand files takes the main thread a good part of a second.
-            if (receiver && isLarge(*content)) {
-                BackgroundJob<std::shared_ptr<QMimeData>>::run(
-                    receiver,
-                    [content = *content](JobControl&) {
-                        std::shared_ptr<QMimeData> data = mimeData(content);
-                        data->moveToThread(QCoreApplication::instance()->thread());
-                        return data;
-                    },
-                    [done](const std::shared_ptr<QMimeData>& data) { done(data.get()); });
-                return;
-            }
-            const std::unique_ptr<QMimeData> data = mimeData(*content);
-            done(data.get());
+            convert(*content, receiver,
+                [done](const std::shared_ptr<QMimeData>& data) { done(data.get()); });
         });
+}
+
+bool Pasteboard::readEachCopy(ClipboardReader::Choose choose)
+{
+    if (readingEachCopy_)
+        return true;
+    readingEachCopy_ = reportsChanges() && reader_->readEachChange(std::move(choose));
+    return readingEachCopy_;
+}
+
+void Pasteboard::takeCopy(const std::optional<ClipboardContent>& content)
+{
+    if (unread_.isEmpty())
+        return;
+    auto copy
+        = std::make_shared<Copy>(Copy{.change = unread_.dequeue(), .ready = false, .data = {}});
+    copies_.append(copy);
+    if (!content) {
+        copy->ready = true;
+        handOverCopies();
+        return;
+    }
+    convert(*content, this, [this, copy](std::shared_ptr<QMimeData> data) {
+        copy->data = std::move(data);
+        copy->ready = true;
+        handOverCopies();
+    });
+}
+
+void Pasteboard::handOverCopies()
+{
+    while (!copies_.isEmpty() && copies_.first()->ready) {
+        const std::shared_ptr<Copy> copy = copies_.takeFirst();
+        emit copied(copy->change, copy->data.get());
+    }
 }
 
 const QStringList& Pasteboard::textFormats()

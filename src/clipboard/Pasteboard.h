@@ -2,8 +2,11 @@
 
 #include "platform/ClipboardReader.h"
 
+#include <QList>
 #include <QObject>
+#include <QQueue>
 #include <functional>
+#include <memory>
 
 class QClipboard;
 class QMimeData;
@@ -36,6 +39,12 @@ public:
     // their X names, the formats offered but not read empty). Nothing when it cannot be
     // read, or when that copy is gone because this program has taken the clipboard back.
     void read(ClipboardReader::Choose choose, QObject* context, ReadDone done);
+    // Has the reader read each of other programs' copies as it is reported, with the
+    // formats `choose` asks for, and hands them over with copied(); whether it does. Where
+    // it does not, read() is the way to their content.
+    bool readEachCopy(ClipboardReader::Choose choose);
+    // Whether the change counted last is our own write.
+    bool lastChangeIsOurs() const { return ownWrite_ == changeCount_; }
     // The clipboard's text formats, most precise first.
     static const QStringList& textFormats();
     // A Choose that reads the first text format offered, and nothing else.
@@ -50,11 +59,28 @@ public:
 signals:
     // After the count has risen.
     void changed();
+    // Another program's copy, read as it was reported (see readEachCopy()): `change` is
+    // the count it raised, `data` as read() would give it, null when it could not be
+    // read. In the order of the copies, each after its changed().
+    void copied(qint64 change, const QMimeData* data);
 
 private:
+    struct Copy {
+        qint64 change = 0;
+        bool ready = false;
+        std::shared_ptr<QMimeData> data;
+    };
+    void takeCopy(const std::optional<ClipboardContent>& content);
+    void handOverCopies();
+
     QClipboard* clipboard_;
     ClipboardReader* reader_ = nullptr;
     // The count as last raised by our own write.
     qint64 ownWrite_ = -1;
     qint64 changeCount_ = 0;
+    bool readingEachCopy_ = false;
+    // The changes reported whose content the reader has not handed over yet.
+    QQueue<qint64> unread_;
+    // Copies read, in order, until the ones before them are ready too.
+    QList<std::shared_ptr<Copy>> copies_;
 };

@@ -362,6 +362,7 @@ ClipSearchIndex::Entry ClipSearchIndex::makeEntry(const ClipItem& clip)
                         (*it)->keys[key] = std::move(result.wide);
                         (*it)->forms[key] = KeyForm::folded;
                     }
+                    ++generation_;
                     emit keysArrived();
                 }));
             continue;
@@ -387,6 +388,7 @@ ClipSearchIndex::Entry& ClipSearchIndex::entryFor(const ClipItem& clip, qsizetyp
     }
     auto made = std::make_shared<Entry>(makeEntry(clip));
     entries_.insert(clip.id, made);
+    ++generation_;
     // A row that pointed at the replaced entry now points at the new one.
     if (row >= 0 && row < synced_.size() && synced_[row]->id == clip.id)
         synced_[row] = made;
@@ -395,6 +397,7 @@ ClipSearchIndex::Entry& ClipSearchIndex::entryFor(const ClipItem& clip, qsizetyp
 
 void ClipSearchIndex::sync(const QList<ClipItem>& items)
 {
+    ++generation_;
     QList<std::shared_ptr<Entry>> order;
     order.reserve(items.size());
     for (qsizetype row = 0; row < items.size(); ++row) {
@@ -522,8 +525,10 @@ bool ClipSearchIndex::asideContains(const QString& path, const QString& phrase)
             return hits;
         },
         [this](QSet<QString> hits) {
-            if (std::exchange(asideHits_, std::move(hits)) != asideHits_)
+            if (std::exchange(asideHits_, std::move(hits)) != asideHits_) {
+                ++generation_;
                 emit keysArrived();
+            }
         });
     return asideHits_.contains(path);
 }

@@ -50,6 +50,10 @@ public:
 
     // The clips keyed now.
     qsizetype size() const { return entries_.size(); }
+    // Raised whenever what a search finds may have changed (a sync, a clip keyed anew, a
+    // key or a hit arriving from a worker): a result kept from an earlier search is only
+    // good while this stays the same.
+    quint64 generation() const { return generation_; }
     // The keys of a keyed clip, in search-text order; empty for one not keyed.
     QStringList keys(const QUuid& id) const;
 
@@ -117,4 +121,5 @@ private:
     QSet<QString> asideSearched_;
     QSet<QString> asideHits_;
     BackgroundJob<QSet<QString>> asideJob_;
+    quint64 generation_ = 0;
 };

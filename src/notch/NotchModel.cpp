@@ -134,6 +134,7 @@ QList<qsizetype> NotchModel::filteredRows(const QList<ClipItem>& items) const
 {
     const QStringList words = query_.split(u' ', Qt::SkipEmptyParts);
     QStringList terms;
+    QStringList tagWords;
     QList<std::function<bool(const ClipItem&)>> tags;
     if (tab_ == NotchTab::pinned)
         tags.append([](const ClipItem& clip) { return clip.pinned; });
@@ -145,6 +146,7 @@ QList<qsizetype> NotchModel::filteredRows(const QList<ClipItem>& items) const
         // A lone "@" filters nothing.
         if (word.size() == 1)
             continue;
+        tagWords.append(word);
         const QString key = word.mid(1).toLower();
         if (const auto kind = ClipKinds::fromRawValue(key)) {
             tags.append([kind](const ClipItem& clip) { return clip.kind == *kind; });
@@ -157,15 +159,40 @@ QList<qsizetype> NotchModel::filteredRows(const QList<ClipItem>& items) const
         }
     }
     const QString phrase = terms.isEmpty() ? QString() : ClipSearchIndex::folded(terms.join(u' '));
-    QList<qsizetype> rows;
-    rows.reserve(items.size());
-    for (qsizetype row = 0; row < items.size(); ++row) {
+    // Typing on narrows the last search: only its finds are looked at again.
+    const bool narrows = !last_.items.isEmpty() && last_.items.constData() == items.constData()
+        && last_.items.size() == items.size() && last_.generation == searchIndex_->generation()
+        && last_.tab == tab_ && last_.tagWords == tagWords && phrase.contains(last_.phrase);
+    const auto keep = [&](qsizetype row) {
         const ClipItem& clip = items[row];
-        const bool kept = std::all_of(
-            tags.cbegin(), tags.cend(), [&clip](const auto& keep) { return keep(clip); });
-        if (kept && (phrase.isEmpty() || searchIndex_->contains(clip, phrase, row)))
-            rows.append(row);
+        return std::all_of(tags.cbegin(), tags.cend(), [&clip](const auto& keep) {
+            return keep(clip);
+        }) && (phrase.isEmpty() || searchIndex_->contains(clip, phrase, row));
+    };
+    QList<qsizetype> rows;
+    if (narrows) {
+        rows.reserve(last_.rows.size());
+        for (const qsizetype row : std::as_const(last_.rows)) {
+            if (keep(row))
+                rows.append(row);
+        }
+    } else {
+        rows.reserve(items.size());
+        for (qsizetype row = 0; row < items.size(); ++row) {
+            if (keep(row))
+                rows.append(row);
+        }
     }
+    if (phrase.isEmpty() && tags.isEmpty()) {
+        last_ = {};
+        return rows;
+    }
+    last_ = LastFilter{.items = items,
+        .generation = searchIndex_->generation(),
+        .tab = tab_,
+        .tagWords = tagWords,
+        .phrase = phrase,
+        .rows = rows};
     return rows;
 }
 

@@ -122,6 +122,17 @@ signals:
 
 private:
     void setFlash(const std::optional<QString>& message);
+    // The last search's result, kept for the next: a phrase that holds the last one can
+    // only find among the clips the last one found. The list searched is held, shared:
+    // any change made to it since gives it new storage, which tells the two apart.
+    struct LastFilter {
+        QList<ClipItem> items;
+        quint64 generation = 0;
+        NotchTab tab = NotchTab::clipboard;
+        QStringList tagWords;
+        QString phrase;
+        QList<qsizetype> rows;
+    };
 
     NotchState state_ = NotchState::collapsed;
     NotchTab tab_ = NotchTab::clipboard;
@@ -140,4 +151,5 @@ private:
     TranslateViewModel* translateVM_;
     MainQueue& queue_;
     ClipSearchIndex* searchIndex_;
+    mutable LastFilter last_;
 };

@@ -46,9 +46,23 @@ public:
     // no owner, the owner is this program, it does not answer in time, or no display is
     // there.
     virtual void read(Choose choose, QObject* context, Done done) = 0;
+    // From now on reads every change as it is reported, on the reader's own thread, with
+    // the formats `choose` asks for, and hands the content over with changeRead() after the
+    // change's changed(): a copy is read at once, however busy the main thread is, before
+    // the next copy replaces it. Whether the reader does so; a reader that only reports
+    // changes leaves reading them to read().
+    virtual bool readEachChange(Choose choose)
+    {
+        Q_UNUSED(choose);
+        return false;
+    }
 
 signals:
     // Another program took the clipboard over: every copy made there, however quick the
     // copies come. The changes this program makes are not reported.
     void changed();
+    // When each change is read: one for each changed(), in the same order, with the
+    // change's content, or nothing when it could not be read or another copy had replaced
+    // it already.
+    void changeRead(const std::optional<ClipboardContent>& content);
 };

@@ -27,15 +27,42 @@
 namespace
 {
 
-// Reports changes like X with XFixes and serves whatever the test puts in `content`.
+// Reports changes like X with XFixes and serves whatever the test puts in `content`: on
+// demand, and at each change once asked to read each one.
 class ScriptedReader : public ClipboardReader
 {
 public:
     bool reportsChanges() const override { return true; }
     void read(Choose choose, QObject*, Done done) override
     {
+        serve(std::move(choose), std::move(done));
+    }
+    bool readEachChange(Choose choose) override
+    {
+        eachChange = std::move(choose);
+        return true;
+    }
+    void reportCopy()
+    {
+        emit changed();
+        if (eachChange)
+            serve(eachChange,
+                [this](const std::optional<ClipboardContent>& read) { emit changeRead(read); });
+    }
+    // Ends the read that was held, as a large copy's read ends long after it began.
+    void finishRead() { std::exchange(held, nullptr)(); }
+
+    std::optional<ClipboardContent> content;
+    int reads = 0;
+    bool holdReads = false;
+    std::function<void()> held;
+    Choose eachChange;
+
+private:
+    void serve(Choose choose, Done done)
+    {
         ++reads;
-        auto serve = [this, choose = std::move(choose), done = std::move(done)] {
+        auto serve = [content = content, choose = std::move(choose), done = std::move(done)] {
             if (!content) {
                 done(std::nullopt);
                 return;
@@ -53,14 +80,6 @@ public:
         else
             serve();
     }
-    void reportCopy() { emit changed(); }
-    // Ends the read that was held, as a large copy's read ends long after it began.
-    void finishRead() { std::exchange(held, nullptr)(); }
-
-    std::optional<ClipboardContent> content;
-    int reads = 0;
-    bool holdReads = false;
-    std::function<void()> held;
 };
 
 QByteArray pngBytes(QColor colour)
@@ -489,30 +508,41 @@ TEST_F(Monitor, AnImageIsWrittenInTheBackgroundAndKeepsItsPlaceInTheHistory)
 
 TEST_F(Monitor, AFileListIsSizedInTheBackgroundAndKeepsItsPlaceInTheHistory)
 {
-    QStringList paths;
+    // A short list, and one long enough to be parsed in the background too.
     QList<QUrl> urls;
-    for (int i = 0; i < 300; ++i) {
-        paths.append(dir.filePath(QStringLiteral("f%1").arg(i)));
-        urls.append(QUrl::fromLocalFile(paths.last()));
-        QFile f(paths.last());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("ab");
+    for (const int files : {300, 3000}) {
+        SCOPED_TRACE(files);
+        store->clearUnpinned();
+        QStringList paths;
+        urls.clear();
+        for (int i = 0; i < files; ++i) {
+            paths.append(dir.filePath(QStringLiteral("f%1").arg(i)));
+            urls.append(QUrl::fromLocalFile(paths.last()));
+            QFile f(paths.last());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("ab");
+        }
+        // Not a file: counts nothing, and stays in the list.
+        paths.append(dir.path());
+        urls.append(QUrl::fromLocalFile(dir.path()));
+        QMimeData list;
+        list.setUrls(urls);
+        QMimeData text;
+        text.setText("copied after the files");
+
+        monitor.capture(list);
+        monitor.capture(text);
+        // The main thread has not looked at one file: the text waits behind the list.
+        EXPECT_TRUE(store->items().isEmpty());
+        ASSERT_TRUE(waitUntil([&] { return !monitor.hasPending(); }));
+        ASSERT_EQ(store->items().size(), 2);
+        EXPECT_EQ(store->items()[0].text, "copied after the files");
+        EXPECT_EQ(store->items()[1].kind, ClipKind::file);
+        EXPECT_EQ(store->items()[1].filePaths, paths);
+        EXPECT_EQ(store->items()[1].byteSize, 2 * files);
     }
+
     QMimeData list;
-    list.setUrls(urls);
-    QMimeData text;
-    text.setText("copied after the files");
-
-    monitor.capture(list);
-    monitor.capture(text);
-    // The main thread has not looked at one file: the text waits behind the list.
-    EXPECT_TRUE(store->items().isEmpty());
-    ASSERT_TRUE(waitUntil([&] { return !monitor.hasPending(); }));
-    ASSERT_EQ(store->items().size(), 2);
-    EXPECT_EQ(store->items()[0].text, "copied after the files");
-    EXPECT_EQ(store->items()[1].filePaths, paths);
-    EXPECT_EQ(store->items()[1].byteSize, 600);
-
     // On quit, a list still being sized is stored and saved.
     list.setUrls(urls.mid(0, 2));
     monitor.capture(list);
@@ -520,6 +550,23 @@ TEST_F(Monitor, AFileListIsSizedInTheBackgroundAndKeepsItsPlaceInTheHistory)
     EXPECT_FALSE(monitor.hasPending());
     ASSERT_EQ(store->items().size(), 3);
     EXPECT_EQ(store->items()[0].byteSize, 4);
+}
+
+// A text of many megabytes is measured on a worker; the copy after it keeps its place.
+TEST_F(Monitor, AVeryLongTextIsMeasuredInTheBackground)
+{
+    const QString whole = QStringLiteral("dòng dài ").repeated(600 * 1024);
+    QMimeData big;
+    big.setText(whole);
+    QMimeData after;
+    after.setText("copied after the long text");
+    monitor.capture(big);
+    monitor.capture(after);
+    EXPECT_TRUE(store->items().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !monitor.hasPending(); }));
+    ASSERT_EQ(store->items().size(), 2);
+    EXPECT_EQ(store->items()[0].text, "copied after the long text");
+    EXPECT_EQ(store->items()[1].byteSize, whole.toUtf8().size());
 }
 
 namespace
@@ -662,6 +709,49 @@ TEST_F(ReportedMonitor, TheCopysApplicationIsTheOneInFrontAtTheChange)
         EXPECT_EQ(only().sourceBundleID, c.source);
         EXPECT_EQ(only().text, "slow copy");
     }
+}
+
+// Copies reported one right after the other, before the main thread has run: each is
+// recorded, in order, credited to the application in front at its own change, and a large
+// one (made into clipboard data on a worker) keeps its place.
+TEST_F(ReportedMonitor, EveryCopyOfABurstIsRecordedInOrder)
+{
+    const FrontApp apps[]
+        = {{"Gedit", 1, "Text Editor"}, {"Firefox", 2, "Firefox"}, {"Kate", 3, "Kate"}};
+    const QString large = QString(300000, u'x') + QStringLiteral(" large");
+    const QString texts[] = {QStringLiteral("first"), large, QStringLiteral("third")};
+    for (int i = 0; i < 3; ++i) {
+        front.app = apps[i];
+        reader.content
+            = ClipboardContent{{"TARGETS", "UTF8_STRING"}, {{"UTF8_STRING", texts[i].toUtf8()}}};
+        reader.reportCopy();
+    }
+    // A copy whose content was gone by the time it was read makes no clip.
+    reader.content.reset();
+    reader.reportCopy();
+    ASSERT_TRUE(waitUntil([&] { return store->items().size() == 3 && !monitor.hasPending(); }));
+    for (int i = 0; i < 3; ++i) {
+        const ClipItem clip = store->items().value(2 - i);
+        EXPECT_EQ(clip.text, texts[i]) << i;
+        EXPECT_EQ(clip.sourceBundleID, apps[i].id) << i;
+    }
+}
+
+// A copy reported during a pause of ours is never recorded, even when its content comes
+// after the pause has closed.
+TEST_F(ReportedMonitor, ACopyReportedDuringAPauseIsNotRecorded)
+{
+    reader.holdReads = true;
+    monitor.pause();
+    reader.content = ClipboardContent{{"TARGETS", "UTF8_STRING"}, {{"UTF8_STRING", "ours"}}};
+    reader.reportCopy();
+    monitor.resume();
+    reader.finishRead();
+    reader.holdReads = false;
+    reader.content = ClipboardContent{{"TARGETS", "UTF8_STRING"}, {{"UTF8_STRING", "theirs"}}};
+    reader.reportCopy();
+    ASSERT_TRUE(waitUntil([&] { return !store->items().isEmpty() && !monitor.hasPending(); }));
+    EXPECT_EQ(only().text, "theirs");
 }
 
 TEST(PasteboardWithReader, ALargeCopyIsTurnedIntoClipboardDataOnAWorker)

@@ -98,6 +98,34 @@ TEST_F(NotchModelTest, FiltersByTabTagsAndPhrase)
     }
 }
 
+// Typing on searches only among the last finds; whatever changed in the list since (a
+// clip edited in place, one added) is found all the same, and a shorter phrase widens
+// the search again.
+TEST_F(NotchModelTest, TypingOnFindsWhatTheListHoldsNow)
+{
+    QList<ClipItem> list = items;
+    const auto names = [&](const QString& query) {
+        model->setQuery(query);
+        QStringList found;
+        for (const ClipItem& item : model->filteredItems(list))
+            found.append(nameOf.value(item.id, item.text.value_or(QString())));
+        return found;
+    };
+    EXPECT_EQ(names("rec"), QStringList({"dessert"}));
+    list[0].text = QStringLiteral("Recipe for bread");
+    EXPECT_EQ(names("reci"), QStringList({"hello", "dessert"}));
+    list.prepend(NotchFixture::clip(ClipKind::text, "A recipe card"));
+    EXPECT_EQ(names("recip"), QStringList({"A recipe card", "hello", "dessert"}));
+    EXPECT_EQ(
+        names("r"), QStringList({"A recipe card", "hello", "link", "menu", "report", "dessert"}));
+    // Another tag or tab is searched anew.
+    EXPECT_EQ(names("r @text"), QStringList({"A recipe card", "hello", "dessert"}));
+    model->setTab(NotchTab::pinned);
+    EXPECT_EQ(names("r @text"), QStringList());
+    model->setTab(NotchTab::clipboard);
+    EXPECT_EQ(names("r @link"), QStringList({"link"}));
+}
+
 TEST_F(NotchModelTest, SearchKeysAreMadeOncePerClipAndShareTheTextWherePossible)
 {
     ClipSearchIndex& index = model->searchIndex();

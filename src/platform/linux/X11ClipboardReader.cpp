@@ -76,11 +76,12 @@ public:
         if (!usable())
             return std::nullopt;
         deadline_ = QDeadlineTimer(kReadTimeoutMs);
-        // Our own content is Qt's to hand out; a change reported before ours is gone.
-        if (ownedHere())
-            return std::nullopt;
+        // Our own content is Qt's to hand out; a change reported before ours is gone. The
+        // owner is asked for together with the formats, so that a quick series of copies
+        // does not wait for one more answer each: what our own window offered is dropped.
+        const xcb_get_selection_owner_cookie_t owner = xcb_get_selection_owner(conn_, clipboard_);
         const auto targets = convert(targets_);
-        if (!targets)
+        if (ownedHere(owner) || !targets)
             return std::nullopt;
         ClipboardContent content;
         const auto* atoms = reinterpret_cast<const xcb_atom_t*>(targets->constData());
@@ -99,12 +100,12 @@ public:
     }
 
 private:
-    bool ownedHere()
+    bool ownedHere(xcb_get_selection_owner_cookie_t owner)
     {
+        Reply<xcb_get_selection_owner_reply_t> reply(
+            xcb_get_selection_owner_reply(conn_, owner, nullptr));
         if (ownBase_ == 0)
             return false;
-        Reply<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(
-            conn_, xcb_get_selection_owner(conn_, clipboard_), nullptr));
         const uint32_t mask = xcb_get_setup(conn_)->resource_id_mask;
         return reply && reply->owner != XCB_WINDOW_NONE && (reply->owner & ~mask) == ownBase_;
     }
@@ -138,18 +139,27 @@ private:
         return value;
     }
 
-    // The names of the offered targets, asked for all at once.
+    // The names of the offered targets: those not met before asked for all at once, the
+    // others known (an atom keeps its name while the server runs).
     QStringList names(const xcb_atom_t* atoms, qsizetype count)
     {
-        QList<xcb_get_atom_name_cookie_t> cookies;
-        for (qsizetype i = 0; i < count; ++i)
-            cookies.append(xcb_get_atom_name(conn_, atoms[i]));
-        QStringList result;
-        for (const xcb_get_atom_name_cookie_t& cookie : std::as_const(cookies)) {
+        QList<std::pair<xcb_atom_t, xcb_get_atom_name_cookie_t>> asked;
+        for (qsizetype i = 0; i < count; ++i) {
+            if (!names_.contains(atoms[i]))
+                asked.append({atoms[i], xcb_get_atom_name(conn_, atoms[i])});
+        }
+        for (const auto& [atom, cookie] : std::as_const(asked)) {
             Reply<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(conn_, cookie, nullptr));
             if (reply)
-                result.append(QString::fromLatin1(xcb_get_atom_name_name(reply.get()),
-                    xcb_get_atom_name_name_length(reply.get())));
+                names_.insert(atom,
+                    QString::fromLatin1(xcb_get_atom_name_name(reply.get()),
+                        xcb_get_atom_name_name_length(reply.get())));
+        }
+        QStringList result;
+        for (qsizetype i = 0; i < count; ++i) {
+            const auto name = names_.constFind(atoms[i]);
+            if (name != names_.cend())
+                result.append(*name);
         }
         return result;
     }
@@ -264,13 +274,15 @@ private:
     xcb_atom_t incr_ = XCB_ATOM_NONE;
     xcb_atom_t property_ = XCB_ATOM_NONE;
     QHash<QByteArray, xcb_atom_t> atoms_;
+    QHash<xcb_atom_t, QString> names_;
     QDeadlineTimer deadline_;
     std::atomic<bool> stopping_{false};
 };
 
 X11ClipboardReader::X11ClipboardReader(QObject* parent)
     : ClipboardReader(parent)
-    , transfer_(std::make_unique<X11ClipboardTransfer>(ownResourceBase()))
+    , ownBase_(ownResourceBase())
+    , transfer_(std::make_unique<X11ClipboardTransfer>(ownBase_))
 {
     thread_.setObjectName(QStringLiteral("velmoratix.clipboard"));
     worker_ = new QObject;
@@ -283,12 +295,12 @@ X11ClipboardReader::X11ClipboardReader(QObject* parent)
 
 X11ClipboardReader::~X11ClipboardReader()
 {
-    notifier_.reset();
-    if (watch_)
-        xcb_disconnect(watch_);
     transfer_->stop();
     thread_.quit();
     thread_.wait();
+    // The notifier went with the worker, at the thread's end.
+    if (watch_)
+        xcb_disconnect(watch_);
 }
 
 void X11ClipboardReader::watch()
@@ -309,9 +321,18 @@ void X11ClipboardReader::watch()
         clipboard ? clipboard->atom : xcb_atom_t(XCB_ATOM_NONE),
         XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
     xcb_flush(watch_);
-    notifier_
-        = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(watch_), QSocketNotifier::Read);
-    connect(notifier_.get(), &QSocketNotifier::activated, this, &X11ClipboardReader::drainChanges);
+    // The events are taken off the connection by the reader's thread, which reads each
+    // copy as soon as it is reported.
+    QMetaObject::invokeMethod(
+        worker_,
+        [this] {
+            notifier_ = new QSocketNotifier(
+                xcb_get_file_descriptor(watch_), QSocketNotifier::Read, worker_);
+            connect(notifier_, &QSocketNotifier::activated, worker_, [this] { drainChanges(); });
+            // Changes reported before the notifier was there.
+            drainChanges();
+        },
+        Qt::QueuedConnection);
 }
 
 uint32_t X11ClipboardReader::ownResourceBase()
@@ -325,20 +346,53 @@ uint32_t X11ClipboardReader::ownResourceBase()
 void X11ClipboardReader::drainChanges()
 {
     // Our own writes are counted by the pasteboard as it makes them.
-    const xcb_setup_t* setup = xcb_get_setup(watch_);
-    const uint32_t ownBase = ownResourceBase();
-    bool changedHands = false;
-    while (xcb_generic_event_t* event = xcb_poll_for_event(watch_)) {
-        if ((event->response_type & 0x7f) == xfixesEvent_ + XCB_XFIXES_SELECTION_NOTIFY) {
-            const auto* notify = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event);
-            if (notify->owner != XCB_WINDOW_NONE
-                && (notify->owner & ~setup->resource_id_mask) != ownBase)
-                changedHands = true;
+    const uint32_t mask = xcb_get_setup(watch_)->resource_id_mask;
+    // A read takes a while: the changes reported meanwhile are taken after it, at once,
+    // since the notifier has nothing new to say about events already off the socket.
+    for (;;) {
+        int changes = 0;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(watch_)) {
+            if ((event->response_type & 0x7f) == xfixesEvent_ + XCB_XFIXES_SELECTION_NOTIFY) {
+                const auto* notify = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event);
+                if (notify->owner != XCB_WINDOW_NONE && (notify->owner & ~mask) != ownBase_)
+                    ++changes;
+            }
+            free(event);
         }
-        free(event);
+        if (changes == 0)
+            return;
+        Choose choose;
+        {
+            QMutexLocker lock(&chooseLock_);
+            choose = eachChange_;
+        }
+        // Reported on the main thread, where the application in front is noted, while the
+        // copy is read here.
+        for (int i = 0; i < changes; ++i) {
+            QMetaObject::invokeMethod(
+                this, [this] { emit changed(); }, Qt::QueuedConnection);
+            // All but the last have been replaced by the next copy.
+            if (choose && i + 1 < changes) {
+                QMetaObject::invokeMethod(
+                    this, [this] { emit changeRead(std::nullopt); }, Qt::QueuedConnection);
+            }
+        }
+        if (!choose)
+            return;
+        std::optional<ClipboardContent> content = transfer_->read(choose);
+        QMetaObject::invokeMethod(
+            this, [this, content = std::move(content)] { emit changeRead(content); },
+            Qt::QueuedConnection);
     }
-    if (changedHands)
-        emit changed();
+}
+
+bool X11ClipboardReader::readEachChange(Choose choose)
+{
+    if (!reportsChanges())
+        return false;
+    QMutexLocker lock(&chooseLock_);
+    eachChange_ = std::move(choose);
+    return true;
 }
 
 bool X11ClipboardReader::reportsChanges() const

@@ -3,6 +3,7 @@
 #include "platform/ClipboardReader.h"
 
 #include <QHash>
+#include <QMutex>
 #include <QObject>
 #include <QPointer>
 #include <QThread>
@@ -16,7 +17,8 @@ struct xcb_connection_t;
 // Reads CLIPBOARD with conversion requests of its own, on a connection and a thread of
 // their own: the thread waits for the owner's answers, however many pieces a large copy
 // takes, and the main thread only receives the result. The owner changes come through
-// XFixes on another connection, which a socket notifier hands to the main thread.
+// XFixes on another connection, watched by the same thread, so that a change is read the
+// moment it is reported, never after a wait for the main thread.
 class X11ClipboardReader final : public ClipboardReader
 {
 public:
@@ -26,6 +28,7 @@ public:
 
     bool reportsChanges() const override;
     void read(Choose choose, QObject* context, Done done) override;
+    bool readEachChange(Choose choose) override;
 
 private:
     struct Waiting {
@@ -36,11 +39,17 @@ private:
     static uint32_t ownResourceBase();
     void deliver(quint64 id, std::optional<ClipboardContent> content);
     void watch();
+    // The reader's thread: reports the changes waiting and reads the newest.
     void drainChanges();
 
     xcb_connection_t* watch_ = nullptr;
     uint8_t xfixesEvent_ = 0;
-    std::unique_ptr<QSocketNotifier> notifier_;
+    uint32_t ownBase_ = 0;
+    // Made and used on the reader's thread.
+    QSocketNotifier* notifier_ = nullptr;
+    // Set on the main thread, used on the reader's.
+    QMutex chooseLock_;
+    Choose eachChange_;
 
     std::unique_ptr<X11ClipboardTransfer> transfer_;
     QThread thread_;

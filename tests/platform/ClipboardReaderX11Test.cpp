@@ -1,0 +1,62 @@
+// The clipboard reader against an owner of the test's own, which makes each copy only once
+// the one before has been read: the reader must read every copy by itself while the main
+// thread is held.
+#include "platform/ClipboardReader.h"
+#include "platform/X11ClipboardOwner.h"
+#include "support/TestSupport.h"
+
+#include <QDeadlineTimer>
+#include <QStringList>
+#include <atomic>
+#include <future>
+#include <gtest/gtest.h>
+#include <thread>
+
+// Each copy is read at its change, on the reader's own thread: none waits for the main
+// thread, which here does not run at all until the owner is done.
+TEST(ClipboardReaderX11, ReadsEachCopyAtItsChangeWhileTheMainThreadIsHeld)
+{
+    const std::unique_ptr<ClipboardReader> reader = ClipboardReader::create();
+    ASSERT_TRUE(reader->reportsChanges());
+    ASSERT_TRUE(reader->readEachChange([](const ClipboardContent& soFar) {
+        return soFar.offered.contains("UTF8_STRING") && !soFar.data.contains("UTF8_STRING")
+            ? QStringLiteral("UTF8_STRING")
+            : QString();
+    }));
+    int changes = 0;
+    QStringList texts;
+    QObject::connect(reader.get(), &ClipboardReader::changed, [&] { ++changes; });
+    QObject::connect(reader.get(), &ClipboardReader::changeRead,
+        [&](const std::optional<ClipboardContent>& content) {
+            texts.append(content && content->text ? *content->text : QStringLiteral("<none>"));
+        });
+
+    constexpr int kCopies = 30;
+    QStringList copied;
+    for (int i = 0; i < kCopies; ++i)
+        copied.append(QStringLiteral("copy %1").arg(i));
+    std::atomic<int> read{0};
+    std::promise<void> served;
+    std::promise<void> release;
+    std::thread owner([&] {
+        X11ClipboardOwner x;
+        for (int i = 0; i < kCopies; ++i) {
+            x.take(copied[i].toUtf8());
+            if (x.serve(QDeadlineTimer(3000), true))
+                ++read;
+        }
+        served.set_value();
+        // Still the owner while the last copy's content is taken.
+        release.get_future().wait();
+    });
+    // The main thread does not run its event loop until every copy has been served.
+    served.get_future().wait();
+    EXPECT_EQ(read.load(), kCopies);
+
+    const bool allRead = waitUntil([&] { return texts.size() >= kCopies; });
+    release.set_value();
+    owner.join();
+    ASSERT_TRUE(allRead);
+    EXPECT_EQ(changes, kCopies);
+    EXPECT_EQ(texts, copied);
+}
