@@ -344,7 +344,8 @@ TEST_F(TranslatePopupApp, ADragInAGtkTabbedEditorShowsTheBubble)
     editor.start("mousepad",
         {"--disable-server", files.filePath("first.txt"), files.filePath("second.txt")});
     ASSERT_TRUE(editor.waitForStarted(5000));
-    // The showing text view of the active window, once the editor is in front.
+    // The showing text view of the active window, once the editor is in front with both
+    // files open: the second file's tab bar moves the view down when it comes.
     const qint64 pid = editor.processId();
     std::optional<QRect> view;
     const bool found = waitUntil(
@@ -354,14 +355,19 @@ TEST_F(TranslatePopupApp, ADragInAGtkTabbedEditorShowsTheBubble)
                     QList<AxElement> pending{tree.focusedWindow(pid)};
                     if (!pending[0] || !tree.hasState(pending[0], AccessibleTree::State::active))
                         return std::nullopt;
+                    std::optional<QRect> text;
+                    int tabs = 0;
                     for (int visited = 0; !pending.isEmpty() && visited < 2000; ++visited) {
                         const AxElement e = pending.takeFirst();
-                        if (tree.role(e) == "text"
+                        const auto role = tree.role(e);
+                        if (role == "page tab")
+                            ++tabs;
+                        if (!text && role == "text"
                             && tree.hasState(e, AccessibleTree::State::showing))
-                            return tree.frame(e);
+                            text = tree.frame(e);
                         pending.append(tree.children(e));
                     }
-                    return std::nullopt;
+                    return tabs >= 2 ? text : std::nullopt;
                 },
                 *axTree)
                        .value_or(std::nullopt);
