@@ -16,29 +16,24 @@ FrontPaste::FrontPaste(KeySynth& keys, WindowFocus& focus, MainQueue& queue, QOb
 void FrontPaste::start(std::optional<WindowFocus::WindowId> target)
 {
     target_ = target;
-    deadline_.reset();
+    firstCheck_.reset();
     if (target_)
         focus_.requestActivation(*target_);
     check_.start(kFirstCheckMs, [this] { check(); });
 }
 
-bool FrontPaste::ready()
-{
-    if ((keys_.heldModifiers() & KeyModifier::all) != 0)
-        return false;
-    return !target_ || focus_.hasKeyboardFocus(*target_);
-}
-
 void FrontPaste::check()
 {
-    // The deadline counts from the first check.
-    if (!deadline_)
-        deadline_ = queue_.now() + kWaitMs;
-    if (!ready() && queue_.now() < *deadline_) {
+    if (!firstCheck_)
+        firstCheck_ = queue_.now();
+    const qint64 waited = queue_.now() - *firstCheck_;
+    const bool keysUp = (keys_.heldModifiers() & KeyModifier::all) == 0 || waited >= kWaitMs;
+    // The focus is asked for only once the keys are up, as the paste then follows at once.
+    if (!keysUp || (target_ && waited < kFocusWaitMs && !focus_.hasKeyboardFocus(*target_))) {
         check_.start(kCheckIntervalMs, [this] { check(); });
         return;
     }
-    deadline_.reset();
+    firstCheck_.reset();
     // Inside our own windows ⌘ is Ctrl, and so is the paste of every other program.
     keys_.postCommandKeystroke('v', KeyModifier::control);
     emit posted();

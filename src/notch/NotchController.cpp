@@ -275,7 +275,10 @@ void NotchController::collapse()
     if (model_->state() == NotchState::collapsed)
         return;
     toastWork_.stop();
-    const bool wasKey = panel_->isActiveWindow();
+    // The X server's word as well as Qt's: on a busy desktop the panel may hold the keys
+    // before the news of it has reached Qt, and would keep them while collapsed.
+    const bool wasKey = panel_->isActiveWindow()
+        || services_.focus.hasKeyboardFocus(WindowFocus::WindowId(panel_->winId()));
 
     model_->setState(NotchState::collapsed);
     model_->setQuery(QString());

@@ -1,6 +1,7 @@
 #include "translate/TranslateController.h"
 
 #include "core/AppSettings.h"
+#include "core/DebugLog.h"
 #include "platform/GlobalInputMonitor.h"
 #include "platform/KeySymbols.h"
 #include "platform/PanelWindowHints.h"
@@ -169,6 +170,10 @@ void TranslateController::show(const QString& text, QPoint at, Keyboard keyboard
     }
     if (keyboard == Keyboard::take)
         popup_->activateWindow();
+    // Said once the choice is made: the keyboard itself follows later, when the window
+    // system gets round to it.
+    debugLog(keyboard == Keyboard::take ? QStringLiteral("translate popup: takes the keyboard")
+                                        : QStringLiteral("translate popup: leaves the keyboard"));
     installKeyMonitor();
 }
 

@@ -705,8 +705,13 @@ TEST_F(NotchControllerTest, PasteTimingFromTheFirstCheck)
         {"focus moves late", 0, 2, FrontPaste::kFirstCheckMs + 2 * FrontPaste::kCheckIntervalMs},
         // Held past the wait: posted anyway, 0.8 s after the first check.
         {"ctrl held", KeyModifier::control, 0, waitedOut},
-        // The window never gets the keyboard: the same limit.
-        {"focus never moves", 0, -1, waitedOut},
+        // A busy window manager moves the keyboard after the modifiers' limit: the paste
+        // waits for it, or it would land in no window.
+        {"focus moves after 1.2 s", 0, 60,
+            FrontPaste::kFirstCheckMs + 60 * FrontPaste::kCheckIntervalMs},
+        // The window never gets the keyboard: posted anyway once the window manager's
+        // limit has passed.
+        {"focus never moves", 0, -1, FrontPaste::kFirstCheckMs + FrontPaste::kFocusWaitMs},
     };
     for (const Case& c : cases) {
         f.keys.posted.clear();
@@ -720,7 +725,7 @@ TEST_F(NotchControllerTest, PasteTimingFromTheFirstCheck)
         const auto connection = QObject::connect(
             &notch->frontPaste(), &FrontPaste::posted, [&] { postedAt = f.queue.now() - start; });
         notch->paste(clip);
-        f.queue.advance(2000);
+        f.queue.advance(FrontPaste::kFirstCheckMs + FrontPaste::kFocusWaitMs + 500);
         QObject::disconnect(connection);
         EXPECT_EQ(postedAt, c.postedAfterMs) << c.what;
         EXPECT_EQ(f.keys.posted.size(), 1) << c.what;

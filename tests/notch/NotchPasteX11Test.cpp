@@ -174,6 +174,8 @@ protected:
     // Opens the clipboard tab as its hot key does, with the keyboard.
     void openByHotKey()
     {
+        // The hot key's press tells the program what time it is.
+        ASSERT_TRUE(catchUpWithServerTime(notch->panel()->windowHandle()));
         notch->expand(NotchTab::clipboard, true, true);
         ASSERT_TRUE(waitUntil([&] { return notch->panel()->isActiveWindow(); }, 30000));
     }

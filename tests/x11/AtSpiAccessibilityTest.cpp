@@ -5,7 +5,6 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -24,6 +23,9 @@ void setEnabled(QDBusConnection& bus, bool on)
     ASSERT_EQ(bus.call(set).type(), QDBusMessage::ReplyMessage);
 }
 
+// What a step may take on two busy cores.
+constexpr int kSlowMs = 30000;
+
 } // namespace
 
 // Runs on a bus of its own with the real AT-SPI launcher, so the session's own switch
@@ -38,9 +40,11 @@ TEST(AtSpiAccessibility, FollowsTheLauncherOfTheSessionThroughItsSignals)
     QTemporaryDir dir;
     const QString address = "unix:path=" + dir.filePath("bus");
     QProcess daemon;
-    daemon.start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--address=" + address});
+    // The daemon prints its address once it listens; the socket's file comes before that.
+    daemon.start("dbus-daemon",
+        {"--session", "--nofork", "--nopidfile", "--print-address", "--address=" + address});
     ASSERT_TRUE(daemon.waitForStarted());
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(dir.filePath("bus")); }));
+    ASSERT_TRUE(waitUntil([&] { return daemon.canReadLine(); }, kSlowMs));
     QDBusConnection bus = QDBusConnection::connectToBus(address, "a11y-test");
     ASSERT_TRUE(bus.isConnected());
     // The test's own calls go through a second connection, as another program's would.
@@ -50,7 +54,7 @@ TEST(AtSpiAccessibility, FollowsTheLauncherOfTheSessionThroughItsSignals)
     QList<bool> announced;
     QObject::connect(&accessibility, &Accessibility::trustChanged,
         [&](bool trusted) { announced.append(trusted); });
-    ASSERT_TRUE(waitUntil([&] { return accessibility.isKnown(); }));
+    ASSERT_TRUE(waitUntil([&] { return accessibility.isKnown(); }, kSlowMs));
     EXPECT_FALSE(accessibility.isTrusted()); // no launcher on this bus, and none started
 
     QProcess launcher;
@@ -61,19 +65,19 @@ TEST(AtSpiAccessibility, FollowsTheLauncherOfTheSessionThroughItsSignals)
     launcher.setProcessEnvironment(env);
     launcher.start("/usr/libexec/at-spi-bus-launcher", {});
     ASSERT_TRUE(launcher.waitForStarted());
-    ASSERT_TRUE(
-        waitUntil([&] { return other.interface()->isServiceRegistered(kA11yBus).value(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return other.interface()->isServiceRegistered(kA11yBus).value(); }, kSlowMs));
 
     setEnabled(other, true);
-    ASSERT_TRUE(waitUntil([&] { return accessibility.isTrusted(); }));
+    ASSERT_TRUE(waitUntil([&] { return accessibility.isTrusted(); }, kSlowMs));
     setEnabled(other, false);
-    ASSERT_TRUE(waitUntil([&] { return !accessibility.isTrusted(); }));
+    ASSERT_TRUE(waitUntil([&] { return !accessibility.isTrusted(); }, kSlowMs));
     setEnabled(other, true);
-    ASSERT_TRUE(waitUntil([&] { return accessibility.isTrusted(); }));
+    ASSERT_TRUE(waitUntil([&] { return accessibility.isTrusted(); }, kSlowMs));
 
     launcher.terminate();
-    ASSERT_TRUE(launcher.waitForFinished());
-    ASSERT_TRUE(waitUntil([&] { return !accessibility.isTrusted(); }));
+    ASSERT_TRUE(launcher.waitForFinished(kSlowMs));
+    ASSERT_TRUE(waitUntil([&] { return !accessibility.isTrusted(); }, kSlowMs));
     // One announcement per change: the first answer, then each flip.
     EXPECT_EQ(announced, QList<bool>({false, true, false, true, false}));
 

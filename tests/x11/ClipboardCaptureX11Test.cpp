@@ -24,6 +24,15 @@
 namespace
 {
 
+// How long this thread has stood ready to run while the processors ran others, in ns.
+qint64 queuedNs()
+{
+    QFile stats(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!stats.open(QIODevice::ReadOnly))
+        return 0;
+    return stats.readAll().split(' ').value(1).toLongLong();
+}
+
 class ClipboardCapture : public ::testing::Test
 {
 protected:
@@ -85,7 +94,7 @@ TEST_F(ClipboardCapture, EveryCopyOfAQuickSeriesIsRecordedInOrder)
         copy(copied.first().toUtf8());
         QTest::qWait(100);
     }
-    EXPECT_TRUE(waitUntil([&] { return texts().size() >= copied.size(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return texts().size() >= copied.size(); }, 30000));
     EXPECT_EQ(texts(), copied);
 }
 
@@ -98,15 +107,20 @@ TEST_F(ClipboardCapture, ALargeCopyIsRecordedWholeWhileTheInterfaceKeepsRunning)
     for (int line = 0; content.size() < 10 * 1024 * 1024; ++line)
         content += "dòng " + QByteArray::number(line) + " of a very large copy\n";
 
-    // The longest the event loop went without running a 5 ms timer.
+    // The longest the event loop went without running a 5 ms timer, less the time the
+    // thread stood ready while other programs had the processors: a busy machine delays
+    // the timer without the program holding its thread.
     QElapsedTimer clock;
     qint64 last = 0;
+    qint64 lastWaited = queuedNs();
     qint64 longestGap = 0;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const qint64 now = clock.elapsed();
-        longestGap = std::max(longestGap, now - last);
+        const qint64 waited = queuedNs();
+        longestGap = std::max(longestGap, now - last - (waited - lastWaited) / 1000000);
         last = now;
+        lastWaited = waited;
     });
     QTemporaryDir files;
     QFile file(files.filePath("large.txt"));
@@ -114,10 +128,12 @@ TEST_F(ClipboardCapture, ALargeCopyIsRecordedWholeWhileTheInterfaceKeepsRunning)
     file.write(content);
     file.close();
     // Detached, with no pipes of ours for xclip to wait on.
+    ASSERT_TRUE(QFile::exists(QStringLiteral("/proc/thread-self/schedstat")));
     ASSERT_TRUE(QProcess::startDetached("xclip", {"-selection", "clipboard", file.fileName()}));
     clock.start();
+    lastWaited = queuedNs();
     tick.start(5);
-    ASSERT_TRUE(waitUntil([&] { return !store->items().isEmpty(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !store->items().isEmpty(); }, 60000));
     tick.stop();
 
     const ClipItem clip = store->items().first();

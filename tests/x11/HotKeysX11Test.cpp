@@ -4,6 +4,7 @@
 #include "platform/ServiceSlot.h"
 #include "platform/linux/X11GlobalHotKeys.h"
 #include "support/TestSupport.h"
+#include "support/X11RoundTrips.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -26,11 +27,22 @@ void xdotool(const QStringList& args)
 }
 
 // Shows a widget and waits until it has the keyboard, so that X sends it our keys.
+// What a step may take on two busy cores.
+constexpr int kSlowMs = 30000;
+
+// Shown and given the keyboard, as a click on it would: Qt knows it is active, and the X
+// server sends it the keys.
 void showFocused(QWidget& w)
 {
     w.show();
+    ASSERT_TRUE(catchUpWithServerTime(w.windowHandle()));
     w.activateWindow();
-    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == w.window(); }))
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return QApplication::activeWindow() == w.window()
+                && keyboardFocusProcess() == QCoreApplication::applicationPid();
+        },
+        kSlowMs))
         << "window never became active";
 }
 
@@ -41,7 +53,7 @@ protected:
     {
         fired.clear();
         xdotool({"key", combo});
-        return waitUntil([&] { return fired == QList<ShortcutAction>{action}; }, 3000);
+        return waitUntil([&] { return fired == QList<ShortcutAction>{action}; }, kSlowMs);
     }
     bool pressFiresNothing(const QString& combo)
     {
@@ -170,9 +182,10 @@ TEST(KeySynthX11, CtrlCCopiesTheSelectionOfTheFocusedLineEdit)
     edit.selectAll();
 
     KeySynth::create()->postCopyKeystroke();
-    EXPECT_TRUE(waitUntil([] {
-        return QApplication::clipboard()->text() == QStringLiteral("selected words");
-    })) << QApplication::clipboard()->text().toStdString();
+    EXPECT_TRUE(waitUntil(
+        [] { return QApplication::clipboard()->text() == QStringLiteral("selected words"); },
+        kSlowMs))
+        << QApplication::clipboard()->text().toStdString();
 }
 
 TEST(KeySynthX11, CommandKeystrokeIsModifierDownKeyDownKeyUpModifierUp)
@@ -193,7 +206,8 @@ TEST(KeySynthX11, CommandKeystrokeIsModifierDownKeyDownKeyUpModifierUp)
     w.setFocus();
 
     KeySynth::create()->postCommandKeystroke('v', KeyModifier::control);
-    ASSERT_TRUE(waitUntil([&] { return w.events.size() >= 4; }));
+    ASSERT_TRUE(waitUntil([&] { return w.events.size() >= 4; }, kSlowMs))
+        << w.events.join(", ").toStdString();
     // The key goes down and up inside Ctrl; Ctrl's own release leaves no modifier held.
     EXPECT_EQ(w.events.join(", ").toStdString(),
         "down Control ctrl, down V ctrl, up V ctrl, up Control -");

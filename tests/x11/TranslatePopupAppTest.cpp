@@ -4,6 +4,7 @@
 #include "support/AppProcess.h"
 #include "support/TestSupport.h"
 #include "support/TreeReads.h"
+#include "support/X11RoundTrips.h"
 #include "translate/LoopbackHttpServer.h"
 #include "translate/Translator.h"
 #include "x11/SelectionFixtureProcess.h"
@@ -20,7 +21,6 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -54,7 +54,17 @@ protected:
         app.setSetting("onboarded", true);
         app.setSetting("triggerMode", triggerMode);
         app.enableCommands();
-        ASSERT_TRUE(app.start());
+        // Up once its command channel answers, its input monitor listening by then; a
+        // selection is read only once the program knows the accessibility bus is on, which
+        // it asks at start-up.
+        ASSERT_TRUE(app.startAndWait()) << app.report().constData();
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto dump = app.dump();
+                return dump && dump->accessibilityTrusted;
+            },
+            kReadMs))
+            << "the program never learnt that accessibility is on";
     }
 
     // The frames of the program's shown panels as its dump lists them.
@@ -94,6 +104,12 @@ protected:
             }
         }
         return std::nullopt;
+    }
+    // What the popup chose about the keyboard when it was last shown, from the log.
+    std::optional<QString> keyboardChoice()
+    {
+        const auto dump = app.dump();
+        return dump ? dump->logLine("translate popup: ") : std::nullopt;
     }
     bool requested(const QString& text) const
     {
@@ -224,8 +240,9 @@ TEST_F(TranslatePopupApp, ThePopupTakesTheKeyboardOnlyWhenAskedFor)
 
     app.send("popup:Hello\n");
     ASSERT_TRUE(waitUntil([&] { return popupHasKeyboard().has_value(); }, kAnswerMs));
-    EXPECT_EQ(popupHasKeyboard(), false);
+    EXPECT_EQ(keyboardChoice(), "translate popup: leaves the keyboard");
     EXPECT_TRUE(typed("qq")) << fixture.text().toStdString();
+    EXPECT_EQ(keyboardFocusProcess(), fixture.pid());
     app.send("collapse\n");
     ASSERT_TRUE(waitUntil([&] { return !popup().has_value(); }, kAnswerMs));
 
@@ -281,7 +298,9 @@ TEST_F(InstantPopupApp, ThePopupLeavesTheKeyboardToAUserWhoTypesOn)
     ASSERT_TRUE(SelectionFixtureProcess::xdotool(QStringList(drag) << "type"
                                                                    << "xyz"));
     ASSERT_TRUE(waitUntil([&] { return popupHasKeyboard().has_value(); }, kReadMs));
-    QThread::msleep(300);
+    // Decided as it was shown; the X server routes the keys to the fixture still.
+    EXPECT_EQ(keyboardChoice(), "translate popup: leaves the keyboard");
+    EXPECT_EQ(keyboardFocusProcess(), fixture.pid());
     EXPECT_EQ(popupHasKeyboard(), false);
 }
 
@@ -292,11 +311,17 @@ TEST_F(TranslatePopupApp, QuickTranslateTypesOverTheLastText)
     ASSERT_TRUE(fixture.start());
     app.send("translate:old text\n");
     ASSERT_TRUE(waitUntil([&] { return requested("old text"); }, kAnswerMs));
+    // Closed: the keys go to the fixture again. Until then the window manager may still
+    // be handing them back, after the hot key gave them to the notch.
     app.send("collapse\n");
-    QThread::msleep(500);
+    ASSERT_TRUE(waitUntil([&] { return keyboardFocusProcess() == fixture.pid(); }, kAnswerMs))
+        << "the keys go to " << keyboardFocusProcess().value_or(0) << ", not to the fixture";
 
+    // The hot key opens the tab and gives it the keys; typing waits until they go there.
     ASSERT_TRUE(SelectionFixtureProcess::xdotool({"key", "alt+a"}));
-    QThread::msleep(500);
+    ASSERT_TRUE(
+        waitUntil([&] { return keyboardFocusProcess() == app.process().processId(); }, kAnswerMs))
+        << "the keys go to " << keyboardFocusProcess().value_or(0) << ", not to the program";
     ASSERT_TRUE(SelectionFixtureProcess::xdotool({"type", "--delay", "30", "fresh"}));
     ASSERT_TRUE(SelectionFixtureProcess::xdotool({"key", "ctrl+Return"}));
     EXPECT_TRUE(waitUntil([&] { return requested("fresh"); }, kAnswerMs))
@@ -319,7 +344,8 @@ TEST_F(TranslatePopupApp, ADragInAGtkTabbedEditorShowsTheBubble)
     editor.start("mousepad",
         {"--disable-server", files.filePath("first.txt"), files.filePath("second.txt")});
     ASSERT_TRUE(editor.waitForStarted(5000));
-    // The showing text view of the active window, once the editor is in front.
+    // The showing text view of the active window, once the editor is in front with both
+    // files open: the second file's tab bar moves the view down when it comes.
     const qint64 pid = editor.processId();
     std::optional<QRect> view;
     const bool found = waitUntil(
@@ -329,14 +355,19 @@ TEST_F(TranslatePopupApp, ADragInAGtkTabbedEditorShowsTheBubble)
                     QList<AxElement> pending{tree.focusedWindow(pid)};
                     if (!pending[0] || !tree.hasState(pending[0], AccessibleTree::State::active))
                         return std::nullopt;
+                    std::optional<QRect> text;
+                    int tabs = 0;
                     for (int visited = 0; !pending.isEmpty() && visited < 2000; ++visited) {
                         const AxElement e = pending.takeFirst();
-                        if (tree.role(e) == "text"
+                        const auto role = tree.role(e);
+                        if (role == "page tab")
+                            ++tabs;
+                        if (!text && role == "text"
                             && tree.hasState(e, AccessibleTree::State::showing))
-                            return tree.frame(e);
+                            text = tree.frame(e);
                         pending.append(tree.children(e));
                     }
-                    return std::nullopt;
+                    return tabs >= 2 ? text : std::nullopt;
                 },
                 *axTree)
                        .value_or(std::nullopt);

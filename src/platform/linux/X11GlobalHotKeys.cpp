@@ -128,7 +128,11 @@ bool X11GlobalHotKeys::nativeEventFilter(const QByteArray& eventType, void* mess
         const quint32 id = g.id;
         QMetaObject::invokeMethod(
             this, [this, id] { emit pressed(id); }, Qt::QueuedConnection);
-        return true;
+        // Qt sees the press too: it has no window of ours to deliver it to, but it takes
+        // the press's time as the latest it knows. A window the hot key opens asks for the
+        // keyboard with that time, and the X server ignores a request older than its last
+        // change of focus, which on a busy desktop may be newer than anything Qt saw.
+        return false;
     }
     // A release after the modifiers were let go no longer matches a grab's modifiers.
     if (type == XCB_KEY_RELEASE && down_.remove(key->detail))
