@@ -28,8 +28,11 @@ public:
     static constexpr int kFrameRate = 60;
     static constexpr int64_t kCatchUpFrames = 3;
 
-    // The slot of a picture grabbed at `ns`, or -1 when it is to be dropped. The first
-    // picture takes slot 0 and sets time zero.
+    // Sets time zero: the moment the recording is said to have begun. The first picture
+    // takes slot 0 however late it comes, so that the movie still lasts from then.
+    void start(int64_t ns);
+    // The slot of a picture grabbed at `ns`, or -1 when it is to be dropped. Without a
+    // start, the first picture takes slot 0 and sets time zero.
     int64_t place(int64_t ns);
     // Time zero in steady-clock nanoseconds; -1 before the first picture.
     int64_t zeroNs() const { return zeroNs_; }
@@ -70,7 +73,7 @@ public:
 signals:
     void started();
     void failed(const QString& reason);
-    // The moment the first picture was taken: time zero of the video.
+    // Time zero of the video: the moment the recording began, just before started().
     void firstFrame(qint64 steadyNs);
     // `error` is empty when the file is complete at its destination.
     void ended(const QString& error, qint64 written, qint64 dropped);

@@ -39,3 +39,19 @@ TEST(FrameSlots, PicturesTakeTheSlotsOfTheClockSoTheMovieKeepsTheRecordingsLengt
         EXPECT_EQ(frames.endFrame(zero + c.stopMs * ms), c.endFrame);
     }
 }
+
+TEST(FrameSlots, AStartedRecordingLastsFromItsStartHoweverLateTheFirstPictureComes)
+{
+    constexpr int64_t ms = 1000000;
+    const int64_t zero = 7000 * ms;
+    FrameSlots frames;
+    frames.start(zero);
+    EXPECT_EQ(frames.zeroNs(), zero);
+    EXPECT_EQ(frames.nextGrabNs(zero + 5 * ms), zero);
+    // The first grab was kept waiting half a second: its picture shows from the start, the
+    // next ones go by the clock, and the stop three seconds in gives three seconds.
+    EXPECT_EQ(frames.place(zero + 500 * ms), 0);
+    EXPECT_EQ(frames.place(zero + 517 * ms), 31);
+    EXPECT_EQ(frames.place(zero + 534 * ms), 32);
+    EXPECT_EQ(frames.endFrame(zero + 3000 * ms), 180);
+}
