@@ -26,6 +26,14 @@ void FrameSlots::start(int64_t ns)
 {
     zeroNs_ = ns;
     last_ = -1;
+    written_ = -1;
+    unwritten_ = false;
+}
+
+bool FrameSlots::worthWriting(int64_t slot, bool changed)
+{
+    unwritten_ = unwritten_ || changed;
+    return slot >= 0 && (unwritten_ || written_ < 0 || slot - written_ >= kStillFrames);
 }
 
 int64_t FrameSlots::place(int64_t ns)
@@ -132,8 +140,11 @@ void RecordingSession::grabNext()
         // The writer hears of the rows changed in every picture, taken or not.
         const QRect changed = grabber_->changed();
         const int end = changed.isEmpty() ? changed.top() : changed.bottom() + 1;
-        if (slot >= 0)
-            writer_->submit(picture, grabber_->stride(), slot, changed.top(), end);
+        // A still screen is not encoded again at every slot: the last picture written
+        // stays on screen until the next one.
+        if (slots_.worthWriting(slot, !changed.isEmpty())
+            && writer_->submit(picture, grabber_->stride(), slot, changed.top(), end))
+            slots_.written(slot);
         else
             writer_->skip(changed.top(), end);
     }

@@ -55,3 +55,24 @@ TEST(FrameSlots, AStartedRecordingLastsFromItsStartHoweverLateTheFirstPictureCom
     EXPECT_EQ(frames.place(zero + 534 * ms), 32);
     EXPECT_EQ(frames.endFrame(zero + 3000 * ms), 180);
 }
+
+TEST(FrameSlots, AStillScreenIsWrittenOnlyNowAndThenButNoChangeIsLeftOut)
+{
+    FrameSlots frames;
+    // The first picture is always written.
+    EXPECT_TRUE(frames.worthWriting(0, false));
+    frames.written(0);
+    // Unchanged pictures are left out until the last one written is kStillFrames old.
+    EXPECT_FALSE(frames.worthWriting(1, false));
+    EXPECT_FALSE(frames.worthWriting(FrameSlots::kStillFrames - 1, false));
+    EXPECT_TRUE(frames.worthWriting(FrameSlots::kStillFrames, false));
+    frames.written(FrameSlots::kStillFrames);
+    // A changed picture that the writer dropped: the unchanged ones after it still carry
+    // its change, until one is written.
+    EXPECT_TRUE(frames.worthWriting(31, true));
+    EXPECT_TRUE(frames.worthWriting(32, false));
+    frames.written(32);
+    EXPECT_FALSE(frames.worthWriting(33, false));
+    // A picture to be dropped by its slot is never written.
+    EXPECT_FALSE(frames.worthWriting(-1, true));
+}
