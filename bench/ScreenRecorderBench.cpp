@@ -6,7 +6,9 @@
 // pictures written per second (ffmpeg's without the copies it would add to keep a constant
 // rate), the share of the 60 a second that never reached the file,
 // and the CPU time of each recorder (ratio = ours / ffmpeg's). Then both again on a still
-// screen: the same page, not moving, where only what changes should cost anything. Run on
+// screen: the same page, not moving, where only what changes should cost anything. Our
+// recorder writes an unchanged screen only twice a second, so there the share missed is
+// not reported for it: nothing changed that could be missed. Run on
 // two cores inside the test session:
 //   scripts/x11-session.sh taskset -c 0,1 build/bench/screen_recorder_bench
 #include "ProcessStats.h"
@@ -111,11 +113,13 @@ std::pair<int, double> framesAndLength(const QString& path)
         stream.value("duration").toString().toDouble()};
 }
 
-void report(benchmark::State& state, const QString& path, double seconds, double cpu)
+void report(
+    benchmark::State& state, const QString& path, double seconds, double cpu, bool missable = true)
 {
     const auto [frames, length] = framesAndLength(path);
     state.counters["fps_written"] = frames / seconds;
-    state.counters["dropped_pct"] = 100.0 * (1.0 - frames / (seconds * 60.0));
+    if (missable)
+        state.counters["dropped_pct"] = 100.0 * (1.0 - frames / (seconds * 60.0));
     state.counters["cpu_s"] = cpu;
     state.counters["length_s"] = length;
 }
@@ -168,7 +172,7 @@ void BM_ScreenRecorder(benchmark::State& state, bool still)
             return;
         }
         ourCpu = ProcessStats::cpuSeconds(::getpid()) - cpu0;
-        report(state, path, seconds, ourCpu);
+        report(state, path, seconds, ourCpu, !still);
     }
 }
 

@@ -19,8 +19,10 @@ class TimelineMixDevice : public QIODevice
 
 public:
     static constexpr int kChannels = 2;
-    // About a fifth of a second ahead; the thread waits when it is full.
-    static constexpr int64_t kBufferFrames = 48000 / 5;
+    // A second ahead, so that a decoder kept off the processor for a while on a busy
+    // machine still has sound ready (a restart empties it, so seeks are not delayed); the
+    // thread waits when it is full.
+    static constexpr int64_t kBufferFrames = 48000;
 
     explicit TimelineMixDevice(std::unique_ptr<TimelineMix> mix, QObject* parent = nullptr);
     ~TimelineMixDevice() override;

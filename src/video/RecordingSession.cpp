@@ -22,10 +22,28 @@ int64_t slotAt(int64_t ns)
 }
 } // namespace
 
+void FrameSlots::start(int64_t ns)
+{
+    zeroNs_ = ns;
+    last_ = -1;
+    written_ = -1;
+    unwritten_ = false;
+}
+
+bool FrameSlots::worthWriting(int64_t slot, bool changed)
+{
+    unwritten_ = unwritten_ || changed;
+    return slot >= 0 && (unwritten_ || written_ < 0 || slot - written_ >= kStillFrames);
+}
+
 int64_t FrameSlots::place(int64_t ns)
 {
     if (zeroNs_ < 0)
         zeroNs_ = ns;
+    if (last_ < 0) {
+        last_ = 0;
+        return 0;
+    }
     const int64_t due = slotAt(ns - zeroNs_);
     if (due < last_)
         return -1;
@@ -94,6 +112,12 @@ void RecordingSession::begin()
         return;
     }
     soundTarget_ = writer_.get();
+    // Time zero is taken before anyone hears of the start: however long the first grab
+    // is kept waiting, the movie covers the whole time the recording was shown as running.
+    const int64_t zero = steadyNs(Clock::now());
+    slots_.start(zero);
+    zeroNs_ = zero;
+    emit firstFrame(zero);
     emit started();
     grabNext();
 }
@@ -112,17 +136,15 @@ void RecordingSession::grabNext()
     const int64_t grabbedNs = steadyNs(Clock::now());
     const uint8_t* picture = grabber_->grab();
     if (picture) {
-        const bool first = slots_.zeroNs() < 0;
         const int64_t slot = slots_.place(grabbedNs);
-        if (first) {
-            zeroNs_ = grabbedNs;
-            emit firstFrame(grabbedNs);
-        }
         // The writer hears of the rows changed in every picture, taken or not.
         const QRect changed = grabber_->changed();
         const int end = changed.isEmpty() ? changed.top() : changed.bottom() + 1;
-        if (slot >= 0)
-            writer_->submit(picture, grabber_->stride(), slot, changed.top(), end);
+        // A still screen is not encoded again at every slot: the last picture written
+        // stays on screen until the next one.
+        if (slots_.worthWriting(slot, !changed.isEmpty())
+            && writer_->submit(picture, grabber_->stride(), slot, changed.top(), end))
+            slots_.written(slot);
         else
             writer_->skip(changed.top(), end);
     }

@@ -27,9 +27,15 @@ class FrameSlots
 public:
     static constexpr int kFrameRate = 60;
     static constexpr int64_t kCatchUpFrames = 3;
+    // An unchanged screen is written again after this many slots, so that the movie's
+    // fragments keep coming (a kill loses at most the last of them) however still it is.
+    static constexpr int64_t kStillFrames = 30;
 
-    // The slot of a picture grabbed at `ns`, or -1 when it is to be dropped. The first
-    // picture takes slot 0 and sets time zero.
+    // Sets time zero: the moment the recording is said to have begun. The first picture
+    // takes slot 0 however late it comes, so that the movie still lasts from then.
+    void start(int64_t ns);
+    // The slot of a picture grabbed at `ns`, or -1 when it is to be dropped. Without a
+    // start, the first picture takes slot 0 and sets time zero.
     int64_t place(int64_t ns);
     // Time zero in steady-clock nanoseconds; -1 before the first picture.
     int64_t zeroNs() const { return zeroNs_; }
@@ -38,10 +44,24 @@ public:
     // How many slots the movie holds when the recording stops at `ns`: every slot begun
     // by then, and at least one past the last picture.
     int64_t endFrame(int64_t ns) const;
+    // Whether the picture of `slot`, `changed` from the picture grabbed before it, is to
+    // be written: when it differs from the last picture written, or that one is
+    // kStillFrames old. A picture left out costs nothing: the one before stays on screen
+    // for its slot.
+    bool worthWriting(int64_t slot, bool changed);
+    // The picture of `slot` reached the writer.
+    void written(int64_t slot)
+    {
+        written_ = slot;
+        unwritten_ = false;
+    }
 
 private:
     int64_t zeroNs_ = -1;
     int64_t last_ = -1;
+    int64_t written_ = -1;
+    // A change since the last picture written.
+    bool unwritten_ = false;
 };
 
 // The working half of a screen recording, on a thread of its own: grabs the area 60 times
@@ -70,7 +90,7 @@ public:
 signals:
     void started();
     void failed(const QString& reason);
-    // The moment the first picture was taken: time zero of the video.
+    // Time zero of the video: the moment the recording began, just before started().
     void firstFrame(qint64 steadyNs);
     // `error` is empty when the file is complete at its destination.
     void ended(const QString& error, qint64 written, qint64 dropped);

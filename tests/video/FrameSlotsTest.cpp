@@ -39,3 +39,40 @@ TEST(FrameSlots, PicturesTakeTheSlotsOfTheClockSoTheMovieKeepsTheRecordingsLengt
         EXPECT_EQ(frames.endFrame(zero + c.stopMs * ms), c.endFrame);
     }
 }
+
+TEST(FrameSlots, AStartedRecordingLastsFromItsStartHoweverLateTheFirstPictureComes)
+{
+    constexpr int64_t ms = 1000000;
+    const int64_t zero = 7000 * ms;
+    FrameSlots frames;
+    frames.start(zero);
+    EXPECT_EQ(frames.zeroNs(), zero);
+    EXPECT_EQ(frames.nextGrabNs(zero + 5 * ms), zero);
+    // The first grab was kept waiting half a second: its picture shows from the start, the
+    // next ones go by the clock, and the stop three seconds in gives three seconds.
+    EXPECT_EQ(frames.place(zero + 500 * ms), 0);
+    EXPECT_EQ(frames.place(zero + 517 * ms), 31);
+    EXPECT_EQ(frames.place(zero + 534 * ms), 32);
+    EXPECT_EQ(frames.endFrame(zero + 3000 * ms), 180);
+}
+
+TEST(FrameSlots, AStillScreenIsWrittenOnlyNowAndThenButNoChangeIsLeftOut)
+{
+    FrameSlots frames;
+    // The first picture is always written.
+    EXPECT_TRUE(frames.worthWriting(0, false));
+    frames.written(0);
+    // Unchanged pictures are left out until the last one written is kStillFrames old.
+    EXPECT_FALSE(frames.worthWriting(1, false));
+    EXPECT_FALSE(frames.worthWriting(FrameSlots::kStillFrames - 1, false));
+    EXPECT_TRUE(frames.worthWriting(FrameSlots::kStillFrames, false));
+    frames.written(FrameSlots::kStillFrames);
+    // A changed picture that the writer dropped: the unchanged ones after it still carry
+    // its change, until one is written.
+    EXPECT_TRUE(frames.worthWriting(31, true));
+    EXPECT_TRUE(frames.worthWriting(32, false));
+    frames.written(32);
+    EXPECT_FALSE(frames.worthWriting(33, false));
+    // A picture to be dropped by its slot is never written.
+    EXPECT_FALSE(frames.worthWriting(-1, true));
+}

@@ -88,12 +88,17 @@ protected:
     // Records for `ms` and waits for the finished file.
     void record(std::optional<QRect> area, int ms, bool sound = false)
     {
+        QElapsedTimer sinceAsked;
+        sinceAsked.start();
         recorder->start(QGuiApplication::primaryScreen(), area, sound);
         ASSERT_TRUE(waitUntil([&] { return recorder->isRecording(); }, kStartMs));
         EXPECT_TRUE(status.isRecording());
-        // The length of the movie is the time between the start and the stop.
         QTest::qWait(ms - int(sinceStart.elapsed()));
+        // The movie lasts from its first picture, taken between the request and the news
+        // of the start, to the stop; a starved test may well have waited longer than `ms`.
+        shortest = sinceStart.elapsed() / 1000.0;
         recorder->stop();
+        longest = sinceAsked.elapsed() / 1000.0;
         EXPECT_FALSE(recorder->isRecording());
         ASSERT_TRUE(
             waitUntil([&] { return !finished.isEmpty() || !failure.isEmpty(); }, kFinishMs));
@@ -107,6 +112,9 @@ protected:
     Flicker flicker;
     std::unique_ptr<ScreenRecorder> recorder;
     QElapsedTimer sinceStart;
+    // The bounds of the last recording's length, in seconds.
+    double shortest = 0;
+    double longest = 0;
     QString finished;
     QString failure;
 };
@@ -138,8 +146,11 @@ TEST_F(ScreenRecording, ScreenAndAreaGiveHighProfileMoviesOfTheirSizeRateAndLeng
         // Pictures keep coming all along; the rate a loaded test machine holds is the
         // benchmark's business, not this test's.
         EXPECT_GE(video.value("nb_frames").toString().toInt(), 20);
-        EXPECT_NEAR(
-            probe.value("format").toObject().value("duration").toString().toDouble(), 3.0, 0.2);
+        // To the picture (1/60 s) and the rounding of the file's time base.
+        const double length
+            = probe.value("format").toObject().value("duration").toString().toDouble();
+        EXPECT_GE(length, shortest - 0.02);
+        EXPECT_LE(length, longest + 0.02);
         const QJsonObject sound = streamOf(probe, "audio");
         EXPECT_EQ(sound.value("codec_name").toString(), c.sound ? "aac" : "");
         if (c.sound) {

@@ -27,9 +27,11 @@ bool AudioSinkOutput::start(QIODevice* source)
         return false;
     }
     sink_ = std::make_unique<QAudioSink>(device, format);
-    // A tenth of a second: short enough that a seek is heard at once.
+    // A quarter of a second: a seek starts a new output, so it is still heard at once, and
+    // the output survives the gaps in which a busy machine leaves us no processor time
+    // (each one would otherwise delay all the sound after it).
     sink_->setBufferSize(
-        TimelineMix::kRate / 10 * TimelineMixDevice::kChannels * int(sizeof(float)));
+        TimelineMix::kRate / 4 * TimelineMixDevice::kChannels * int(sizeof(float)));
     sink_->start(source);
     if (sink_->error() != QAudio::NoError) {
         sink_.reset();

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -50,20 +51,17 @@ double level(const float* s, int n, double hz)
     return 2 * std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2)) / n;
 }
 
-// The seconds of the recording in which `hz` sounds: from the middle of its first window to
-// the middle of its last.
-std::pair<double, double> heard(const std::vector<float>& s, double hz)
+// The moments of the recording at which `hz` sounds: the middles of the windows that hold
+// it. Silence that the sound server put in while it or the program were kept waiting on a
+// busy machine holds none, so counting these measures the sound that was played, whatever
+// the load.
+std::vector<double> heard(const std::vector<float>& s, double hz)
 {
-    double first = -1;
-    double last = -1;
-    for (size_t at = 0; at + kWindow <= s.size(); at += kStep) {
-        if (level(s.data() + at, kWindow, hz) > 0.1) {
-            if (first < 0)
-                first = double(at + kWindow / 2) / kRate;
-            last = double(at + kWindow / 2) / kRate;
-        }
-    }
-    return {first, last};
+    std::vector<double> at;
+    for (size_t from = 0; from + kWindow <= s.size(); from += kStep)
+        if (level(s.data() + from, kWindow, hz) > 0.1)
+            at.push_back(double(from + kWindow / 2) / kRate);
+    return at;
 }
 
 class MeetingPlayback : public testing::Test
@@ -99,19 +97,23 @@ protected:
         // the recording is under way.
         ASSERT_TRUE(waitUntil([&] { return recorder_.bytesAvailable() > 0; }, 5000));
     }
-    std::vector<float> recorded()
+    // What the monitor delivered so far, added to `samples_`.
+    const std::vector<float>& collect()
     {
-        recorder_.terminate();
-        recorder_.waitForFinished();
-        const QByteArray bytes = recorder_.readAllStandardOutput();
-        std::vector<float> s(size_t(bytes.size()) / sizeof(float));
-        std::memcpy(s.data(), bytes.constData(), s.size() * sizeof(float));
-        return s;
+        pending_ += recorder_.readAllStandardOutput();
+        const size_t whole = size_t(pending_.size()) / sizeof(float) * sizeof(float);
+        const size_t at = samples_.size();
+        samples_.resize(at + whole / sizeof(float));
+        std::memcpy(samples_.data() + at, pending_.constData(), whole);
+        pending_.remove(0, qsizetype(whole));
+        return samples_;
     }
 
     QString defaultSink_;
     QString module_;
     QProcess recorder_;
+    QByteArray pending_;
+    std::vector<float> samples_;
 };
 } // namespace
 
@@ -139,15 +141,29 @@ TEST_F(MeetingPlayback, aReviewPlaysBothChannelsAtTheirOffsets)
     ASSERT_TRUE(review.player().playing());
     EXPECT_TRUE(waitUntil([&] { return !review.player().playing(); }, 8000));
     EXPECT_DOUBLE_EQ(review.player().time(), 2.5);
-    waitUntil([] { return false; }, 400); // the last of the sound
-    const std::vector<float> s = recorded();
+    // The output is still playing what it holds: the monitor is read until the later tone
+    // has been silent for a tenth of a second.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::vector<float>& s = collect();
+            const std::vector<double> them = heard(s, 1000);
+            return !them.empty() && double(s.size()) / kRate > them.back() + 0.1;
+        },
+        10000));
+    const std::vector<float>& s = samples_;
 
-    // "me" sounds its 2 s from the start, "them" joins 1.2 s in and sounds its whole second.
-    const auto [meFrom, meTo] = heard(s, 440);
-    const auto [themFrom, themTo] = heard(s, 1000);
-    ASSERT_GE(meFrom, 0) << "nothing of the first channel was heard";
-    ASSERT_GE(themFrom, 0) << "nothing of the second channel was heard";
-    EXPECT_NEAR(meTo - meFrom, 2.0, 0.05);
-    EXPECT_NEAR(themFrom - meFrom, 1.2, 0.03);
-    EXPECT_NEAR(themTo - themFrom, 1.0, 0.05);
+    // "me" sounds its 2 s from the start, "them" joins 1.2 s of it in and sounds its whole
+    // second.
+    const std::vector<double> me = heard(s, 440);
+    const std::vector<double> them = heard(s, 1000);
+    ASSERT_FALSE(me.empty()) << "nothing of the first channel was heard";
+    ASSERT_FALSE(them.empty()) << "nothing of the second channel was heard";
+    constexpr double step = double(kStep) / kRate;
+    EXPECT_NEAR(double(me.size()) * step, 2.0, 0.05);
+    EXPECT_NEAR(double(them.size()) * step, 1.0, 0.05);
+    const auto meBeforeThem
+        = std::count_if(me.begin(), me.end(), [&](double t) { return t < them.front(); });
+    // A sound server kept waiting on a busy machine loses a few hundredths of a second of
+    // the monitor now and then; an offset left out or misread is off by far more.
+    EXPECT_NEAR(double(meBeforeThem) * step, 1.2, 0.08);
 }
