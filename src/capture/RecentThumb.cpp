@@ -21,14 +21,14 @@
 namespace
 {
 
-// Thumbnails are read two at a time, at a low priority: every video decoder holds
+// Thumbnails are read one at a time, at a low priority: every video decoder holds
 // full-size frames while it works, and a strip of twenty recordings read at once held
 // hundreds of megabytes and every core. Made once and kept for the life of the process.
 QThreadPool* thumbnailPool()
 {
     static QThreadPool* pool = [] {
         auto* p = new QThreadPool;
-        p->setMaxThreadCount(2);
+        p->setMaxThreadCount(1);
         p->setThreadPriority(QThread::LowPriority);
         return p;
     }();
