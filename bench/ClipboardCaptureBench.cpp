@@ -641,9 +641,14 @@ BENCHMARK(BM_BigHistory)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(
 // Twenty screen recordings (1080p H.264 with a moving, detailed picture) in the movies
 // folder, then the notch opened on its capture page: how long the GUI thread goes without
 // answering and how much resident memory the process gains, from the command until the
-// strip's thumbnails are all made and the process tree is idle again.
+// strip's thumbnails are all made and the process tree is idle again. With no recordings
+// (argument 0), what opening the page costs without its strip. The page is opened as soon
+// as start-up has settled, or (second argument 1) once the libraries that read movies have
+// been opened by the program's warm-up a while after start-up.
 void BM_CaptureTab(benchmark::State& state)
 {
+    const int recordings = int(state.range(0));
+    const bool afterWarmUp = state.range(1) != 0;
     static QTemporaryDir made;
     const QString sample = made.filePath("sample.mp4");
     if (!QFile::exists(sample)) {
@@ -661,7 +666,7 @@ void BM_CaptureTab(benchmark::State& state)
         Ours ours;
         const QString movies = ours.home.filePath("Videos/Velmoratix");
         QDir().mkpath(movies);
-        for (int i = 0; i < 20; ++i)
+        for (int i = 0; i < recordings; ++i)
             QFile::copy(sample,
                 QStringLiteral("%1/Recording %2.mp4").arg(movies).arg(i, 2, 10, QChar('0')));
         const xcb_window_t window = launchDocked(ours, [&] { return ours.launch(); });
@@ -670,12 +675,16 @@ void BM_CaptureTab(benchmark::State& state)
             return;
         }
         waitIdle(ours.pid(), 1000);
+        if (afterWarmUp) {
+            QThread::sleep(12);
+            waitIdle(ours.pid(), 1000);
+        }
         const long before = ProcessStats::residentKiB(ours.pid());
         AnswerTimes answers(window);
         PeakMemory peak(ours.pid());
         QElapsedTimer clock;
         clock.start();
-        ours.command("notch capture");
+        ours.command("notch:capture");
         // The debug channel picks the command up on its own time: the first CPU the
         // program spends after it counts as its start.
         waitIdle(ours.pid(), 1000);
@@ -692,7 +701,14 @@ void BM_CaptureTab(benchmark::State& state)
         state.SetIterationTime(answers.worstMs() / 1000.0);
     }
 }
-BENCHMARK(BM_CaptureTab)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CaptureTab)
+    ->ArgNames({"recordings", "after_warm_up"})
+    ->Args({0, 0})
+    ->Args({20, 0})
+    ->Args({20, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
 
