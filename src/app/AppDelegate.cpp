@@ -174,14 +174,16 @@ void AppDelegate::applicationDidFinishLaunching(Launch launch)
     // never delays the tray icon, the hot keys or the first minute's work.
     QTimer::singleShot(kWarmUpDelayMs, this, [this] { services_.ocr.warmUpIfNeeded(); });
     // The libraries that a click may call first on the GUI thread (a movie probed, a
-    // recording started) are opened then as well, by a thread of the lowest priority:
-    // opening one with everything it needs takes up to seconds on a busy machine, which no
-    // click should wait for.
+    // player made) are opened then as well, on a thread of their own: opening one with
+    // everything it needs takes up to seconds on a busy machine, which no click should
+    // wait for. At the normal priority: the loader holds its lock while it opens, and the
+    // GUI thread waits for that lock whenever it starts a thread, so a warm-up starved by
+    // a lower priority would hold the GUI up all the longer.
     QTimer::singleShot(kWarmUpDelayMs, this, [this] {
         libraryWarmUp_ = QThread::create([] { lazy::warmUp(); });
         libraryWarmUp_->setObjectName(QStringLiteral("library warm-up"));
         libraryWarmUp_->setParent(this);
-        libraryWarmUp_->start(QThread::IdlePriority);
+        libraryWarmUp_->start();
     });
     // What the user reaches first: the icon docks and the keys answer while the rest is
     // made. Until then the actions that need the notch do nothing.

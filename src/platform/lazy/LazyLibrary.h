@@ -61,8 +61,8 @@ struct Opening {
 std::vector<Opening> openings();
 
 // Opens, one after the other on the calling thread, every library marked for warming up
-// that is not open yet: run on a worker at a low priority once start-up is over, so that
-// no click on the GUI thread waits for the loader. Returns how many it opened.
+// that is not open yet: run on a worker once start-up is over, so that no click on the
+// GUI thread waits for the loader. Returns how many it opened.
 int warmUp() noexcept;
 
 } // namespace lazy
