@@ -12,6 +12,8 @@
 //   resident memory and CPU time, each of the program's own process and of the processes
 //   it started (text recognition here, the clipboard reader in CopyQ), how long the last
 //   text takes to reach the disk, and how quickly the GUI thread answers throughout.
+// - the notch's capture page opened on twenty recordings: how long the GUI thread goes
+//   without answering and the memory the thumbnails take.
 // CopyQ is skipped, with a note, where it is not installed; VX_SUBJECT names another build
 // to measure in place of this one. Run inside a session:
 //   scripts/x11-session.sh build/bench/clipboard_capture_bench
@@ -658,6 +660,78 @@ void BM_BigHistory(benchmark::State& state)
     }
 }
 BENCHMARK(BM_BigHistory)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+
+// Twenty screen recordings (1080p H.264 with a moving, detailed picture) in the movies
+// folder, then the notch opened on its capture page: how long the GUI thread goes without
+// answering and how much resident memory the process gains, from the command until the
+// strip's thumbnails are all made and the process tree is idle again. With no recordings
+// (argument 0), what opening the page costs without its strip. The page is opened as soon
+// as start-up has settled, or (second argument 1) once the libraries that read movies have
+// been opened by the program's warm-up a while after start-up.
+void BM_CaptureTab(benchmark::State& state)
+{
+    const int recordings = int(state.range(0));
+    const bool afterWarmUp = state.range(1) != 0;
+    static QTemporaryDir made;
+    const QString sample = made.filePath("sample.mp4");
+    if (!QFile::exists(sample)) {
+        QProcess ffmpeg;
+        ffmpeg.start("ffmpeg",
+            {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                "testsrc2=size=1920x1080:rate=30:duration=4", "-c:v", "libx264", "-preset",
+                "veryfast", "-pix_fmt", "yuv420p", sample});
+        if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0) {
+            state.SkipWithError("ffmpeg could not make the sample recording");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        Ours ours;
+        const QString movies = ours.home.filePath("Videos/Velmoratix");
+        QDir().mkpath(movies);
+        for (int i = 0; i < recordings; ++i)
+            QFile::copy(sample,
+                QStringLiteral("%1/Recording %2.mp4").arg(movies).arg(i, 2, 10, QChar('0')));
+        const xcb_window_t window = launchDocked(ours, [&] { return ours.launch(); });
+        if (window == XCB_WINDOW_NONE) {
+            state.SkipWithError("could not start the program");
+            return;
+        }
+        waitIdle(ours.pid(), 1000);
+        if (afterWarmUp) {
+            QThread::sleep(12);
+            waitIdle(ours.pid(), 1000);
+        }
+        const long before = ProcessStats::residentKiB(ours.pid());
+        AnswerTimes answers(window);
+        PeakMemory peak(ours.pid());
+        QElapsedTimer clock;
+        clock.start();
+        ours.command("notch:capture");
+        // The debug channel picks the command up on its own time: the first CPU the
+        // program spends after it counts as its start.
+        waitIdle(ours.pid(), 1000);
+        const double settledS = double(clock.elapsed() - 1000) / 1000.0;
+        answers.stop();
+        peak.stop();
+        const long after = ProcessStats::residentKiB(ours.pid());
+        state.counters["answer_worst_ms"] = answers.worstMs();
+        state.counters["answer_p99_ms"] = answers.percentileMs(0.99);
+        state.counters["settled_s"] = settledS;
+        state.counters["rss_before_MiB"] = double(before) / 1024.0;
+        state.counters["rss_peak_gain_MiB"] = double(peak.own.load() - before) / 1024.0;
+        state.counters["rss_after_gain_MiB"] = double(after - before) / 1024.0;
+        state.SetIterationTime(answers.worstMs() / 1000.0);
+    }
+}
+BENCHMARK(BM_CaptureTab)
+    ->ArgNames({"recordings", "after_warm_up"})
+    ->Args({0, 0})
+    ->Args({20, 0})
+    ->Args({20, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
 

@@ -4,13 +4,16 @@
 #
 # vx_lazy_library(<target> LIBRARIES <file or library target>...
 #                 [FROM <imported target>] [OPEN <file>] [HEADERS <file>...]
-#                 [ERROR_TYPES <type>...])
+#                 [ERROR_TYPES <type>...] [WARM_UP <name>...])
 #
 # <target> is linked in place of the libraries. FROM passes on an imported target's include
 # folders and compile options without its libraries. OPEN names the file to open instead of
 # the library's SONAME. HEADERS are the headers that declare the functions: those declared
 # to return a number, or one of the ERROR_TYPES (error records returned by value), return -1
 # instead of 0 when the library cannot be opened, so that their callers see an error.
+# WARM_UP names (as in libavcodec, without folder or suffix) the libraries that the GUI
+# thread may call first, such as those a click that probes a movie reaches:
+# lazy::warmUp() opens them on a worker once start-up is over.
 #
 # Stand-ins exist for x86-64; elsewhere, or with VELMORATIX_LAZY_LIBRARIES off, the target
 # links the libraries themselves.
@@ -24,7 +27,7 @@ else()
 endif()
 
 function(vx_lazy_library target)
-  cmake_parse_arguments(L "" "FROM;OPEN" "LIBRARIES;HEADERS;ERROR_TYPES" ${ARGN})
+  cmake_parse_arguments(L "" "FROM;OPEN" "LIBRARIES;HEADERS;ERROR_TYPES;WARM_UP" ${ARGN})
   if(NOT VX_LAZY_STUBS)
     add_library(${target} INTERFACE)
     target_link_libraries(${target} INTERFACE ${L_FROM} ${L_LIBRARIES})
@@ -53,6 +56,9 @@ function(vx_lazy_library target)
     endif()
     if(L_ERROR_TYPES)
       list(APPEND headers --error-types ${L_ERROR_TYPES})
+    endif()
+    if(ident IN_LIST L_WARM_UP)
+      list(APPEND headers --warm-up)
     endif()
     add_custom_command(
       OUTPUT ${dir}/${ident}.S ${dir}/${ident}.cpp

@@ -153,7 +153,7 @@ def c_string(text):
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
 
-def write_table(path, ident, open_name, names, negative):
+def write_table(path, ident, open_name, names, negative, warm_up):
     count = len(names)
     out = [
         f"// The table of a library opened on first use ({ident}): written by make_lazy_stub.py.",
@@ -174,7 +174,7 @@ def write_table(path, ident, open_name, names, negative):
     out += [
         "};",
         f"lazy::Library library{{{c_string(open_name)}, names, failsNegative, "
-        f"vx_lazy_table_{ident}, {count}}};",
+        f"vx_lazy_table_{ident}, {count}, {'true' if warm_up else 'false'}}};",
         "} // namespace",
         "",
         f'extern "C" void* vx_lazy_resolve_{ident}(unsigned index) noexcept',
@@ -196,6 +196,7 @@ def main():
     parser.add_argument("--open")
     parser.add_argument("--headers", nargs="*", default=[])
     parser.add_argument("--error-types", nargs="*", default=[])
+    parser.add_argument("--warm-up", action="store_true")
     args = parser.parse_args()
     if not C_NAME.match(args.id):
         sys.exit(f"bad id {args.id!r}")
@@ -204,7 +205,7 @@ def main():
         sys.exit(f"{args.library}: exports no C functions")
     write_asm(args.asm, args.id, names)
     write_table(args.table, args.id, args.open or soname(args.library), names,
-                error_result_functions(args.headers, args.error_types))
+                error_result_functions(args.headers, args.error_types), args.warm_up)
 
 
 if __name__ == "__main__":

@@ -56,6 +56,7 @@
 #include "platform/GlobalInputMonitor.h"
 #include "platform/PointerSynth.h"
 #include "platform/Workspace.h"
+#include "platform/lazy/LazyLibrary.h"
 #include "translate/SelectionMonitor.h"
 #include "translate/SelectionReader.h"
 #include "translate/ShiftTapMonitor.h"
@@ -74,6 +75,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -171,6 +173,18 @@ void AppDelegate::applicationDidFinishLaunching(Launch launch)
     // CPU: done once start-up is long over, in a child at the lowest priority, so that it
     // never delays the tray icon, the hot keys or the first minute's work.
     QTimer::singleShot(kWarmUpDelayMs, this, [this] { services_.ocr.warmUpIfNeeded(); });
+    // The libraries that a click may call first on the GUI thread (a movie probed, a
+    // player made) are opened then as well, on a thread of their own: opening one with
+    // everything it needs takes up to seconds on a busy machine, which no click should
+    // wait for. At the normal priority: the loader holds its lock while it opens, and the
+    // GUI thread waits for that lock whenever it starts a thread, so a warm-up starved by
+    // a lower priority would hold the GUI up all the longer.
+    QTimer::singleShot(kWarmUpDelayMs, this, [this] {
+        libraryWarmUp_ = QThread::create([] { lazy::warmUp(); });
+        libraryWarmUp_->setObjectName(QStringLiteral("library warm-up"));
+        libraryWarmUp_->setParent(this);
+        libraryWarmUp_->start();
+    });
     // What the user reaches first: the icon docks and the keys answer while the rest is
     // made. Until then the actions that need the notch do nothing.
     registerHotKeys();
@@ -268,6 +282,9 @@ void AppDelegate::handleShiftTap()
 
 AppDelegate::~AppDelegate()
 {
+    // A thread may not be destroyed while it runs; the loader finishes what it opens.
+    if (libraryWarmUp_)
+        libraryWarmUp_->wait();
     // Top-level windows have no parent to take them along.
     delete settingsWindow_;
     delete onboardingWindow_;

@@ -2,6 +2,7 @@
 
 #include "app/SymbolLabel.h"
 #include "core/AppSettings.h"
+#include "core/AtomicFile.h"
 #include "core/MeetingStatus.h"
 #include "core/RecordingStatus.h"
 #include "core/Shortcuts.h"
@@ -9,12 +10,21 @@
 #include "platform/Accessibility.h"
 #include "ui/Theme.h"
 
+#include <QCoreApplication>
 #include <QCursor>
+#include <QDataStream>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStandardPaths>
 #include <QSystemTrayIcon>
+#include <QTimer>
+#include <cstring>
 
 namespace
 {
@@ -39,11 +49,32 @@ QPixmap statusPixmap(int side)
     return image;
 }
 
+constexpr int kIconSides[] = {16, 22, 24, 32, 48, 64};
+
+// The pictures stay right for as long as the program that drew them: a new build may
+// draw them differently.
+QString iconKey()
+{
+    const QFileInfo program(QCoreApplication::applicationFilePath());
+    return QStringLiteral("%1 %2 %3")
+        .arg(program.size())
+        .arg(program.lastModified().toMSecsSinceEpoch())
+        .arg(QStringLiteral(QT_VERSION_STR));
+}
+
 QIcon statusIcon()
 {
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+        + QStringLiteral("/Velmoratix/status-icon");
+    const QList<QImage> pictures = StatusItem::cachedPictures(cache, iconKey(), [] {
+        QList<QImage> drawn;
+        for (int side : kIconSides)
+            drawn.append(statusPixmap(side).toImage());
+        return drawn;
+    });
     QIcon icon;
-    for (int side : {16, 22, 24, 32, 48, 64})
-        icon.addPixmap(statusPixmap(side));
+    for (const QImage& picture : pictures)
+        icon.addPixmap(QPixmap::fromImage(picture));
     return icon;
 }
 
@@ -76,6 +107,58 @@ void StatusItem::setupStatusItem()
                 menu_->popup(QCursor::pos());
         });
     tray_->show();
+}
+
+QList<QImage> StatusItem::cachedPictures(
+    const QString& cacheFile, const QString& key, const std::function<QList<QImage>()>& render)
+{
+    // Raw pixels: reading an encoded picture would look through the image format plugins
+    // and load them with their libraries, which is what the file is there to avoid.
+    constexpr QImage::Format kFormat = QImage::Format_ARGB32_Premultiplied;
+    QFile file(cacheFile);
+    if (file.open(QIODevice::ReadOnly)) {
+        QDataStream in(&file);
+        QString storedKey;
+        qint32 count = 0;
+        in >> storedKey >> count;
+        QList<QImage> stored;
+        while (in.status() == QDataStream::Ok && storedKey == key && stored.size() < count
+            && count <= 16) {
+            qint32 width = 0;
+            qint32 height = 0;
+            QByteArray pixels;
+            in >> width >> height >> pixels;
+            if (width <= 0 || height <= 0 || width > 1024 || height > 1024
+                || pixels.size() != qsizetype(width) * height * 4)
+                break;
+            QImage image(width, height, kFormat);
+            for (int y = 0; y < height; ++y)
+                std::memcpy(image.scanLine(y), pixels.constData() + qsizetype(y) * width * 4,
+                    size_t(width) * 4);
+            stored.append(image);
+        }
+        if (in.status() == QDataStream::Ok && count > 0 && stored.size() == count)
+            return stored;
+    }
+    QList<QImage> drawn = render();
+    QTimer::singleShot(0, [cacheFile, key, drawn] {
+        QDir().mkpath(QFileInfo(cacheFile).path());
+        AtomicFile::write(cacheFile, [&](QIODevice& out) {
+            QDataStream stream(&out);
+            stream << key << qint32(drawn.size());
+            for (const QImage& picture : drawn) {
+                const QImage image = picture.convertToFormat(kFormat);
+                QByteArray pixels;
+                pixels.reserve(qsizetype(image.width()) * image.height() * 4);
+                for (int y = 0; y < image.height(); ++y)
+                    pixels.append(reinterpret_cast<const char*>(image.constScanLine(y)),
+                        qsizetype(image.width()) * 4);
+                stream << qint32(image.width()) << qint32(image.height()) << pixels;
+            }
+            return stream.status() == QDataStream::Ok;
+        });
+    });
+    return drawn;
 }
 
 QString StatusItem::shortcutText(ShortcutAction action) const

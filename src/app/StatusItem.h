@@ -2,6 +2,8 @@
 
 #include "core/ShortcutAction.h"
 
+#include <QImage>
+#include <QList>
 #include <QObject>
 #include <functional>
 #include <memory>
@@ -65,6 +67,13 @@ public:
 
     // Empties the menu and fills it from the state of this moment.
     void buildStatusMenu(QMenu* menu);
+
+    // The icon's pictures as `render` draws them, kept in `cacheFile` under `key`: drawing
+    // the symbol loads the fonts, which would hold the icon back from the tray at every
+    // start, so a start finds them there when the key is the same and draws them (and
+    // writes the file, once the event loop runs) otherwise.
+    static QList<QImage> cachedPictures(
+        const QString& cacheFile, const QString& key, const std::function<QList<QImage>()>& render);
 
     // The user's combination for the action as people read it, or nothing (also while
     // another program holds it).

@@ -21,14 +21,14 @@
 namespace
 {
 
-// Thumbnails are read two at a time, at a low priority: every video decoder holds
+// Thumbnails are read one at a time, at a low priority: every video decoder holds
 // full-size frames while it works, and a strip of twenty recordings read at once held
 // hundreds of megabytes and every core. Made once and kept for the life of the process.
 QThreadPool* thumbnailPool()
 {
     static QThreadPool* pool = [] {
         auto* p = new QThreadPool;
-        p->setMaxThreadCount(2);
+        p->setMaxThreadCount(1);
         p->setThreadPriority(QThread::LowPriority);
         return p;
     }();
@@ -82,6 +82,20 @@ QImage RecentThumb::loadPicture(const QString& path)
     return thumbnail(path, kImagePoints);
 }
 
+QImage RecentThumb::fillThumbnail(const QImage& picture, qreal ratio)
+{
+    if (picture.isNull())
+        return {};
+    const QSize target(qRound(kWidth * ratio), qRound(kHeight * ratio));
+    QImage filled
+        = picture.scaled(target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    filled = filled.copy(QRect(
+        QPoint((filled.width() - target.width()) / 2, (filled.height() - target.height()) / 2),
+        target));
+    filled.setDevicePixelRatio(ratio);
+    return filled;
+}
+
 QMimeData* RecentThumb::fileData(const QString& path)
 {
     auto* data = new QMimeData;
@@ -120,9 +134,12 @@ void RecentThumb::showEvent(QShowEvent* event)
     // Once: a thumbnail that stays in the strip is not read again.
     if (job_.isValid())
         return;
+    // Scaled on the worker to the pixels it is painted at: painting then only copies it,
+    // and the strip keeps no more than it shows.
     const QString path = path_;
+    const qreal ratio = devicePixelRatioF();
     job_ = BackgroundJob<QImage>::run(
-        this, [path](JobControl&) { return loadPicture(path); },
+        this, [path, ratio](JobControl&) { return fillThumbnail(loadPicture(path), ratio); },
         [this](QImage image) {
             picture_ = std::move(image);
             update();

@@ -44,6 +44,9 @@ public:
     static QString displayName(const QString& path);
     // The preview of any capture file; a null image when there is none. Any thread.
     static QImage loadPicture(const QString& path);
+    // `picture` scaled to fill a thumbnail at `ratio` device pixels per point, the overflow
+    // cut off evenly: painted as it is, without scaling. Any thread.
+    static QImage fillThumbnail(const QImage& picture, qreal ratio);
     // The file as a drag or the clipboard carry it: its address, nothing of its content.
     static QMimeData* fileData(const QString& path);
 

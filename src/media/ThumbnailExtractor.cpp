@@ -22,7 +22,10 @@ std::vector<QImage> extractThumbnails(
     std::vector<QImage> strip;
     if (duration <= 0 || count <= 0 || maxSide <= 0)
         return strip;
-    auto decoder = VideoDecoder::open(path);
+    // One thread: each picture is a seek and a short decode, which frame threads only delay
+    // (they fill up before the first picture comes out), and each thread holds full-size
+    // frames of its own while the strip is read.
+    auto decoder = VideoDecoder::open(path, 1);
     if (!decoder)
         return strip;
     const int rotation = decoder->rotation();

@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace
@@ -100,6 +101,51 @@ protected:
     StatusItem item{
         {settings, shortcuts, accessibility, recordingStatus, meetingStatus}, actionsOfThisBuild()};
 };
+
+TEST(StatusItemIcon, PicturesAreDrawnOnlyWhenTheCacheLacksThemForTheKey)
+{
+    QTemporaryDir dir;
+    const QString cache = dir.filePath(QStringLiteral("Velmoratix/status-icon"));
+    int drawn = 0;
+    const auto render = [&drawn] {
+        ++drawn;
+        QImage small(16, 16, QImage::Format_ARGB32_Premultiplied);
+        small.fill(Qt::red);
+        QImage large(64, 64, QImage::Format_ARGB32_Premultiplied);
+        large.fill(Qt::blue);
+        return QList<QImage>{small, large};
+    };
+    const QList<QImage> first
+        = StatusItem::cachedPictures(cache, QStringLiteral("build 1"), render);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(cache); }, 5000));
+
+    struct Case {
+        const char* what;
+        QString key;
+        QByteArray replaceFileWith; // empty: the file as written
+        int drawnAfter;
+    };
+    const Case cases[] = {
+        {"same key", QStringLiteral("build 1"), {}, 1},
+        {"another build", QStringLiteral("build 2"), {}, 2},
+        {"damaged file", QStringLiteral("build 1"), "not pictures", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.replaceFileWith.isEmpty()) {
+            QFile file(cache);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(c.replaceFileWith);
+        }
+        const QList<QImage> pictures = StatusItem::cachedPictures(cache, c.key, render);
+        EXPECT_EQ(drawn, c.drawnAfter);
+        ASSERT_EQ(pictures.size(), 2);
+        EXPECT_EQ(pictures[0].convertToFormat(first[0].format()), first[0]);
+        EXPECT_EQ(pictures[1].convertToFormat(first[1].format()), first[1]);
+        // A new drawing is written back once the event loop runs.
+        QCoreApplication::processEvents();
+    }
+}
 
 } // namespace
 

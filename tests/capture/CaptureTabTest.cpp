@@ -110,10 +110,12 @@ TEST_F(CaptureTabTest, StripShowsTheTwelveNewestWithImageAndVideoPictures)
         [&] { return !thumbs[0]->loading() && !thumbs[1]->loading() && !thumbs[2]->loading(); },
         10000));
     // The movie's first frame: red above, blue below, the white bar on the top line.
+    // Each picture is kept at the size it is painted, not as decoded.
     const QImage frame = thumbs[0]->picture();
     ASSERT_FALSE(frame.isNull());
-    EXPECT_LE(frame.width(), RecentThumb::kVideoFrame.width());
-    EXPECT_LE(frame.height(), RecentThumb::kVideoFrame.height());
+    for (const RecentThumb* thumb : {thumbs[0], thumbs[1]})
+        EXPECT_EQ(thumb->picture().deviceIndependentSize(),
+            QSizeF(RecentThumb::kWidth, RecentThumb::kHeight));
     EXPECT_GT(qRed(frame.pixel(frame.width() / 2, frame.height() / 4)), 150);
     EXPECT_GT(qBlue(frame.pixel(frame.width() / 2, frame.height() * 3 / 4)), 150);
     const QImage picture = thumbs[1]->picture();

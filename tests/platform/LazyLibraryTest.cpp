@@ -1,12 +1,14 @@
 // The stand-ins of libraries opened on first use: the first call through any of them opens
 // the library and reaches the real function with every argument intact, whatever the
 // thread; a library that cannot be opened is named in the log and its functions return
-// their error values.
+// their error values. The libraries marked for it open ahead of use in the warm-up, and
+// each opening says whether the GUI thread had to wait for it.
 #include "platform/lazy/LazyLibrary.h"
 
 #include "platform/lazy/LazyFixture.h"
 #include "platform/lazy/MissingFixture.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QString>
 #include <QtGlobal>
@@ -113,6 +115,47 @@ QString logged;
 void keepMessage(QtMsgType, const QMessageLogContext&, const QString& message)
 {
     logged += message + QLatin1Char('\n');
+}
+
+TEST(LazyLibrary, WarmUpOpensTheMarkedLibrariesOnceAndLeavesTheOthers)
+{
+    expectFirstCall([] {
+        // The missing library is not marked: opening it would log a failure.
+        const int first = lazy::warmUp();
+        const bool opened = mapped(VX_LAZY_FIXTURE_FILE) && lazy::failures().empty();
+        const int second = lazy::warmUp();
+        return first == 1 && opened && second == 0
+            && lazy_weigh_ints(1, 2, 3, 4, 5, 6, 7, 8) == weighedInts;
+    });
+}
+
+TEST(LazyLibrary, AnOpeningSaysWhetherTheGuiThreadWaitedForIt)
+{
+    // The application's thread, then a worker, each making the first call.
+    for (const bool onGuiThread : {true, false}) {
+        SCOPED_TRACE(onGuiThread ? "GUI thread" : "worker");
+        expectFirstCall([onGuiThread] {
+            int argc = 1;
+            char name[] = "lazy_library_tests";
+            char* argv[] = {name, nullptr};
+            QCoreApplication app(argc, argv);
+            qInstallMessageHandler(keepMessage);
+            bool right = false;
+            const auto call = [&right] {
+                right = std::strcmp(lazy_greeting(), "hello from the real library") == 0;
+            };
+            if (onGuiThread)
+                call();
+            else
+                std::thread(call).join();
+            const auto openings = lazy::openings();
+            const bool warned = logged.contains(QStringLiteral("on the GUI thread"))
+                && logged.contains(QStringLiteral(VX_LAZY_FIXTURE_FILE));
+            return right && openings.size() == 1 && openings[0].file == VX_LAZY_FIXTURE_FILE
+                && openings[0].onGuiThread == onGuiThread && openings[0].milliseconds >= 0
+                && warned == onGuiThread;
+        });
+    }
 }
 
 TEST(LazyLibrary, MissingLibraryIsNamedAndItsFunctionsReturnErrors)

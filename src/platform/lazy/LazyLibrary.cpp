@@ -1,13 +1,18 @@
 #include "platform/lazy/LazyLibrary.h"
 
-#include <QtGlobal>
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QThread>
 #include <atomic>
+#include <chrono>
 #include <dlfcn.h>
 
 namespace lazy
 {
 namespace
 {
+
+Q_LOGGING_CATEGORY(lcLibraries, "velmoratix.libraries", QtWarningMsg)
 
 // What the functions of a library that could not be opened return. Both fill the two
 // result registers: an error record such as {int code; int subcode; const char* message}
@@ -29,8 +34,9 @@ Result returnMinusOne()
 
 struct Registry {
     std::mutex mutex;
+    std::vector<Library*> libraries;
     std::vector<Failure> failures;
-    std::vector<std::string> loaded;
+    std::vector<Opening> openings;
 };
 
 Registry& registry()
@@ -55,8 +61,15 @@ void fail(Library& library, std::string error)
     registry().failures.push_back({library.file, std::move(error)});
 }
 
+bool onGuiThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
 void open(Library& library)
 {
+    const auto started = std::chrono::steady_clock::now();
     void* handle = dlopen(library.file, RTLD_LAZY | RTLD_LOCAL);
     if (!handle) {
         const char* why = dlerror();
@@ -76,11 +89,34 @@ void open(Library& library)
     }
     for (std::size_t i = 0; i < library.count; ++i)
         setSlot(&library.table[i], functions[i]);
+    const Opening opening{library.file, onGuiThread(),
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+            .count()};
+    // Opening a library with everything it needs can take seconds on a busy machine: on
+    // the GUI thread that is a click left waiting, which the warm-up is there to prevent.
+    if (opening.onGuiThread)
+        qCWarning(lcLibraries, "Opened %s on the GUI thread in %.0f ms", library.file,
+            opening.milliseconds);
+    else
+        qCDebug(lcLibraries, "Opened %s in %.0f ms", library.file, opening.milliseconds);
     const std::lock_guard lock(registry().mutex);
-    registry().loaded.emplace_back(library.file);
+    registry().openings.push_back(opening);
 }
 
 } // namespace
+
+Library::Library(const char* file, const char* const* names, const bool* failsNegative,
+    void** table, std::size_t count, bool warmUp)
+    : file(file)
+    , names(names)
+    , failsNegative(failsNegative)
+    , table(table)
+    , count(count)
+    , warmUp(warmUp)
+{
+    const std::lock_guard lock(registry().mutex);
+    registry().libraries.push_back(this);
+}
 
 void* resolve(Library& library, unsigned index) noexcept
 {
@@ -97,10 +133,34 @@ std::vector<Failure> failures()
 bool isLoaded(const std::string& file)
 {
     const std::lock_guard lock(registry().mutex);
-    for (const auto& f : registry().loaded)
-        if (f == file)
+    for (const auto& opening : registry().openings)
+        if (opening.file == file)
             return true;
     return false;
+}
+
+std::vector<Opening> openings()
+{
+    const std::lock_guard lock(registry().mutex);
+    return registry().openings;
+}
+
+int warmUp() noexcept
+{
+    std::vector<Library*> marked;
+    {
+        const std::lock_guard lock(registry().mutex);
+        for (Library* library : registry().libraries)
+            if (library->warmUp)
+                marked.push_back(library);
+    }
+    int opened = 0;
+    for (Library* library : marked)
+        std::call_once(library->opened, [library, &opened] {
+            open(*library);
+            ++opened;
+        });
+    return opened;
 }
 
 } // namespace lazy

@@ -18,13 +18,21 @@
 namespace lazy
 {
 
-// One library: filled in by the generated table file.
+// One library: filled in by the generated table file. Each registers itself as it is
+// made, so that the libraries the program links stand-ins of can be opened ahead of use.
 struct Library {
+    Library(const char* file, const char* const* names, const bool* failsNegative, void** table,
+        std::size_t count, bool warmUp = false);
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+
     const char* file; // what dlopen() is given: the SONAME, or a path
     const char* const* names;
     const bool* failsNegative;
     void** table;
     std::size_t count;
+    // Opened by warmUp(): a library some click of the user reaches on the GUI thread.
+    bool warmUp;
     std::once_flag opened{};
 };
 
@@ -41,5 +49,20 @@ std::vector<Failure> failures();
 
 // Whether a library of that file name has been opened through its stand-in.
 bool isLoaded(const std::string& file);
+
+// How one library came to be opened: by which thread and how long the loader took.
+struct Opening {
+    std::string file;
+    bool onGuiThread = false;
+    double milliseconds = 0;
+};
+
+// Every library opened so far, in the order they were opened.
+std::vector<Opening> openings();
+
+// Opens, one after the other on the calling thread, every library marked for warming up
+// that is not open yet: run on a worker once start-up is over, so that no click on the
+// GUI thread waits for the loader. Returns how many it opened.
+int warmUp() noexcept;
 
 } // namespace lazy
