@@ -40,20 +40,25 @@ EditorDoc::ImageType EditorDoc::imageTypeForName(const QString& fileName)
 
 EditorDoc::ExportInputs EditorDoc::exportInputs() const
 {
-    // Copies share their pixels with the document's; a blurred copy still to be made is
+    // Copies share their pixels with the document's; an effect copy still to be made is
     // made by whoever renders.
-    return {base_, annots_, pixelated_, blurredCache_, backdrop_};
+    return {base_, annots_, pixelated_.image, blurred_.image, backdrop_};
 }
 
 std::optional<QImage> EditorDoc::renderFlat(const ExportInputs& inputs)
 {
+    const auto covers = [&](int style) {
+        return std::any_of(inputs.annots.begin(), inputs.annots.end(),
+            [style](const Annot& a) { return a.tool == AnnotTool::blur && a.style == style; });
+    };
     std::optional<QImage> blurred = inputs.blurred;
-    if (!blurred && std::any_of(inputs.annots.begin(), inputs.annots.end(), [](const Annot& a) {
-            return a.tool == AnnotTool::blur && a.style == 1;
-        }))
+    if (!blurred && covers(1))
         blurred = ImageEffects::blurred(inputs.base);
-    return AnnotRenderer::flatten(inputs.base, inputs.annots,
-        inputs.pixelated ? &*inputs.pixelated : nullptr, blurred ? &*blurred : nullptr);
+    std::optional<QImage> pixelated = inputs.pixelated;
+    if (!pixelated && covers(0))
+        pixelated = ImageEffects::pixellate(inputs.base);
+    return AnnotRenderer::flatten(inputs.base, inputs.annots, pixelated ? &*pixelated : nullptr,
+        blurred ? &*blurred : nullptr);
 }
 
 std::optional<QImage> EditorDoc::renderExport(const ExportInputs& inputs)
@@ -65,12 +70,6 @@ std::optional<QImage> EditorDoc::renderExport(const ExportInputs& inputs)
     if (placed.isNull())
         return std::nullopt;
     return placed;
-}
-
-std::optional<QImage> EditorDoc::flattened()
-{
-    renderInputs(); // keeps the blurred copy for the next time
-    return renderFlat(exportInputs());
 }
 
 std::optional<QImage> EditorDoc::exportImage()
@@ -108,6 +107,16 @@ std::optional<QByteArray> EditorDoc::encode(
     return bytes;
 }
 
+void EditorDoc::exportImageLater(std::function<void(const QImage&)> done)
+{
+    BackgroundJob<std::optional<QImage>>::run(
+        this, [inputs = exportInputs()](JobControl&) { return renderExport(inputs); },
+        [done = std::move(done)](std::optional<QImage> picture) {
+            if (picture)
+                done(*picture);
+        });
+}
+
 std::optional<QByteArray> EditorDoc::encoded(ImageType type, double quality)
 {
     const std::optional<QImage> image = exportImage();
@@ -139,7 +148,7 @@ void EditorDoc::copyImage(bool announce)
                 data->setData(QStringLiteral("image/png"), *png);
                 self->pasteboard_.write(data);
                 if (announce)
-                    self->showToast(L("Đã sao chép ảnh"));
+                    emit self->reported(L("Đã sao chép ảnh"));
                 return;
             }
             if (!history)
@@ -161,7 +170,7 @@ void EditorDoc::copyImage(bool announce)
                     if (!history->items().isEmpty())
                         history->copyToPasteboard(history->items().first(), false);
                     if (announce)
-                        self->showToast(L("Đã sao chép ảnh"));
+                        emit self->reported(L("Đã sao chép ảnh"));
                 });
         });
 }
@@ -218,7 +227,7 @@ void EditorDoc::compressAndCopy()
             if (!result.encoded)
                 return;
             if (!result.error.isNull()) {
-                showErrorToast(L("Không lưu được: %@", result.error));
+                emit failed(L("Không lưu được: %@", result.error));
                 return;
             }
             ClipItem clip;
@@ -233,7 +242,7 @@ void EditorDoc::compressAndCopy()
             copyThroughHistory(clip, data);
             if (services_.pictureWritten)
                 services_.pictureWritten();
-            showToast(L("Đã nén JPG · %@ · nhỏ hơn %@%",
+            emit reported(L("Đã nén JPG · %@ · nhỏ hơn %@%",
                 QLocale().formattedDataSize(result.jpegBytes, 1, QLocale::DataSizeSIFormat),
                 savingPercent(result.pngBytes, result.jpegBytes)));
         });
@@ -241,13 +250,12 @@ void EditorDoc::compressAndCopy()
 
 void EditorDoc::copyTextViaOCR()
 {
-    const std::optional<QImage> flat = flattened();
-    if (!flat)
+    if (base_.isNull())
         return;
     // In the private temporary folder: the picture may show anything on the screen.
     const QString path = PrivateTemp::templatePath(QStringLiteral("vx-ocr-")
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".png"));
-    showToast(L("Đang nhận dạng chữ…"));
+    emit reported(L("Đang nhận dạng chữ…"));
     auto recognize = services_.recognizeText
         ? services_.recognizeText
         : [](const QString&, std::function<void(std::optional<QString>)> done) {
@@ -258,11 +266,12 @@ void EditorDoc::copyTextViaOCR()
     // meantime still has its file deleted.
     BackgroundJob<bool>::run(
         QCoreApplication::instance(),
-        [picture = *flat, path](JobControl&) {
-            // A picture that cannot be written still goes to the reader, which then finds
-            // nothing and says so.
-            AtomicFile::write(
-                path, [&picture](QIODevice& out) { return picture.save(&out, "PNG"); });
+        [inputs = exportInputs(), path](JobControl&) {
+            // A picture that cannot be drawn or written still goes to the reader, which
+            // then finds nothing and says so.
+            if (const std::optional<QImage> picture = renderFlat(inputs))
+                AtomicFile::write(
+                    path, [&picture](QIODevice& out) { return picture->save(&out, "PNG"); });
             return true;
         },
         [self, path, recognize](bool) {
@@ -283,7 +292,7 @@ void EditorDoc::copyTextViaOCR()
                         self->services_.showText(*text);
                     return;
                 }
-                self->showToast(L("Không tìm thấy chữ trong ảnh"));
+                emit self->reported(L("Không tìm thấy chữ trong ảnh"));
             });
         });
 }
@@ -311,12 +320,12 @@ void EditorDoc::saveIntoPictures(std::function<void()> afterSaved)
     const QString path = QDir(picturesFolder()).filePath(L("Ảnh chụp %@.png", timestampString()));
     saveTo(path, [this, afterSaved](const QString& error) {
         if (!error.isEmpty()) {
-            showErrorToast(L("Không lưu được: %@", error));
+            emit failed(L("Không lưu được: %@", error));
             return;
         }
         if (services_.pictureWritten)
             services_.pictureWritten();
-        showToast(L("Đã lưu vào Ảnh › Velmoratix"));
+        emit reported(L("Đã lưu vào Ảnh › Velmoratix"));
         afterSaved();
     });
 }
@@ -346,8 +355,8 @@ void EditorDoc::saveAs()
     const QString name = QFileInfo(path).fileName();
     saveTo(path, [this, name](const QString& error) {
         if (error.isEmpty())
-            showToast(L("Đã lưu %@", name));
+            emit reported(L("Đã lưu %@", name));
         else
-            showErrorToast(L("Không lưu được: %@", error));
+            emit failed(L("Không lưu được: %@", error));
     });
 }
