@@ -238,11 +238,11 @@ public:
     static std::optional<QImage> renderFlat(const ExportInputs& inputs);
     static std::optional<QImage> renderExport(const ExportInputs& inputs);
     // `image` in `type` at 72 × `scale` DPI; `quality` (0 to 1) for the lossy types, and
-    // for PNG `fastPng` (the fastest compression) or anything else (the usual). Safe on any
-    // thread.
+    // for PNG `fastPng` (the fastest compression, spread over a few threads) or anything
+    // else (the usual). Safe on any thread.
     static constexpr double fastPng = -1;
     static std::optional<QByteArray> encode(
-        const QImage& image, ImageType type, double quality, double scale);
+        QImage image, ImageType type, double quality, double scale);
     std::optional<QByteArray> encoded(ImageType type, double quality);
     // Puts the exported picture on the clipboard as PNG, through the history when there
     // is one so that the copy is recorded once.

@@ -9,6 +9,7 @@
 #include "imagedoc/AnnotRenderer.h"
 #include "imagedoc/EditorDoc.h"
 #include "imagedoc/ImageEffects.h"
+#include "imagedoc/StripedPng.h"
 #include "platform/HeifImages.h"
 
 #include <QBuffer>
@@ -79,14 +80,21 @@ std::optional<QImage> EditorDoc::exportImage()
 }
 
 std::optional<QByteArray> EditorDoc::encode(
-    const QImage& image, ImageType type, double quality, double scale)
+    QImage image, ImageType type, double quality, double scale)
 {
     if (image.isNull())
         return std::nullopt;
     if (type == ImageType::heic)
         return encodeHeic(image, quality);
-    QImage marked = image;
     const int dotsPerMeter = int(std::lround(scale * 72 / 0.0254));
+    if (type == ImageType::png && quality < 0) {
+        QByteArray png = StripedPng::encode(image, dotsPerMeter);
+        if (png.isEmpty())
+            return std::nullopt;
+        return png;
+    }
+    // Moved in, so that marking the resolution does not copy pixels the caller still shares.
+    QImage marked = std::move(image);
     marked.setDotsPerMeterX(dotsPerMeter);
     marked.setDotsPerMeterY(dotsPerMeter);
     QByteArray bytes;
@@ -135,10 +143,10 @@ void EditorDoc::copyImage(bool announce)
     BackgroundJob<std::optional<QByteArray>>::run(
         this,
         [inputs = exportInputs(), scale = scale_](JobControl&) -> std::optional<QByteArray> {
-            const std::optional<QImage> picture = renderExport(inputs);
+            std::optional<QImage> picture = renderExport(inputs);
             if (!picture)
                 return std::nullopt;
-            return encode(*picture, ImageType::png, fastPng, scale);
+            return encode(std::move(*picture), ImageType::png, fastPng, scale);
         },
         [self, history, throughHistory, announce](std::optional<QByteArray> png) {
             if (!self || !png)
