@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <future>
+#include <system_error>
 #include <vector>
 #include <zlib.h>
 
@@ -89,10 +90,17 @@ QByteArray StripedPng::encode(const QImage& image, int dotsPerMeter, int strips)
         const int first = int(qint64(image.height()) * i / count);
         const int end = int(qint64(image.height()) * (i + 1) / count);
         const bool last = i == count - 1;
-        pending.push_back(std::async(i == 0 ? std::launch::deferred : std::launch::async,
-            [&image, format, bytesPerPixel, first, end, last] {
-                return compressRows(image, format, bytesPerPixel, first, end, last);
-            }));
+        const auto work = [&image, format, bytesPerPixel, first, end, last] {
+            return compressRows(image, format, bytesPerPixel, first, end, last);
+        };
+        // The first strip is compressed on this thread, and so is any strip for which no
+        // thread could be started.
+        try {
+            pending.push_back(
+                std::async(i == 0 ? std::launch::deferred : std::launch::async, work));
+        } catch (const std::system_error&) {
+            pending.push_back(std::async(std::launch::deferred, work));
+        }
     }
     QByteArray data{"\x78\x01", 2};
     uLong adler = 1;
