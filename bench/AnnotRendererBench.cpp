@@ -252,7 +252,6 @@ void BM_CopyImage(benchmark::State& state)
     int round = 0;
     for (auto _ : state) {
         QGuiApplication::clipboard()->clear();
-        doc.showToast(QString());
         auto start = Clock::now();
         doc.copyImage();
         held += std::chrono::duration<double>(Clock::now() - start).count();

@@ -21,7 +21,7 @@ EditorDoc::EditorDoc(const QImage& image, double scale, MainQueue& queue, Pasteb
     , original_(image)
 {
     setWidth(3 * scale);
-    pixelated_ = ImageEffects::pixellate(image);
+    prepareCopy(&EditorDoc::pixelated_, &ImageEffects::pixellate);
 }
 
 EditorDoc::EditorDoc(const QImage& image, double scale, MainQueue& queue, Pasteboard& pasteboard)
@@ -90,36 +90,48 @@ bool EditorDoc::hasTranslation() const
 
 EditorDoc::RenderInputs EditorDoc::renderInputs()
 {
-    if (!blurredCache_) {
-        const bool needed = std::any_of(annots_.begin(), annots_.end(), [](const Annot& a) {
-            return a.tool == AnnotTool::blur && a.style == 1;
+    const auto covers = [this](int style) {
+        return std::any_of(annots_.begin(), annots_.end(), [style](const Annot& a) {
+            return a.tool == AnnotTool::blur && a.style == style;
         }) || (draft_ && draft_->tool == AnnotTool::blur);
-        if (needed)
-            blurredCache_ = ImageEffects::blurred(base_);
-    }
-    return {base_, pixelated_, blurredCache_};
+    };
+    if (!blurred_.image && covers(1))
+        blurred_.image = ImageEffects::blurred(base_);
+    if (!pixelated_.image && covers(0))
+        pixelated_.image = ImageEffects::pixellate(base_);
+    return {base_, pixelated_.image, blurred_.image};
 }
 
 void EditorDoc::prepareBlurredCopy()
 {
-    if (blurredCache_ || base_.isNull() || blurringKey_ == base_.cacheKey())
+    prepareCopy(&EditorDoc::blurred_, &ImageEffects::blurred);
+}
+
+void EditorDoc::prepareCopy(EffectCopy EditorDoc::*which, Effect effect)
+{
+    EffectCopy& copy = this->*which;
+    if (copy.image || base_.isNull() || copy.makingKey == base_.cacheKey())
         return;
-    blurringKey_ = base_.cacheKey();
+    copy.makingKey = base_.cacheKey();
     BackgroundJob<std::optional<QImage>>::run(
-        this, [base = base_](JobControl&) { return ImageEffects::blurred(base); },
-        [this, key = blurringKey_](std::optional<QImage> blurred) {
-            if (blurringKey_ == key)
-                blurringKey_ = 0;
-            if (!blurredCache_ && base_.cacheKey() == key)
-                blurredCache_ = std::move(blurred);
+        this, [base = base_, effect](JobControl&) { return effect(base); },
+        [this, which, key = copy.makingKey](std::optional<QImage> made) {
+            EffectCopy& copy = this->*which;
+            if (copy.makingKey == key)
+                copy.makingKey = 0;
+            if (copy.image || base_.cacheKey() != key)
+                return;
+            copy.image = std::move(made);
+            emit changed();
         });
 }
 
 void EditorDoc::setBase(const QImage& image)
 {
     base_ = image;
-    pixelated_ = ImageEffects::pixellate(image);
-    blurredCache_.reset();
+    pixelated_.image.reset();
+    blurred_.image.reset();
+    prepareCopy(&EditorDoc::pixelated_, &ImageEffects::pixellate);
     pixelsCache_.reset();
     coverCache_.reset();
     emit changed();
@@ -230,7 +242,7 @@ void EditorDoc::erase(const QRectF& rect)
         ImageEffects::blendHole(image, rect);
         setBase(image);
     }
-    showToast(L("Đã tẩy"));
+    emit reported(L("Đã tẩy"));
 }
 
 void EditorDoc::pickColor(const QPointF& point)
@@ -244,7 +256,7 @@ void EditorDoc::pickColor(const QPointF& point)
     auto* data = new QMimeData;
     data->setText(hex);
     pasteboard_.write(data);
-    showToast(L("Đã sao chép mã màu %@", hex));
+    emit reported(L("Đã sao chép mã màu %@", hex));
 }
 
 void EditorDoc::afterBusy(std::function<void()> then)
@@ -259,29 +271,6 @@ void EditorDoc::afterBusy(std::function<void()> then)
             return;
         disconnect(*connection);
         then();
-    });
-}
-
-void EditorDoc::showToast(const QString& text)
-{
-    showToastFor(text, kToastMs);
-}
-
-void EditorDoc::showErrorToast(const QString& text)
-{
-    showToastFor(text, kErrorToastMs);
-}
-
-void EditorDoc::showToastFor(const QString& text, int ms)
-{
-    toast_ = text;
-    emit changed();
-    QPointer<EditorDoc> self(this);
-    queue_.after(ms, this, [self, text] {
-        if (self && self->toast_ == text) {
-            self->toast_.reset();
-            emit self->changed();
-        }
     });
 }
 

@@ -39,9 +39,6 @@ public:
         Backdrop backdrop;
     };
     static constexpr int kUndoLimit = 100;
-    static constexpr int kToastMs = 1800;
-    // A failure says what went wrong and needs the time to be read.
-    static constexpr int kErrorToastMs = 4000;
 
     // The analyses and the translator the smart actions use. Each delivers its answer
     // later on the GUI thread, and not at all once `receiver` is gone.
@@ -93,7 +90,8 @@ public:
     };
 
     // `scale` is the image's pixels per point; exports record 72 × scale DPI. The picker
-    // writes its colour to `pasteboard`; toasts are timed on `queue`.
+    // writes its colour to `pasteboard`; the window shows the document's messages for
+    // their time on `queue`.
     EditorDoc(const QImage& image, double scale, MainQueue& queue, Pasteboard& pasteboard,
         Services services, QObject* parent = nullptr);
     // A document that asks nothing of the program around it.
@@ -123,7 +121,6 @@ public:
     void setDraft(const std::optional<Annot>& draft) { assign(draft_, draft); }
     const std::optional<QRectF>& cropRect() const { return cropRect_; }
     void setCropRect(const std::optional<QRectF>& rect) { assign(cropRect_, rect); }
-    const std::optional<QString>& toast() const { return toast_; }
     const std::optional<QString>& busy() const { return busy_; }
     void setBusy(const std::optional<QString>& text) { assign(busy_, text); }
     const Backdrop& backdrop() const { return backdrop_; }
@@ -147,16 +144,18 @@ public:
     void setStyle(int style);
     bool hasTranslation() const;
 
-    // What the renderer draws from: the base image and its two effect copies. The blurred
-    // copy is made here, once per base image, when a blur needs it.
+    // What the renderer draws from: the base image and its two effect copies. Each copy
+    // is made in the background once per base image; one that a cover on the picture
+    // needs before it arrives is made here.
     struct RenderInputs {
         QImage base;
         std::optional<QImage> pixelated;
         std::optional<QImage> blurred;
     };
     RenderInputs renderInputs();
-    // The pixellated copy of the base image, as made with it.
-    const std::optional<QImage>& pixelated() const { return pixelated_; }
+    // The pixellated copy of the base image, once made: it is started with each new base
+    // image and changed() announces its arrival.
+    const std::optional<QImage>& pixelated() const { return pixelated_.image; }
     // Starts making the blurred copy of the whole picture in the background, unless it
     // exists or is on its way; an export that comes first makes it itself.
     void prepareBlurredCopy();
@@ -183,9 +182,6 @@ public:
     void erase(const QRectF& rect);
     // Takes the colour of that pixel for the next annotations and copies its hex code.
     void pickColor(const QPointF& point);
-    // Shown for 1.8 s (a failure for 4 s), unless a different text replaces it meanwhile.
-    void showToast(const QString& text);
-    void showErrorToast(const QString& text);
     // Runs `then` once the long operation now running has finished, at once when none is.
     void afterBusy(std::function<void()> then);
 
@@ -235,15 +231,18 @@ public:
         Backdrop backdrop;
     };
     ExportInputs exportInputs() const;
+    // Draws the exported picture in the background and hands it over on the GUI thread;
+    // never when drawing failed or the document is gone by then.
+    void exportImageLater(std::function<void(const QImage&)> done);
     // Safe on any thread.
     static std::optional<QImage> renderFlat(const ExportInputs& inputs);
     static std::optional<QImage> renderExport(const ExportInputs& inputs);
     // `image` in `type` at 72 × `scale` DPI; `quality` (0 to 1) for the lossy types, and
-    // for PNG `fastPng` (the fastest compression) or anything else (the usual). Safe on any
-    // thread.
+    // for PNG `fastPng` (the fastest compression, spread over a few threads) or anything
+    // else (the usual). Safe on any thread.
     static constexpr double fastPng = -1;
     static std::optional<QByteArray> encode(
-        const QImage& image, ImageType type, double quality, double scale);
+        QImage image, ImageType type, double quality, double scale);
     std::optional<QByteArray> encoded(ImageType type, double quality);
     // Puts the exported picture on the clipboard as PNG, through the history when there
     // is one so that the copy is recorded once.
@@ -271,6 +270,7 @@ public:
     void saveTo(const QString& path, std::function<void(const QString& error)> done);
 
     const Services& services() const { return services_; }
+    MainQueue& queue() const { return queue_; }
 
     // Lays the translation of each text line over it, coloured like the picture, in one
     // undo step; with translations present, takes them all off instead.
@@ -289,9 +289,12 @@ signals:
     void changed();
     // The picture is safely out and the window may close.
     void closeRequested();
+    // What an operation has to tell the user, once it is done ("Image copied", "Saved
+    // shot.png", "No text found in image"), and what went wrong when it failed.
+    void reported(const QString& message);
+    void failed(const QString& message);
 
 private:
-    void showToastFor(const QString& text, int ms);
     template <typename T, typename V> void assign(T& field, V&& value)
     {
         field = std::forward<V>(value);
@@ -300,8 +303,6 @@ private:
     QUuid placeAt(AnnotTool tool, const QPointF& point);
     // Spaces and tabs off both ends; line breaks stay.
     static QString trimmedOfBlanks(QString text);
-    // The annotations drawn on the base image, without the backdrop.
-    std::optional<QImage> flattened();
     void saveIntoPictures(std::function<void()> afterSaved);
     // Onto the clipboard through the history, recorded once, or straight when there is
     // no history.
@@ -330,14 +331,21 @@ private:
     std::optional<QUuid> editingTextID_;
     std::optional<Annot> draft_;
     std::optional<QRectF> cropRect_;
-    std::optional<QString> toast_;
     std::optional<QString> busy_;
     Backdrop backdrop_;
     double scale_;
 
-    std::optional<QImage> pixelated_;
-    std::optional<QImage> blurredCache_;
-    qint64 blurringKey_ = 0; // the base image whose blurred copy is on its way
+    // A copy of the whole picture with an effect applied, for the covers that show it.
+    struct EffectCopy {
+        std::optional<QImage> image;
+        qint64 makingKey = 0; // the base image whose copy is on its way
+    };
+    using Effect = std::optional<QImage> (*)(const QImage&);
+    // Starts making the copy of the current base image, unless it exists or is on its
+    // way; a copy that arrives for a base image replaced meanwhile is dropped.
+    void prepareCopy(EffectCopy EditorDoc::*copy, Effect effect);
+    EffectCopy pixelated_;
+    EffectCopy blurred_;
     std::optional<PixelBuffer> pixelsCache_;
     std::optional<QImage> coverCache_;
     // Recorded before each change the user can take back.

@@ -9,6 +9,7 @@
 #include "imagedoc/AnnotRenderer.h"
 #include "imagedoc/EditorDoc.h"
 #include "imagedoc/ImageEffects.h"
+#include "imagedoc/StripedPng.h"
 #include "platform/HeifImages.h"
 
 #include <QBuffer>
@@ -40,20 +41,25 @@ EditorDoc::ImageType EditorDoc::imageTypeForName(const QString& fileName)
 
 EditorDoc::ExportInputs EditorDoc::exportInputs() const
 {
-    // Copies share their pixels with the document's; a blurred copy still to be made is
+    // Copies share their pixels with the document's; an effect copy still to be made is
     // made by whoever renders.
-    return {base_, annots_, pixelated_, blurredCache_, backdrop_};
+    return {base_, annots_, pixelated_.image, blurred_.image, backdrop_};
 }
 
 std::optional<QImage> EditorDoc::renderFlat(const ExportInputs& inputs)
 {
+    const auto covers = [&](int style) {
+        return std::any_of(inputs.annots.begin(), inputs.annots.end(),
+            [style](const Annot& a) { return a.tool == AnnotTool::blur && a.style == style; });
+    };
     std::optional<QImage> blurred = inputs.blurred;
-    if (!blurred && std::any_of(inputs.annots.begin(), inputs.annots.end(), [](const Annot& a) {
-            return a.tool == AnnotTool::blur && a.style == 1;
-        }))
+    if (!blurred && covers(1))
         blurred = ImageEffects::blurred(inputs.base);
-    return AnnotRenderer::flatten(inputs.base, inputs.annots,
-        inputs.pixelated ? &*inputs.pixelated : nullptr, blurred ? &*blurred : nullptr);
+    std::optional<QImage> pixelated = inputs.pixelated;
+    if (!pixelated && covers(0))
+        pixelated = ImageEffects::pixellate(inputs.base);
+    return AnnotRenderer::flatten(inputs.base, inputs.annots, pixelated ? &*pixelated : nullptr,
+        blurred ? &*blurred : nullptr);
 }
 
 std::optional<QImage> EditorDoc::renderExport(const ExportInputs& inputs)
@@ -67,12 +73,6 @@ std::optional<QImage> EditorDoc::renderExport(const ExportInputs& inputs)
     return placed;
 }
 
-std::optional<QImage> EditorDoc::flattened()
-{
-    renderInputs(); // keeps the blurred copy for the next time
-    return renderFlat(exportInputs());
-}
-
 std::optional<QImage> EditorDoc::exportImage()
 {
     renderInputs();
@@ -80,14 +80,21 @@ std::optional<QImage> EditorDoc::exportImage()
 }
 
 std::optional<QByteArray> EditorDoc::encode(
-    const QImage& image, ImageType type, double quality, double scale)
+    QImage image, ImageType type, double quality, double scale)
 {
     if (image.isNull())
         return std::nullopt;
     if (type == ImageType::heic)
         return encodeHeic(image, quality);
-    QImage marked = image;
     const int dotsPerMeter = int(std::lround(scale * 72 / 0.0254));
+    if (type == ImageType::png && quality < 0) {
+        QByteArray png = StripedPng::encode(image, dotsPerMeter);
+        if (png.isEmpty())
+            return std::nullopt;
+        return png;
+    }
+    // Moved in, so that marking the resolution does not copy pixels the caller still shares.
+    QImage marked = std::move(image);
     marked.setDotsPerMeterX(dotsPerMeter);
     marked.setDotsPerMeterY(dotsPerMeter);
     QByteArray bytes;
@@ -108,6 +115,16 @@ std::optional<QByteArray> EditorDoc::encode(
     return bytes;
 }
 
+void EditorDoc::exportImageLater(std::function<void(const QImage&)> done)
+{
+    BackgroundJob<std::optional<QImage>>::run(
+        this, [inputs = exportInputs()](JobControl&) { return renderExport(inputs); },
+        [done = std::move(done)](std::optional<QImage> picture) {
+            if (picture)
+                done(*picture);
+        });
+}
+
 std::optional<QByteArray> EditorDoc::encoded(ImageType type, double quality)
 {
     const std::optional<QImage> image = exportImage();
@@ -126,10 +143,10 @@ void EditorDoc::copyImage(bool announce)
     BackgroundJob<std::optional<QByteArray>>::run(
         this,
         [inputs = exportInputs(), scale = scale_](JobControl&) -> std::optional<QByteArray> {
-            const std::optional<QImage> picture = renderExport(inputs);
+            std::optional<QImage> picture = renderExport(inputs);
             if (!picture)
                 return std::nullopt;
-            return encode(*picture, ImageType::png, fastPng, scale);
+            return encode(std::move(*picture), ImageType::png, fastPng, scale);
         },
         [self, history, throughHistory, announce](std::optional<QByteArray> png) {
             if (!self || !png)
@@ -139,7 +156,7 @@ void EditorDoc::copyImage(bool announce)
                 data->setData(QStringLiteral("image/png"), *png);
                 self->pasteboard_.write(data);
                 if (announce)
-                    self->showToast(L("Đã sao chép ảnh"));
+                    emit self->reported(L("Đã sao chép ảnh"));
                 return;
             }
             if (!history)
@@ -161,7 +178,7 @@ void EditorDoc::copyImage(bool announce)
                     if (!history->items().isEmpty())
                         history->copyToPasteboard(history->items().first(), false);
                     if (announce)
-                        self->showToast(L("Đã sao chép ảnh"));
+                        emit self->reported(L("Đã sao chép ảnh"));
                 });
         });
 }
@@ -218,7 +235,7 @@ void EditorDoc::compressAndCopy()
             if (!result.encoded)
                 return;
             if (!result.error.isNull()) {
-                showErrorToast(L("Không lưu được: %@", result.error));
+                emit failed(L("Không lưu được: %@", result.error));
                 return;
             }
             ClipItem clip;
@@ -233,7 +250,7 @@ void EditorDoc::compressAndCopy()
             copyThroughHistory(clip, data);
             if (services_.pictureWritten)
                 services_.pictureWritten();
-            showToast(L("Đã nén JPG · %@ · nhỏ hơn %@%",
+            emit reported(L("Đã nén JPG · %@ · nhỏ hơn %@%",
                 QLocale().formattedDataSize(result.jpegBytes, 1, QLocale::DataSizeSIFormat),
                 savingPercent(result.pngBytes, result.jpegBytes)));
         });
@@ -241,13 +258,12 @@ void EditorDoc::compressAndCopy()
 
 void EditorDoc::copyTextViaOCR()
 {
-    const std::optional<QImage> flat = flattened();
-    if (!flat)
+    if (base_.isNull())
         return;
     // In the private temporary folder: the picture may show anything on the screen.
     const QString path = PrivateTemp::templatePath(QStringLiteral("vx-ocr-")
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".png"));
-    showToast(L("Đang nhận dạng chữ…"));
+    emit reported(L("Đang nhận dạng chữ…"));
     auto recognize = services_.recognizeText
         ? services_.recognizeText
         : [](const QString&, std::function<void(std::optional<QString>)> done) {
@@ -258,11 +274,12 @@ void EditorDoc::copyTextViaOCR()
     // meantime still has its file deleted.
     BackgroundJob<bool>::run(
         QCoreApplication::instance(),
-        [picture = *flat, path](JobControl&) {
-            // A picture that cannot be written still goes to the reader, which then finds
-            // nothing and says so.
-            AtomicFile::write(
-                path, [&picture](QIODevice& out) { return picture.save(&out, "PNG"); });
+        [inputs = exportInputs(), path](JobControl&) {
+            // A picture that cannot be drawn or written still goes to the reader, which
+            // then finds nothing and says so.
+            if (const std::optional<QImage> picture = renderFlat(inputs))
+                AtomicFile::write(
+                    path, [&picture](QIODevice& out) { return picture->save(&out, "PNG"); });
             return true;
         },
         [self, path, recognize](bool) {
@@ -283,7 +300,7 @@ void EditorDoc::copyTextViaOCR()
                         self->services_.showText(*text);
                     return;
                 }
-                self->showToast(L("Không tìm thấy chữ trong ảnh"));
+                emit self->reported(L("Không tìm thấy chữ trong ảnh"));
             });
         });
 }
@@ -311,12 +328,12 @@ void EditorDoc::saveIntoPictures(std::function<void()> afterSaved)
     const QString path = QDir(picturesFolder()).filePath(L("Ảnh chụp %@.png", timestampString()));
     saveTo(path, [this, afterSaved](const QString& error) {
         if (!error.isEmpty()) {
-            showErrorToast(L("Không lưu được: %@", error));
+            emit failed(L("Không lưu được: %@", error));
             return;
         }
         if (services_.pictureWritten)
             services_.pictureWritten();
-        showToast(L("Đã lưu vào Ảnh › Velmoratix"));
+        emit reported(L("Đã lưu vào Ảnh › Velmoratix"));
         afterSaved();
     });
 }
@@ -346,8 +363,8 @@ void EditorDoc::saveAs()
     const QString name = QFileInfo(path).fileName();
     saveTo(path, [this, name](const QString& error) {
         if (error.isEmpty())
-            showToast(L("Đã lưu %@", name));
+            emit reported(L("Đã lưu %@", name));
         else
-            showErrorToast(L("Không lưu được: %@", error));
+            emit failed(L("Không lưu được: %@", error));
     });
 }

@@ -12,7 +12,7 @@ void EditorDoc::translateImage()
         pushUndo();
         std::erase_if(annots_, [](const Annot& a) { return a.tool == AnnotTool::translation; });
         emit changed();
-        showToast(L("Đã về ảnh gốc"));
+        emit reported(L("Đã về ảnh gốc"));
         return;
     }
     if (!services_.smarts.lines)
@@ -28,7 +28,7 @@ void EditorDoc::translateImage()
 void EditorDoc::translateLines(const QList<ImageSmarts::Line>& lines)
 {
     if (lines.isEmpty()) {
-        showToast(L("Không tìm thấy chữ trong ảnh"));
+        emit reported(L("Không tìm thấy chữ trong ảnh"));
         setBusy(std::nullopt);
         return;
     }
@@ -43,7 +43,7 @@ void EditorDoc::translateLines(const QList<ImageSmarts::Line>& lines)
             if (!self)
                 return;
             if (!answer) {
-                self->showErrorToast(L("Không dịch được. Kiểm tra kết nối mạng rồi thử lại."));
+                emit self->failed(L("Không dịch được. Kiểm tra kết nối mạng rồi thử lại."));
                 self->setBusy(std::nullopt);
                 return;
             }
@@ -120,8 +120,8 @@ void EditorDoc::placeTranslations(
         ++placed;
     }
     emit changed();
-    showToast(placed > 0 ? L("Đã dịch %@ dòng · bấm lại để xem ảnh gốc", placed)
-                         : L("Chữ trong ảnh đã ở sẵn ngôn ngữ đích"));
+    emit reported(placed > 0 ? L("Đã dịch %@ dòng · bấm lại để xem ảnh gốc", placed)
+                             : L("Chữ trong ảnh đã ở sẵn ngôn ngữ đích"));
     setBusy(std::nullopt);
 }
 
@@ -129,7 +129,7 @@ void EditorDoc::coverRects(
     const QList<QRectF>& rects, const QString& emptyMessage, const QString& doneMessage)
 {
     if (rects.isEmpty()) {
-        showToast(emptyMessage);
+        emit reported(emptyMessage);
         return;
     }
     pushUndo();
@@ -148,7 +148,7 @@ void EditorDoc::coverRects(
         annots_.push_back(cover);
     }
     emit changed();
-    showToast(L(doneMessage, rects.size()));
+    emit reported(L(doneMessage, rects.size()));
 }
 
 void EditorDoc::runFinder(const QString& busyText,
@@ -190,11 +190,11 @@ void EditorDoc::removeBackground()
         if (!self)
             return;
         if (cutOut.isNull()) {
-            self->showToast(L("Không tìm thấy chủ thể để giữ lại"));
+            emit self->reported(L("Không tìm thấy chủ thể để giữ lại"));
         } else {
             self->pushUndo();
             self->setBase(cutOut);
-            self->showToast(L("Đã xoá nền · lưu PNG để giữ nền trong suốt"));
+            emit self->reported(L("Đã xoá nền · lưu PNG để giữ nền trong suốt"));
         }
         self->setBusy(std::nullopt);
     });

@@ -193,13 +193,16 @@ const AnnotCanvas::ViewCopies& AnnotCanvas::viewCopies(QSize pixels, bool needsB
         view_ = ViewCopies{};
         view_.baseKey = base.cacheKey();
         view_.pixels = pixels;
-        if (pixels.width() < base.width() && pixels.height() < base.height()) {
+        if (pixels.width() < base.width() && pixels.height() < base.height())
             view_.base = base.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                              .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-            if (const auto& pixelated = doc_.pixelated())
-                view_.pixelated
-                    = pixelated->scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        }
+    }
+    // The document makes its pixellated copy in the background: it may arrive after the
+    // base image.
+    if (!view_.base.isNull() && !view_.pixelated) {
+        if (const auto& pixelated = doc_.pixelated())
+            view_.pixelated
+                = pixelated->scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     if (view_.base.isNull()) {
         // At the picture's own size or larger: the document's copies serve as they are.
@@ -240,7 +243,7 @@ const QImage& AnnotCanvas::annotationLayer(const std::optional<QUuid>& live)
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
     if (layer_.size() == pixels && layerBaseKey_ == base.cacheKey() && layerAnnots_ == settled
-        && layerSkip_ == doc_.editingTextID())
+        && layerSkip_ == doc_.editingTextID() && layerPixelated_ == doc_.pixelated().has_value())
         return layer_;
 
     const bool needsBlur = std::any_of(settled.begin(), settled.end(), usesBlurredCopy);
@@ -262,6 +265,7 @@ const QImage& AnnotCanvas::annotationLayer(const std::optional<QUuid>& live)
     layerBaseKey_ = base.cacheKey();
     layerAnnots_ = std::move(settled);
     layerSkip_ = doc_.editingTextID();
+    layerPixelated_ = doc_.pixelated().has_value();
     return layer_;
 }
 

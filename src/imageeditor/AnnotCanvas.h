@@ -84,5 +84,7 @@ private:
     qint64 layerBaseKey_ = 0;
     std::vector<Annot> layerAnnots_;
     std::optional<QUuid> layerSkip_;
+    // Whether the pixellated copy had arrived when the layer was drawn.
+    bool layerPixelated_ = false;
     ViewCopies view_;
 };

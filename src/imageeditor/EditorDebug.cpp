@@ -44,12 +44,12 @@ void runStep(
     }
     const QString name = names.takeFirst();
     const auto next = [doc, session, name, names, path] {
-        if (!doc)
+        if (!doc || !session)
             return;
         debugLog(QStringLiteral("annotsmart %1 -> %2 annots, toast=%3")
                      .arg(name)
                      .arg(doc->annots().size())
-                     .arg(doc->toast().value_or(QStringLiteral("-"))));
+                     .arg(session->toast().value_or(QStringLiteral("-"))));
         runStep(doc, session, names, path);
     };
     const QSizeF size = doc->imageSize();

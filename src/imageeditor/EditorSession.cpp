@@ -7,7 +7,11 @@
 EditorSession::EditorSession(EditorDoc& doc, QObject* parent)
     : QObject(parent)
     , doc_(doc)
+    , toast_(doc.queue())
 {
+    connect(&toast_, &ToastLine::changed, this, &EditorSession::changed);
+    connect(&doc_, &EditorDoc::reported, this, &EditorSession::showToast);
+    connect(&doc_, &EditorDoc::failed, this, &EditorSession::showErrorToast);
 }
 
 void EditorSession::setZoom(double zoom)

@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QShortcut>
 #include <QToolButton>
 
@@ -174,11 +175,15 @@ void EditorToolbar::toggleBackdropPanel()
 
 void EditorToolbar::pinImage()
 {
-    const std::optional<QImage> image = doc_.exportImage();
-    if (!image || !pin_)
+    if (!pin_)
         return;
-    pin_(*image, doc_.scale());
-    doc_.showToast(L("Đã ghim ảnh lên màn hình"));
+    QPointer<EditorToolbar> self(this);
+    doc_.exportImageLater([self](const QImage& image) {
+        if (!self)
+            return;
+        self->pin_(image, self->doc_.scale());
+        self->session_.showToast(L("Đã ghim ảnh lên màn hình"));
+    });
 }
 
 void EditorToolbar::paintEvent(QPaintEvent*)

@@ -226,7 +226,7 @@ void EditorView::follow()
     }
 
     const auto& busy = doc_.busy();
-    const auto& toast = doc_.toast();
+    const auto& toast = session_.toast();
     status_->show(busy ? *busy : toast.value_or(QString()), busy.has_value());
     status_->move((width() - status_->width()) / 2, height() - 18 - status_->height());
     status_->raise();

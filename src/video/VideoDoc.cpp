@@ -86,7 +86,7 @@ void VideoDoc::setSelectedID(std::optional<QUuid> id)
 {
     selectedID_ = id;
     if (selectedID_)
-        panel_ = SidePanel::item;
+        emit panelWanted(SidePanel::item);
     // The raw-frame flag follows the selection.
     applyEdits();
 }
@@ -206,7 +206,7 @@ void VideoDoc::undo()
     if (!previous)
         return;
     restore(*previous);
-    showToast(L("Đã hoàn tác"));
+    report(L("Đã hoàn tác"));
 }
 
 void VideoDoc::redo()
@@ -216,7 +216,7 @@ void VideoDoc::redo()
     if (!next)
         return;
     restore(*next);
-    showToast(L("Đã làm lại"));
+    report(L("Đã làm lại"));
 }
 
 void VideoDoc::restore(const Snapshot& step)
@@ -343,18 +343,6 @@ double VideoDoc::musicGain(double t) const
     if (std::isnan(g))
         return 0;
     return std::clamp(g, 0.0, 1.0);
-}
-
-void VideoDoc::showToast(const QString& text)
-{
-    toast_ = text;
-    emit changed();
-    queue_.after(kToastMs, this, [this, text] {
-        if (toast_ == text) {
-            toast_.reset();
-            emit changed();
-        }
-    });
 }
 
 // --- derived flags -------------------------------------------------------------------

@@ -24,10 +24,11 @@
 #include <vector>
 
 // The document of one video editor window: trim range, segments, backdrop, speed, sound
-// levels, music and export choices, the preview it drives, the undo history and the
-// message line. Views read its fields and change the edit only through its setters and
-// operations; the setters of the edit's fields rebuild the time map, refresh the paused
-// preview and arm the undo commit. Main thread only.
+// levels, music and export choices, the preview it drives and the undo history. Views read its
+// fields and change the edit only through its setters and operations; the setters of the edit's
+// fields rebuild the time map, refresh the paused preview and arm the undo commit. What an
+// operation has to tell the user and the side panel it brings forward are announced, for the window
+// to show. Main thread only.
 class VideoDoc : public QObject
 {
     Q_OBJECT
@@ -52,7 +53,6 @@ public:
     static constexpr double kMinLength = 0.2;
     static constexpr int kCommitDelayMs = 350;
     static constexpr int kHistoryLimit = 100;
-    static constexpr int kToastMs = 2000;
 
     VideoDoc(QString path, std::unique_ptr<MediaPlayer> player, MainQueue& queue,
         QObject* parent = nullptr);
@@ -90,6 +90,7 @@ public:
     }
 
     const QString& path() const { return path_; }
+    MainQueue& queue() const { return queue_; }
     double duration() const { return duration_; }
     double start() const { return start_; }
     double end() const { return end_; }
@@ -101,7 +102,6 @@ public:
     QSize pixelSize() const { return pixelSize_; }
     const std::vector<QImage>& thumbs() const { return thumbs_; }
     const std::vector<float>& wave() const { return wave_; }
-    const std::optional<QString>& toast() const { return toast_; }
     const std::vector<Segment>& segments() const { return segments_; }
     std::optional<QUuid> selectedID() const { return selectedID_; }
     const Backdrop& backdrop() const { return backdrop_; }
@@ -115,7 +115,6 @@ public:
     ExportFormat format() const { return format_; }
     ExportSize exportSize() const { return exportSize_; }
     ExportQuality quality() const { return quality_; }
-    SidePanel panel() const { return panel_; }
     bool canUndo() const { return history_.canUndo(); }
     bool canRedo() const { return history_.canRedo(); }
     const TimeMap& map() const { return map_; }
@@ -151,11 +150,6 @@ public:
         quality_ = quality;
         emit changed();
     }
-    void setPanel(SidePanel panel)
-    {
-        panel_ = panel;
-        emit changed();
-    }
     // A music file that has been opened, with its player.
     void setMusicTrack(QString path, double duration, std::unique_ptr<MediaPlayer> player);
     // Where setMusic() gets players and loads files; `pool` null is the global pool.
@@ -184,7 +178,8 @@ public:
     void seek(double seconds);
     // The fade envelope of the music at an output time, 0…1.
     double musicGain(double outputSeconds) const;
-    void showToast(const QString& text);
+    // Tells the user what an operation did or found: "Undone", "Saved demo.mp4 · 2 MB".
+    void report(const QString& message) { emit reported(message); }
 
     bool showsRawFrame() const;
     std::optional<Segment> selectedSegment() const;
@@ -228,6 +223,10 @@ signals:
     // The file turned out to hold no picture that can be edited; `message` says why, in
     // the interface language.
     void unreadable(const QString& message);
+    void reported(const QString& message);
+    // An operation whose result shows on that page of the side panel: selecting a segment
+    // brings its settings, adding music the sound page.
+    void panelWanted(VideoDoc::SidePanel panel);
 
 private:
     void applyEdits();
@@ -255,7 +254,6 @@ private:
     QSize pixelSize_;
     std::vector<QImage> thumbs_;
     std::vector<float> wave_;
-    std::optional<QString> toast_;
     std::vector<Segment> segments_;
     std::optional<QUuid> selectedID_;
     Backdrop backdrop_;
@@ -275,7 +273,6 @@ private:
     ExportFormat format_ = ExportFormat::mp4;
     ExportSize exportSize_ = ExportSize::original;
     ExportQuality quality_ = ExportQuality::original;
-    SidePanel panel_ = SidePanel::item;
     TimeMap map_{{}, 0, 0, 1};
     bool refreshPending_ = false;
     // Changes within kCommitDelayMs of each other, or within a pointer gesture, are one

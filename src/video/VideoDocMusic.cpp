@@ -17,7 +17,7 @@ void VideoDoc::setMusic(const QString& path)
     musicPath_ = path;
     musicPlayer_ = musicSource_ ? musicSource_->player(path) : nullptr;
     musicWave_.clear();
-    panel_ = SidePanel::audio;
+    emit panelWanted(SidePanel::audio);
     const quint64 load = ++musicLoads_;
     if (musicSource_) {
         std::shared_ptr<MusicSource> source = musicSource_;
@@ -35,6 +35,6 @@ void VideoDoc::setMusic(const QString& path)
             {}, musicPool_);
     }
     // The name without its last extension: "Intro theme.final.mp3" shows "Intro theme.final".
-    showToast(L("Đã thêm nhạc: %@", QFileInfo(path).completeBaseName()));
+    report(L("Đã thêm nhạc: %@", QFileInfo(path).completeBaseName()));
     emit changed();
 }

@@ -38,13 +38,13 @@ void VideoDoc::setEnd(double seconds)
 void VideoDoc::setStartHere()
 {
     setStart(current_);
-    showToast(L("Điểm đầu: %@", formatTimeTenths(start_)));
+    report(L("Điểm đầu: %@", formatTimeTenths(start_)));
 }
 
 void VideoDoc::setEndHere()
 {
     setEnd(current_);
-    showToast(L("Điểm cuối: %@", formatTimeTenths(end_)));
+    report(L("Điểm cuối: %@", formatTimeTenths(end_)));
 }
 
 std::pair<double, double> VideoDoc::freeSlot(
@@ -82,13 +82,13 @@ std::optional<Segment> VideoDoc::addSegment(
             setSelectedID(s.id);
             return s;
         }
-        showToast(L("Đã có đoạn %@ ở đây", displayName(s.kind).toLower()));
+        report(L("Đã có đoạn %@ ở đây", displayName(s.kind).toLower()));
         return std::nullopt;
     }
     const auto [lo, hi] = freeSlot(std::nullopt, lane, t);
     const double m = minimumLength(kind);
     if (hi - lo < m) {
-        showToast(L("Không đủ chỗ trống để thêm ở đây"));
+        report(L("Không đủ chỗ trống để thêm ở đây"));
         return std::nullopt;
     }
     double s = lo <= t ? t : lo;
@@ -115,7 +115,7 @@ std::optional<Segment> VideoDoc::addSegment(
     pause();
     setSelectedID(segment.id);
     seek(std::min(e, current_ <= s ? s : current_));
-    showToast(addedMessage(kind));
+    report(addedMessage(kind));
     return segment;
 }
 
@@ -254,7 +254,7 @@ void VideoDoc::autoZoomFromClicks(bool silent)
 {
     if (clicks_.empty() || duration_ <= 0) {
         if (!silent)
-            showToast(L("Bản quay này không có cú click nào để tự zoom"));
+            report(L("Bản quay này không có cú click nào để tự zoom"));
         return;
     }
     std::vector<ClickEvent> sorted = clicks_;
@@ -300,5 +300,5 @@ void VideoDoc::autoZoomFromClicks(bool silent)
     sortByStart(list);
     assignSegments(std::move(list));
     if (!silent || added > 0)
-        showToast(L("Đã tự thêm %@ đoạn zoom theo cú click", added));
+        report(L("Đã tự thêm %@ đoạn zoom theo cú click", added));
 }

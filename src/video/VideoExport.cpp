@@ -155,7 +155,7 @@ bool VideoExport::start(const QString& destination, ExportFormat format, Done do
     if (exporting_)
         return false;
     if (const std::optional<QString> problem = doc_.exportProblem()) {
-        doc_.showToast(*problem);
+        doc_.report(*problem);
         return false;
     }
     exporting_ = true;
@@ -174,7 +174,7 @@ bool VideoExport::start(const QString& destination, ExportFormat format, Done do
         [this, done = std::move(done)](Outcome outcome) {
             exporting_ = false;
             if (!outcome.ok)
-                doc_.showToast(outcome.message);
+                doc_.report(outcome.message);
             emit changed();
             if (done)
                 done(outcome.ok);

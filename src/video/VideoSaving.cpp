@@ -115,7 +115,7 @@ void VideoSaving::exportTo(const QString& path, Saved done)
 void VideoSaving::save(Saved done)
 {
     if (!doc_.hasEdits() && doc_.format() == ExportFormat::mp4) {
-        doc_.showToast(L("Chưa có thay đổi · video gốc đã được lưu"));
+        doc_.report(L("Chưa có thay đổi · video gốc đã được lưu"));
         if (done)
             done(doc_.path());
         return;
@@ -148,7 +148,7 @@ void VideoSaving::copyFileToPasteboard()
         if (!self || !path)
             return;
         self->services_.copyFile(*path);
-        self->doc_.showToast(L("Đã sao chép tệp video · dán vào Finder, Slack, Mail…"));
+        self->doc_.report(L("Đã sao chép tệp video · dán vào Finder, Slack, Mail…"));
     });
 }
 
@@ -172,6 +172,6 @@ void VideoSaving::showSaved(const QString& path)
     const ClipItem clip = fileClip(path);
     services_.addClip(clip);
     services_.refreshRecent();
-    doc_.showToast(L("Đã lưu %@ · %@", QFileInfo(path).fileName(),
+    doc_.report(L("Đã lưu %@ · %@", QFileInfo(path).fileName(),
         QLocale().formattedDataSize(clip.byteSize, 1, QLocale::DataSizeSIFormat)));
 }

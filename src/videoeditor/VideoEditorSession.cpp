@@ -5,7 +5,11 @@
 VideoEditorSession::VideoEditorSession(VideoDoc& doc, QObject* parent)
     : QObject(parent)
     , doc_(doc)
+    , toast_(doc.queue())
 {
+    connect(&toast_, &ToastLine::changed, this, &VideoEditorSession::changed);
+    connect(&doc_, &VideoDoc::reported, this, &VideoEditorSession::showToast);
+    connect(&doc_, &VideoDoc::panelWanted, this, &VideoEditorSession::setPanel);
 }
 
 void VideoEditorSession::setTimelineZoom(double zoom)
@@ -20,5 +24,11 @@ void VideoEditorSession::setShowInspector(bool show)
     if (showInspector_ == show)
         return;
     showInspector_ = show;
+    emit changed();
+}
+
+void VideoEditorSession::setPanel(VideoDoc::SidePanel panel)
+{
+    panel_ = panel;
     emit changed();
 }

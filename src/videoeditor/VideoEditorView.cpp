@@ -225,7 +225,7 @@ VideoEditorView::VideoEditorView(VideoEditorSession& session, VideoExport& expor
     toastSlide_->setEndValue(1.0);
     connect(toastSlide_, &QVariantAnimation::valueChanged, this, [this] { placeOverlays(); });
     connect(toastSlide_, &QVariantAnimation::finished, this, [this] {
-        if (!doc_.toast())
+        if (!session_.toast())
             toast_->hide();
     });
 
@@ -286,10 +286,10 @@ void VideoEditorView::refresh()
     cover_->setVisible(exporting);
     static_cast<ExportCover*>(cover_)->setProgress(exporter_.progress());
     auto* toast = static_cast<ToastCapsule*>(toast_);
-    if (doc_.toast()) {
+    if (session_.toast()) {
         // A new message while one shows only changes the text in the same capsule.
         const bool arriving = !toastShown_;
-        toast->setText(*doc_.toast());
+        toast->setText(*session_.toast());
         toast->show();
         toast->raise();
         if (arriving)

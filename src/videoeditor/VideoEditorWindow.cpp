@@ -124,7 +124,7 @@ VideoEditorWindow::VideoEditorWindow(const QString& path, MainQueue& queue, Opti
     toolbar_ = new VideoToolbar(*session_, std::move(actions));
     stage_ = new VideoStage(*doc_, player_);
     view_ = new VideoEditorView(*session_, *exporter_, toolbar_, stage_, this);
-    view_->setInspector(new SidePanel(*doc_, std::move(pages)));
+    view_->setInspector(new SidePanel(*session_, std::move(pages)));
     view_->setTransport(new TransportBar(*session_));
     auto* timeline = new TimelineView(*session_);
     connect(timeline, &TimelineView::musicPickRequested, this, pickMusic);

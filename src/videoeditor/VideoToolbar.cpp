@@ -259,13 +259,13 @@ void VideoToolbar::onMusic()
             doc_.setMusic(*path);
         return;
     }
-    doc_.setPanel(VideoDoc::SidePanel::audio);
+    session_.setPanel(VideoDoc::SidePanel::audio);
     session_.setShowInspector(true);
 }
 
 void VideoToolbar::onBackdrop()
 {
-    doc_.setPanel(VideoDoc::SidePanel::backdrop);
+    session_.setPanel(VideoDoc::SidePanel::backdrop);
     session_.setShowInspector(true);
     // This button only ever turns the backdrop on; the panel turns it off.
     if (!doc_.backdrop().enabled) {

@@ -1,11 +1,13 @@
 // Pictures leaving the editor: the export, each file format with its resolution, saving
 // with its failures reported, and copying through the clipboard history.
+#include "ReportedText.h"
 #include "clipboard/ClipboardMonitor.h"
 #include "clipboard/ClipboardStore.h"
 #include "clipboard/Pasteboard.h"
 #include "core/AppSettings.h"
 #include "core/TextLookup.h"
 #include "imagedoc/EditorDoc.h"
+#include "imagedoc/ImageEffects.h"
 #include "platform/HeifImages.h"
 #include "support/TestSupport.h"
 #include "support/fake/FakeFrontApplication.h"
@@ -52,6 +54,7 @@ struct Output : testing::Test {
     // Where save as writes; a test sets it before saving.
     QString savePath;
     EditorDoc doc{picture(), 2, queue, pasteboard, saving()};
+    ReportedText said{doc};
     QStringList proposals;
 
     EditorDoc::Services saving()
@@ -170,23 +173,20 @@ TEST_F(Output, WriteIntoAReadOnlyFolderIsReportedAndKeepsTheDocument)
     ASSERT_EQ(proposals.size(), 1);
     EXPECT_TRUE(proposals[0].startsWith("Screenshot ")) << proposals[0].toStdString();
     EXPECT_TRUE(proposals[0].endsWith(".png"));
-    ASSERT_TRUE(waitUntil([&] { return doc.toast().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return said().has_value(); }));
     // The reason is the interface's own (root meets the plain file, anyone else the
     // locked folder), never the system's text, and it stays long enough to be read.
     const QStringList reasons{L("Không lưu được: %@", L("không có quyền ghi vào thư mục này")),
         L("Không lưu được: %@", L("không ghi được tệp"))};
-    EXPECT_TRUE(reasons.contains(*doc.toast())) << doc.toast()->toStdString();
-    queue.advance(EditorDoc::kToastMs + 100);
-    EXPECT_TRUE(doc.toast().has_value());
-    queue.advance(EditorDoc::kErrorToastMs);
-    EXPECT_FALSE(doc.toast().has_value());
+    EXPECT_TRUE(reasons.contains(*said())) << said()->toStdString();
+    EXPECT_TRUE(said.failure());
     EXPECT_FALSE(QFile::exists(locked + "/shot.png"));
     EXPECT_EQ(doc.annots().size(), 1u);
     EXPECT_TRUE(QDir(dir.path()).entryList({"*shot*"}, QDir::Files | QDir::Hidden).isEmpty());
 
     savePath = dir.filePath("shot.png");
     doc.saveAs();
-    ASSERT_TRUE(waitUntil([&] { return doc.toast() == QStringLiteral("Saved shot.png"); }));
+    ASSERT_TRUE(waitUntil([&] { return said() == QStringLiteral("Saved shot.png"); }));
     EXPECT_EQ(QImage(dir.filePath("shot.png")).size(), QSize(120, 80));
 }
 
@@ -241,9 +241,10 @@ TEST_F(Output, CopyGoesIntoTheHistoryOnce)
     auto& store = history.store;
     const std::unique_ptr<EditorDoc> copying = withHistory(store.get());
     EditorDoc& doc = *copying;
+    ReportedText copyingSaid(doc);
     doc.copyImage();
-    ASSERT_TRUE(waitUntil([&] { return doc.toast().has_value(); }));
-    EXPECT_EQ(doc.toast(), QStringLiteral("Image copied"));
+    ASSERT_TRUE(waitUntil([&] { return copyingSaid().has_value(); }));
+    EXPECT_EQ(copyingSaid(), QStringLiteral("Image copied"));
     history.settle();
     ASSERT_EQ(store->items().size(), 1);
     EXPECT_EQ(store->items().first().kind, ClipKind::image);
@@ -253,37 +254,102 @@ TEST_F(Output, CopyGoesIntoTheHistoryOnce)
     EXPECT_EQ(onClipboard.size(), QSize(120, 80));
 }
 
-// The copy is drawn and encoded in the background: what reaches the clipboard is the
-// exported picture, pixel for pixel, blurs (whose whole-picture copy the document may
-// not have made yet) and backdrop included.
-TEST_F(Output, CopiedPictureIsTheExportedOne)
+namespace
 {
-    QImage detailed = picture();
+
+QImage detailedPicture(QSize size = QSize(120, 80))
+{
+    QImage detailed(size, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < detailed.height(); ++y)
         for (int x = 0; x < detailed.width(); ++x)
             detailed.setPixelColor(x, y, QColor((x * 7) % 256, (y * 5) % 256, (x * y) % 256));
-    EditorDoc::Services none;
-    EditorDoc copying(detailed, 2, queue, pasteboard, none);
+    return detailed;
+}
+
+// A blurred and a pixellated cover, a rectangle, on the backdrop.
+void coverAndFrame(EditorDoc& doc)
+{
     Annot blur;
     blur.tool = AnnotTool::blur;
     blur.style = 1;
     blur.points = {{20, 10}, {90, 60}};
-    copying.setAnnots({blur, box()});
+    Annot pixels = blur;
+    pixels.id = QUuid::createUuid();
+    pixels.style = 0;
+    pixels.points = {{5, 40}, {70, 78}};
+    doc.setAnnots({blur, pixels, box()});
     Backdrop backdrop;
     backdrop.enabled = true;
-    copying.setBackdrop(backdrop);
+    doc.setBackdrop(backdrop);
+}
+
+// The exported picture drawn at once on the GUI thread, every effect copy made first.
+QImage drawnAtOnce(const EditorDoc& doc)
+{
+    EditorDoc::ExportInputs inputs = doc.exportInputs();
+    inputs.pixelated = ImageEffects::pixellate(inputs.base);
+    inputs.blurred = ImageEffects::blurred(inputs.base);
+    return EditorDoc::renderExport(inputs).value_or(QImage());
+}
+
+} // namespace
+
+// The copy is drawn and encoded in the background: what reaches the clipboard is the
+// exported picture, pixel for pixel, covers (whose whole-picture copies the document may
+// not have made yet) and backdrop included.
+TEST_F(Output, CopiedPictureIsTheExportedOne)
+{
+    EditorDoc::Services none;
+    EditorDoc copying(detailedPicture(), 2, queue, pasteboard, none);
+    ReportedText copyingSaid(copying);
+    coverAndFrame(copying);
     copying.copyImage();
-    ASSERT_TRUE(waitUntil([&] { return copying.toast().has_value(); }));
-    EXPECT_EQ(copying.toast(), QStringLiteral("Image copied"));
+    ASSERT_TRUE(waitUntil([&] { return copyingSaid().has_value(); }));
+    EXPECT_EQ(copyingSaid(), QStringLiteral("Image copied"));
 
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     ASSERT_TRUE(data && data->hasFormat("image/png"));
     const QImage copied = QImage::fromData(data->data("image/png"), "PNG");
-    const std::optional<QImage> exported = copying.exportImage();
-    ASSERT_TRUE(exported);
-    EXPECT_EQ(copied.size(), exported->size());
+    const QImage exported = drawnAtOnce(copying);
+    ASSERT_FALSE(exported.isNull());
+    EXPECT_EQ(copied.size(), exported.size());
     EXPECT_EQ(copied.convertToFormat(QImage::Format_ARGB32),
-        exported->convertToFormat(QImage::Format_ARGB32));
+        exported.convertToFormat(QImage::Format_ARGB32));
+}
+
+// Whatever the background has made by then, the picture drawn there (for the pin) and
+// the one drawn at once are the same pixels.
+TEST_F(Output, PictureDrawnInTheBackgroundIsTheOneDrawnAtOnce)
+{
+    for (const bool copiesReady : {false, true}) {
+        EditorDoc drawing(detailedPicture(), 2, queue, pasteboard);
+        if (copiesReady) {
+            drawing.prepareBlurredCopy();
+            ASSERT_TRUE(waitUntil([&] { return drawing.pixelated().has_value(); }));
+        }
+        coverAndFrame(drawing);
+        std::optional<QImage> later;
+        drawing.exportImageLater([&](const QImage& image) { later = image; });
+        ASSERT_TRUE(waitUntil([&] { return later.has_value(); })) << copiesReady;
+        EXPECT_EQ(*later, drawnAtOnce(drawing)) << copiesReady;
+        EXPECT_EQ(*later, *drawing.exportImage()) << copiesReady;
+    }
+}
+
+// The pixellated copy is made in the background for each new picture; one that arrives
+// for a picture replaced meanwhile is dropped, not shown over the newer one.
+TEST_F(Output, PixellatedCopyFollowsTheNewestPicture)
+{
+    const QImage large = detailedPicture(QSize(2400, 1600));
+    EditorDoc editing(picture(), 1, queue, pasteboard);
+    editing.setBase(large);
+    int changes = 0;
+    QObject::connect(&editing, &EditorDoc::changed, [&] { ++changes; });
+    ASSERT_TRUE(waitUntil([&] { return editing.pixelated().has_value(); }, 20000));
+    EXPECT_EQ(*editing.pixelated(), *ImageEffects::pixellate(large));
+    EXPECT_EQ(changes, 1); // its arrival is announced
+    QCoreApplication::processEvents(); // the small picture's copy, if it came later
+    EXPECT_EQ(editing.pixelated()->size(), large.size());
 }
 
 TEST_F(Output, CompressedCopyIsAJpegFileOnTheClipboard)
@@ -293,9 +359,10 @@ TEST_F(Output, CompressedCopyIsAJpegFileOnTheClipboard)
     const std::unique_ptr<EditorDoc> copying
         = withHistory(history.store.get(), [&] { told = true; });
     EditorDoc& doc = *copying;
+    ReportedText copyingSaid(doc);
     doc.compressAndCopy();
-    ASSERT_TRUE(waitUntil([&] { return doc.toast().has_value(); }));
-    EXPECT_TRUE(doc.toast()->startsWith("Compressed to JPG · ")) << doc.toast()->toStdString();
+    ASSERT_TRUE(waitUntil([&] { return copyingSaid().has_value(); }));
+    EXPECT_TRUE(copyingSaid()->startsWith("Compressed to JPG · ")) << copyingSaid()->toStdString();
     EXPECT_TRUE(told);
 
     const QList<QUrl> urls = QGuiApplication::clipboard()->mimeData()->urls();
@@ -344,8 +411,9 @@ TEST_F(Output, CopyTextReadsATemporaryPictureAndDeletesIt)
         };
         services.showText = [&](const QString& text) { shown = text; };
         auto* d = new EditorDoc(picture(), 1, queue, pasteboard, services);
+        ReportedText ocrSaid(*d);
         d->copyTextViaOCR();
-        EXPECT_EQ(d->toast(), QStringLiteral("Reading text…"));
+        EXPECT_EQ(ocrSaid(), QStringLiteral("Reading text…"));
         ASSERT_TRUE(waitUntil([&] { return !read.isEmpty(); }));
         EXPECT_TRUE(QFileInfo(read).fileName().startsWith("vx-ocr-"));
         EXPECT_EQ(seen.size(), QSize(120, 80));
@@ -361,7 +429,7 @@ TEST_F(Output, CopyTextReadsATemporaryPictureAndDeletesIt)
             EXPECT_EQ(QGuiApplication::clipboard()->text(), *c.text);
         } else {
             EXPECT_FALSE(shown.has_value());
-            EXPECT_EQ(d->toast(), QStringLiteral("No text found in image"));
+            EXPECT_EQ(ocrSaid(), QStringLiteral("No text found in image"));
         }
         delete d;
     }
@@ -382,22 +450,21 @@ TEST_F(Output, DoneClosesOnlyOnceThePictureIsSaved)
     blocker.close();
     QGuiApplication::clipboard()->clear();
     doc.copySaveAndClose();
-    ASSERT_TRUE(waitUntil([&] { return doc.toast().value_or("").startsWith("Couldn't save: "); }));
+    ASSERT_TRUE(waitUntil([&] { return said().value_or("").startsWith("Couldn't save: "); }));
     // The copy lands as well, and says nothing over the failure.
     ASSERT_TRUE(waitUntil([] {
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
         return data && data->hasFormat("image/png");
     }));
     finishBackgroundJobs();
-    EXPECT_TRUE(doc.toast().value_or("").startsWith("Couldn't save: "))
-        << doc.toast()->toStdString();
+    EXPECT_TRUE(said().value_or("").startsWith("Couldn't save: ")) << said()->toStdString();
     EXPECT_EQ(closed, 0);
     EXPECT_EQ(doc.annots().size(), 1u);
 
     QFile::remove(folder);
     doc.copySaveAndClose();
     ASSERT_TRUE(waitUntil([&] { return closed == 1; }));
-    EXPECT_EQ(doc.toast(), QStringLiteral("Saved to Pictures › Velmoratix"));
+    EXPECT_EQ(said(), QStringLiteral("Saved to Pictures › Velmoratix"));
     const QStringList written = QDir(folder).entryList({"Screenshot *.png"}, QDir::Files);
     ASSERT_EQ(written.size(), 1);
     EXPECT_EQ(QImage(QDir(folder).filePath(written.first())).size(), QSize(120, 80));

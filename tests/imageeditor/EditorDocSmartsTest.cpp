@@ -1,6 +1,7 @@
 // The smart actions of the editor document: the translation overlay, covering faces and
 // personal data, removing the background. Fake analyses and translator answer on the
 // next turn of the event loop; a few runs go through the real engines.
+#include "ReportedText.h"
 #include "clipboard/OCR.h"
 #include "clipboard/Pasteboard.h"
 #include "core/AppSettings.h"
@@ -70,6 +71,7 @@ struct SmartDoc {
     FakeMainQueue queue;
     Pasteboard pasteboard{QGuiApplication::clipboard()};
     EditorDoc doc{page(), 1, queue, pasteboard, services()};
+    ReportedText said{doc};
     QList<Line> lines = kLines;
     QList<QRectF> faces, data;
     QImage cutOut;
@@ -149,12 +151,12 @@ TEST_F(Smart, OneJoinedRequestOverlaysEachLineInThePicturesColours)
     EXPECT_TRUE(near(overlays[0].color, kInk));
     EXPECT_EQ(overlays[0].width, 5);
     EXPECT_EQ(doc.undoStack().size(), 1u);
-    EXPECT_EQ(doc.toast(), QStringLiteral("Translated 2 lines · click again to see the original"));
+    EXPECT_EQ(said(), QStringLiteral("Translated 2 lines · click again to see the original"));
 
     // Pressed again: back to the picture, then translated anew.
     doc.translateImage();
     EXPECT_FALSE(doc.hasTranslation());
-    EXPECT_EQ(doc.toast(), QStringLiteral("Back to the original"));
+    EXPECT_EQ(said(), QStringLiteral("Back to the original"));
     EXPECT_EQ(doc.undoStack().size(), 2u);
     run(&EditorDoc::translateImage);
     EXPECT_EQ(ofTool(AnnotTool::translation).size(), 2u);
@@ -188,7 +190,7 @@ TEST_F(Smart, AnswerOfAnotherLineCountGoesLineByLine)
     ASSERT_EQ(overlays.size(), 2u);
     EXPECT_EQ(overlays[0].text, QStringLiteral("xin chào"));
     EXPECT_EQ(overlays[1].text, QStringLiteral("third, in English"));
-    EXPECT_EQ(doc.toast(), QStringLiteral("Translated 2 lines · click again to see the original"));
+    EXPECT_EQ(said(), QStringLiteral("Translated 2 lines · click again to see the original"));
 }
 
 TEST_F(Smart, TranslationOutcomesThatAddNothing)
@@ -213,7 +215,7 @@ TEST_F(Smart, TranslationOutcomesThatAddNothing)
         f.joinedAnswer = c.joined;
         f.run(&EditorDoc::translateImage);
         EXPECT_TRUE(f.doc.annots().empty()) << c.name;
-        EXPECT_EQ(f.doc.toast(), QString::fromUtf8(c.toast)) << c.name;
+        EXPECT_EQ(f.said(), QString::fromUtf8(c.toast)) << c.name;
         EXPECT_EQ(f.doc.undoStack().size(), c.steps) << c.name;
     }
 }
@@ -232,7 +234,7 @@ TEST_F(Smart, FacesAreCoveredClippedInTheRememberedBlurStyle)
     EXPECT_EQ(covers[0].style, 2);
     EXPECT_EQ(covers[0].color, (RGBA{0, 1, 0, 1}));
     // The toast counts every face found, also the one outside the picture.
-    EXPECT_EQ(doc.toast(), QStringLiteral("Hid 3 faces"));
+    EXPECT_EQ(said(), QStringLiteral("Hid 3 faces"));
     EXPECT_EQ(doc.undoStack().size(), 1u);
 
     // A second run covers again, on top.
@@ -246,14 +248,14 @@ TEST_F(Smart, FacesAreCoveredClippedInTheRememberedBlurStyle)
 TEST_F(Smart, FindersThatFindNothingLeaveNoStep)
 {
     run(&EditorDoc::redactFaces);
-    EXPECT_EQ(doc.toast(), QStringLiteral("No faces found"));
+    EXPECT_EQ(said(), QStringLiteral("No faces found"));
     run(&EditorDoc::redactSensitiveInfo);
-    EXPECT_EQ(doc.toast(), QStringLiteral("No emails, phone numbers or codes found"));
+    EXPECT_EQ(said(), QStringLiteral("No emails, phone numbers or codes found"));
     EXPECT_TRUE(doc.undoStack().empty());
 
     data = {QRectF(10, 10, 50, 10)};
     run(&EditorDoc::redactSensitiveInfo);
-    EXPECT_EQ(doc.toast(), QStringLiteral("Hid 1 pieces of personal info"));
+    EXPECT_EQ(said(), QStringLiteral("Hid 1 pieces of personal info"));
     EXPECT_EQ(ofTool(AnnotTool::blur).front().style, 0);
 }
 
@@ -265,7 +267,7 @@ TEST_F(Smart, BackgroundRemovalReplacesThePictureInOneStep)
     doc.setAnnots({mark});
 
     run(&EditorDoc::removeBackground);
-    EXPECT_EQ(doc.toast(), QStringLiteral("Couldn't find a subject to keep"));
+    EXPECT_EQ(said(), QStringLiteral("Couldn't find a subject to keep"));
     EXPECT_TRUE(doc.undoStack().empty());
 
     cutOut = QImage(300, 120, QImage::Format_ARGB32_Premultiplied);
@@ -273,7 +275,7 @@ TEST_F(Smart, BackgroundRemovalReplacesThePictureInOneStep)
     run(&EditorDoc::removeBackground);
     EXPECT_EQ(doc.base().cacheKey(), cutOut.cacheKey());
     EXPECT_EQ(doc.annots().size(), 1u);
-    EXPECT_EQ(doc.toast(), QStringLiteral("Background removed · save as PNG to keep transparency"));
+    EXPECT_EQ(said(), QStringLiteral("Background removed · save as PNG to keep transparency"));
     doc.undo();
     EXPECT_EQ(doc.base().pixelColor(5, 5), kPaper);
 }
@@ -321,6 +323,7 @@ protected:
         EditorDoc::Services services;
         services.smarts = systemSmarts(analysis, translator, appSettings);
         doc = std::make_unique<EditorDoc>(image, 1, queue, pasteboard, services);
+        said = std::make_unique<ReportedText>(*doc);
         return *doc;
     }
 
@@ -340,6 +343,7 @@ protected:
     FakeMainQueue queue;
     Pasteboard pasteboard{QGuiApplication::clipboard()};
     std::unique_ptr<EditorDoc> doc;
+    std::unique_ptr<ReportedText> said;
 };
 
 TEST_F(SmartOnRealEngines, PersonalDataInTextIsCovered)
@@ -356,11 +360,11 @@ TEST_F(SmartOnRealEngines, PersonalDataInTextIsCovered)
     }
     EditorDoc& d = open(image);
     runUntilIdle(&EditorDoc::redactSensitiveInfo);
-    ASSERT_EQ(d.annots().size(), 1u) << d.toast().value_or("").toStdString();
+    ASSERT_EQ(d.annots().size(), 1u) << (*said)().value_or("").toStdString();
     // The address, not the words before it.
     EXPECT_GT(d.annots().front().rect().left(),
         20 + QFontMetrics(font).horizontalAdvance(QStringLiteral("Write to")));
-    EXPECT_EQ(d.toast(), QStringLiteral("Hid 1 pieces of personal info"));
+    EXPECT_EQ((*said)(), QStringLiteral("Hid 1 pieces of personal info"));
 }
 
 TEST_F(SmartOnRealEngines, FacesInAPhoto)

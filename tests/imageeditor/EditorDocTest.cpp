@@ -1,6 +1,7 @@
 // The editor document: undo history, crop, erase, colour picker, counters and styles.
 #include "imagedoc/EditorDoc.h"
 
+#include "ReportedText.h"
 #include "clipboard/Pasteboard.h"
 #include "support/fake/FakeMainQueue.h"
 
@@ -56,7 +57,6 @@ TEST_F(DocFixture, NewDocumentStartsFromItsScale)
     EXPECT_TRUE(doc.undoStack().empty());
     EXPECT_TRUE(doc.redoStack().empty());
     EXPECT_FALSE(doc.backdrop().enabled);
-    EXPECT_TRUE(doc.renderInputs().pixelated.has_value());
     EditorDoc single(solid(10, 10), 1, queue, pasteboard);
     EXPECT_EQ(single.width(), 3);
 }
@@ -256,14 +256,15 @@ TEST_F(DocFixture, EraseFillsFromTheSurroundingsAndCountsAsOneStep)
     QImage picture = solid(60, 60, Qt::blue);
     QPainter(&picture).fillRect(QRect(20, 20, 10, 10), Qt::red);
     EditorDoc d(picture, 1, queue, pasteboard);
+    ReportedText said(d);
 
     d.erase(QRectF(0, 0, 2, 50));
     EXPECT_TRUE(d.undoStack().empty());
-    EXPECT_FALSE(d.toast().has_value());
+    EXPECT_FALSE(said().has_value());
 
     d.erase(QRectF(17, 17, 16, 16));
     EXPECT_EQ(d.undoStack().size(), 1u);
-    EXPECT_EQ(d.toast(), QStringLiteral("Erased"));
+    EXPECT_EQ(said(), QStringLiteral("Erased"));
     EXPECT_EQ(QColor(d.base().pixel(25, 25)), QColor(Qt::blue));
     // The picker reads the erased pixels, not the old ones.
     d.pickColor({25, 25});
@@ -299,28 +300,12 @@ TEST_F(DocFixture, PickerTakesThePremultipliedColourAndCopiesItsCode)
     QImage picture(4, 4, QImage::Format_ARGB32);
     picture.fill(QColor(255, 0, 0, 128));
     EditorDoc d(picture, 1, queue, pasteboard);
+    ReportedText said(d);
     d.pickColor({1.9, 99});
     EXPECT_NEAR(d.color().r, 128 / 255.0, 0.005);
     EXPECT_EQ(d.color().a, 1);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("#800000"));
-    EXPECT_EQ(d.toast(), QStringLiteral("Copied color #800000"));
-}
-
-TEST_F(DocFixture, ToastsStayTheirOwnTime)
-{
-    doc.showToast(QStringLiteral("a"));
-    queue.advance(1000);
-    doc.showToast(QStringLiteral("b"));
-    queue.advance(1000); // the first timer finds another text
-    EXPECT_EQ(doc.toast(), QStringLiteral("b"));
-    queue.advance(800);
-    EXPECT_FALSE(doc.toast().has_value());
-
-    doc.showToast(QStringLiteral("c"));
-    queue.advance(1000);
-    doc.showToast(QStringLiteral("c"));
-    queue.advance(800); // the older timer finds an equal text
-    EXPECT_FALSE(doc.toast().has_value());
+    EXPECT_EQ(said(), QStringLiteral("Copied color #800000"));
 }
 
 TEST_F(DocFixture, CountersAreNeverRenumbered)
@@ -360,6 +345,8 @@ TEST_F(DocFixture, StylesReachTheSelectionOnlyFromItsToolOrSelect)
 TEST_F(DocFixture, BlurredCopyIsMadeOnlyForTheBlurStyle)
 {
     add(shape(AnnotTool::blur, {0, 0}, {50, 50}));
+    // The pixellated cover draws from its copy even before the background has made it.
+    EXPECT_TRUE(doc.renderInputs().pixelated.has_value());
     EXPECT_FALSE(doc.renderInputs().blurred.has_value());
     doc.setDraft(shape(AnnotTool::blur, {0, 0}, {5, 5}));
     EXPECT_TRUE(doc.renderInputs().blurred.has_value());

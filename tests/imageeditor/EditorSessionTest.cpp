@@ -57,3 +57,48 @@ TEST(EditorSession, ZoomAndPanelOutliveUndoAndRedo)
     EXPECT_TRUE(f.doc.backdrop().enabled);
     EXPECT_EQ(f.doc.undoStack().size(), steps);
 }
+
+// The document says what happened; the window's session shows it, a failure longer.
+TEST(EditorSession, ShowsWhatTheDocumentReportsForItsTime)
+{
+    struct Case {
+        const char* name;
+        std::function<void(EditorDoc&)> operation;
+        QString text;
+        int ms;
+    };
+    const std::vector<Case> cases = {
+        {"picked colour",
+            [](EditorDoc& d) {
+                d.pickColor({5, 5});
+            },
+            QStringLiteral("Copied color #FFFFFF"), EditorSession::kToastMs},
+        {"erased", [](EditorDoc& d) { d.erase(QRectF(20, 20, 30, 30)); }, QStringLiteral("Erased"),
+            EditorSession::kToastMs},
+        {"failed", [](EditorDoc& d) { emit d.failed(QStringLiteral("Couldn't save: x")); },
+            QStringLiteral("Couldn't save: x"), EditorSession::kErrorToastMs},
+    };
+    for (const Case& c : cases) {
+        EditorFixture f;
+        QSignalSpy sessionChanges(&f.session, &EditorSession::changed);
+        c.operation(f.doc);
+        EXPECT_EQ(f.session.toast(), c.text) << c.name;
+        EXPECT_GE(sessionChanges.count(), 1) << c.name;
+        f.queue.advance(c.ms - 1);
+        EXPECT_EQ(f.session.toast(), c.text) << c.name;
+        f.queue.advance(1);
+        EXPECT_FALSE(f.session.toast().has_value()) << c.name;
+    }
+}
+
+TEST(EditorSession, UndoAndRedoLeaveTheMessageAlone)
+{
+    EditorFixture f;
+    f.doc.erase(QRectF(20, 20, 30, 30));
+    ASSERT_TRUE(f.doc.canUndo());
+    f.session.showToast(QStringLiteral("kept"));
+    f.doc.undo();
+    EXPECT_EQ(f.session.toast(), QStringLiteral("kept"));
+    f.doc.redo();
+    EXPECT_EQ(f.session.toast(), QStringLiteral("kept"));
+}

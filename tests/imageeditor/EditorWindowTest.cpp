@@ -240,7 +240,7 @@ TEST_F(Editors, ToolbarFollowsUndoRedoBusyAndTheBackdropPanel)
 
     // Busy: the toolbar and the tips give up, the options bar stays; the capsule shows
     // the busy text over any toast.
-    doc.showToast(QStringLiteral("toast"));
+    window->session().showToast(QStringLiteral("toast"));
     doc.setBusy(QStringLiteral("busy"));
     EXPECT_FALSE(toolbar->isEnabled());
     EXPECT_FALSE(window->view().tipsStrip()->isEnabled());

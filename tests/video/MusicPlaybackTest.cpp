@@ -1,4 +1,5 @@
 #include "ClipFixture.h"
+#include "DocReports.h"
 #include "FakeMediaPlayer.h"
 #include "media/SoundMixer.h"
 #include "media/SoundTrackFeed.h"
@@ -37,6 +38,7 @@ protected:
         auto owned = std::make_unique<FakeMediaPlayer>();
         player = owned.get();
         doc = std::make_unique<VideoDoc>("/videos/rec.mp4", std::move(owned), queue);
+        reports = std::make_unique<DocReports>(*doc);
         doc->setDuration(10);
         doc->assignEnd(10);
         doc->startHistory();
@@ -65,14 +67,15 @@ protected:
     FakeMainQueue queue;
     FakeMediaPlayer* player = nullptr;
     std::unique_ptr<VideoDoc> doc;
+    std::unique_ptr<DocReports> reports;
 };
 QTemporaryDir* Music::dir = nullptr;
 
 TEST_F(Music, SettingMusicShowsItAndLoadsItsLengthAndPeaks)
 {
     doc->setMusic(musicPath());
-    EXPECT_EQ(doc->panel(), VideoDoc::SidePanel::audio);
-    EXPECT_EQ(doc->toast().value_or(""), "Music added: Intro theme.final");
+    EXPECT_EQ(reports->panel(), VideoDoc::SidePanel::audio);
+    EXPECT_EQ(reports->said().value_or(""), "Music added: Intro theme.final");
     ASSERT_TRUE(doc->musicPlayer());
     settle();
     EXPECT_NEAR(doc->musicDuration(), kMusicSeconds, 1e-3);

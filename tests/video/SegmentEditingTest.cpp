@@ -91,12 +91,12 @@ TEST_F(SegmentEditing, AddingPlacesSelectsAndExplains)
     EXPECT_DOUBLE_EQ(doc->current(), 4); // pulled back inside it
 
     // Same kind under the time: selected, nothing added, nothing said.
-    doc->showToast("before");
+    reports->forget();
     const auto again = doc->addSegment(SegmentKind::zoom, 6);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->id, zoom->id);
     EXPECT_EQ(doc->segments().size(), 2u);
-    EXPECT_EQ(toast(), "before");
+    EXPECT_FALSE(reports->said());
 
     // Other lanes overlap freely.
     EXPECT_TRUE(doc->addSegment(SegmentKind::blur, 6));
@@ -290,8 +290,8 @@ TEST_F(SegmentEditing, AutoZoomReplacesEveryZoomAndKeepsTheRest)
     EXPECT_EQ(toast(), L("Bản quay này không có cú click nào để tự zoom"));
     EXPECT_EQ(doc->segments().size(), 3u);
 
-    doc->showToast("before");
+    reports->forget();
     doc->setClicks({{10.5, 0.5, 0.5}});
     doc->autoZoomFromClicks(true);
-    EXPECT_EQ(toast(), "before"); // silent and nothing added
+    EXPECT_FALSE(reports->said()); // silent and nothing added
 }

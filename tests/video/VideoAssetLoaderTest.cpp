@@ -1,6 +1,7 @@
 #include "video/VideoAssetLoader.h"
 
 #include "ClipFixture.h"
+#include "DocReports.h"
 #include "FakeMediaPlayer.h"
 #include "support/fake/FakeMainQueue.h"
 #include "video/ClickLog.h"
@@ -18,6 +19,7 @@ namespace
 struct Loaded {
     FakeMainQueue queue;
     std::unique_ptr<VideoDoc> doc;
+    DocReports reports{*doc};
 
     explicit Loaded(const QString& path)
         : doc(std::make_unique<VideoDoc>(path, std::make_unique<FakeMediaPlayer>(), queue))
@@ -117,6 +119,6 @@ TEST(VideoAssetLoader, LoggedClicksBecomeTheFirstUndoableZooms)
         ASSERT_TRUE(loaded(spoiled)) << bad.constData();
         EXPECT_TRUE(spoiled.doc->clicks().empty()) << bad.constData();
         EXPECT_TRUE(spoiled.doc->segments().empty()) << bad.constData();
-        EXPECT_FALSE(spoiled.doc->toast()) << bad.constData();
+        EXPECT_FALSE(spoiled.reports.said()) << bad.constData();
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DocReports.h"
 #include "FakeMediaPlayer.h"
 #include "support/fake/FakeMainQueue.h"
 #include "video/VideoDoc.h"
@@ -16,6 +17,7 @@ protected:
         auto owned = std::make_unique<FakeMediaPlayer>();
         player = owned.get();
         doc = std::make_unique<VideoDoc>("/videos/rec.mp4", std::move(owned), queue);
+        reports = std::make_unique<DocReports>(*doc);
         load(10);
     }
 
@@ -37,9 +39,10 @@ protected:
         return s;
     }
 
-    QString toast() const { return doc->toast().value_or(QString()); }
+    QString toast() const { return reports->said().value_or(QString()); }
 
     FakeMainQueue queue;
     FakeMediaPlayer* player = nullptr;
     std::unique_ptr<VideoDoc> doc;
+    std::unique_ptr<DocReports> reports;
 };

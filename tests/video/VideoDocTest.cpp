@@ -53,6 +53,7 @@ TEST_F(VideoDocTest, NothingIsRecordedBeforeTheHistoryStarts)
 {
     auto owned = std::make_unique<FakeMediaPlayer>();
     VideoDoc fresh("/videos/other.mp4", std::move(owned), queue);
+    DocReports freshReports(fresh);
     fresh.togglePlay(); // nothing is playable before loading
     EXPECT_FALSE(fresh.playing());
     EXPECT_FALSE(fresh.addSegment(SegmentKind::cut, 0));
@@ -64,7 +65,7 @@ TEST_F(VideoDocTest, NothingIsRecordedBeforeTheHistoryStarts)
     EXPECT_FALSE(fresh.canUndo());
     fresh.undo();
     EXPECT_EQ(fresh.globalRate(), 3);
-    EXPECT_FALSE(fresh.toast());
+    EXPECT_FALSE(freshReports.said());
 }
 
 TEST_F(VideoDocTest, HistoryKeepsTheNewestHundredSteps)
@@ -119,7 +120,6 @@ TEST_F(VideoDocTest, MusicExportChoicesAndSelectionAreNotHistory)
     doc->setExportSize(ExportSize::p720);
     doc->setQuality(ExportQuality::small);
     doc->setSelectedID(s.id);
-    doc->setPanel(VideoDoc::SidePanel::audio);
     queue.advance(1000);
     doc->commit();
     EXPECT_EQ(doc->canRedo(), couldRedo); // nothing was recorded
@@ -142,7 +142,7 @@ TEST_F(VideoDocTest, UndoBringsThePlayheadBackIntoTheTrim)
     doc->seek(1);
     const Segment s = add(SegmentKind::zoom, 5, 6);
     doc->setSelectedID(s.id);
-    EXPECT_EQ(doc->panel(), VideoDoc::SidePanel::item);
+    EXPECT_EQ(reports->panel(), VideoDoc::SidePanel::item);
     doc->commit();
     doc->undo(); // back to trim 4…10 without the zoom
     EXPECT_FALSE(doc->selectedID());
@@ -259,24 +259,6 @@ TEST_F(VideoDocTest, MusicGainFadesInAndOut)
     }
 }
 
-TEST_F(VideoDocTest, ToastsLastTwoSecondsFromTheirOwnShowing)
-{
-    doc->showToast("A");
-    queue.advance(1000);
-    doc->showToast("B");
-    EXPECT_EQ(toast(), "B");
-    queue.advance(1000); // A's timer leaves B alone
-    EXPECT_EQ(toast(), "B");
-    queue.advance(1000);
-    EXPECT_FALSE(doc->toast());
-
-    doc->showToast("A");
-    queue.advance(1000);
-    doc->showToast("A");
-    queue.advance(1000);
-    EXPECT_FALSE(doc->toast());
-}
-
 TEST_F(VideoDocTest, SeekClampsToTheVideo)
 {
     for (auto [to, expected] :
@@ -367,7 +349,6 @@ TEST_F(VideoDocTest, MusicFollowsOutputTime)
 TEST_F(VideoDocTest, PendingWorkDiesWithTheDocument)
 {
     doc->setVolume(0.5);
-    doc->showToast("A");
     ASSERT_GT(queue.pending(), 0);
     doc.reset();
     EXPECT_EQ(queue.pending(), 0);

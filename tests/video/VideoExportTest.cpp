@@ -1,6 +1,7 @@
 #include "video/VideoExport.h"
 
 #include "ClipFixture.h"
+#include "DocReports.h"
 #include "FakeMediaPlayer.h"
 #include "core/TextLookup.h"
 #include "media/AacFileWriter.h"
@@ -306,6 +307,7 @@ TEST_F(ExportTest, FailuresKeepTheOldFileAndLeaveNoTemporaryFiles)
     const QString source = dir.filePath("rec.mp4");
     ASSERT_TRUE(test::writeClip(source.toStdString(), {.seconds = 2}));
     auto doc = open(source, 2);
+    DocReports reports(*doc);
     doc->assignSegments({segment(SegmentKind::zoom, 0, 2)});
     VideoExport exporter(*doc);
     const QString old = dir.filePath("old.mp4");
@@ -327,7 +329,7 @@ TEST_F(ExportTest, FailuresKeepTheOldFileAndLeaveNoTemporaryFiles)
     std::signal(SIGXFSZ, previous);
     EXPECT_FALSE(ok);
     // Each reason is a sentence of the interface language, never the encoder's English.
-    EXPECT_EQ(doc->toast().value_or(""), L("Xuất video lỗi: %@", L("không mã hoá được video")));
+    EXPECT_EQ(reports.said().value_or(""), L("Xuất video lỗi: %@", L("không mã hoá được video")));
     QFile kept(old);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "the earlier file");
@@ -335,7 +337,7 @@ TEST_F(ExportTest, FailuresKeepTheOldFileAndLeaveNoTemporaryFiles)
 
     // A folder that cannot take the file.
     EXPECT_FALSE(run(exporter, dir.filePath("missing/out.mp4"), ExportFormat::mp4));
-    EXPECT_EQ(doc->toast().value_or(""), L("Không lưu được: %@", L("không ghi được tệp")));
+    EXPECT_EQ(reports.said().value_or(""), L("Không lưu được: %@", L("không ghi được tệp")));
 
     // A GIF goes through a temporary movie, which is gone afterwards, as it is after a
     // failed first phase.
@@ -346,7 +348,7 @@ TEST_F(ExportTest, FailuresKeepTheOldFileAndLeaveNoTemporaryFiles)
     QFile::resize(source, 100);
     doc->setQuality(ExportQuality::small);
     EXPECT_FALSE(run(exporter, dir.filePath("never.mp4"), ExportFormat::mp4));
-    EXPECT_EQ(doc->toast().value_or(""), L("Xuất video lỗi: %@", L("không đọc được video gốc")));
+    EXPECT_EQ(reports.said().value_or(""), L("Xuất video lỗi: %@", L("không đọc được video gốc")));
     EXPECT_TRUE(leftovers(temp).isEmpty());
     EXPECT_FALSE(QFile::exists(dir.filePath("never.mp4")));
 }
@@ -356,6 +358,7 @@ TEST_F(ExportTest, AnEditThatLeavesNothingIsRefusedWithItsReason)
     const QString source = dir.filePath("rec.mp4");
     ASSERT_TRUE(test::writeClip(source.toStdString(), {.seconds = 2}));
     auto doc = open(source, 2);
+    DocReports reports(*doc);
     doc->assignSegments({segment(SegmentKind::cut, 0, 2)});
     ASSERT_TRUE(doc->exportProblem().has_value());
     VideoExport exporter(*doc);
@@ -364,7 +367,7 @@ TEST_F(ExportTest, AnEditThatLeavesNothingIsRefusedWithItsReason)
         exporter.start(dir.filePath("out.mp4"), ExportFormat::mp4, [&](bool) { called = true; }));
     EXPECT_FALSE(exporter.exporting());
     EXPECT_FALSE(called);
-    EXPECT_EQ(doc->toast(), doc->exportProblem());
+    EXPECT_EQ(reports.said(), doc->exportProblem());
     EXPECT_FALSE(QFile::exists(dir.filePath("out.mp4")));
 }
 

@@ -1,6 +1,7 @@
 #include "video/VideoSaving.h"
 
 #include "ClipFixture.h"
+#include "DocReports.h"
 #include "FakeMediaPlayer.h"
 #include "core/TextLookup.h"
 #include "support/fake/FakeMainQueue.h"
@@ -50,6 +51,7 @@ protected:
         source = dir.filePath("demo.mp4");
         EXPECT_TRUE(test::writeClip(source.toStdString(), {.seconds = 1}));
         doc = std::make_unique<VideoDoc>(source, std::make_unique<FakeMediaPlayer>(), queue);
+        reports = std::make_unique<DocReports>(*doc);
         doc->setDuration(1);
         doc->assignEnd(1);
         doc->setHasAudio(true);
@@ -83,12 +85,13 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return !exporter->exporting(); }, 60000));
     }
 
-    QString toast() const { return doc->toast().value_or(QString()); }
+    QString toast() const { return reports->said().value_or(QString()); }
 
     QTemporaryDir dir;
     QString source;
     FakeMainQueue queue;
     std::unique_ptr<VideoDoc> doc;
+    std::unique_ptr<DocReports> reports;
     std::unique_ptr<VideoExport> exporter;
     std::unique_ptr<VideoSaving> saving;
     std::optional<QString> choice;

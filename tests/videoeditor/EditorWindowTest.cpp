@@ -265,11 +265,11 @@ TEST_F(EditorWindowTest, InspectorSlotFollowsTheDocumentAndExportDisablesTheEdit
         10000));
 
     // The message slides down to 64 below the top; a second one changes the text in place.
-    window->doc().showToast("Đã lưu");
+    window->session().showToast("Đã lưu");
     EXPECT_TRUE(view.toastCapsule()->isVisible());
     EXPECT_LT(view.toastCapsule()->y(), 64);
     EXPECT_TRUE(QTest::qWaitFor([&] { return view.toastCapsule()->y() == 64; }, 10000));
-    window->doc().showToast("Đã sao chép");
+    window->session().showToast("Đã sao chép");
     EXPECT_EQ(view.toastCapsule()->y(), 64);
     for (const auto& [progress, text] : {std::pair{0.0, "0%"}, {0.999, "99%"}, {1.0, "100%"}})
         EXPECT_EQ(VideoEditorView::percentText(progress), text);
@@ -285,7 +285,7 @@ TEST_F(EditorWindowTest, InspectorSlotFollowsTheDocumentAndExportDisablesTheEdit
     EXPECT_FALSE(window->handleKey(&space));
     QTest::keyClick(&window->stage(), Qt::Key_Space);
     EXPECT_FALSE(window->doc().playing());
-    window->doc().showToast("Đã lưu");
+    window->session().showToast("Đã lưu");
     EXPECT_GT(
         view.children().indexOf(view.toastCapsule()), view.children().indexOf(view.exportCover()));
     window->exporter().finish();

@@ -235,7 +235,7 @@ TEST_F(TimelineTest, AClickOnABlockSelectsItAndBringsThePlayheadInside)
         EXPECT_DOUBLE_EQ(doc->current(), c.expected) << c.current;
         EXPECT_DOUBLE_EQ(doc->segments().front().start, 40);
     }
-    EXPECT_EQ(doc->panel(), VideoDoc::SidePanel::item);
+    EXPECT_EQ(session->panel(), VideoDoc::SidePanel::item);
 }
 
 TEST_F(TimelineTest, SoundRowsAskForThePanelOrForMusic)
@@ -244,22 +244,22 @@ TEST_F(TimelineTest, SoundRowsAskForThePanelOrForMusic)
     session->setShowInspector(false);
     click({300, rowMiddle(TimelineRowKind::audio)});
     EXPECT_TRUE(session->showInspector());
-    EXPECT_EQ(doc->panel(), VideoDoc::SidePanel::audio);
+    EXPECT_EQ(session->panel(), VideoDoc::SidePanel::audio);
     click({300, rowMiddle(TimelineRowKind::music)});
     EXPECT_EQ(music.count(), 1);
     // A press that leaves the row before its release is no click.
-    doc->setPanel(VideoDoc::SidePanel::item);
+    session->setPanel(VideoDoc::SidePanel::item);
     press({300, rowMiddle(TimelineRowKind::music)});
     release({300, rowMiddle(TimelineRowKind::audio)});
     EXPECT_EQ(music.count(), 1);
-    EXPECT_EQ(doc->panel(), VideoDoc::SidePanel::item);
+    EXPECT_EQ(session->panel(), VideoDoc::SidePanel::item);
 
     // With music the row holds a block from the trim start, and a click on it opens the
     // sound panel instead.
     doc->setMusicTrack(QStringLiteral("/music/song.mp3"), 30, std::make_unique<FakeMediaPlayer>());
     click({300, rowMiddle(TimelineRowKind::music)});
     EXPECT_EQ(music.count(), 1);
-    EXPECT_EQ(doc->panel(), VideoDoc::SidePanel::audio);
+    EXPECT_EQ(session->panel(), VideoDoc::SidePanel::audio);
 }
 
 TEST_F(TimelineTest, ShortBlocksKeepTheirEdgesWithTheTrailingOneOnTop)

@@ -107,13 +107,13 @@ TEST_F(ToolbarTest, BackdropTurnsOnOnceAndOpensItsPanel)
     QTest::mouseClick(t.backdropButton(), Qt::LeftButton);
     EXPECT_TRUE(doc->backdrop().enabled);
     EXPECT_TRUE(t.backdropButton()->active());
-    EXPECT_EQ(doc->panel(), VideoDoc::SidePanel::backdrop);
+    EXPECT_EQ(session->panel(), VideoDoc::SidePanel::backdrop);
     EXPECT_TRUE(session->showInspector());
     // Pressed again it only opens the panel: it never turns the backdrop off.
-    doc->setPanel(VideoDoc::SidePanel::item);
+    session->setPanel(VideoDoc::SidePanel::item);
     QTest::mouseClick(t.backdropButton(), Qt::LeftButton);
     EXPECT_TRUE(doc->backdrop().enabled);
-    EXPECT_EQ(doc->panel(), VideoDoc::SidePanel::backdrop);
+    EXPECT_EQ(session->panel(), VideoDoc::SidePanel::backdrop);
 
     QTest::mouseClick(t.inspectorButton(), Qt::LeftButton);
     EXPECT_FALSE(session->showInspector());
@@ -124,7 +124,7 @@ TEST_F(ToolbarTest, MusicButtonAsksForAFileUntilMusicIsSet)
     VideoToolbar& t = bar();
     QTest::mouseClick(t.musicButton(), Qt::LeftButton);
     EXPECT_EQ(calls, std::vector<std::string>{"chooseMusic"});
-    EXPECT_EQ(doc->panel(), VideoDoc::SidePanel::item);
+    EXPECT_EQ(session->panel(), VideoDoc::SidePanel::item);
 }
 
 TEST_F(ToolbarTest, FileActionsAndTheirShortcuts)

@@ -4,6 +4,7 @@
 #include "ui/PaintedButton.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
+#include "videoeditor/VideoEditorSession.h"
 #include "videoeditor/sidepanel/AudioPage.h"
 #include "videoeditor/sidepanel/BackdropPage.h"
 #include "videoeditor/sidepanel/ExportPage.h"
@@ -89,9 +90,10 @@ QString SidePanel::symbol(VideoDoc::SidePanel page)
     return {};
 }
 
-SidePanel::SidePanel(VideoDoc& doc, SidePanelActions actions, QWidget* parent)
+SidePanel::SidePanel(VideoEditorSession& session, SidePanelActions actions, QWidget* parent)
     : QWidget(parent)
-    , doc_(doc)
+    , session_(session)
+    , doc_(session.doc())
     , actions_(std::move(actions))
 {
     setFixedWidth(kWidth);
@@ -108,7 +110,7 @@ SidePanel::SidePanel(VideoDoc& doc, SidePanelActions actions, QWidget* parent)
         const VideoDoc::SidePanel page = kPages[i];
         auto* tab = new RailTab(symbol(page), rail);
         tab->setToolTip(title(page));
-        connect(tab, &QAbstractButton::clicked, this, [this, page] { doc_.setPanel(page); });
+        connect(tab, &QAbstractButton::clicked, this, [this, page] { session_.setPanel(page); });
         tabs->addWidget(tab, 0, Qt::AlignHCenter);
         tabs_[i] = tab;
     }
@@ -133,8 +135,8 @@ SidePanel::SidePanel(VideoDoc& doc, SidePanelActions actions, QWidget* parent)
     column->addWidget(scroll_, 1);
     row->addWidget(column_);
 
-    connect(&doc_, &VideoDoc::changed, this, &SidePanel::follow);
-    shown_ = doc_.panel();
+    connect(&session_, &VideoEditorSession::changed, this, &SidePanel::follow);
+    shown_ = session_.panel();
     page_ = makePage(shown_);
     follow();
 }
@@ -189,8 +191,8 @@ QWidget* SidePanel::makePage(VideoDoc::SidePanel panel)
 
 void SidePanel::follow()
 {
-    if (doc_.panel() != shown_) {
-        shown_ = doc_.panel();
+    if (session_.panel() != shown_) {
+        shown_ = session_.panel();
         page_ = makePage(shown_);
     }
     for (size_t i = 0; i < kPages.size(); ++i) {

@@ -8,9 +8,10 @@
 
 class QAbstractButton;
 class QScrollArea;
+class VideoEditorSession;
 
 // The column at the right of the stage: a rail of round tabs, one per page, beside a
-// scrolling column with the page the document names. 339 wide whatever the page.
+// scrolling column with the page the window's session names. 339 wide whatever the page.
 class SidePanel : public QWidget
 {
     Q_OBJECT
@@ -23,7 +24,7 @@ public:
         VideoDoc::SidePanel::backdrop, VideoDoc::SidePanel::audio, VideoDoc::SidePanel::speed,
         VideoDoc::SidePanel::exportChoices};
 
-    SidePanel(VideoDoc& doc, SidePanelActions actions, QWidget* parent = nullptr);
+    SidePanel(VideoEditorSession& session, SidePanelActions actions, QWidget* parent = nullptr);
 
     // A page's name, in the interface language, and its symbol.
     static QString title(VideoDoc::SidePanel page);
@@ -43,6 +44,7 @@ private:
     void follow();
     QWidget* makePage(VideoDoc::SidePanel panel);
 
+    VideoEditorSession& session_;
     VideoDoc& doc_;
     SidePanelActions actions_;
     std::array<QAbstractButton*, 5> tabs_{};

@@ -401,7 +401,7 @@ void TimelineCanvas::mouseReleaseEvent(QMouseEvent* event)
         break;
     case Target::audio:
         if (click) {
-            doc_.setPanel(VideoDoc::SidePanel::audio);
+            session_.setPanel(VideoDoc::SidePanel::audio);
             session_.setShowInspector(true);
         }
         break;

@@ -9,6 +9,7 @@
 #include "video/VideoExport.h"
 #include "videoeditor/HintText.h"
 #include "videoeditor/ValueRow.h"
+#include "videoeditor/VideoEditorSession.h"
 #include "videoeditor/sidepanel/AudioPage.h"
 #include "videoeditor/sidepanel/BackdropPage.h"
 #include "videoeditor/sidepanel/ExportPage.h"
@@ -54,7 +55,8 @@ bool drop(QWidget* target, const QList<QUrl>& urls)
 
 TEST_F(Pages, RailSwitchesPagesAndTheColumnKeepsItsWidth)
 {
-    SidePanel inspector(*doc, {});
+    VideoEditorSession session(*doc);
+    SidePanel inspector(session, {});
     inspector.resize(SidePanel::kWidth, 300);
     inspector.show();
     EXPECT_NE(qobject_cast<ItemPanel*>(inspector.page()), nullptr);
@@ -68,7 +70,7 @@ TEST_F(Pages, RailSwitchesPagesAndTheColumnKeepsItsWidth)
              Row{2, Panel::audio, "AudioPage"}, Row{3, Panel::speed, "SpeedPage"},
              Row{4, Panel::exportChoices, "ExportPage"}, Row{0, Panel::item, "ItemPanel"}}) {
         click(inspector.tabs()[row.tab]);
-        EXPECT_EQ(doc->panel(), row.panel);
+        EXPECT_EQ(session.panel(), row.panel);
         ASSERT_NE(inspector.page(), nullptr);
         EXPECT_STREQ(inspector.page()->metaObject()->className(), row.pageClass);
         EXPECT_EQ(inspector.width(), 339);
@@ -77,7 +79,7 @@ TEST_F(Pages, RailSwitchesPagesAndTheColumnKeepsItsWidth)
 
     // A page taller than the window scrolls; selecting a segment elsewhere brings the
     // effects page with its editor.
-    doc->setPanel(Panel::exportChoices);
+    session.setPanel(Panel::exportChoices);
     QCoreApplication::processEvents();
     EXPECT_GT(inspector.scrollArea()->verticalScrollBar()->maximum(), 0);
     // The saving buttons stay whole in view below the scrolling part.

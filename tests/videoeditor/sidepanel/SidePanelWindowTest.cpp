@@ -7,6 +7,7 @@
 #include "video/VideoDoc.h"
 #include "video/VideoSaving.h"
 #include "videoeditor/ChipChoice.h"
+#include "videoeditor/VideoEditorSession.h"
 #include "videoeditor/VideoEditorView.h"
 #include "videoeditor/VideoEditorWindow.h"
 #include "videoeditor/sidepanel/ExportPage.h"
@@ -46,7 +47,7 @@ TEST(InspectorWindow, ExportPageChoicesReachTheSavedFile)
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(expected); }, 60000))
         << expected.toStdString();
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !window.doc().toast().value_or("").isEmpty(); }, 60000));
+        QTest::qWaitFor([&] { return !window.session().toast().value_or("").isEmpty(); }, 60000));
     const QJsonObject probe = test::probeCommand(expected);
     EXPECT_EQ(test::streamOf(probe, "video").value("codec_name").toString(), "gif");
 }

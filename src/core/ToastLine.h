@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/MainQueue.h"
+
+#include <QObject>
+#include <QString>
+#include <optional>
+
+// The one short message a window shows over its content: each text stays for its own
+// time from its showing, unless a different text replaces it meanwhile. Every change is
+// announced on changed(). GUI thread only.
+class ToastLine : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ToastLine(MainQueue& queue, QObject* parent = nullptr);
+
+    const std::optional<QString>& text() const { return text_; }
+    void show(const QString& text, int ms);
+
+signals:
+    void changed();
+
+private:
+    MainQueue& queue_;
+    std::optional<QString> text_;
+};
