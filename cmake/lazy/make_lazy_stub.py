@@ -17,7 +17,10 @@ Variables cannot be reached through a jump, so they get no stand-in: code that u
 library's variables fails to link against the stand-in and has to link the library itself.
 C++ names are skipped for the same reason (they come with vtables and typeinfo objects).
 
-OUT.cpp names the library to open (its SONAME unless --open gives a file) and the symbols.
+OUT.cpp names the library to open (its SONAME unless --open gives a file) and the symbols,
+and lists the files of the libraries it needs (as `ldd` finds them here), each after the
+ones it needs itself: the loader opens them one at a time before the library, so that it never holds its
+lock for the whole set at once.
 If the library cannot be opened, each function returns 0 (a null pointer) instead, so that
 the callers' own error paths run. That would read as success from the functions that report
 errors as a negative number or an error record, so those found declared in the --headers
@@ -77,6 +80,37 @@ def soname(library):
     if not match:
         sys.exit(f"{library}: no SONAME; pass --open")
     return match.group(1)
+
+
+def needed(library):
+    out = subprocess.run(["readelf", "-d", library], check=True, capture_output=True,
+                         text=True).stdout
+    return re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", out)
+
+
+def dependencies(library):
+    """The files of the libraries `library` needs, directly or not, each after those it
+    needs itself."""
+    out = subprocess.run(["ldd", library], capture_output=True, text=True).stdout
+    found = {}
+    for line in out.splitlines():
+        match = re.match(r"\s*(\S+) => (/\S+)", line)
+        if match:
+            found[match.group(1)] = match.group(2)
+    order = []
+    seen = set()
+
+    def visit(name):
+        if name in seen or name not in found:
+            return
+        seen.add(name)
+        for dep in needed(found[name]):
+            visit(dep)
+        order.append(found[name])
+
+    for name in needed(library):
+        visit(name)
+    return order
 
 
 def write_asm(path, ident, names):
@@ -153,7 +187,7 @@ def c_string(text):
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
 
-def write_table(path, ident, open_name, names, negative, warm_up):
+def write_table(path, ident, open_name, names, negative, warm_up, first):
     count = len(names)
     out = [
         f"// The table of a library opened on first use ({ident}): written by make_lazy_stub.py.",
@@ -173,8 +207,14 @@ def write_table(path, ident, open_name, names, negative, warm_up):
     out += [f"    {'true' if n in negative else 'false'}," for n in names]
     out += [
         "};",
+        f"const char* const opensFirst[{len(first) + 1}] = {{",
+    ]
+    out += [f"    {c_string(n)}," for n in first]
+    out += [
+        "    nullptr,",
+        "};",
         f"lazy::Library library{{{c_string(open_name)}, names, failsNegative, "
-        f"vx_lazy_table_{ident}, {count}, {'true' if warm_up else 'false'}}};",
+        f"vx_lazy_table_{ident}, {count}, {'true' if warm_up else 'false'}, opensFirst}};",
         "} // namespace",
         "",
         f'extern "C" void* vx_lazy_resolve_{ident}(unsigned index) noexcept',
@@ -205,7 +245,8 @@ def main():
         sys.exit(f"{args.library}: exports no C functions")
     write_asm(args.asm, args.id, names)
     write_table(args.table, args.id, args.open or soname(args.library), names,
-                error_result_functions(args.headers, args.error_types), args.warm_up)
+                error_result_functions(args.headers, args.error_types), args.warm_up,
+                dependencies(args.library))
 
 
 if __name__ == "__main__":

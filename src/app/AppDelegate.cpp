@@ -75,7 +75,6 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QScreen>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -100,6 +99,20 @@ void bringForward(QWidget* window)
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+// A view that reads sound or movies as it is made: made at once when the libraries that
+// read them are open, else in an empty page that it fills once a worker has opened them,
+// so that the GUI thread never waits for the loader.
+QWidget* afterLibraries(const std::function<QWidget*()>& make)
+{
+    if (lazy::warm())
+        return make();
+    auto* host = new QWidget;
+    auto* layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    lazy::whenWarm(host, [layout, make] { layout->addWidget(make()); });
+    return host;
 }
 
 } // namespace
@@ -143,13 +156,15 @@ AppDelegate::AppDelegate(AppServices& services, Services shell, QObject* parent)
                                   [this] { meetingUi_->startMeeting(); }));
                           },
         [this](const QUuid& meeting) {
-            MeetingReviewView::Hooks hooks;
-            hooks.showSetup = [this] { meetingUi_->setMode(MeetingUI::Mode::setup()); };
-            hooks.summarizer = &services_.meetingSummarizer;
-            hooks.saveToNotes = [this](const Meeting& m) {
-                MeetingTextExport::saveToNotes(m, services_.notesStore);
-            };
-            return new MeetingReviewView(meeting, services_.meetingStore, std::move(hooks));
+            return afterLibraries([this, meeting] {
+                MeetingReviewView::Hooks hooks;
+                hooks.showSetup = [this] { meetingUi_->setMode(MeetingUI::Mode::setup()); };
+                hooks.summarizer = &services_.meetingSummarizer;
+                hooks.saveToNotes = [this](const Meeting& m) {
+                    MeetingTextExport::saveToNotes(m, services_.notesStore);
+                };
+                return new MeetingReviewView(meeting, services_.meetingStore, std::move(hooks));
+            });
         },
         [this](const QUuid& meeting) { return services_.meetingStore.liveMeeting() == meeting; },
         [this] {
@@ -172,19 +187,17 @@ void AppDelegate::applicationDidFinishLaunching(Launch launch)
     // Text recognition's first run after an update loads its models for a few seconds of
     // CPU: done once start-up is long over, in a child at the lowest priority, so that it
     // never delays the tray icon, the hot keys or the first minute's work.
-    QTimer::singleShot(kWarmUpDelayMs, this, [this] { services_.ocr.warmUpIfNeeded(); });
+    // After the libraries below are open: starting its child while they were being opened
+    // held the GUI thread up for a tenth of a second.
+    QTimer::singleShot(kWarmUpDelayMs, this,
+        [this] { lazy::whenWarm(this, [this] { services_.ocr.warmUpIfNeeded(); }); });
     // The libraries that a click may call first on the GUI thread (a movie probed, a
     // player made) are opened then as well, on a thread of their own: opening one with
     // everything it needs takes up to seconds on a busy machine, which no click should
     // wait for. At the normal priority: the loader holds its lock while it opens, and the
     // GUI thread waits for that lock whenever it starts a thread, so a warm-up starved by
     // a lower priority would hold the GUI up all the longer.
-    QTimer::singleShot(kWarmUpDelayMs, this, [this] {
-        libraryWarmUp_ = QThread::create([] { lazy::warmUp(); });
-        libraryWarmUp_->setObjectName(QStringLiteral("library warm-up"));
-        libraryWarmUp_->setParent(this);
-        libraryWarmUp_->start();
-    });
+    QTimer::singleShot(kWarmUpDelayMs, this, [] { lazy::startWarmUp(); });
     // What the user reaches first: the icon docks and the keys answer while the rest is
     // made. Until then the actions that need the notch do nothing.
     registerHotKeys();
@@ -282,9 +295,8 @@ void AppDelegate::handleShiftTap()
 
 AppDelegate::~AppDelegate()
 {
-    // A thread may not be destroyed while it runs; the loader finishes what it opens.
-    if (libraryWarmUp_)
-        libraryWarmUp_->wait();
+    // The loader finishes what it opens.
+    lazy::finishWarmUp();
     // Top-level windows have no parent to take them along.
     delete settingsWindow_;
     delete onboardingWindow_;

@@ -26,7 +26,6 @@ class TrustWatch;
 class TranslateController;
 class TranslateTab;
 class NotchController;
-class QThread;
 class QWidget;
 class RecordingState;
 class SelectionMonitor;
@@ -133,8 +132,6 @@ private:
 
     DebugInterpreter debugCommands_;
     DebugCommandChannel* debugChannel_ = nullptr;
-    // Opens the libraries a click may reach first, once start-up is over.
-    QThread* libraryWarmUp_ = nullptr;
     // The notch panel, made at start-up.
     NotchController* notch_ = nullptr;
     TranslateController* translate_ = nullptr;

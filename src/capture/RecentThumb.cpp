@@ -17,6 +17,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QUrl>
+#include <malloc.h>
 
 namespace
 {
@@ -139,7 +140,16 @@ void RecentThumb::showEvent(QShowEvent* event)
     const QString path = path_;
     const qreal ratio = devicePixelRatioF();
     job_ = BackgroundJob<QImage>::run(
-        this, [path, ratio](JobControl&) { return fillThumbnail(loadPicture(path), ratio); },
+        this,
+        [path, ratio](JobControl&) {
+            QImage filled = fillThumbnail(loadPicture(path), ratio);
+            // A movie's decoder held several full-size frames; the allocator keeps what
+            // they leave in this thread's heap unless asked to give it back, and a strip
+            // of recordings would leave the process tens of megabytes larger.
+            if (isVideo(path))
+                malloc_trim(0);
+            return filled;
+        },
         [this](QImage image) {
             picture_ = std::move(image);
             update();

@@ -172,9 +172,10 @@ void addCommands(DebugInterpreter& commands, VideoEditorWindowController& editor
                 saving->save(std::move(done));
         };
     };
-    commands.add(QStringLiteral("video"), [&editors](const QString& path) {
+    // As the user's clicks open it.
+    commands.add(QStringLiteral("video"), [opener = editors.opener()](const QString& path) {
         if (!path.isEmpty())
-            editors.open(path);
+            opener(path);
     });
     commands.add(QStringLiteral("videotrim"), [last, saveOf](const QString& argument) {
         if (VideoEditorWindow* window = last())

@@ -1,5 +1,6 @@
 #include "videoeditor/VideoEditorWindowController.h"
 
+#include "platform/lazy/LazyLibrary.h"
 #include "video/VideoDoc.h"
 #include "video/VideoExport.h"
 
@@ -55,9 +56,14 @@ VideoEditorWindow* VideoEditorWindowController::open(const QString& path)
 
 std::function<void(const QString&)> VideoEditorWindowController::opener()
 {
+    // The window probes the movie as it is made: until the movie libraries are open, it
+    // is made once a worker has opened them, and the GUI thread goes on meanwhile.
     return [self = QPointer<VideoEditorWindowController>(this)](const QString& path) {
         if (self)
-            self->open(path);
+            lazy::whenWarm(self, [self, path] {
+                if (self)
+                    self->open(path);
+            });
     };
 }
 

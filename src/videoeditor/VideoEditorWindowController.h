@@ -23,7 +23,8 @@ public:
     ~VideoEditorWindowController() override;
 
     VideoEditorWindow* open(const QString& path);
-    // open() as a plain function, for code that must not know this class.
+    // open() as a plain function, for code that must not know this class; the window comes
+    // once the libraries that read movies are open, at once when they are.
     std::function<void(const QString&)> opener();
 
     QList<VideoEditorWindow*> openEditors() const;

@@ -2,7 +2,9 @@
 // the library and reaches the real function with every argument intact, whatever the
 // thread; a library that cannot be opened is named in the log and its functions return
 // their error values. The libraries marked for it open ahead of use in the warm-up, and
-// each opening says whether the GUI thread had to wait for it.
+// each opening says whether the GUI thread had to wait for it. The libraries a library needs
+// are opened one at a time before it; code that needs the marked libraries can wait for
+// them without holding up the GUI thread.
 #include "platform/lazy/LazyLibrary.h"
 
 #include "platform/lazy/LazyFixture.h"
@@ -10,7 +12,10 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
+#include <QThread>
+#include <QTimer>
 #include <QtGlobal>
 #include <algorithm>
 #include <cstdio>
@@ -18,6 +23,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <latch>
+#include <link.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +35,27 @@ bool mapped(const char* file)
 {
     QFile maps(QStringLiteral("/proc/self/maps"));
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(QByteArray(file));
+}
+
+// Where a loaded file stands in the loader's list of objects, which it appends to as it
+// maps them; -1 when it is not loaded.
+int loadPosition(const char* file)
+{
+    struct Search {
+        QByteArray name;
+        int at = 0;
+        int found = -1;
+    } search{QFileInfo(QString::fromUtf8(file)).fileName().toUtf8()};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            auto* s = static_cast<Search*>(data);
+            if (s->found < 0 && info->dlpi_name && QByteArray(info->dlpi_name).endsWith(s->name))
+                s->found = s->at;
+            ++s->at;
+            return 0;
+        },
+        &search);
+    return search.found;
 }
 
 // Runs `firstCall` in a fresh process, where the library is not open yet, and checks that
@@ -108,6 +135,55 @@ TEST(LazyLibrary, ThreadsCallingFirstAtOnceAllReachTheLibrary)
         for (auto& thread : running)
             thread.join();
         return std::count(right.begin(), right.end(), 1) == threads;
+    });
+}
+
+TEST(LazyLibrary, TheLibrariesALibraryNeedsAreOpenedBeforeIt)
+{
+    expectFirstCall([] {
+        const bool right = std::strcmp(lazy_greeting(), "hello from the real library") == 0;
+        // Opened together, the library would be mapped before the one it needs.
+        const int base = loadPosition(VX_LAZY_FIXTURE_BASE_FILE);
+        const int fixture = loadPosition(VX_LAZY_FIXTURE_FILE);
+        if (base < 0 || fixture <= base)
+            std::fprintf(stderr, "needed library at %d, library at %d\n", base, fixture);
+        return right && base >= 0 && fixture > base;
+    });
+}
+
+TEST(LazyLibrary, WaitingForTheMarkedLibrariesLeavesTheGuiThreadFree)
+{
+    expectFirstCall([] {
+        int argc = 1;
+        char name[] = "lazy_library_tests";
+        char* argv[] = {name, nullptr};
+        QCoreApplication app(argc, argv);
+        QObject context;
+        auto* gone = new QObject;
+        int runs = 0;
+        bool openWhenRun = false;
+        bool onGuiThread = false;
+        bool goneRan = false;
+        lazy::whenWarm(&context, [&] {
+            ++runs;
+            openWhenRun = mapped(VX_LAZY_FIXTURE_FILE) && lazy::warm();
+            onGuiThread = QThread::currentThread() == app.thread();
+            app.quit();
+        });
+        lazy::whenWarm(gone, [&goneRan] { goneRan = true; });
+        delete gone;
+        const bool waited = runs == 0 && !lazy::isLoaded(VX_LAZY_FIXTURE_FILE);
+        // Only a guard against a hang: the warm-up quits the loop long before.
+        QTimer::singleShot(30000, &app, &QCoreApplication::quit);
+        app.exec();
+        // Once they are open, at once.
+        bool atOnce = false;
+        lazy::whenWarm(&context, [&atOnce] { atOnce = true; });
+        lazy::finishWarmUp();
+        if (!(waited && runs == 1 && openWhenRun && onGuiThread && !goneRan && atOnce))
+            std::fprintf(stderr, "waited %d runs %d open %d gui %d gone %d at once %d\n", waited,
+                runs, openWhenRun, onGuiThread, goneRan, atOnce);
+        return waited && runs == 1 && openWhenRun && onGuiThread && !goneRan && atOnce;
     });
 }
 

@@ -10,10 +10,14 @@
 // points whose callers look for a negative result), so that the feature reports its own
 // failure instead of crashing.
 
+#include <atomic>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
+
+class QObject;
 
 namespace lazy
 {
@@ -22,7 +26,7 @@ namespace lazy
 // made, so that the libraries the program links stand-ins of can be opened ahead of use.
 struct Library {
     Library(const char* file, const char* const* names, const bool* failsNegative, void** table,
-        std::size_t count, bool warmUp = false);
+        std::size_t count, bool warmUp = false, const char* const* opensFirst = nullptr);
     Library(const Library&) = delete;
     Library& operator=(const Library&) = delete;
 
@@ -33,7 +37,14 @@ struct Library {
     std::size_t count;
     // Opened by warmUp(): a library some click of the user reaches on the GUI thread.
     bool warmUp;
+    // The libraries it needs, each after those it needs itself, ending in a null: opened
+    // one at a time before it. The loader holds a lock while it opens a library and all
+    // it brings along, and every thread being started waits for that lock; opened
+    // together, a large set held it for a third of a second.
+    const char* const* opensFirst;
     std::once_flag opened{};
+    // Set once the library is open or has failed to open.
+    std::atomic<bool> settled{false};
 };
 
 // Opens the library on the first call, then returns the function behind slot `index`.
@@ -64,5 +75,19 @@ std::vector<Opening> openings();
 // that is not open yet: run on a worker once start-up is over, so that no click on the
 // GUI thread waits for the loader. Returns how many it opened.
 int warmUp() noexcept;
+
+// Runs warmUp() on a thread of its own, once: later calls do nothing.
+void startWarmUp();
+
+// Waits for the thread of startWarmUp(), if it runs: before the program ends.
+void finishWarmUp();
+
+// Whether every library marked for warming up is open (or has failed to open).
+bool warm() noexcept;
+
+// Runs `ready` on the GUI thread as soon as every library marked for warming up is open:
+// at once when they are, else once the warm-up (started now if it has not been) is over,
+// so that the GUI thread never waits for the loader. Dropped if `context` is gone by then.
+void whenWarm(QObject* context, std::function<void()> ready);
 
 } // namespace lazy

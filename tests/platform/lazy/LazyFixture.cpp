@@ -1,5 +1,7 @@
 #include "LazyFixture.h"
 
+#include "LazyFixtureBase.h"
+
 #include <cstdarg>
 
 namespace
@@ -43,7 +45,7 @@ LazyTriple lazy_triple(long seed)
 
 const char* lazy_greeting()
 {
-    return "hello from the real library";
+    return lazy_base_greeting();
 }
 
 int lazy_load_count()
