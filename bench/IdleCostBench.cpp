@@ -70,16 +70,20 @@ void BM_IdleMinute(benchmark::State& state)
         }
         const double a0 = ProcessStats::treeCpuSeconds(a);
         const double b0 = ProcessStats::treeCpuSeconds(b);
-        const long wakeA0 = ProcessStats::wakeups(a);
-        const long wakeB0 = ProcessStats::wakeups(b);
-        QThread::sleep(seconds);
+        ProcessStats::Wakeups wakeA(a);
+        ProcessStats::Wakeups wakeB(b);
+        for (int quarter = 0; quarter < seconds * 4; ++quarter) {
+            QThread::msleep(250);
+            wakeA.sample();
+            wakeB.sample();
+        }
         if (ours.process.state() != QProcess::Running
             || reference.process.state() != QProcess::Running) {
             state.SkipWithError("a program ended during the measurement");
             return;
         }
-        state.counters["wakeups_per_s"] = double(ProcessStats::wakeups(a) - wakeA0) / seconds;
-        state.counters["copyq_wakeups_per_s"] = double(ProcessStats::wakeups(b) - wakeB0) / seconds;
+        state.counters["wakeups_per_s"] = double(wakeA.count()) / seconds;
+        state.counters["copyq_wakeups_per_s"] = double(wakeB.count()) / seconds;
         const double cpuOurs = ProcessStats::treeCpuSeconds(a) - a0;
         const double cpuReference = ProcessStats::treeCpuSeconds(b) - b0;
         const double rssOurs = ProcessStats::residentKiB(a) / 1024.0;
