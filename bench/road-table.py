@@ -57,7 +57,8 @@ STEPS = [
     Step("history", "clipboard_capture_bench", "BM_BigHistory", {}, 1200),
     Step("search", "search_screen_bench", "BM_SearchToScreen", {}, 900),
     Step("stall", "clipboard_capture_bench", "BM_GuiStall", {}, 900),
-    Step("capture", "clipboard_capture_bench", "BM_CaptureTab/recordings:20/after_warm_up:0", {}, 600),
+    Step("capture", "clipboard_capture_bench", "BM_CaptureTab/recordings:20/after_warm_up:0", {},
+         600),
 ]
 
 
@@ -108,7 +109,8 @@ class Before:
         if self.median is not None:
             if value == self.median:
                 return f"same as before (median {self.text})"
-            return ("better" if better(value, self.median) else "WORSE") + f" than before ({self.text})"
+            verdict = "better" if better(value, self.median) else "WORSE"
+            return f"{verdict} than before ({self.text})"
         best, worst = (self.low, self.high) if lower_is_better else (self.high, self.low)
         if better(value, best):
             return f"better than every run before ({self.text})"
@@ -165,7 +167,8 @@ def big_history(results):
 def burst(interval_ms: int):
     def read(results):
         e = entry(results, f"BM_CopyBurst/{interval_ms}")
-        return Figures(counter(e, "recorded"), counter(e, "copyq_recorded"), {"copies": counter(e, "copies")})
+        return Figures(counter(e, "recorded"), counter(e, "copyq_recorded"),
+                       {"copies": counter(e, "copies")})
 
     return read
 
@@ -214,7 +217,8 @@ def idle(results):
     return Figures(
         counter(e, "cpu_s") * per_minute,
         counter(e, "copyq_cpu_s") * per_minute,
-        {"wakeups_per_s": counter(e, "wakeups_per_s"), "copyq_wakeups_per_s": counter(e, "copyq_wakeups_per_s")},
+        {"wakeups_per_s": counter(e, "wakeups_per_s"),
+         "copyq_wakeups_per_s": counter(e, "copyq_wakeups_per_s")},
     )
 
 
@@ -239,7 +243,8 @@ ROWS = [
         "(own resident at rest < 100 MiB, a fifth of the text copied)",
         lambda o, c, x: o <= c and x["own_after_MiB"] < 100,
         Before("1,098 MB, never given back", median=1098),
-        extras_shown=lambda x: f"own peak {x['own_peak_MiB']:.0f} MiB, {x['own_after_MiB']:.0f} MiB at rest; "
+        extras_shown=lambda x: f"own peak {x['own_peak_MiB']:.0f} MiB, "
+        f"{x['own_after_MiB']:.0f} MiB at rest; "
         f"recorded {x['recorded']:.0f} / CopyQ {x['copyq_recorded']:.0f} of {x['copies']:.0f}"),
     Row("distinct copies recorded of 300 at 100 ms", "burst", burst(100), "", 1, 0,
         "all 300", lambda o, c, x: o >= x["copies"], Before("288–299", low=288, high=299),
@@ -250,9 +255,11 @@ ROWS = [
     Row("distinct copies recorded of 300 at 20 ms", "burst", burst(20), "", 1, 0,
         "all 300", lambda o, c, x: o >= x["copies"], Before("224–266", low=224, high=266),
         lower_is_better=False),
-    Row("search, key sent → screen settled, 10,000 clips", "search", search(10000, True), "ms", 1, 1,
+    Row("search, key sent → screen settled, 10,000 clips", "search", search(10000, True),
+        "ms", 1, 1,
         "< 16 ms median, < 33 ms worst",
-        lambda o, c, x: (o < 16 and x["worst_ms"] < 33) if "worst_ms" in x else (False if o >= 16 else None),
+        lambda o, c, x: (o < 16 and x["worst_ms"] < 33) if "worst_ms" in x
+        else (False if o >= 16 else None),
         Before("median 18.5–23 ms, worst 63", low=18.5, high=23),
         extras_shown=lambda x: f"worst {x['worst_ms']:.0f} ms" if "worst_ms" in x
         else "mean of the bench's 5 keys (it reports no median or worst)"),
@@ -273,7 +280,8 @@ ROWS = [
         lambda o, c, x: o < 50, Before("65–529 ms", low=65, high=529)),
     Row("idle in the tray: CPU-s a minute, process tree", "idle", idle, "CPU-s", 1, 3, "≤ CopyQ",
         lambda o, c, x: o <= c, Before("0.00 CPU-s, 0 wake-ups (CopyQ 0.03–0.04)", median=0.0),
-        extras_shown=lambda x: f"{x['wakeups_per_s']:.2f} wake-ups/s (CopyQ {x['copyq_wakeups_per_s']:.2f})"),
+        extras_shown=lambda x: f"{x['wakeups_per_s']:.2f} wake-ups/s "
+        f"(CopyQ {x['copyq_wakeups_per_s']:.2f})"),
 ]
 
 
@@ -331,7 +339,8 @@ def with_range(values: list, row: Row) -> str:
 
 
 def main() -> int:
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("build", type=Path, help="the build folder holding bench/")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--only", help="comma-separated steps: " + ",".join(s.name for s in STEPS))
@@ -369,7 +378,8 @@ def main() -> int:
             rows = [r for r in ROWS if r.step == step.name and r.work not in failures]
             if not rows or run > step_runs.get(step.name, args.runs):
                 continue
-            print(f"run {run}/{step_runs.get(step.name, args.runs)}: {step.name} (load {load_average():.1f}, "
+            print(f"run {run}/{step_runs.get(step.name, args.runs)}: {step.name} "
+                  f"(load {load_average():.1f}, "
                   f"{(time.monotonic() - started) / 60:.1f} min in)", file=sys.stderr, flush=True)
             try:
                 results, step_loads = run_step(step, build, keep, run)
@@ -410,7 +420,8 @@ def main() -> int:
         copyq_text = with_range(copyq, row) if copyq else row.copyq_note
         note = row.extras_shown(extra)
         ours_text = with_range(ours, row) + (f"; {note}" if note else "")
-        print(f"| {row.work} | {ours_text} | {copyq_text} | {row.goal} | {row.before.text} | {load} |")
+        print(f"| {row.work} | {ours_text} | {copyq_text} | {row.goal} | {row.before.text} "
+              f"| {load} |")
         met = row.met(med(ours), med(copyq), extra)
         versus = row.before.compare(med(ours) * row.scale, row.lower_is_better)
         verdict = {True: "met", False: "NOT met", None: "not known (a figure is not measured)"}[met]
