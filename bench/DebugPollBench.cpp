@@ -1,7 +1,8 @@
-// Idle cost of the debug command channel. A poll of the (normally empty) command file
-// should cost what one lstat costs, and a running program that polls every 0.3 s should
-// use no more CPU time than one that does not poll at all.
+// Idle cost of the debug command channel. A read of the (normally empty) command file
+// should cost what one lstat costs, and a running program that watches the file should
+// use no more CPU time than one with the channel off.
 #include "app/DebugCommandChannel.h"
+#include "bench/ProcessStats.h"
 #include "core/AppSettings.h"
 
 #include <QCoreApplication>
@@ -69,8 +70,9 @@ double cpuNanoseconds(qint64 pid)
     return total;
 }
 
-// CPU time the idle program uses over 5 s after settling, with the channel on (arg 1)
-// and off (arg 0).
+// CPU time the idle program uses over 5 s once it has used no CPU for a second (and so
+// before the work it puts off until ten seconds after start-up), with the channel on
+// (arg 1) and off (arg 0).
 void BM_IdleProgram(benchmark::State& state)
 {
     const bool channel = state.range(0) != 0;
@@ -95,7 +97,10 @@ void BM_IdleProgram(benchmark::State& state)
             state.SkipWithError("could not start");
             return;
         }
-        QThread::msleep(2000);
+        if (!ProcessStats::waitForQuiet(app.processId(), 1000, 30000)) {
+            state.SkipWithError("did not settle");
+            return;
+        }
         const double before = cpuNanoseconds(app.processId());
         QThread::msleep(5000);
         used = cpuNanoseconds(app.processId()) - before;

@@ -1,7 +1,9 @@
 // Idle cost: CPU time, wake-ups and resident memory of the running program over a quiet
 // minute, beside CopyQ (another tray clipboard utility) started in the same session at
 // the same time, as ratios. Both get a private home, and the minute starts once both
-// process trees have used no CPU time for a second: start-up work is not idle cost.
+// process trees have used no CPU time for a second after the work a start leaves for
+// later (this program opens libraries and warms text recognition up ten seconds after
+// start-up): start-up work is not idle cost.
 //
 // Needs CopyQ (apt-get install copyq) and a desktop session; run it inside one:
 //   scripts/x11-session.sh build/bench/idle_cost_bench
@@ -21,7 +23,8 @@
 namespace
 {
 
-constexpr int kFirstStartSeconds = 20;
+// Longer than any work a start puts off.
+constexpr int kStartUpSeconds = 20;
 
 void BM_IdleMinute(benchmark::State& state)
 {
@@ -43,21 +46,23 @@ void BM_IdleMinute(benchmark::State& state)
         // start has written its configuration.
         QSettings(ours.home.filePath("config/Velmoratix/Velmoratix.conf"), QSettings::IniFormat)
             .setValue("onboarded", true);
-        for (BenchSubject* first : {&ours, &reference}) {
-            if (!first->start(first == &ours ? QString(VX_EXECUTABLE) : copyq, {})) {
+        // Both first starts side by side: they are not measured.
+        const QString program = BenchSubject::program(VX_EXECUTABLE);
+        for (int start = 0; start < 2; ++start) {
+            if (!ours.start(program, {}) || !reference.start(copyq, {})) {
                 state.SkipWithError("could not start both programs");
                 return;
             }
-            QThread::sleep(kFirstStartSeconds);
-            ProcessStats::waitForQuiet(first->pid(), 1000, 60000);
-            first->stop();
+            QThread::sleep(kStartUpSeconds);
+            if (start == 1)
+                break;
+            ProcessStats::waitForQuiet(ours.pid(), 1000, 60000);
+            ProcessStats::waitForQuiet(reference.pid(), 1000, 60000);
+            ours.stop();
+            reference.stop();
         }
-        if (!ours.start(VX_EXECUTABLE, {}) || !reference.start(copyq, {})) {
-            state.SkipWithError("could not start both programs");
-            return;
-        }
-        const qint64 a = ours.process.processId();
-        const qint64 b = reference.process.processId();
+        const qint64 a = ours.pid();
+        const qint64 b = reference.pid();
         if (!ProcessStats::waitForQuiet(a, 1000, 60000)
             || !ProcessStats::waitForQuiet(b, 1000, 60000)) {
             state.SkipWithError("a program did not settle within a minute");
@@ -65,16 +70,20 @@ void BM_IdleMinute(benchmark::State& state)
         }
         const double a0 = ProcessStats::treeCpuSeconds(a);
         const double b0 = ProcessStats::treeCpuSeconds(b);
-        const long wakeA0 = ProcessStats::wakeups(a);
-        const long wakeB0 = ProcessStats::wakeups(b);
-        QThread::sleep(seconds);
+        ProcessStats::Wakeups wakeA(a);
+        ProcessStats::Wakeups wakeB(b);
+        for (int quarter = 0; quarter < seconds * 4; ++quarter) {
+            QThread::msleep(250);
+            wakeA.sample();
+            wakeB.sample();
+        }
         if (ours.process.state() != QProcess::Running
             || reference.process.state() != QProcess::Running) {
             state.SkipWithError("a program ended during the measurement");
             return;
         }
-        state.counters["wakeups_per_s"] = double(ProcessStats::wakeups(a) - wakeA0) / seconds;
-        state.counters["copyq_wakeups_per_s"] = double(ProcessStats::wakeups(b) - wakeB0) / seconds;
+        state.counters["wakeups_per_s"] = double(wakeA.count()) / seconds;
+        state.counters["copyq_wakeups_per_s"] = double(wakeB.count()) / seconds;
         const double cpuOurs = ProcessStats::treeCpuSeconds(a) - a0;
         const double cpuReference = ProcessStats::treeCpuSeconds(b) - b0;
         const double rssOurs = ProcessStats::residentKiB(a) / 1024.0;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QThread>
@@ -63,27 +64,50 @@ inline long peakResidentKiB(qint64 pid)
     return statusKiB(pid, "VmHWM");
 }
 
-// How often the threads of a process have gone to sleep and been woken again: the sum
-// of every thread's voluntary context switches. Threads that have ended are not counted,
-// so take it over a span in which the process starts none. -1 when the process is gone.
-inline long wakeups(qint64 pid)
+// How often the threads of a process have gone to sleep and been woken again over a
+// span: the voluntary context switches of every thread, as read at each sample(). A
+// thread that ends keeps the count it had at the last sample, and ending is itself a
+// wake-up: sample every fraction of a second, or the threads that end during the span
+// take their counts with them and the figure can even fall.
+class Wakeups
 {
-    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
-    const QStringList threads = QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    if (threads.isEmpty())
-        return -1;
-    long total = 0;
-    for (const QString& tid : threads) {
-        QFile f(tasks + u'/' + tid + QStringLiteral("/status"));
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray& line : f.readAll().split('\n')) {
-            if (line.startsWith("voluntary_ctxt_switches:"))
-                total += line.mid(24).trimmed().toLong();
-        }
+public:
+    explicit Wakeups(qint64 pid)
+        : pid_(pid)
+    {
+        sample();
+        first_ = last_;
     }
-    return total;
-}
+    // False when the process is gone.
+    bool sample()
+    {
+        const QString tasks = QStringLiteral("/proc/%1/task").arg(pid_);
+        const QStringList threads = QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString& tid : threads) {
+            QFile f(tasks + u'/' + tid + QStringLiteral("/status"));
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray& line : f.readAll().split('\n')) {
+                if (line.startsWith("voluntary_ctxt_switches:"))
+                    last_[tid.toLongLong()] = line.mid(24).trimmed().toLong();
+            }
+        }
+        return !threads.isEmpty();
+    }
+    // Since construction, up to the last sample.
+    long count() const
+    {
+        long total = 0;
+        for (auto it = last_.cbegin(); it != last_.cend(); ++it)
+            total += it.value() - first_.value(it.key(), 0);
+        return total;
+    }
+
+private:
+    qint64 pid_;
+    QHash<qint64, long> first_;
+    QHash<qint64, long> last_;
+};
 
 // The processes started by `pid` that still run, and theirs: CopyQ reads the clipboard in
 // a child process, this program recognises text in one.

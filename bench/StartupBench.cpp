@@ -1,9 +1,9 @@
 // Start-up as a user meets it, beside CopyQ (another tray clipboard utility) in the same
 // run: from exec to the tray icon docked in the session's tray, and to the moment the
 // program and every process it started have used no CPU time for half a second. Each
-// round starts this program and then CopyQ, one after the other, so that both meet the
-// same load; the figures are medians over the rounds, and the ratios the ones to read on
-// a shared machine.
+// round starts both programs one after the other, this one first in odd rounds and CopyQ
+// first in even ones, so that both meet the same load; the figures are medians over the
+// rounds, and the ratios the ones to read on a shared machine.
 //
 // Two cases: a first start with an empty history, in a fresh home each round, and a
 // returning user with 10,000 clips, started again in the same home each round.
@@ -91,7 +91,9 @@ std::optional<Start> measure(BenchSubject& subject, const QString& program, Tray
             lastTicks = ticks;
             quietSince = now;
         } else if (figures.dockedMs >= 0 && now - quietSince >= kQuietMs) {
-            figures.idleMs = double(quietSince);
+            // The tray may embed the icon after the program's last work: idle is then the
+            // moment the icon docked, never before it.
+            figures.idleMs = std::max(double(quietSince), figures.dockedMs);
             figures.cpuSeconds = ProcessStats::treeCpuSeconds(pid);
             figures.residentMiB = double(ProcessStats::treeResidentKiB(pid)) / 1024.0;
             return figures;
@@ -111,10 +113,11 @@ double median(std::vector<double> values)
 }
 
 struct Series {
-    std::vector<double> docked, idle, cpu, resident, libraries;
+    std::vector<double> docked, idle, idleAfterDock, cpu, resident, libraries;
     void add(const Start& s)
     {
         docked.push_back(s.dockedMs);
+        idleAfterDock.push_back(s.idleMs - s.dockedMs);
         libraries.push_back(s.librariesAtDock);
         idle.push_back(s.idleMs);
         cpu.push_back(s.cpuSeconds);
@@ -130,7 +133,10 @@ void report(benchmark::State& state, const Series& ours, const Series& copyq)
     state.counters["idle_ms"] = median(ours.idle);
     state.counters["copyq_idle_ms"] = median(copyq.idle);
     state.counters["idle_ratio"] = median(ours.idle) / median(copyq.idle);
-    state.counters["idle_after_dock_ms"] = median(ours.idle) - median(ours.docked);
+    // Within each start: a difference of medians would pair one start's idle with
+    // another's dock.
+    state.counters["idle_after_dock_ms"] = median(ours.idleAfterDock);
+    state.counters["copyq_idle_after_dock_ms"] = median(copyq.idleAfterDock);
     state.counters["cpu_s"] = median(ours.cpu);
     state.counters["copyq_cpu_s"] = median(copyq.cpu);
     state.counters["libraries_at_dock"] = median(ours.libraries);
@@ -198,10 +204,25 @@ void BM_StartUp(benchmark::State& state)
                 copyqHome = std::make_unique<BenchSubject>();
                 SeededHistory::write(QDir(oursHome->home.path()), 0);
             }
-            const std::optional<Start> a = measure(*oursHome, subject, tray);
-            oursHome->stop();
-            const std::optional<Start> b = measure(*copyqHome, copyq, tray);
-            copyqHome->stop();
+            // Every other round CopyQ starts first, so that neither program always meets
+            // the load the other one leaves behind.
+            std::optional<Start> a;
+            std::optional<Start> b;
+            const auto startOurs = [&] {
+                a = measure(*oursHome, subject, tray);
+                oursHome->stop();
+            };
+            const auto startCopyq = [&] {
+                b = measure(*copyqHome, copyq, tray);
+                copyqHome->stop();
+            };
+            if (round % 2 == 0) {
+                startOurs();
+                startCopyq();
+            } else {
+                startCopyq();
+                startOurs();
+            }
             if (!a || !b) {
                 state.SkipWithError(
                     a ? "CopyQ did not dock and settle" : "did not dock and settle");
