@@ -1,17 +1,20 @@
-// The screen recorder against `ffmpeg -f x11grab … -c:v libx264 -preset superfast` doing
-// the same job in the same session: the whole 1920×1080 screen at 60 pictures a second for
-// 20 s, while a window of another process scrolls a page of text with pictures in it by a
-// few pixels at every frame, as a reader scrolling a web page does: detailed, moving
-// content, as hard to encode as a real screen. Reported: the
+// The screen recorder against `ffmpeg -f x11grab … -c:v libx264` with the same encoder
+// settings, doing the same job in the same session: the whole 1920×1080 screen at 60
+// pictures a second for 20 s, while a window of another process scrolls a page of text
+// with pictures in it by a few pixels at every frame, as a reader scrolling a web page
+// does: detailed, moving content, as hard to encode as a real screen. Reported: the
 // pictures written per second (ffmpeg's without the copies it would add to keep a constant
-// rate), the share of the 60 a second that never reached the file,
-// and the CPU time of each recorder (ratio = ours / ffmpeg's). Then both again on a still
+// rate), the share of the 60 a second that never reached the file, the pictures the page
+// painted per second (on two busy cores it may paint fewer than 60, and what was never on
+// the screen cannot be recorded), the share of those that never reached the file, and the
+// CPU time of each recorder (ratio = ours / ffmpeg's). Then both again on a still
 // screen: the same page, not moving, where only what changes should cost anything. Our
 // recorder writes an unchanged screen only twice a second, so there the share missed is
 // not reported for it: nothing changed that could be missed. Run on
 // two cores inside the test session:
-//   scripts/x11-session.sh taskset -c 0,1 build/bench/screen_recorder_bench
+//   taskset -c 6,7 scripts/x11-session.sh build/bench/screen_recorder_bench
 #include "ProcessStats.h"
+#include "core/DebugLog.h"
 #include "core/RecordingStatus.h"
 #include "platform/GlobalInputMonitor.h"
 #include "video/ScreenRecorder.h"
@@ -23,12 +26,14 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <unistd.h>
 
 namespace
@@ -62,11 +67,15 @@ int runFlicker(bool still)
     struct Painter : QObject {
         QWidget* w;
         int* n;
+        int painted = 0;
         const QStringList* lines;
         bool eventFilter(QObject*, QEvent* e) override
         {
             if (e->type() != QEvent::Paint)
                 return false;
+            // Each picture painted, for the recorders' share of them.
+            std::printf("painted %d\n", ++painted);
+            std::fflush(stdout);
             QPainter p(w);
             p.fillRect(w->rect(), Qt::white);
             QFont font = p.font();
@@ -113,13 +122,22 @@ std::pair<int, double> framesAndLength(const QString& path)
         stream.value("duration").toString().toDouble()};
 }
 
-void report(
-    benchmark::State& state, const QString& path, double seconds, double cpu, bool missable = true)
+// Pictures the page has painted so far, from what its process printed since the last call.
+int pagePainted();
+
+// `painted`: pictures the page painted while the recorder ran.
+void report(benchmark::State& state, const QString& path, double seconds, double cpu, int painted,
+    bool missable = true)
 {
     const auto [frames, length] = framesAndLength(path);
     state.counters["fps_written"] = frames / seconds;
-    if (missable)
+    if (missable) {
         state.counters["dropped_pct"] = 100.0 * (1.0 - frames / (seconds * 60.0));
+        state.counters["page_fps"] = painted / seconds;
+        if (painted > 0)
+            state.counters["missed_pct"]
+                = 100.0 * (1.0 - std::min(frames, painted) / double(painted));
+    }
     state.counters["cpu_s"] = cpu;
     state.counters["length_s"] = length;
 }
@@ -146,6 +164,22 @@ void showPage(bool still)
     QTest::qWait(1500);
 }
 
+int pagePainted()
+{
+    static int last = 0;
+    if (!content)
+        return last;
+    // Outside the event loop (while ffmpeg runs) nothing reads the pipe on its own.
+    content->waitForReadyRead(100);
+    const QList<QByteArray> lines = content->readAllStandardOutput().trimmed().split('\n');
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+        if (it->startsWith("painted ")) {
+            last = it->mid(8).toInt();
+            break;
+        }
+    return last;
+}
+
 void BM_ScreenRecorder(benchmark::State& state, bool still)
 {
     showPage(still);
@@ -157,6 +191,7 @@ void BM_ScreenRecorder(benchmark::State& state, bool still)
     QObject::connect(&recorder, &ScreenRecorder::finished, [&](const QString& p) { path = p; });
     for (auto _ : state) {
         const double cpu0 = ProcessStats::cpuSeconds(::getpid());
+        const int painted0 = pagePainted();
         recorder.start(QApplication::primaryScreen(), std::nullopt, false);
         if (!QTest::qWaitFor([&] { return recorder.isRecording(); }, 5000)) {
             state.SkipWithError("the recording did not start");
@@ -167,12 +202,20 @@ void BM_ScreenRecorder(benchmark::State& state, bool still)
         QTest::qWait(kSeconds * 1000);
         recorder.stop();
         const double seconds = timer.elapsed() / 1000.0;
+        const int painted = pagePainted() - painted0;
         if (!QTest::qWaitFor([&] { return !path.isEmpty(); }, 30000)) {
             state.SkipWithError("the recording did not finish");
             return;
         }
         ourCpu = ProcessStats::cpuSeconds(::getpid()) - cpu0;
-        report(state, path, seconds, ourCpu, !still);
+        // Pictures grabbed but turned away by the writer's full queue: the rest of those
+        // missed were never grabbed in time.
+        static const QRegularExpression ended(
+            QStringLiteral("recording ended: .*, (\\d+) dropped"));
+        for (const QString& line : debugLogLines())
+            if (const auto match = ended.match(line); match.hasMatch())
+                state.counters["queue_full"] = match.captured(1).toDouble();
+        report(state, path, seconds, ourCpu, painted, !still);
     }
 }
 
@@ -184,6 +227,7 @@ void BM_FfmpegX11grab(benchmark::State& state, bool still)
     const QSize size = QApplication::primaryScreen()->geometry().size();
     for (auto _ : state) {
         const double cpu0 = ProcessStats::cpuSeconds(::getpid(), true);
+        const int painted0 = pagePainted();
         QProcess ffmpeg;
         QElapsedTimer timer;
         timer.start();
@@ -191,16 +235,17 @@ void BM_FfmpegX11grab(benchmark::State& state, bool still)
             {"-v", "error", "-f", "x11grab", "-framerate", "60", "-video_size",
                 QStringLiteral("%1x%2").arg(size.width()).arg(size.height()), "-i",
                 qEnvironmentVariable("DISPLAY"), "-t", QString::number(kSeconds), "-c:v", "libx264",
-                "-preset", "superfast", "-profile:v", "high", "-g", "120", "-b:v",
-                QString::number(size.width() * size.height() * 6), "-pix_fmt", "yuv420p",
-                "-movflags", "+faststart",
+                "-preset", "ultrafast", "-x264-params", "scenecut=0:8x8dct=1", "-profile:v", "high",
+                "-g", "120", "-b:v", QString::number(size.width() * size.height() * 6), "-pix_fmt",
+                "yuv420p", "-movflags", "+faststart",
                 // Only the pictures grabbed: by default the file's constant rate is made up
                 // with copies of the last one, which would hide the ones it missed.
                 "-fps_mode", "passthrough", "-y", path});
         ffmpeg.waitForFinished((kSeconds + 30) * 1000);
         const double seconds = timer.elapsed() / 1000.0;
         const double cpu = ProcessStats::cpuSeconds(::getpid(), true) - cpu0;
-        report(state, path, std::min<double>(seconds, kSeconds), cpu);
+        const int painted = pagePainted() - painted0;
+        report(state, path, std::min<double>(seconds, kSeconds), cpu, painted);
         state.counters["ratio_ours_to_ffmpeg"] = cpu > 0 ? ourCpu / cpu : 0;
     }
 }

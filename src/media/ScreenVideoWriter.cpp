@@ -88,11 +88,13 @@ std::unique_ptr<ScreenVideoWriter> ScreenVideoWriter::create(
     video.bitRate = plan.bitRate;
     video.keyInterval = plan.keyInterval;
     video.profile = FF_PROFILE_H264_HIGH;
-    // Key frames only at the fixed interval, never at a scene cut in between. No picture
-    // refers to a B-frame, so a seek in the editor decodes only the key frame and the
-    // P-frames before its time: a third less work, for about a tenth of a decibel.
-    video.options = {
-        {"preset", "superfast"}, {"profile", "high"}, {"x264-params", "scenecut=0:b-pyramid=none"}};
+    // The fastest settings, so that a screen changing at every picture is encoded in real
+    // time on two shared cores (a slower preset falls behind at 1080p60 there), with the
+    // 8×8 transform kept on, which makes the stream High profile. Key frames
+    // only at the fixed interval, never at a scene cut in between, and no B-frames, so a
+    // seek in the editor decodes only the key frame and the P-frames before its time.
+    video.options
+        = {{"preset", "ultrafast"}, {"profile", "high"}, {"x264-params", "scenecut=0:8x8dct=1"}};
     h->video = VideoEncoder::create(*h->muxer, video, error);
     if (!h->video)
         return nullptr;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-// How a screen recording is encoded: H.264 High at the "superfast" speed, a key frame
+// How a screen recording is encoded: H.264 High at the "ultrafast" speed, a key frame
 // every 120 pictures so that exact seeks in the editor decode at most two seconds, and an
 // average of 6 bits per pixel and second, never below 6 Mbit/s.
 struct ScreenVideoPlan {
