@@ -26,18 +26,21 @@ QImage shadowOf(const QPainterPath& outline, double drop, double sigma, double a
     const int margin = int(std::ceil(3 * sigma)) + 1;
     const QRect box
         = outline.boundingRect().toAlignedRect().adjusted(-margin, -margin, margin, margin);
-    QImage shadow(box.size(), QImage::Format_ARGB32_Premultiplied);
-    if (shadow.isNull())
-        return shadow;
-    shadow.fill(Qt::transparent);
-    QPainter painter(&shadow);
+    // The shadow is black throughout: only its coverage is painted and blurred, a quarter
+    // of the bytes of the coloured picture it becomes.
+    QImage mask(box.size(), QImage::Format_Alpha8);
+    if (mask.isNull())
+        return QImage();
+    mask.fill(0);
+    QPainter painter(&mask);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(-box.topLeft() + QPointF(0, drop));
     painter.fillPath(outline, QColor::fromRgbF(0, 0, 0, float(alpha)));
     painter.end();
-    QImage blurred = gaussianBlur(shadow, sigma);
-    blurred.setOffset(box.topLeft());
-    return blurred;
+    gaussianBlurInPlace(mask, sigma);
+    QImage shadow = mask.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    shadow.setOffset(box.topLeft());
+    return shadow;
 }
 
 void adjustColours(QImage& image, double saturation, double brightness)
@@ -185,7 +188,11 @@ QImage coverImage(const QImage& image, const QSize& size)
     QImage blurred = gaussianBlur(enlarged, std::max(size.width(), size.height()) / 40.0);
     if (blurred.isNull())
         return QImage();
-    adjustColours(blurred, 1.3, -0.05);
     const QPoint origin((scaled.width() - size.width()) / 2, (scaled.height() - size.height()) / 2);
-    return blurred.copy(QRect(origin, size));
+    // The colours change pixel by pixel: only the part that is kept.
+    QImage cover = blurred.copy(QRect(origin, size));
+    if (cover.isNull())
+        return QImage();
+    adjustColours(cover, 1.3, -0.05);
+    return cover;
 }
