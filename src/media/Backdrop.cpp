@@ -18,6 +18,17 @@ int roundedInt(double v)
     return int(std::round(v));
 }
 
+// The same as roundedInt() for every value at or above zero, and zero or less below it,
+// without a call into the maths library: for the colours of every pixel.
+int roundedUp(double v)
+{
+    // Truncation toward zero; the remainder v - whole is exact.
+    int whole = int(v);
+    if (v - whole >= 0.5)
+        ++whole;
+    return whole;
+}
+
 } // namespace
 
 QImage shadowOf(const QPainterPath& outline, double drop, double sigma, double alpha)
@@ -54,7 +65,7 @@ void adjustColours(QImage& image, double saturation, double brightness)
             const double luma = 0.2125 * qRed(p) + 0.7154 * qGreen(p) + 0.0721 * qBlue(p);
             const auto channel = [&](int c) {
                 const double v = luma + (c - luma) * saturation + add * alpha / 255.0;
-                return std::clamp(roundedInt(v), 0, alpha);
+                return std::clamp(roundedUp(v), 0, alpha);
             };
             line[x] = qRgba(channel(qRed(p)), channel(qGreen(p)), channel(qBlue(p)), alpha);
         }
@@ -189,10 +200,13 @@ QImage coverImage(const QImage& image, const QSize& size)
     if (blurred.isNull())
         return QImage();
     const QPoint origin((scaled.width() - size.width()) / 2, (scaled.height() - size.height()) / 2);
-    // The colours change pixel by pixel: only the part that is kept.
-    QImage cover = blurred.copy(QRect(origin, size));
-    if (cover.isNull())
-        return QImage();
+    // The part that is kept, in place: a view into the blurred copy, which it keeps alive,
+    // rather than a copy of it. Its colours change pixel by pixel, so only there.
+    auto* owner = new QImage(std::move(blurred));
+    QImage cover(
+        owner->scanLine(origin.y()) + size_t(origin.x()) * 4, size.width(), size.height(),
+        owner->bytesPerLine(), QImage::Format_ARGB32_Premultiplied,
+        [](void* image) { delete static_cast<QImage*>(image); }, owner);
     adjustColours(cover, 1.3, -0.05);
     return cover;
 }
