@@ -161,8 +161,9 @@ QImage Backdrop::render(const QImage& image) const
         cardPainter.drawImage(0, 0, image);
         QPainterPath mask;
         mask.addRoundedRect(QRectF(card.rect()), corner, corner);
-        QImage shape(card.size(), QImage::Format_ARGB32_Premultiplied);
-        shape.fill(Qt::transparent);
+        // Only its coverage counts where it is drawn.
+        QImage shape(card.size(), QImage::Format_Alpha8);
+        shape.fill(0);
         QPainter shapePainter(&shape);
         shapePainter.setRenderHint(QPainter::Antialiasing);
         shapePainter.fillPath(mask, Qt::black);
