@@ -11,6 +11,7 @@
 // the canvas while the pointer moves (goal: under 33), beside the first update, which
 // makes the picture's copies at the screen's size, and beside blurring the whole picture,
 // which every update cost before.
+// Painting the backdrop alone on that picture, for a gradient and for the blurred cover.
 // Copying a 1096x684 picture with annotations, without and with a backdrop: milliseconds from the
 // copy command to the picture on the clipboard (goal: under 200), and how long the GUI thread is
 // held by the command itself; beside drawing and encoding it the way the copy did before (on the
@@ -291,6 +292,19 @@ BENCHMARK(BM_CopyImage)
     ->Iterations(10)
     ->Arg(0)
     ->Arg(1);
+
+// The backdrop alone, on the copied picture: a gradient preset (0) and the one that paints
+// a blurred cover of the picture (8), both with the shadow.
+void BM_BackdropRender(benchmark::State& state)
+{
+    const QImage picture = base().copy(0, 0, 1096, 684);
+    Backdrop backdrop;
+    backdrop.enabled = true;
+    backdrop.preset = int(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(backdrop.render(picture));
+}
+BENCHMARK(BM_BackdropRender)->Unit(benchmark::kMillisecond)->Iterations(10)->Arg(0)->Arg(8);
 
 cv::Mat wrap(QImage& image)
 {

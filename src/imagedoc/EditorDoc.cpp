@@ -128,13 +128,19 @@ void EditorDoc::prepareCopy(EffectCopy EditorDoc::*which, Effect effect)
 
 void EditorDoc::setBase(const QImage& image)
 {
+    finishErases();
+    replaceBase(image);
+    emit changed();
+}
+
+void EditorDoc::replaceBase(const QImage& image)
+{
     base_ = image;
     pixelated_.image.reset();
     blurred_.image.reset();
     prepareCopy(&EditorDoc::pixelated_, &ImageEffects::pixellate);
     pixelsCache_.reset();
     coverCache_.reset();
-    emit changed();
 }
 
 const PixelBuffer* EditorDoc::pixelBuffer()
@@ -156,12 +162,14 @@ void EditorDoc::pushUndo()
 
 void EditorDoc::undo()
 {
+    finishErases();
     if (const std::optional<Snapshot> previous = history_.undo(current()))
         restore(*previous);
 }
 
 void EditorDoc::redo()
 {
+    finishErases();
     if (const std::optional<Snapshot> next = history_.redo(current()))
         restore(*next);
 }
@@ -192,6 +200,7 @@ void EditorDoc::deleteSelected()
 
 void EditorDoc::applyCrop()
 {
+    finishErases();
     if (!cropRect_) {
         setCropRect(std::nullopt);
         return;
@@ -228,21 +237,56 @@ int EditorDoc::nextCounterNumber() const
 
 void EditorDoc::erase(const QRectF& rect)
 {
-    if (!pixelBuffer())
+    if (base_.isNull() || rect.width() <= 2 || rect.height() <= 2)
         return;
-    if (rect.width() <= 2 || rect.height() <= 2)
-        return;
-    pushUndo();
-    PixelBuffer filled = *pixelsCache_;
-    filled.fill(rect);
-    QImage image = filled.toImage();
-    if (!image.isNull()) {
-        // The patch alone carries every line of texture at its edges straight across, in
-        // streaks that show on photographs: it is smoothed into its surroundings.
-        ImageEffects::blendHole(image, rect);
-        setBase(image);
+    erasesWaiting_.push_back(rect);
+    if (!filling_)
+        startFill();
+}
+
+std::optional<QImage> EditorDoc::filledOver(const QImage& image, const QRectF& rect)
+{
+    std::optional<PixelBuffer> pixels = PixelBuffer::fromImage(image);
+    if (!pixels)
+        return std::nullopt;
+    pixels->fill(rect);
+    QImage filled = pixels->toImage();
+    if (filled.isNull())
+        return std::nullopt;
+    // The patch alone carries every line of texture at its edges straight across, in
+    // streaks that show on photographs: it is smoothed into its surroundings.
+    ImageEffects::blendHole(filled, rect);
+    return filled;
+}
+
+void EditorDoc::startFill()
+{
+    const QRectF rect = erasesWaiting_.front();
+    erasesWaiting_.pop_front();
+    filling_ = true;
+    fill_ = BackgroundJob<std::optional<QImage>>::run(
+        this, [base = base_, rect](JobControl&) { return filledOver(base, rect); },
+        [this](std::optional<QImage> filled) { landFill(std::move(filled)); });
+}
+
+void EditorDoc::landFill(std::optional<QImage> filled)
+{
+    filling_ = false;
+    if (filled) {
+        pushUndo();
+        replaceBase(*filled);
+        emit reported(L("Đã tẩy"));
     }
-    emit reported(L("Đã tẩy"));
+    // The next erase fills the picture this one left.
+    if (!erasesWaiting_.empty())
+        startFill();
+    emit changed();
+}
+
+void EditorDoc::finishErases()
+{
+    while (filling_)
+        fill_.finish();
 }
 
 void EditorDoc::pickColor(const QPointF& point)
@@ -261,13 +305,13 @@ void EditorDoc::pickColor(const QPointF& point)
 
 void EditorDoc::afterBusy(std::function<void()> then)
 {
-    if (!busy_) {
+    if (!busy_ && !filling_) {
         then();
         return;
     }
     auto connection = std::make_shared<QMetaObject::Connection>();
     *connection = connect(this, &EditorDoc::changed, this, [this, connection, then] {
-        if (busy_)
+        if (busy_ || filling_)
             return;
         disconnect(*connection);
         then();
@@ -367,6 +411,7 @@ void EditorDoc::commitDraft()
 
 void EditorDoc::revertToOriginal()
 {
+    finishErases();
     pushUndo();
     restore({original_, {}, Backdrop{}});
 }

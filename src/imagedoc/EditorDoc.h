@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clipboard/ClipItem.h"
+#include "core/BackgroundJob.h"
 #include "core/MainQueue.h"
 #include "core/SnapshotHistory.h"
 #include "imagedoc/Annot.h"
@@ -13,6 +14,7 @@
 #include <QObject>
 #include <QRectF>
 #include <QUuid>
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -160,7 +162,7 @@ public:
     // exists or is on its way; an export that comes first makes it itself.
     void prepareBlurredCopy();
 
-    // Replaces the picture; the caches follow it.
+    // Replaces the picture, after any erase still being filled; the caches follow it.
     void setBase(const QImage& image);
     // The bytes of the base image for sampling and erasing, made on first need.
     const PixelBuffer* pixelBuffer();
@@ -178,11 +180,22 @@ public:
     void applyCrop();
     // One more than the highest counter; numbers are never reused.
     int nextCounterNumber() const;
-    // Paints the rectangle over from its surroundings.
+    // Paints the rectangle over from its surroundings. The fill is made in the background
+    // and lands as one undo step with its message; erases made meanwhile wait their turn
+    // and each fills the picture the one before produced.
     void erase(const QRectF& rect);
+    // Whether an erase is still being filled.
+    bool isErasing() const { return filling_; }
+    // Waits for the erases still being filled and lands them now, for an operation that
+    // must see their picture (undo, redo, crop, export).
+    void finishErases();
+    // `image` with `rect` painted over from its surroundings, as an erase leaves it;
+    // nothing when the pixels cannot be had. Safe on any thread.
+    static std::optional<QImage> filledOver(const QImage& image, const QRectF& rect);
     // Takes the colour of that pixel for the next annotations and copies its hex code.
     void pickColor(const QPointF& point);
-    // Runs `then` once the long operation now running has finished, at once when none is.
+    // Runs `then` once the long operation or erase now running has finished, at once when
+    // none is.
     void afterBusy(std::function<void()> then);
 
     // What the canvas gestures do to the document.
@@ -230,7 +243,8 @@ public:
         std::optional<QImage> blurred;
         Backdrop backdrop;
     };
-    ExportInputs exportInputs() const;
+    // Lands the erases still being filled first.
+    ExportInputs exportInputs();
     // Draws the exported picture in the background and hands it over on the GUI thread;
     // never when drawing failed or the document is gone by then.
     void exportImageLater(std::function<void(const QImage&)> done);
@@ -346,6 +360,14 @@ private:
     void prepareCopy(EffectCopy EditorDoc::*copy, Effect effect);
     EffectCopy pixelated_;
     EffectCopy blurred_;
+    void startFill();
+    void landFill(std::optional<QImage> image);
+    // The picture replaced without a word: the caller announces it.
+    void replaceBase(const QImage& image);
+    // The erases waiting behind the one being filled, oldest first.
+    std::deque<QRectF> erasesWaiting_;
+    BackgroundJob<std::optional<QImage>> fill_;
+    bool filling_ = false;
     std::optional<PixelBuffer> pixelsCache_;
     std::optional<QImage> coverCache_;
     // Recorded before each change the user can take back.

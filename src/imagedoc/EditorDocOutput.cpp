@@ -39,8 +39,9 @@ EditorDoc::ImageType EditorDoc::imageTypeForName(const QString& fileName)
     return ImageType::png;
 }
 
-EditorDoc::ExportInputs EditorDoc::exportInputs() const
+EditorDoc::ExportInputs EditorDoc::exportInputs()
 {
+    finishErases();
     // Copies share their pixels with the document's; an effect copy still to be made is
     // made by whoever renders.
     return {base_, annots_, pixelated_.image, blurred_.image, backdrop_};
@@ -75,6 +76,7 @@ std::optional<QImage> EditorDoc::renderExport(const ExportInputs& inputs)
 
 std::optional<QImage> EditorDoc::exportImage()
 {
+    finishErases();
     renderInputs();
     return renderExport(exportInputs());
 }

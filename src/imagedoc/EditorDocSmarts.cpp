@@ -192,6 +192,7 @@ void EditorDoc::removeBackground()
         if (cutOut.isNull()) {
             emit self->reported(L("Không tìm thấy chủ thể để giữ lại"));
         } else {
+            self->finishErases();
             self->pushUndo();
             self->setBase(cutOut);
             emit self->reported(L("Đã xoá nền · lưu PNG để giữ nền trong suốt"));

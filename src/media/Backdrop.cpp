@@ -18,6 +18,17 @@ int roundedInt(double v)
     return int(std::round(v));
 }
 
+// The same as roundedInt() for every value at or above zero, and zero or less below it,
+// without a call into the maths library: for the colours of every pixel.
+int roundedUp(double v)
+{
+    // Truncation toward zero; the remainder v - whole is exact.
+    int whole = int(v);
+    if (v - whole >= 0.5)
+        ++whole;
+    return whole;
+}
+
 } // namespace
 
 QImage shadowOf(const QPainterPath& outline, double drop, double sigma, double alpha)
@@ -26,18 +37,21 @@ QImage shadowOf(const QPainterPath& outline, double drop, double sigma, double a
     const int margin = int(std::ceil(3 * sigma)) + 1;
     const QRect box
         = outline.boundingRect().toAlignedRect().adjusted(-margin, -margin, margin, margin);
-    QImage shadow(box.size(), QImage::Format_ARGB32_Premultiplied);
-    if (shadow.isNull())
-        return shadow;
-    shadow.fill(Qt::transparent);
-    QPainter painter(&shadow);
+    // The shadow is black throughout: only its coverage is painted and blurred, a quarter
+    // of the bytes of the coloured picture it becomes.
+    QImage mask(box.size(), QImage::Format_Alpha8);
+    if (mask.isNull())
+        return QImage();
+    mask.fill(0);
+    QPainter painter(&mask);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(-box.topLeft() + QPointF(0, drop));
     painter.fillPath(outline, QColor::fromRgbF(0, 0, 0, float(alpha)));
     painter.end();
-    QImage blurred = gaussianBlur(shadow, sigma);
-    blurred.setOffset(box.topLeft());
-    return blurred;
+    gaussianBlurInPlace(mask, sigma);
+    QImage shadow = mask.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    shadow.setOffset(box.topLeft());
+    return shadow;
 }
 
 void adjustColours(QImage& image, double saturation, double brightness)
@@ -51,7 +65,7 @@ void adjustColours(QImage& image, double saturation, double brightness)
             const double luma = 0.2125 * qRed(p) + 0.7154 * qGreen(p) + 0.0721 * qBlue(p);
             const auto channel = [&](int c) {
                 const double v = luma + (c - luma) * saturation + add * alpha / 255.0;
-                return std::clamp(roundedInt(v), 0, alpha);
+                return std::clamp(roundedUp(v), 0, alpha);
             };
             line[x] = qRgba(channel(qRed(p)), channel(qGreen(p)), channel(qBlue(p)), alpha);
         }
@@ -147,8 +161,9 @@ QImage Backdrop::render(const QImage& image) const
         cardPainter.drawImage(0, 0, image);
         QPainterPath mask;
         mask.addRoundedRect(QRectF(card.rect()), corner, corner);
-        QImage shape(card.size(), QImage::Format_ARGB32_Premultiplied);
-        shape.fill(Qt::transparent);
+        // Only its coverage counts where it is drawn.
+        QImage shape(card.size(), QImage::Format_Alpha8);
+        shape.fill(0);
         QPainter shapePainter(&shape);
         shapePainter.setRenderHint(QPainter::Antialiasing);
         shapePainter.fillPath(mask, Qt::black);
@@ -185,7 +200,14 @@ QImage coverImage(const QImage& image, const QSize& size)
     QImage blurred = gaussianBlur(enlarged, std::max(size.width(), size.height()) / 40.0);
     if (blurred.isNull())
         return QImage();
-    adjustColours(blurred, 1.3, -0.05);
     const QPoint origin((scaled.width() - size.width()) / 2, (scaled.height() - size.height()) / 2);
-    return blurred.copy(QRect(origin, size));
+    // The part that is kept, in place: a view into the blurred copy, which it keeps alive,
+    // rather than a copy of it. Its colours change pixel by pixel, so only there.
+    auto* owner = new QImage(std::move(blurred));
+    QImage cover(
+        owner->scanLine(origin.y()) + size_t(origin.x()) * 4, size.width(), size.height(),
+        owner->bytesPerLine(), QImage::Format_ARGB32_Premultiplied,
+        [](void* image) { delete static_cast<QImage*>(image); }, owner);
+    adjustColours(cover, 1.3, -0.05);
+    return cover;
 }

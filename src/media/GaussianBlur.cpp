@@ -28,60 +28,84 @@ std::array<int, 3> boxSizes(double sigma)
     return sizes;
 }
 
+// The rounded mean of `size` bytes for every sum they can have: a table in place of a
+// multiplication per byte.
+std::vector<uint8_t> meansFor(int size)
+{
+    const uint64_t scale = (uint64_t(1) << 32) / size;
+    std::vector<uint8_t> means(size_t(255) * size + 1);
+    for (size_t sum = 0; sum < means.size(); ++sum)
+        means[sum] = uint8_t((sum * scale + (uint64_t(1) << 31)) >> 32);
+    return means;
+}
+
 // One running-mean pass along each row; C bytes per pixel.
 template <int C> void boxRows(QImage& image, int radius, std::vector<uint8_t>& line)
 {
     const int w = image.width();
-    const int size = 2 * radius + 1;
-    const uint64_t scale = (uint64_t(1) << 32) / size;
+    const std::vector<uint8_t> means = meansFor(2 * radius + 1);
     line.resize(size_t(w) * C);
     for (int y = 0; y < image.height(); ++y) {
         uint8_t* row = image.scanLine(y);
         std::copy(row, row + size_t(w) * C, line.begin());
+        const uint8_t* in = line.data();
         uint32_t sum[C] = {};
         for (int k = -radius; k <= radius; ++k) {
             const int x = std::clamp(k, 0, w - 1);
             for (int c = 0; c < C; ++c)
-                sum[c] += line[size_t(x) * C + c];
+                sum[c] += in[size_t(x) * C + c];
         }
-        for (int x = 0; x < w; ++x) {
-            for (int c = 0; c < C; ++c)
-                row[size_t(x) * C + c] = uint8_t((sum[c] * scale + (uint64_t(1) << 31)) >> 32);
-            const size_t in = size_t(std::min(x + radius + 1, w - 1)) * C;
-            const size_t out = size_t(std::max(x - radius, 0)) * C;
-            for (int c = 0; c < C; ++c)
-                sum[c] += line[in + c] - line[out + c];
-        }
+        // Pixels beyond the ends repeat the end pixels: only the first and last few reach
+        // past them.
+        const auto step = [&](int x, int entering, int leaving) {
+            for (int c = 0; c < C; ++c) {
+                row[size_t(x) * C + c] = means[sum[c]];
+                sum[c] += in[size_t(entering) * C + c] - in[size_t(leaving) * C + c];
+            }
+        };
+        const int plainFrom = std::min(radius, w);
+        const int plainTo = std::max(plainFrom, w - radius - 1);
+        for (int x = 0; x < plainFrom; ++x)
+            step(x, std::min(x + radius + 1, w - 1), 0);
+        for (int x = plainFrom; x < plainTo; ++x)
+            step(x, x + radius + 1, x - radius);
+        for (int x = plainTo; x < w; ++x)
+            step(x, std::min(x + radius + 1, w - 1), std::max(x - radius, 0));
     }
 }
 
 // One running-mean pass down every column at once, row by row so memory is read in order.
+// The rows already overwritten are still needed as they were until the window has passed
+// them: the last radius + 1 of them are kept in a ring.
 template <int C>
-void boxColumns(
-    QImage& image, int radius, std::vector<uint8_t>& source, std::vector<uint32_t>& sums)
+void boxColumns(QImage& image, int radius, std::vector<uint8_t>& ring, std::vector<uint32_t>& sums)
 {
     const int w = image.width();
     const int h = image.height();
     const size_t rowBytes = size_t(w) * C;
-    const int size = 2 * radius + 1;
-    const uint64_t scale = (uint64_t(1) << 32) / size;
-    source.resize(rowBytes * h);
-    for (int y = 0; y < h; ++y)
-        std::copy(image.constScanLine(y), image.constScanLine(y) + rowBytes,
-            source.begin() + ptrdiff_t(rowBytes * y));
-    const auto rowAt = [&](int y) { return source.data() + rowBytes * std::clamp(y, 0, h - 1); };
+    const std::vector<uint8_t> means = meansFor(2 * radius + 1);
+    const int kept = radius + 1;
+    ring.resize(rowBytes * kept);
     sums.assign(rowBytes, 0);
     for (int k = -radius; k <= radius; ++k) {
-        const uint8_t* r = rowAt(k);
+        const uint8_t* r = image.constScanLine(std::clamp(k, 0, h - 1));
         for (size_t i = 0; i < rowBytes; ++i)
             sums[i] += r[i];
     }
     for (int y = 0; y < h; ++y) {
         uint8_t* out = image.scanLine(y);
+        uint8_t* saved = ring.data() + rowBytes * (y % kept);
+        std::copy(out, out + rowBytes, saved);
         for (size_t i = 0; i < rowBytes; ++i)
-            out[i] = uint8_t((sums[i] * scale + (uint64_t(1) << 31)) >> 32);
-        const uint8_t* add = rowAt(y + radius + 1);
-        const uint8_t* drop = rowAt(y - radius);
+            out[i] = means[sums[i]];
+        // The row entering is below this one, not yet overwritten; the one leaving is
+        // above (or the top row), kept in the ring.
+        const int entering = std::min(y + radius + 1, h - 1);
+        if (entering <= y)
+            break;
+        const uint8_t* add = image.constScanLine(entering);
+        const int leaving = std::max(y - radius, 0);
+        const uint8_t* drop = ring.data() + rowBytes * (leaving % kept);
         for (size_t i = 0; i < rowBytes; ++i)
             sums[i] += add[i] - drop[i];
     }

@@ -6,6 +6,7 @@
 #include "EditorFixture.h"
 #include "imagedoc/AnnotRenderer.h"
 #include "imagedoc/ImageEffects.h"
+#include "support/TestSupport.h"
 
 #include <QtMath>
 #include <gtest/gtest.h>
@@ -140,6 +141,7 @@ TEST_F(Canvas, EraseSweepsTheAreaInsteadOfAddingAnAnnotation)
     doc.setBase(picture);
     doc.setTool(AnnotTool::erase);
     drag(&canvas, {{55, 55}, {75, 75}});
+    finishBackgroundJobs();
     EXPECT_TRUE(doc.annots().empty());
     EXPECT_EQ(doc.undoStack().size(), 1u);
     EXPECT_GT(QColor(doc.base().pixel(65, 65)).lightness(), 200);

@@ -5,6 +5,7 @@
 #include "core/DebugLog.h"
 #include "imageeditor/EditorWindow.h"
 #include "imageeditor/EditorWindowController.h"
+#include "support/TestSupport.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -64,6 +65,7 @@ TEST_F(EditorDebugCommands, ActionsRunInTurnLogEachAndWriteWhenAsked)
     EditorDebug::applyActions(editors, QStringLiteral("backdrop+nonsense+erase,") + file("a.png"));
     EXPECT_EQ(smartLines().size(), before); // started later, from the event loop
     QCoreApplication::processEvents();
+    finishBackgroundJobs(); // the erase's fill
     const QStringList lines = smartLines().mid(before);
     EXPECT_EQ(lines.join(u'\n').toStdString(),
         "annotsmart backdrop -> 0 annots, toast=-\n"

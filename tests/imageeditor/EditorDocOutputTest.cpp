@@ -284,7 +284,7 @@ void coverAndFrame(EditorDoc& doc)
 }
 
 // The exported picture drawn at once on the GUI thread, every effect copy made first.
-QImage drawnAtOnce(const EditorDoc& doc)
+QImage drawnAtOnce(EditorDoc& doc)
 {
     EditorDoc::ExportInputs inputs = doc.exportInputs();
     inputs.pixelated = ImageEffects::pixellate(inputs.base);

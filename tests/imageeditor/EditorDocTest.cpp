@@ -3,6 +3,9 @@
 
 #include "ReportedText.h"
 #include "clipboard/Pasteboard.h"
+#include "imagedoc/ImageEffects.h"
+#include "support/BeforeHandOver.h"
+#include "support/TestSupport.h"
 #include "support/fake/FakeMainQueue.h"
 
 #include <QClipboard>
@@ -83,7 +86,12 @@ TEST_F(DocFixture, UndoStepsPerAction)
                 f.doc.applyCrop();
             },
             1},
-        {"erase", [](Doc& f) { f.doc.erase(QRectF(10, 10, 20, 20)); }, 1},
+        {"erase",
+            [](Doc& f) {
+                f.doc.erase(QRectF(10, 10, 20, 20));
+                finishBackgroundJobs();
+            },
+            1},
         {"restyle the selection",
             [](Doc& f) {
                 f.doc.setSelectedID(f.add(shape(AnnotTool::arrow, {1, 1}, {50, 50})));
@@ -222,6 +230,7 @@ TEST_F(DocFixture, RestoreKeepsCachesOfTheSamePicture)
     EXPECT_EQ(doc.renderInputs().blurred->cacheKey(), blurred);
     // A different picture drops them.
     doc.erase(QRectF(10, 10, 20, 20));
+    finishBackgroundJobs();
     EXPECT_NE(doc.renderInputs().blurred->cacheKey(), blurred);
 }
 
@@ -263,6 +272,7 @@ TEST_F(DocFixture, EraseFillsFromTheSurroundingsAndCountsAsOneStep)
     EXPECT_FALSE(said().has_value());
 
     d.erase(QRectF(17, 17, 16, 16));
+    finishBackgroundJobs();
     EXPECT_EQ(d.undoStack().size(), 1u);
     EXPECT_EQ(said(), QStringLiteral("Erased"));
     EXPECT_EQ(QColor(d.base().pixel(25, 25)), QColor(Qt::blue));
@@ -283,6 +293,7 @@ TEST_F(DocFixture, EraseBlendsTextureInsteadOfStreakingIt)
             QPainter(&picture).fillRect(QRect(0, y, 80, 1), Qt::white);
     EditorDoc d(picture, 1, queue, pasteboard);
     d.erase(QRectF(20, 20, 40, 40));
+    finishBackgroundJobs();
     int worstStep = 0;
     for (int y = 30; y < 50; ++y)
         worstStep = std::max(
@@ -293,6 +304,128 @@ TEST_F(DocFixture, EraseBlendsTextureInsteadOfStreakingIt)
     // Outside the hole nothing changed.
     EXPECT_EQ(d.base().pixel(10, 2), picture.pixel(10, 2));
     EXPECT_EQ(d.base().pixel(10, 0), picture.pixel(10, 0));
+}
+
+namespace
+{
+
+// Grain and a gradient, where a fill that started from the wrong picture would show.
+QImage texture()
+{
+    QImage picture(64, 48, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, 4 * x, (y / 2) % 2 ? 230 : 20));
+    return picture;
+}
+
+// An erase as the document once made it, on the GUI thread at the moment it was asked.
+QImage erasedInPlace(const QImage& picture, const QRectF& rect)
+{
+    std::optional<PixelBuffer> pixels = PixelBuffer::fromImage(picture);
+    pixels->fill(rect);
+    QImage filled = pixels->toImage();
+    ImageEffects::blendHole(filled, rect);
+    return filled;
+}
+
+} // namespace
+
+// Erases asked for faster than they are filled all land, each on the picture the one before
+// left, pixel for pixel as if filled at once, one undo step each.
+TEST_F(DocFixture, QuickErasesLandInOrderAsIfFilledAtOnce)
+{
+    const QImage picture = texture();
+    const QRectF first(10, 8, 24, 20), second(20, 14, 30, 24);
+    const QImage afterFirst = erasedInPlace(picture, first);
+    const QImage afterBoth = erasedInPlace(afterFirst, second);
+    ASSERT_NE(afterFirst, afterBoth);
+
+    EditorDoc d(picture, 1, queue, pasteboard);
+    ReportedText said(d);
+    d.erase(first);
+    d.erase(second);
+    EXPECT_TRUE(d.isErasing());
+    EXPECT_EQ(d.base(), picture); // nothing changes on the GUI thread meanwhile
+    finishBackgroundJobs();
+    EXPECT_FALSE(d.isErasing());
+    EXPECT_EQ(d.base(), afterBoth);
+    EXPECT_EQ(said(), QStringLiteral("Erased"));
+    ASSERT_EQ(d.undoStack().size(), 2u);
+    d.undo();
+    EXPECT_EQ(d.base(), afterFirst);
+    d.undo();
+    EXPECT_EQ(d.base(), picture);
+}
+
+// Undo, redo, crop and export see the erases asked for before them, however far their
+// fills have got: the moment just before the hand-over included.
+TEST_F(DocFixture, OperationsAfterAnEraseSeeItsFill)
+{
+    const QImage picture = texture();
+    const QRectF hole(10, 8, 24, 20);
+    const QImage erased = erasedInPlace(picture, hole);
+    struct Case {
+        const char* name;
+        bool atHandOver; // else at once, before the fill is done
+        std::function<void(EditorDoc&)> act;
+        QImage expected;
+    };
+    const std::vector<Case> cases = {
+        {"undo", false, [](EditorDoc& d) { d.undo(); }, picture},
+        {"undo at the hand-over", true, [](EditorDoc& d) { d.undo(); }, picture},
+        {"undo then redo", false,
+            [](EditorDoc& d) {
+                d.undo();
+                d.redo();
+            },
+            erased},
+        {"crop", true,
+            [](EditorDoc& d) {
+                d.setCropRect(QRectF(0, 0, 40, 40));
+                d.applyCrop();
+            },
+            erased.copy(0, 0, 40, 40)},
+        {"export", false,
+            [erased](EditorDoc& d) {
+                const QImage::Format argb = QImage::Format_ARGB32;
+                EXPECT_EQ(d.exportImage()->convertToFormat(argb), erased.convertToFormat(argb));
+            },
+            erased},
+    };
+    for (const Case& c : cases) {
+        EditorDoc d(picture, 1, queue, pasteboard);
+        d.erase(hole);
+        std::optional<BeforeHandOver> gap;
+        if (c.atHandOver)
+            gap.emplace([&] { c.act(d); });
+        else
+            c.act(d);
+        finishBackgroundJobs();
+        EXPECT_EQ(d.base(), c.expected) << c.name;
+        EXPECT_FALSE(d.isErasing()) << c.name;
+    }
+}
+
+// A document closed with a fill on its way, or with the fill's result just handed to the
+// event loop, takes nothing more.
+TEST_F(DocFixture, ClosingWithAFillPendingDropsIt)
+{
+    for (const bool atHandOver : {false, true}) {
+        auto* closing = new EditorDoc(texture(), 1, queue, pasteboard);
+        QObject watcher;
+        bool told = false;
+        QObject::connect(closing, &EditorDoc::changed, &watcher, [&] { told = true; });
+        closing->erase(QRectF(10, 8, 24, 20));
+        std::optional<BeforeHandOver> gap;
+        if (atHandOver)
+            gap.emplace([&] { delete std::exchange(closing, nullptr); });
+        else
+            delete std::exchange(closing, nullptr);
+        finishBackgroundJobs();
+        EXPECT_FALSE(told) << atHandOver;
+        EXPECT_EQ(closing, nullptr) << atHandOver;
+    }
 }
 
 TEST_F(DocFixture, PickerTakesThePremultipliedColourAndCopiesItsCode)

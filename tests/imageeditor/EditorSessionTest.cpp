@@ -1,4 +1,5 @@
 #include "EditorFixture.h"
+#include "support/TestSupport.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -73,8 +74,12 @@ TEST(EditorSession, ShowsWhatTheDocumentReportsForItsTime)
                 d.pickColor({5, 5});
             },
             QStringLiteral("Copied color #FFFFFF"), EditorSession::kToastMs},
-        {"erased", [](EditorDoc& d) { d.erase(QRectF(20, 20, 30, 30)); }, QStringLiteral("Erased"),
-            EditorSession::kToastMs},
+        {"erased",
+            [](EditorDoc& d) {
+                d.erase(QRectF(20, 20, 30, 30));
+                finishBackgroundJobs();
+            },
+            QStringLiteral("Erased"), EditorSession::kToastMs},
         {"failed", [](EditorDoc& d) { emit d.failed(QStringLiteral("Couldn't save: x")); },
             QStringLiteral("Couldn't save: x"), EditorSession::kErrorToastMs},
     };
@@ -95,6 +100,7 @@ TEST(EditorSession, UndoAndRedoLeaveTheMessageAlone)
 {
     EditorFixture f;
     f.doc.erase(QRectF(20, 20, 30, 30));
+    finishBackgroundJobs();
     ASSERT_TRUE(f.doc.canUndo());
     f.session.showToast(QStringLiteral("kept"));
     f.doc.undo();
