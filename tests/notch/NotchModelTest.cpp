@@ -195,9 +195,15 @@ TEST_F(NotchModelTest, ALongTextOutsideTheBasicPlaneIsKeyedInTheBackground)
     // Meanwhile the text is looked through ignoring case only.
     EXPECT_TRUE(index.contains(big, "crème"));
     EXPECT_FALSE(index.contains(big, "creme"));
+    const ClipSearchIndex::Snapshot before = index.snapshot({big}, "creme");
     ASSERT_TRUE(arrived.wait(10000));
     EXPECT_TRUE(index.contains(big, "creme brulee a"));
     EXPECT_FALSE(index.contains(big, "crème"));
+    // A snapshot taken earlier, which a worker may be searching, keeps the keys it had;
+    // a new one has the key that arrived.
+    EXPECT_TRUE(before.contains(0, "crème"));
+    EXPECT_FALSE(before.contains(0, "creme"));
+    EXPECT_TRUE(index.snapshot({big}, "creme").contains(0, "creme brulee a"));
     EXPECT_EQ(index.keys(big.id).value(0).right(14), "creme brulee a");
 
     // The key of a Latin text is held one byte a character; one of another script keeps
