@@ -255,6 +255,7 @@ ClipSearchIndex::ClipSearchIndex(QObject* parent)
 ClipSearchIndex::~ClipSearchIndex()
 {
     asideJob_.cancel();
+    syncJob_.cancel();
     for (const auto& entry : std::as_const(entries_)) {
         for (auto& job : entry->jobs)
             job.cancel();
@@ -300,7 +301,40 @@ bool ClipSearchIndex::sameSources(const Entry& entry, const ClipItem& clip)
         && entry.filePaths == clip.filePaths;
 }
 
-ClipSearchIndex::Entry ClipSearchIndex::makeEntry(const ClipItem& clip)
+ClipSearchIndex::FoldedKey ClipSearchIndex::foldLong(const QString& field)
+{
+    FoldedKey result{folded(field), {}};
+    const bool narrow = std::all_of(
+        result.wide.cbegin(), result.wide.cend(), [](QChar c) { return c.unicode() < 0x100; });
+    if (narrow && !result.wide.isSharedWith(field))
+        result.narrow = std::exchange(result.wide, {}).toLatin1();
+    return result;
+}
+
+void ClipSearchIndex::keyArrived(
+    const QUuid& id, qsizetype key, const QString& field, FoldedKey result)
+{
+    const auto it = entries_.find(id);
+    if (it == entries_.end() || key >= (*it)->keys.size() || !(*it)->keys[key].isSharedWith(field))
+        return;
+    // A search on a worker may be reading the entry: a new one takes its place.
+    const std::shared_ptr<Entry> old = *it;
+    auto made = std::make_shared<Entry>(*old);
+    if (!result.narrow.isNull()) {
+        made->keys[key] = QString();
+        made->narrow.insert(key, std::move(result.narrow));
+        made->forms[key] = KeyForm::latin1;
+    } else {
+        made->keys[key] = std::move(result.wide);
+        made->forms[key] = KeyForm::folded;
+    }
+    *it = made;
+    std::replace(synced_.begin(), synced_.end(), old, made);
+    ++generation_;
+    emit keysArrived();
+}
+
+ClipSearchIndex::Entry ClipSearchIndex::makeEntry(const ClipItem& clip, ClipSearchIndex* owner)
 {
     Entry entry;
     entry.id = clip.id;
@@ -346,6 +380,18 @@ ClipSearchIndex::Entry ClipSearchIndex::makeEntry(const ClipItem& clip)
             entry.forms.append(KeyForm::streamed);
             continue;
         }
+        if (field.size() > kBackgroundChars && !owner) {
+            FoldedKey made = foldLong(field);
+            if (!made.narrow.isNull()) {
+                entry.narrow.insert(entry.keys.size(), std::move(made.narrow));
+                entry.keys.append(QString());
+                entry.forms.append(KeyForm::latin1);
+            } else {
+                entry.keys.append(std::move(made.wide));
+                entry.forms.append(KeyForm::folded);
+            }
+            continue;
+        }
         if (field.size() > kBackgroundChars) {
             // Folding a long text of many scripts takes longer than a frame: the field
             // is looked through as it is until its key arrives.
@@ -354,37 +400,9 @@ ClipSearchIndex::Entry ClipSearchIndex::makeEntry(const ClipItem& clip)
             const qsizetype key = entry.keys.size() - 1;
             const QUuid id = clip.id;
             entry.jobs.append(BackgroundJob<FoldedKey>::run(
-                this,
-                [field](JobControl&) {
-                    FoldedKey result{folded(field), {}};
-                    const bool narrow = std::all_of(result.wide.cbegin(), result.wide.cend(),
-                        [](QChar c) { return c.unicode() < 0x100; });
-                    if (narrow && !result.wide.isSharedWith(field))
-                        result.narrow = std::exchange(result.wide, {}).toLatin1();
-                    return result;
-                },
-                [this, id, key, field](FoldedKey result) {
-                    const auto it = entries_.find(id);
-                    if (it == entries_.end() || key >= (*it)->keys.size()
-                        || !(*it)->keys[key].isSharedWith(field))
-                        return;
-                    // A search on a worker may be reading the entry: a new one takes its
-                    // place.
-                    const std::shared_ptr<Entry> old = *it;
-                    auto made = std::make_shared<Entry>(*old);
-                    if (!result.narrow.isNull()) {
-                        made->keys[key] = QString();
-                        made->narrow.insert(key, std::move(result.narrow));
-                        made->forms[key] = KeyForm::latin1;
-                    } else {
-                        made->keys[key] = std::move(result.wide);
-                        made->forms[key] = KeyForm::folded;
-                    }
-                    *it = made;
-                    std::replace(synced_.begin(), synced_.end(), old, made);
-                    ++generation_;
-                    emit keysArrived();
-                }));
+                owner, [field](JobControl&) { return foldLong(field); },
+                [owner, id, key, field](
+                    FoldedKey result) { owner->keyArrived(id, key, field, std::move(result)); }));
             continue;
         }
         entry.keys.append(folded(field));
@@ -406,7 +424,7 @@ ClipSearchIndex::Entry& ClipSearchIndex::entryFor(const ClipItem& clip, qsizetyp
         for (auto& job : (*it)->jobs)
             job.cancel();
     }
-    auto made = std::make_shared<Entry>(makeEntry(clip));
+    auto made = std::make_shared<Entry>(makeEntry(clip, this));
     entries_.insert(clip.id, made);
     ++generation_;
     // A row that pointed at the replaced entry now points at the new one.
@@ -415,8 +433,73 @@ ClipSearchIndex::Entry& ClipSearchIndex::entryFor(const ClipItem& clip, qsizetyp
     return *made;
 }
 
+ClipSearchIndex::Synced ClipSearchIndex::keyedOnWorker(
+    const QHash<QUuid, std::shared_ptr<Entry>>& known, const QList<ClipItem>& items,
+    const JobControl& control)
+{
+    Synced synced;
+    synced.entries.reserve(items.size());
+    synced.order.reserve(items.size());
+    for (const ClipItem& clip : items) {
+        if (control.isCancelled())
+            return {};
+        std::shared_ptr<Entry> entry = known.value(clip.id);
+        if (!entry || !sameSources(*entry, clip))
+            entry = std::make_shared<Entry>(makeEntry(clip, nullptr));
+        synced.entries.insert(clip.id, entry);
+        synced.order.append(entry);
+        if (entry->aside)
+            synced.asidePaths.insert(entry->aside->path);
+    }
+    return synced;
+}
+
+void ClipSearchIndex::syncInBackground(const QList<ClipItem>& items)
+{
+    // The list last synced, unchanged since: its keys are all there.
+    if (syncedItems_.constData() == items.constData() && syncedItems_.size() == items.size()) {
+        syncJob_.cancel();
+        return;
+    }
+    if (items.size() < kBackgroundClips) {
+        syncJob_.cancel();
+        sync(items);
+        return;
+    }
+    if (syncJob_.isValid() && !syncJob_.isSettled()
+        && syncingItems_.constData() == items.constData() && syncingItems_.size() == items.size())
+        return;
+    syncJob_.cancel();
+    syncingItems_ = items;
+    const quint64 syncs = syncs_;
+    syncJob_ = BackgroundJob<Synced>::run(
+        this,
+        [known = entries_, items](
+            JobControl& control) { return keyedOnWorker(known, items, control); },
+        [this, items, syncs](Synced synced) {
+            syncingItems_ = {};
+            // Synced on the spot since, for a search that could not wait: that stands.
+            if (syncs != syncs_)
+                return;
+            ++syncs_;
+            ++generation_;
+            for (auto it = entries_.cbegin(); it != entries_.cend(); ++it) {
+                if (!synced.entries.contains(it.key())) {
+                    for (auto job : (*it)->jobs)
+                        job.cancel();
+                }
+            }
+            entries_ = std::move(synced.entries);
+            synced_ = std::move(synced.order);
+            asidePaths_ = std::move(synced.asidePaths);
+            syncedItems_ = items;
+            emit keysArrived();
+        });
+}
+
 void ClipSearchIndex::sync(const QList<ClipItem>& items)
 {
+    ++syncs_;
     ++generation_;
     QList<std::shared_ptr<Entry>> order;
     order.reserve(items.size());

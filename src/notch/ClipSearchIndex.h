@@ -63,6 +63,11 @@ public:
     // Keys for the clips of `items` not seen yet or changed since; those of clips no
     // longer in `items` are dropped.
     void sync(const QList<ClipItem>& items);
+    // The same, made on a worker for a list of kBackgroundClips or more, and taken in
+    // with keysArrived(). Until then a search syncs on the spot, as it does for any list
+    // other than the one last synced, and that sync outdates the worker's.
+    void syncInBackground(const QList<ClipItem>& items);
+    static constexpr qsizetype kBackgroundClips = 2000;
     // Whether the clip's search text (its fields joined by spaces, as
     // ClipItem::searchText) holds `foldedPhrase`. A clip not synced yet is keyed now.
     // `row`, the clip's position in the list last synced, spares the look-up by id.
@@ -129,8 +134,22 @@ private:
     // Whether the file of a text put aside holds the phrase searched.
     using AsideHit = std::function<bool(const QString& path)>;
 
+    // The keys of a list made on a worker.
+    struct Synced {
+        QHash<QUuid, std::shared_ptr<Entry>> entries;
+        QList<std::shared_ptr<Entry>> order;
+        QSet<QString> asidePaths;
+    };
+
     Entry& entryFor(const ClipItem& clip, qsizetype row = -1);
-    Entry makeEntry(const ClipItem& clip);
+    // With an `owner`, on the main thread, a long field that needs folding is folded on a
+    // worker and its key arrives at the owner later; without one it is folded at once.
+    static Entry makeEntry(const ClipItem& clip, ClipSearchIndex* owner);
+    void keyArrived(const QUuid& id, qsizetype key, const QString& field, FoldedKey result);
+    static FoldedKey foldLong(const QString& field);
+    // The keys of `items`, those of `known` kept where their clip has not changed.
+    static Synced keyedOnWorker(const QHash<QUuid, std::shared_ptr<Entry>>& known,
+        const QList<ClipItem>& items, const JobControl& control);
     static bool sameSources(const Entry& entry, const ClipItem& clip);
     static bool keyContains(
         const Entry& entry, qsizetype key, const QString& phrase, const AsideHit& asideHit);
@@ -160,4 +179,8 @@ private:
     QSet<QString> asideHits_;
     BackgroundJob<QSet<QString>> asideJob_;
     quint64 generation_ = 0;
+    // The syncs made here, to tell whether one was made while a worker keyed a list.
+    quint64 syncs_ = 0;
+    QList<ClipItem> syncingItems_;
+    BackgroundJob<Synced> syncJob_;
 };

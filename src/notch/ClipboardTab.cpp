@@ -265,7 +265,7 @@ void ClipboardTab::refresh(Change change)
 {
     const QList<ClipItem>& all = services_.clips.items();
     if (change == Change::store)
-        model_.searchIndex().sync(all);
+        model_.searchIndex().syncInBackground(all);
     if (change == Change::query)
         queryPending_ = true;
     // A long history is searched on a worker: keys typed meanwhile echo at once, and each

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "notch/ClipContextMenu.h"
+#include "notch/ClipSearchIndex.h"
 
 #include <QList>
 #include <QTimer>
@@ -25,7 +26,7 @@ class ClipboardTab : public QWidget
 
 public:
     // From this many clips on, a search runs on a worker rather than on the main thread.
-    static constexpr qsizetype kBackgroundClips = 2000;
+    static constexpr qsizetype kBackgroundClips = ClipSearchIndex::kBackgroundClips;
 
     ClipboardTab(NotchModel& model, ClipContextMenu::Services services, QWidget* parent = nullptr);
 
