@@ -459,10 +459,12 @@ void ClipSearchIndex::syncInBackground(const QList<ClipItem>& items)
     // The list last synced, unchanged since: its keys are all there.
     if (syncedItems_.constData() == items.constData() && syncedItems_.size() == items.size()) {
         syncJob_.cancel();
+        syncingItems_ = {};
         return;
     }
     if (items.size() < kBackgroundClips) {
         syncJob_.cancel();
+        syncingItems_ = {};
         sync(items);
         return;
     }
@@ -499,6 +501,9 @@ void ClipSearchIndex::syncInBackground(const QList<ClipItem>& items)
 
 void ClipSearchIndex::sync(const QList<ClipItem>& items)
 {
+    // Keys a worker is making would come too late to be taken in.
+    syncJob_.cancel();
+    syncingItems_ = {};
     ++syncs_;
     ++generation_;
     QList<std::shared_ptr<Entry>> order;

@@ -68,6 +68,13 @@ public:
     // other than the one last synced, and that sync outdates the worker's.
     void syncInBackground(const QList<ClipItem>& items);
     static constexpr qsizetype kBackgroundClips = 2000;
+    // Whether a worker is keying `items` now; keysArrived() tells when it is done.
+    bool keying(const QList<ClipItem>& items) const
+    {
+        return syncJob_.isValid() && !syncJob_.isSettled()
+            && syncingItems_.constData() == items.constData()
+            && syncingItems_.size() == items.size();
+    }
     // Whether the clip's search text (its fields joined by spaces, as
     // ClipItem::searchText) holds `foldedPhrase`. A clip not synced yet is keyed now.
     // `row`, the clip's position in the list last synced, spares the look-up by id.

@@ -105,7 +105,7 @@ ClipboardTab::ClipboardTab(NotchModel& model, ClipContextMenu::Services services
             typingFrame_.start();
     });
     connect(&model_, &NotchModel::searchKeysArrived, this, [this] {
-        if (!model_.query().isEmpty())
+        if (model_.filters())
             refresh(Change::store);
     });
     typingFrame_.setSingleShot(true);
@@ -271,6 +271,12 @@ void ClipboardTab::refresh(Change change)
     // A long history is searched on a worker: keys typed meanwhile echo at once, and each
     // outdates the search before it. Until the rows arrive the strip shows the last ones.
     if (all.size() >= kBackgroundClips && model_.filters()) {
+        // The history's keys are still being made: the search runs when they arrive
+        // rather than keying the whole history here.
+        if (model_.searchIndex().keying(all)) {
+            model_.cancelSearch();
+            return;
+        }
         model_.searchRows(all, [this, all, change](QList<qsizetype> rows) {
             // Found in a list changed since: searched again in the new one.
             if (all.constData() != services_.clips.items().constData()
