@@ -3,7 +3,8 @@
 //     bare case-insensitive scan of the same texts (the least any filter must do), as
 //     a ratio; CopyQ's own search is set beside ours on screen by search_screen_bench;
 //   - BM_TabKeystroke: the same keys typed into the clipboard tab's search field, up to
-//     the strip painted again;
+//     the clips found shown and the strip painted again, and how long a key holds the
+//     main thread;
 //   - BM_CopyWithTab: a new copy recorded while the tab exists;
 //   - BM_OpenWithHugeClip: the clipboard tab shown and painted with a 10 MB text clip
 //     first in a history of 300.
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <benchmark/benchmark.h>
@@ -125,24 +127,35 @@ void BM_TabKeystroke(benchmark::State& state)
 
     double worst = 0;
     double total = 0;
+    double worstBlocked = 0;
+    QSignalSpy shown(&tab, &ClipboardTab::rowsShown);
     for (auto _ : state) {
         tab.searchField()->clear();
         scene.model->setQuery(QString());
         QCoreApplication::processEvents();
         for (const QChar key : kWord) {
+            // Keys a little over a frame apart, as a quick typist's are.
+            QTest::qWait(20);
+            shown.clear();
             QElapsedTimer t;
             t.start();
             QTest::keyClick(tab.searchField(), key.toLatin1());
-            // Past the frame that gathers keys, then the strip painted again.
-            QTest::qWait(20);
+            // How long the key held the main thread, then until its clips are shown and
+            // the strip painted again.
+            worstBlocked = std::max(worstBlocked, double(t.nsecsElapsed()) / 1e6);
+            if (shown.isEmpty() && !shown.wait(10000)) {
+                state.SkipWithError("the search never showed its clips");
+                return;
+            }
             tab.strip()->viewport()->repaint();
-            const double ms = double(t.nsecsElapsed()) / 1e6 - 20;
+            const double ms = double(t.nsecsElapsed()) / 1e6;
             worst = std::max(worst, ms);
             total += ms;
         }
     }
     state.counters["ms_per_key"] = total / double(state.iterations() * kWord.size());
     state.counters["worst_ms"] = worst;
+    state.counters["worst_blocked_ms"] = worstBlocked;
 }
 BENCHMARK(BM_TabKeystroke)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

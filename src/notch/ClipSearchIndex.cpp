@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QSet>
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -61,6 +63,8 @@ QString pathsText(const QStringList& paths)
 // searched. Decomposition works on each character alone and only reorders marks, which
 // folding drops: where a character's folded form keeps no reorderable mark, a text of
 // such characters folds to the folded forms of its characters, one after the other.
+// Searches run on workers as well as on the main thread: a character is looked at once,
+// under a lock, and what is known of it is read without one.
 class CharacterFolds
 {
 public:
@@ -103,11 +107,11 @@ public:
     // on and returns where it ends: room for kLongestFold units a code unit is enough.
     char16_t* fold(const char16_t* u, qsizetype from, qsizetype to, char16_t* out)
     {
-        const Kind* kinds = kinds_.data();
+        const std::atomic<Kind>* kinds = kinds_.data();
         const char16_t* one = one_.data();
         for (qsizetype i = from; i < to; ++i) {
             const char16_t c = u[i];
-            Kind k = kinds[c];
+            Kind k = kinds[c].load(std::memory_order_acquire);
             if (k == Kind::one) {
                 *out++ = one[c];
                 continue;
@@ -117,7 +121,7 @@ public:
             if (k == Kind::one) {
                 *out++ = one[c];
             } else if (k == Kind::many) {
-                const QString& many = *many_.constFind(c);
+                const QString many = manyOf(c);
                 out = std::copy_n(
                     reinterpret_cast<const char16_t*>(many.constData()), many.size(), out);
             }
@@ -130,7 +134,7 @@ private:
     static constexpr char16_t kLow = 0x530;
 
     CharacterFolds()
-        : kinds_(0x10000, Kind::unknown)
+        : kinds_(0x10000)
         , one_(0x10000, 0)
     {
         bool low = true;
@@ -141,17 +145,18 @@ private:
 
     Kind kind(char16_t c)
     {
-        Kind& known = kinds_[c];
+        const Kind seen = kinds_[c].load(std::memory_order_acquire);
+        if (seen != Kind::unknown)
+            return seen;
+        const std::lock_guard lock(mutex_);
+        Kind known = kinds_[c].load(std::memory_order_relaxed);
         if (known != Kind::unknown)
             return known;
-        if (QChar::isSurrogate(c)) {
-            known = Kind::alone;
-            return known;
-        }
-        const QString folded = ClipSearchIndex::folded(QString(QChar(c)));
+        const QString folded
+            = QChar::isSurrogate(c) ? QString() : ClipSearchIndex::folded(QString(QChar(c)));
         const bool reorderable = std::any_of(
             folded.cbegin(), folded.cend(), [](QChar f) { return f.combiningClass() != 0; });
-        if (reorderable || folded.size() > kLongestFold)
+        if (QChar::isSurrogate(c) || reorderable || folded.size() > kLongestFold)
             known = Kind::alone;
         else if (folded.isEmpty())
             known = Kind::none;
@@ -162,12 +167,21 @@ private:
             many_.insert(c, folded);
             known = Kind::many;
         }
+        // Published last: a reader that sees the kind sees what goes with it.
+        kinds_[c].store(known, std::memory_order_release);
         return known;
     }
 
-    std::vector<Kind> kinds_;
+    QString manyOf(char16_t c)
+    {
+        const std::lock_guard lock(mutex_);
+        return many_.value(c);
+    }
+
+    std::vector<std::atomic<Kind>> kinds_;
     std::vector<char16_t> one_;
     QHash<char16_t, QString> many_;
+    std::mutex mutex_;
     bool lowPlanesFold_ = false;
 };
 
@@ -241,6 +255,7 @@ ClipSearchIndex::ClipSearchIndex(QObject* parent)
 ClipSearchIndex::~ClipSearchIndex()
 {
     asideJob_.cancel();
+    syncJob_.cancel();
     for (const auto& entry : std::as_const(entries_)) {
         for (auto& job : entry->jobs)
             job.cancel();
@@ -286,7 +301,40 @@ bool ClipSearchIndex::sameSources(const Entry& entry, const ClipItem& clip)
         && entry.filePaths == clip.filePaths;
 }
 
-ClipSearchIndex::Entry ClipSearchIndex::makeEntry(const ClipItem& clip)
+ClipSearchIndex::FoldedKey ClipSearchIndex::foldLong(const QString& field)
+{
+    FoldedKey result{folded(field), {}};
+    const bool narrow = std::all_of(
+        result.wide.cbegin(), result.wide.cend(), [](QChar c) { return c.unicode() < 0x100; });
+    if (narrow && !result.wide.isSharedWith(field))
+        result.narrow = std::exchange(result.wide, {}).toLatin1();
+    return result;
+}
+
+void ClipSearchIndex::keyArrived(
+    const QUuid& id, qsizetype key, const QString& field, FoldedKey result)
+{
+    const auto it = entries_.find(id);
+    if (it == entries_.end() || key >= (*it)->keys.size() || !(*it)->keys[key].isSharedWith(field))
+        return;
+    // A search on a worker may be reading the entry: a new one takes its place.
+    const std::shared_ptr<Entry> old = *it;
+    auto made = std::make_shared<Entry>(*old);
+    if (!result.narrow.isNull()) {
+        made->keys[key] = QString();
+        made->narrow.insert(key, std::move(result.narrow));
+        made->forms[key] = KeyForm::latin1;
+    } else {
+        made->keys[key] = std::move(result.wide);
+        made->forms[key] = KeyForm::folded;
+    }
+    *it = made;
+    std::replace(synced_.begin(), synced_.end(), old, made);
+    ++generation_;
+    emit keysArrived();
+}
+
+ClipSearchIndex::Entry ClipSearchIndex::makeEntry(const ClipItem& clip, ClipSearchIndex* owner)
 {
     Entry entry;
     entry.id = clip.id;
@@ -332,6 +380,18 @@ ClipSearchIndex::Entry ClipSearchIndex::makeEntry(const ClipItem& clip)
             entry.forms.append(KeyForm::streamed);
             continue;
         }
+        if (field.size() > kBackgroundChars && !owner) {
+            FoldedKey made = foldLong(field);
+            if (!made.narrow.isNull()) {
+                entry.narrow.insert(entry.keys.size(), std::move(made.narrow));
+                entry.keys.append(QString());
+                entry.forms.append(KeyForm::latin1);
+            } else {
+                entry.keys.append(std::move(made.wide));
+                entry.forms.append(KeyForm::folded);
+            }
+            continue;
+        }
         if (field.size() > kBackgroundChars) {
             // Folding a long text of many scripts takes longer than a frame: the field
             // is looked through as it is until its key arrives.
@@ -340,31 +400,9 @@ ClipSearchIndex::Entry ClipSearchIndex::makeEntry(const ClipItem& clip)
             const qsizetype key = entry.keys.size() - 1;
             const QUuid id = clip.id;
             entry.jobs.append(BackgroundJob<FoldedKey>::run(
-                this,
-                [field](JobControl&) {
-                    FoldedKey result{folded(field), {}};
-                    const bool narrow = std::all_of(result.wide.cbegin(), result.wide.cend(),
-                        [](QChar c) { return c.unicode() < 0x100; });
-                    if (narrow && !result.wide.isSharedWith(field))
-                        result.narrow = std::exchange(result.wide, {}).toLatin1();
-                    return result;
-                },
-                [this, id, key, field](FoldedKey result) {
-                    const auto it = entries_.constFind(id);
-                    if (it == entries_.cend() || key >= (*it)->keys.size()
-                        || !(*it)->keys[key].isSharedWith(field))
-                        return;
-                    if (!result.narrow.isNull()) {
-                        (*it)->keys[key] = QString();
-                        (*it)->narrow.insert(key, std::move(result.narrow));
-                        (*it)->forms[key] = KeyForm::latin1;
-                    } else {
-                        (*it)->keys[key] = std::move(result.wide);
-                        (*it)->forms[key] = KeyForm::folded;
-                    }
-                    ++generation_;
-                    emit keysArrived();
-                }));
+                owner, [field](JobControl&) { return foldLong(field); },
+                [owner, id, key, field](
+                    FoldedKey result) { owner->keyArrived(id, key, field, std::move(result)); }));
             continue;
         }
         entry.keys.append(folded(field));
@@ -386,7 +424,7 @@ ClipSearchIndex::Entry& ClipSearchIndex::entryFor(const ClipItem& clip, qsizetyp
         for (auto& job : (*it)->jobs)
             job.cancel();
     }
-    auto made = std::make_shared<Entry>(makeEntry(clip));
+    auto made = std::make_shared<Entry>(makeEntry(clip, this));
     entries_.insert(clip.id, made);
     ++generation_;
     // A row that pointed at the replaced entry now points at the new one.
@@ -395,16 +433,90 @@ ClipSearchIndex::Entry& ClipSearchIndex::entryFor(const ClipItem& clip, qsizetyp
     return *made;
 }
 
+ClipSearchIndex::Synced ClipSearchIndex::keyedOnWorker(
+    const QHash<QUuid, std::shared_ptr<Entry>>& known, const QList<ClipItem>& items,
+    const JobControl& control)
+{
+    Synced synced;
+    synced.entries.reserve(items.size());
+    synced.order.reserve(items.size());
+    for (const ClipItem& clip : items) {
+        if (control.isCancelled())
+            return {};
+        std::shared_ptr<Entry> entry = known.value(clip.id);
+        if (!entry || !sameSources(*entry, clip))
+            entry = std::make_shared<Entry>(makeEntry(clip, nullptr));
+        synced.entries.insert(clip.id, entry);
+        synced.order.append(entry);
+        if (entry->aside)
+            synced.asidePaths.insert(entry->aside->path);
+    }
+    return synced;
+}
+
+void ClipSearchIndex::syncInBackground(const QList<ClipItem>& items)
+{
+    // The list last synced, unchanged since: its keys are all there.
+    if (syncedItems_.constData() == items.constData() && syncedItems_.size() == items.size()) {
+        syncJob_.cancel();
+        syncingItems_ = {};
+        return;
+    }
+    if (items.size() < kBackgroundClips) {
+        syncJob_.cancel();
+        syncingItems_ = {};
+        sync(items);
+        return;
+    }
+    if (syncJob_.isValid() && !syncJob_.isSettled()
+        && syncingItems_.constData() == items.constData() && syncingItems_.size() == items.size())
+        return;
+    syncJob_.cancel();
+    syncingItems_ = items;
+    const quint64 syncs = syncs_;
+    syncJob_ = BackgroundJob<Synced>::run(
+        this,
+        [known = entries_, items](
+            JobControl& control) { return keyedOnWorker(known, items, control); },
+        [this, items, syncs](Synced synced) {
+            syncingItems_ = {};
+            // Synced on the spot since, for a search that could not wait: that stands.
+            if (syncs != syncs_)
+                return;
+            ++syncs_;
+            ++generation_;
+            for (auto it = entries_.cbegin(); it != entries_.cend(); ++it) {
+                if (!synced.entries.contains(it.key())) {
+                    for (auto job : (*it)->jobs)
+                        job.cancel();
+                }
+            }
+            entries_ = std::move(synced.entries);
+            synced_ = std::move(synced.order);
+            asidePaths_ = std::move(synced.asidePaths);
+            syncedItems_ = items;
+            emit keysArrived();
+        });
+}
+
 void ClipSearchIndex::sync(const QList<ClipItem>& items)
 {
+    // Keys a worker is making would come too late to be taken in.
+    syncJob_.cancel();
+    syncingItems_ = {};
+    ++syncs_;
     ++generation_;
     QList<std::shared_ptr<Entry>> order;
     order.reserve(items.size());
+    asidePaths_.clear();
     for (qsizetype row = 0; row < items.size(); ++row) {
         entryFor(items[row], row);
         order.append(entries_.value(items[row].id));
+        if (order.back()->aside)
+            asidePaths_.insert(order.back()->aside->path);
     }
     synced_ = std::move(order);
+    syncedItems_ = items;
     // Every clip of the list has its entry: more entries mean some clips have gone.
     if (entries_.size() == items.size())
         return;
@@ -423,7 +535,8 @@ void ClipSearchIndex::sync(const QList<ClipItem>& items)
     }
 }
 
-bool ClipSearchIndex::keyContains(const Entry& entry, qsizetype key, const QString& phrase)
+bool ClipSearchIndex::keyContains(
+    const Entry& entry, qsizetype key, const QString& phrase, const AsideHit& asideHit)
 {
     const QString& text = entry.keys[key];
     switch (entry.forms[key]) {
@@ -440,7 +553,7 @@ bool ClipSearchIndex::keyContains(const Entry& entry, qsizetype key, const QStri
     case KeyForm::streamed:
         return foldedContains(text, phrase);
     case KeyForm::aside:
-        return text.contains(phrase) || asideContains(entry.aside->path, phrase);
+        return text.contains(phrase) || asideHit(entry.aside->path);
     case KeyForm::unfolded:
         break;
     }
@@ -461,9 +574,15 @@ QString ClipSearchIndex::keyPart(const Entry& entry, qsizetype key, qsizetype n,
 
 bool ClipSearchIndex::contains(const ClipItem& clip, const QString& foldedPhrase, qsizetype row)
 {
-    const Entry& entry = entryFor(clip, row);
+    return entryContains(entryFor(clip, row), foldedPhrase,
+        [this, &foldedPhrase](const QString& path) { return asideContains(path, foldedPhrase); });
+}
+
+bool ClipSearchIndex::entryContains(
+    const Entry& entry, const QString& foldedPhrase, const AsideHit& asideHit)
+{
     for (qsizetype i = 0; i < entry.keys.size(); ++i) {
-        if (keyContains(entry, i, foldedPhrase))
+        if (keyContains(entry, i, foldedPhrase, asideHit))
             return true;
     }
     // The fields are joined by single spaces: a phrase can span a joint only if it holds
@@ -493,8 +612,13 @@ bool ClipSearchIndex::contains(const ClipItem& clip, const QString& foldedPhrase
 
 bool ClipSearchIndex::asideContains(const QString& path, const QString& phrase)
 {
-    if (phrase == asidePhrase_ && asideSearched_.contains(path))
-        return asideHits_.contains(path);
+    if (phrase != asidePhrase_ || !asideSearched_.contains(path))
+        searchAside(phrase, path);
+    return asideHits_.contains(path);
+}
+
+void ClipSearchIndex::searchAside(const QString& phrase, const QString& also)
+{
     // A new phrase, or a file the search under way does not look through: every file
     // is searched again, and the hits known for this phrase stay until that is over.
     if (phrase != asidePhrase_)
@@ -505,7 +629,8 @@ bool ClipSearchIndex::asideContains(const QString& path, const QString& phrase)
         if (entry->aside)
             asideSearched_.insert(entry->aside->path);
     }
-    asideSearched_.insert(path);
+    if (!also.isEmpty())
+        asideSearched_.insert(also);
     asideJob_.cancel();
     asideJob_ = BackgroundJob<QSet<QString>>::run(
         this,
@@ -530,13 +655,41 @@ bool ClipSearchIndex::asideContains(const QString& path, const QString& phrase)
                 emit keysArrived();
             }
         });
-    return asideHits_.contains(path);
+}
+
+ClipSearchIndex::Snapshot ClipSearchIndex::snapshot(
+    const QList<ClipItem>& items, const QString& foldedPhrase)
+{
+    if (syncedItems_.constData() != items.constData() || syncedItems_.size() != items.size())
+        sync(items);
+    Snapshot snapshot;
+    snapshot.entries_ = synced_;
+    if (!foldedPhrase.isEmpty() && !asidePaths_.isEmpty()) {
+        if (foldedPhrase != asidePhrase_ || !asideSearched_.contains(asidePaths_))
+            searchAside(foldedPhrase);
+        snapshot.asideHits_ = asideHits_;
+    }
+    return snapshot;
+}
+
+bool ClipSearchIndex::Snapshot::contains(qsizetype row, const QString& foldedPhrase) const
+{
+    return entryContains(*entries_[row], foldedPhrase,
+        [this](const QString& path) { return asideHits_.contains(path); });
+}
+
+bool ClipSearchIndex::Snapshot::appContains(qsizetype row, const QString& foldedName) const
+{
+    const Entry& entry = *entries_[row];
+    return entry.appKey >= 0
+        && keyContains(entry, entry.appKey, foldedName, [](const QString&) { return false; });
 }
 
 bool ClipSearchIndex::appContains(const ClipItem& clip, const QString& foldedName)
 {
     const Entry& entry = entryFor(clip);
-    return entry.appKey >= 0 && keyContains(entry, entry.appKey, foldedName);
+    return entry.appKey >= 0
+        && keyContains(entry, entry.appKey, foldedName, [](const QString&) { return false; });
 }
 
 QStringList ClipSearchIndex::keys(const QUuid& id) const

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 #include <QUuid>
+#include <functional>
 #include <memory>
 
 // The search keys of the clips, kept by clip id: each searchable field of a clip (title,
@@ -22,13 +23,34 @@
 // it can be, so that a long text costs half of itself again, not all of it. A text that
 // the store has put aside in a file is keyed by its start only: the rest is looked
 // through on a worker, one search of all such files per phrase, and a hit found there
-// arrives with keysArrived(). Main thread only.
+// arrives with keysArrived(). Keys are never changed once made, only replaced, so that a
+// snapshot() can be searched on a worker while the index moves on. Main thread only,
+// but for its snapshots.
 class ClipSearchIndex : public QObject
 {
     Q_OBJECT
 
+    struct Entry;
+
 public:
     static constexpr qsizetype kBackgroundChars = 256 * 1024;
+
+    // The keys of a list of clips as they were when it was made, in list order, for a
+    // search away from the main thread: it finds what contains() and appContains() found
+    // then. Safe to search on any thread, one search at a time per copy.
+    class Snapshot
+    {
+    public:
+        qsizetype size() const { return entries_.size(); }
+        bool contains(qsizetype row, const QString& foldedPhrase) const;
+        bool appContains(qsizetype row, const QString& foldedName) const;
+
+    private:
+        friend class ClipSearchIndex;
+        QList<std::shared_ptr<Entry>> entries_;
+        // The files of texts put aside known to hold the phrase the snapshot was made for.
+        QSet<QString> asideHits_;
+    };
 
     explicit ClipSearchIndex(QObject* parent = nullptr);
     ~ClipSearchIndex() override;
@@ -41,12 +63,28 @@ public:
     // Keys for the clips of `items` not seen yet or changed since; those of clips no
     // longer in `items` are dropped.
     void sync(const QList<ClipItem>& items);
+    // The same, made on a worker for a list of kBackgroundClips or more, and taken in
+    // with keysArrived(). Until then a search syncs on the spot, as it does for any list
+    // other than the one last synced, and that sync outdates the worker's.
+    void syncInBackground(const QList<ClipItem>& items);
+    static constexpr qsizetype kBackgroundClips = 2000;
+    // Whether a worker is keying `items` now; keysArrived() tells when it is done.
+    bool keying(const QList<ClipItem>& items) const
+    {
+        return syncJob_.isValid() && !syncJob_.isSettled()
+            && syncingItems_.constData() == items.constData()
+            && syncingItems_.size() == items.size();
+    }
     // Whether the clip's search text (its fields joined by spaces, as
     // ClipItem::searchText) holds `foldedPhrase`. A clip not synced yet is keyed now.
     // `row`, the clip's position in the list last synced, spares the look-up by id.
     bool contains(const ClipItem& clip, const QString& foldedPhrase, qsizetype row = -1);
     // Whether the clip's source program name holds `foldedName`.
     bool appContains(const ClipItem& clip, const QString& foldedName);
+    // The keys of `items` (synced first unless they are the list last synced), for a
+    // search of `foldedPhrase`: the search of the files of texts put aside for it starts
+    // now, and what it finds arrives with keysArrived().
+    Snapshot snapshot(const QList<ClipItem>& items, const QString& foldedPhrase);
 
     // The clips keyed now.
     qsizetype size() const { return entries_.size(); }
@@ -100,13 +138,35 @@ private:
         QList<BackgroundJob<FoldedKey>> jobs;
     };
 
+    // Whether the file of a text put aside holds the phrase searched.
+    using AsideHit = std::function<bool(const QString& path)>;
+
+    // The keys of a list made on a worker.
+    struct Synced {
+        QHash<QUuid, std::shared_ptr<Entry>> entries;
+        QList<std::shared_ptr<Entry>> order;
+        QSet<QString> asidePaths;
+    };
+
     Entry& entryFor(const ClipItem& clip, qsizetype row = -1);
-    Entry makeEntry(const ClipItem& clip);
+    // With an `owner`, on the main thread, a long field that needs folding is folded on a
+    // worker and its key arrives at the owner later; without one it is folded at once.
+    static Entry makeEntry(const ClipItem& clip, ClipSearchIndex* owner);
+    void keyArrived(const QUuid& id, qsizetype key, const QString& field, FoldedKey result);
+    static FoldedKey foldLong(const QString& field);
+    // The keys of `items`, those of `known` kept where their clip has not changed.
+    static Synced keyedOnWorker(const QHash<QUuid, std::shared_ptr<Entry>>& known,
+        const QList<ClipItem>& items, const JobControl& control);
     static bool sameSources(const Entry& entry, const ClipItem& clip);
-    bool keyContains(const Entry& entry, qsizetype key, const QString& phrase);
+    static bool keyContains(
+        const Entry& entry, qsizetype key, const QString& phrase, const AsideHit& asideHit);
+    static bool entryContains(const Entry& entry, const QString& phrase, const AsideHit& asideHit);
     // Whether the file of a text put aside holds `phrase`, as far as known now: the first
     // question for a phrase starts the search of every such file.
     bool asideContains(const QString& path, const QString& phrase);
+    // Starts the search of the files of texts put aside for `phrase`, unless one for it
+    // already looks through all of those of the list last synced; `also` is one more.
+    void searchAside(const QString& phrase, const QString& also = QString());
     // The first or last `n` characters of a key.
     static QString keyPart(const Entry& entry, qsizetype key, qsizetype n, bool fromEnd);
 
@@ -115,6 +175,10 @@ private:
     // The entries in the order of the list last synced; kept alive here even when a
     // change has replaced them in the table since.
     QList<std::shared_ptr<Entry>> synced_;
+    // The list last synced, held shared: a list changed since has new storage.
+    QList<ClipItem> syncedItems_;
+    // The files of the texts put aside in the list last synced.
+    QSet<QString> asidePaths_;
     // The search of the files of texts put aside: for which phrase, which files it looks
     // through and, once over, those that hold the phrase.
     QString asidePhrase_;
@@ -122,4 +186,8 @@ private:
     QSet<QString> asideHits_;
     BackgroundJob<QSet<QString>> asideJob_;
     quint64 generation_ = 0;
+    // The syncs made here, to tell whether one was made while a worker keyed a list.
+    quint64 syncs_ = 0;
+    QList<ClipItem> syncingItems_;
+    BackgroundJob<Synced> syncJob_;
 };

@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStackedWidget>
+#include <utility>
 
 namespace
 {
@@ -104,7 +105,7 @@ ClipboardTab::ClipboardTab(NotchModel& model, ClipContextMenu::Services services
             typingFrame_.start();
     });
     connect(&model_, &NotchModel::searchKeysArrived, this, [this] {
-        if (!model_.query().isEmpty())
+        if (model_.filters())
             refresh(Change::store);
     });
     typingFrame_.setSingleShot(true);
@@ -262,11 +263,42 @@ bool ClipboardTab::showsStrip() const
 
 void ClipboardTab::refresh(Change change)
 {
-    if (change == Change::store)
-        model_.searchIndex().sync(services_.clips.items());
-    // Positions first: of a long history only the clips the strip can show are copied.
     const QList<ClipItem>& all = services_.clips.items();
-    const QList<qsizetype> rows = model_.filteredRows(all);
+    if (change == Change::store)
+        model_.searchIndex().syncInBackground(all);
+    if (change == Change::query)
+        queryPending_ = true;
+    // A long history is searched on a worker: keys typed meanwhile echo at once, and each
+    // outdates the search before it. Until the rows arrive the strip shows the last ones.
+    if (all.size() >= kBackgroundClips && model_.filters()) {
+        // The history's keys are still being made: the search runs when they arrive
+        // rather than keying the whole history here.
+        if (model_.searchIndex().keying(all)) {
+            model_.cancelSearch();
+            return;
+        }
+        model_.searchRows(all, [this, all, change](QList<qsizetype> rows) {
+            // Found in a list changed since: searched again in the new one.
+            if (all.constData() != services_.clips.items().constData()
+                || all.size() != services_.clips.items().size()) {
+                refresh(Change::store);
+                return;
+            }
+            showRows(all, rows, change);
+        });
+        return;
+    }
+    model_.cancelSearch();
+    showRows(all, model_.filteredRows(all), change);
+}
+
+void ClipboardTab::showRows(const QList<ClipItem>& all, const QList<qsizetype>& rows, Change change)
+{
+    // A search typed while another was under way selects its first match, whatever
+    // change brought its rows.
+    if (std::exchange(queryPending_, false))
+        change = Change::query;
+    // Positions first: of a long history only the clips the strip can show are copied.
     QList<QUuid> ids;
     ids.reserve(rows.size());
     QList<ClipItem> cards;
@@ -295,8 +327,13 @@ void ClipboardTab::refresh(Change change)
         const qsizetype was = change == Change::store ? shownIDs_.indexOf(*selected) : 0;
         model_.setSelectedID(
             ids.isEmpty() ? std::nullopt : std::optional<QUuid>(ids.at(qMin(was, ids.size() - 1))));
+    } else if (!selected && selectFirstShown_ && !ids.isEmpty()) {
+        // Opened while its search was still under way.
+        model_.setSelectedID(ids.first());
     }
+    selectFirstShown_ = false;
     shownIDs_ = ids;
+    emit rowsShown();
 }
 
 void ClipboardTab::selectionChanged()
@@ -314,6 +351,7 @@ void ClipboardTab::selectionChanged()
 void ClipboardTab::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    selectFirstShown_ = true;
     refresh(Change::tab);
     if (!model_.selectedID() && !shownIDs_.isEmpty())
         model_.setSelectedID(shownIDs_.first());

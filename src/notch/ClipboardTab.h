@@ -1,6 +1,7 @@
 #pragma once
 
 #include "notch/ClipContextMenu.h"
+#include "notch/ClipSearchIndex.h"
 
 #include <QList>
 #include <QTimer>
@@ -24,6 +25,9 @@ class ClipboardTab : public QWidget
     Q_OBJECT
 
 public:
+    // From this many clips on, a search runs on a worker rather than on the main thread.
+    static constexpr qsizetype kBackgroundClips = ClipSearchIndex::kBackgroundClips;
+
     ClipboardTab(NotchModel& model, ClipContextMenu::Services services, QWidget* parent = nullptr);
 
     // The chips' kinds, in their order.
@@ -46,6 +50,11 @@ public:
     // The key hints, in the order in which they are shown.
     const QList<QWidget*>& footerHints() const { return hints_; }
 
+signals:
+    // The clips shown have been set anew: after each search, and each change to the
+    // history or tab.
+    void rowsShown();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -57,6 +66,8 @@ private:
     QWidget* makeSearchRow();
     QWidget* makeFooter();
     void refresh(Change change);
+    // Shows the clips at `rows` of `all`, the history when they were found.
+    void showRows(const QList<ClipItem>& all, const QList<qsizetype>& rows, Change change);
     void searchTyped(const QString& text);
     void selectionChanged();
     void updateFooterText();
@@ -81,4 +92,8 @@ private:
     QTimer typingFrame_;
     bool typing_ = false;
     bool typedRefreshPending_ = false;
+    // A new search's rows are yet to be shown: its first match is to be selected.
+    bool queryPending_ = false;
+    // Shown while nothing was selected: the first clip found is to be selected.
+    bool selectFirstShown_ = false;
 };

@@ -517,6 +517,16 @@ bool NotchController::handleKeyDown(const QKeyEvent& event)
     if (!isClipboardTab(model_->tab()))
         return false;
 
+    // Only the keys that act on the clips shown need them found: a key typed into the
+    // search field does not search a long history here as well.
+    const bool command = event.modifiers() & Qt::ControlModifier;
+    const bool actsOnClips = (command && key >= Qt::Key_1 && key <= Qt::Key_9)
+        || (command && (key == Qt::Key_Backspace || key == Qt::Key_P || key == Qt::Key_T))
+        || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Left || key == Qt::Key_Up
+        || key == Qt::Key_Right || key == Qt::Key_Down;
+    if (!actsOnClips)
+        return false;
+
     ClipboardStore& store = services_.clips;
     QList<ClipItem> items = model_->filteredItems(store.items());
     qsizetype index = 0;
@@ -527,7 +537,6 @@ bool NotchController::handleKeyDown(const QKeyEvent& event)
             index = it - items.cbegin();
     }
     const bool inside = index < items.size();
-    const bool command = event.modifiers() & Qt::ControlModifier;
     const auto select = [this, &items](qsizetype i) { model_->setSelectedID(items.at(i).id); };
 
     if (command && key >= Qt::Key_1 && key <= Qt::Key_9) {

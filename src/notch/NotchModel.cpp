@@ -6,8 +6,10 @@
 #include "notch/NotchGeometry.h"
 #include "translate/TranslateViewModel.h"
 
+#include <QThread>
 #include <algorithm>
-#include <functional>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -130,15 +132,13 @@ QSizeF NotchModel::collapsedSize() const
     return NotchGeometry::collapsedSize(notchSize_, recording_ || meeting_);
 }
 
-QList<qsizetype> NotchModel::filteredRows(const QList<ClipItem>& items) const
+NotchModel::Search NotchModel::search() const
 {
-    const QStringList words = query_.split(u' ', Qt::SkipEmptyParts);
+    Search search;
+    search.tab = tab_;
+    search.pinned = tab_ == NotchTab::pinned;
     QStringList terms;
-    QStringList tagWords;
-    QList<std::function<bool(const ClipItem&)>> tags;
-    if (tab_ == NotchTab::pinned)
-        tags.append([](const ClipItem& clip) { return clip.pinned; });
-    for (const QString& word : words) {
+    for (const QString& word : query_.split(u' ', Qt::SkipEmptyParts)) {
         if (!word.startsWith(u'@')) {
             terms.append(word);
             continue;
@@ -146,54 +146,167 @@ QList<qsizetype> NotchModel::filteredRows(const QList<ClipItem>& items) const
         // A lone "@" filters nothing.
         if (word.size() == 1)
             continue;
-        tagWords.append(word);
+        search.tagWords.append(word);
         const QString key = word.mid(1).toLower();
-        if (const auto kind = ClipKinds::fromRawValue(key)) {
-            tags.append([kind](const ClipItem& clip) { return clip.kind == *kind; });
-        } else if (key == u"pin") {
-            tags.append([](const ClipItem& clip) { return clip.pinned; });
-        } else {
-            const QString app = ClipSearchIndex::folded(key);
-            tags.append(
-                [this, app](const ClipItem& clip) { return searchIndex_->appContains(clip, app); });
-        }
+        if (const auto kind = ClipKinds::fromRawValue(key))
+            search.kinds.append(*kind);
+        else if (key == u"pin")
+            search.pinned = true;
+        else
+            search.apps.append(ClipSearchIndex::folded(key));
     }
-    const QString phrase = terms.isEmpty() ? QString() : ClipSearchIndex::folded(terms.join(u' '));
-    // Typing on narrows the last search: only its finds are looked at again.
-    const bool narrows = !last_.items.isEmpty() && last_.items.constData() == items.constData()
-        && last_.items.size() == items.size() && last_.generation == searchIndex_->generation()
-        && last_.tab == tab_ && last_.tagWords == tagWords && phrase.contains(last_.phrase);
+    if (!terms.isEmpty())
+        search.phrase = ClipSearchIndex::folded(terms.join(u' '));
+    return search;
+}
+
+bool NotchModel::filters() const
+{
+    return search().filters();
+}
+
+template <typename Test>
+QList<qsizetype> NotchModel::rowsKept(const Search& search, const QList<ClipItem>& items,
+    const std::optional<QList<qsizetype>>& within, const Test& test, const JobControl* control)
+{
+    const qsizetype count = within ? within->size() : items.size();
+    // Parts of a long list are searched side by side, each on a thread of its own.
+    const qsizetype parts = control ? qBound<qsizetype>(1, count / kClipsAPart,
+                                qsizetype(qMin(QThread::idealThreadCount(), kMostParts)))
+                                    : 1;
+    if (parts > 1) {
+        std::vector<QList<qsizetype>> found(parts);
+        const auto searchPart = [&](qsizetype part) {
+            found[part] = rowsKept(search, items, within, test, control, count * part / parts,
+                count * (part + 1) / parts);
+        };
+        std::vector<std::thread> helpers;
+        for (qsizetype part = 1; part < parts; ++part)
+            helpers.emplace_back(searchPart, part);
+        searchPart(0);
+        for (std::thread& helper : helpers)
+            helper.join();
+        QList<qsizetype> rows;
+        for (QList<qsizetype>& part : found)
+            rows.append(std::move(part));
+        return control->isCancelled() ? QList<qsizetype>() : rows;
+    }
+    return rowsKept(search, items, within, test, control, 0, count);
+}
+
+template <typename Test>
+QList<qsizetype> NotchModel::rowsKept(const Search& search, const QList<ClipItem>& items,
+    const std::optional<QList<qsizetype>>& within, const Test& test, const JobControl* control,
+    qsizetype from, qsizetype to)
+{
     const auto keep = [&](qsizetype row) {
         const ClipItem& clip = items[row];
-        return std::all_of(tags.cbegin(), tags.cend(), [&clip](const auto& keep) {
-            return keep(clip);
-        }) && (phrase.isEmpty() || searchIndex_->contains(clip, phrase, row));
+        if (search.pinned && !clip.pinned)
+            return false;
+        for (const ClipKind kind : search.kinds) {
+            if (clip.kind != kind)
+                return false;
+        }
+        for (const QString& app : search.apps) {
+            if (!test.appContains(clip, row, app))
+                return false;
+        }
+        return search.phrase.isEmpty() || test.contains(clip, row, search.phrase);
     };
     QList<qsizetype> rows;
-    if (narrows) {
-        rows.reserve(last_.rows.size());
-        for (const qsizetype row : std::as_const(last_.rows)) {
-            if (keep(row))
-                rows.append(row);
-        }
-    } else {
-        rows.reserve(items.size());
-        for (qsizetype row = 0; row < items.size(); ++row) {
-            if (keep(row))
-                rows.append(row);
-        }
+    rows.reserve(to - from);
+    // A search called off stops within a few thousand clips.
+    constexpr qsizetype kBetweenLooks = 4096;
+    for (qsizetype i = from; i < to; ++i) {
+        if (control && (i - from) % kBetweenLooks == 0 && control->isCancelled())
+            return {};
+        const qsizetype row = within ? within->at(i) : i;
+        if (keep(row))
+            rows.append(row);
     }
-    if (phrase.isEmpty() && tags.isEmpty()) {
+    return rows;
+}
+
+std::optional<QList<qsizetype>> NotchModel::narrowed(
+    const Search& search, const QList<ClipItem>& items) const
+{
+    // Typing on narrows the last search: only its finds are looked at again.
+    if (!last_.items.isEmpty() && last_.items.constData() == items.constData()
+        && last_.items.size() == items.size() && last_.generation == searchIndex_->generation()
+        && last_.tab == search.tab && last_.tagWords == search.tagWords
+        && search.phrase.contains(last_.phrase))
+        return last_.rows;
+    return std::nullopt;
+}
+
+void NotchModel::remember(const Search& search, const QList<ClipItem>& items, quint64 generation,
+    const QList<qsizetype>& rows) const
+{
+    if (!search.filters()) {
         last_ = {};
-        return rows;
+        return;
     }
     last_ = LastFilter{.items = items,
-        .generation = searchIndex_->generation(),
-        .tab = tab_,
-        .tagWords = tagWords,
-        .phrase = phrase,
+        .generation = generation,
+        .tab = search.tab,
+        .tagWords = search.tagWords,
+        .phrase = search.phrase,
         .rows = rows};
+}
+
+QList<qsizetype> NotchModel::filteredRows(const QList<ClipItem>& items) const
+{
+    const Search search = this->search();
+    // Asked here, where a clip not keyed yet is keyed on the spot.
+    struct Test {
+        ClipSearchIndex& index;
+        bool contains(const ClipItem& clip, qsizetype row, const QString& phrase) const
+        {
+            return index.contains(clip, phrase, row);
+        }
+        bool appContains(const ClipItem& clip, qsizetype, const QString& name) const
+        {
+            return index.appContains(clip, name);
+        }
+    };
+    const QList<qsizetype> rows
+        = rowsKept(search, items, narrowed(search, items), Test{*searchIndex_}, nullptr);
+    remember(search, items, searchIndex_->generation(), rows);
     return rows;
+}
+
+void NotchModel::searchRows(
+    const QList<ClipItem>& items, std::function<void(QList<qsizetype>)> done)
+{
+    searchJob_.cancel();
+    const Search search = this->search();
+    struct Test {
+        ClipSearchIndex::Snapshot keys;
+        bool contains(const ClipItem&, qsizetype row, const QString& phrase) const
+        {
+            return keys.contains(row, phrase);
+        }
+        bool appContains(const ClipItem&, qsizetype row, const QString& name) const
+        {
+            return keys.appContains(row, name);
+        }
+    };
+    Test test{searchIndex_->snapshot(items, search.phrase)};
+    const quint64 generation = searchIndex_->generation();
+    auto within = narrowed(search, items);
+    searchJob_ = BackgroundJob<QList<qsizetype>>::run(
+        this,
+        [search, items, within = std::move(within), test = std::move(test)](
+            JobControl& control) { return rowsKept(search, items, within, test, &control); },
+        [this, search, items, generation, done = std::move(done)](QList<qsizetype> rows) {
+            remember(search, items, generation, rows);
+            done(std::move(rows));
+        });
+}
+
+void NotchModel::cancelSearch()
+{
+    searchJob_.cancel();
 }
 
 QList<ClipItem> NotchModel::filteredItems(const QList<ClipItem>& items) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clipboard/ClipItem.h"
+#include "core/BackgroundJob.h"
 #include "notch/NotchState.h"
 #include "notch/NotchTab.h"
 
@@ -9,6 +10,7 @@
 #include <QObject>
 #include <QSizeF>
 #include <QUuid>
+#include <functional>
 #include <optional>
 
 class ClipSearchIndex;
@@ -84,6 +86,13 @@ public:
     QList<ClipItem> filteredItems(const QList<ClipItem>& items) const;
     // The same, as positions in `items`: nothing of the clips is copied.
     QList<qsizetype> filteredRows(const QList<ClipItem>& items) const;
+    // The same again, searched on a worker: `done` gets the rows on the main thread. A
+    // newer search, or cancelSearch(), outdates the one under way, whose rows are then
+    // never handed over; so does the model's end.
+    void searchRows(const QList<ClipItem>& items, std::function<void(QList<qsizetype>)> done);
+    void cancelSearch();
+    // Whether the search or tab filters anything: with none, every clip shows.
+    bool filters() const;
     // The folded search keys of the clips, made once per clip rather than per keystroke;
     // the clipboard tab keeps them in step with the history.
     ClipSearchIndex& searchIndex() const { return *searchIndex_; }
@@ -122,6 +131,44 @@ signals:
 
 private:
     void setFlash(const std::optional<QString>& message);
+    // The search text and tab read as what a clip must be and hold, to be tested on any
+    // thread.
+    struct Search {
+        NotchTab tab = NotchTab::clipboard;
+        bool pinned = false;
+        QList<ClipKind> kinds;
+        // Folded parts of source program names.
+        QStringList apps;
+        // The words that set the above, as typed.
+        QStringList tagWords;
+        QString phrase;
+
+        bool filters() const
+        {
+            return pinned || !kinds.isEmpty() || !apps.isEmpty() || !phrase.isEmpty();
+        }
+    };
+    Search search() const;
+    // The rows of `items` that `search` keeps, of all or only those of `within`; `test`
+    // answers for a clip's phrase and program names, on any thread. Empty once `control`
+    // is cancelled; with one, a long list is searched in parts side by side.
+    template <typename Test>
+    static QList<qsizetype> rowsKept(const Search& search, const QList<ClipItem>& items,
+        const std::optional<QList<qsizetype>>& within, const Test& test, const JobControl* control);
+    // The same, of the positions [from, to) of all or of `within`.
+    template <typename Test>
+    static QList<qsizetype> rowsKept(const Search& search, const QList<ClipItem>& items,
+        const std::optional<QList<qsizetype>>& within, const Test& test, const JobControl* control,
+        qsizetype from, qsizetype to);
+    // A part searched on a thread of its own holds this many clips at least; no more
+    // parts than this are searched at once.
+    static constexpr qsizetype kClipsAPart = 8192;
+    static constexpr int kMostParts = 8;
+    // The last search's rows, when `search` can only find among them in `items`.
+    std::optional<QList<qsizetype>> narrowed(
+        const Search& search, const QList<ClipItem>& items) const;
+    void remember(const Search& search, const QList<ClipItem>& items, quint64 generation,
+        const QList<qsizetype>& rows) const;
     // The last search's result, kept for the next: a phrase that holds the last one can
     // only find among the clips the last one found. The list searched is held, shared:
     // any change made to it since gives it new storage, which tells the two apart.
@@ -152,4 +199,5 @@ private:
     MainQueue& queue_;
     ClipSearchIndex* searchIndex_;
     mutable LastFilter last_;
+    BackgroundJob<QList<qsizetype>> searchJob_;
 };

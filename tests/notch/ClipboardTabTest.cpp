@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -248,6 +249,58 @@ TEST_F(ClipboardTabTest, KeysTypedWithinAFrameAreSearchedTogetherAndNoneIsLost)
     model->setQuery("b");
     EXPECT_EQ(tab().strip()->items().size(), 3);
     EXPECT_EQ(selectedText(), "b2");
+}
+
+TEST_F(ClipboardTabTest, ALongHistoryIsSearchedOnAWorkerAndTheNewestSearchWins)
+{
+    QList<ClipItem> items;
+    for (int i = 0; i < ClipboardTab::kBackgroundClips + 100; ++i)
+        items.append(NotchFixture::clip(ClipKind::text, QString("n%1").arg(i)));
+    items[10].text = "apple pie";
+    items[1500].text = "Äpfel und apricot";
+    items[2050].text = "apple tart";
+    items[2050].pinned = true;
+    items[2060] = NotchFixture::clip(ClipKind::link, "https://apple.example");
+    f.settings.setHistoryLimit(int(items.size()) + 10);
+    f.clips.setItems(items);
+    const auto stripTexts = [this] {
+        QStringList texts;
+        for (const ClipItem& clip : tab().strip()->items())
+            texts.append(*clip.text);
+        return texts;
+    };
+    tab();
+    QSignalSpy shown(&tab(), &ClipboardTab::rowsShown);
+
+    // Keys typed while a search runs: the main thread is not held, the strip keeps the
+    // last clips until the rows arrive, and only the newest search's rows are shown.
+    model->setQuery("a");
+    model->setQuery("ap");
+    model->setQuery("apple");
+    EXPECT_EQ(tab().strip()->items().size(), ClipStrip::kMaxCards);
+    ASSERT_TRUE(shown.wait(10000));
+    EXPECT_EQ(shown.count(), 1);
+    EXPECT_EQ(stripTexts(), QStringList({"apple pie", "apple tart", "https://apple.example"}));
+    EXPECT_EQ(selectedText(), "apple pie");
+
+    // A copy arriving while a search runs: searched again in the new history.
+    shown.clear();
+    model->setQuery("apfel");
+    f.clips.add(NotchFixture::clip(ClipKind::text, "Apfelstrudel"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stripTexts().size() == 2; }, 10000));
+    EXPECT_EQ(stripTexts(), QStringList({"Apfelstrudel", "Äpfel und apricot"}));
+    EXPECT_EQ(selectedText(), "Apfelstrudel");
+
+    // The rows are those the model's own filter finds, tags and tabs included.
+    for (const char* query : {"@link apple", "@pin", "n1", "AP @text", "zzz"}) {
+        shown.clear();
+        model->setQuery(query);
+        ASSERT_TRUE(shown.wait(10000)) << query;
+        QList<ClipItem> expected = model->filteredItems(f.clips.items());
+        expected = expected.first(qMin<qsizetype>(expected.size(), ClipStrip::kMaxCards));
+        EXPECT_EQ(tab().strip()->items(), expected) << query;
+        EXPECT_EQ(tab().showsStrip(), !expected.isEmpty()) << query;
+    }
 }
 
 TEST_F(ClipboardTabTest, TheStripShowsTwoHundredCardsAtMost)

@@ -195,9 +195,15 @@ TEST_F(NotchModelTest, ALongTextOutsideTheBasicPlaneIsKeyedInTheBackground)
     // Meanwhile the text is looked through ignoring case only.
     EXPECT_TRUE(index.contains(big, "crème"));
     EXPECT_FALSE(index.contains(big, "creme"));
+    const ClipSearchIndex::Snapshot before = index.snapshot({big}, "creme");
     ASSERT_TRUE(arrived.wait(10000));
     EXPECT_TRUE(index.contains(big, "creme brulee a"));
     EXPECT_FALSE(index.contains(big, "crème"));
+    // A snapshot taken earlier, which a worker may be searching, keeps the keys it had;
+    // a new one has the key that arrived.
+    EXPECT_TRUE(before.contains(0, "crème"));
+    EXPECT_FALSE(before.contains(0, "creme"));
+    EXPECT_TRUE(index.snapshot({big}, "creme").contains(0, "creme brulee a"));
     EXPECT_EQ(index.keys(big.id).value(0).right(14), "creme brulee a");
 
     // The key of a Latin text is held one byte a character; one of another script keeps
@@ -211,6 +217,46 @@ TEST_F(NotchModelTest, ALongTextOutsideTheBasicPlaneIsKeyedInTheBackground)
     EXPECT_FALSE(index.contains(titled, QString::fromUtf8("ωmega xy")));
     EXPECT_TRUE(index.contains(greek, QString::fromUtf8("σοφια xx")));
     EXPECT_FALSE(index.contains(greek, QString::fromUtf8("σοφία")));
+}
+
+TEST_F(NotchModelTest, ALongHistoryIsKeyedOnAWorkerAndSearchedCorrectlyMeanwhile)
+{
+    QList<ClipItem> items;
+    for (int i = 0; i < ClipSearchIndex::kBackgroundClips + 50; ++i)
+        items.append(NotchFixture::clip(ClipKind::text, QString("Crème %1").arg(i), "Kate"));
+    // A long text of many scripts is folded at once there, not by a job of its own.
+    QString big(ClipSearchIndex::kBackgroundChars, u'x');
+    big += QString::fromUtf8(" Brûlée 𝐀");
+    items[7].text = big;
+    ClipSearchIndex& index = model->searchIndex();
+    QSignalSpy arrived(model.get(), &NotchModel::searchKeysArrived);
+
+    index.syncInBackground(items);
+    EXPECT_EQ(index.size(), 0);
+    ASSERT_TRUE(arrived.wait(10000));
+    EXPECT_EQ(index.size(), items.size());
+    EXPECT_EQ(index.keys(items[3].id), QStringList({"creme 3", "Kate"}));
+    EXPECT_EQ(index.keys(items[7].id).value(0).right(8), "brulee a");
+    const ClipSearchIndex::Snapshot keys = index.snapshot(items, "brulee");
+    EXPECT_TRUE(keys.contains(7, "brulee a kate"));
+    EXPECT_FALSE(keys.contains(6, "brulee"));
+    EXPECT_TRUE(keys.appContains(6, "kat"));
+    // The same list again needs nothing more.
+    index.syncInBackground(items);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(arrived.count(), 1);
+
+    // A search before the keys of a changed list arrive keys it on the spot; the keys
+    // made meanwhile on the worker are then not taken in over them.
+    items.removeAt(3);
+    items[0].title = "Renamed";
+    index.syncInBackground(items);
+    const ClipSearchIndex::Snapshot now = index.snapshot(items, "renamed");
+    EXPECT_EQ(now.size(), items.size());
+    EXPECT_TRUE(now.contains(0, "renamed creme 0"));
+    EXPECT_EQ(index.size(), items.size());
+    model->setQuery("creme 4");
+    EXPECT_EQ(model->filteredItems(items).size(), 111);
 }
 
 TEST_F(NotchModelTest, ATextPutAsideIsSearchedInItsFileOnAWorker)
