@@ -332,21 +332,40 @@ const QString& recording()
     return path;
 }
 
-bool oursRecording(const QString& out)
+// As the editor exports the recording: without effects, or zoomed into on each click
+// as it zooms on its own into a recording's clicks (from half a second before a click to
+// 1.8 s after it, at 1.8 times).
+MovieExportSpec recordingSpec(bool zoomed)
 {
-    static const MovieExportSpec spec = [] {
-        MovieExportSpec spec;
-        spec.source = recording().toStdString();
-        spec.pieces = {{kRecordingTrimStart, kRecordingTrimStart + kRecordingTrimLength, 1}};
-        spec.sound.source = spec.source;
-        // As the editor exports an edit without effects.
-        const VideoEdit e{{}, {}, false};
+    MovieExportSpec spec;
+    spec.source = recording().toStdString();
+    spec.pieces = {{kRecordingTrimStart, kRecordingTrimStart + kRecordingTrimLength, 1}};
+    spec.sound.source = spec.source;
+    std::vector<Segment> zooms;
+    if (zoomed) {
+        const std::pair<double, QPointF> clicks[]
+            = {{6, {0.2, 0.3}}, {12.5, {0.6, 0.15}}, {19, {0.7, 0.2}}, {27, {0.3, 0.7}},
+                {33, {0.5, 0.5}}, {48, {0.25, 0.4}}, {53, {0.8, 0.75}}, {60, {0.65, 0.2}}};
+        for (const auto& [at, where] : clicks) {
+            Segment zoom = Segment::make(SegmentKind::zoom, at - 0.5, at + 1.8);
+            zoom.scale = 1.8;
+            zoom.center = where;
+            zooms.push_back(zoom);
+        }
+    }
+    const VideoEdit e{zooms, {}, false};
+    if (e.needsCompositor()) {
         auto fx = std::make_shared<FrameRenderer>();
         fx->setEdit(e);
         spec.render = [fx, e](const QImage& frame, double t) { return fx->render(frame, e, t); };
         spec.renders = [e](double t) { return FrameRenderer::changesFrame(e, t); };
-        return spec;
-    }();
+    }
+    return spec;
+}
+
+bool oursRecording(const QString& out, bool zoomed)
+{
+    const MovieExportSpec spec = recordingSpec(zoomed);
     std::string error;
     if (!exportMovie(spec, out.toStdString(), {}, &error))
         fprintf(stderr, "export failed: %s\n", error.c_str());
@@ -361,22 +380,36 @@ bool theirsRecording(const QString& out)
         "-ar", "48000", "-movflags", "+faststart", out});
 }
 
+// When the first picture of a file's video stream is shown, from the start of the file.
+double firstPicture(const QString& path)
+{
+    QProcess probe;
+    probe.start("ffprobe",
+        {"-v", "error", "-select_streams", "v", "-show_entries", "stream=start_time", "-of",
+            "csv=p=0", path});
+    probe.waitForFinished(-1);
+    return probe.readAllStandardOutput().trimmed().toDouble();
+}
+
 struct Quality {
     double ssim = 0;
     double psnr = 0;
 };
 
-// How close an exported file's pictures are to the source stretch it was made from, both
-// brought to a constant rate and timed from the start of the stretch.
+// How close an exported file's pictures are to the source stretch it was made from (times
+// from the start of the file), both brought to a constant rate first, so that a picture
+// held for seconds in the source counts at every frame it is shown.
 Quality scoreAgainst(const QString& file, const QString& source, double start, double length)
 {
     QProcess process;
     process.start(QStringLiteral("ffmpeg"),
-        {"-hide_banner", "-nostdin", "-i", file, "-ss", QString::number(start), "-t",
-            QString::number(length), "-i", source, "-lavfi",
+        {"-hide_banner", "-nostdin", "-i", file, "-i", source, "-lavfi",
             QString("[0:v]fps=%1,setpts=PTS-STARTPTS,split[a][b];"
-                    "[1:v]fps=%1,setpts=PTS-STARTPTS,split[c][d];[a][c]ssim;[b][d]psnr")
-                .arg(kScreenFps),
+                    "[1:v]fps=%1,trim=start=%2:duration=%3,setpts=PTS-STARTPTS,split[c][d];"
+                    "[a][c]ssim;[b][d]psnr")
+                .arg(kScreenFps)
+                .arg(start)
+                .arg(length),
             "-f", "null", "-"});
     process.waitForFinished(-1);
     const QString log = QString::fromUtf8(process.readAllStandardError());
@@ -453,22 +486,35 @@ void compare(benchmark::State& state, const QString& name, const QString& clip,
     state.counters["ffmpeg_cpu_s"] = theirCpu / n;
 }
 
-void Recording(benchmark::State& state)
+// The reference is the plain trim either way: ffmpeg's filters cannot ease into a zoom,
+// and a zoom is what a user of ffmpeg would have left out.
+void Recording(benchmark::State& state, bool zoomed)
 {
-    compare(state, "recording", recording(), oursRecording, theirsRecording, kRecordingTrimLength,
-        kScreenFps);
-    if (!QFile::exists(recording()))
+    compare(
+        state, zoomed ? "recording-zoomed" : "recording", recording(),
+        [zoomed](const QString& out) { return oursRecording(out, zoomed); }, theirsRecording,
+        kRecordingTrimLength, kScreenFps);
+    if (!QFile::exists(recording()) || zoomed)
         return;
+    // Our times count from the first picture, ffmpeg's from the start of the file (the
+    // sound's), so each is scored against the stretch it was asked for.
     const QString folder = benchFolder().path();
-    for (const auto& [side, file] :
-        {std::pair{"ours", "/ours.mp4"}, std::pair{"ffmpeg", "/ffmpeg.mp4"}}) {
-        const Quality q
-            = scoreAgainst(folder + file, recording(), kRecordingTrimStart, kRecordingTrimLength);
+    for (const auto& [side, file, from] :
+        {std::tuple{"ours", "/ours.mp4", kRecordingTrimStart + firstPicture(recording())},
+            std::tuple{"ffmpeg", "/ffmpeg.mp4", kRecordingTrimStart}}) {
+        const Quality q = scoreAgainst(folder + file, recording(), from, kRecordingTrimLength);
         state.counters[std::string(side) + "_ssim"] = q.ssim;
         state.counters[std::string(side) + "_psnr"] = q.psnr;
     }
 }
-BENCHMARK(Recording)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+BENCHMARK_CAPTURE(Recording, plain, false)
+    ->Unit(benchmark::kSecond)
+    ->UseManualTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Recording, zoomed, true)
+    ->Unit(benchmark::kSecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 void Export(benchmark::State& state)
 {
