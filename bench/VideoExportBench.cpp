@@ -11,20 +11,36 @@
 // that, beside `ffmpeg -ss 2 -t 26 -c:v libx264 -preset veryfast -crf 18` on the same
 // stretch. With VX_BENCH_KEEP set to a folder, each side's last file is copied there,
 // to compare pictures between versions.
+// Recording exports a 59 s trim of a 66 s recording of a real screen made with our own
+// recorder: a terminal log scrolling, an editor being typed into, a window dragged about
+// and still stretches between, so that the file has the variable timing of a real
+// recording. It needs an X display, and is made once per run before any clock starts
+// (or kept at the path in VX_BENCH_RECORDING and reused while that file exists):
+//   scripts/x11-session.sh build/bench/video_export_bench --benchmark_filter=Recording
+// After the timed runs both sides' files are scored against the source trim with
+// ffmpeg's SSIM and PSNR filters (the counters *_ssim and *_psnr).
 #include "FfmpegCommand.h"
 #include "bench/OffscreenMain.h"
 #include "bench/ProcessStats.h"
+#include "core/RecordingStatus.h"
 #include "media/MovieExport.h"
+#include "platform/GlobalInputMonitor.h"
 #include "video/FrameEffects.h"
 #include "video/FrameRenderer.h"
+#include "video/ScreenRecorder.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <functional>
@@ -186,6 +202,224 @@ bool theirsTrimmed(const QString& out)
         "-c:a", "aac", "-b:a", "192k", "-ac", "2", "-ar", "48000", "-movflags", "+faststart", out});
 }
 
+// The recorded screen. Seconds from the start of the recording decide what moves: a
+// terminal log scrolling, an editor typed into, a window dragged about, and stretches
+// where nothing changes at all, as in a real recording.
+constexpr int kRecordSeconds = 66;
+constexpr double kRecordingTrimStart = 3.5;
+constexpr double kRecordingTrimLength = 59;
+
+bool during(double t, std::initializer_list<std::pair<double, double>> stretches)
+{
+    for (const auto& [from, to] : stretches)
+        if (t >= from && t < to)
+            return true;
+    return false;
+}
+
+int recordScreen(const QString& path)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QPlainTextEdit terminal;
+    terminal.setStyleSheet("background: #101418; color: #c8e6c9;");
+    QFont mono(QStringLiteral("DejaVu Sans Mono"));
+    mono.setPixelSize(14);
+    terminal.setFont(mono);
+    terminal.setGeometry(screen);
+    terminal.show();
+    QPlainTextEdit editor;
+    QFont sans(QStringLiteral("DejaVu Sans"));
+    sans.setPixelSize(17);
+    editor.setFont(sans);
+    editor.setGeometry(screen.x() + 980, screen.y() + 120, 820, 560);
+    editor.show();
+    QWidget box;
+    box.setStyleSheet("background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #3949ab, "
+                      "stop:1 #f06292);");
+    box.setGeometry(screen.x() + 200, screen.y() + 600, 420, 300);
+    box.show();
+
+    const QStringList steps = {QStringLiteral("compiling"), QStringLiteral("linking"),
+        QStringLiteral("moc"), QStringLiteral("testing"), QStringLiteral("packing")};
+    const QStringList files = {QStringLiteral("src/media/MovieExport.cpp"),
+        QStringLiteral("src/video/FrameRenderer.cpp"), QStringLiteral("src/notch/NotchPanel.cpp"),
+        QStringLiteral("src/clipboard/ClipStore.cpp"),
+        QStringLiteral("tests/video/tst_export.cpp")};
+    const QString prose = QStringLiteral(
+        "Ghi chú cuộc họp: bản xuất video phải nhanh như ffmpeg. The export keeps the zoom on "
+        "every click, the blurred areas and the titles; only the time it takes should change. "
+        "Next steps: measure again on a loaded machine, compare the pictures, write the note. ");
+
+    auto input = GlobalInputMonitor::create();
+    RecordingStatus status;
+    QTemporaryDir dir;
+    ScreenRecorder recorder(*input, status, {dir.path(), dir.path()});
+    int result = 1;
+    QObject::connect(&recorder, &ScreenRecorder::finished, [&](const QString& made) {
+        QFile::remove(path);
+        result = QFile::rename(made, path) ? 0 : 1;
+        QCoreApplication::quit();
+    });
+    QObject::connect(&recorder, &ScreenRecorder::failed, [](const QString& why) {
+        fprintf(stderr, "recording failed: %s\n", qPrintable(why));
+        QCoreApplication::exit(1);
+    });
+    QElapsedTimer clock;
+    int line = 0;
+    int typed = 0;
+    double lastLine = 0;
+    double lastKey = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (!recorder.isRecording())
+            return;
+        if (!clock.isValid())
+            clock.start();
+        const double t = clock.elapsed() / 1000.0;
+        if (t >= kRecordSeconds) {
+            tick.stop();
+            recorder.stop();
+            return;
+        }
+        if (during(t, {{0, 14}, {46, 56}}) && t - lastLine >= 0.08) {
+            lastLine = t;
+            for (int i = 0; i < 3; ++i, ++line)
+                terminal.appendPlainText(
+                    QStringLiteral("[%1] %2 %3 (%4/412) %5 ms")
+                        .arg(t, 8, 'f', 3)
+                        .arg(steps[line % steps.size()], files[(line * 7) % files.size()])
+                        .arg(line % 412 + 1)
+                        .arg((line * 37) % 900));
+        }
+        if (during(t, {{14, 26}, {56, 66}}) && t - lastKey >= 0.07) {
+            lastKey = t;
+            if (!editor.isActiveWindow()) {
+                editor.raise();
+                editor.activateWindow();
+            }
+            editor.insertPlainText(prose.mid(typed++ % prose.size(), 1));
+        }
+        if (during(t, {{26, 36}, {46, 56}})) {
+            box.raise();
+            box.move(screen.x() + 200 + int(600 * (1 + std::sin(t * 1.3))),
+                screen.y() + 300 + int(250 * (1 + std::sin(t * 0.9))));
+        }
+    });
+    tick.start(16);
+    QTimer::singleShot(1000, [&] { recorder.start(QGuiApplication::primaryScreen(), {}, true); });
+    QApplication::exec();
+    return result;
+}
+
+// The recording, made in a process of its own on the X display before any clock starts.
+const QString& recording()
+{
+    static const QString path = [] {
+        QString p = qEnvironmentVariable("VX_BENCH_RECORDING");
+        if (p.isEmpty())
+            p = benchFolder().path() + "/recording.mp4";
+        if (QFile::exists(p) || qEnvironmentVariableIsEmpty("DISPLAY"))
+            return p;
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("QT_QPA_PLATFORM");
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {"--record", p});
+        child.waitForFinished((kRecordSeconds + 60) * 1000);
+        return p;
+    }();
+    return path;
+}
+
+// As the editor exports the recording: without effects, or zoomed into on each click
+// as it zooms on its own into a recording's clicks (from half a second before a click to
+// 1.8 s after it, at 1.8 times).
+MovieExportSpec recordingSpec(bool zoomed)
+{
+    MovieExportSpec spec;
+    spec.source = recording().toStdString();
+    spec.pieces = {{kRecordingTrimStart, kRecordingTrimStart + kRecordingTrimLength, 1}};
+    spec.sound.source = spec.source;
+    std::vector<Segment> zooms;
+    if (zoomed) {
+        const std::pair<double, QPointF> clicks[]
+            = {{6, {0.2, 0.3}}, {12.5, {0.6, 0.15}}, {19, {0.7, 0.2}}, {27, {0.3, 0.7}},
+                {33, {0.5, 0.5}}, {48, {0.25, 0.4}}, {53, {0.8, 0.75}}, {60, {0.65, 0.2}}};
+        for (const auto& [at, where] : clicks) {
+            Segment zoom = Segment::make(SegmentKind::zoom, at - 0.5, at + 1.8);
+            zoom.scale = 1.8;
+            zoom.center = where;
+            zooms.push_back(zoom);
+        }
+    }
+    const VideoEdit e{zooms, {}, false};
+    if (e.needsCompositor()) {
+        auto fx = std::make_shared<FrameRenderer>();
+        fx->setEdit(e);
+        spec.render = [fx, e](const QImage& frame, double t) { return fx->render(frame, e, t); };
+        spec.renders = [e](double t) { return FrameRenderer::changesFrame(e, t); };
+    }
+    return spec;
+}
+
+bool oursRecording(const QString& out, bool zoomed)
+{
+    const MovieExportSpec spec = recordingSpec(zoomed);
+    std::string error;
+    if (!exportMovie(spec, out.toStdString(), {}, &error))
+        fprintf(stderr, "export failed: %s\n", error.c_str());
+    return error.empty();
+}
+
+bool theirsRecording(const QString& out)
+{
+    return ffmpeg({"-ss", QString::number(kRecordingTrimStart), "-t",
+        QString::number(kRecordingTrimLength), "-i", recording(), "-c:v", "libx264", "-preset",
+        "veryfast", "-crf", "18", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k", "-ac", "2",
+        "-ar", "48000", "-movflags", "+faststart", out});
+}
+
+// When the first picture of a file's video stream is shown, from the start of the file.
+double firstPicture(const QString& path)
+{
+    QProcess probe;
+    probe.start("ffprobe",
+        {"-v", "error", "-select_streams", "v", "-show_entries", "stream=start_time", "-of",
+            "csv=p=0", path});
+    probe.waitForFinished(-1);
+    return probe.readAllStandardOutput().trimmed().toDouble();
+}
+
+struct Quality {
+    double ssim = 0;
+    double psnr = 0;
+};
+
+// How close an exported file's pictures are to the source stretch it was made from (times
+// from the start of the file), both brought to a constant rate first, so that a picture
+// held for seconds in the source counts at every frame it is shown.
+Quality scoreAgainst(const QString& file, const QString& source, double start, double length)
+{
+    QProcess process;
+    process.start(QStringLiteral("ffmpeg"),
+        {"-hide_banner", "-nostdin", "-i", file, "-i", source, "-lavfi",
+            QString("[0:v]fps=%1,setpts=PTS-STARTPTS,split[a][b];"
+                    "[1:v]fps=%1,trim=start=%2:duration=%3,setpts=PTS-STARTPTS,split[c][d];"
+                    "[a][c]ssim;[b][d]psnr")
+                .arg(kScreenFps)
+                .arg(start)
+                .arg(length),
+            "-f", "null", "-"});
+    process.waitForFinished(-1);
+    const QString log = QString::fromUtf8(process.readAllStandardError());
+    const auto number = [&log](const char* pattern) {
+        const QRegularExpressionMatch m = QRegularExpression(pattern).match(log);
+        return m.hasMatch() ? m.captured(1).toDouble() : 0.0;
+    };
+    return {number(R"(SSIM .* All:([0-9.]+))"), number(R"(PSNR .* average:([0-9.inf]+))")};
+}
+
 Cost measure(const std::function<bool()>& run, bool* ok, bool child)
 {
     const qint64 pid = QCoreApplication::applicationPid();
@@ -252,6 +486,36 @@ void compare(benchmark::State& state, const QString& name, const QString& clip,
     state.counters["ffmpeg_cpu_s"] = theirCpu / n;
 }
 
+// The reference is the plain trim either way: ffmpeg's filters cannot ease into a zoom,
+// and a zoom is what a user of ffmpeg would have left out.
+void Recording(benchmark::State& state, bool zoomed)
+{
+    compare(
+        state, zoomed ? "recording-zoomed" : "recording", recording(),
+        [zoomed](const QString& out) { return oursRecording(out, zoomed); }, theirsRecording,
+        kRecordingTrimLength, kScreenFps);
+    if (!QFile::exists(recording()) || zoomed)
+        return;
+    // Our times count from the first picture, ffmpeg's from the start of the file (the
+    // sound's), so each is scored against the stretch it was asked for.
+    const QString folder = benchFolder().path();
+    for (const auto& [side, file, from] :
+        {std::tuple{"ours", "/ours.mp4", kRecordingTrimStart + firstPicture(recording())},
+            std::tuple{"ffmpeg", "/ffmpeg.mp4", kRecordingTrimStart}}) {
+        const Quality q = scoreAgainst(folder + file, recording(), from, kRecordingTrimLength);
+        state.counters[std::string(side) + "_ssim"] = q.ssim;
+        state.counters[std::string(side) + "_psnr"] = q.psnr;
+    }
+}
+BENCHMARK_CAPTURE(Recording, plain, false)
+    ->Unit(benchmark::kSecond)
+    ->UseManualTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Recording, zoomed, true)
+    ->Unit(benchmark::kSecond)
+    ->UseManualTime()
+    ->Iterations(1);
+
 void Export(benchmark::State& state)
 {
     compare(state, "export", clip(), ours, theirs, kSeconds, kFps);
@@ -268,5 +532,9 @@ BENCHMARK(Trim)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(4);
 
 int main(int argc, char** argv)
 {
+    if (argc > 2 && QByteArray(argv[1]) == "--record") {
+        QApplication app(argc, argv);
+        return recordScreen(QString::fromLocal8Bit(argv[2]));
+    }
     return runOffscreenBenchmarks<QGuiApplication>(argc, argv);
 }

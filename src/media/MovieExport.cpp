@@ -42,19 +42,25 @@ public:
     // Null when the source has no picture at all.
     const AVFrame* at(double t)
     {
-        if (!current_ || t < currentTime_ - kFrameSlack || t > currentTime_ + kLongestReadOn) {
+        // How far the source has been read: a screen recording holds an unchanged picture
+        // for seconds, and a wanted time inside such a hold is reached without a seek.
+        const double reached = next_ ? nextTime_ : ended_ ? INFINITY : currentTime_;
+        if (!current_ || t < currentTime_ - kFrameSlack || t > reached + kLongestReadOn) {
             if (started_ || t > kLongestReadOn) {
                 decoder_.seek(t);
                 next_.reset();
+                ended_ = false;
             }
             current_.reset();
         }
         started_ = true;
         for (;;) {
             if (!next_) {
-                AVFrame* f = decoder_.next();
-                if (!f)
+                AVFrame* f = ended_ ? nullptr : decoder_.next();
+                if (!f) {
+                    ended_ = true;
                     break;
+                }
                 next_.reset(av_frame_clone(f));
                 nextTime_ = decoder_.seconds(f);
             }
@@ -65,6 +71,8 @@ public:
         }
         return current_.get();
     }
+    // When the picture last returned by `at` first shows in the source.
+    double shownSince() const { return currentTime_; }
 
 private:
     VideoDecoder& decoder_;
@@ -73,6 +81,7 @@ private:
     double currentTime_ = 0;
     double nextTime_ = 0;
     bool started_ = false;
+    bool ended_ = false;
 };
 
 // Each render thread keeps its own conversion contexts.
@@ -153,6 +162,7 @@ ff::Frame fromImage(QImage image, QSize size)
 struct Job {
     ff::Frame source;
     double time = 0;
+    int64_t frame = 0;
     ff::Frame picture;
 };
 
@@ -278,7 +288,6 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
     QFuture<void> running;
     std::vector<float> samples;
     int64_t soundAt = 0;
-    int64_t written = 0;
 
     // Encodes a rendered batch, with the sound up to the end of its last picture.
     const auto encode = [&](std::vector<Job>& batch) {
@@ -286,12 +295,11 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
             if (!job.picture)
                 return fail(error, failure, MovieExportFailure::encoding,
                     "a picture could not be converted");
-            if (!writer->writePicture(job.picture.get()))
+            if (!writer->writePicture(job.picture.get(), job.frame))
                 return fail(error, failure, MovieExportFailure::encoding, writer->error());
-            ++written;
             if (sound) {
-                const int64_t until = std::min(
-                    sound->length(), int64_t(std::llround(written / fps * EditedSound::kRate)));
+                const int64_t until = std::min(sound->length(),
+                    int64_t(std::llround(double(job.frame + 1) / fps * EditedSound::kRate)));
                 if (until > soundAt) {
                     samples.resize(size_t(until - soundAt) * MovieWriter::kChannels);
                     sound->read(samples.data(), until - soundAt);
@@ -301,8 +309,8 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
                 }
             }
         }
-        if (progress)
-            progress(double(written) / double(frames));
+        if (progress && !batch.empty())
+            progress(double(batch.back().frame + 1) / double(frames));
         return true;
     };
 
@@ -311,6 +319,12 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
     reader.setMaxThreadCount(1);
     int64_t next = 0;
     bool unreadable = false;
+    // A screen recording holds an unchanged picture for up to seconds; while it is held
+    // and drawn as decoded, the picture already written stays on screen in the movie too,
+    // instead of being encoded again at every frame. The last frame is always written, so
+    // that the movie lasts to its end.
+    double lastShown = -INFINITY;
+    bool lastRendered = true;
     const auto read = [&] {
         auto batch = std::make_shared<std::vector<Job>>();
         for (; next < frames && batch->size() < batchSize; ++next) {
@@ -320,7 +334,13 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
                 unreadable = true;
                 break;
             }
-            batch->push_back({ff::Frame(av_frame_clone(f)), s, nullptr});
+            const bool rendered = spec.render && (!spec.renders || spec.renders(s));
+            const bool held = picker.shownSince() == lastShown && !rendered && !lastRendered;
+            lastShown = picker.shownSince();
+            lastRendered = rendered;
+            if (held && next != frames - 1)
+                continue;
+            batch->push_back({ff::Frame(av_frame_clone(f)), s, next, nullptr});
         }
         return batch;
     };

@@ -49,11 +49,12 @@ QSize fitMovieSize(QSize picture, QSize box);
 
 // Writes the edited movie at the source's frame rate: for each output frame the source
 // picture shown at its source time, rendered when asked, x264 in MPEG-4 or QuickTime with
-// the index first, and the edited sound as AAC when there is any. The file is written
-// beside the destination under a temporary name and replaces it only once complete, so a
-// failure leaves an earlier file there untouched. `progress` gets the fraction done on the
-// calling thread. False on a failure, with the technical reason in `error` (for the log)
-// and its kind in `failure`.
+// the index first. A source picture held over several frames and not rendered is written
+// once and lasts until the next (as in a screen recording, whose timing it keeps), and the edited
+// sound as AAC when there is any. The file is written beside the destination under a temporary name
+// and replaces it only once complete, so a failure leaves an earlier file there untouched.
+// `progress` gets the fraction done on the calling thread. False on a failure, with the technical
+// reason in `error` (for the log) and its kind in `failure`.
 bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& destination,
     const std::function<void(double)>& progress, std::string* error,
     MovieExportFailure* failure = nullptr);

@@ -14,7 +14,8 @@ std::unique_ptr<MovieWriter> MovieWriter::create(
     video.height = format.height;
     video.timeBase = av_inv_q(format.frameRate);
     video.frameRate = format.frameRate;
-    video.keyInterval = std::max(1, int(2 * av_q2d(format.frameRate)));
+    // x264's own key frame interval, as the ffmpeg command would leave it: a key frame
+    // costs several times a predicted one, and a screen recording has many still stretches.
     video.threads = format.threads;
     video.options = {{"preset", format.preset}, {"crf", std::to_string(format.crf)}};
     w->video_ = VideoEncoder::create(*w->muxer_, video, error);
@@ -41,9 +42,9 @@ bool MovieWriter::noteFailure()
     return false;
 }
 
-bool MovieWriter::writePicture(AVFrame* picture)
+bool MovieWriter::writePicture(AVFrame* picture, int64_t frame)
 {
-    picture->pts = pictures_++;
+    picture->pts = frame;
     return video_->write(picture) || noteFailure();
 }
 

@@ -36,8 +36,10 @@ public:
         const std::filesystem::path& path, const MovieFormat& format, std::string* error);
     ~MovieWriter();
 
-    // The next picture, YUV 4:2:0 at the format's size; pictures are timed one frame apart.
-    bool writePicture(AVFrame* picture);
+    // A picture, YUV 4:2:0 at the format's size, shown from frame `frame` (counted at the
+    // format's rate) until the next one; frames only increase. A picture held on screen
+    // is written once, when it first shows.
+    bool writePicture(AVFrame* picture, int64_t frame);
     // The next `frames` interleaved stereo frames.
     bool writeSound(const float* samples, int64_t frames);
     // Flushes both encoders and writes the index.
@@ -52,7 +54,6 @@ private:
     std::unique_ptr<Muxer> muxer_;
     std::unique_ptr<VideoEncoder> video_;
     std::unique_ptr<AudioEncoder> audio_;
-    int64_t pictures_ = 0;
     bool finished_ = false;
     std::string error_;
 };

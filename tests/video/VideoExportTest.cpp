@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -215,6 +216,78 @@ TEST_F(ExportTest, EditedMovieFollowsTheTimeMapAndTheRenderer)
         const QImage expected = fx.render(frameAt(source, sourceTime - 0.001), edit, sourceTime);
         ASSERT_EQ(exported.size(), expected.size());
         EXPECT_GE(psnr(exported, expected), 35) << output;
+    }
+}
+
+// Pictures and their times in a file's video stream.
+std::vector<double> pictureTimes(const QString& path)
+{
+    QProcess p;
+    p.start("ffprobe",
+        {"-v", "error", "-select_streams", "v", "-show_entries", "packet=pts_time", "-of",
+            "csv=p=0", path});
+    p.waitForFinished(30000);
+    std::vector<double> times;
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n'))
+        if (!line.trimmed().isEmpty())
+            times.push_back(line.trimmed().toDouble());
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
+// As a screen recording holds a still screen: a 6 s source at 30 frames a second whose
+// first ten pictures follow each other, then one picture every 1.5 s. Exported, a held
+// picture is written once and stays on screen until the next; under a zoom every frame
+// is drawn; the movie still lasts to its end and shows each picture at its time.
+TEST_F(ExportTest, HeldPicturesAreWrittenOnce)
+{
+    const QString source = dir.filePath("held.mp4");
+    QProcess make;
+    make.start("ffmpeg",
+        {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=30", "-t", "6", "-vf",
+            "select='lt(n\\,10)+not(mod(n\\,45))'", "-fps_mode", "vfr", "-c:v", "libx264",
+            "-pix_fmt", "yuv420p", source});
+    ASSERT_TRUE(make.waitForFinished(60000) && make.exitCode() == 0);
+    ASSERT_EQ(pictureTimes(source).size(), 13u);
+
+    for (const bool zoomed : {false, true}) {
+        SCOPED_TRACE(zoomed ? "zoomed" : "plain");
+        auto doc = open(source, 6);
+        doc->setMuted(true);
+        Segment zoom = segment(SegmentKind::zoom, 2, 3.4);
+        zoom.scale = 2;
+        doc->assignSegments(zoomed ? std::vector<Segment>{zoom} : std::vector<Segment>{});
+        VideoExport exporter(*doc);
+        const QString out = dir.filePath(zoomed ? "zoomed.mp4" : "plain.mp4");
+        ASSERT_TRUE(run(exporter, out, ExportFormat::mp4));
+
+        const QJsonObject probed = probe(out);
+        EXPECT_NEAR(probed["format"]["duration"].toString().toDouble(), 6.0, 0.05);
+        const std::vector<double> times = pictureTimes(out);
+        // The ten, the three held ones and the last frame; with the zoom, each of its
+        // 42 frames too.
+        if (zoomed) {
+            EXPECT_GE(times.size(), 50u);
+            EXPECT_LE(times.size(), 60u);
+        } else {
+            EXPECT_EQ(times.size(), 14u);
+        }
+        ASSERT_FALSE(times.empty());
+        EXPECT_NEAR(times.back(), 6.0 - 1.0 / 30, 1e-3);
+
+        FrameRenderer fx;
+        const VideoEdit edit{doc->segments(), doc->backdrop(), false};
+        for (const auto& [output, shown] :
+            {std::pair{0.2, 0.2}, {1.5, 1.5}, {2.6, 1.5}, {4.5, 4.5}}) {
+            if (!zoomed && output == 2.6)
+                continue;
+            const QImage exported = frameAt(out, output - 0.001);
+            // Drawn at the time of the frame that shows then.
+            const double frameTime = std::ceil((output - 0.001) * 30) / 30;
+            const QImage expected = fx.render(frameAt(source, shown - 0.001), edit, frameTime);
+            ASSERT_EQ(exported.size(), expected.size());
+            EXPECT_GE(psnr(exported, expected), 35) << output;
+        }
     }
 }
 
