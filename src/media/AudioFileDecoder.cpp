@@ -2,6 +2,7 @@
 
 #include "media/FFmpegHandles.h"
 #include "media/Resampler.h"
+#include "media/VideoDecoder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,10 @@ struct AudioFileDecoder::Handles {
     ff::Packet packet{av_packet_alloc()};
     std::unique_ptr<Resampler> resampler;
     int stream = -1;
+    // The start of the file's timeline in the stream's time base, and whether the sound
+    // starts after it.
+    int64_t origin = 0;
+    bool late = false;
     bool draining = false;
 };
 
@@ -42,9 +47,12 @@ std::unique_ptr<AudioFileDecoder> AudioFileDecoder::open(
     if (!h->resampler)
         return nullptr;
 
+    h->origin = timelineOrigin(input, stream);
+    h->late = stream->start_time != AV_NOPTS_VALUE && stream->start_time > h->origin;
     double duration = -1;
     if (stream->duration != AV_NOPTS_VALUE)
-        duration = double(stream->duration) * av_q2d(stream->time_base);
+        duration = double(stream->duration + (h->late ? stream->start_time - h->origin : 0))
+            * av_q2d(stream->time_base);
     else if (input->duration != AV_NOPTS_VALUE)
         duration = double(input->duration) / AV_TIME_BASE;
     return std::unique_ptr<AudioFileDecoder>(
@@ -58,6 +66,9 @@ AudioFileDecoder::AudioFileDecoder(
     , channels_(channels)
     , duration_(duration)
 {
+    // The first decoded samples tell how long the silence before them lasts.
+    if (h_->late)
+        seekTo_ = 0;
 }
 
 AudioFileDecoder::~AudioFileDecoder() = default;
@@ -78,11 +89,13 @@ bool AudioFileDecoder::decodeMore()
                 const AVStream* s = h_->input->streams[h_->stream];
                 int64_t pts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp
                                                                          : f->pts;
-                if (pts != AV_NOPTS_VALUE && s->start_time != AV_NOPTS_VALUE)
-                    pts -= s->start_time;
+                if (pts != AV_NOPTS_VALUE)
+                    pts -= h_->origin;
                 const double at
                     = pts == AV_NOPTS_VALUE ? seekTo_ : double(pts) * av_q2d(s->time_base);
                 skip_ = std::max<int64_t>(0, std::llround((seekTo_ - at) * rate_));
+                if (h_->late)
+                    silence_ = std::max<int64_t>(0, std::llround((at - seekTo_) * rate_));
                 seekTo_ = -1;
             }
             const int64_t got = h_->resampler->convert(f->extended_data, f->nb_samples, out, room);
@@ -94,6 +107,8 @@ bool AudioFileDecoder::decodeMore()
             const int64_t drop = std::min<int64_t>(skip_, got);
             pending_.erase(pending_.begin(), pending_.begin() + drop * channels_);
             skip_ -= drop;
+            pending_.insert(pending_.begin(), size_t(silence_ * channels_), 0.0f);
+            silence_ = 0;
             continue;
         }
         if (rc == AVERROR_EOF) {
@@ -160,7 +175,11 @@ bool AudioFileDecoder::seek(double seconds)
     seconds = std::max(0.0, seconds);
     int64_t ts = int64_t(seconds / av_q2d(s->time_base));
     if (s->start_time != AV_NOPTS_VALUE)
-        ts += s->start_time;
+        ts += h_->origin;
+    // Before the first sample of sound that starts late there is nothing to land on; the
+    // silence up to it is given instead.
+    if (h_->late)
+        ts = std::max(ts, s->start_time);
     if (av_seek_frame(h_->input.get(), h_->stream, ts, AVSEEK_FLAG_BACKWARD) < 0)
         return false;
     avcodec_flush_buffers(h_->codec.get());
@@ -173,5 +192,6 @@ bool AudioFileDecoder::seek(double seconds)
     failed_ = false;
     seekTo_ = seconds;
     skip_ = 0;
+    silence_ = 0;
     return true;
 }

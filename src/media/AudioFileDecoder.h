@@ -17,7 +17,12 @@ public:
         const std::filesystem::path& path, int sampleRate, int channels = 1);
     ~AudioFileDecoder();
 
-    // The stream's duration as the container states it, in seconds; negative when unknown.
+    // Samples are timed from the start of the file's timeline, which a movie's picture
+    // stream may set (see timelineOrigin): sound that starts after the picture begins
+    // with silence until its first sample is due.
+
+    // The stream's end as the container states it, in seconds from the start of the
+    // file; negative when unknown.
     double duration() const { return duration_; }
     // Reads up to `count` frames; 0 at the end, −1 on a decoding error.
     int64_t read(float* out, int64_t count);
@@ -43,4 +48,6 @@ private:
     // to skip; then the samples still to skip.
     double seekTo_ = -1;
     int64_t skip_ = 0;
+    // Silence still to give before the next decoded samples, for sound that starts late.
+    int64_t silence_ = 0;
 };

@@ -108,14 +108,14 @@ bool buildGraph(Graph& g, const VideoDecoder& decoder, double fps, int frames, i
     return rc >= 0 && avfilter_graph_config(g.graph.get(), nullptr) >= 0;
 }
 
-// Feeds every picture of the clip, timed from its start so the first GIF frame is time 0,
-// into the graph; `ready` takes what the graph gives out after each one and at the end.
+// Feeds every picture of the clip, timed from the start of the file so the first GIF frame
+// is time 0 (a picture stream that starts late shows its first picture from there), into
+// the graph; `ready` takes what the graph gives out after each one and at the end.
 // `fed` gets the time of each picture fed.
 bool feed(VideoDecoder& decoder, const Graph& g, const std::function<bool()>& ready,
     const std::function<void(double)>& fed)
 {
-    const AVStream* in = decoder.stream();
-    const int64_t start = in->start_time != AV_NOPTS_VALUE ? in->start_time : 0;
+    const int64_t start = decoder.origin();
     while (AVFrame* frame = decoder.next()) {
         const int64_t pts = frame->best_effort_timestamp != AV_NOPTS_VALUE
             ? frame->best_effort_timestamp

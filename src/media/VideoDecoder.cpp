@@ -4,6 +4,7 @@ extern "C" {
 #include <libavutil/display.h>
 }
 
+#include <algorithm>
 #include <cmath>
 
 const int32_t* displayMatrix(const AVStream* stream)
@@ -69,6 +70,26 @@ bool h264Disposable(const uint8_t* data, int size, int lengthSize)
     return slices;
 }
 
+int64_t timelineOrigin(const AVFormatContext* input, const AVStream* stream)
+{
+    if (stream->start_time == AV_NOPTS_VALUE)
+        return 0;
+    int64_t origin = stream->start_time;
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVStream* other = input->streams[i];
+        const AVMediaType type = other->codecpar->codec_type;
+        if (other == stream || other->start_time == AV_NOPTS_VALUE
+            || (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO)
+            || (other->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            continue;
+        // Rounded up, a stream that starts at the same moment never moves the origin.
+        origin = std::min(origin,
+            av_rescale_q_rnd(other->start_time, other->time_base, stream->time_base,
+                AVRounding(AV_ROUND_UP | AV_ROUND_PASS_MINMAX)));
+    }
+    return origin;
+}
+
 std::unique_ptr<VideoDecoder> VideoDecoder::open(const std::filesystem::path& path, int threads)
 {
     auto d = std::unique_ptr<VideoDecoder>(new VideoDecoder);
@@ -82,6 +103,7 @@ std::unique_ptr<VideoDecoder> VideoDecoder::open(const std::filesystem::path& pa
     d->stream_ = av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (d->stream_ < 0 || !codec)
         return nullptr;
+    d->origin_ = timelineOrigin(input, d->stream());
     d->codec_.reset(avcodec_alloc_context3(codec));
     if (!d->codec_ || avcodec_parameters_to_context(d->codec_.get(), d->stream()->codecpar) < 0)
         return nullptr;
@@ -128,9 +150,7 @@ AVFrame* VideoDecoder::next(const std::function<bool(AVPacket*)>& other)
             codec_->skip_frame = AVDISCARD_DEFAULT;
             bool send = true;
             if (packet_->pts != AV_NOPTS_VALUE) {
-                int64_t pts = packet_->pts;
-                if (stream()->start_time != AV_NOPTS_VALUE)
-                    pts -= stream()->start_time;
+                const int64_t pts = packet_->pts - origin_;
                 if (double(pts) * av_q2d(stream()->time_base) < skipBefore_) {
                     codec_->skip_frame = AVDISCARD_NONREF;
                     // Left out before the decoder, such a picture takes none of its
@@ -155,9 +175,10 @@ AVFrame* VideoDecoder::next(const std::function<bool(AVPacket*)>& other)
 bool VideoDecoder::seek(double seconds)
 {
     const AVStream* s = stream();
-    int64_t target = int64_t(seconds / av_q2d(s->time_base));
-    if (s->start_time != AV_NOPTS_VALUE)
-        target += s->start_time;
+    int64_t target = int64_t(seconds / av_q2d(s->time_base)) + origin_;
+    // Before the first picture of a stream that starts late there is nothing to land on.
+    if (s->start_time != AV_NOPTS_VALUE && origin_ != s->start_time)
+        target = std::max(target, s->start_time);
     if (av_seek_frame(input_.get(), stream_, target, AVSEEK_FLAG_BACKWARD) < 0)
         return false;
     avcodec_flush_buffers(codec_.get());
@@ -174,7 +195,13 @@ double VideoDecoder::seconds(const AVFrame* frame) const
         pts = frame->pts;
     if (pts == AV_NOPTS_VALUE)
         return 0;
-    if (s->start_time != AV_NOPTS_VALUE)
-        pts -= s->start_time;
-    return double(pts) * av_q2d(s->time_base);
+    return double(pts - origin_) * av_q2d(s->time_base);
+}
+
+double VideoDecoder::firstTime() const
+{
+    const AVStream* s = stream();
+    if (s->start_time == AV_NOPTS_VALUE)
+        return 0;
+    return double(s->start_time - origin_) * av_q2d(s->time_base);
 }

@@ -21,6 +21,12 @@ const int32_t* displayMatrix(const AVStream* stream);
 // it cannot read counts as needed.
 bool h264Disposable(const uint8_t* data, int size, int lengthSize);
 
+// Where the file's timeline starts, in `stream`'s time base: the earliest start of its
+// picture and sound streams, as players line them up. Every stream of the file is timed
+// from there, so a picture stream that starts after the sound stays in step with it. For
+// the stream that starts first this is its own start; 0 when the stream's start is unknown.
+int64_t timelineOrigin(const AVFormatContext* input, const AVStream* stream);
+
 class VideoDecoder
 {
 public:
@@ -40,6 +46,11 @@ public:
     bool seek(double seconds);
     // A decoded picture's time in seconds from the start of the file.
     double seconds(const AVFrame* frame) const;
+    // The start of the file's timeline in the stream's time base (see timelineOrigin).
+    int64_t origin() const { return origin_; }
+    // When the stream's first picture is due, in seconds from the start of the file:
+    // above 0 when the sound starts first.
+    double firstTime() const;
     // Pictures that nothing else refers to and that are shown before `seconds` are not
     // decoded at all: a seek gets to its time faster. Minus infinity decodes everything.
     void skipUnreferencedBefore(double seconds) { skipBefore_ = seconds; }
@@ -55,6 +66,7 @@ private:
     ff::Frame frame_{av_frame_alloc()};
     ff::Packet packet_{av_packet_alloc()};
     int stream_ = -1;
+    int64_t origin_ = 0;
     // H.264 unit length size (0: start codes), or -1 where pictures are not read here.
     int lengthSize_ = -1;
     long long passedOver_ = 0;

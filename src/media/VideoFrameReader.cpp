@@ -22,6 +22,8 @@ struct VideoFrameReader::State {
     QSize maxSize;
     double frameDuration = 1.0 / 30;
     double duration = 0;
+    // When the first picture is due; the time before it shows that picture too.
+    double firstTime = 0;
     // The picture the decoder stands on and, when the last read went one too far, the
     // picture after it; both still to be converted.
     ff::Frame current{av_frame_alloc()};
@@ -91,7 +93,7 @@ struct VideoFrameReader::State {
     {
         AVStream* s = decoder->stream();
         const double base = av_q2d(s->time_base);
-        const int64_t offset = s->start_time != AV_NOPTS_VALUE ? s->start_time : 0;
+        const int64_t offset = decoder->origin();
         const int64_t ts = int64_t(std::floor(t / base)) + offset;
         const int i = av_index_search_timestamp(s, ts, AVSEEK_FLAG_BACKWARD);
         if (i < 0)
@@ -172,8 +174,9 @@ std::unique_ptr<VideoFrameReader> VideoFrameReader::open(const std::filesystem::
         rate = base;
     if (rate.num > 0 && rate.den > 0)
         s->frameDuration = av_q2d(av_inv_q(rate));
+    s->firstTime = decoder->firstTime();
     if (stream->duration > 0)
-        s->duration = double(stream->duration) * av_q2d(stream->time_base);
+        s->duration = s->firstTime + double(stream->duration) * av_q2d(stream->time_base);
     else if (decoder->input()->duration > 0)
         s->duration = double(decoder->input()->duration) / AV_TIME_BASE;
     s->decoder = std::move(decoder);
@@ -228,6 +231,7 @@ std::optional<VideoFrame> VideoFrameReader::frameAt(double t)
     State& s = *s_;
     if (!std::isfinite(t))
         t = 0;
+    t = std::max(t, s.firstTime);
     // A tenth of a millisecond absorbs the rounding of times through the stream's time
     // base without taking the next frame for the one before.
     const double eps = 1e-4;

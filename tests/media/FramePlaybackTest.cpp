@@ -1,4 +1,6 @@
 #include "NumberedFrames.h"
+#include "StartApartClip.h"
+#include "media/AudioFileDecoder.h"
 #include "media/FrameFeed.h"
 #include "media/VideoDecoder.h"
 #include "media/VideoFrameReader.h"
@@ -362,3 +364,58 @@ TEST_F(Frames, RedrawRendersTheHeldPictureWithoutDecoding)
 }
 
 } // namespace
+
+namespace
+{
+// Seconds from where reading began until the sound first gets loud; -1 when it never does.
+double untilLoud(AudioFileDecoder& sound, int rate)
+{
+    std::vector<float> s(size_t(rate) * 3);
+    const int64_t got = sound.read(s.data(), int64_t(s.size()));
+    for (int64_t i = 0; i < got; ++i)
+        if (std::fabs(s[size_t(i)]) > 0.2f)
+            return double(i) / rate;
+    return -1;
+}
+
+bool white(const std::optional<VideoFrame>& frame)
+{
+    return frame && qGray(frame->image.pixel(frame->image.rect().center())) > 200;
+}
+} // namespace
+
+// The editor plays a recording whose picture stream starts after its sound (or the other
+// way round) with both on the file's timeline: the white picture shows at 1.0 s, the beep
+// sounds at 1.0 s, from the start and after seeks alike, and the lengths run to the end.
+TEST(StartApart, PictureAndSoundPlayOnTheFileTimeline)
+{
+    QTemporaryDir dir;
+    for (const auto& [name, late] : {std::pair{"picture late", test::LateStream::picture},
+             std::pair{"sound late", test::LateStream::sound}}) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(QString(name).replace(' ', '_') + ".mp4");
+        ASSERT_TRUE(test::writeStartApartClip(path, late));
+
+        auto reader = VideoFrameReader::open(path.toStdString());
+        ASSERT_TRUE(reader);
+        EXPECT_NEAR(reader->duration(), 3.0, 1.0 / 30);
+        // Before the late picture stream's first picture, that picture shows.
+        const std::optional<VideoFrame> first = reader->frameAt(0.05);
+        ASSERT_TRUE(first);
+        EXPECT_FALSE(white(first));
+        EXPECT_FALSE(white(reader->frameAt(0.98)));
+        EXPECT_TRUE(white(reader->frameAt(1.001)));
+        EXPECT_FALSE(white(reader->frameAt(1.04)));
+        EXPECT_TRUE(white(reader->frameAt(1.01)));
+
+        constexpr int kRate = 48000;
+        auto sound = AudioFileDecoder::open(path.toStdString(), kRate);
+        ASSERT_TRUE(sound);
+        EXPECT_NEAR(sound->duration(), 3.0, 0.03);
+        EXPECT_NEAR(untilLoud(*sound, kRate), 1.0, 2e-3);
+        for (const double at : {0.1, 0.9}) {
+            ASSERT_TRUE(sound->seek(at));
+            EXPECT_NEAR(untilLoud(*sound, kRate), 1.0 - at, 2e-3) << at;
+        }
+    }
+}

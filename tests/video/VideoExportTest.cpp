@@ -3,6 +3,7 @@
 #include "ClipFixture.h"
 #include "DocReports.h"
 #include "FakeMediaPlayer.h"
+#include "StartApartClip.h"
 #include "core/TextLookup.h"
 #include "media/AacFileWriter.h"
 #include "support/fake/FakeMainQueue.h"
@@ -288,6 +289,70 @@ TEST_F(ExportTest, HeldPicturesAreWrittenOnce)
             ASSERT_EQ(exported.size(), expected.size());
             EXPECT_GE(psnr(exported, expected), 35) << output;
         }
+    }
+}
+
+// When a movie shows its first white picture, in seconds on its timeline.
+double flashTime(const QString& path)
+{
+    const std::vector<double> times = pictureTimes(path);
+    QProcess p;
+    p.start("ffmpeg",
+        {"-v", "error", "-i", path, "-an", "-fps_mode", "passthrough", "-vf",
+            "scale=8:8,format=gray", "-f", "rawvideo", "-"});
+    p.waitForFinished(30000);
+    const QByteArray raw = p.readAllStandardOutput();
+    for (qsizetype i = 0; (i + 1) * 64 <= raw.size() && size_t(i) < times.size(); ++i) {
+        int sum = 0;
+        for (qsizetype b = i * 64; b < (i + 1) * 64; ++b)
+            sum += uchar(raw[b]);
+        if (sum / 64 > 128)
+            return times[size_t(i)];
+    }
+    return -1;
+}
+
+// When a movie's sound first gets loud, in seconds on its timeline.
+double beepTime(const QString& path)
+{
+    QProcess p;
+    p.start("ffprobe",
+        {"-v", "error", "-select_streams", "a", "-show_entries", "stream=start_time", "-of",
+            "csv=p=0", path});
+    p.waitForFinished(30000);
+    const double start = p.readAllStandardOutput().trimmed().toDouble();
+    p.start("ffmpeg",
+        {"-v", "error", "-i", path, "-vn", "-ac", "1", "-ar", "48000", "-f", "f32le", "-"});
+    p.waitForFinished(30000);
+    const QByteArray raw = p.readAllStandardOutput();
+    const auto* s = reinterpret_cast<const float*>(raw.constData());
+    for (qsizetype i = 0; i < raw.size() / qsizetype(sizeof(float)); ++i)
+        if (std::fabs(s[i]) > 0.2f)
+            return start + double(i) / 48000;
+    return -1;
+}
+
+// A screen recording's picture stream may start a little after its sound, or the other
+// way round; players line both up on the file's timeline, and so does the export: a flash
+// and a beep that happen together in the recording happen together in the movie.
+TEST_F(ExportTest, PictureAndSoundThatStartApartStayInStep)
+{
+    for (const auto& [name, late] : {std::pair{"picture late", test::LateStream::picture},
+             std::pair{"sound late", test::LateStream::sound}}) {
+        SCOPED_TRACE(name);
+        const QString source = dir.filePath(QString(name).replace(' ', '_') + ".mp4");
+        ASSERT_TRUE(test::writeStartApartClip(source, late));
+        ASSERT_NEAR(flashTime(source), 1.0, 1e-3);
+        ASSERT_NEAR(beepTime(source), 1.0, 2e-3);
+
+        auto doc = open(source, 3);
+        VideoExport exporter(*doc);
+        const QString out = dir.filePath(QString(name).replace(' ', '_') + "-out.mp4");
+        ASSERT_TRUE(run(exporter, out, ExportFormat::mp4));
+        const double shown = flashTime(out);
+        const double heard = beepTime(out);
+        EXPECT_NEAR(shown, 1.0, 1.0 / 30 + 1e-3);
+        EXPECT_NEAR(heard, shown, 1.0 / 30);
     }
 }
 
