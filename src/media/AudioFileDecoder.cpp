@@ -7,6 +7,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
+
+namespace
+{
+// Holes in a stream's times up to this long are taken for timing jitter and closed up.
+constexpr double kLongestUnfilledGap = 0.05;
+} // namespace
 
 struct AudioFileDecoder::Handles {
     ff::InputContext input;
@@ -85,19 +92,25 @@ bool AudioFileDecoder::decodeMore()
             const int64_t room = h_->resampler->room(f->nb_samples);
             pending_.resize(size_t(room) * size_t(channels_));
             uint8_t* out[] = {reinterpret_cast<uint8_t*>(pending_.data())};
+            const AVStream* s = h_->input->streams[h_->stream];
+            const int64_t pts
+                = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
+            const std::optional<double> at = pts == AV_NOPTS_VALUE
+                ? std::nullopt
+                : std::optional<double>(double(pts - h_->origin) * av_q2d(s->time_base));
             if (seekTo_ >= 0) {
-                const AVStream* s = h_->input->streams[h_->stream];
-                int64_t pts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp
-                                                                         : f->pts;
-                if (pts != AV_NOPTS_VALUE)
-                    pts -= h_->origin;
-                const double at
-                    = pts == AV_NOPTS_VALUE ? seekTo_ : double(pts) * av_q2d(s->time_base);
-                skip_ = std::max<int64_t>(0, std::llround((seekTo_ - at) * rate_));
+                const double from = at.value_or(seekTo_);
+                skip_ = std::max<int64_t>(0, std::llround((seekTo_ - from) * rate_));
                 if (h_->late)
-                    silence_ = std::max<int64_t>(0, std::llround((at - seekTo_) * rate_));
+                    silence_ = std::max<int64_t>(0, std::llround((from - seekTo_) * rate_));
                 seekTo_ = -1;
+            } else if (at && soundEnd_ >= 0 && *at - soundEnd_ >= kLongestUnfilledGap) {
+                // A hole in the stream's times (a recording whose sound came in late after
+                // a first block) is heard as silence, where players place what follows.
+                silence_ = std::llround((*at - soundEnd_) * rate_);
             }
+            soundEnd_
+                = at && f->sample_rate > 0 ? *at + double(f->nb_samples) / f->sample_rate : -1;
             const int64_t got = h_->resampler->convert(f->extended_data, f->nb_samples, out, room);
             av_frame_unref(f);
             if (got < 0)
@@ -193,5 +206,6 @@ bool AudioFileDecoder::seek(double seconds)
     seekTo_ = seconds;
     skip_ = 0;
     silence_ = 0;
+    soundEnd_ = -1;
     return true;
 }

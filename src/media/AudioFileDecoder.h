@@ -19,7 +19,8 @@ public:
 
     // Samples are timed from the start of the file's timeline, which a movie's picture
     // stream may set (see timelineOrigin): sound that starts after the picture begins
-    // with silence until its first sample is due.
+    // with silence until its first sample is due, and a hole in the sound's times is
+    // filled with silence.
 
     // The stream's end as the container states it, in seconds from the start of the
     // file; negative when unknown.
@@ -48,6 +49,10 @@ private:
     // to skip; then the samples still to skip.
     double seekTo_ = -1;
     int64_t skip_ = 0;
-    // Silence still to give before the next decoded samples, for sound that starts late.
+    // Silence still to give before the next decoded samples: sound that starts late, or a
+    // hole in the sound's times.
     int64_t silence_ = 0;
+    // Where the samples decoded so far end, in seconds on the file's timeline; negative
+    // when unknown.
+    double soundEnd_ = -1;
 };

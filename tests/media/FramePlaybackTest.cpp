@@ -391,7 +391,8 @@ TEST(StartApart, PictureAndSoundPlayOnTheFileTimeline)
 {
     QTemporaryDir dir;
     for (const auto& [name, late] : {std::pair{"picture late", test::LateStream::picture},
-             std::pair{"sound late", test::LateStream::sound}}) {
+             std::pair{"sound late", test::LateStream::sound},
+             std::pair{"sound after a hole", test::LateStream::soundAfterAHole}}) {
         SCOPED_TRACE(name);
         const QString path = dir.filePath(QString(name).replace(' ', '_') + ".mp4");
         ASSERT_TRUE(test::writeStartApartClip(path, late));

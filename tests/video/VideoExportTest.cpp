@@ -312,33 +312,32 @@ double flashTime(const QString& path)
     return -1;
 }
 
-// When a movie's sound first gets loud, in seconds on its timeline.
+// When a movie's sound first gets loud, in seconds on its timeline (a late start or a
+// hole in the sound's times filled with silence, as players do).
 double beepTime(const QString& path)
 {
     QProcess p;
-    p.start("ffprobe",
-        {"-v", "error", "-select_streams", "a", "-show_entries", "stream=start_time", "-of",
-            "csv=p=0", path});
-    p.waitForFinished(30000);
-    const double start = p.readAllStandardOutput().trimmed().toDouble();
     p.start("ffmpeg",
-        {"-v", "error", "-i", path, "-vn", "-ac", "1", "-ar", "48000", "-f", "f32le", "-"});
+        {"-v", "error", "-i", path, "-vn", "-af", "aresample=async=1:first_pts=0", "-ac", "1",
+            "-ar", "48000", "-f", "f32le", "-"});
     p.waitForFinished(30000);
     const QByteArray raw = p.readAllStandardOutput();
     const auto* s = reinterpret_cast<const float*>(raw.constData());
     for (qsizetype i = 0; i < raw.size() / qsizetype(sizeof(float)); ++i)
         if (std::fabs(s[i]) > 0.2f)
-            return start + double(i) / 48000;
+            return double(i) / 48000;
     return -1;
 }
 
 // A screen recording's picture stream may start a little after its sound, or the other
-// way round; players line both up on the file's timeline, and so does the export: a flash
-// and a beep that happen together in the recording happen together in the movie.
+// way round, or its sound may come in late after a first block; players line both up on the file's
+// timeline, and so does the export: a flash and a beep that happen together in the recording happen
+// together in the movie.
 TEST_F(ExportTest, PictureAndSoundThatStartApartStayInStep)
 {
     for (const auto& [name, late] : {std::pair{"picture late", test::LateStream::picture},
-             std::pair{"sound late", test::LateStream::sound}}) {
+             std::pair{"sound late", test::LateStream::sound},
+             std::pair{"sound after a hole", test::LateStream::soundAfterAHole}}) {
         SCOPED_TRACE(name);
         const QString source = dir.filePath(QString(name).replace(' ', '_') + ".mp4");
         ASSERT_TRUE(test::writeStartApartClip(source, late));
