@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QImage>
 #include <QJsonArray>
@@ -683,7 +684,17 @@ void feedBoth(benchmark::State& state, int count, const std::function<void(int)>
         };
         ours = feedCopies(subject.pid(), window, count, copy,
             lastStored ? std::function<bool()>(stored) : std::function<bool()>(),
-            [&] { return QFile(subject.clipsPath()).size(); });
+            // The history is saved whole to a file beside it and then put in its place: a
+            // save in progress shows in the folder's size and the CPU time, not in the
+            // history file's size.
+            [&] {
+                qint64 bytes = 0;
+                for (const QFileInfo& file :
+                    QDir(QFileInfo(subject.clipsPath()).path())
+                        .entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+                    bytes += file.size();
+                return bytes + qint64(ProcessStats::treeCpuSeconds(subject.pid()) * 1000);
+            });
         const QJsonArray clips = subject.clips();
         ours.recorded = int(clips.size());
         // Which copies it missed, for a look at the log: a run of them, or scattered.
