@@ -697,7 +697,7 @@ void feedBoth(benchmark::State& state, int count, const std::function<void(int)>
             });
         const QJsonArray clips = subject.clips();
         ours.recorded = int(clips.size());
-        // Which copies it missed, for a look at the log: a run of them, or scattered.
+        // Which texts it missed, for a look at the log: a run of them, or scattered.
         QStringList missed;
         QSet<QString> texts;
         for (const QJsonValue& clip : clips)
@@ -706,7 +706,7 @@ void feedBoth(benchmark::State& state, int count, const std::function<void(int)>
             if (!texts.contains(QString::number(i)))
                 missed.append(QString::number(i));
         }
-        if (!missed.isEmpty() && ours.recorded > 0)
+        if (lastStored && !missed.isEmpty() && ours.recorded > 0)
             fprintf(stderr, "not recorded (%lld): %s\n", qint64(missed.size()),
                 qPrintable(missed.join(' ')));
     }
