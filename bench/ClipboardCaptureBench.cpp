@@ -8,10 +8,10 @@
 //   and memory for the same copy and for showing its window); the same for a copy of
 //   2 KB (argument 0), the share of those costs that does not grow with the copy;
 // - a list of 100,000 files copied at once: how long the GUI thread goes without answering;
-// - a big history: 500 distinct 1 MB text copies, then 100 screenshots (PNG): peak
-//   resident memory and CPU time, each of the program's own process and of the processes
-//   it started (text recognition here, the clipboard reader in CopyQ), how long the last
-//   text takes to reach the disk, and how quickly the GUI thread answers throughout.
+// - a big history: 500 distinct 1 MB text copies, and apart from them 100 screenshots
+//   (PNG): peak resident memory and CPU time, each of the program's own process and of the
+//   processes it started (text recognition here, the clipboard reader in CopyQ), how long
+//   the last copy takes to be stored, and how quickly the GUI thread answers throughout.
 // - the notch's capture page opened on twenty recordings: how long the GUI thread goes
 //   without answering and the memory the thumbnails take.
 // CopyQ is skipped, with a note, where it is not installed; VX_SUBJECT names another build
@@ -27,11 +27,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -172,6 +174,22 @@ qint64 copyAtIntervals(const QByteArray& prefix, int count, int intervalMs, int 
     return taken - qint64(count - 1) * intervalMs;
 }
 
+// Starts a program and waits for its tray icon to dock: the window the probes ping.
+xcb_window_t launchDocked(BenchSubject& subject, const std::function<bool()>& launch)
+{
+    TrayDock tray;
+    if (!launch())
+        return XCB_WINDOW_NONE;
+    xcb_window_t window = XCB_WINDOW_NONE;
+    waitFor(
+        [&] {
+            window = tray.iconWindow(subject.pid());
+            return window != XCB_WINDOW_NONE;
+        },
+        20000);
+    return window;
+}
+
 void BM_CopyBurst(benchmark::State& state)
 {
     const int intervalMs = int(state.range(0));
@@ -182,11 +200,14 @@ void BM_CopyBurst(benchmark::State& state)
         Ours ours;
         Reference reference;
         const bool withCopyq = !copyqPath().isEmpty();
-        if (!ours.launch(copies + 100) || (withCopyq && !reference.launch(copies + 100))) {
+        // Both up, with their icons docked, before the first copy.
+        if (launchDocked(ours, [&] { return ours.launch(copies + 100); }) == XCB_WINDOW_NONE
+            || (withCopyq && launchDocked(reference, [&] {
+                   return reference.launch(copies + 100);
+               }) == XCB_WINDOW_NONE)) {
             state.SkipWithError("could not start the programs");
             return;
         }
-        QThread::sleep(4);
         const QString prefix = QStringLiteral("burst-%1-").arg(intervalMs);
         QElapsedTimer clock;
         clock.start();
@@ -451,22 +472,6 @@ private:
     std::thread thread_;
 };
 
-// Starts a program and waits for its tray icon to dock: the window the probes ping.
-xcb_window_t launchDocked(BenchSubject& subject, const std::function<bool()>& launch)
-{
-    TrayDock tray;
-    if (!launch())
-        return XCB_WINDOW_NONE;
-    xcb_window_t window = XCB_WINDOW_NONE;
-    waitFor(
-        [&] {
-            window = tray.iconWindow(subject.pid());
-            return window != XCB_WINDOW_NONE;
-        },
-        20000);
-    return window;
-}
-
 // The longest the GUI thread goes without answering while one copy is recorded: a list of
 // 100,000 files (argument 0; files that exist, each looked up for its size) or a 50 MB
 // text (argument 1), from the copy until the process tree is idle again.
@@ -525,141 +530,243 @@ BENCHMARK(BM_GuiStall)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-// 500 distinct 1 MB texts, then 100 screenshots, copied 100 ms apart into each program in
-// turn (CopyQ on its own afterwards, so that they never share the CPU).
+// Waits until `done` holds, or until `progress` (a count, a file size) has stopped growing
+// for `quietMs`, whichever comes first, at most `timeoutMs`. Whether `done` held, and the
+// time in ms from the call to the last growth seen (or to `done`).
+struct Settled {
+    bool done = false;
+    qint64 lastGrowthMs = 0;
+};
+Settled waitDoneOrStill(const std::function<bool()>& done, const std::function<qint64()>& progress,
+    int quietMs, int timeoutMs)
+{
+    Settled result;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 seen = progress();
+    while (clock.elapsed() < timeoutMs) {
+        if (done && done()) {
+            result.done = true;
+            result.lastGrowthMs = clock.elapsed();
+            return result;
+        }
+        const qint64 now = progress();
+        if (now != seen) {
+            seen = now;
+            result.lastGrowthMs = clock.elapsed();
+        } else if (clock.elapsed() - result.lastGrowthMs >= quietMs) {
+            return result;
+        }
+        QThread::msleep(250);
+    }
+    return result;
+}
+
+// What a feed of copies cost a program, and what it kept.
+struct FeedFigures {
+    // The program's own process, the processes it started, and both.
+    double ownCpu = -1;
+    double helpersCpu = -1;
+    double cpu = -1;
+    double ownPeakMiB = -1;
+    double helpersPeakMiB = -1;
+    double ownAfterMiB = -1;
+    double peakMiB = -1;
+    // From the last copy until it is stored (ours: on disk; CopyQ: its count has stopped
+    // growing); -1 when ours never stored it.
+    double toDiskS = -1;
+    // Clips in the history at the end, of the copies made: a program that misses copies
+    // also spends less on them.
+    int recorded = -1;
+    // The slowest answer of the GUI thread, and the 99th percentile, over the whole feed;
+    // -1 when the program answered no ping at all.
+    double answerWorstMs = -1;
+    double answerP99Ms = -1;
+    // The time from one copy's start to the next's (xclip's start-up included): how long
+    // each copy was there to be read, the median and the shortest.
+    double gapMedianMs = -1;
+    double gapShortestMs = -1;
+
+    void report(benchmark::State& state, const QString& prefix) const
+    {
+        const auto put = [&](const char* name, double value) {
+            state.counters[(prefix + QLatin1String(name)).toStdString()] = value;
+        };
+        put("cpu_s", cpu);
+        put("own_cpu_s", ownCpu);
+        put("helpers_cpu_s", helpersCpu);
+        put("peak_MiB", peakMiB);
+        put("own_peak_MiB", ownPeakMiB);
+        put("helpers_peak_MiB", helpersPeakMiB);
+        put("own_after_MiB", ownAfterMiB);
+        put("last_to_disk_s", toDiskS);
+        put("recorded", recorded);
+        put("answer_worst_ms", answerWorstMs);
+        put("answer_p99_ms", answerP99Ms);
+        put("copy_gap_median_ms", gapMedianMs);
+        put("copy_gap_shortest_ms", gapShortestMs);
+    }
+};
+
+// Copies `count` items into the program `pid` (whose window `window` the GUI probe pings)
+// with `copy`, each 100 ms after the one before was handed over, then waits until `stored`
+// holds or `progress` has stopped growing for 3 s, and until the process tree is idle.
+FeedFigures feedCopies(qint64 pid, xcb_window_t window, int count,
+    const std::function<void(int)>& copy, const std::function<bool()>& stored,
+    const std::function<qint64()>& progress)
+{
+    FeedFigures figures;
+    AnswerTimes answers(window);
+    const double cpu0 = ProcessStats::treeCpuSeconds(pid);
+    const double own0 = ProcessStats::cpuSeconds(pid);
+    PeakMemory peak(pid);
+    QElapsedTimer clock;
+    clock.start();
+    QList<double> gaps;
+    qint64 previous = -1;
+    for (int i = 0; i < count; ++i) {
+        const qint64 started = clock.nsecsElapsed();
+        if (previous >= 0)
+            gaps.append(double(started - previous) / 1e6);
+        previous = started;
+        copy(i);
+        QThread::msleep(100);
+    }
+    const Settled settled = waitDoneOrStill(stored, progress, 3000, 120000);
+    if (settled.done || !stored)
+        figures.toDiskS = double(settled.lastGrowthMs) / 1000.0;
+    waitIdle(pid, 1000, 300000);
+    // What the program still holds once it has settled after the burst.
+    figures.ownAfterMiB = double(ProcessStats::residentKiB(pid)) / 1024.0;
+    peak.stop();
+    answers.stop();
+    if (answers.answered > 0) {
+        figures.answerWorstMs = answers.worstMs();
+        figures.answerP99Ms = answers.percentileMs(0.99);
+    }
+    // VmHWM catches a peak between two samples.
+    figures.ownPeakMiB
+        = double(std::max(peak.own.load(), ProcessStats::peakResidentKiB(pid))) / 1024.0;
+    figures.helpersPeakMiB = double(peak.helpers) / 1024.0;
+    figures.peakMiB = double(peak.total) / 1024.0;
+    figures.cpu = ProcessStats::treeCpuSeconds(pid) - cpu0;
+    figures.ownCpu = ProcessStats::cpuSeconds(pid) - own0;
+    figures.helpersCpu = figures.cpu - figures.ownCpu;
+    if (!gaps.isEmpty()) {
+        std::sort(gaps.begin(), gaps.end());
+        figures.gapMedianMs = gaps[gaps.size() / 2];
+        figures.gapShortestMs = gaps.front();
+    }
+    return figures;
+}
+
+// Feeds `count` copies made by `copy` to this program, then to CopyQ on its own (so that
+// they never share the CPU), and reports both. `lastStored`, where given, tells from the
+// start of the history file whether ours has stored the last copy; without it, ours has
+// stored what it will once its history file has stopped growing.
+void feedBoth(benchmark::State& state, int count, const std::function<void(int)>& copy,
+    const std::function<bool(const QByteArray&)>& lastStored)
+{
+    FeedFigures ours;
+    {
+        Ours subject;
+        const xcb_window_t window
+            = launchDocked(subject, [&] { return subject.launch(count + 100); });
+        if (window == XCB_WINDOW_NONE) {
+            state.SkipWithError("could not start the program");
+            return;
+        }
+        waitIdle(subject.pid(), 1000);
+        const auto stored = [&] {
+            QFile file(subject.clipsPath());
+            // The newest clip is written first.
+            return file.open(QIODevice::ReadOnly) && lastStored(file.read(4096));
+        };
+        ours = feedCopies(subject.pid(), window, count, copy,
+            lastStored ? std::function<bool()>(stored) : std::function<bool()>(),
+            // The history is saved whole to a file beside it and then put in its place: a
+            // save in progress shows in the folder's size and the CPU time, not in the
+            // history file's size.
+            [&] {
+                qint64 bytes = 0;
+                for (const QFileInfo& file :
+                    QDir(QFileInfo(subject.clipsPath()).path())
+                        .entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+                    bytes += file.size();
+                return bytes + qint64(ProcessStats::treeCpuSeconds(subject.pid()) * 1000);
+            });
+        const QJsonArray clips = subject.clips();
+        ours.recorded = int(clips.size());
+        // Which texts it missed, for a look at the log: a run of them, or scattered.
+        QStringList missed;
+        QSet<QString> texts;
+        for (const QJsonValue& clip : clips)
+            texts.insert(clip.toObject()["text"].toString().section(' ', 0, 0));
+        for (int i = 0; i < count; ++i) {
+            if (!texts.contains(QString::number(i)))
+                missed.append(QString::number(i));
+        }
+        if (lastStored && !missed.isEmpty() && ours.recorded > 0)
+            fprintf(stderr, "not recorded (%lld): %s\n", qint64(missed.size()),
+                qPrintable(missed.join(' ')));
+    }
+    state.counters["copies"] = count;
+    ours.report(state, {});
+
+    FeedFigures copyq;
+    if (!copyqPath().isEmpty()) {
+        Reference reference;
+        const xcb_window_t window
+            = launchDocked(reference, [&] { return reference.launch(count + 100); });
+        if (window != XCB_WINDOW_NONE) {
+            waitIdle(reference.pid(), 1000);
+            const auto size = [&] {
+                QByteArray out;
+                reference.run({"eval", "--", "print(size())"}, &out);
+                return out.trimmed().toLongLong();
+            };
+            // CopyQ may never hold them all: stored is when its count stops growing.
+            copyq = feedCopies(reference.pid(), window, count, copy, {}, size);
+            copyq.recorded = int(size());
+        }
+    }
+    copyq.report(state, QStringLiteral("copyq_"));
+    state.SetIterationTime(ours.cpu);
+}
+
+// 500 distinct 1 MB texts copied 100 ms apart: peak and settled memory, CPU, time to disk.
 void BM_BigHistory(benchmark::State& state)
 {
     const int texts = qEnvironmentVariableIntValue("VX_BIG_TEXTS") > 0
         ? qEnvironmentVariableIntValue("VX_BIG_TEXTS")
         : 500;
-    const int images = texts / 5;
     QByteArray base;
     for (int line = 0; base.size() < 1024 * 1024 - 64; ++line)
         base += "line " + QByteArray::number(line) + " of a one-megabyte copy, dòng\n";
-    QList<QByteArray> pngs;
-    for (int i = 0; i < images; ++i)
-        pngs.append(screenshotPng(i));
-
-    struct Figures {
-        // The program's own process, the processes it started, and both.
-        double ownCpu = -1;
-        double helpersCpu = -1;
-        double cpu = -1;
-        double ownPeakMiB = -1;
-        double helpersPeakMiB = -1;
-        double ownAfterMiB = -1;
-        double peakMiB = -1;
-        double toDiskS = -1;
-        // Clips in the history at the end, of the texts + images copied: a program that
-        // misses copies also spends less on them.
-        int recorded = -1;
-        // The slowest answer of the GUI thread, and the 99th percentile, over the whole
-        // feed; -1 when the program answered no ping at all.
-        double answerWorstMs = -1;
-        double answerP99Ms = -1;
-    };
-    const auto feed
-        = [&](qint64 pid, xcb_window_t window, const std::function<bool()>& lastOnDisk) {
-              Figures figures;
-              AnswerTimes answers(window);
-              const double cpu0 = ProcessStats::treeCpuSeconds(pid);
-              const double own0 = ProcessStats::cpuSeconds(pid);
-              PeakMemory peak(pid);
-              QElapsedTimer clock;
-              clock.start();
-              for (int i = 0; i < texts; ++i) {
-                  copyWithXclip(QByteArray::number(i) + " big " + base);
-                  QThread::msleep(100);
-              }
-              QElapsedTimer disk;
-              disk.start();
-              if (waitFor(lastOnDisk, 120000))
-                  figures.toDiskS = double(disk.elapsed()) / 1000.0;
-              for (const QByteArray& png : std::as_const(pngs)) {
-                  copyImageWithXclip(png);
-                  QThread::msleep(100);
-              }
-              waitIdle(pid, 1000, 300000);
-              // What the program still holds once it has settled after the burst.
-              figures.ownAfterMiB = double(ProcessStats::residentKiB(pid)) / 1024.0;
-              peak.stop();
-              answers.stop();
-              if (answers.answered > 0) {
-                  figures.answerWorstMs = answers.worstMs();
-                  figures.answerP99Ms = answers.percentileMs(0.99);
-              }
-              // VmHWM catches a peak between two samples.
-              figures.ownPeakMiB
-                  = double(std::max(peak.own.load(), ProcessStats::peakResidentKiB(pid))) / 1024.0;
-              figures.helpersPeakMiB = double(peak.helpers) / 1024.0;
-              figures.peakMiB = double(peak.total) / 1024.0;
-              figures.cpu = ProcessStats::treeCpuSeconds(pid) - cpu0;
-              figures.ownCpu = ProcessStats::cpuSeconds(pid) - own0;
-              figures.helpersCpu = figures.cpu - figures.ownCpu;
-              return figures;
-          };
-
+    const QByteArray last = QByteArray::number(texts - 1) + " big ";
     for (auto _ : state) {
-        Figures ours;
-        {
-            Ours subject;
-            const xcb_window_t window
-                = launchDocked(subject, [&] { return subject.launch(texts + images + 100); });
-            if (window == XCB_WINDOW_NONE) {
-                state.SkipWithError("could not start the program");
-                return;
-            }
-            QThread::sleep(2);
-            const QByteArray last = QByteArray::number(texts - 1) + " big ";
-            ours = feed(subject.pid(), window, [&] {
-                QFile file(subject.clipsPath());
-                if (!file.open(QIODevice::ReadOnly))
-                    return false;
-                // The newest clip is written first.
-                return file.read(4096).contains(last);
-            });
-            ours.recorded = int(subject.clips().size());
-        }
-        const auto report = [&](const QString& prefix, const Figures& figures) {
-            const auto put = [&](const char* name, double value) {
-                state.counters[(prefix + QLatin1String(name)).toStdString()] = value;
-            };
-            put("cpu_s", figures.cpu);
-            put("own_cpu_s", figures.ownCpu);
-            put("helpers_cpu_s", figures.helpersCpu);
-            put("peak_MiB", figures.peakMiB);
-            put("own_peak_MiB", figures.ownPeakMiB);
-            put("helpers_peak_MiB", figures.helpersPeakMiB);
-            put("own_after_MiB", figures.ownAfterMiB);
-            put("last_to_disk_s", figures.toDiskS);
-            put("recorded", figures.recorded);
-            put("answer_worst_ms", figures.answerWorstMs);
-            put("answer_p99_ms", figures.answerP99Ms);
-        };
-        state.counters["copies"] = texts + images;
-        report({}, ours);
-
-        Figures copyq;
-        if (!copyqPath().isEmpty()) {
-            Reference reference;
-            const xcb_window_t window
-                = launchDocked(reference, [&] { return reference.launch(texts + images + 100); });
-            if (window != XCB_WINDOW_NONE) {
-                QThread::sleep(2);
-                const auto size = [&] {
-                    QByteArray out;
-                    reference.run({"eval", "--", "print(size())"}, &out);
-                    return out.trimmed().toInt();
-                };
-                copyq = feed(reference.pid(), window, [&] { return size() >= texts; });
-                copyq.recorded = size();
-            }
-        }
-        report(QStringLiteral("copyq_"), copyq);
-        state.SetIterationTime(ours.cpu);
+        feedBoth(
+            state, texts, [&](int i) { copyWithXclip(QByteArray::number(i) + " big " + base); },
+            [&](const QByteArray& head) { return head.contains(last); });
     }
 }
 BENCHMARK(BM_BigHistory)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+
+// 100 screenshots (PNG) copied 100 ms apart: the same figures, with text recognition of
+// every picture in ours.
+void BM_ScreenshotHistory(benchmark::State& state)
+{
+    const int images = qEnvironmentVariableIntValue("VX_BIG_IMAGES") > 0
+        ? qEnvironmentVariableIntValue("VX_BIG_IMAGES")
+        : 100;
+    QList<QByteArray> pngs;
+    for (int i = 0; i < images; ++i)
+        pngs.append(screenshotPng(i));
+    for (auto _ : state) {
+        feedBoth(state, images, [&](int i) { copyImageWithXclip(pngs[i]); }, {});
+    }
+}
+BENCHMARK(BM_ScreenshotHistory)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 // Twenty screen recordings (1080p H.264 with a moving, detailed picture) in the movies
 // folder, then the notch opened on its capture page: how long the GUI thread goes without
