@@ -166,23 +166,9 @@ private:
         }
         return 0;
     }
-    qint64 windowPid(xcb_window_t window)
-    {
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            conn_, xcb_get_property(conn_, 0, window, pidAtom_, XCB_ATOM_CARDINAL, 0, 1), nullptr);
-        qint64 pid = 0;
-        if (reply && xcb_get_property_value_length(reply) == 4)
-            pid = *static_cast<const uint32_t*>(xcb_get_property_value(reply));
-        std::free(reply);
-        return pid;
-    }
     QRect viewableRect(xcb_window_t window)
     {
-        xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
-            conn_, xcb_get_window_attributes(conn_, window), nullptr);
-        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-        std::free(attributes);
-        if (!viewable)
+        if (!isViewable(conn_, window))
             return {};
         xcb_get_geometry_reply_t* geometry
             = xcb_get_geometry_reply(conn_, xcb_get_geometry(conn_, window), nullptr);
@@ -204,7 +190,7 @@ private:
             return;
         const xcb_window_t* children = xcb_query_tree_children(tree);
         for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
-            const qint64 childPid = windowPid(children[i]);
+            const qint64 childPid = windowProcess(conn_, pidAtom_, children[i]);
             if (childPid == pid && (owner == 0 || owner == pid)) {
                 const QRect rect = viewableRect(children[i]);
                 if (qint64(rect.width()) * rect.height() > qint64(best.width()) * best.height())

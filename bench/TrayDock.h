@@ -8,6 +8,27 @@
 #include <cstdlib>
 #include <xcb/xcb.h>
 
+// The process that names itself owner of `window` (_NET_WM_PID), 0 when none does.
+inline qint64 windowProcess(xcb_connection_t* connection, xcb_atom_t pidAtom, xcb_window_t window)
+{
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(connection,
+        xcb_get_property(connection, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+    qint64 pid = 0;
+    if (reply && xcb_get_property_value_length(reply) == 4)
+        pid = *static_cast<const uint32_t*>(xcb_get_property_value(reply));
+    std::free(reply);
+    return pid;
+}
+
+inline bool isViewable(xcb_connection_t* connection, xcb_window_t window)
+{
+    xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
+        connection, xcb_get_window_attributes(connection, window), nullptr);
+    const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(reply);
+    return viewable;
+}
+
 class TrayDock
 {
 public:
@@ -40,24 +61,6 @@ public:
     }
 
 private:
-    qint64 windowPid(xcb_window_t window)
-    {
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(connection_,
-            xcb_get_property(connection_, 0, window, pidAtom_, XCB_ATOM_CARDINAL, 0, 1), nullptr);
-        qint64 pid = 0;
-        if (reply && xcb_get_property_value_length(reply) == 4)
-            pid = *static_cast<const uint32_t*>(xcb_get_property_value(reply));
-        std::free(reply);
-        return pid;
-    }
-    bool isViewable(xcb_window_t window)
-    {
-        xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
-            connection_, xcb_get_window_attributes(connection_, window), nullptr);
-        const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
-        std::free(reply);
-        return viewable;
-    }
     // `owner` is the process of the nearest ancestor that names one, 0 for none.
     xcb_window_t search(xcb_window_t window, qint64 owner, qint64 pid)
     {
@@ -69,9 +72,9 @@ private:
         const int count = xcb_query_tree_children_length(tree);
         xcb_window_t found = XCB_WINDOW_NONE;
         for (int i = 0; i < count && found == XCB_WINDOW_NONE; ++i) {
-            const qint64 childPid = windowPid(children[i]);
+            const qint64 childPid = windowProcess(connection_, pidAtom_, children[i]);
             if (childPid == pid && owner != 0 && owner != pid) {
-                if (isViewable(children[i]))
+                if (isViewable(connection_, children[i]))
                     found = children[i];
             } else {
                 found = search(children[i], childPid != 0 ? childPid : owner, pid);
