@@ -59,7 +59,7 @@ std::optional<QString> OnDeviceTranscriber::start(PieceHandler onPiece, ErrorHan
         // Nothing forbids recognition here: the model is missing or broken. What was
         // fed while it loaded goes, and so does everything fed later.
         qWarning() << "speech recognition for" << locale_ << "unavailable:" << detail;
-        std::lock_guard lock(loop_.mutex());
+        std::lock_guard lock(lock_);
         failed_ = true;
         queue_.clear();
         return L("Không tải được mô hình nhận dạng giọng nói");
@@ -68,17 +68,14 @@ std::optional<QString> OnDeviceTranscriber::start(PieceHandler onPiece, ErrorHan
     if (!rejected.isEmpty())
         qInfo() << "speech vocabulary: no pronunciation known for" << rejected;
 
-    std::lock_guard lock(loop_.mutex());
+    std::lock_guard lock(lock_);
     if (started_ || finished_)
         return std::nullopt;
     onPiece_ = std::move(onPiece);
     onError_ = std::move(onError);
     decoder_ = std::move(decoder);
     started_ = true;
-    // On finish, everything fed is still decoded, then the last utterance is closed.
-    loop_.start([this] { return !queue_.empty() || (finished_ && !wrappedUp_); },
-        [this](std::unique_lock<std::mutex>& lock) { return decodeNext(lock); },
-        WorkerLoop::OnStop::finishWork);
+    thread_ = std::thread([this] { run(); });
     return std::nullopt;
 }
 
@@ -88,7 +85,7 @@ void OnDeviceTranscriber::feed(const AudioBuffer& buffer)
         return;
     const double seconds = double(buffer.frames) / buffer.format.sampleRate;
     {
-        std::lock_guard lock(loop_.mutex());
+        std::lock_guard lock(lock_);
         // Sound that arrives while the model loads waits in the queue.
         if (failed_ || finished_)
             return;
@@ -101,45 +98,45 @@ void OnDeviceTranscriber::feed(const AudioBuffer& buffer)
         }
         queue_.push_back({buffer, at});
     }
-    loop_.wake();
+    changed_.notify_one();
 }
 
 void OnDeviceTranscriber::finish()
 {
     {
-        std::lock_guard lock(loop_.mutex());
+        std::lock_guard lock(lock_);
         if (finished_)
             return;
         finished_ = true;
     }
-    loop_.wake();
-    loop_.stop();
+    changed_.notify_one();
+    if (thread_.joinable())
+        thread_.join();
 }
 
 size_t OnDeviceTranscriber::droppedBuffers() const
 {
-    std::lock_guard lock(loop_.mutex());
+    std::lock_guard lock(lock_);
     return dropped_;
 }
 
-bool OnDeviceTranscriber::decodeNext(std::unique_lock<std::mutex>& lock)
+void OnDeviceTranscriber::run()
 {
-    if (queue_.empty()) {
-        // Finished, and everything fed has been decoded.
-        lock.unlock();
-        if (open_)
-            closeUtterance();
-        decoder_.reset();
-        lock.lock();
-        wrappedUp_ = true;
-        return true;
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(lock_);
+            changed_.wait(lock, [this] { return !queue_.empty() || finished_; });
+            if (queue_.empty())
+                break; // finished, and everything fed has been decoded
+            job = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        decode(job);
     }
-    Job job = std::move(queue_.front());
-    queue_.pop_front();
-    lock.unlock();
-    decode(job);
-    lock.lock();
-    return true;
+    if (open_)
+        closeUtterance();
+    decoder_.reset();
 }
 
 void OnDeviceTranscriber::decode(const Job& job)
