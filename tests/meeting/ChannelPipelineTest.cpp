@@ -6,6 +6,7 @@
 
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <future>
 #include <gtest/gtest.h>
@@ -282,4 +283,35 @@ TEST_F(ChannelPipelineTest, FullQueueDropsInsteadOfGrowing)
     release.set_value();
     p.waitIdle();
     EXPECT_EQ(p.framesFed(), accepted * 480);
+}
+
+TEST_F(ChannelPipelineTest, DestroyingFinishesWhatIsQueuedFirst)
+{
+    // Holds the pipeline's thread on the first buffer, so that the others are still
+    // queued when the pipeline goes.
+    struct Held : FeedOnlyTranscriber {
+        std::shared_future<void> release;
+        std::atomic<int64_t> frames{0};
+        void feed(const AudioBuffer& buffer) override
+        {
+            release.wait();
+            frames += buffer.frames;
+        }
+    };
+    std::promise<void> release;
+    auto held = std::make_shared<Held>();
+    held->release = release.get_future().share();
+    auto p = std::make_unique<ChannelPipeline>(MeetingChannel::them, clock, file(), wall);
+    p->setTranscriber(held);
+    clock->start();
+    wall->advance(0.5);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(p->submit(constant(4800, 0.5f)));
+    bool done = false;
+    p->whenQueueDone([&] { done = true; });
+    release.set_value();
+    p.reset();
+    EXPECT_EQ(held->frames.load(), 5 * 4800);
+    EXPECT_TRUE(done);
+    EXPECT_GT(fileSamples().size(), 0u);
 }

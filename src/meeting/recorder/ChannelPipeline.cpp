@@ -24,17 +24,14 @@ ChannelPipeline::ChannelPipeline(MeetingChannel channel, std::shared_ptr<Meeting
     , wall_(wall ? std::move(wall) : std::make_shared<SystemWallClock>())
     , queueLimit_(queueLimit)
 {
-    thread_ = std::thread([this] { run(); });
+    loop_.start([this] { return !queue_.empty(); },
+        [this](std::unique_lock<std::mutex>& lock) { return runNext(lock); },
+        WorkerLoop::OnStop::finishWork);
 }
 
 ChannelPipeline::~ChannelPipeline()
 {
-    {
-        std::lock_guard guard(queueLock_);
-        stopping_ = true;
-    }
-    queueChanged_.notify_all();
-    thread_.join();
+    loop_.stop();
 }
 
 void ChannelPipeline::setTranscriber(std::shared_ptr<LiveTranscriber> transcriber)
@@ -50,13 +47,13 @@ void ChannelPipeline::setOnLevel(std::function<void(float)> onLevel)
 bool ChannelPipeline::submit(AudioBuffer buffer)
 {
     {
-        std::lock_guard guard(queueLock_);
+        std::lock_guard guard(loop_.mutex());
         if (queuedBuffers_ >= queueLimit_)
             return false;
         ++queuedBuffers_;
         queue_.emplace_back([this, b = std::move(buffer)] { append(b); }, true);
     }
-    queueChanged_.notify_all();
+    loop_.wake();
     return true;
 }
 
@@ -83,8 +80,10 @@ void ChannelPipeline::close()
 
 void ChannelPipeline::waitIdle()
 {
-    std::unique_lock guard(queueLock_);
-    queueChanged_.wait(guard, [this] { return queue_.empty() && !busy_; });
+    // The thread runs until the destructor, so the queue is always worked off.
+    while (!loop_.waitUntil([this] { return queue_.empty() && !busy_; }, 60000))
+        if (loop_.ended())
+            return;
 }
 
 void ChannelPipeline::whenQueueDone(std::function<void()> block)
@@ -101,31 +100,25 @@ std::optional<double> ChannelPipeline::startOffset() const
 void ChannelPipeline::post(std::function<void()> task, bool isBuffer)
 {
     {
-        std::lock_guard guard(queueLock_);
+        std::lock_guard guard(loop_.mutex());
         queue_.emplace_back(std::move(task), isBuffer);
     }
-    queueChanged_.notify_all();
+    loop_.wake();
 }
 
-void ChannelPipeline::run()
+bool ChannelPipeline::runNext(std::unique_lock<std::mutex>& lock)
 {
-    std::unique_lock guard(queueLock_);
-    for (;;) {
-        queueChanged_.wait(guard, [this] { return stopping_ || !queue_.empty(); });
-        if (queue_.empty())
-            return;
-        auto [task, isBuffer] = std::move(queue_.front());
-        queue_.pop_front();
-        if (isBuffer)
-            --queuedBuffers_;
-        busy_ = true;
-        guard.unlock();
-        task();
-        task = nullptr;
-        guard.lock();
-        busy_ = false;
-        queueChanged_.notify_all();
-    }
+    auto [task, isBuffer] = std::move(queue_.front());
+    queue_.pop_front();
+    if (isBuffer)
+        --queuedBuffers_;
+    busy_ = true;
+    lock.unlock();
+    task();
+    task = nullptr;
+    lock.lock();
+    busy_ = false;
+    return true;
 }
 
 void ChannelPipeline::append(const AudioBuffer& captured)

@@ -1,18 +1,17 @@
 #pragma once
 
 #include "media/AudioBuffer.h"
+#include "media/WorkerLoop.h"
 #include "meeting/library/Meeting.h"
 #include "meeting/recorder/LiveTranscriber.h"
 #include "meeting/recorder/MeetingClock.h"
 
-#include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 class CafWriter;
 class Resampler;
@@ -62,7 +61,8 @@ public:
 
 private:
     void post(std::function<void()> task, bool isBuffer);
-    void run();
+    // Runs the next task queued; entered and left with the loop's lock held.
+    bool runNext(std::unique_lock<std::mutex>& lock);
     void append(const AudioBuffer& buffer);
     std::optional<AudioBuffer> toMeetingFormat(const AudioBuffer& buffer);
     void writeAndFeed(const AudioBuffer& buffer);
@@ -92,11 +92,10 @@ private:
     mutable std::mutex offsetLock_;
     std::optional<double> startOffset_;
 
-    std::mutex queueLock_;
-    std::condition_variable queueChanged_;
+    // Under the loop's lock.
     std::deque<std::pair<std::function<void()>, bool>> queue_;
     size_t queuedBuffers_ = 0;
     bool busy_ = false;
-    bool stopping_ = false;
-    std::thread thread_;
+    // Last, so that it stops before anything it uses goes.
+    WorkerLoop loop_;
 };

@@ -59,7 +59,7 @@ std::optional<QString> OnDeviceTranscriber::start(PieceHandler onPiece, ErrorHan
         // Nothing forbids recognition here: the model is missing or broken. What was
         // fed while it loaded goes, and so does everything fed later.
         qWarning() << "speech recognition for" << locale_ << "unavailable:" << detail;
-        std::lock_guard lock(lock_);
+        std::lock_guard lock(loop_.mutex());
         failed_ = true;
         queue_.clear();
         return L("Không tải được mô hình nhận dạng giọng nói");
@@ -68,14 +68,17 @@ std::optional<QString> OnDeviceTranscriber::start(PieceHandler onPiece, ErrorHan
     if (!rejected.isEmpty())
         qInfo() << "speech vocabulary: no pronunciation known for" << rejected;
 
-    std::lock_guard lock(lock_);
+    std::lock_guard lock(loop_.mutex());
     if (started_ || finished_)
         return std::nullopt;
     onPiece_ = std::move(onPiece);
     onError_ = std::move(onError);
     decoder_ = std::move(decoder);
     started_ = true;
-    thread_ = std::thread([this] { run(); });
+    // On finish, everything fed is still decoded, then the last utterance is closed.
+    loop_.start([this] { return !queue_.empty() || (finished_ && !wrappedUp_); },
+        [this](std::unique_lock<std::mutex>& lock) { return decodeNext(lock); },
+        WorkerLoop::OnStop::finishWork);
     return std::nullopt;
 }
 
@@ -85,7 +88,7 @@ void OnDeviceTranscriber::feed(const AudioBuffer& buffer)
         return;
     const double seconds = double(buffer.frames) / buffer.format.sampleRate;
     {
-        std::lock_guard lock(lock_);
+        std::lock_guard lock(loop_.mutex());
         // Sound that arrives while the model loads waits in the queue.
         if (failed_ || finished_)
             return;
@@ -98,45 +101,45 @@ void OnDeviceTranscriber::feed(const AudioBuffer& buffer)
         }
         queue_.push_back({buffer, at});
     }
-    changed_.notify_one();
+    loop_.wake();
 }
 
 void OnDeviceTranscriber::finish()
 {
     {
-        std::lock_guard lock(lock_);
+        std::lock_guard lock(loop_.mutex());
         if (finished_)
             return;
         finished_ = true;
     }
-    changed_.notify_one();
-    if (thread_.joinable())
-        thread_.join();
+    loop_.wake();
+    loop_.stop();
 }
 
 size_t OnDeviceTranscriber::droppedBuffers() const
 {
-    std::lock_guard lock(lock_);
+    std::lock_guard lock(loop_.mutex());
     return dropped_;
 }
 
-void OnDeviceTranscriber::run()
+bool OnDeviceTranscriber::decodeNext(std::unique_lock<std::mutex>& lock)
 {
-    for (;;) {
-        Job job;
-        {
-            std::unique_lock lock(lock_);
-            changed_.wait(lock, [this] { return !queue_.empty() || finished_; });
-            if (queue_.empty())
-                break; // finished, and everything fed has been decoded
-            job = std::move(queue_.front());
-            queue_.pop_front();
-        }
-        decode(job);
+    if (queue_.empty()) {
+        // Finished, and everything fed has been decoded.
+        lock.unlock();
+        if (open_)
+            closeUtterance();
+        decoder_.reset();
+        lock.lock();
+        wrappedUp_ = true;
+        return true;
     }
-    if (open_)
-        closeUtterance();
-    decoder_.reset();
+    Job job = std::move(queue_.front());
+    queue_.pop_front();
+    lock.unlock();
+    decode(job);
+    lock.lock();
+    return true;
 }
 
 void OnDeviceTranscriber::decode(const Job& job)

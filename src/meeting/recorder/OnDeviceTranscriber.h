@@ -1,13 +1,11 @@
 #pragma once
 
+#include "media/WorkerLoop.h"
 #include "meeting/recorder/LiveTranscriber.h"
 
 #include <QStringList>
-#include <condition_variable>
 #include <deque>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 class SpeechDecoder;
 
@@ -61,7 +59,9 @@ private:
         double at = 0; // seconds fed before this buffer, dropped ones included
     };
 
-    void run();
+    // On the recognition thread, entered and left with the loop's lock held: decodes the
+    // next job, or once finished and worked off, closes the last utterance.
+    bool decodeNext(std::unique_lock<std::mutex>& lock);
     void decode(const Job& job);
     void process(const AudioBuffer& buffer);
     void fail();
@@ -76,16 +76,15 @@ private:
     PieceHandler onPiece_;
     ErrorHandler onError_;
 
-    // Feeding side, under lock_.
-    mutable std::mutex lock_;
-    std::condition_variable changed_;
+    // Feeding side, under the loop's lock.
     std::deque<Job> queue_;
     double queuedSeconds_ = 0;
     size_t dropped_ = 0;
     bool finished_ = false;
     bool started_ = false;
     bool failed_ = false;
-    std::thread thread_;
+    // The last utterance has been closed and the decoder let go.
+    bool wrappedUp_ = false;
 
     // Only on the recognition thread.
     std::unique_ptr<SpeechDecoder> decoder_;
@@ -102,4 +101,7 @@ private:
     bool heardVoice_ = false;
     double lastPartial_ = 0;
     QString lastPartialText_;
+
+    // Last, so that it stops before anything it uses goes.
+    WorkerLoop loop_;
 };
