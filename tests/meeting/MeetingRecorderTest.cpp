@@ -3,8 +3,8 @@
 #include "meeting/RecorderFixture.h"
 
 #include <QSignalSpy>
+#include <atomic>
 #include <future>
-#include <mutex>
 #include <thread>
 
 TEST_F(Recorder, startRecordsBothChannelsAndSavesAtOnce)
@@ -153,11 +153,17 @@ TEST_F(Recorder, soundIsKeptAndFedWhileTheModelsLoad)
     auto me = transcribers.value("en-US");
     ASSERT_TRUE(me);
     EXPECT_FALSE(me->onPiece); // its model has not loaded yet
-    std::promise<void> fed;
-    std::once_flag once;
-    me->whileFed = [&] { std::call_once(once, [&] { fed.set_value(); }); };
+    // The pipeline's thread is still inside the call after it has woken this one, and may
+    // call again later: what it touches must not live on this test's stack.
+    auto fed = std::make_shared<std::promise<void>>();
+    auto once = std::make_shared<std::atomic_flag>();
+    std::future<void> fedOnce = fed->get_future();
+    me->whileFed = [fed, once] {
+        if (!once->test_and_set())
+            fed->set_value();
+    };
     lastMic->deliver(4800);
-    ASSERT_EQ(fed.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    ASSERT_EQ(fedOnce.wait_for(std::chrono::seconds(20)), std::future_status::ready);
 
     settle();
     EXPECT_EQ(recorder->phase(), MeetingRecorder::Phase::recording);

@@ -305,7 +305,11 @@ TEST(OnDeviceTranscriber, anErrorClosesTheSegmentEmptyAtItsStart)
     ASSERT_FALSE(rig.start());
     feedSeconds(*rig.transcriber, 1.0, 0.1f);
     feedSeconds(*rig.transcriber, 1.0, 0.0f); // cut at 1.0 + 0.875 + 0.125 = 2.0
-    rig.script->failProcessCall = 17; // the second buffer of segment 2
+    {
+        // The decoder's thread reads it under the same lock.
+        std::lock_guard l(rig.script->lock);
+        rig.script->failProcessCall = 17; // the second buffer of segment 2
+    }
     feedSeconds(*rig.transcriber, 1.0, 0.1f);
     rig.transcriber->finish();
 
