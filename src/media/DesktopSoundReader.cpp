@@ -2,8 +2,11 @@
 
 #include "media/FFmpegHandles.h"
 
+#include <chrono>
+
 extern "C" {
 #include <libavdevice/avdevice.h>
+#include <libavutil/time.h>
 }
 
 struct DesktopSoundReader::Handles {
@@ -73,6 +76,27 @@ DesktopSoundReader::~DesktopSoundReader()
     loop_.stop();
 }
 
+int64_t DesktopSoundReader::playedNs(const AVPacket* packet, int count) const
+{
+    const int64_t now
+        = std::chrono::nanoseconds(std::chrono::steady_clock::now().time_since_epoch()).count();
+    const int64_t arrived = now - int64_t(count) * 1000000000 / kSampleRate;
+    // The input stamps each packet with the wall-clock time its first sample was taken,
+    // less what the server reports as still waiting; the wall clock's distance to it says
+    // how long ago that was.
+    if (packet->pts == AV_NOPTS_VALUE)
+        return arrived;
+    const AVRational base = h_->input->streams[0]->time_base;
+    const int64_t takenUs = av_rescale_q(packet->pts, base, AVRational{1, 1000000});
+    const int64_t agoNs = (av_gettime() - takenUs) * 1000;
+    // A time in the future, or further back than the server ever holds sound, is not to
+    // be trusted.
+    constexpr int64_t kLongestWaitNs = 10000000000;
+    if (agoNs < 0 || agoNs > kLongestWaitNs)
+        return arrived;
+    return std::min(arrived, now - agoNs);
+}
+
 bool DesktopSoundReader::readOne(std::unique_lock<std::mutex>& lock)
 {
     lock.unlock();
@@ -84,9 +108,10 @@ bool DesktopSoundReader::readOne(std::unique_lock<std::mutex>& lock)
         const auto* pcm = reinterpret_cast<const int16_t*>(packet->data);
         for (size_t i = 0; i < samples_.size(); ++i)
             samples_[i] = float(pcm[i]) / 32768.0f;
+        const int64_t played = playedNs(packet, count);
         av_packet_unref(packet);
         if (!loop_.stopping() && count > 0)
-            sink_(samples_.data(), count);
+            sink_(samples_.data(), count, played);
     }
     lock.lock();
     return read;

@@ -98,7 +98,10 @@ void RecordingSession::begin()
     std::string error;
     if (sound_) {
         soundReader_ = DesktopSoundReader::start(
-            [this](const float* samples, int count) { takeSound(samples, count); }, &error);
+            [this](const float* samples, int count, int64_t playedNs) {
+                takeSound(samples, count, playedNs);
+            },
+            &error);
         if (!soundReader_)
             debugLog(
                 QStringLiteral("recording without sound: %1").arg(QString::fromStdString(error)));
@@ -154,16 +157,13 @@ void RecordingSession::grabNext()
     tick_.start(int(std::max<int64_t>(0, (due - now + 999999) / 1000000)));
 }
 
-void RecordingSession::takeSound(const float* samples, int count)
+void RecordingSession::takeSound(const float* samples, int count, int64_t playedNs)
 {
     const int64_t zero = zeroNs_.load();
     ScreenVideoWriter* writer = soundTarget_.load();
     if (zero < 0 || !writer)
         return;
-    // The samples have just arrived, so the first of them played `count` samples ago.
-    const int64_t now = std::chrono::nanoseconds(Clock::now().time_since_epoch()).count();
-    writer->submitSound(
-        samples, count, double(now - zero) / 1e9 - double(count) / DesktopSoundReader::kSampleRate);
+    writer->submitSound(samples, count, double(playedNs - zero) / 1e9);
 }
 
 void RecordingSession::end(qint64 stopNs)

@@ -98,7 +98,7 @@ signals:
 private:
     void grabNext();
     // On the sound thread.
-    void takeSound(const float* samples, int count);
+    void takeSound(const float* samples, int count, int64_t playedNs);
 
     QRect area_;
     QString path_;

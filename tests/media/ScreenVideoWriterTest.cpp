@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <map>
 #include <thread>
@@ -403,4 +404,88 @@ TEST(ScreenVideoWriter, OnlyTheRowsSaidToHaveChangedAreConvertedAgain)
         ++n;
     }
     EXPECT_EQ(n, white.size());
+}
+
+namespace
+{
+// The sound of a movie as ffmpeg decodes it, mixed down to one channel at 48 kHz.
+std::vector<float> decodedSound(const QString& path)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+        {"-v", "error", "-i", path, "-map", "0:a", "-ac", "1", "-ar", "48000", "-f", "f32le", "-"});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        return {};
+    const QByteArray raw = ffmpeg.readAllStandardOutput();
+    std::vector<float> samples(size_t(raw.size()) / sizeof(float));
+    std::memcpy(samples.data(), raw.constData(), samples.size() * sizeof(float));
+    return samples;
+}
+// The loudest sample between the times `from` and `to` (in seconds).
+float peakBetween(const std::vector<float>& sound, double from, double to)
+{
+    float peak = 0;
+    for (size_t i = size_t(from * 48000); i < std::min(sound.size(), size_t(to * 48000)); ++i)
+        peak = std::max(peak, std::abs(sound[i]));
+    return peak;
+}
+} // namespace
+
+TEST(ScreenVideoWriter, SoundThatStartsLateOrPausesIsWrittenAfterSilenceAtItsTime)
+{
+    // The source delivers nothing for the first second, a tone until 1.5 s, nothing until
+    // 2 s, then the tone again until the stop at 3 s; the first block also carries sound
+    // from before the first picture, which is left out.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("rec.mp4");
+    std::string error;
+    auto writer = ScreenVideoWriter::create(path.toStdString(), 160, 120, true, &error);
+    ASSERT_TRUE(writer) << error;
+    std::vector<float> tone(800 * 2);
+    for (size_t i = 0; i < tone.size(); i += 2)
+        tone[i] = tone[i + 1] = float(0.4 * std::sin(double(i / 2) * 0.3));
+    for (int n = 0; n < 180; ++n) {
+        const auto pixels = movingBar(160, 120, n);
+        ASSERT_TRUE(writer->submit(pixels.data(), 160 * 4, n));
+        if ((n >= 60 && n < 90) || n >= 120)
+            writer->submitSound(tone.data(), 800, n / 60.0);
+        while (writer->written() <= n)
+            std::this_thread::yield();
+    }
+    ASSERT_TRUE(writer->finish(&error, 180)) << error;
+
+    const QJsonObject probe = probeCommand(path);
+    const QJsonObject audio = streamOf(probe, "audio");
+    EXPECT_NEAR(audio.value("start_time").toString().toDouble(), 0.0, 0.001);
+    EXPECT_NEAR(durationOf(audio), 3.0, 0.03);
+    const std::vector<float> sound = decodedSound(path);
+    ASSERT_NEAR(double(sound.size()) / 48000, 3.0, 0.05);
+    struct Stretch {
+        double from, to;
+        bool loud;
+    };
+    // A margin of 50 ms around each edge for the encoder's blocks.
+    for (const Stretch& s : {Stretch{0, 0.95, false}, Stretch{1.05, 1.45, true},
+             Stretch{1.55, 1.95, false}, Stretch{2.05, 2.95, true}}) {
+        SCOPED_TRACE(s.from);
+        if (s.loud)
+            EXPECT_GT(peakBetween(sound, s.from, s.to), 0.3f);
+        else
+            EXPECT_LT(peakBetween(sound, s.from, s.to), 0.01f);
+    }
+}
+
+TEST(ScreenVideoWriter, SoundThatNeverComesIsWrittenAsSilenceOverTheWholeMovie)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("rec.mp4");
+    std::string error;
+    auto writer = ScreenVideoWriter::create(path.toStdString(), 160, 120, true, &error);
+    ASSERT_TRUE(writer) << error;
+    const auto pixels = movingBar(160, 120, 0);
+    ASSERT_TRUE(writer->submit(pixels.data(), 160 * 4, 0));
+    ASSERT_TRUE(writer->finish(&error, 120)) << error;
+    const QJsonObject audio = streamOf(probeCommand(path), "audio");
+    EXPECT_NEAR(audio.value("start_time").toString().toDouble(), 0.0, 0.001);
+    EXPECT_NEAR(durationOf(audio), 2.0, 0.03);
 }

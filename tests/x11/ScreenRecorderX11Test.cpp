@@ -160,6 +160,10 @@ TEST_F(ScreenRecording, ScreenAndAreaGiveHighProfileMoviesOfTheirSizeRateAndLeng
             // (about half of it with ffmpeg's own pulse input too), so only some of the length
             // is asked for.
             EXPECT_GT(sound.value("duration").toString().toDouble(), 0.5);
+            // What it did not deliver is silence: the sound lasts as long as the movie,
+            // from its first picture.
+            EXPECT_NEAR(sound.value("start_time").toString().toDouble(), 0.0, 0.001);
+            EXPECT_NEAR(sound.value("duration").toString().toDouble(), length, 0.1);
         }
     }
 }
