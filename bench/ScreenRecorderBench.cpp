@@ -212,9 +212,21 @@ void BM_ScreenRecorder(benchmark::State& state, bool still)
         // missed were never grabbed in time.
         static const QRegularExpression ended(
             QStringLiteral("recording ended: .*, (\\d+) dropped"));
-        for (const QString& line : debugLogLines())
+        // Where a grab's time went: waiting for the display, converting the picture before
+        // (the two overlap), and the longest pause between two grabs.
+        static const QRegularExpression steps(
+            QStringLiteral("recording steps: \\d+ grabs, waiting for the display ([\\d.]+) ms "
+                           "and converting ([\\d.]+) ms a grab, longest pause between grabs "
+                           "(\\d+) ms"));
+        for (const QString& line : debugLogLines()) {
             if (const auto match = ended.match(line); match.hasMatch())
                 state.counters["queue_full"] = match.captured(1).toDouble();
+            if (const auto match = steps.match(line); match.hasMatch()) {
+                state.counters["display_ms"] = match.captured(1).toDouble();
+                state.counters["convert_ms"] = match.captured(2).toDouble();
+                state.counters["longest_pause_ms"] = match.captured(3).toDouble();
+            }
+        }
         report(state, path, seconds, ourCpu, painted, !still);
     }
 }
