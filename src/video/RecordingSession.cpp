@@ -154,6 +154,7 @@ void RecordingSession::grabNext()
         // The writer hears of the rows changed in every picture, taken or not.
         pending_ = {picture, slots_.place(grabbedNs), changed.top(),
             changed.isEmpty() ? changed.top() : changed.bottom() + 1};
+        steps_.unchanged += changed.isEmpty() ? 1 : 0;
     }
     const int64_t now = steadyNs(Clock::now());
     const int64_t due
@@ -196,12 +197,14 @@ void RecordingSession::end(qint64 stopNs)
     }
     writePending();
     if (steps_.grabs > 0)
-        debugLog(QStringLiteral("recording steps: %1 grabs, waiting for the display %2 ms and "
-                                "converting %3 ms a grab, longest pause between grabs %4 ms")
+        debugLog(QStringLiteral("recording steps: %1 grabs (%5 unchanged), waiting for the display "
+                                "%2 ms and converting %3 ms a grab, longest pause between grabs "
+                                "%4 ms")
                      .arg(steps_.grabs)
                      .arg(double(steps_.collectNs) / 1e6 / double(steps_.grabs), 0, 'f', 2)
                      .arg(double(steps_.submitNs) / 1e6 / double(steps_.grabs), 0, 'f', 2)
-                     .arg(steps_.longestPauseNs / 1000000));
+                     .arg(steps_.longestPauseNs / 1000000)
+                     .arg(steps_.unchanged));
     // The sound thread lets go of the writer before it finishes.
     soundTarget_ = nullptr;
     soundReader_.reset();

@@ -126,6 +126,7 @@ private:
     // Where the time of the grabs goes, for the log.
     struct Steps {
         int64_t grabs = 0;
+        int64_t unchanged = 0;
         int64_t collectNs = 0;
         int64_t submitNs = 0;
         int64_t lastGrabNs = -1;
