@@ -123,6 +123,8 @@ std::unique_ptr<ScreenVideoWriter> ScreenVideoWriter::create(
     video.bitRate = plan.bitRate;
     video.keyInterval = plan.keyInterval;
     video.profile = FF_PROFILE_H264_HIGH;
+    // An unchanged screen is not written at every slot: each picture lasts until the next.
+    video.lastsUntilNext = true;
     // The fastest settings, so that a screen changing at every picture is encoded in real
     // time on two shared cores (a slower preset falls behind at 1080p60 there), with the
     // 8×8 transform kept on, which makes the stream High profile. Key frames

@@ -489,3 +489,51 @@ TEST(ScreenVideoWriter, SoundThatNeverComesIsWrittenAsSilenceOverTheWholeMovie)
     EXPECT_NEAR(audio.value("start_time").toString().toDouble(), 0.0, 0.001);
     EXPECT_NEAR(durationOf(audio), 2.0, 0.03);
 }
+
+TEST(ScreenVideoWriter, EveryPictureKeepsItsTimeAcrossTheFragmentsOfAStillScreen)
+{
+    // A moving second, then a still screen written again every half second, and a last
+    // change, with sound all along: the file shows each picture at the time it was given, however
+    // far apart the pictures are and wherever the fragments of the hidden file end.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("rec.mp4");
+    std::string error;
+    auto writer = ScreenVideoWriter::create(path.toStdString(), 160, 120, true, &error);
+    ASSERT_TRUE(writer) << error;
+    std::vector<int64_t> given;
+    for (int64_t n = 0; n < 60; ++n)
+        given.push_back(n);
+    for (int64_t n = 90; n <= 600; n += 30)
+        given.push_back(n);
+    given.push_back(601);
+    // Sound all along, as it comes in while the screen is still.
+    std::vector<float> tone(800 * 2, 0.2f);
+    int64_t heard = 0;
+    for (size_t i = 0; i < given.size(); ++i) {
+        const auto pixels = movingBar(160, 120, int(std::min<int64_t>(given[i], 60)));
+        ASSERT_TRUE(writer->submit(pixels.data(), 160 * 4, given[i]));
+        for (; heard <= given[i]; ++heard)
+            writer->submitSound(tone.data(), 800, double(heard) / 60);
+        while (writer->written() <= int64_t(i))
+            std::this_thread::yield();
+    }
+    ASSERT_TRUE(writer->finish(&error, 620)) << error;
+
+    const QJsonArray packets
+        = probeCommand(path, {"-select_streams", "v", "-show_entries", "packet=pts_time"})
+              .value("packets")
+              .toArray();
+    std::vector<double> times;
+    for (const QJsonValue& p : packets)
+        times.push_back(p.toObject().value("pts_time").toString().toDouble() * 60);
+    std::sort(times.begin(), times.end());
+    // The last picture is written again at the stop, to last until then.
+    given.push_back(619);
+    ASSERT_EQ(times.size(), given.size());
+    // The sound encoder's lead-in moves every picture but the first by the same fraction
+    // of a slot; what matters is the time between pictures.
+    const double shift = times[1] - double(given[1]);
+    EXPECT_LT(std::abs(shift), 1.5);
+    for (size_t i = 1; i < given.size(); ++i)
+        EXPECT_NEAR(times[i] - shift, double(given[i]), 0.05) << "picture " << i;
+}
