@@ -2,11 +2,11 @@
 
 #include "media/FFmpegHandles.h"
 
+#include <algorithm>
 #include <chrono>
 
 extern "C" {
 #include <libavdevice/avdevice.h>
-#include <libavutil/time.h>
 }
 
 struct DesktopSoundReader::Handles {
@@ -76,25 +76,21 @@ DesktopSoundReader::~DesktopSoundReader()
     loop_.stop();
 }
 
-int64_t DesktopSoundReader::playedNs(const AVPacket* packet, int count) const
+int64_t SoundClock::place(int count, int64_t arrivedNs)
 {
-    const int64_t now
-        = std::chrono::nanoseconds(std::chrono::steady_clock::now().time_since_epoch()).count();
-    const int64_t arrived = now - int64_t(count) * 1000000000 / kSampleRate;
-    // The input stamps each packet with the wall-clock time its first sample was taken,
-    // less what the server reports as still waiting; the wall clock's distance to it says
-    // how long ago that was.
-    if (packet->pts == AV_NOPTS_VALUE)
-        return arrived;
-    const AVRational base = h_->input->streams[0]->time_base;
-    const int64_t takenUs = av_rescale_q(packet->pts, base, AVRational{1, 1000000});
-    const int64_t agoNs = (av_gettime() - takenUs) * 1000;
-    // A time in the future, or further back than the server ever holds sound, is not to
-    // be trusted.
-    constexpr int64_t kLongestWaitNs = 10000000000;
-    if (agoNs < 0 || agoNs > kLongestWaitNs)
-        return arrived;
-    return std::min(arrived, now - agoNs);
+    const int64_t first = position_;
+    position_ += count;
+    const int64_t origin = arrivedNs - samplesNs(position_);
+    originNs_ = std::min(originNs_, origin);
+    leastLateNs_ = std::min(leastLateNs_, origin - originNs_);
+    windowSamples_ += count;
+    if (windowSamples_ >= rate_ / 2) {
+        if (leastLateNs_ >= kPauseNs)
+            originNs_ += leastLateNs_;
+        leastLateNs_ = INT64_MAX;
+        windowSamples_ = 0;
+    }
+    return originNs_ + samplesNs(first);
 }
 
 bool DesktopSoundReader::readOne(std::unique_lock<std::mutex>& lock)
@@ -102,13 +98,15 @@ bool DesktopSoundReader::readOne(std::unique_lock<std::mutex>& lock)
     lock.unlock();
     AVPacket* packet = h_->packet.get();
     const bool read = av_read_frame(h_->input.get(), packet) >= 0;
+    const int64_t arrived
+        = std::chrono::nanoseconds(std::chrono::steady_clock::now().time_since_epoch()).count();
     const int count = read ? packet->size / 4 : 0;
     if (read) {
         samples_.resize(size_t(count) * 2);
         const auto* pcm = reinterpret_cast<const int16_t*>(packet->data);
         for (size_t i = 0; i < samples_.size(); ++i)
             samples_[i] = float(pcm[i]) / 32768.0f;
-        const int64_t played = playedNs(packet, count);
+        const int64_t played = clock_.place(count, arrived);
         av_packet_unref(packet);
         if (!loop_.stopping() && count > 0)
             sink_(samples_.data(), count, played);

@@ -1,6 +1,7 @@
 #include "media/ScreenVideoWriter.h"
 
 #include "ProbeCommand.h"
+#include "media/DesktopSoundReader.h"
 #include "media/VideoDecoder.h"
 
 #include <QDir>
@@ -536,4 +537,48 @@ TEST(ScreenVideoWriter, EveryPictureKeepsItsTimeAcrossTheFragmentsOfAStillScreen
     EXPECT_LT(std::abs(shift), 1.5);
     for (size_t i = 1; i < given.size(); ++i)
         EXPECT_NEAR(times[i] - shift, double(given[i]), 0.05) << "picture " << i;
+}
+
+TEST(SoundClock, SamplesAreTimedByWhenTheyCouldHavePlayedNotWhenTheyArrived)
+{
+    // Blocks of 20 ms of a live source whose first sample played at 1 s; `arrivedMs[k]` is
+    // when block k reached the reader, `playedMs[k]` when its first sample is said to
+    // have played.
+    constexpr int kBlock = 960;
+    constexpr int64_t ms = 1000000;
+    struct Case {
+        const char* name;
+        std::vector<int64_t> arrivedMs;
+        std::vector<int64_t> playedMs;
+    };
+    std::vector<Case> cases = {
+        {"on time", {1020, 1040, 1060, 1080}, {1000, 1020, 1040, 1060}},
+        // The reader was kept waiting, then read what had piled up in one go.
+        {"in a burst", {1020, 1040, 1150, 1151, 1152, 1153, 1154, 1160, 1180},
+            {1000, 1020, 1040, 1060, 1080, 1100, 1120, 1140, 1160}},
+        // The first block came 2 s late, then the sound kept coming in real time.
+        {"late start", {3020, 3040, 3060}, {3000, 3020, 3040}},
+    };
+    // A source that delivered a second of sound, paused for a second, then went on: the
+    // sound after the pause is put after it, at the latest once half a second more of it
+    // has come.
+    Case paused{"paused", {}, {}};
+    for (int64_t k = 0; k < 150; ++k) {
+        const int64_t played = 1000 + 20 * k + (k >= 50 ? 1000 : 0);
+        paused.arrivedMs.push_back(played + 20);
+        paused.playedMs.push_back(played);
+    }
+    cases.push_back(paused);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SoundClock clock(48000);
+        for (size_t k = 0; k < c.arrivedMs.size(); ++k) {
+            const int64_t played = clock.place(kBlock, c.arrivedMs[k] * ms);
+            // Within the half second after a pause, the sound may still follow on from
+            // the sound before it.
+            if (std::string(c.name) == "paused" && k >= 50 && k < 50 + 2 * 25)
+                continue;
+            EXPECT_NEAR(double(played) / ms, double(c.playedMs[k]), 0.5) << "block " << k;
+        }
+    }
 }
