@@ -212,9 +212,28 @@ void BM_ScreenRecorder(benchmark::State& state, bool still)
         // missed were never grabbed in time.
         static const QRegularExpression ended(
             QStringLiteral("recording ended: .*, (\\d+) dropped"));
-        for (const QString& line : debugLogLines())
+        // Where a grab's time went: waiting for the display, converting the picture before
+        // (the two overlap), and the longest pause between two grabs.
+        static const QRegularExpression steps(
+            QStringLiteral("recording steps: (\\d+) grabs \\((\\d+) unchanged\\), waiting for the "
+                           "display ([\\d.]+) ms and converting ([\\d.]+) ms a grab, longest pause "
+                           "between grabs (\\d+) ms"));
+        for (const QString& line : debugLogLines()) {
             if (const auto match = ended.match(line); match.hasMatch())
                 state.counters["queue_full"] = match.captured(1).toDouble();
+            if (const auto match = steps.match(line); match.hasMatch()) {
+                state.counters["grabs_per_s"] = match.captured(1).toDouble() / seconds;
+                // Slots with no grab at all: those the recorder itself missed. A grab that
+                // found the screen unchanged since the one before writes nothing, and the
+                // page may well paint twice between two grabs.
+                state.counters["not_grabbed_pct"]
+                    = 100.0 * (1.0 - match.captured(1).toDouble() / (seconds * 60.0));
+                state.counters["unchanged_per_s"] = match.captured(2).toDouble() / seconds;
+                state.counters["display_ms"] = match.captured(3).toDouble();
+                state.counters["convert_ms"] = match.captured(4).toDouble();
+                state.counters["longest_pause_ms"] = match.captured(5).toDouble();
+            }
+        }
         report(state, path, seconds, ourCpu, painted, !still);
     }
 }

@@ -2,6 +2,9 @@
 
 #include "media/FFmpegHandles.h"
 
+#include <algorithm>
+#include <chrono>
+
 extern "C" {
 #include <libavdevice/avdevice.h>
 }
@@ -73,20 +76,40 @@ DesktopSoundReader::~DesktopSoundReader()
     loop_.stop();
 }
 
+int64_t SoundClock::place(int count, int64_t arrivedNs)
+{
+    const int64_t first = position_;
+    position_ += count;
+    const int64_t origin = arrivedNs - samplesNs(position_);
+    originNs_ = std::min(originNs_, origin);
+    leastLateNs_ = std::min(leastLateNs_, origin - originNs_);
+    windowSamples_ += count;
+    if (windowSamples_ >= rate_ / 2) {
+        if (leastLateNs_ >= kPauseNs)
+            originNs_ += leastLateNs_;
+        leastLateNs_ = INT64_MAX;
+        windowSamples_ = 0;
+    }
+    return originNs_ + samplesNs(first);
+}
+
 bool DesktopSoundReader::readOne(std::unique_lock<std::mutex>& lock)
 {
     lock.unlock();
     AVPacket* packet = h_->packet.get();
     const bool read = av_read_frame(h_->input.get(), packet) >= 0;
+    const int64_t arrived
+        = std::chrono::nanoseconds(std::chrono::steady_clock::now().time_since_epoch()).count();
     const int count = read ? packet->size / 4 : 0;
     if (read) {
         samples_.resize(size_t(count) * 2);
         const auto* pcm = reinterpret_cast<const int16_t*>(packet->data);
         for (size_t i = 0; i < samples_.size(); ++i)
             samples_[i] = float(pcm[i]) / 32768.0f;
+        const int64_t played = clock_.place(count, arrived);
         av_packet_unref(packet);
         if (!loop_.stopping() && count > 0)
-            sink_(samples_.data(), count);
+            sink_(samples_.data(), count, played);
     }
     lock.lock();
     return read;

@@ -136,27 +136,40 @@ bool Muxer::finish()
 
 namespace
 {
-// Hands every packet the encoder has ready to the muxer.
-bool drain(Muxer& muxer, AVCodecContext* codec, const AVStream* stream, AVPacket* packet)
+// Hands every packet the encoder has ready to the muxer. With `held`, each packet waits
+// there for the next one, which sets its duration; the last goes at the end of the stream.
+bool drain(Muxer& muxer, AVCodecContext* codec, const AVStream* stream, AVPacket* packet,
+    AVPacket* held = nullptr)
 {
     for (;;) {
         const int rc = avcodec_receive_packet(codec, packet);
+        if (rc == AVERROR_EOF && held && held->data)
+            return muxer.write(held, codec->time_base, stream);
         if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
             return true;
         if (rc < 0)
             return muxer.fail("the encoder failed: " + ff::errorText(rc));
-        if (!muxer.write(packet, codec->time_base, stream))
-            return false;
+        if (!held) {
+            if (!muxer.write(packet, codec->time_base, stream))
+                return false;
+            continue;
+        }
+        if (held->data) {
+            held->duration = packet->dts - held->dts;
+            if (!muxer.write(held, codec->time_base, stream))
+                return false;
+        }
+        av_packet_move_ref(held, packet);
     }
 }
 
 bool send(Muxer& muxer, AVCodecContext* codec, const AVStream* stream, AVPacket* packet,
-    const AVFrame* frame)
+    const AVFrame* frame, AVPacket* held = nullptr)
 {
     const int rc = avcodec_send_frame(codec, frame);
     if (rc < 0 && !(rc == AVERROR_EOF && !frame))
         return muxer.fail("the encoder failed: " + ff::errorText(rc));
-    return drain(muxer, codec, stream, packet);
+    return drain(muxer, codec, stream, packet, held);
 }
 } // namespace
 
@@ -187,6 +200,8 @@ std::unique_ptr<VideoEncoder> VideoEncoder::create(
     if (settings.profile != FF_PROFILE_UNKNOWN)
         c->profile = settings.profile;
     c->thread_count = settings.threads;
+    if (settings.lastsUntilNext)
+        encoder->held_.reset(av_packet_alloc());
     if (muxer.wantsGlobalHeader())
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     for (const auto& [key, value] : settings.options)
@@ -202,12 +217,12 @@ std::unique_ptr<VideoEncoder> VideoEncoder::create(
 bool VideoEncoder::write(AVFrame* picture)
 {
     picture->pict_type = AV_PICTURE_TYPE_NONE;
-    return send(muxer_, codec_.get(), stream_, packet_.get(), picture);
+    return send(muxer_, codec_.get(), stream_, packet_.get(), picture, held_.get());
 }
 
 bool VideoEncoder::finish()
 {
-    return send(muxer_, codec_.get(), stream_, packet_.get(), nullptr);
+    return send(muxer_, codec_.get(), stream_, packet_.get(), nullptr, held_.get());
 }
 
 std::unique_ptr<AudioEncoder> AudioEncoder::create(

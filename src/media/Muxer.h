@@ -76,6 +76,10 @@ struct VideoEncoderSettings {
     int profile = FF_PROFILE_UNKNOWN;
     // Encoder threads; 0 lets the encoder choose.
     int threads = 0;
+    // For pictures at irregular times: each packet is written once the next one is out,
+    // lasting until it, so that a container that times its samples by their durations
+    // (fragmented MPEG-4) keeps every picture's time.
+    bool lastsUntilNext = false;
     MuxOptions options;
 };
 
@@ -105,6 +109,8 @@ private:
     ff::CodecContext codec_;
     AVStream* stream_ = nullptr;
     ff::Packet packet_{av_packet_alloc()};
+    // With lastsUntilNext, the packet waiting for the next one.
+    ff::Packet held_;
 };
 
 // An AAC encoder with its stream in a muxer, fed interleaved float samples of any length:

@@ -1,6 +1,7 @@
 #include "media/PictureConvert.h"
 
 #include <algorithm>
+#include <vector>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -26,20 +27,19 @@ inline uint8_t redDifference(int r4, int g4, int b4)
     return uint8_t(((112 * r4 - 94 * g4 - 18 * b4 + 512) >> 10) + 128);
 }
 
-// Plain loops over whole rows, written so that the compiler turns them into vector code.
-void lumaRow(const uint8_t* __restrict in, int width, uint8_t* __restrict out)
-{
-    for (int x = 0; x < width; ++x)
-        out[x] = luma(in[4 * x + 2], in[4 * x + 1], in[4 * x]);
-}
-
-void chromaRow(const uint8_t* __restrict top, const uint8_t* __restrict bottom, int width,
-    uint8_t* __restrict u, uint8_t* __restrict v)
+// Both rows of a pair in one pass over their pixels, luma and chroma together, written
+// so that the compiler turns it into vector code.
+void pairRows(const uint8_t* __restrict top, const uint8_t* __restrict bottom, int width,
+    uint8_t* __restrict y0, uint8_t* __restrict y1, uint8_t* __restrict u, uint8_t* __restrict v)
 {
     const int pairs = width / 2;
     for (int x = 0; x < pairs; ++x) {
         const uint8_t* a = top + 8 * x;
         const uint8_t* c = bottom + 8 * x;
+        y0[2 * x] = luma(a[2], a[1], a[0]);
+        y0[2 * x + 1] = luma(a[6], a[5], a[4]);
+        y1[2 * x] = luma(c[2], c[1], c[0]);
+        y1[2 * x + 1] = luma(c[6], c[5], c[4]);
         const int b = a[0] + a[4] + c[0] + c[4];
         const int g = a[1] + a[5] + c[1] + c[5];
         const int r = a[2] + a[6] + c[2] + c[6];
@@ -50,6 +50,8 @@ void chromaRow(const uint8_t* __restrict top, const uint8_t* __restrict bottom, 
     if (width % 2) {
         const uint8_t* a = top + 4 * (width - 1);
         const uint8_t* c = bottom + 4 * (width - 1);
+        y0[width - 1] = luma(a[2], a[1], a[0]);
+        y1[width - 1] = luma(c[2], c[1], c[0]);
         const int b = 2 * (a[0] + c[0]);
         const int g = 2 * (a[1] + c[1]);
         const int r = 2 * (a[2] + c[2]);
@@ -71,14 +73,17 @@ bool bgrxRowsToYuv420(
         || (out->format != AV_PIX_FMT_YUV420P && out->format != AV_PIX_FMT_YUVJ420P))
         return false;
     end = std::min(end, height);
+    std::vector<uint8_t> lastLuma;
     for (int y = std::max(0, first) / 2 * 2; y < end; y += 2) {
         const uint8_t* top = pixels + ptrdiff_t(y) * stride;
         // An odd last row stands for both of its pair.
         const uint8_t* bottom = y + 1 < height ? top + stride : top;
-        lumaRow(top, width, out->data[0] + ptrdiff_t(y) * out->linesize[0]);
-        if (y + 1 < height)
-            lumaRow(bottom, width, out->data[0] + ptrdiff_t(y + 1) * out->linesize[0]);
-        chromaRow(top, bottom, width, out->data[1] + ptrdiff_t(y / 2) * out->linesize[1],
+        uint8_t* y0 = out->data[0] + ptrdiff_t(y) * out->linesize[0];
+        // Its second luma row, when there is none, goes nowhere.
+        if (y + 1 >= height)
+            lastLuma.resize(size_t(width));
+        uint8_t* y1 = y + 1 < height ? y0 + out->linesize[0] : lastLuma.data();
+        pairRows(top, bottom, width, y0, y1, out->data[1] + ptrdiff_t(y / 2) * out->linesize[1],
             out->data[2] + ptrdiff_t(y / 2) * out->linesize[2]);
     }
     return true;

@@ -5,8 +5,11 @@
 #include "media/PictureConvert.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <deque>
+#include <sys/resource.h>
+#include <thread>
 
 namespace
 {
@@ -17,6 +20,27 @@ constexpr int kChannels = 2;
 // Sound waiting for the encoder beyond this (in samples per channel) is dropped, like
 // pictures: two seconds covers any pause of the encoder that the pictures survive.
 constexpr size_t kMaxQueuedSound = 2 * ScreenVideoWriter::kSampleRate;
+// Sound that starts this much later than the sound before it ends follows a stretch in
+// which the source delivered nothing: the stretch is written as silence. Closer than that,
+// the lateness is the jitter of the times the samples were read at, and the sound is
+// written on without a break.
+constexpr int64_t kSoundBreak = ScreenVideoWriter::kSampleRate / 5;
+// Silence goes to the encoder in pieces of at most this many samples per channel.
+constexpr int64_t kSilencePiece = ScreenVideoWriter::kSampleRate / 4;
+// How much lower than the grabs the encoder runs. On a machine with cores to spare this
+// changes nothing; on a busy one a grab that waits for the processor misses its picture,
+// while the encoder has its queue to catch up from.
+constexpr int kEncoderNiceness = 4;
+
+// The calling thread, and the threads it starts from now on, at kEncoderNiceness below
+// where they were. Lowering one's own priority needs no privilege.
+void lowerThisThread()
+{
+    errno = 0;
+    const int now = getpriority(PRIO_PROCESS, 0);
+    if (errno == 0)
+        setpriority(PRIO_PROCESS, 0, now + kEncoderNiceness);
+}
 } // namespace
 
 ScreenVideoPlan planScreenVideo(int width, int height)
@@ -28,6 +52,12 @@ ScreenVideoPlan planScreenVideo(int width, int height)
         = std::max<int64_t>(kMinBitRate, int64_t(plan.width) * plan.height * kBitsPerPixel);
     return plan;
 }
+
+// Silence of `silence` samples per channel, then interleaved samples.
+struct SoundPiece {
+    int64_t silence = 0;
+    std::vector<float> samples;
+};
 
 struct ScreenVideoWriter::Handles {
     explicit Handles(const std::filesystem::path& destination)
@@ -44,14 +74,19 @@ struct ScreenVideoWriter::Handles {
     std::deque<ff::Frame> queued;
     // The last picture encoded, kept to be shown again until the end of the recording.
     ff::Frame last;
-    // Interleaved sound waiting, the picture time of its first sample, and how many
-    // samples per channel the sound encoder has been given. Sound dropped while the queue
-    // was full is made up for by as much silence when there is room again, so that what
-    // follows keeps its time.
-    std::vector<float> sound_;
-    int64_t soundStart = -1;
+    // Sound waiting for the encoder, in order. The sound track starts with the first
+    // picture; what the source did not deliver (it started late, or paused) and what was
+    // dropped while the queue was full is written as silence, so that the sound after it
+    // keeps its time in any player.
+    std::deque<SoundPiece> sound_;
+    // Samples per channel in `sound_` (silence not counted: it takes no memory), and how
+    // far the sound track reaches with all of it: the picture time, in samples, at which
+    // the next sample would play.
+    int64_t soundQueued = 0;
+    int64_t soundEnd = 0;
+    // Whether any sound came, and how many samples per channel the encoder has been given.
+    bool soundHeard = false;
     int64_t soundGiven = 0;
-    int64_t soundGap = 0;
 };
 
 std::unique_ptr<ScreenVideoWriter> ScreenVideoWriter::create(
@@ -88,6 +123,8 @@ std::unique_ptr<ScreenVideoWriter> ScreenVideoWriter::create(
     video.bitRate = plan.bitRate;
     video.keyInterval = plan.keyInterval;
     video.profile = FF_PROFILE_H264_HIGH;
+    // An unchanged screen is not written at every slot: each picture lasts until the next.
+    video.lastsUntilNext = true;
     // The fastest settings, so that a screen changing at every picture is encoded in real
     // time on two shared cores (a slower preset falls behind at 1080p60 there), with the
     // 8×8 transform kept on, which makes the stream High profile. Key frames
@@ -95,7 +132,11 @@ std::unique_ptr<ScreenVideoWriter> ScreenVideoWriter::create(
     // seek in the editor decodes only the key frame and the P-frames before its time.
     video.options
         = {{"preset", "ultrafast"}, {"profile", "high"}, {"x264-params", "scenecut=0:8x8dct=1"}};
-    h->video = VideoEncoder::create(*h->muxer, video, error);
+    // Opened on a thread of its own, lowered, so that the encoder's own threads start lowered.
+    std::thread([&] {
+        lowerThisThread();
+        h->video = VideoEncoder::create(*h->muxer, video, error);
+    }).join();
     if (!h->video)
         return nullptr;
     h->video->stream()->avg_frame_rate = video.frameRate;
@@ -201,41 +242,70 @@ void ScreenVideoWriter::submitSound(const float* samples, int count, double seco
     std::lock_guard lock(loop_.mutex());
     if (loop_.stopping() || failed_ || lastFrame_ < 0)
         return;
-    if (h_->soundStart < 0) {
-        if (seconds < 0)
+    int64_t at = std::llround(seconds * kSampleRate);
+    if (!h_->soundHeard) {
+        // Whatever played before the first picture is left out.
+        const int64_t early = std::min<int64_t>(count, std::max<int64_t>(0, -at));
+        samples += early * kChannels;
+        count -= int(early);
+        at += early;
+        if (count == 0)
             return;
-        h_->soundStart = std::llround(seconds * kSampleRate);
     }
-    const size_t queued = h_->sound_.size() / kChannels;
-    if (queued + size_t(h_->soundGap) + size_t(count) > kMaxQueuedSound) {
-        h_->soundGap += count;
+    auto& queue = h_->sound_;
+    // Sound that comes late leaves silence before it, from the first picture for the first
+    // sound, or from where the sound before it ended.
+    const int64_t late = at - h_->soundEnd;
+    if (late > 0 && (!h_->soundHeard || late >= kSoundBreak)) {
+        queue.push_back(SoundPiece{late, {}});
+        h_->soundEnd = at;
+    }
+    h_->soundHeard = true;
+    h_->soundEnd += count;
+    if (size_t(h_->soundQueued) + size_t(count) > kMaxQueuedSound) {
+        // No room: the samples are dropped, and their time is kept as silence.
+        if (queue.empty() || !queue.back().samples.empty())
+            queue.push_back(SoundPiece{});
+        queue.back().silence += count;
         return;
     }
-    h_->sound_.insert(h_->sound_.end(), size_t(h_->soundGap) * kChannels, 0.0f);
-    h_->soundGap = 0;
-    h_->sound_.insert(h_->sound_.end(), samples, samples + size_t(count) * kChannels);
+    if (queue.empty())
+        queue.push_back(SoundPiece{});
+    queue.back().samples.insert(
+        queue.back().samples.end(), samples, samples + size_t(count) * kChannels);
+    h_->soundQueued += count;
     loop_.wake();
 }
 
 bool ScreenVideoWriter::encodeNext(std::unique_lock<std::mutex>& lock)
 {
+    if (!lowered_) {
+        lowerThisThread();
+        lowered_ = true;
+    }
     ff::Frame picture;
     if (!h_->queued.empty()) {
         picture = std::move(h_->queued.front());
         h_->queued.pop_front();
     }
-    std::vector<float> sound;
+    std::deque<SoundPiece> sound;
     sound.swap(h_->sound_);
-    if (!sound.empty() && h_->soundGiven == 0)
-        h_->sound->startAt(h_->soundStart);
-    h_->soundGiven += int64_t(sound.size() / kChannels);
+    h_->soundQueued = 0;
     lock.unlock();
 
     bool ok = !picture || h_->video->write(picture.get());
-    if (ok && !sound.empty())
-        ok = h_->sound->write(sound.data(), int64_t(sound.size() / kChannels));
+    int64_t given = 0;
+    for (const SoundPiece& piece : sound) {
+        if (ok && piece.silence > 0)
+            ok = writeSilence(piece.silence);
+        const auto frames = int64_t(piece.samples.size() / kChannels);
+        if (ok && frames > 0)
+            ok = h_->sound->write(piece.samples.data(), frames);
+        given += piece.silence + frames;
+    }
 
     lock.lock();
+    h_->soundGiven += given;
     if (picture) {
         ++written_;
         h_->last = std::move(picture);
@@ -243,6 +313,15 @@ bool ScreenVideoWriter::encodeNext(std::unique_lock<std::mutex>& lock)
     if (!ok)
         failed_ = true;
     return ok;
+}
+
+bool ScreenVideoWriter::writeSilence(int64_t frames)
+{
+    static const std::vector<float> silence(size_t(kSilencePiece) * kChannels, 0.0f);
+    for (int64_t left = frames; left > 0; left -= kSilencePiece)
+        if (!h_->sound->write(silence.data(), std::min(left, kSilencePiece)))
+            return false;
+    return true;
 }
 
 bool ScreenVideoWriter::finish(std::string* error, int64_t endFrame)
@@ -272,22 +351,19 @@ bool ScreenVideoWriter::finish(std::string* error, int64_t endFrame)
     }
     if (!h_->video->finish())
         return fail(muxer.error());
-    if (h_->sound && h_->soundStart >= 0) {
-        // Sound that stopped short of the end is followed by silence, to the nearest block.
+    if (h_->sound) {
+        // Sound that stopped short of the end, or never came, is followed by silence, to
+        // the nearest block.
         const int64_t block = h_->sound->frameSize();
         const int64_t given = h_->soundGiven;
         const int64_t sent = given / block * block;
-        const int64_t waiting = given - sent + h_->soundGap;
+        const int64_t waiting = given - sent;
         const int64_t end = endFrame * kSampleRate / plan_.frameRate;
-        const int64_t wanted = std::max(waiting, end - h_->soundStart - sent);
+        const int64_t wanted = std::max(waiting, end - sent);
         const int64_t whole = (wanted + block / 2) / block * block;
-        const int64_t silence = h_->soundGap + std::max<int64_t>(0, whole - waiting);
-        const std::vector<float> padding(size_t(silence) * kChannels, 0.0f);
-        if (given == 0)
-            h_->sound->startAt(h_->soundStart);
         // What is left after the padding (the rounding to the nearest block may cut the
         // sound short) is never sent: only whole blocks go to the encoder.
-        if (!h_->sound->write(padding.data(), silence) || !h_->sound->finishWhole())
+        if (!writeSilence(std::max<int64_t>(0, whole - waiting)) || !h_->sound->finishWhole())
             return fail(muxer.error());
     }
     if (!muxer.finish())

@@ -55,8 +55,10 @@ public:
     // A picture that is not submitted, whose rows from `firstChanged` up to `endChanged`
     // changed all the same.
     void skip(int firstChanged, int endChanged);
-    // Interleaved stereo float sound at 48 kHz; `frame` is the picture time at which its
-    // first sample plays. Sound before the first picture is left out.
+    // Interleaved stereo float sound at 48 kHz; `seconds` is the picture time at which its
+    // first sample plays. Sound before the first picture is left out; the sound track
+    // starts with the first picture all the same, silent until the first sound, and a
+    // stretch in which the source delivered nothing is written as silence.
     void submitSound(const float* samples, int count, double seconds);
 
     // Encodes what is queued, finishes the file and moves it into place. The movie lasts
@@ -77,10 +79,14 @@ private:
     // Encodes the next queued picture and the sound waiting, on the writer's thread;
     // entered and left with the lock held.
     bool encodeNext(std::unique_lock<std::mutex>& lock);
+    // `frames` samples per channel of silence to the sound encoder.
+    bool writeSilence(int64_t frames);
 
     std::unique_ptr<Handles> h_;
     ScreenVideoPlan plan_;
     bool failed_ = false;
+    // Whether the writer's thread runs below the grabs yet (its own thread only).
+    bool lowered_ = false;
     int64_t written_ = 0;
     int64_t dropped_ = 0;
     int64_t lastFrame_ = -1;

@@ -18,11 +18,21 @@ public:
     // there is no display or the area is empty or not on it.
     static std::unique_ptr<ScreenGrabber> create(QRect area, QString* error = nullptr);
 
-    // The picture of the area now, 32-bit BGRX rows of `stride()` bytes; the pixels stay
-    // valid until the next grab. Null when the display could not be read.
-    virtual const uint8_t* grab() = 0;
+    // A picture is taken in two halves, so that the caller can work on the last picture
+    // while the display makes the next one: request() asks for the picture of the area
+    // now and returns at once, collect() waits for it. collect() gives 32-bit BGRX rows of
+    // `stride()` bytes, with the pointer drawn in; the pixels stay valid until the second
+    // collect() after it (two pictures are kept). Null when the display could not be read.
+    virtual void request() = 0;
+    virtual const uint8_t* collect() = 0;
+    // Both halves at once.
+    const uint8_t* grab()
+    {
+        request();
+        return collect();
+    }
     virtual int stride() const = 0;
-    // The part of the last picture that may differ from the one before: whole rows, in
+    // The part of the last picture collected that may differ from the one before: whole rows, in
     // the picture's pixels; the whole picture after the first grab or when the display
     // cannot tell, empty when nothing changed.
     virtual QRect changed() const { return QRect(QPoint(0, 0), size()); }

@@ -6,6 +6,7 @@
 #include "platform/ScreenGrabber.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -98,7 +99,10 @@ void RecordingSession::begin()
     std::string error;
     if (sound_) {
         soundReader_ = DesktopSoundReader::start(
-            [this](const float* samples, int count) { takeSound(samples, count); }, &error);
+            [this](const float* samples, int count, int64_t playedNs) {
+                takeSound(samples, count, playedNs);
+            },
+            &error);
         if (!soundReader_)
             debugLog(
                 QStringLiteral("recording without sound: %1").arg(QString::fromStdString(error)));
@@ -134,19 +138,23 @@ void RecordingSession::grabNext()
     if (!writer_)
         return;
     const int64_t grabbedNs = steadyNs(Clock::now());
-    const uint8_t* picture = grabber_->grab();
+    if (steps_.lastGrabNs >= 0)
+        steps_.longestPauseNs = std::max(steps_.longestPauseNs, grabbedNs - steps_.lastGrabNs);
+    steps_.lastGrabNs = grabbedNs;
+    grabber_->request();
+    // While the display makes this picture, the last one is converted and queued.
+    writePending();
+    const int64_t waitedFromNs = steadyNs(Clock::now());
+    const uint8_t* picture = grabber_->collect();
+    const int64_t collectedNs = steadyNs(Clock::now());
+    steps_.collectNs += collectedNs - waitedFromNs;
+    ++steps_.grabs;
     if (picture) {
-        const int64_t slot = slots_.place(grabbedNs);
-        // The writer hears of the rows changed in every picture, taken or not.
         const QRect changed = grabber_->changed();
-        const int end = changed.isEmpty() ? changed.top() : changed.bottom() + 1;
-        // A still screen is not encoded again at every slot: the last picture written
-        // stays on screen until the next one.
-        if (slots_.worthWriting(slot, !changed.isEmpty())
-            && writer_->submit(picture, grabber_->stride(), slot, changed.top(), end))
-            slots_.written(slot);
-        else
-            writer_->skip(changed.top(), end);
+        // The writer hears of the rows changed in every picture, taken or not.
+        pending_ = {picture, slots_.place(grabbedNs), changed.top(),
+            changed.isEmpty() ? changed.top() : changed.bottom() + 1};
+        steps_.unchanged += changed.isEmpty() ? 1 : 0;
     }
     const int64_t now = steadyNs(Clock::now());
     const int64_t due
@@ -154,16 +162,29 @@ void RecordingSession::grabNext()
     tick_.start(int(std::max<int64_t>(0, (due - now + 999999) / 1000000)));
 }
 
-void RecordingSession::takeSound(const float* samples, int count)
+void RecordingSession::writePending()
+{
+    if (!pending_.picture)
+        return;
+    const Pending p = std::exchange(pending_, Pending{});
+    const int64_t fromNs = steadyNs(Clock::now());
+    // A still screen is not encoded again at every slot: the last picture written stays on
+    // screen until the next one.
+    if (slots_.worthWriting(p.slot, p.firstChanged < p.endChanged)
+        && writer_->submit(p.picture, grabber_->stride(), p.slot, p.firstChanged, p.endChanged))
+        slots_.written(p.slot);
+    else
+        writer_->skip(p.firstChanged, p.endChanged);
+    steps_.submitNs += steadyNs(Clock::now()) - fromNs;
+}
+
+void RecordingSession::takeSound(const float* samples, int count, int64_t playedNs)
 {
     const int64_t zero = zeroNs_.load();
     ScreenVideoWriter* writer = soundTarget_.load();
     if (zero < 0 || !writer)
         return;
-    // The samples have just arrived, so the first of them played `count` samples ago.
-    const int64_t now = std::chrono::nanoseconds(Clock::now().time_since_epoch()).count();
-    writer->submitSound(
-        samples, count, double(now - zero) / 1e9 - double(count) / DesktopSoundReader::kSampleRate);
+    writer->submitSound(samples, count, double(playedNs - zero) / 1e9);
 }
 
 void RecordingSession::end(qint64 stopNs)
@@ -174,6 +195,16 @@ void RecordingSession::end(qint64 stopNs)
         emit ended(QStringLiteral("not recording"), 0, 0);
         return;
     }
+    writePending();
+    if (steps_.grabs > 0)
+        debugLog(QStringLiteral("recording steps: %1 grabs (%5 unchanged), waiting for the display "
+                                "%2 ms and converting %3 ms a grab, longest pause between grabs "
+                                "%4 ms")
+                     .arg(steps_.grabs)
+                     .arg(double(steps_.collectNs) / 1e6 / double(steps_.grabs), 0, 'f', 2)
+                     .arg(double(steps_.submitNs) / 1e6 / double(steps_.grabs), 0, 'f', 2)
+                     .arg(steps_.longestPauseNs / 1000000)
+                     .arg(steps_.unchanged));
     // The sound thread lets go of the writer before it finishes.
     soundTarget_ = nullptr;
     soundReader_.reset();

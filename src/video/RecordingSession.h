@@ -97,8 +97,10 @@ signals:
 
 private:
     void grabNext();
+    // Hands the picture last collected to the writer, or tells it of the rows it changed.
+    void writePending();
     // On the sound thread.
-    void takeSound(const float* samples, int count);
+    void takeSound(const float* samples, int count, int64_t playedNs);
 
     QRect area_;
     QString path_;
@@ -112,5 +114,24 @@ private:
     std::atomic<int64_t> zeroNs_{-1};
     QTimer tick_;
     FrameSlots slots_;
+    // The picture last collected, not yet handed to the writer, with its slot and the rows
+    // it changed.
+    struct Pending {
+        const uint8_t* picture = nullptr;
+        int64_t slot = -1;
+        int firstChanged = 0;
+        int endChanged = 0;
+    };
+    Pending pending_;
+    // Where the time of the grabs goes, for the log.
+    struct Steps {
+        int64_t grabs = 0;
+        int64_t unchanged = 0;
+        int64_t collectNs = 0;
+        int64_t submitNs = 0;
+        int64_t lastGrabNs = -1;
+        int64_t longestPauseNs = 0;
+    };
+    Steps steps_;
     QList<quint32> hidden_;
 };

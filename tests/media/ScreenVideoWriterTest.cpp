@@ -1,6 +1,7 @@
 #include "media/ScreenVideoWriter.h"
 
 #include "ProbeCommand.h"
+#include "media/DesktopSoundReader.h"
 #include "media/VideoDecoder.h"
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <map>
 #include <thread>
@@ -403,4 +405,180 @@ TEST(ScreenVideoWriter, OnlyTheRowsSaidToHaveChangedAreConvertedAgain)
         ++n;
     }
     EXPECT_EQ(n, white.size());
+}
+
+namespace
+{
+// The sound of a movie as ffmpeg decodes it, mixed down to one channel at 48 kHz.
+std::vector<float> decodedSound(const QString& path)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+        {"-v", "error", "-i", path, "-map", "0:a", "-ac", "1", "-ar", "48000", "-f", "f32le", "-"});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        return {};
+    const QByteArray raw = ffmpeg.readAllStandardOutput();
+    std::vector<float> samples(size_t(raw.size()) / sizeof(float));
+    std::memcpy(samples.data(), raw.constData(), samples.size() * sizeof(float));
+    return samples;
+}
+// The loudest sample between the times `from` and `to` (in seconds).
+float peakBetween(const std::vector<float>& sound, double from, double to)
+{
+    float peak = 0;
+    for (size_t i = size_t(from * 48000); i < std::min(sound.size(), size_t(to * 48000)); ++i)
+        peak = std::max(peak, std::abs(sound[i]));
+    return peak;
+}
+} // namespace
+
+TEST(ScreenVideoWriter, SoundThatStartsLateOrPausesIsWrittenAfterSilenceAtItsTime)
+{
+    // The source delivers nothing for the first second, a tone until 1.5 s, nothing until
+    // 2 s, then the tone again until the stop at 3 s; the first block also carries sound
+    // from before the first picture, which is left out.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("rec.mp4");
+    std::string error;
+    auto writer = ScreenVideoWriter::create(path.toStdString(), 160, 120, true, &error);
+    ASSERT_TRUE(writer) << error;
+    std::vector<float> tone(800 * 2);
+    for (size_t i = 0; i < tone.size(); i += 2)
+        tone[i] = tone[i + 1] = float(0.4 * std::sin(double(i / 2) * 0.3));
+    for (int n = 0; n < 180; ++n) {
+        const auto pixels = movingBar(160, 120, n);
+        ASSERT_TRUE(writer->submit(pixels.data(), 160 * 4, n));
+        if ((n >= 60 && n < 90) || n >= 120)
+            writer->submitSound(tone.data(), 800, n / 60.0);
+        while (writer->written() <= n)
+            std::this_thread::yield();
+    }
+    ASSERT_TRUE(writer->finish(&error, 180)) << error;
+
+    const QJsonObject probe = probeCommand(path);
+    const QJsonObject audio = streamOf(probe, "audio");
+    EXPECT_NEAR(audio.value("start_time").toString().toDouble(), 0.0, 0.001);
+    EXPECT_NEAR(durationOf(audio), 3.0, 0.03);
+    const std::vector<float> sound = decodedSound(path);
+    ASSERT_NEAR(double(sound.size()) / 48000, 3.0, 0.05);
+    struct Stretch {
+        double from, to;
+        bool loud;
+    };
+    // A margin of 50 ms around each edge for the encoder's blocks.
+    for (const Stretch& s : {Stretch{0, 0.95, false}, Stretch{1.05, 1.45, true},
+             Stretch{1.55, 1.95, false}, Stretch{2.05, 2.95, true}}) {
+        SCOPED_TRACE(s.from);
+        if (s.loud)
+            EXPECT_GT(peakBetween(sound, s.from, s.to), 0.3f);
+        else
+            EXPECT_LT(peakBetween(sound, s.from, s.to), 0.01f);
+    }
+}
+
+TEST(ScreenVideoWriter, SoundThatNeverComesIsWrittenAsSilenceOverTheWholeMovie)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("rec.mp4");
+    std::string error;
+    auto writer = ScreenVideoWriter::create(path.toStdString(), 160, 120, true, &error);
+    ASSERT_TRUE(writer) << error;
+    const auto pixels = movingBar(160, 120, 0);
+    ASSERT_TRUE(writer->submit(pixels.data(), 160 * 4, 0));
+    ASSERT_TRUE(writer->finish(&error, 120)) << error;
+    const QJsonObject audio = streamOf(probeCommand(path), "audio");
+    EXPECT_NEAR(audio.value("start_time").toString().toDouble(), 0.0, 0.001);
+    EXPECT_NEAR(durationOf(audio), 2.0, 0.03);
+}
+
+TEST(ScreenVideoWriter, EveryPictureKeepsItsTimeAcrossTheFragmentsOfAStillScreen)
+{
+    // A moving second, then a still screen written again every half second, and a last
+    // change, with sound all along: the file shows each picture at the time it was given, however
+    // far apart the pictures are and wherever the fragments of the hidden file end.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("rec.mp4");
+    std::string error;
+    auto writer = ScreenVideoWriter::create(path.toStdString(), 160, 120, true, &error);
+    ASSERT_TRUE(writer) << error;
+    std::vector<int64_t> given;
+    for (int64_t n = 0; n < 60; ++n)
+        given.push_back(n);
+    for (int64_t n = 90; n <= 600; n += 30)
+        given.push_back(n);
+    given.push_back(601);
+    // Sound all along, as it comes in while the screen is still.
+    std::vector<float> tone(800 * 2, 0.2f);
+    int64_t heard = 0;
+    for (size_t i = 0; i < given.size(); ++i) {
+        const auto pixels = movingBar(160, 120, int(std::min<int64_t>(given[i], 60)));
+        ASSERT_TRUE(writer->submit(pixels.data(), 160 * 4, given[i]));
+        for (; heard <= given[i]; ++heard)
+            writer->submitSound(tone.data(), 800, double(heard) / 60);
+        while (writer->written() <= int64_t(i))
+            std::this_thread::yield();
+    }
+    ASSERT_TRUE(writer->finish(&error, 620)) << error;
+
+    const QJsonArray packets
+        = probeCommand(path, {"-select_streams", "v", "-show_entries", "packet=pts_time"})
+              .value("packets")
+              .toArray();
+    std::vector<double> times;
+    for (const QJsonValue& p : packets)
+        times.push_back(p.toObject().value("pts_time").toString().toDouble() * 60);
+    std::sort(times.begin(), times.end());
+    // The last picture is written again at the stop, to last until then.
+    given.push_back(619);
+    ASSERT_EQ(times.size(), given.size());
+    // The sound encoder's lead-in moves every picture but the first by the same fraction
+    // of a slot; what matters is the time between pictures.
+    const double shift = times[1] - double(given[1]);
+    EXPECT_LT(std::abs(shift), 1.5);
+    for (size_t i = 1; i < given.size(); ++i)
+        EXPECT_NEAR(times[i] - shift, double(given[i]), 0.05) << "picture " << i;
+}
+
+TEST(SoundClock, SamplesAreTimedByWhenTheyCouldHavePlayedNotWhenTheyArrived)
+{
+    // Blocks of 20 ms of a live source whose first sample played at 1 s; `arrivedMs[k]` is
+    // when block k reached the reader, `playedMs[k]` when its first sample is said to
+    // have played.
+    constexpr int kBlock = 960;
+    constexpr int64_t ms = 1000000;
+    struct Case {
+        const char* name;
+        std::vector<int64_t> arrivedMs;
+        std::vector<int64_t> playedMs;
+    };
+    std::vector<Case> cases = {
+        {"on time", {1020, 1040, 1060, 1080}, {1000, 1020, 1040, 1060}},
+        // The reader was kept waiting, then read what had piled up in one go.
+        {"in a burst", {1020, 1040, 1150, 1151, 1152, 1153, 1154, 1160, 1180},
+            {1000, 1020, 1040, 1060, 1080, 1100, 1120, 1140, 1160}},
+        // The first block came 2 s late, then the sound kept coming in real time.
+        {"late start", {3020, 3040, 3060}, {3000, 3020, 3040}},
+    };
+    // A source that delivered a second of sound, paused for a second, then went on: the
+    // sound after the pause is put after it, at the latest once half a second more of it
+    // has come.
+    Case paused{"paused", {}, {}};
+    for (int64_t k = 0; k < 150; ++k) {
+        const int64_t played = 1000 + 20 * k + (k >= 50 ? 1000 : 0);
+        paused.arrivedMs.push_back(played + 20);
+        paused.playedMs.push_back(played);
+    }
+    cases.push_back(paused);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SoundClock clock(48000);
+        for (size_t k = 0; k < c.arrivedMs.size(); ++k) {
+            const int64_t played = clock.place(kBlock, c.arrivedMs[k] * ms);
+            // Within the half second after a pause, the sound may still follow on from
+            // the sound before it.
+            if (std::string(c.name) == "paused" && k >= 50 && k < 50 + 2 * 25)
+                continue;
+            EXPECT_NEAR(double(played) / ms, double(c.playedMs[k]), 0.5) << "block " << k;
+        }
+    }
 }

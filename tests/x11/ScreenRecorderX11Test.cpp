@@ -53,6 +53,41 @@ private:
     int n_ = 0;
 };
 
+// A white window with a black bar across it that moves down a row at every frame, and
+// starts at the top when asked: only a few rows change from one picture to the next.
+class MovingBar : public QWidget
+{
+public:
+    static constexpr int kBar = 10;
+
+    MovingBar()
+    {
+        setGeometry(300, 20, 200, 300);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            row_ = std::min(row_ + 1, height() - kBar);
+            update();
+        });
+    }
+    void start()
+    {
+        row_ = 0;
+        update();
+        timer_.start(16);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        painter.fillRect(QRect(0, row_, width(), kBar), Qt::black);
+    }
+
+private:
+    QTimer timer_;
+    int row_ = 0;
+};
+
 void xdotool(const QStringList& args)
 {
     ASSERT_EQ(QProcess::execute("xdotool", args), 0) << args.join(' ').toStdString();
@@ -160,6 +195,10 @@ TEST_F(ScreenRecording, ScreenAndAreaGiveHighProfileMoviesOfTheirSizeRateAndLeng
             // (about half of it with ffmpeg's own pulse input too), so only some of the length
             // is asked for.
             EXPECT_GT(sound.value("duration").toString().toDouble(), 0.5);
+            // What it did not deliver is silence: the sound lasts as long as the movie,
+            // from its first picture.
+            EXPECT_NEAR(sound.value("start_time").toString().toDouble(), 0.0, 0.001);
+            EXPECT_NEAR(sound.value("duration").toString().toDouble(), length, 0.1);
         }
     }
 }
@@ -277,4 +316,42 @@ TEST_F(ScreenRecording, OurOwnPanelsArePaintedOutOfThePicture)
     ASSERT_TRUE(shown.isValid() && hidden.isValid());
     EXPECT_GT(shown.value(), 150) << "the window shows a bright colour";
     EXPECT_LT(hidden.value(), 20) << "painted over with black";
+}
+
+TEST_F(ScreenRecording, EachPictureShowsTheScreenOfItsTimeWithNoRowsLeftFromAnEarlierOne)
+{
+    // Only the rows that changed are read again into pictures that are filled in turn: a
+    // row missed would leave a copy of the bar where it was, or show it going back.
+    MovingBar bar;
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    QObject::connect(recorder.get(), &ScreenRecorder::isRecordingChanged, &bar, [&](bool on) {
+        if (on)
+            bar.start();
+    });
+    record(bar.geometry(), 2000);
+    QProcess ffmpeg;
+    ffmpeg.start(
+        "ffmpeg", {"-v", "error", "-i", finished, "-f", "rawvideo", "-pix_fmt", "gray", "-"});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+    const QByteArray frames = ffmpeg.readAllStandardOutput();
+    const int width = bar.width();
+    const int height = bar.height();
+    const qsizetype size = qsizetype(width) * height;
+    ASSERT_GT(frames.size(), 20 * size);
+    int last = 0;
+    for (qsizetype at = 0; at + size <= frames.size(); at += size) {
+        SCOPED_TRACE(at / size);
+        // The dark rows down the middle of the picture: one run, a bar high.
+        std::vector<int> dark;
+        for (int y = 0; y < height; ++y)
+            if (uint8_t(frames[at + qsizetype(y) * width + width / 2]) < 64)
+                dark.push_back(y);
+        ASSERT_FALSE(dark.empty());
+        EXPECT_NEAR(dark.back() - dark.front() + 1, MovingBar::kBar, 2);
+        EXPECT_EQ(int(dark.size()), dark.back() - dark.front() + 1) << "a single bar";
+        EXPECT_GE(dark.front(), last - 1) << "the bar never goes back";
+        last = dark.front();
+    }
+    EXPECT_GT(last, 20) << "the bar moved";
 }

@@ -63,8 +63,11 @@ std::unique_ptr<X11ScreenGrabber> X11ScreenGrabber::open(QRect area, QString* er
         return fail("the area is not on the screen");
     }
     std::unique_ptr<X11ScreenGrabber> grabber(new X11ScreenGrabber(conn, screen->root, area));
-    if (!grabber->attachSharedMemory())
-        grabber->plain_.resize(size_t(grabber->stride()) * area.height());
+    for (Picture& picture : grabber->pictures_) {
+        if (!grabber->attachSharedMemory(picture))
+            picture.plain.resize(size_t(grabber->stride()) * area.height());
+        picture.stale = QRect(QPoint(0, 0), area.size());
+    }
 
     const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(conn, &xcb_xfixes_id);
     if (fixes && fixes->present) {
@@ -88,39 +91,40 @@ X11ScreenGrabber::~X11ScreenGrabber()
     std::free(pointer_);
     if (damage_)
         xcb_damage_destroy(conn_, damage_);
-    if (segment_)
-        xcb_shm_detach(conn_, segment_);
+    for (const Picture& picture : pictures_)
+        if (picture.segment)
+            xcb_shm_detach(conn_, picture.segment);
     xcb_disconnect(conn_);
-    if (shared_)
-        shmdt(shared_);
+    for (const Picture& picture : pictures_)
+        if (picture.shared)
+            shmdt(picture.shared);
 }
 
-bool X11ScreenGrabber::attachSharedMemory()
+bool X11ScreenGrabber::attachSharedMemory(Picture& picture)
 {
     const xcb_query_extension_reply_t* shm = xcb_get_extension_data(conn_, &xcb_shm_id);
     if (!shm || !shm->present)
         return false;
-    shmId_ = shmget(IPC_PRIVATE, size_t(stride()) * area_.height(), IPC_CREAT | 0600);
-    if (shmId_ < 0)
+    const int id = shmget(IPC_PRIVATE, size_t(stride()) * area_.height(), IPC_CREAT | 0600);
+    if (id < 0)
         return false;
-    void* memory = shmat(shmId_, nullptr, 0);
+    void* memory = shmat(id, nullptr, 0);
     if (memory == reinterpret_cast<void*>(-1)) {
-        shmctl(shmId_, IPC_RMID, nullptr);
+        shmctl(id, IPC_RMID, nullptr);
         return false;
     }
-    shared_ = static_cast<uint8_t*>(memory);
-    segment_ = xcb_generate_id(conn_);
+    const uint32_t segment = xcb_generate_id(conn_);
     xcb_generic_error_t* failure
-        = xcb_request_check(conn_, xcb_shm_attach_checked(conn_, segment_, shmId_, false));
+        = xcb_request_check(conn_, xcb_shm_attach_checked(conn_, segment, id, false));
     // Marked for removal at once: it goes away with the last detach, even after a crash.
-    shmctl(shmId_, IPC_RMID, nullptr);
+    shmctl(id, IPC_RMID, nullptr);
     if (failure) {
         std::free(failure);
-        segment_ = 0;
-        shmdt(shared_);
-        shared_ = nullptr;
+        shmdt(memory);
         return false;
     }
+    picture.segment = segment;
+    picture.shared = static_cast<uint8_t*>(memory);
     return true;
 }
 
@@ -161,79 +165,145 @@ QRect X11ScreenGrabber::takeDamage()
     return dirty;
 }
 
-const uint8_t* X11ScreenGrabber::grab()
+void X11ScreenGrabber::request()
 {
-    if (xcb_connection_has_error(conn_))
-        return nullptr;
-    const QRect whole(QPoint(0, 0), area_.size());
-    QRect dirty = grabbed_ && damage_ ? takeDamage() : whole;
-    const QRect pointer = fetchPointer();
-    const uint32_t serial = pointer_ ? pointer_->cursor_serial : 0;
-    if (pointer != lastPointer_ || serial != lastPointerSerial_)
-        dirty = dirty | lastPointer_ | pointer;
-    const std::vector<QRect> hidden = hiddenRects();
-    if (hidden != lastHidden_) {
-        for (const QRect& r : lastHidden_)
-            dirty |= r;
-        for (const QRect& r : hidden)
-            dirty |= r;
-    }
-    // The pointer is drawn over the picture: rows read again take all of it, so that it is
-    // never drawn over an earlier drawing of itself.
-    if (dirty.intersects(pointer))
-        dirty |= pointer;
-    changed_ = dirty.isEmpty() ? QRect() : QRect(0, dirty.top(), area_.width(), dirty.height());
-    const bool ok = changed_.isEmpty() || read(changed_.top(), changed_.bottom() + 1);
-    if (ok && !changed_.isEmpty()) {
-        paintOver(hidden);
-        if (changed_.intersects(pointer))
-            drawPointer();
-    }
-    std::free(pointer_);
-    pointer_ = nullptr;
-    if (!ok) {
-        // What is in the picture now is not known: the next grab reads all of it.
-        grabbed_ = false;
-        return nullptr;
-    }
-    lastPointer_ = pointer;
-    lastPointerSerial_ = serial;
-    lastHidden_ = hidden;
-    grabbed_ = true;
-    return shared_ ? shared_ : plain_.data();
+    if (requested_)
+        return;
+    requested_ = true;
+    failed_ = xcb_connection_has_error(conn_) != 0;
+    if (failed_)
+        return;
+    // Without damage reports every picture is read whole.
+    const QRect damage = damage_ ? takeDamage() : QRect(QPoint(0, 0), area_.size());
+    damageSince_ |= damage;
+    for (Picture& picture : pictures_)
+        picture.stale |= damage;
+    filling_ = 1 - last_;
+    Picture& picture = pictures_[filling_];
+    if (xfixes_)
+        pointerCookie_ = xcb_xfixes_get_cursor_image(conn_);
+    hiddenCookies_ = askHidden();
+    read_ = picture.stale.isEmpty()
+        ? Read{}
+        : askRows(picture, picture.stale.top(), picture.stale.bottom() + 1);
+    xcb_flush(conn_);
 }
 
-bool X11ScreenGrabber::read(int top, int end)
+const uint8_t* X11ScreenGrabber::collect()
 {
-    const size_t offset = size_t(top) * stride();
+    request();
+    requested_ = false;
+    std::free(pointer_);
+    pointer_ = nullptr;
+    if (failed_)
+        return nullptr;
+    Picture& picture = pictures_[filling_];
+    if (xfixes_)
+        pointer_ = xcb_xfixes_get_cursor_image_reply(conn_, pointerCookie_, nullptr);
+    const QRect pointer = pointerRect();
+    const uint32_t serial = pointer_ ? pointer_->cursor_serial : 0;
+    const std::vector<QRect> hidden = hiddenRects(hiddenCookies_);
+    bool ok = waitRows(picture, read_);
+
+    // Besides what changed on the screen, the rows where the pointer or the hidden windows
+    // were drawn into this picture and are no more, or are drawn now. The pointer is drawn
+    // over the picture: rows read again take all of it, so that it is never drawn over an
+    // earlier drawing of itself.
+    const auto overlays = [&](const QRect& pointerBefore, uint32_t serialBefore,
+                              const std::vector<QRect>& hiddenBefore, QRect dirty) {
+        if (pointer != pointerBefore || serial != serialBefore)
+            dirty = dirty | pointerBefore | pointer;
+        if (hidden != hiddenBefore) {
+            for (const QRect& r : hiddenBefore)
+                dirty |= r;
+            for (const QRect& r : hidden)
+                dirty |= r;
+        }
+        if (dirty.intersects(pointer))
+            dirty |= pointer;
+        return dirty;
+    };
+    const QRect dirty
+        = overlays(picture.pointer, picture.pointerSerial, picture.hidden, picture.stale);
+    if (ok && !dirty.isEmpty()) {
+        // The rows not asked for yet, above and below those that were.
+        const int top = dirty.top();
+        const int end = dirty.bottom() + 1;
+        const bool asked = read_.top < read_.end;
+        const Read above = askRows(picture, top, asked ? std::min(end, read_.top) : end);
+        const Read below = asked ? askRows(picture, std::max(top, read_.end), end) : Read{};
+        const bool readAbove = waitRows(picture, above);
+        ok = waitRows(picture, below) && readAbove;
+        if (ok) {
+            paintOver(picture, hidden, top, end);
+            if (dirty.intersects(pointer))
+                drawPointer(picture);
+        }
+    }
+    if (!ok) {
+        // What is in this picture now is not known: it is read whole next time.
+        picture.stale = QRect(QPoint(0, 0), area_.size());
+        picture.pointer = QRect();
+        return nullptr;
+    }
+    const Picture& before = pictures_[last_];
+    const QRect change = haveLast_
+        ? overlays(before.pointer, before.pointerSerial, before.hidden, damageSince_)
+        : QRect(QPoint(0, 0), area_.size());
+    changed_ = change.isEmpty() ? QRect() : QRect(0, change.top(), area_.width(), change.height());
+    damageSince_ = QRect();
+    haveLast_ = true;
+    picture.stale = QRect();
+    picture.pointer = pointer;
+    picture.pointerSerial = serial;
+    picture.hidden = hidden;
+    last_ = filling_;
+    return picture.pixels();
+}
+
+X11ScreenGrabber::Read X11ScreenGrabber::askRows(Picture& picture, int top, int end)
+{
+    Read read;
+    if (top >= end)
+        return read;
+    read.top = top;
+    read.end = end;
+    read.shm = picture.shared != nullptr;
     const auto y = int16_t(area_.y() + top);
     const auto rows = uint16_t(end - top);
-    if (shared_) {
-        Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(conn_,
-            xcb_shm_get_image(conn_, root_, int16_t(area_.x()), y, uint16_t(area_.width()), rows,
-                ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, uint32_t(offset)),
-            nullptr));
+    if (read.shm)
+        read.sequence
+            = xcb_shm_get_image(conn_, root_, int16_t(area_.x()), y, uint16_t(area_.width()), rows,
+                ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, picture.segment, uint32_t(size_t(top) * stride()))
+                  .sequence;
+    else
+        read.sequence = xcb_get_image(conn_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, int16_t(area_.x()),
+            y, uint16_t(area_.width()), rows, ~0u)
+                            .sequence;
+    return read;
+}
+
+bool X11ScreenGrabber::waitRows(Picture& picture, const Read& read)
+{
+    if (read.top >= read.end)
+        return true;
+    if (read.shm) {
+        Reply<xcb_shm_get_image_reply_t> reply(
+            xcb_shm_get_image_reply(conn_, xcb_shm_get_image_cookie_t{read.sequence}, nullptr));
         return bool(reply);
     }
-    Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(conn_,
-        xcb_get_image(conn_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, int16_t(area_.x()), y,
-            uint16_t(area_.width()), rows, ~0u),
-        nullptr));
-    const size_t bytes = size_t(rows) * stride();
+    Reply<xcb_get_image_reply_t> reply(
+        xcb_get_image_reply(conn_, xcb_get_image_cookie_t{read.sequence}, nullptr));
+    const size_t bytes = size_t(read.end - read.top) * stride();
     if (!reply || size_t(xcb_get_image_data_length(reply.value)) < bytes)
         return false;
-    std::memcpy(plain_.data() + offset, xcb_get_image_data(reply.value), bytes);
+    std::memcpy(
+        picture.plain.data() + size_t(read.top) * stride(), xcb_get_image_data(reply.value), bytes);
     return true;
 }
 
-QRect X11ScreenGrabber::fetchPointer()
+QRect X11ScreenGrabber::pointerRect() const
 {
-    std::free(pointer_);
-    pointer_ = nullptr;
-    if (!xfixes_)
-        return {};
-    pointer_
-        = xcb_xfixes_get_cursor_image_reply(conn_, xcb_xfixes_get_cursor_image(conn_), nullptr);
     if (!pointer_)
         return {};
     const QRect where(pointer_->x - pointer_->xhot - area_.x(),
@@ -241,13 +311,13 @@ QRect X11ScreenGrabber::fetchPointer()
     return where.intersected(QRect(QPoint(0, 0), area_.size()));
 }
 
-void X11ScreenGrabber::drawPointer()
+void X11ScreenGrabber::drawPointer(Picture& target)
 {
     if (!pointer_)
         return;
     const xcb_xfixes_get_cursor_image_reply_t* cursor = pointer_;
     const uint32_t* pixels = xcb_xfixes_get_cursor_image_cursor_image(cursor);
-    uint8_t* picture = shared_ ? shared_ : plain_.data();
+    uint8_t* picture = target.pixels();
     const int left = cursor->x - cursor->xhot - area_.x();
     const int top = cursor->y - cursor->yhot - area_.y();
     for (int row = 0; row < cursor->height; ++row) {
@@ -269,25 +339,27 @@ void X11ScreenGrabber::setHiddenWindows(std::vector<uint32_t> windows)
     hidden_ = std::move(windows);
 }
 
-std::vector<QRect> X11ScreenGrabber::hiddenRects()
+X11ScreenGrabber::HiddenCookies X11ScreenGrabber::askHidden()
+{
+    HiddenCookies cookies;
+    for (uint32_t window : hidden_) {
+        cookies.shown.push_back(xcb_get_window_attributes(conn_, window));
+        cookies.sizes.push_back(xcb_get_geometry(conn_, window));
+        cookies.places.push_back(xcb_translate_coordinates(conn_, window, root_, 0, 0));
+    }
+    return cookies;
+}
+
+std::vector<QRect> X11ScreenGrabber::hiddenRects(HiddenCookies& cookies)
 {
     std::vector<QRect> rects;
-    if (hidden_.empty())
-        return rects;
-    std::vector<xcb_get_window_attributes_cookie_t> shown;
-    std::vector<xcb_get_geometry_cookie_t> sizes;
-    std::vector<xcb_translate_coordinates_cookie_t> places;
-    for (uint32_t window : hidden_) {
-        shown.push_back(xcb_get_window_attributes(conn_, window));
-        sizes.push_back(xcb_get_geometry(conn_, window));
-        places.push_back(xcb_translate_coordinates(conn_, window, root_, 0, 0));
-    }
-    for (size_t i = 0; i < hidden_.size(); ++i) {
+    for (size_t i = 0; i < cookies.shown.size(); ++i) {
         Reply<xcb_get_window_attributes_reply_t> attributes(
-            xcb_get_window_attributes_reply(conn_, shown[i], nullptr));
-        Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(conn_, sizes[i], nullptr));
+            xcb_get_window_attributes_reply(conn_, cookies.shown[i], nullptr));
+        Reply<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(conn_, cookies.sizes[i], nullptr));
         Reply<xcb_translate_coordinates_reply_t> place(
-            xcb_translate_coordinates_reply(conn_, places[i], nullptr));
+            xcb_translate_coordinates_reply(conn_, cookies.places[i], nullptr));
         if (!attributes || !geometry || !place || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
             continue;
         const QRect window(place->dst_x, place->dst_y, geometry->width, geometry->height);
@@ -295,17 +367,19 @@ std::vector<QRect> X11ScreenGrabber::hiddenRects()
         if (!cover.isEmpty())
             rects.push_back(cover);
     }
+    cookies = {};
     return rects;
 }
 
 // X gives no way to leave one window out of a picture of the root, so our panels are
 // painted over with black where they lie: the desktop under them is not known, and black
 // shows plainly that something was left out rather than inventing content.
-void X11ScreenGrabber::paintOver(const std::vector<QRect>& rects)
+void X11ScreenGrabber::paintOver(
+    Picture& target, const std::vector<QRect>& rects, int top, int end)
 {
-    uint8_t* picture = shared_ ? shared_ : plain_.data();
+    uint8_t* picture = target.pixels();
     for (const QRect& cover : rects)
-        for (int y = cover.top(); y <= cover.bottom(); ++y)
+        for (int y = std::max(top, cover.top()); y <= std::min(end - 1, cover.bottom()); ++y)
             std::memset(picture + size_t(y) * stride() + size_t(cover.left()) * 4, 0,
                 size_t(cover.width()) * 4);
 }
