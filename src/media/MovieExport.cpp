@@ -344,9 +344,11 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
                 unreadable = true;
                 break;
             }
+            // Zoomed on its planes only where those are the movie's own kind: full-range
+            // pictures go through the renderer, whose conversions bring them to studio range.
             std::optional<QRectF> zoom;
-            if (spec.zoomOnly && rotation == 0
-                && (f->format == AV_PIX_FMT_YUV420P || f->format == AV_PIX_FMT_YUVJ420P))
+            if (spec.zoomOnly && rotation == 0 && f->format == AV_PIX_FMT_YUV420P
+                && f->color_range != AVCOL_RANGE_JPEG)
                 zoom = spec.zoomOnly(s, QSize(f->width, f->height));
             const bool rendered = !zoom && spec.render && (!spec.renders || spec.renders(s));
             const bool held = picker.shownSince() == lastShown && !rendered && !lastRendered
