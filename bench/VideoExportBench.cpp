@@ -26,8 +26,8 @@
 #include "media/MovieExport.h"
 #include "platform/GlobalInputMonitor.h"
 #include "video/FrameEffects.h"
-#include "video/FrameRenderer.h"
 #include "video/ScreenRecorder.h"
+#include "video/VideoExport.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -122,10 +122,7 @@ bool ours(const QString& out)
         spec.source = clip().toStdString();
         spec.pieces = {{0, kSeconds, 1}};
         spec.sound.source = spec.source;
-        auto fx = std::make_shared<FrameRenderer>();
-        const VideoEdit e = edit();
-        fx->setEdit(e);
-        spec.render = [fx, e](const QImage& frame, double t) { return fx->render(frame, e, t); };
+        VideoExport::applyEdit(spec, edit());
         return spec;
     }();
     std::string error;
@@ -182,11 +179,7 @@ bool oursTrimmed(const QString& out)
             zoom.center = kFocus;
             zooms.push_back(zoom);
         }
-        const VideoEdit e{zooms, {}, false};
-        auto fx = std::make_shared<FrameRenderer>();
-        fx->setEdit(e);
-        spec.render = [fx, e](const QImage& frame, double t) { return fx->render(frame, e, t); };
-        spec.renders = [e](double t) { return FrameRenderer::changesFrame(e, t); };
+        VideoExport::applyEdit(spec, {zooms, {}, false});
         return spec;
     }();
     std::string error;
@@ -353,13 +346,7 @@ MovieExportSpec recordingSpec(bool zoomed)
             zooms.push_back(zoom);
         }
     }
-    const VideoEdit e{zooms, {}, false};
-    if (e.needsCompositor()) {
-        auto fx = std::make_shared<FrameRenderer>();
-        fx->setEdit(e);
-        spec.render = [fx, e](const QImage& frame, double t) { return fx->render(frame, e, t); };
-        spec.renders = [e](double t) { return FrameRenderer::changesFrame(e, t); };
-    }
+    VideoExport::applyEdit(spec, {zooms, {}, false});
     return spec;
 }
 

@@ -37,19 +37,19 @@ QImage shadowOf(const QPainterPath& outline, double drop, double sigma, double a
     const int margin = int(std::ceil(3 * sigma)) + 1;
     const QRect box
         = outline.boundingRect().toAlignedRect().adjusted(-margin, -margin, margin, margin);
-    // The shadow is black throughout: only its coverage is painted and blurred, a quarter
-    // of the bytes of the coloured picture it becomes.
-    QImage mask(box.size(), QImage::Format_Alpha8);
-    if (mask.isNull())
+    // The shadow is black throughout: only its coverage is painted and blurred, and it
+    // stays that way, a quarter of the bytes of a coloured picture. A painter draws an
+    // alpha-only picture as black at its alpha.
+    QImage shadow(box.size(), QImage::Format_Alpha8);
+    if (shadow.isNull())
         return QImage();
-    mask.fill(0);
-    QPainter painter(&mask);
+    shadow.fill(0);
+    QPainter painter(&shadow);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(-box.topLeft() + QPointF(0, drop));
     painter.fillPath(outline, QColor::fromRgbF(0, 0, 0, float(alpha)));
     painter.end();
-    gaussianBlurInPlace(mask, sigma);
-    QImage shadow = mask.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    gaussianBlurInPlace(shadow, sigma);
     shadow.setOffset(box.topLeft());
     return shadow;
 }
@@ -147,8 +147,29 @@ QImage Backdrop::render(const QImage& image) const
         const double s = std::max(image.width(), image.height()) * 0.035;
         // A shadow's blur is about twice its Gaussian sigma; it falls 0.35 s downwards.
         const QImage cast = shadowOf(outline, 0.35 * s, s / 2, 0.45);
-        if (!cast.isNull())
-            painter.drawImage(cast.offset(), cast);
+        if (!cast.isNull()) {
+            // Wherever the outline covers a pixel fully, the content replaces what lies
+            // under it, so the shadow is drawn only around the part of the content that
+            // the rounded corners cannot reach: in four bands, each drawn as a whole one
+            // would draw it.
+            const int in = int(std::ceil(corner)) + 1;
+            const QRect all = cast.rect().translated(cast.offset());
+            const QRect hidden = place.content.adjusted(in, in, -in, -in) & all;
+            if (hidden.isEmpty()) {
+                painter.drawImage(cast.offset(), cast);
+            } else {
+                for (const QRect& band :
+                    {QRect(QPoint(all.left(), all.top()), QPoint(all.right(), hidden.top() - 1)),
+                        QRect(QPoint(all.left(), hidden.bottom() + 1),
+                            QPoint(all.right(), all.bottom())),
+                        QRect(QPoint(all.left(), hidden.top()),
+                            QPoint(hidden.left() - 1, hidden.bottom())),
+                        QRect(QPoint(hidden.right() + 1, hidden.top()),
+                            QPoint(all.right(), hidden.bottom()))})
+                    if (!band.isEmpty())
+                        painter.drawImage(band.topLeft(), cast, band.translated(-cast.offset()));
+            }
+        }
     }
 
     // The content with its corners cut, on white for the image preset so that its

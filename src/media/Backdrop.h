@@ -56,7 +56,8 @@ struct Backdrop {
 QImage coverImage(const QImage& image, const QSize& size);
 
 // The blurred shadow of `outline` in black at `alpha`, `drop` pixels lower, placed by its
-// offset(). A null image when it cannot be made.
+// offset(): an alpha-only picture, which a painter draws in black. A null image when it
+// cannot be made.
 QImage shadowOf(const QPainterPath& outline, double drop, double sigma, double alpha);
 
 // Saturation and brightness as a colour-controls filter applies them: the distance from

@@ -4,6 +4,7 @@
 #include "media/PartFile.h"
 #include "media/PictureConvert.h"
 #include "media/VideoDecoder.h"
+#include "media/YuvZoom.h"
 
 #include <QScopeGuard>
 #include <QThread>
@@ -164,6 +165,8 @@ struct Job {
     double time = 0;
     int64_t frame = 0;
     ff::Frame picture;
+    // Set where the picture is only zoomed: the part of the source picture shown.
+    std::optional<QRectF> zoom;
 };
 
 // The stream's own rate; the average is only a fallback, since an edit list at the start
@@ -260,6 +263,11 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
         return fail(error, failure, MovieExportFailure::encoding, error ? *error : std::string());
 
     const auto work = [&spec, rotation, size](Job& job) {
+        if (job.zoom) {
+            job.picture = newPicture(size);
+            if (job.picture && zoomYuv420(job.source.get(), *job.zoom, job.picture.get()))
+                return;
+        }
         if (rotation == 0 && (!spec.render || (spec.renders && !spec.renders(job.time)))) {
             const AVFrame* in = job.source.get();
             // A picture nothing changes goes on as decoded, as a copy of the reference.
@@ -323,8 +331,10 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
     // and drawn as decoded, the picture already written stays on screen in the movie too,
     // instead of being encoded again at every frame. The last frame is always written, so
     // that the movie lasts to its end.
+    // The same goes for a picture zoomed into by a zoom that holds still.
     double lastShown = -INFINITY;
     bool lastRendered = true;
+    std::optional<QRectF> lastZoom;
     const auto read = [&] {
         auto batch = std::make_shared<std::vector<Job>>();
         for (; next < frames && batch->size() < batchSize; ++next) {
@@ -334,13 +344,21 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
                 unreadable = true;
                 break;
             }
-            const bool rendered = spec.render && (!spec.renders || spec.renders(s));
-            const bool held = picker.shownSince() == lastShown && !rendered && !lastRendered;
+            // Zoomed on its planes only where those are the movie's own kind: full-range
+            // pictures go through the renderer, whose conversions bring them to studio range.
+            std::optional<QRectF> zoom;
+            if (spec.zoomOnly && rotation == 0 && f->format == AV_PIX_FMT_YUV420P
+                && f->color_range != AVCOL_RANGE_JPEG)
+                zoom = spec.zoomOnly(s, QSize(f->width, f->height));
+            const bool rendered = !zoom && spec.render && (!spec.renders || spec.renders(s));
+            const bool held = picker.shownSince() == lastShown && !rendered && !lastRendered
+                && zoom == lastZoom;
             lastShown = picker.shownSince();
             lastRendered = rendered;
+            lastZoom = zoom;
             if (held && next != frames - 1)
                 continue;
-            batch->push_back({ff::Frame(av_frame_clone(f)), s, next, nullptr});
+            batch->push_back({ff::Frame(av_frame_clone(f)), s, next, nullptr, zoom});
         }
         return batch;
     };

@@ -3,9 +3,11 @@
 #include "media/EditedSound.h"
 
 #include <QImage>
+#include <QRectF>
 #include <QSize>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,11 @@ struct MovieExportSpec {
     // Whether `render` changes the picture at a source time; a picture it leaves alone goes
     // to the encoder as decoded. Empty: every picture is rendered.
     std::function<bool(double sourceTime)> renders;
+    // Where all `render` does at a source time is a zoom: the part of a picture of the given
+    // size (in its pixels) that it stretches over the whole. Such pictures are cropped and
+    // scaled on the decoded planes instead, and one held unchanged under a zoom that holds
+    // still is written once. Empty, or nothing at a time: the picture goes through `render`.
+    std::function<std::optional<QRectF>(double sourceTime, QSize picture)> zoomOnly;
     // Render threads; 0: a third of the cores, at least two.
     int threads = 0;
     int crf = 18;

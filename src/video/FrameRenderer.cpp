@@ -83,6 +83,17 @@ QImage pictureBackground(const QImage& source, QSize frame)
     return stretched(small, small.rect(), frame);
 }
 
+// Whether a blur area or a title may be drawn over the frame at source time `t`.
+bool drawsOver(const VideoEdit& edit, double t)
+{
+    return std::any_of(edit.segments.begin(), edit.segments.end(), [t](const Segment& s) {
+        if (t < s.start || t > s.end)
+            return false;
+        return (s.kind == SegmentKind::blur && !s.rect.isEmpty())
+            || (s.kind == SegmentKind::title && !s.text.isEmpty());
+    });
+}
+
 } // namespace
 
 // What a backdrop looks like apart from the frame itself, for one frame size: worked out
@@ -273,12 +284,19 @@ bool FrameRenderer::changesFrame(const VideoEdit& edit, double t)
 {
     if (!edit.raw && (edit.backdrop.enabled || zoom(edit.segments, t).factor > kNoZoom))
         return true;
-    return std::any_of(edit.segments.begin(), edit.segments.end(), [t](const Segment& s) {
-        if (t < s.start || t > s.end)
-            return false;
-        return (s.kind == SegmentKind::blur && !s.rect.isEmpty())
-            || (s.kind == SegmentKind::title && !s.text.isEmpty());
-    });
+    return drawsOver(edit, t);
+}
+
+std::optional<QRectF> FrameRenderer::zoomOnly(const VideoEdit& edit, double t, QSize size)
+{
+    if (edit.raw || edit.backdrop.enabled)
+        return std::nullopt;
+    const Zoom z = zoom(edit.segments, t);
+    if (z.factor <= kNoZoom)
+        return std::nullopt;
+    if (drawsOver(edit, t))
+        return std::nullopt;
+    return zoomWindow(z, size);
 }
 
 QImage FrameRenderer::renderPreview(const QImage& frame, double t, QSize stage)

@@ -10,6 +10,7 @@
 #include <QString>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 // Turns a source frame into the edited frame for a source time: blur areas, the eased
@@ -42,6 +43,10 @@ public:
     // Whether `render` may change a frame at source time `t`: never false where it does, but
     // true for a title still fully transparent or a blur area outside the frame.
     static bool changesFrame(const VideoEdit& edit, double t);
+    // Where all `render` does to a frame of `size` at source time `t` is a zoom: the part
+    // of the frame it stretches over the whole. Nothing where it draws anything else, or
+    // leaves the frame alone.
+    static std::optional<QRectF> zoomOnly(const VideoEdit& edit, double t, QSize size);
     // The preview: the current edit drawn on the frame brought down to fit `stage`, so a
     // small window never pays for the source's full size.
     QImage renderPreview(const QImage& frame, double t, QSize stage);

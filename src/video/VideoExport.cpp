@@ -71,15 +71,20 @@ MovieExportSpec VideoExport::movieSpec(const VideoDoc& doc, ExportFormat format)
     spec.sound.fadeIn = doc.fadeIn();
     spec.sound.fadeOut = doc.fadeOut();
 
-    VideoEdit edit{doc.segments(), doc.backdrop(), false};
-    if (edit.needsCompositor()) {
-        auto fx = std::make_shared<FrameRenderer>();
-        fx->setEdit(edit);
-        spec.render
-            = [fx, edit](const QImage& frame, double t) { return fx->render(frame, edit, t); };
-        spec.renders = [edit](double t) { return FrameRenderer::changesFrame(edit, t); };
-    }
+    applyEdit(spec, {doc.segments(), doc.backdrop(), false});
     return spec;
+}
+
+void VideoExport::applyEdit(MovieExportSpec& spec, const VideoEdit& edit)
+{
+    if (!edit.needsCompositor())
+        return;
+    auto fx = std::make_shared<FrameRenderer>();
+    fx->setEdit(edit);
+    spec.render = [fx, edit](const QImage& frame, double t) { return fx->render(frame, edit, t); };
+    spec.renders = [edit](double t) { return FrameRenderer::changesFrame(edit, t); };
+    spec.zoomOnly
+        = [edit](double t, QSize picture) { return FrameRenderer::zoomOnly(edit, t, picture); };
 }
 
 VideoExport::Outcome VideoExport::run(const MovieExportSpec& spec, ExportFormat format,

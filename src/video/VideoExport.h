@@ -3,6 +3,7 @@
 #include "core/BackgroundJob.h"
 #include "media/MovieExport.h"
 #include "video/ExportChoices.h"
+#include "video/VideoEdit.h"
 
 #include <QObject>
 #include <QPointer>
@@ -46,6 +47,9 @@ public:
 
     // The movie the document's edit makes in `format`, rendered by an FrameRenderer of its own.
     static MovieExportSpec movieSpec(const VideoDoc& doc, ExportFormat format);
+    // Has `spec` draw `edit` on its pictures, by an FrameRenderer of its own; nothing when
+    // the edit leaves every picture as it is.
+    static void applyEdit(MovieExportSpec& spec, const VideoEdit& edit);
     // The whole export with its second phase, on the calling thread. The first phase
     // goes to a private temporary file when a second one follows; that file is removed
     // whatever happens.

@@ -163,6 +163,10 @@ TEST(Backdrop, ShadowDarkensBelowTheContentOnly)
         = [&](int x, int y) { return qGray(without.pixel(x, y)) - qGray(with.pixel(x, y)); };
     EXPECT_GT(darkening(228, 230), 20);
     EXPECT_GT(darkening(228, 230), darkening(228, 25) + 10);
+    // Beside the content too, and past its rounded corners, where the shadow shows
+    // around the part the content covers.
+    for (const QPoint at : {QPoint(25, 128), QPoint(430, 128), QPoint(30, 231), QPoint(426, 231)})
+        EXPECT_GT(darkening(at.x(), at.y()), 5) << at.x() << "," << at.y();
     EXPECT_EQ(darkening(0, 0), 0);
     EXPECT_EQ(darkening(455, 255), 0);
     EXPECT_EQ(with.pixel(228, 128), qRgb(255, 255, 255));

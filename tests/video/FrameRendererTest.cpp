@@ -266,7 +266,8 @@ TEST_F(VideoDocTest, ThePreviewRendererGetsEveryEdit)
 }
 
 // The export hands frames the renderer would leave alone straight to the encoder, so the
-// answer must never be "unchanged" for a frame the renderer changes.
+// answer must never be "unchanged" for a frame the renderer changes; and it zooms frames
+// on its own only where nothing but the zoom is drawn.
 TEST(FrameRendererTest, ChangesFrameAnswersForEveryEffect)
 {
     const QImage source = noise(160, 90);
@@ -281,25 +282,33 @@ TEST(FrameRendererTest, ChangesFrameAnswersForEveryEffect)
         VideoEdit edit;
         double t;
         bool changes;
+        bool onlyZooms;
     } cases[] = {
-        {{{zoom}, {}, false}, 0.5, false},
-        {{{zoom}, {}, false}, 2.0, true},
-        {{{zoom}, {}, true}, 2.0, false},
-        {{{blurSegment({0.1, 0.1, 0.3, 0.3}, 0, 1, 2)}, {}, false}, 1.5, true},
-        {{{blurSegment({0.1, 0.1, 0.3, 0.3}, 0, 1, 2)}, {}, true}, 1.5, true},
-        {{{blurSegment({0.1, 0.1, 0.3, 0.3}, 0, 1, 2)}, {}, false}, 2.5, false},
-        {{{blurSegment({0.1, 0.1, 0, 0}, 0, 1, 2)}, {}, false}, 1.5, false},
-        {{{title}, {}, false}, 1.5, true},
-        {{{title}, {}, false}, 0.5, false},
-        {{{untitled}, {}, false}, 1.5, false},
+        {{{zoom}, {}, false}, 0.5, false, false},
+        {{{zoom}, {}, false}, 2.0, true, true},
+        {{{zoom}, {}, false}, 1.1, true, true},
+        {{{zoom}, {}, true}, 2.0, false, false},
+        {{{zoom, title}, {}, false}, 1.5, true, false},
+        {{{zoom, title}, {}, false}, 2.5, true, true},
+        {{{zoom, blurSegment({0.1, 0.1, 0.3, 0.3}, 0, 1, 2)}, {}, false}, 1.5, true, false},
+        {{{zoom}, backdrop, false}, 2.0, true, false},
+        {{{blurSegment({0.1, 0.1, 0.3, 0.3}, 0, 1, 2)}, {}, false}, 1.5, true, false},
+        {{{blurSegment({0.1, 0.1, 0.3, 0.3}, 0, 1, 2)}, {}, true}, 1.5, true, false},
+        {{{blurSegment({0.1, 0.1, 0.3, 0.3}, 0, 1, 2)}, {}, false}, 2.5, false, false},
+        {{{blurSegment({0.1, 0.1, 0, 0}, 0, 1, 2)}, {}, false}, 1.5, false, false},
+        {{{title}, {}, false}, 1.5, true, false},
+        {{{title}, {}, false}, 0.5, false, false},
+        {{{untitled}, {}, false}, 1.5, false, false},
         {{{segment(SegmentKind::cut, 0, 5), segment(SegmentKind::speed, 0, 5)}, {}, false}, 1,
-            false},
-        {{{}, backdrop, false}, 4.0, true},
+            false, false},
+        {{{}, backdrop, false}, 4.0, true, false},
     };
     for (const auto& c : cases) {
         FrameRenderer fx;
         const bool rendered = fx.render(source, c.edit, c.t) != source;
         EXPECT_EQ(FrameRenderer::changesFrame(c.edit, c.t), c.changes) << c.t;
         EXPECT_EQ(rendered, c.changes) << c.t;
+        EXPECT_EQ(FrameRenderer::zoomOnly(c.edit, c.t, source.size()).has_value(), c.onlyZooms)
+            << c.t;
     }
 }

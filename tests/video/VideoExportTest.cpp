@@ -209,14 +209,18 @@ TEST_F(ExportTest, EditedMovieFollowsTheTimeMapAndTheRenderer)
     for (double r : loudness)
         EXPECT_GT(r, 0.1);
 
-    // Output 1.5 s is source 2.5 s: blurred and titled. Output 2.5 s is source 4 s, sped up.
+    // Output 0.5 s is only zoomed, on the decoded planes, where the colour is scaled at half
+    // size rather than drawn at full size (the sharp red and blue edge of this clip shows
+    // that most). Output 1.5 s is source 2.5 s: blurred and titled. Output 2.5 s is source
+    // 4 s, sped up.
     FrameRenderer fx;
     const VideoEdit edit{doc->segments(), doc->backdrop(), false};
-    for (auto [output, sourceTime] : {std::pair{0.5, 0.5}, {1.5, 2.5}, {2.5, 4.0}}) {
+    for (auto [output, sourceTime, least] :
+        {std::tuple{0.5, 0.5, 34.0}, {1.5, 2.5, 35.0}, {2.5, 4.0, 35.0}}) {
         const QImage exported = frameAt(out, output - 0.001);
         const QImage expected = fx.render(frameAt(source, sourceTime - 0.001), edit, sourceTime);
         ASSERT_EQ(exported.size(), expected.size());
-        EXPECT_GE(psnr(exported, expected), 35) << output;
+        EXPECT_GE(psnr(exported, expected), least) << output;
     }
 }
 
@@ -238,8 +242,9 @@ std::vector<double> pictureTimes(const QString& path)
 
 // As a screen recording holds a still screen: a 6 s source at 30 frames a second whose
 // first ten pictures follow each other, then one picture every 1.5 s. Exported, a held
-// picture is written once and stays on screen until the next; under a zoom every frame
-// is drawn; the movie still lasts to its end and shows each picture at its time.
+// picture is written once and stays on screen until the next; while a zoom eases in or
+// out every frame is drawn, and once it holds still a held picture is again written once;
+// the movie still lasts to its end and shows each picture at its time.
 TEST_F(ExportTest, HeldPicturesAreWrittenOnce)
 {
     const QString source = dir.filePath("held.mp4");
@@ -265,11 +270,11 @@ TEST_F(ExportTest, HeldPicturesAreWrittenOnce)
         const QJsonObject probed = probe(out);
         EXPECT_NEAR(probed["format"]["duration"].toString().toDouble(), 6.0, 0.05);
         const std::vector<double> times = pictureTimes(out);
-        // The ten, the three held ones and the last frame; with the zoom, each of its
-        // 42 frames too.
+        // The ten, the three held ones and the last frame; with the zoom, each of the 27
+        // frames of its ramps (2–2.45 s and 2.95–3.4 s) and the first of its still middle.
         if (zoomed) {
-            EXPECT_GE(times.size(), 50u);
-            EXPECT_LE(times.size(), 60u);
+            EXPECT_GE(times.size(), 38u);
+            EXPECT_LE(times.size(), 44u);
         } else {
             EXPECT_EQ(times.size(), 14u);
         }
@@ -278,16 +283,19 @@ TEST_F(ExportTest, HeldPicturesAreWrittenOnce)
 
         FrameRenderer fx;
         const VideoEdit edit{doc->segments(), doc->backdrop(), false};
+        // 2.467 s: the first frame of the zoom's still middle, the one written for all of it,
+        // zoomed on the decoded planes: the colour, scaled at half size, loses a little on
+        // the saturated edges of this test picture.
         for (const auto& [output, shown] :
-            {std::pair{0.2, 0.2}, {1.5, 1.5}, {2.6, 1.5}, {4.5, 4.5}}) {
-            if (!zoomed && output == 2.6)
+            {std::pair{0.2, 0.2}, {1.5, 1.5}, {2.467, 1.5}, {4.5, 4.5}}) {
+            if (!zoomed && output == 2.467)
                 continue;
             const QImage exported = frameAt(out, output - 0.001);
             // Drawn at the time of the frame that shows then.
             const double frameTime = std::ceil((output - 0.001) * 30) / 30;
             const QImage expected = fx.render(frameAt(source, shown - 0.001), edit, frameTime);
             ASSERT_EQ(exported.size(), expected.size());
-            EXPECT_GE(psnr(exported, expected), 35) << output;
+            EXPECT_GE(psnr(exported, expected), output == 2.467 ? 32 : 35) << output;
         }
     }
 }
