@@ -311,16 +311,28 @@ ClipSearchIndex::FoldedKey ClipSearchIndex::foldLong(const QString& field)
     return result;
 }
 
+ClipSearchIndex::FoldedKey ClipSearchIndex::pathsKey(const QStringList& paths)
+{
+    QString joined = pathsText(paths);
+    if (isAscii(joined))
+        return {std::move(joined), {}, true};
+    return foldLong(joined);
+}
+
 void ClipSearchIndex::keyArrived(
     const QUuid& id, qsizetype key, const QString& field, FoldedKey result)
 {
     const auto it = entries_.find(id);
-    if (it == entries_.end() || key >= (*it)->keys.size() || !(*it)->keys[key].isSharedWith(field))
+    if (it == entries_.end() || key >= (*it)->keys.size()
+        || ((*it)->forms[key] != KeyForm::paths && !(*it)->keys[key].isSharedWith(field)))
         return;
     // A search on a worker may be reading the entry: a new one takes its place.
     const std::shared_ptr<Entry> old = *it;
     auto made = std::make_shared<Entry>(*old);
-    if (!result.narrow.isNull()) {
+    if (result.ascii) {
+        made->keys[key] = std::move(result.wide);
+        made->forms[key] = KeyForm::ascii;
+    } else if (!result.narrow.isNull()) {
         made->keys[key] = QString();
         made->narrow.insert(key, std::move(result.narrow));
         made->forms[key] = KeyForm::latin1;
@@ -354,13 +366,37 @@ ClipSearchIndex::Entry ClipSearchIndex::makeEntry(const ClipItem& clip, ClipSear
             asideField = fields.size();
         fields.append(**field);
     }
-    if (clip.filePaths)
-        fields.append(pathsText(*clip.filePaths));
+    // A list of many thousand files takes a while to join: on a worker, from the main
+    // thread. Its place among the fields is held by a null text.
+    qsizetype pathsField = -1;
+    if (clip.filePaths) {
+        qsizetype length = 0;
+        for (const QString& path : *clip.filePaths)
+            length += path.size() + 1;
+        if (owner && length > kBackgroundChars) {
+            pathsField = fields.size();
+            fields.append(QString());
+        } else {
+            fields.append(pathsText(*clip.filePaths));
+        }
+    }
     if (clip.sourceAppName) {
         entry.appKey = fields.size();
         fields.append(*clip.sourceAppName);
     }
     for (const QString& field : fields) {
+        if (entry.keys.size() == pathsField) {
+            entry.keys.append(QString());
+            entry.forms.append(KeyForm::paths);
+            const qsizetype key = entry.keys.size() - 1;
+            const QUuid id = clip.id;
+            entry.jobs.append(BackgroundJob<FoldedKey>::run(
+                owner, [paths = *clip.filePaths](JobControl&) { return pathsKey(paths); },
+                [owner, id, key](FoldedKey result) {
+                    owner->keyArrived(id, key, QString(), std::move(result));
+                }));
+            continue;
+        }
         if (entry.keys.size() == asideField) {
             entry.keys.append(folded(field));
             entry.forms.append(KeyForm::aside);
@@ -670,6 +706,15 @@ bool ClipSearchIndex::keyContains(
 {
     const QString& text = entry.keys[key];
     switch (entry.forms[key]) {
+    case KeyForm::paths: {
+        const FoldedKey made = pathsKey(*entry.filePaths);
+        if (made.ascii)
+            return containsIgnoringAsciiCase(made.wide, phrase);
+        return made.narrow.isNull() ? made.wide.contains(phrase)
+                                    : made.narrow.contains(phrase.toLatin1())
+                && std::none_of(
+                    phrase.cbegin(), phrase.cend(), [](QChar c) { return c.unicode() >= 0x100; });
+    }
     case KeyForm::folded:
         return text.contains(phrase);
     case KeyForm::ascii:
@@ -694,6 +739,11 @@ QString ClipSearchIndex::keyPart(const Entry& entry, qsizetype key, qsizetype n,
 {
     if (entry.forms[key] == KeyForm::streamed)
         return foldedEnd(entry.keys[key], n, fromEnd);
+    if (entry.forms[key] == KeyForm::paths) {
+        const FoldedKey made = pathsKey(*entry.filePaths);
+        const QString whole = made.narrow.isNull() ? made.wide : QString::fromLatin1(made.narrow);
+        return fromEnd ? whole.right(n) : whole.left(n);
+    }
     if (entry.forms[key] == KeyForm::aside && fromEnd)
         return entry.asideEnd.right(n);
     if (entry.forms[key] != KeyForm::latin1)
@@ -833,6 +883,8 @@ QStringList ClipSearchIndex::keys(const QUuid& id) const
     for (qsizetype i = 0; i < keys.size(); ++i) {
         if ((*it)->forms[i] == KeyForm::streamed)
             keys[i] = foldedWhole(keys[i]);
+        if ((*it)->forms[i] == KeyForm::paths)
+            keys[i] = keyPart(**it, i, -1, false);
     }
     return keys;
 }

@@ -120,12 +120,19 @@ private:
         streamed,
         // Folded, the start of a text put aside: the whole is searched in its file.
         aside,
+        // The paths of a long file list, still being joined and keyed on a worker: joined
+        // and keyed as they are searched until the key arrives.
+        paths,
     };
     // A key folded on a worker, in the narrow form where it fits.
     struct FoldedKey {
         QString wide;
         QByteArray narrow;
+        // `wide` is the field itself, plain ASCII.
+        bool ascii = false;
     };
+    // The key of a file list's paths, made at once.
+    static FoldedKey pathsKey(const QStringList& paths);
     struct Entry {
         QUuid id;
         // The fields the keys were made from, shared with the clip, to see a change.

@@ -261,6 +261,40 @@ TEST_F(NotchModelTest, ALongHistoryIsKeyedOnAWorkerAndSearchedCorrectlyMeanwhile
     EXPECT_EQ(model->filteredItems(items).size(), 111);
 }
 
+// A list of many thousand files is joined and keyed on a worker; until its key arrives
+// the list is searched as it is, with the same finds.
+TEST_F(NotchModelTest, ALongFileListIsFoundBeforeAndAfterItsKeyArrives)
+{
+    QStringList plain;
+    QStringList accented;
+    for (int i = 0; i < 20000; ++i) {
+        plain.append(QString("/home/user/Photos/IMG_%1.JPG").arg(i));
+        accented.append(QString("/home/user/Crème/ảnh %1.png").arg(i));
+    }
+    ClipItem ascii = NotchFixture::clip(ClipKind::file, "/x", "Files");
+    ascii.filePaths = plain;
+    ClipItem folded = NotchFixture::clip(ClipKind::file, "/y", "Files");
+    folded.filePaths = accented;
+    ClipSearchIndex& index = model->searchIndex();
+    QSignalSpy arrived(&index, &ClipSearchIndex::keysArrived);
+    index.sync({ascii, folded});
+    for (const bool keyed : {false, true}) {
+        SCOPED_TRACE(keyed ? "keyed" : "being keyed");
+        if (keyed) {
+            ASSERT_TRUE(waitUntil([&] { return arrived.count() == 2; }, 10000));
+        }
+        EXPECT_TRUE(index.contains(ascii, "img_12345.jpg /home"));
+        EXPECT_TRUE(index.contains(folded, "creme/anh 19999.png files"));
+        EXPECT_FALSE(index.contains(ascii, "img_20000"));
+        EXPECT_FALSE(index.contains(folded, "crème"));
+        const ClipSearchIndex::Snapshot keys = index.snapshot({ascii, folded}, "anh 7");
+        EXPECT_TRUE(keys.contains(1, "anh 7"));
+        EXPECT_FALSE(keys.contains(0, "anh 7"));
+        EXPECT_EQ(index.keys(ascii.id).value(0), plain.join(u' '));
+        EXPECT_EQ(index.keys(folded.id).value(0).left(20), "/home/user/creme/anh");
+    }
+}
+
 // A copy put on top of a long history (the oldest dropped, or an earlier entry moved up),
 // a clip renamed or removed: only those clips are keyed, on the spot, and the keys stay in
 // the list's order.
