@@ -215,8 +215,24 @@ void BM_CopyBurst(benchmark::State& state)
         // Let the last copies reach the disk.
         QThread::sleep(2);
         int recorded = 0;
-        for (const QJsonValue& clip : ours.clips())
-            recorded += clip.toObject()["text"].toString().startsWith(prefix) ? 1 : 0;
+        QSet<QString> seen;
+        for (const QJsonValue& clip : ours.clips()) {
+            const QString text = clip.toObject()["text"].toString();
+            if (text.startsWith(prefix)) {
+                ++recorded;
+                seen.insert(text.mid(prefix.size()));
+            }
+        }
+        // Which ones were missed, for a look at the log: the first or last of the burst, a
+        // run of them, or scattered.
+        QStringList missed;
+        for (int i = 0; i < copies; ++i) {
+            if (!seen.contains(QString::number(i)))
+                missed.append(QString::number(i));
+        }
+        if (!missed.isEmpty())
+            fprintf(stderr, "%d ms: not recorded (%lld): %s\n", intervalMs, qint64(missed.size()),
+                qPrintable(missed.join(' ')));
         state.counters["copies"] = copies;
         state.counters["recorded"] = recorded;
         state.counters["copyq_recorded"] = withCopyq ? reference.countStartingWith(prefix) : -1;

@@ -167,9 +167,18 @@ void BM_CopyWithTab(benchmark::State& state)
     scene.f.settings.setHistoryLimit(int(state.range(0)) + 1000);
     ClipboardTab tab(*scene.model, scene.f.menuServices());
     tab.resize(676, 268);
+    // The history's keys made, as they are a moment after start-up.
+    if (!QTest::qWaitFor(
+            [&] { return !scene.model->searchIndex().keying(scene.f.clips.items()); }, 60000)) {
+        state.SkipWithError("the history's keys never arrived");
+        return;
+    }
     int n = 0;
-    for (auto _ : state)
+    for (auto _ : state) {
         scene.f.clips.add(NotchFixture::clip(ClipKind::text, QStringLiteral("copy %1").arg(++n)));
+        // What the copy left queued for the main thread is part of its cost.
+        QCoreApplication::processEvents();
+    }
 }
 BENCHMARK(BM_CopyWithTab)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

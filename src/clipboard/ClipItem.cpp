@@ -238,15 +238,21 @@ bool ClipItem::hasSameKey(const ClipItem& other) const
     // Keys of different kinds differ in their prefix.
     if (kind != other.kind)
         return false;
+    // Fields read in place: the store asks this of every clip of a long history at each
+    // copy, and a copy of each field would touch its count twice.
+    static const QString noText;
+    static const QStringList noPaths;
+    const auto string = [](const std::optional<QString>& field) -> const QString& {
+        return field ? *field : noText;
+    };
     switch (kind) {
     case ClipKind::file:
         // As the keys compare, without joining a list of many thousand paths for each clip
         // looked at.
         return sameJoined(
-            filePaths.value_or(QStringList()), other.filePaths.value_or(QStringList()));
+            filePaths ? *filePaths : noPaths, other.filePaths ? *other.filePaths : noPaths);
     case ClipKind::image:
-        return byteSize == other.byteSize
-            && imageFile.value_or(QString()) == other.imageFile.value_or(QString());
+        return byteSize == other.byteSize && string(imageFile) == string(other.imageFile);
     case ClipKind::text:
     case ClipKind::link:
     case ClipKind::color:
@@ -258,11 +264,11 @@ bool ClipItem::hasSameKey(const ClipItem& other) const
         // One held whole: the same text only if it has the other's length, start and end,
         // and then only if their digests agree, so that the whole is seldom hashed.
         const ClipItem& held = aside ? *this : other;
-        const QString whole = (aside ? other : *this).text.value_or(QString());
-        return whole.size() == held.aside->length && whole.startsWith(held.text.value_or(QString()))
+        const QString& whole = string((aside ? other : *this).text);
+        return whole.size() == held.aside->length && whole.startsWith(string(held.text))
             && whole.endsWith(held.aside->end) && textDigest(whole) == held.aside->digest();
     }
-    return text.value_or(QString()) == other.text.value_or(QString());
+    return string(text) == string(other.text);
 }
 
 QString ClipItem::searchText() const

@@ -1,12 +1,9 @@
 #include "clipboard/Pasteboard.h"
 
-#include "core/BackgroundJob.h"
 #include "platform/ServiceSlot.h"
 
 #include <QClipboard>
-#include <QCoreApplication>
 #include <QMimeData>
-#include <QPointer>
 
 namespace
 {
@@ -19,15 +16,43 @@ bool isProtocolTarget(const QString& name)
     return names.contains(name);
 }
 
-// Over 1 MB of content, or of text.
-bool isLarge(const ClipboardContent& content)
+// Another program's content as it was read. Qt's own clipboard data parses a file list
+// into one address per file as it is set, and writes the addresses out again each time
+// the list's bytes are asked for, which for a list of many thousand files takes the main
+// thread a good part of a second: here the formats are served as read, and a list is
+// parsed only when its addresses are asked for. The text read stands for Qt's text.
+class ReadMimeData : public QMimeData
 {
-    constexpr qsizetype kLarge = 1024 * 1024;
-    qsizetype bytes = content.text ? content.text->size() * 2 : 0;
-    for (const QByteArray& piece : content.data)
-        bytes += piece.size();
-    return bytes > kLarge;
-}
+public:
+    explicit ReadMimeData(ClipboardContent content)
+        : content_(std::move(content))
+    {
+        for (const QString& name : std::as_const(content_.offered)) {
+            if (!isProtocolTarget(name) && !formats_.contains(name))
+                formats_.append(name);
+        }
+        if (content_.text && !formats_.contains(kPlainText))
+            formats_.append(kPlainText);
+    }
+
+    QStringList formats() const override { return formats_; }
+    bool hasFormat(const QString& type) const override { return formats_.contains(type); }
+
+protected:
+    QVariant retrieveData(const QString& type, QMetaType) const override
+    {
+        if (!formats_.contains(type))
+            return {};
+        if (type == kPlainText && content_.text)
+            return *content_.text;
+        return content_.data.value(type);
+    }
+
+private:
+    static inline const QString kPlainText = QStringLiteral("text/plain");
+    ClipboardContent content_;
+    QStringList formats_;
+};
 
 } // namespace
 
@@ -71,32 +96,6 @@ bool Pasteboard::reportsChanges() const
     return reader_ && reader_->reportsChanges();
 }
 
-namespace
-{
-
-// The content as clipboard data for `done`, unless `receiver` is gone by then. A large
-// copy is turned into clipboard data on a worker: Qt parses a file list into one address
-// per file as it is set, which for a list of many thousand files takes the main thread a
-// good part of a second.
-void convert(const ClipboardContent& content, QObject* receiver,
-    std::function<void(std::shared_ptr<QMimeData> data)> done)
-{
-    if (receiver && isLarge(content)) {
-        BackgroundJob<std::shared_ptr<QMimeData>>::run(
-            receiver,
-            [content](JobControl&) {
-                std::shared_ptr<QMimeData> data = Pasteboard::mimeData(content);
-                data->moveToThread(QCoreApplication::instance()->thread());
-                return data;
-            },
-            std::move(done));
-        return;
-    }
-    done(Pasteboard::mimeData(content));
-}
-
-} // namespace
-
 void Pasteboard::read(ClipboardReader::Choose choose, QObject* context, ReadDone done)
 {
     // Qt's view of another program's copy lags behind the reader's report (its format
@@ -106,15 +105,9 @@ void Pasteboard::read(ClipboardReader::Choose choose, QObject* context, ReadDone
         done(clipboard_->mimeData(QClipboard::Clipboard));
         return;
     }
-    QPointer<QObject> receiver(context);
     reader_->read(std::move(choose), context,
-        [done = std::move(done), receiver](const std::optional<ClipboardContent>& content) {
-            if (!content) {
-                done(nullptr);
-                return;
-            }
-            convert(*content, receiver,
-                [done](const std::shared_ptr<QMimeData>& data) { done(data.get()); });
+        [done = std::move(done)](const std::optional<ClipboardContent>& content) {
+            done(content ? mimeData(*content).get() : nullptr);
         });
 }
 
@@ -130,27 +123,9 @@ void Pasteboard::takeCopy(const std::optional<ClipboardContent>& content)
 {
     if (unread_.isEmpty())
         return;
-    auto copy
-        = std::make_shared<Copy>(Copy{.change = unread_.dequeue(), .ready = false, .data = {}});
-    copies_.append(copy);
-    if (!content) {
-        copy->ready = true;
-        handOverCopies();
-        return;
-    }
-    convert(*content, this, [this, copy](std::shared_ptr<QMimeData> data) {
-        copy->data = std::move(data);
-        copy->ready = true;
-        handOverCopies();
-    });
-}
-
-void Pasteboard::handOverCopies()
-{
-    while (!copies_.isEmpty() && copies_.first()->ready) {
-        const std::shared_ptr<Copy> copy = copies_.takeFirst();
-        emit copied(copy->change, copy->data.get());
-    }
+    const qint64 change = unread_.dequeue();
+    const std::unique_ptr<QMimeData> data = content ? mimeData(*content) : nullptr;
+    emit copied(change, data.get());
 }
 
 const QStringList& Pasteboard::textFormats()
@@ -172,14 +147,7 @@ QString Pasteboard::nextTextFormat(const ClipboardContent& soFar)
 
 std::unique_ptr<QMimeData> Pasteboard::mimeData(const ClipboardContent& content)
 {
-    auto data = std::make_unique<QMimeData>();
-    for (const QString& name : content.offered) {
-        if (!isProtocolTarget(name))
-            data->setData(name, content.data.value(name));
-    }
-    if (content.text)
-        data->setText(*content.text);
-    return data;
+    return std::make_unique<ReadMimeData>(content);
 }
 
 void Pasteboard::write(QMimeData* data)

@@ -65,13 +65,7 @@ signals:
     void copied(qint64 change, const QMimeData* data);
 
 private:
-    struct Copy {
-        qint64 change = 0;
-        bool ready = false;
-        std::shared_ptr<QMimeData> data;
-    };
     void takeCopy(const std::optional<ClipboardContent>& content);
-    void handOverCopies();
 
     QClipboard* clipboard_;
     ClipboardReader* reader_ = nullptr;
@@ -81,6 +75,4 @@ private:
     bool readingEachCopy_ = false;
     // The changes reported whose content the reader has not handed over yet.
     QQueue<qint64> unread_;
-    // Copies read, in order, until the ones before them are ready too.
-    QList<std::shared_ptr<Copy>> copies_;
 };

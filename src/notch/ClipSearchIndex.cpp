@@ -311,16 +311,28 @@ ClipSearchIndex::FoldedKey ClipSearchIndex::foldLong(const QString& field)
     return result;
 }
 
+ClipSearchIndex::FoldedKey ClipSearchIndex::pathsKey(const QStringList& paths)
+{
+    QString joined = pathsText(paths);
+    if (isAscii(joined))
+        return {std::move(joined), {}, true};
+    return foldLong(joined);
+}
+
 void ClipSearchIndex::keyArrived(
     const QUuid& id, qsizetype key, const QString& field, FoldedKey result)
 {
     const auto it = entries_.find(id);
-    if (it == entries_.end() || key >= (*it)->keys.size() || !(*it)->keys[key].isSharedWith(field))
+    if (it == entries_.end() || key >= (*it)->keys.size()
+        || ((*it)->forms[key] != KeyForm::paths && !(*it)->keys[key].isSharedWith(field)))
         return;
     // A search on a worker may be reading the entry: a new one takes its place.
     const std::shared_ptr<Entry> old = *it;
     auto made = std::make_shared<Entry>(*old);
-    if (!result.narrow.isNull()) {
+    if (result.ascii) {
+        made->keys[key] = std::move(result.wide);
+        made->forms[key] = KeyForm::ascii;
+    } else if (!result.narrow.isNull()) {
         made->keys[key] = QString();
         made->narrow.insert(key, std::move(result.narrow));
         made->forms[key] = KeyForm::latin1;
@@ -354,13 +366,37 @@ ClipSearchIndex::Entry ClipSearchIndex::makeEntry(const ClipItem& clip, ClipSear
             asideField = fields.size();
         fields.append(**field);
     }
-    if (clip.filePaths)
-        fields.append(pathsText(*clip.filePaths));
+    // A list of many thousand files takes a while to join: on a worker, from the main
+    // thread. Its place among the fields is held by a null text.
+    qsizetype pathsField = -1;
+    if (clip.filePaths) {
+        qsizetype length = 0;
+        for (const QString& path : *clip.filePaths)
+            length += path.size() + 1;
+        if (owner && length > kBackgroundChars) {
+            pathsField = fields.size();
+            fields.append(QString());
+        } else {
+            fields.append(pathsText(*clip.filePaths));
+        }
+    }
     if (clip.sourceAppName) {
         entry.appKey = fields.size();
         fields.append(*clip.sourceAppName);
     }
     for (const QString& field : fields) {
+        if (entry.keys.size() == pathsField) {
+            entry.keys.append(QString());
+            entry.forms.append(KeyForm::paths);
+            const qsizetype key = entry.keys.size() - 1;
+            const QUuid id = clip.id;
+            entry.jobs.append(BackgroundJob<FoldedKey>::run(
+                owner, [paths = *clip.filePaths](JobControl&) { return pathsKey(paths); },
+                [owner, id, key](FoldedKey result) {
+                    owner->keyArrived(id, key, QString(), std::move(result));
+                }));
+            continue;
+        }
         if (entry.keys.size() == asideField) {
             entry.keys.append(folded(field));
             entry.forms.append(KeyForm::aside);
@@ -428,8 +464,10 @@ ClipSearchIndex::Entry& ClipSearchIndex::entryFor(const ClipItem& clip, qsizetyp
     entries_.insert(clip.id, made);
     ++generation_;
     // A row that pointed at the replaced entry now points at the new one.
-    if (row >= 0 && row < synced_.size() && synced_[row]->id == clip.id)
+    if (row >= 0 && row < synced_.size() && synced_[row]->id == clip.id) {
         synced_[row] = made;
+        syncedPrints_[row] = printOf(clip);
+    }
     return *made;
 }
 
@@ -440,6 +478,7 @@ ClipSearchIndex::Synced ClipSearchIndex::keyedOnWorker(
     Synced synced;
     synced.entries.reserve(items.size());
     synced.order.reserve(items.size());
+    synced.prints.reserve(items.size());
     for (const ClipItem& clip : items) {
         if (control.isCancelled())
             return {};
@@ -448,16 +487,140 @@ ClipSearchIndex::Synced ClipSearchIndex::keyedOnWorker(
             entry = std::make_shared<Entry>(makeEntry(clip, nullptr));
         synced.entries.insert(clip.id, entry);
         synced.order.append(entry);
+        synced.prints.append(printOf(clip));
         if (entry->aside)
             synced.asidePaths.insert(entry->aside->path);
     }
     return synced;
 }
 
+ClipSearchIndex::Print ClipSearchIndex::printOf(const ClipItem& clip)
+{
+    const auto string = [](const std::optional<QString>& field) {
+        return field ? qHashMulti(0, quintptr(field->constData()), field->size()) : size_t(1);
+    };
+    const size_t paths = clip.filePaths
+        ? qHashMulti(0, quintptr(clip.filePaths->constData()), clip.filePaths->size())
+        : size_t(1);
+    const size_t aside = clip.aside
+        ? qHashMulti(0, quintptr(clip.aside->path.constData()), clip.aside->length)
+        : size_t(1);
+    return {clip.id,
+        qHashMulti(0, string(clip.title), string(clip.text), string(clip.ocrText),
+            string(clip.sourceAppName), paths, aside)};
+}
+
+bool ClipSearchIndex::syncFew(const QList<ClipItem>& items)
+{
+    const qsizetype n = items.size();
+    const qsizetype s = syncedPrints_.size();
+    if (qAbs(n - s) > kFewChanges)
+        return false;
+    // Both lists side by side: each clip of `items` either keeps the entry at j of the list
+    // last synced or needs its entry looked up or made (put in before j, or in the place
+    // of the entry at j); an entry passed over is gone from its place.
+    enum class Step : quint8 { putIn, replace, drop };
+    struct Change {
+        Step step;
+        qsizetype i;
+        qsizetype j;
+    };
+    QList<Change> changes;
+    // Where the lists part, the nearer of the two look-ups decides: the entry at j is met
+    // again a few clips further in `items` (clips were put in before it), or the clip at i
+    // a few entries further in the old list (entries were taken out before it).
+    const auto ahead = [&](qsizetype i, qsizetype j) {
+        for (qsizetype d = 1; d <= kFewChanges; ++d) {
+            if (j < s && i + d < n && items[i + d].id == syncedPrints_[j].id)
+                return Step::putIn;
+            if (i < n && j + d < s && syncedPrints_[j + d].id == items[i].id)
+                return Step::drop;
+        }
+        return Step::replace;
+    };
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < n || j < s) {
+        if (changes.size() > kFewChanges)
+            return false;
+        if (i < n && j < s && syncedPrints_[j] == printOf(items[i])) {
+            ++i;
+            ++j;
+            continue;
+        }
+        // Changed in place, or one clip in the place of another, unless the look-ahead
+        // says otherwise.
+        const Step step = j >= s ? Step::putIn : i >= n ? Step::drop : ahead(i, j);
+        changes.append({step, i, j});
+        if (step != Step::drop)
+            ++i;
+        if (step != Step::putIn)
+            ++j;
+    }
+    if (changes.isEmpty())
+        return true;
+
+    syncJob_.cancel();
+    syncingItems_ = {};
+    ++syncs_;
+    ++generation_;
+    QSet<QUuid> kept;
+    for (const Change& change : std::as_const(changes)) {
+        if (change.step != Step::drop)
+            kept.insert(items[change.i].id);
+    }
+    bool asides = false;
+    // An entry gone from its place stays where its clip has moved to (merged on top).
+    for (const Change& change : std::as_const(changes)) {
+        if (change.step == Step::putIn)
+            continue;
+        const std::shared_ptr<Entry>& entry = synced_[change.j];
+        asides = asides || entry->aside;
+        if (kept.contains(entry->id))
+            continue;
+        const auto it = entries_.find(entry->id);
+        if (it == entries_.end() || *it != entry)
+            continue;
+        for (auto& job : (*it)->jobs)
+            job.cancel();
+        entries_.erase(it);
+    }
+    // From the last change back, so that the places of those before stay as they were.
+    for (auto change = changes.crbegin(); change != changes.crend(); ++change) {
+        if (change->step == Step::drop) {
+            synced_.removeAt(change->j);
+            syncedPrints_.removeAt(change->j);
+            continue;
+        }
+        const ClipItem& clip = items[change->i];
+        entryFor(clip);
+        std::shared_ptr<Entry> entry = entries_.value(clip.id);
+        asides = asides || entry->aside;
+        if (change->step == Step::putIn) {
+            synced_.insert(change->j, std::move(entry));
+            syncedPrints_.insert(change->j, printOf(clip));
+        } else {
+            synced_[change->j] = std::move(entry);
+            syncedPrints_[change->j] = printOf(clip);
+        }
+    }
+    if (asides) {
+        asidePaths_.clear();
+        for (const std::shared_ptr<Entry>& entry : std::as_const(synced_)) {
+            if (entry->aside)
+                asidePaths_.insert(entry->aside->path);
+        }
+    }
+    // Entries of clips that were never in a synced list (keyed by a look-up) go too.
+    if (entries_.size() != synced_.size())
+        sync(items);
+    return true;
+}
+
 void ClipSearchIndex::syncInBackground(const QList<ClipItem>& items)
 {
-    // The list last synced, unchanged since: its keys are all there.
-    if (syncedItems_.constData() == items.constData() && syncedItems_.size() == items.size()) {
+    // The list last synced, or nearly so: its keys are all there, or made here.
+    if (syncFew(items)) {
         syncJob_.cancel();
         syncingItems_ = {};
         return;
@@ -493,8 +656,8 @@ void ClipSearchIndex::syncInBackground(const QList<ClipItem>& items)
             }
             entries_ = std::move(synced.entries);
             synced_ = std::move(synced.order);
+            syncedPrints_ = std::move(synced.prints);
             asidePaths_ = std::move(synced.asidePaths);
-            syncedItems_ = items;
             emit keysArrived();
         });
 }
@@ -509,14 +672,17 @@ void ClipSearchIndex::sync(const QList<ClipItem>& items)
     QList<std::shared_ptr<Entry>> order;
     order.reserve(items.size());
     asidePaths_.clear();
+    QList<Print> prints;
+    prints.reserve(items.size());
     for (qsizetype row = 0; row < items.size(); ++row) {
         entryFor(items[row], row);
         order.append(entries_.value(items[row].id));
+        prints.append(printOf(items[row]));
         if (order.back()->aside)
             asidePaths_.insert(order.back()->aside->path);
     }
     synced_ = std::move(order);
-    syncedItems_ = items;
+    syncedPrints_ = std::move(prints);
     // Every clip of the list has its entry: more entries mean some clips have gone.
     if (entries_.size() == items.size())
         return;
@@ -540,6 +706,15 @@ bool ClipSearchIndex::keyContains(
 {
     const QString& text = entry.keys[key];
     switch (entry.forms[key]) {
+    case KeyForm::paths: {
+        const FoldedKey made = pathsKey(*entry.filePaths);
+        if (made.ascii)
+            return containsIgnoringAsciiCase(made.wide, phrase);
+        return made.narrow.isNull() ? made.wide.contains(phrase)
+                                    : made.narrow.contains(phrase.toLatin1())
+                && std::none_of(
+                    phrase.cbegin(), phrase.cend(), [](QChar c) { return c.unicode() >= 0x100; });
+    }
     case KeyForm::folded:
         return text.contains(phrase);
     case KeyForm::ascii:
@@ -564,6 +739,11 @@ QString ClipSearchIndex::keyPart(const Entry& entry, qsizetype key, qsizetype n,
 {
     if (entry.forms[key] == KeyForm::streamed)
         return foldedEnd(entry.keys[key], n, fromEnd);
+    if (entry.forms[key] == KeyForm::paths) {
+        const FoldedKey made = pathsKey(*entry.filePaths);
+        const QString whole = made.narrow.isNull() ? made.wide : QString::fromLatin1(made.narrow);
+        return fromEnd ? whole.right(n) : whole.left(n);
+    }
     if (entry.forms[key] == KeyForm::aside && fromEnd)
         return entry.asideEnd.right(n);
     if (entry.forms[key] != KeyForm::latin1)
@@ -660,7 +840,7 @@ void ClipSearchIndex::searchAside(const QString& phrase, const QString& also)
 ClipSearchIndex::Snapshot ClipSearchIndex::snapshot(
     const QList<ClipItem>& items, const QString& foldedPhrase)
 {
-    if (syncedItems_.constData() != items.constData() || syncedItems_.size() != items.size())
+    if (!syncFew(items))
         sync(items);
     Snapshot snapshot;
     snapshot.entries_ = synced_;
@@ -703,6 +883,8 @@ QStringList ClipSearchIndex::keys(const QUuid& id) const
     for (qsizetype i = 0; i < keys.size(); ++i) {
         if ((*it)->forms[i] == KeyForm::streamed)
             keys[i] = foldedWhole(keys[i]);
+        if ((*it)->forms[i] == KeyForm::paths)
+            keys[i] = keyPart(**it, i, -1, false);
     }
     return keys;
 }

@@ -65,8 +65,13 @@ public:
     void sync(const QList<ClipItem>& items);
     // The same, made on a worker for a list of kBackgroundClips or more, and taken in
     // with keysArrived(). Until then a search syncs on the spot, as it does for any list
-    // other than the one last synced, and that sync outdates the worker's.
+    // other than the one last synced, and that sync outdates the worker's. A list that
+    // differs from the one last synced in a few clips only (a copy put on top, the
+    // oldest dropped) is synced on the spot: only those clips are keyed.
     void syncInBackground(const QList<ClipItem>& items);
+    // At most this many clips put in, changed or taken out since the last sync are synced
+    // on the spot, whatever the list's length.
+    static constexpr qsizetype kFewChanges = 64;
     static constexpr qsizetype kBackgroundClips = 2000;
     // Whether a worker is keying `items` now; keysArrived() tells when it is done.
     bool keying(const QList<ClipItem>& items) const
@@ -115,12 +120,19 @@ private:
         streamed,
         // Folded, the start of a text put aside: the whole is searched in its file.
         aside,
+        // The paths of a long file list, still being joined and keyed on a worker: joined
+        // and keyed as they are searched until the key arrives.
+        paths,
     };
     // A key folded on a worker, in the narrow form where it fits.
     struct FoldedKey {
         QString wide;
         QByteArray narrow;
+        // `wide` is the field itself, plain ASCII.
+        bool ascii = false;
     };
+    // The key of a file list's paths, made at once.
+    static FoldedKey pathsKey(const QStringList& paths);
     struct Entry {
         QUuid id;
         // The fields the keys were made from, shared with the clip, to see a change.
@@ -141,10 +153,23 @@ private:
     // Whether the file of a text put aside holds the phrase searched.
     using AsideHit = std::function<bool(const QString& path)>;
 
+    // A clip of a synced list as a sync compares it: its id and where its searchable
+    // fields lie in memory and how long they are. An entry holds those fields shared, so
+    // that storage stays theirs while the entry lives: the same print means the same
+    // fields, a different one most likely other fields. Held side by side, so that a long
+    // list is compared without a look at every entry.
+    struct Print {
+        QUuid id;
+        size_t sources = 0;
+        bool operator==(const Print&) const = default;
+    };
+    static Print printOf(const ClipItem& clip);
+
     // The keys of a list made on a worker.
     struct Synced {
         QHash<QUuid, std::shared_ptr<Entry>> entries;
         QList<std::shared_ptr<Entry>> order;
+        QList<Print> prints;
         QSet<QString> asidePaths;
     };
 
@@ -158,6 +183,10 @@ private:
     static Synced keyedOnWorker(const QHash<QUuid, std::shared_ptr<Entry>>& known,
         const QList<ClipItem>& items, const JobControl& control);
     static bool sameSources(const Entry& entry, const ClipItem& clip);
+    // Syncs `items` here when they are the list last synced but for kFewChanges clips at
+    // most, walking both lists side by side; false, with nothing changed, otherwise. The
+    // list is not held afterwards: the store's next change then needs no copy of it.
+    bool syncFew(const QList<ClipItem>& items);
     static bool keyContains(
         const Entry& entry, qsizetype key, const QString& phrase, const AsideHit& asideHit);
     static bool entryContains(const Entry& entry, const QString& phrase, const AsideHit& asideHit);
@@ -175,8 +204,8 @@ private:
     // The entries in the order of the list last synced; kept alive here even when a
     // change has replaced them in the table since.
     QList<std::shared_ptr<Entry>> synced_;
-    // The list last synced, held shared: a list changed since has new storage.
-    QList<ClipItem> syncedItems_;
+    // The prints of the clips of the list last synced, in its order.
+    QList<Print> syncedPrints_;
     // The files of the texts put aside in the list last synced.
     QSet<QString> asidePaths_;
     // The search of the files of texts put aside: for which phrase, which files it looks

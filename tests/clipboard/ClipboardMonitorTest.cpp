@@ -247,6 +247,16 @@ TEST(ClipboardMonitorFormats, ContentReadsLikeAClipboard)
     const auto picture = Pasteboard::mimeData({{"image/png"}, {{"image/png", "png"}}});
     EXPECT_FALSE(picture->hasText());
     EXPECT_EQ(picture->data("image/png"), "png");
+    // A file list: its bytes as read, its addresses parsed as Qt parses them.
+    const QByteArray list = "file:///tmp/a%20b.txt\r\nfile:///tmp/c\r\n";
+    const auto files = Pasteboard::mimeData({{"text/uri-list", "text/plain"},
+        {{"text/uri-list", list}, {"text/plain", "/tmp/a b.txt"}}});
+    EXPECT_EQ(files->data("text/uri-list"), list);
+    EXPECT_EQ(files->urls(),
+        QList<QUrl>({QUrl::fromLocalFile("/tmp/a b.txt"), QUrl::fromLocalFile("/tmp/c")}));
+    EXPECT_TRUE(files->hasUrls());
+    EXPECT_EQ(files->text(), "/tmp/a b.txt");
+    EXPECT_EQ(files->formats(), QStringList({"text/uri-list", "text/plain"}));
 }
 
 TEST_F(Monitor, TakesFilesThenTextThenImagesAndSkipsConcealedContent)
@@ -754,7 +764,7 @@ TEST_F(ReportedMonitor, ACopyReportedDuringAPauseIsNotRecorded)
     EXPECT_EQ(only().text, "theirs");
 }
 
-TEST(PasteboardWithReader, ALargeCopyIsTurnedIntoClipboardDataOnAWorker)
+TEST(PasteboardWithReader, ALargeFileListIsHandedOverAsRead)
 {
     ScriptedReader reader;
     Pasteboard pasteboard(QGuiApplication::clipboard(), reader);
@@ -766,24 +776,16 @@ TEST(PasteboardWithReader, ALargeCopyIsTurnedIntoClipboardDataOnAWorker)
     reader.reportCopy();
 
     QObject context;
+    std::optional<bool> asRead;
     qsizetype urls = -1;
     const auto chooseAll
         = [](const ClipboardContent& soFar) { return ClipboardMonitor::nextFormat(soFar, true); };
-    pasteboard.read(
-        chooseAll, &context, [&](const QMimeData* data) { urls = data ? data->urls().size() : 0; });
-    // Not during the call: the list is parsed away from the main thread.
-    EXPECT_EQ(urls, -1);
+    pasteboard.read(chooseAll, &context, [&](const QMimeData* data) {
+        // The bytes themselves, not the list parsed and written out again.
+        asRead = data && data->data("text/uri-list").isSharedWith(list);
+        urls = data ? data->urls().size() : 0;
+    });
     ASSERT_TRUE(waitUntil([&] { return urls >= 0; }));
+    EXPECT_EQ(asRead, true);
     EXPECT_EQ(urls, 80000);
-
-    // Nothing reaches a receiver that has gone meanwhile.
-    auto gone = std::make_unique<QObject>();
-    bool called = false;
-    pasteboard.read(chooseAll, gone.get(), [&](const QMimeData*) { called = true; });
-    gone.reset();
-    // Let the worker finish and deliver whatever it would deliver.
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(called);
 }

@@ -246,17 +246,126 @@ TEST_F(NotchModelTest, ALongHistoryIsKeyedOnAWorkerAndSearchedCorrectlyMeanwhile
     QCoreApplication::processEvents();
     EXPECT_EQ(arrived.count(), 1);
 
-    // A search before the keys of a changed list arrive keys it on the spot; the keys
-    // made meanwhile on the worker are then not taken in over them.
+    // A search before the keys of a much changed list arrive keys it on the spot; the
+    // keys made meanwhile on the worker are then not taken in over them.
     items.removeAt(3);
-    items[0].title = "Renamed";
+    for (qsizetype i = 0; i <= ClipSearchIndex::kFewChanges; ++i)
+        items[i].title = "Renamed";
     index.syncInBackground(items);
+    EXPECT_TRUE(index.keying(items));
     const ClipSearchIndex::Snapshot now = index.snapshot(items, "renamed");
     EXPECT_EQ(now.size(), items.size());
     EXPECT_TRUE(now.contains(0, "renamed creme 0"));
     EXPECT_EQ(index.size(), items.size());
     model->setQuery("creme 4");
     EXPECT_EQ(model->filteredItems(items).size(), 111);
+}
+
+// A list of many thousand files is joined and keyed on a worker; until its key arrives
+// the list is searched as it is, with the same finds.
+TEST_F(NotchModelTest, ALongFileListIsFoundBeforeAndAfterItsKeyArrives)
+{
+    QStringList plain;
+    QStringList accented;
+    for (int i = 0; i < 20000; ++i) {
+        plain.append(QString("/home/user/Photos/IMG_%1.JPG").arg(i));
+        accented.append(QString("/home/user/Crème/ảnh %1.png").arg(i));
+    }
+    ClipItem ascii = NotchFixture::clip(ClipKind::file, "/x", "Files");
+    ascii.filePaths = plain;
+    ClipItem folded = NotchFixture::clip(ClipKind::file, "/y", "Files");
+    folded.filePaths = accented;
+    ClipSearchIndex& index = model->searchIndex();
+    QSignalSpy arrived(&index, &ClipSearchIndex::keysArrived);
+    index.sync({ascii, folded});
+    for (const bool keyed : {false, true}) {
+        SCOPED_TRACE(keyed ? "keyed" : "being keyed");
+        if (keyed) {
+            ASSERT_TRUE(waitUntil([&] { return arrived.count() == 2; }, 10000));
+        }
+        EXPECT_TRUE(index.contains(ascii, "img_12345.jpg /home"));
+        EXPECT_TRUE(index.contains(folded, "creme/anh 19999.png files"));
+        EXPECT_FALSE(index.contains(ascii, "img_20000"));
+        EXPECT_FALSE(index.contains(folded, "crème"));
+        const ClipSearchIndex::Snapshot keys = index.snapshot({ascii, folded}, "anh 7");
+        EXPECT_TRUE(keys.contains(1, "anh 7"));
+        EXPECT_FALSE(keys.contains(0, "anh 7"));
+        EXPECT_EQ(index.keys(ascii.id).value(0), plain.join(u' '));
+        EXPECT_EQ(index.keys(folded.id).value(0).left(20), "/home/user/creme/anh");
+    }
+}
+
+// A copy put on top of a long history (the oldest dropped, or an earlier entry moved up),
+// a clip renamed or removed: only those clips are keyed, on the spot, and the keys stay in
+// the list's order.
+TEST_F(NotchModelTest, AFewChangesToALongHistoryAreKeyedOnTheSpot)
+{
+    QList<ClipItem> items;
+    for (int i = 0; i < ClipSearchIndex::kBackgroundClips + 50; ++i)
+        items.append(NotchFixture::clip(ClipKind::text, QString("Crème %1").arg(i), "Kate"));
+    ClipSearchIndex& index = model->searchIndex();
+    index.sync(items);
+
+    const auto rowsWith = [&](const QString& phrase) {
+        const ClipSearchIndex::Snapshot keys = index.snapshot(items, phrase);
+        QList<qsizetype> rows;
+        for (qsizetype row = 0; row < keys.size(); ++row) {
+            if (keys.contains(row, phrase))
+                rows.append(row);
+        }
+        return rows;
+    };
+    const QUuid oldest = items.last().id;
+    const QUuid moved = items[500].id;
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+        QString phrase;
+        QList<qsizetype> rows;
+    };
+    const QList<Change> changes = {
+        {"a new copy on top, the oldest dropped",
+            [&] {
+                items.prepend(NotchFixture::clip(ClipKind::text, "Phở bò", "Kate"));
+                items.removeLast();
+            },
+            "pho bo", {0}},
+        {"an earlier copy merged on top", [&] { items.prepend(items.takeAt(501)); }, "creme 500",
+            {0}},
+        {"renamed in place",
+            [&] {
+                items[7].title = "Thư gửi";
+                items.removeAt(20);
+            },
+            "thu gui", {7}},
+        {"two copies in a row",
+            [&] {
+                items.prepend(NotchFixture::clip(ClipKind::text, "second"));
+                items.prepend(NotchFixture::clip(ClipKind::text, "first"));
+            },
+            "first", {0}},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        const quint64 generation = index.generation();
+        change.make();
+        index.syncInBackground(items);
+        EXPECT_FALSE(index.keying(items));
+        EXPECT_GT(index.generation(), generation);
+        EXPECT_EQ(index.size(), items.size());
+        EXPECT_EQ(rowsWith(change.phrase), change.rows);
+        // Every other clip still at its row.
+        EXPECT_EQ(rowsWith("creme 1999"),
+            QList<qsizetype>{items.indexOf(*std::find_if(items.cbegin(), items.cend(),
+                [](const ClipItem& c) { return c.text == "Crème 1999"; }))});
+    }
+    EXPECT_TRUE(index.keys(oldest).isEmpty());
+    EXPECT_EQ(index.keys(moved), QStringList({"creme 500", "Kate"}));
+    EXPECT_TRUE(index.keys(items[22].id).value(0).startsWith("creme"));
+    // The same list again changes nothing.
+    const quint64 generation = index.generation();
+    index.syncInBackground(items);
+    EXPECT_EQ(index.generation(), generation);
 }
 
 TEST_F(NotchModelTest, ATextPutAsideIsSearchedInItsFileOnAWorker)
