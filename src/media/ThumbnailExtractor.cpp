@@ -4,6 +4,7 @@
 
 #include <QTransform>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace
@@ -34,6 +35,26 @@ QImage scaledPicture(const AVFrame* frame, int maxSide, ff::Sws* sws = nullptr)
         <= 0)
         return {};
     return image;
+}
+
+// The file opened for reading. An MP4 or MOV by its name goes straight to the QuickTime
+// reader: asking every reader FFmpeg has whether the file is theirs runs (and keeps in
+// memory) the code of hundreds of them. A file its name misleads about is asked about all
+// the same.
+ff::InputContext openMovie(const std::filesystem::path& path)
+{
+    std::string extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+        [](unsigned char c) { return char(std::tolower(c)); });
+    AVFormatContext* opened = nullptr;
+    if (extension == ".mp4" || extension == ".mov") {
+        if (avformat_open_input(&opened, path.c_str(), av_find_input_format("mov"), nullptr) >= 0)
+            return ff::InputContext(opened);
+        opened = nullptr;
+    }
+    if (avformat_open_input(&opened, path.c_str(), nullptr, nullptr) < 0)
+        return nullptr;
+    return ff::InputContext(opened);
 }
 } // namespace
 
@@ -76,10 +97,9 @@ QImage firstFrame(const std::filesystem::path& path, const QSize& bounds)
 {
     if (bounds.isEmpty())
         return {};
-    AVFormatContext* opened = nullptr;
-    if (avformat_open_input(&opened, path.c_str(), nullptr, nullptr) < 0)
+    ff::InputContext input = openMovie(path);
+    if (!input)
         return {};
-    ff::InputContext input(opened);
     // A movie file's header names the codec, the picture size and the codec's settings. The
     // stream survey is left out unless the header lacks them: it decodes several full-size
     // pictures of its own with a decoder of its own, more than the one picture needed here.
