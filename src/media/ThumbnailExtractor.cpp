@@ -154,12 +154,16 @@ QImage firstFrame(const std::filesystem::path& path, const QSize& bounds)
     }
     if (!received || frame->width <= 0 || frame->height <= 0)
         return {};
+    // The picture holds its own buffers: the decoder's tables and the file's index go
+    // before the converter is made.
+    const int rotation = displayRotation(stream);
+    decoder.reset();
+    input.reset();
     QImage image = scaledPicture(frame.get(), std::max(bounds.width(), bounds.height()));
     frame.reset();
-    decoder.reset();
     if (image.isNull())
         return {};
-    if (const int rotation = displayRotation(stream); rotation != 0)
+    if (rotation != 0)
         image = image.transformed(QTransform().rotate(rotation));
     if (image.width() <= bounds.width() && image.height() <= bounds.height())
         return image;
