@@ -4,6 +4,7 @@
 
 #include <QTransform>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace
@@ -13,6 +14,47 @@ QSize fitted(int w, int h, int maxSide)
 {
     const double scale = std::min(1.0, double(maxSide) / std::max(w, h));
     return {std::max(1, int(std::lround(w * scale))), std::max(1, int(std::lround(h * scale)))};
+}
+
+// The decoded picture converted and scaled in one pass to fit the square. `sws` keeps the
+// converter between calls when given.
+QImage scaledPicture(const AVFrame* frame, int maxSide, ff::Sws* sws = nullptr)
+{
+    ff::Sws own;
+    ff::Sws& converter = sws ? *sws : own;
+    const QSize size = fitted(frame->width, frame->height, maxSide);
+    converter.reset(sws_getCachedContext(converter.release(), frame->width, frame->height,
+        AVPixelFormat(frame->format), size.width(), size.height(), AV_PIX_FMT_RGB32, SWS_BILINEAR,
+        nullptr, nullptr, nullptr));
+    if (!converter)
+        return {};
+    QImage image(size, QImage::Format_RGB32);
+    uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
+    int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
+    if (sws_scale(converter.get(), frame->data, frame->linesize, 0, frame->height, planes, strides)
+        <= 0)
+        return {};
+    return image;
+}
+
+// The file opened for reading. An MP4 or MOV by its name goes straight to the QuickTime
+// reader: asking every reader FFmpeg has whether the file is theirs runs (and keeps in
+// memory) the code of hundreds of them. A file its name misleads about is asked about all
+// the same.
+ff::InputContext openMovie(const std::filesystem::path& path)
+{
+    std::string extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+        [](unsigned char c) { return char(std::tolower(c)); });
+    AVFormatContext* opened = nullptr;
+    if (extension == ".mp4" || extension == ".mov") {
+        if (avformat_open_input(&opened, path.c_str(), av_find_input_format("mov"), nullptr) >= 0)
+            return ff::InputContext(opened);
+        opened = nullptr;
+    }
+    if (avformat_open_input(&opened, path.c_str(), nullptr, nullptr) < 0)
+        return nullptr;
+    return ff::InputContext(opened);
 }
 } // namespace
 
@@ -41,17 +83,8 @@ std::vector<QImage> extractThumbnails(
         while ((frame = decoder->next()) && decoder->seconds(frame) < at - slot * 0.5) { }
         if (!frame || frame->width <= 0 || frame->height <= 0)
             continue;
-        const QSize size = fitted(frame->width, frame->height, maxSide);
-        sws.reset(sws_getCachedContext(sws.release(), frame->width, frame->height,
-            AVPixelFormat(frame->format), size.width(), size.height(), AV_PIX_FMT_RGB32,
-            SWS_BILINEAR, nullptr, nullptr, nullptr));
-        if (!sws)
-            continue;
-        QImage image(size, QImage::Format_RGB32);
-        uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
-        int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
-        if (sws_scale(sws.get(), frame->data, frame->linesize, 0, frame->height, planes, strides)
-            <= 0)
+        QImage image = scaledPicture(frame, maxSide, &sws);
+        if (image.isNull())
             continue;
         if (rotation != 0)
             image = image.transformed(QTransform().rotate(rotation));
@@ -64,14 +97,75 @@ QImage firstFrame(const std::filesystem::path& path, const QSize& bounds)
 {
     if (bounds.isEmpty())
         return {};
-    // One slot so short that only the picture at the very start lies within it.
-    constexpr double kFirstSlot = 1e-3;
-    const auto strip
-        = extractThumbnails(path, kFirstSlot, 1, std::max(bounds.width(), bounds.height()));
-    if (strip.empty())
+    ff::InputContext input = openMovie(path);
+    if (!input)
         return {};
-    const QImage& frame = strip.front();
-    if (frame.width() <= bounds.width() && frame.height() <= bounds.height())
-        return frame;
-    return frame.scaled(bounds, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // A movie file's header names the codec, the picture size and the codec's settings. The
+    // stream survey is left out unless the header lacks them: it decodes several full-size
+    // pictures of its own with a decoder of its own, more than the one picture needed here.
+    const auto described = [&] {
+        const int best = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        return best >= 0 && input->streams[best]->codecpar->width > 0
+            && input->streams[best]->codecpar->height > 0;
+    };
+    if (!described() && (avformat_find_stream_info(input.get(), nullptr) < 0 || !described()))
+        return {};
+    const AVCodec* codec = nullptr;
+    const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (index < 0 || !codec)
+        return {};
+    AVStream* stream = input->streams[index];
+    ff::CodecContext decoder(avcodec_alloc_context3(codec));
+    if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0)
+        return {};
+    // One thread: frame threads each hold full-size pictures of their own.
+    decoder->thread_count = 1;
+    decoder->pkt_timebase = stream->time_base;
+    if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
+        return {};
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        if (int(i) != index)
+            input->streams[i]->discard = AVDISCARD_ALL;
+    }
+    ff::Packet packet(av_packet_alloc());
+    ff::Frame frame(av_frame_alloc());
+    if (!packet || !frame)
+        return {};
+    // The first picture of a movie is a key frame and the first one shown. A decoder that
+    // may reorder pictures holds it back for those that follow; the end of the stream is
+    // announced after it instead, so that it comes out at once and no later picture is
+    // decoded beside it.
+    bool received = false;
+    while (!received && av_read_frame(input.get(), packet.get()) >= 0) {
+        const bool picture = packet->stream_index == index;
+        const bool key = packet->flags & AV_PKT_FLAG_KEY;
+        const bool sent = picture && key && avcodec_send_packet(decoder.get(), packet.get()) >= 0;
+        av_packet_unref(packet.get());
+        if (!sent)
+            continue;
+        received = avcodec_receive_frame(decoder.get(), frame.get()) >= 0;
+        if (!received) {
+            avcodec_send_packet(decoder.get(), nullptr);
+            received = avcodec_receive_frame(decoder.get(), frame.get()) >= 0;
+            // A key frame that could not be decoded: the next one is tried afresh.
+            if (!received)
+                avcodec_flush_buffers(decoder.get());
+        }
+    }
+    if (!received || frame->width <= 0 || frame->height <= 0)
+        return {};
+    // The picture holds its own buffers: the decoder's tables and the file's index go
+    // before the converter is made.
+    const int rotation = displayRotation(stream);
+    decoder.reset();
+    input.reset();
+    QImage image = scaledPicture(frame.get(), std::max(bounds.width(), bounds.height()));
+    frame.reset();
+    if (image.isNull())
+        return {};
+    if (rotation != 0)
+        image = image.transformed(QTransform().rotate(rotation));
+    if (image.width() <= bounds.width() && image.height() <= bounds.height())
+        return image;
+    return image.scaled(bounds, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }

@@ -28,6 +28,7 @@ protected:
         ASSERT_TRUE(test::writeClip(path("turned.mp4"), {.rotation = 90}));
         ASSERT_TRUE(test::writeClip(path("mute.mp4"), {.sound = Sound::none}));
         ASSERT_TRUE(test::writeClip(path("silent.mp4"), {.sound = Sound::silence}));
+        ASSERT_TRUE(test::writeClip(path("reordered.mp4"), {.bFrames = 2}));
     }
     static void TearDownTestSuite() { delete dir; }
     static std::filesystem::path path(const char* name)
@@ -125,17 +126,20 @@ TEST_F(Clips, ThumbnailsFollowTheTimeOfTheirSlot)
 
 TEST_F(Clips, FirstFrameIsTheStartFittedIntoItsBounds)
 {
-    // The white bar is on the first line only in the first frame.
-    const QImage plain = firstFrame(path("plain.mp4"), QSize(320, 200));
-    ASSERT_FALSE(plain.isNull());
-    EXPECT_EQ(plain.height(), 200);
-    EXPECT_NEAR(plain.width(), 267, 1);
-    int bar = -1;
-    for (int y = 0; y < plain.height() && bar < 0; ++y)
-        if (qGray(plain.pixel(plain.width() / 2, y)) > 150)
-            bar = y;
-    EXPECT_GE(bar, 0);
-    EXPECT_LE(bar, 2);
+    // The white bar is on the first line only in the first frame; with pictures stored out
+    // of their order too.
+    for (const char* name : {"plain.mp4", "reordered.mp4"}) {
+        const QImage plain = firstFrame(path(name), QSize(320, 200));
+        ASSERT_FALSE(plain.isNull()) << name;
+        EXPECT_EQ(plain.height(), 200) << name;
+        EXPECT_NEAR(plain.width(), 267, 1) << name;
+        int bar = -1;
+        for (int y = 0; y < plain.height() && bar < 0; ++y)
+            if (qGray(plain.pixel(plain.width() / 2, y)) > 150)
+                bar = y;
+        EXPECT_GE(bar, 0) << name;
+        EXPECT_LE(bar, 2) << name;
+    }
 
     const QImage turned = firstFrame(path("turned.mp4"), QSize(320, 200));
     EXPECT_EQ(turned.height(), 200);

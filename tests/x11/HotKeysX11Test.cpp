@@ -55,13 +55,36 @@ protected:
         xdotool({"key", combo});
         return waitUntil([&] { return fired == QList<ShortcutAction>{action}; }, kSlowMs);
     }
+    // Presses `combo`, then a key of the test's own grabbed beside the registry's. Both
+    // come through the X server and Qt's queue in the order they were pressed, so once
+    // the second has arrived the first has fired if it was going to.
     bool pressFiresNothing(const QString& combo)
     {
+        if (!markerGrabbed_) {
+            markerGrabbed_ = marker_.grab(kMarkerId, 'q',
+                                 KeyModifier::control | KeyModifier::alt | KeyModifier::shift)
+                == GlobalHotKeys::Grab::grabbed;
+            if (!markerGrabbed_) {
+                ADD_FAILURE() << "could not grab the marker key";
+                return false;
+            }
+            QObject::connect(&marker_, &GlobalHotKeys::pressed, [this] { markerArrived_ = true; });
+        }
         fired.clear();
-        xdotool({"key", combo});
-        waitUntil([] { return false; }, 400);
+        markerArrived_ = false;
+        xdotool({"key", combo, "ctrl+alt+shift+q"});
+        if (!waitUntil([&] { return markerArrived_; }, kSlowMs)) {
+            ADD_FAILURE() << "the marker key never arrived after " << combo.toStdString();
+            return false;
+        }
         return fired.isEmpty();
     }
+
+private:
+    static constexpr quint32 kMarkerId = 9999;
+    X11GlobalHotKeys marker_;
+    bool markerGrabbed_ = false;
+    bool markerArrived_ = false;
 };
 
 // A window of another X client (a text editor, say) that holds the keyboard focus.

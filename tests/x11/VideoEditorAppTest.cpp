@@ -18,6 +18,8 @@ namespace
 {
 
 const QString kWindowClass = QStringLiteral("VideoEditorWindow");
+// The widest border a window manager of the test session draws on each side.
+constexpr int kMostBorder = 2;
 
 // The share of pixels in `area` of `image` that are the editor's near-black background.
 double darkShare(const QImage& image, const QRect& area)
@@ -64,8 +66,11 @@ TEST(VideoEditorApp, OpensARecordingShowsItsPictureAndClosesCleanly)
         },
         15000))
         << app.report().toStdString();
-    // 94 % of the 1920 × 1080 screen, at most 1320 × 900.
-    EXPECT_EQ(frame->width(), 1320);
+    // 94 % of the 1920 × 1080 screen, at most 1320 × 900. The dump gives the frame, which
+    // takes in the window manager's border from the moment the manager has framed the
+    // window; on a busy machine that may come before the first dump or after it.
+    EXPECT_GE(frame->width(), 1320);
+    EXPECT_LE(frame->width(), 1320 + 2 * kMostBorder);
     EXPECT_GE(frame->height(), 680);
     // The same file again raises the one window: the dump taken in the same turn as the
     // command shows what it made.
