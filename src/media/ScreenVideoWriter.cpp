@@ -5,11 +5,8 @@
 #include "media/PictureConvert.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <deque>
-#include <sys/resource.h>
-#include <thread>
 
 namespace
 {
@@ -27,20 +24,6 @@ constexpr size_t kMaxQueuedSound = 2 * ScreenVideoWriter::kSampleRate;
 constexpr int64_t kSoundBreak = ScreenVideoWriter::kSampleRate / 5;
 // Silence goes to the encoder in pieces of at most this many samples per channel.
 constexpr int64_t kSilencePiece = ScreenVideoWriter::kSampleRate / 4;
-// How much lower than the grabs the encoder runs. On a machine with cores to spare this
-// changes nothing; on a busy one a grab that waits for the processor misses its picture,
-// while the encoder has its queue to catch up from.
-constexpr int kEncoderNiceness = 4;
-
-// The calling thread, and the threads it starts from now on, at kEncoderNiceness below
-// where they were. Lowering one's own priority needs no privilege.
-void lowerThisThread()
-{
-    errno = 0;
-    const int now = getpriority(PRIO_PROCESS, 0);
-    if (errno == 0)
-        setpriority(PRIO_PROCESS, 0, now + kEncoderNiceness);
-}
 } // namespace
 
 ScreenVideoPlan planScreenVideo(int width, int height)
@@ -132,11 +115,7 @@ std::unique_ptr<ScreenVideoWriter> ScreenVideoWriter::create(
     // seek in the editor decodes only the key frame and the P-frames before its time.
     video.options
         = {{"preset", "ultrafast"}, {"profile", "high"}, {"x264-params", "scenecut=0:8x8dct=1"}};
-    // Opened on a thread of its own, lowered, so that the encoder's own threads start lowered.
-    std::thread([&] {
-        lowerThisThread();
-        h->video = VideoEncoder::create(*h->muxer, video, error);
-    }).join();
+    h->video = VideoEncoder::create(*h->muxer, video, error);
     if (!h->video)
         return nullptr;
     h->video->stream()->avg_frame_rate = video.frameRate;
@@ -279,10 +258,6 @@ void ScreenVideoWriter::submitSound(const float* samples, int count, double seco
 
 bool ScreenVideoWriter::encodeNext(std::unique_lock<std::mutex>& lock)
 {
-    if (!lowered_) {
-        lowerThisThread();
-        lowered_ = true;
-    }
     ff::Frame picture;
     if (!h_->queued.empty()) {
         picture = std::move(h_->queued.front());

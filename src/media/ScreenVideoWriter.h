@@ -85,8 +85,6 @@ private:
     std::unique_ptr<Handles> h_;
     ScreenVideoPlan plan_;
     bool failed_ = false;
-    // Whether the writer's thread runs below the grabs yet (its own thread only).
-    bool lowered_ = false;
     int64_t written_ = 0;
     int64_t dropped_ = 0;
     int64_t lastFrame_ = -1;

@@ -25,16 +25,10 @@ public:
     // collect() after it (two pictures are kept). Null when the display could not be read.
     virtual void request() = 0;
     virtual const uint8_t* collect() = 0;
-    // Both halves at once.
-    const uint8_t* grab()
-    {
-        request();
-        return collect();
-    }
     virtual int stride() const = 0;
-    // The part of the last picture collected that may differ from the one before: whole rows, in
-    // the picture's pixels; the whole picture after the first grab or when the display
-    // cannot tell, empty when nothing changed.
+    // The part of the last picture collected that may differ from the one before: whole
+    // rows, in the picture's pixels; the whole picture after the first one or when the
+    // display cannot tell, empty when nothing changed.
     virtual QRect changed() const { return QRect(QPoint(0, 0), size()); }
     virtual QSize size() const = 0;
 

@@ -374,8 +374,7 @@ std::vector<QRect> X11ScreenGrabber::hiddenRects(HiddenCookies& cookies)
 // X gives no way to leave one window out of a picture of the root, so our panels are
 // painted over with black where they lie: the desktop under them is not known, and black
 // shows plainly that something was left out rather than inventing content.
-void X11ScreenGrabber::paintOver(
-    Picture& target, const std::vector<QRect>& rects, int top, int end)
+void X11ScreenGrabber::paintOver(Picture& target, const std::vector<QRect>& rects, int top, int end)
 {
     uint8_t* picture = target.pixels();
     for (const QRect& cover : rects)
