@@ -127,8 +127,12 @@ std::unique_ptr<ScreenVideoWriter> ScreenVideoWriter::create(
     }
 
     // A fragment at each key frame and after at most a second, every fragment complete
-    // with its own index.
-    if (!h->muxer->open({{"movflags", "+frag_keyframe+empty_moov+default_base_moof"},
+    // with its own index. The header waits for the first fragment, which tells where each
+    // track starts: the sound's lead-in (the AAC encoder's priming samples, before zero)
+    // is then skipped by its own track's edit list. Written at once, the header knows no
+    // start, and the writer would move every track by the lead-in instead, the pictures
+    // after the first one among them.
+    if (!h->muxer->open({{"movflags", "+frag_keyframe+empty_moov+delay_moov+default_base_moof"},
             {"frag_duration", "1000000"}})) {
         const std::string why = h->muxer->error();
         h->muxer.reset();

@@ -531,12 +531,20 @@ TEST(ScreenVideoWriter, EveryPictureKeepsItsTimeAcrossTheFragmentsOfAStillScreen
     // The last picture is written again at the stop, to last until then.
     given.push_back(619);
     ASSERT_EQ(times.size(), given.size());
-    // The sound encoder's lead-in moves every picture but the first by the same fraction
-    // of a slot; what matters is the time between pictures.
-    const double shift = times[1] - double(given[1]);
-    EXPECT_LT(std::abs(shift), 1.5);
-    for (size_t i = 1; i < given.size(); ++i)
-        EXPECT_NEAR(times[i] - shift, double(given[i]), 0.05) << "picture " << i;
+    // The sound encoder's lead-in (1024 samples, 1.28 slots) is skipped by the sound's own
+    // track; it moves no picture.
+    for (size_t i = 0; i < given.size(); ++i)
+        EXPECT_NEAR(times[i], double(given[i]), 0.05) << "picture " << i;
+
+    // The editor's decoder sees the same times.
+    auto decoder = VideoDecoder::open(path.toStdString());
+    ASSERT_TRUE(decoder);
+    std::vector<double> decoded;
+    while (AVFrame* f = decoder->next())
+        decoded.push_back(decoder->seconds(f) * 60);
+    ASSERT_EQ(decoded.size(), given.size());
+    for (size_t i = 0; i < given.size(); ++i)
+        EXPECT_NEAR(decoded[i], double(given[i]), 0.05) << "decoded picture " << i;
 }
 
 TEST(SoundClock, SamplesAreTimedByWhenTheyCouldHavePlayedNotWhenTheyArrived)
