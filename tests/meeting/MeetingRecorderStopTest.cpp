@@ -1,9 +1,9 @@
 #include "meeting/RecorderFixture.h"
 #include "meeting/recorder/MeetingRecorder.h"
+#include "support/TestSupport.h"
 
 #include <QFileInfo>
 #include <future>
-#include <thread>
 
 namespace
 {
@@ -207,18 +207,14 @@ TEST_F(RecorderStop, hungWorkersAreLeftBehindAndTheMeetingIsSaved)
     // Its file may still be written: no conversion yet.
     EXPECT_TRUE(finalized.isEmpty());
 
-    // Let the workers go; the left-behind pipeline ends on a thread of its own.
+    // Let the workers go; the left-behind pipeline ends on a thread of its own, and once it
+    // has ended, the meeting's audio is converted. Each wait has a bound of its own, as
+    // long as the stop's own wait: a starved worker is slow, not lost.
     release.set_value();
-    QElapsedTimer timer;
-    timer.start();
-    // Held here and by the fixture, and by nothing else once the workers have ended.
-    while ((me.use_count() > 2 || them.use_count() > 2) && timer.elapsed() < 5000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(me.use_count(), 2);
-    EXPECT_EQ(them.use_count(), 2);
-    // Once it has ended, the meeting's audio is converted.
-    while (finalized.isEmpty() && timer.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(waitUntil([this] { return !finalized.isEmpty(); }, 20000));
     EXPECT_EQ(finalized, QStringList{dir.filePath(saves.back().id.toString(QUuid::WithoutBraces))});
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Held here and by the fixture, and by nothing else once the workers have ended: the
+    // engine's own finish lets go of it last, on its thread.
+    EXPECT_TRUE(waitUntil([&] { return me.use_count() == 2 && them.use_count() == 2; }, 20000))
+        << "engines still held: " << me.use_count() - 2 << ", " << them.use_count() - 2;
 }
