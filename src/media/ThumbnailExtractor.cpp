@@ -1,5 +1,6 @@
 #include "media/ThumbnailExtractor.h"
 
+#include "media/Mp4KeyFrame.h"
 #include "media/VideoDecoder.h"
 
 #include <QTransform>
@@ -17,15 +18,17 @@ QSize fitted(int w, int h, int maxSide)
 }
 
 // The decoded picture converted and scaled in one pass to fit the square. `sws` keeps the
-// converter between calls when given.
+// converter between calls when given. Accurate rounding keeps the converter off its fast
+// same-size path, which leaves the last pixels of each line unconverted when the width is
+// no multiple of eight.
 QImage scaledPicture(const AVFrame* frame, int maxSide, ff::Sws* sws = nullptr)
 {
     ff::Sws own;
     ff::Sws& converter = sws ? *sws : own;
     const QSize size = fitted(frame->width, frame->height, maxSide);
     converter.reset(sws_getCachedContext(converter.release(), frame->width, frame->height,
-        AVPixelFormat(frame->format), size.width(), size.height(), AV_PIX_FMT_RGB32, SWS_BILINEAR,
-        nullptr, nullptr, nullptr));
+        AVPixelFormat(frame->format), size.width(), size.height(), AV_PIX_FMT_RGB32,
+        SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
     if (!converter)
         return {};
     QImage image(size, QImage::Format_RGB32);
@@ -35,6 +38,77 @@ QImage scaledPicture(const AVFrame* frame, int maxSide, ff::Sws* sws = nullptr)
         <= 0)
         return {};
     return image;
+}
+
+// A decoded picture as it is shown, fitted into `bounds`; the frame is let go once scaled.
+QImage shownPicture(ff::Frame frame, int rotation, const QSize& bounds)
+{
+    QImage image = scaledPicture(frame.get(), std::max(bounds.width(), bounds.height()));
+    frame.reset();
+    if (image.isNull())
+        return {};
+    if (rotation != 0)
+        image = image.transformed(QTransform().rotate(rotation));
+    if (image.width() <= bounds.width() && image.height() <= bounds.height())
+        return image;
+    return image.scaled(bounds, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+// The first key frame of an MP4 or MOV, found by the file's own boxes and decoded alone.
+// The demuxer is never opened: it brings along the readers of every protocol and format
+// FFmpeg has, with their network, crypto and XML libraries, tens of megabytes for one
+// picture. Null when the file needs the demuxer after all (or has no such picture).
+QImage keyFramePicture(const std::filesystem::path& path, const QSize& bounds)
+{
+    std::optional<Mp4KeyFrame> key = readMp4KeyFrame(path);
+    if (!key)
+        return {};
+    AVCodecID id = AV_CODEC_ID_NONE;
+    if (key->codec == "avc1" || key->codec == "avc3")
+        id = AV_CODEC_ID_H264;
+    else if (key->codec == "hvc1" || key->codec == "hev1")
+        id = AV_CODEC_ID_HEVC;
+    const AVCodec* codec = id == AV_CODEC_ID_NONE ? nullptr : avcodec_find_decoder(id);
+    if (!codec)
+        return {};
+    ff::CodecContext decoder(avcodec_alloc_context3(codec));
+    if (!decoder)
+        return {};
+    if (!key->config.empty()) {
+        decoder->extradata
+            = static_cast<uint8_t*>(av_mallocz(key->config.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+        if (!decoder->extradata)
+            return {};
+        std::copy(key->config.begin(), key->config.end(), decoder->extradata);
+        decoder->extradata_size = int(key->config.size());
+    }
+    decoder->width = key->width;
+    decoder->height = key->height;
+    // One thread: frame threads each hold full-size pictures of their own.
+    decoder->thread_count = 1;
+    if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
+        return {};
+    ff::Packet packet(av_packet_alloc());
+    ff::Frame frame(av_frame_alloc());
+    if (!packet || !frame || av_new_packet(packet.get(), int(key->sample.size())) < 0)
+        return {};
+    std::copy(key->sample.begin(), key->sample.end(), packet->data);
+    packet->flags |= AV_PKT_FLAG_KEY;
+    key->sample = {};
+    // The end of the stream follows at once: a decoder that may reorder pictures lets the
+    // key frame out instead of waiting for those after it.
+    if (avcodec_send_packet(decoder.get(), packet.get()) < 0)
+        return {};
+    packet.reset();
+    if (avcodec_receive_frame(decoder.get(), frame.get()) < 0) {
+        avcodec_send_packet(decoder.get(), nullptr);
+        if (avcodec_receive_frame(decoder.get(), frame.get()) < 0)
+            return {};
+    }
+    if (frame->width <= 0 || frame->height <= 0)
+        return {};
+    decoder.reset();
+    return shownPicture(std::move(frame), key->rotation, bounds);
 }
 
 // The file opened for reading. An MP4 or MOV by its name goes straight to the QuickTime
@@ -97,6 +171,8 @@ QImage firstFrame(const std::filesystem::path& path, const QSize& bounds)
 {
     if (bounds.isEmpty())
         return {};
+    if (QImage image = keyFramePicture(path, bounds); !image.isNull())
+        return image;
     ff::InputContext input = openMovie(path);
     if (!input)
         return {};
@@ -159,13 +235,5 @@ QImage firstFrame(const std::filesystem::path& path, const QSize& bounds)
     const int rotation = displayRotation(stream);
     decoder.reset();
     input.reset();
-    QImage image = scaledPicture(frame.get(), std::max(bounds.width(), bounds.height()));
-    frame.reset();
-    if (image.isNull())
-        return {};
-    if (rotation != 0)
-        image = image.transformed(QTransform().rotate(rotation));
-    if (image.width() <= bounds.width() && image.height() <= bounds.height())
-        return image;
-    return image.scaled(bounds, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return shownPicture(std::move(frame), rotation, bounds);
 }

@@ -114,8 +114,13 @@ bool writeClip(const std::filesystem::path& path, const ClipSpec& spec)
         as->time_base = audio->time_base;
     }
 
-    if (avio_open(&raw->pb, path.c_str(), AVIO_FLAG_WRITE) < 0
-        || avformat_write_header(raw, nullptr) < 0)
+    AVDictionary* options = nullptr;
+    if (spec.fragmented)
+        av_dict_set(&options, "movflags", "+frag_keyframe+empty_moov+default_base_moof", 0);
+    const bool opened = avio_open(&raw->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0
+        && avformat_write_header(raw, &options) >= 0;
+    av_dict_free(&options);
+    if (!opened)
         return false;
 
     ff::Packet packet(av_packet_alloc());

@@ -22,6 +22,9 @@ struct ClipSpec {
     // The picture shows its frame number instead: kIndexBits upright stripes across the
     // width, the leftmost the highest bit, white for 1 and black for 0.
     bool indexPattern = false;
+    // Written as the screen recorder writes: an empty header, then a fragment from each
+    // key frame on.
+    bool fragmented = false;
 };
 
 constexpr int kIndexBits = 12;

@@ -1,6 +1,7 @@
 #include "ClipFixture.h"
 #include "media/GifExporter.h"
 #include "media/HevcCompressor.h"
+#include "media/Mp4KeyFrame.h"
 #include "media/ThumbnailExtractor.h"
 #include "media/VideoProbe.h"
 #include "media/WaveformExtractor.h"
@@ -29,6 +30,10 @@ protected:
         ASSERT_TRUE(test::writeClip(path("mute.mp4"), {.sound = Sound::none}));
         ASSERT_TRUE(test::writeClip(path("silent.mp4"), {.sound = Sound::silence}));
         ASSERT_TRUE(test::writeClip(path("reordered.mp4"), {.bFrames = 2}));
+        ASSERT_TRUE(test::writeClip(path("fragmented.mp4"), {.bFrames = 2, .fragmented = true}));
+        // Not a whole number of 16-pixel blocks either way, stored wide, shown upright.
+        ASSERT_TRUE(test::writeClip(path("uneven.mp4"),
+            {.width = 322, .height = 182, .rotation = 270, .fragmented = true}));
     }
     static void TearDownTestSuite() { delete dir; }
     static std::filesystem::path path(const char* name)
@@ -128,7 +133,7 @@ TEST_F(Clips, FirstFrameIsTheStartFittedIntoItsBounds)
 {
     // The white bar is on the first line only in the first frame; with pictures stored out
     // of their order too.
-    for (const char* name : {"plain.mp4", "reordered.mp4"}) {
+    for (const char* name : {"plain.mp4", "reordered.mp4", "fragmented.mp4"}) {
         const QImage plain = firstFrame(path(name), QSize(320, 200));
         ASSERT_FALSE(plain.isNull()) << name;
         EXPECT_EQ(plain.height(), 200) << name;
@@ -151,6 +156,95 @@ TEST_F(Clips, FirstFrameIsTheStartFittedIntoItsBounds)
     std::ofstream(junk) << "not a movie";
     EXPECT_TRUE(firstFrame(junk, QSize(320, 200)).isNull());
     EXPECT_TRUE(firstFrame(path("missing.mp4"), QSize(320, 200)).isNull());
+}
+
+TEST_F(Clips, KeyFrameReaderFindsTheFirstKeyFrameWholeInPlainAndFragmentedFiles)
+{
+    struct Case {
+        const char* name;
+        int width;
+        int height;
+        int rotation;
+    };
+    for (const Case& c : {Case{"plain.mp4", 320, 240, 0}, Case{"turned.mp4", 320, 240, 90},
+             Case{"reordered.mp4", 320, 240, 0}, Case{"fragmented.mp4", 320, 240, 0},
+             Case{"uneven.mp4", 322, 182, 270}}) {
+        const std::optional<Mp4KeyFrame> key = readMp4KeyFrame(path(c.name));
+        ASSERT_TRUE(key) << c.name;
+        EXPECT_EQ(key->codec, "avc1") << c.name;
+        EXPECT_EQ(key->width, c.width) << c.name;
+        EXPECT_EQ(key->height, c.height) << c.name;
+        EXPECT_EQ(key->rotation, c.rotation) << c.name;
+        // The configuration record, then the sample: length-prefixed units that fill it
+        // exactly, one of them the key picture itself.
+        ASSERT_GE(key->config.size(), 7u) << c.name;
+        EXPECT_EQ(key->config[0], 1) << c.name;
+        const int lengthSize = (key->config[4] & 3) + 1;
+        std::size_t at = 0;
+        bool keyPicture = false;
+        while (at + std::size_t(lengthSize) < key->sample.size()) {
+            std::size_t length = 0;
+            for (int i = 0; i < lengthSize; ++i)
+                length = length << 8 | key->sample[at + std::size_t(i)];
+            at += std::size_t(lengthSize);
+            keyPicture = keyPicture || (key->sample[at] & 0x1f) == 5;
+            at += length;
+        }
+        EXPECT_EQ(at, key->sample.size()) << c.name;
+        EXPECT_TRUE(keyPicture) << c.name;
+    }
+
+    // Files it cannot follow: not a movie, missing, cut before the header or the sample.
+    const auto junk = dir->filePath(QStringLiteral("junk-key.mp4")).toStdString();
+    std::ofstream(junk) << "not a movie";
+    EXPECT_FALSE(readMp4KeyFrame(junk));
+    EXPECT_FALSE(readMp4KeyFrame(path("missing.mp4")));
+    for (const char* name : {"plain.mp4", "fragmented.mp4"}) {
+        std::ifstream in(path(name), std::ios::binary);
+        const std::string bytes(std::istreambuf_iterator<char>(in), {});
+        // The plain file keeps its header at the end: cut in the middle. The fragmented one
+        // is cut a little way into its first fragment's data, inside the key frame.
+        const std::size_t at
+            = std::string(name) == "plain.mp4" ? bytes.size() / 2 : bytes.find("mdat") + 64;
+        ASSERT_LT(at, bytes.size()) << name;
+        const auto cut = dir->filePath(QStringLiteral("cut-%1").arg(name)).toStdString();
+        std::ofstream(cut, std::ios::binary) << bytes.substr(0, at);
+        EXPECT_FALSE(readMp4KeyFrame(cut)) << name;
+    }
+}
+
+TEST_F(Clips, FirstFrameWithoutTheDemuxerIsTheDemuxersPicture)
+{
+    // The strip's reader goes through the demuxer; a one-slot strip of the first few
+    // hundredths of a second is the first picture, scaled by the same converter.
+    for (const char* name : {"plain.mp4", "turned.mp4", "fragmented.mp4", "uneven.mp4"}) {
+        const QImage first = firstFrame(path(name), QSize(1000, 1000));
+        const auto strip = extractThumbnails(path(name), 0.05, 1, 1000);
+        ASSERT_EQ(strip.size(), 1u) << name;
+        ASSERT_FALSE(first.isNull()) << name;
+        EXPECT_EQ(first.size(), strip[0].size()) << name;
+        EXPECT_TRUE(first == strip[0]) << name;
+    }
+    // Stored wide and turned a quarter: upright, the red top of the picture on the left,
+    // down to the stored picture's last column (the top line here), which a width that is
+    // no multiple of eight once left unconverted.
+    const QImage whole = firstFrame(path("uneven.mp4"), QSize(1000, 1000));
+    ASSERT_EQ(whole.size(), QSize(182, 322));
+    for (const int y : {0, 1, 161, 321}) {
+        const QColor left = whole.pixelColor(whole.width() / 4, y);
+        const QColor right = whole.pixelColor(whole.width() * 3 / 4, y);
+        EXPECT_GT(left.red(), 150) << y;
+        EXPECT_LT(left.blue(), 100) << y;
+        EXPECT_GT(right.blue(), 150) << y;
+        EXPECT_LT(right.red(), 100) << y;
+    }
+    const QImage upright = firstFrame(path("uneven.mp4"), QSize(320, 200));
+    EXPECT_EQ(upright.height(), 200);
+    EXPECT_NEAR(upright.width(), 113, 1);
+    const QColor left = upright.pixelColor(upright.width() / 4, upright.height() / 2);
+    const QColor right = upright.pixelColor(upright.width() * 3 / 4, upright.height() / 2);
+    EXPECT_GT(left.red(), left.blue());
+    EXPECT_GT(right.blue(), right.red());
 }
 
 TEST_F(Clips, WaveformPeaksOfToneSilenceAndNoSound)
@@ -275,6 +369,14 @@ TEST_F(Clips, CompressedMovieIsHevcTaggedTurnedWithTheSameSound)
                   .value(0)
                   .trimmed(),
         "qt");
+
+    // Both give their first picture without the demuxer, as the demuxer reads it.
+    for (const auto& movie : {dest, mov}) {
+        EXPECT_EQ(readMp4KeyFrame(movie).value_or(Mp4KeyFrame{}).codec, "hvc1");
+        const auto strip = extractThumbnails(movie, 0.05, 1, 1000);
+        ASSERT_EQ(strip.size(), 1u);
+        EXPECT_TRUE(firstFrame(movie, QSize(1000, 1000)) == strip[0]);
+    }
 }
 
 TEST_F(Clips, FailedCompressionLeavesNothingAtTheDestination)
