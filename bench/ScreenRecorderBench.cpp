@@ -17,6 +17,7 @@
 #include "core/DebugLog.h"
 #include "core/RecordingStatus.h"
 #include "platform/GlobalInputMonitor.h"
+#include "video/RecordingSession.h"
 #include "video/ScreenRecorder.h"
 
 #include <QApplication>
@@ -218,9 +219,24 @@ void BM_ScreenRecorder(benchmark::State& state, bool still)
             QStringLiteral("recording steps: (\\d+) grabs \\((\\d+) unchanged\\), waiting for the "
                            "display ([\\d.]+) ms and converting ([\\d.]+) ms a grab, longest pause "
                            "between grabs (\\d+) ms"));
+        // Why grabs came late: how late they began, and how long the grabbing thread
+        // waited for a processor and ran, per grab.
+        static const QRegularExpression timing(
+            QStringLiteral("recording timing: grabs began ([\\d.]+) ms late on average \\(at most "
+                           "([\\d.]+) ms\\), the grabbing thread waited ([\\d.]+) ms for a "
+                           "processor and ran ([\\d.]+) ms a grab, (\\d+) slots had no picture"));
+        double skipped = 0;
+        double turnedAway = 0;
         for (const QString& line : debugLogLines()) {
             if (const auto match = ended.match(line); match.hasMatch())
-                state.counters["queue_full"] = match.captured(1).toDouble();
+                state.counters["queue_full"] = turnedAway = match.captured(1).toDouble();
+            if (const auto match = timing.match(line); match.hasMatch()) {
+                state.counters["late_ms"] = match.captured(1).toDouble();
+                state.counters["late_max_ms"] = match.captured(2).toDouble();
+                state.counters["runq_ms"] = match.captured(3).toDouble();
+                state.counters["run_ms"] = match.captured(4).toDouble();
+                skipped = match.captured(5).toDouble();
+            }
             if (const auto match = steps.match(line); match.hasMatch()) {
                 state.counters["grabs_per_s"] = match.captured(1).toDouble() / seconds;
                 // Slots with no grab at all: those the recorder itself missed. A grab that
@@ -234,6 +250,10 @@ void BM_ScreenRecorder(benchmark::State& state, bool still)
                 state.counters["longest_pause_ms"] = match.captured(5).toDouble();
             }
         }
+        // Slots that no grab served, or whose picture the full queue turned away.
+        if (!still)
+            state.counters["slots_missed_pct"]
+                = 100.0 * (skipped + turnedAway) / (seconds * FrameSlots::kFrameRate);
         report(state, path, seconds, ourCpu, painted, !still);
     }
 }
