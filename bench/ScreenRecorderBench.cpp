@@ -7,8 +7,11 @@
 // rate), the share of the 60 a second that never reached the file, the pictures the page
 // painted per second (on two busy cores it may paint fewer than 60, and what was never on
 // the screen cannot be recorded), the share of those that never reached the file, and the
-// CPU time of each recorder (ratio = ours / ffmpeg's). Then both again on a still
-// screen: the same page, not moving, where only what changes should cost anything. Our
+// CPU time of each recorder (ratio = ours / ffmpeg's). For ours also the share of the slots
+// that no grab served or whose picture the full queue turned away (slots_missed_pct), and
+// why grabs came late: how late they began (late_ms, late_max_ms) and how long the
+// grabbing thread waited for a processor and ran per grab (runq_ms, run_ms). Then both again on a
+// still screen: the same page, not moving, where only what changes should cost anything. Our
 // recorder writes an unchanged screen only twice a second, so there the share missed is
 // not reported for it: nothing changed that could be missed. Run on
 // two cores inside the test session:
@@ -140,6 +143,7 @@ void report(benchmark::State& state, const QString& path, double seconds, double
                 = 100.0 * (1.0 - std::min(frames, painted) / double(painted));
     }
     state.counters["cpu_s"] = cpu;
+    state.counters["cpu_ms_per_picture"] = frames > 0 ? 1000.0 * cpu / frames : 0;
     state.counters["length_s"] = length;
 }
 
