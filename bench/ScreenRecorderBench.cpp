@@ -7,8 +7,11 @@
 // rate), the share of the 60 a second that never reached the file, the pictures the page
 // painted per second (on two busy cores it may paint fewer than 60, and what was never on
 // the screen cannot be recorded), the share of those that never reached the file, and the
-// CPU time of each recorder (ratio = ours / ffmpeg's). Then both again on a still
-// screen: the same page, not moving, where only what changes should cost anything. Our
+// CPU time of each recorder (ratio = ours / ffmpeg's). For ours also the share of the slots
+// that no grab served or whose picture the full queue turned away (slots_missed_pct), and
+// why grabs came late: how late they began (late_ms, late_max_ms) and how long the
+// grabbing thread waited for a processor and ran per grab (runq_ms, run_ms). Then both again on a
+// still screen: the same page, not moving, where only what changes should cost anything. Our
 // recorder writes an unchanged screen only twice a second, so there the share missed is
 // not reported for it: nothing changed that could be missed. Run on
 // two cores inside the test session:
@@ -17,6 +20,7 @@
 #include "core/DebugLog.h"
 #include "core/RecordingStatus.h"
 #include "platform/GlobalInputMonitor.h"
+#include "video/RecordingSession.h"
 #include "video/ScreenRecorder.h"
 
 #include <QApplication>
@@ -139,6 +143,7 @@ void report(benchmark::State& state, const QString& path, double seconds, double
                 = 100.0 * (1.0 - std::min(frames, painted) / double(painted));
     }
     state.counters["cpu_s"] = cpu;
+    state.counters["cpu_ms_per_picture"] = frames > 0 ? 1000.0 * cpu / frames : 0;
     state.counters["length_s"] = length;
 }
 
@@ -218,9 +223,24 @@ void BM_ScreenRecorder(benchmark::State& state, bool still)
             QStringLiteral("recording steps: (\\d+) grabs \\((\\d+) unchanged\\), waiting for the "
                            "display ([\\d.]+) ms and converting ([\\d.]+) ms a grab, longest pause "
                            "between grabs (\\d+) ms"));
+        // Why grabs came late: how late they began, and how long the grabbing thread
+        // waited for a processor and ran, per grab.
+        static const QRegularExpression timing(
+            QStringLiteral("recording timing: grabs began ([\\d.]+) ms late on average \\(at most "
+                           "([\\d.]+) ms\\), the grabbing thread waited ([\\d.]+) ms for a "
+                           "processor and ran ([\\d.]+) ms a grab, (\\d+) slots had no picture"));
+        double skipped = 0;
+        double turnedAway = 0;
         for (const QString& line : debugLogLines()) {
             if (const auto match = ended.match(line); match.hasMatch())
-                state.counters["queue_full"] = match.captured(1).toDouble();
+                state.counters["queue_full"] = turnedAway = match.captured(1).toDouble();
+            if (const auto match = timing.match(line); match.hasMatch()) {
+                state.counters["late_ms"] = match.captured(1).toDouble();
+                state.counters["late_max_ms"] = match.captured(2).toDouble();
+                state.counters["runq_ms"] = match.captured(3).toDouble();
+                state.counters["run_ms"] = match.captured(4).toDouble();
+                skipped = match.captured(5).toDouble();
+            }
             if (const auto match = steps.match(line); match.hasMatch()) {
                 state.counters["grabs_per_s"] = match.captured(1).toDouble() / seconds;
                 // Slots with no grab at all: those the recorder itself missed. A grab that
@@ -234,6 +254,10 @@ void BM_ScreenRecorder(benchmark::State& state, bool still)
                 state.counters["longest_pause_ms"] = match.captured(5).toDouble();
             }
         }
+        // Slots that no grab served, or whose picture the full queue turned away.
+        if (!still)
+            state.counters["slots_missed_pct"]
+                = 100.0 * (skipped + turnedAway) / (seconds * FrameSlots::kFrameRate);
         report(state, path, seconds, ourCpu, painted, !still);
     }
 }

@@ -3,15 +3,27 @@
 #include "media/Muxer.h"
 #include "media/PartFile.h"
 #include "media/PictureConvert.h"
+#include "platform/ThreadSchedule.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <deque>
+
+extern "C" {
+#include <libavutil/buffer.h>
+#include <libavutil/imgutils.h>
+}
 
 namespace
 {
 constexpr int64_t kMinBitRate = 6000000;
 constexpr int kBitsPerPixel = 6;
+// The queue of pictures waiting for the encoder: long enough to bridge a pause of 0.2 s
+// (another program's burst, on few cores), as far as the memory allows.
+constexpr int64_t kMaxQueueDepth = 12;
+constexpr int64_t kMinQueueDepth = 6;
+constexpr int64_t kQueueBytes = 40 << 20;
 constexpr int kSoundBitRate = 160000;
 constexpr int kChannels = 2;
 // Sound waiting for the encoder beyond this (in samples per channel) is dropped, like
@@ -33,6 +45,9 @@ ScreenVideoPlan planScreenVideo(int width, int height)
     plan.height = height / 2 * 2;
     plan.bitRate
         = std::max<int64_t>(kMinBitRate, int64_t(plan.width) * plan.height * kBitsPerPixel);
+    const int64_t pictureBytes = int64_t(plan.width) * plan.height * 3 / 2;
+    plan.queueDepth = int(std::clamp<int64_t>(
+        kQueueBytes / std::max<int64_t>(1, pictureBytes), kMinQueueDepth, kMaxQueueDepth));
     return plan;
 }
 
@@ -70,7 +85,26 @@ struct ScreenVideoWriter::Handles {
     // Whether any sound came, and how many samples per channel the encoder has been given.
     bool soundHeard = false;
     int64_t soundGiven = 0;
+    // The memory of the converted pictures, used again as the encoder lets go of each, so
+    // that a new picture costs no fresh pages (faulting in a picture's worth at every
+    // grab slowed the grabs down most while the pages were new).
+    struct PoolDeleter {
+        void operator()(AVBufferPool* pool) const { av_buffer_pool_uninit(&pool); }
+    };
+    std::unique_ptr<AVBufferPool, PoolDeleter> pictures;
+    int pictureBytes = 0;
 };
+
+namespace
+{
+// The alignment of the rows of a converted picture.
+constexpr int kRowAlign = 64;
+
+struct BufferUnref {
+    void operator()(AVBufferRef* buffer) const { av_buffer_unref(&buffer); }
+};
+using PooledBuffer = std::unique_ptr<AVBufferRef, BufferUnref>;
+} // namespace
 
 std::unique_ptr<ScreenVideoWriter> ScreenVideoWriter::create(
     const std::filesystem::path& destination, int width, int height, bool sound, std::string* error)
@@ -83,6 +117,10 @@ std::unique_ptr<ScreenVideoWriter> ScreenVideoWriter::create(
     const ScreenVideoPlan plan = planScreenVideo(width, height);
     if (plan.width <= 0 || plan.height <= 0)
         return fail("the picture is empty");
+    // The encoder's threads, and the writer's own, all started from here, run as batch
+    // work: they keep their share of the processors, but their wake-ups do not push the
+    // grabs, which must keep time, off a processor.
+    BatchThreadScope batch;
     auto h = std::make_unique<Handles>(destination);
     std::error_code exists;
     if (std::filesystem::exists(h->part, exists))
@@ -146,6 +184,9 @@ ScreenVideoWriter::ScreenVideoWriter(std::unique_ptr<Handles> handles, const Scr
     : h_(std::move(handles))
     , plan_(plan)
 {
+    // Failing here is not fatal: the pool is made again with the first picture.
+    if (!makePicturePool())
+        h_->pictures.reset();
     // On stop, whatever is queued is still encoded.
     loop_.start([this] { return !h_->queued.empty() || !h_->sound_.empty(); },
         [this](std::unique_lock<std::mutex>& lock) { return encodeNext(lock); },
@@ -176,7 +217,7 @@ bool ScreenVideoWriter::submit(
     {
         std::lock_guard lock(loop_.mutex());
         if (loop_.stopping() || failed_ || frame <= lastFrame_
-            || h_->queued.size() >= size_t(kQueueDepth)) {
+            || h_->queued.size() >= size_t(plan_.queueDepth)) {
             ++dropped_;
             return false;
         }
@@ -189,21 +230,18 @@ bool ScreenVideoWriter::submit(
         firstStale_ = 0;
         endStale_ = plan_.height;
     }
-    const bool whole = firstStale_ <= 0 && endStale_ >= plan_.height;
-    if (whole && !av_frame_is_writable(converted_.get())) {
-        // Pictures still queued or in the encoder keep the old buffers; a picture converted
-        // whole needs nothing of them.
-        av_frame_unref(converted_.get());
-        converted_->format = AV_PIX_FMT_YUV420P;
-        converted_->width = plan_.width;
-        converted_->height = plan_.height;
-        if (av_frame_get_buffer(converted_.get(), 0) < 0)
-            return false;
-    }
     if (firstStale_ < endStale_) {
-        // Pictures still queued or in the encoder share the buffers: they get a copy.
-        if (av_frame_make_writable(converted_.get()) < 0
-            || !bgrxRowsToYuv420(
+        if (!av_frame_is_writable(converted_.get())) {
+            // Pictures still queued or in the encoder keep the old memory: this one gets
+            // its own, with the rows that stay as they were copied over, unless it is
+            // converted whole.
+            const bool whole = firstStale_ <= 0 && endStale_ >= plan_.height;
+            const ff::Frame before(whole ? nullptr : av_frame_clone(converted_.get()));
+            if ((!whole && !before) || !freshPicture()
+                || (before && av_frame_copy(converted_.get(), before.get()) < 0))
+                return false;
+        }
+        if (!bgrxRowsToYuv420(
                 bgrx, stride, plan_.width, plan_.height, firstStale_, endStale_, converted_.get()))
             return false;
         firstStale_ = endStale_ = 0;
@@ -216,6 +254,45 @@ bool ScreenVideoWriter::submit(
     h_->queued.push_back(std::move(picture));
     loop_.wake();
     return true;
+}
+
+bool ScreenVideoWriter::makePicturePool()
+{
+    h_->pictureBytes
+        = av_image_get_buffer_size(AV_PIX_FMT_YUV420P, plan_.width, plan_.height, kRowAlign);
+    if (h_->pictureBytes <= 0)
+        return false;
+    h_->pictures.reset(av_buffer_pool_init(size_t(h_->pictureBytes), nullptr));
+    if (!h_->pictures)
+        return false;
+    // As many pictures as are ever in use at once (those queued, the one being encoded,
+    // the last one encoded and the one being converted), their pages mapped before the
+    // first grab.
+    std::vector<PooledBuffer> pictures;
+    for (int i = 0; i < plan_.queueDepth + 3; ++i) {
+        pictures.emplace_back(av_buffer_pool_get(h_->pictures.get()));
+        if (!pictures.back())
+            return false;
+        std::memset(pictures.back()->data, 0, size_t(h_->pictureBytes));
+    }
+    return true;
+}
+
+bool ScreenVideoWriter::freshPicture()
+{
+    if (!h_->pictures && !makePicturePool())
+        return false;
+    AVFrame* frame = converted_.get();
+    av_frame_unref(frame);
+    frame->buf[0] = av_buffer_pool_get(h_->pictures.get());
+    if (!frame->buf[0])
+        return false;
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = plan_.width;
+    frame->height = plan_.height;
+    return av_image_fill_arrays(frame->data, frame->linesize, frame->buf[0]->data,
+               AV_PIX_FMT_YUV420P, plan_.width, plan_.height, kRowAlign)
+        >= 0;
 }
 
 void ScreenVideoWriter::submitSound(const float* samples, int count, double seconds)

@@ -12,20 +12,23 @@
 
 // How a screen recording is encoded: H.264 High at the "ultrafast" speed, a key frame
 // every 120 pictures so that exact seeks in the editor decode at most two seconds, and an
-// average of 6 bits per pixel and second, never below 6 Mbit/s.
+// average of 6 bits per pixel and second, never below 6 Mbit/s. Pictures wait for the
+// encoder in a queue that bridges a pause of the encoder of up to 0.2 s (12 pictures),
+// as far as 40 MB of pictures allow, and at least 6 pictures long.
 struct ScreenVideoPlan {
     int width = 0;
     int height = 0;
     int frameRate = 60;
     int64_t bitRate = 0;
     int keyInterval = 120;
+    int queueDepth = 6;
 };
 ScreenVideoPlan planScreenVideo(int width, int height);
 
 // Writes a screen recording: BGRX pictures in, an MPEG-4 file (H.264, and AAC when sound
 // is asked for) out, with its index at the front so that players start at once. Pictures
-// wait in a queue of at most `kQueueDepth`; one that finds the queue full is dropped, so a
-// slow encoder costs pictures, never memory.
+// wait in a queue of at most the plan's `queueDepth`; one that finds the queue full is
+// dropped, so a slow encoder costs pictures, never memory.
 //
 // While it runs the recording goes to a hidden file beside the destination
 // (recordingPartPath()), as a fragmented movie that is complete up to its last fragment,
@@ -35,7 +38,6 @@ ScreenVideoPlan planScreenVideo(int width, int height);
 class ScreenVideoWriter
 {
 public:
-    static constexpr int kQueueDepth = 6;
     static constexpr int kSampleRate = 48000;
 
     // Nothing, with the reason in `error`, when the file or the encoders cannot be set up.
@@ -79,6 +81,11 @@ private:
     // Encodes the next queued picture and the sound waiting, on the writer's thread;
     // entered and left with the lock held.
     bool encodeNext(std::unique_lock<std::mutex>& lock);
+    // Sets up the pool the converted pictures take their memory from.
+    bool makePicturePool();
+    // Gives `converted_` memory of its own, from the pool of pictures the encoder has let
+    // go of; its content is left as it was.
+    bool freshPicture();
     // `frames` samples per channel of silence to the sound encoder.
     bool writeSilence(int64_t frames);
 

@@ -4,6 +4,7 @@
 #include "media/DesktopSoundReader.h"
 #include "media/ScreenVideoWriter.h"
 #include "platform/ScreenGrabber.h"
+#include "platform/ThreadSchedule.h"
 
 #include <cmath>
 #include <utility>
@@ -11,6 +12,8 @@
 namespace
 {
 constexpr int64_t kSecondNs = 1000000000;
+// The turns on a processor the grabbing thread asks for: about what one grab takes.
+constexpr int64_t kGrabTurnNs = 1000000;
 
 int64_t steadyNs(RecordingSession::Clock::time_point at)
 {
@@ -116,6 +119,10 @@ void RecordingSession::begin()
         return;
     }
     soundTarget_ = writer_.get();
+    // A grab is short but must come on time: asking for short turns on a processor lets
+    // this thread in soon after it wakes, ahead of the encoder and other busy programs,
+    // at no more than its fair share.
+    setShortTurns(kGrabTurnNs);
     // Time zero is taken before anyone hears of the start: however long the first grab
     // is kept waiting, the movie covers the whole time the recording was shown as running.
     const int64_t zero = steadyNs(Clock::now());
@@ -123,6 +130,9 @@ void RecordingSession::begin()
     zeroNs_ = zero;
     emit firstFrame(zero);
     emit started();
+    const ThreadTimes times = currentThreadTimes();
+    steps_.runningNs = times.runningNs;
+    steps_.waitingNs = times.waitingNs;
     grabNext();
 }
 
@@ -141,6 +151,11 @@ void RecordingSession::grabNext()
     if (steps_.lastGrabNs >= 0)
         steps_.longestPauseNs = std::max(steps_.longestPauseNs, grabbedNs - steps_.lastGrabNs);
     steps_.lastGrabNs = grabbedNs;
+    if (dueNs_ >= 0) {
+        const int64_t late = std::max<int64_t>(0, grabbedNs - dueNs_);
+        steps_.lateNs += late;
+        steps_.longestLateNs = std::max(steps_.longestLateNs, late);
+    }
     grabber_->request();
     // While the display makes this picture, the last one is converted and queued.
     writePending();
@@ -154,11 +169,16 @@ void RecordingSession::grabNext()
         // The writer hears of the rows changed in every picture, taken or not.
         pending_ = {picture, slots_.place(grabbedNs), changed.top(),
             changed.isEmpty() ? changed.top() : changed.bottom() + 1};
+        if (pending_.slot > steps_.lastSlot) {
+            steps_.slotsSkipped += pending_.slot - steps_.lastSlot - 1;
+            steps_.lastSlot = pending_.slot;
+        }
         steps_.unchanged += changed.isEmpty() ? 1 : 0;
     }
     const int64_t now = steadyNs(Clock::now());
     const int64_t due
         = slots_.zeroNs() < 0 ? now + kSecondNs / FrameSlots::kFrameRate : slots_.nextGrabNs(now);
+    dueNs_ = due;
     tick_.start(int(std::max<int64_t>(0, (due - now + 999999) / 1000000)));
 }
 
@@ -205,6 +225,18 @@ void RecordingSession::end(qint64 stopNs)
                      .arg(double(steps_.submitNs) / 1e6 / double(steps_.grabs), 0, 'f', 2)
                      .arg(steps_.longestPauseNs / 1000000)
                      .arg(steps_.unchanged));
+    if (steps_.grabs > 0) {
+        const ThreadTimes times = currentThreadTimes();
+        const auto perGrabMs = [&](int64_t ns) { return double(ns) / 1e6 / double(steps_.grabs); };
+        debugLog(QStringLiteral("recording timing: grabs began %1 ms late on average (at most "
+                                "%2 ms), the grabbing thread waited %3 ms for a processor and ran "
+                                "%4 ms a grab, %5 slots had no picture")
+                     .arg(perGrabMs(steps_.lateNs), 0, 'f', 2)
+                     .arg(double(steps_.longestLateNs) / 1e6, 0, 'f', 1)
+                     .arg(perGrabMs(times.waitingNs - steps_.waitingNs), 0, 'f', 2)
+                     .arg(perGrabMs(times.runningNs - steps_.runningNs), 0, 'f', 2)
+                     .arg(steps_.slotsSkipped));
+    }
     // The sound thread lets go of the writer before it finishes.
     soundTarget_ = nullptr;
     soundReader_.reset();

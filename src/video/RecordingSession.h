@@ -113,6 +113,8 @@ private:
     std::atomic<ScreenVideoWriter*> soundTarget_{nullptr};
     std::atomic<int64_t> zeroNs_{-1};
     QTimer tick_;
+    // When the next grab is due; -1 before the first.
+    int64_t dueNs_ = -1;
     FrameSlots slots_;
     // The picture last collected, not yet handed to the writer, with its slot and the rows
     // it changed.
@@ -131,6 +133,15 @@ private:
         int64_t submitNs = 0;
         int64_t lastGrabNs = -1;
         int64_t longestPauseNs = 0;
+        // How late the grabs began after they were due, and the slots that no picture
+        // took (a gap left by a late grab, or a picture dropped as too late).
+        int64_t lateNs = 0;
+        int64_t longestLateNs = 0;
+        int64_t lastSlot = -1;
+        int64_t slotsSkipped = 0;
+        // The grabbing thread's own times at the start.
+        int64_t runningNs = 0;
+        int64_t waitingNs = 0;
     };
     Steps steps_;
     QList<quint32> hidden_;

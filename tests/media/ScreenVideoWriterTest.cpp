@@ -3,11 +3,13 @@
 #include "ProbeCommand.h"
 #include "media/DesktopSoundReader.h"
 #include "media/VideoDecoder.h"
+#include "platform/ThreadSchedule.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -52,13 +54,18 @@ TEST(ScreenVideoWriter, PlanKeepsSidesEvenAndBitRateAboveItsFloor)
     struct Case {
         int width, height, wantWidth, wantHeight;
         int64_t bitRate;
+        int queueDepth;
     };
-    for (const Case& c : {Case{1920, 1080, 1920, 1080, 12441600}, Case{640, 480, 640, 480, 6000000},
-             Case{301, 201, 300, 200, 6000000}, Case{602, 402, 602, 402, 6000000}}) {
+    // The queue bridges 0.2 s, up to 40 MB of pictures, and never holds fewer than 6.
+    for (const Case& c :
+        {Case{1920, 1080, 1920, 1080, 12441600, 12}, Case{640, 480, 640, 480, 6000000, 12},
+            Case{301, 201, 300, 200, 6000000, 12}, Case{602, 402, 602, 402, 6000000, 12},
+            Case{2560, 1440, 2560, 1440, 22118400, 7}, Case{3840, 2160, 3840, 2160, 49766400, 6}}) {
         const ScreenVideoPlan plan = planScreenVideo(c.width, c.height);
         EXPECT_EQ(plan.width, c.wantWidth) << c.width;
         EXPECT_EQ(plan.height, c.wantHeight) << c.width;
         EXPECT_EQ(plan.bitRate, c.bitRate) << c.width;
+        EXPECT_EQ(plan.queueDepth, c.queueDepth) << c.width;
         EXPECT_EQ(plan.frameRate, 60);
         EXPECT_EQ(plan.keyInterval, 120);
     }
@@ -144,6 +151,30 @@ TEST(ScreenVideoWriter, DropsPicturesItCannotKeepUpWithAndOnesOutOfOrder)
     EXPECT_EQ(writer->written(), taken);
     EXPECT_EQ(writer->dropped(), 102 - taken);
     EXPECT_EQ(streamOf(probeCommand(path), "video").value("nb_frames").toString().toInt(), taken);
+}
+
+TEST(ScreenVideoWriter, EncodingThreadsRunAsBatchWorkAndTheCallerKeepsItsOwnWay)
+{
+    QTemporaryDir dir;
+    std::vector<int> before = processThreads();
+    std::sort(before.begin(), before.end());
+    std::string error;
+    auto writer = ScreenVideoWriter::create(
+        dir.filePath("rec.mp4").toStdString(), 1920, 1080, true, &error);
+    ASSERT_TRUE(writer) << error;
+    std::vector<int> started;
+    for (int tid : processThreads())
+        if (!std::binary_search(before.begin(), before.end(), tid))
+            started.push_back(tid);
+    // At least the writer's own thread, besides those of the encoder.
+    ASSERT_FALSE(started.empty());
+    for (int tid : started)
+        EXPECT_TRUE(isBatchThread(tid)) << tid;
+    // The thread that made the writer goes on grabbing in its own way.
+    EXPECT_FALSE(isBatchThread(currentThreadId()));
+    const std::vector<uint8_t> pixels = movingBar(1920, 1080, 0);
+    ASSERT_TRUE(writer->submit(pixels.data(), 1920 * 4, 0));
+    ASSERT_TRUE(writer->finish(&error)) << error;
 }
 
 TEST(ScreenVideoWriter, WithoutAPictureFinishFailsAndLeavesNoFile)

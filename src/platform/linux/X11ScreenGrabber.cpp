@@ -125,6 +125,9 @@ bool X11ScreenGrabber::attachSharedMemory(Picture& picture)
     }
     picture.segment = segment;
     picture.shared = static_cast<uint8_t*>(memory);
+    // Every page mapped now, rather than page by page as the first pictures are read: that
+    // would slow down the first grabs of the recording.
+    std::memset(picture.shared, 0, size_t(stride()) * area_.height());
     return true;
 }
 
