@@ -80,6 +80,7 @@ void waitIdle(qint64 pid, int quietMs = 300, int timeoutMs = 120000)
 struct Ours : BenchSubject {
     QString commands() const { return home.filePath("commands/file"); }
     QString clipsPath() const { return home.filePath("data/Velmoratix/clips.json"); }
+    QString tracePath() const { return home.filePath("clipboard-trace.txt"); }
     bool launch(int historyLimit = 300)
     {
         QDir().mkpath(home.filePath("commands"));
@@ -91,7 +92,11 @@ struct Ours : BenchSubject {
         settings.setValue("historyLimit", historyLimit);
         settings.setValue("debugCommandFile", commands());
         settings.sync();
-        return start(program(VX_EXECUTABLE), {});
+        // The reader's trace of changes and reads, for the copies a burst misses.
+        qputenv("VX_CLIPBOARD_TRACE", tracePath().toUtf8());
+        const bool started = start(program(VX_EXECUTABLE), {});
+        qunsetenv("VX_CLIPBOARD_TRACE");
+        return started;
     }
     void command(const QByteArray& line)
     {
@@ -158,19 +163,20 @@ void copyWithXclip(const QByteArray& content)
 // copy replaced the moment it was made, as an owner late on a loaded machine would do,
 // is not one anybody could read), the last served for `holdMs` more. How far behind its
 // schedule the series ended, in ms.
-qint64 copyAtIntervals(const QByteArray& prefix, int count, int intervalMs, int holdMs)
+qint64 copyAtIntervals(
+    X11ClipboardOwner& owner, const QByteArray& prefix, int count, int intervalMs, int holdMs)
 {
-    X11ClipboardOwner owner;
     QElapsedTimer clock;
     clock.start();
     qint64 taken = -intervalMs;
     for (int i = 0; i < count; ++i) {
         const qint64 due = std::max(qint64(i) * intervalMs, taken + intervalMs);
-        owner.serve(QDeadlineTimer(std::max<qint64>(0, due - clock.elapsed())), false);
+        owner.serve(QDeadlineTimer(std::max<qint64>(0, due - clock.elapsed())),
+            X11ClipboardOwner::Until::deadline);
         taken = clock.elapsed();
         owner.take(prefix + QByteArray::number(i));
     }
-    owner.serve(QDeadlineTimer(holdMs), false);
+    owner.serve(QDeadlineTimer(holdMs), X11ClipboardOwner::Until::deadline);
     return taken - qint64(count - 1) * intervalMs;
 }
 
@@ -188,6 +194,121 @@ xcb_window_t launchDocked(BenchSubject& subject, const std::function<bool()>& la
         },
         20000);
     return window;
+}
+
+// Where each copy of a burst went, from the owner's record of what it served and our
+// reader's trace of the changes it was told of and the reads it made.
+struct BurstAccount {
+    // Copies that nobody could have read: a request for the copy reached the owner while
+    // it was the clipboard's, yet the owner had taken the next one over before it came to
+    // the request (starved, on a loaded machine), and no request got the copy itself.
+    QSet<int> ownerReplaced;
+    // Per reader: copies for which a request passed on while the copy was the clipboard's
+    // got that very copy.
+    QSet<int> servedOurs;
+    QSet<int> servedCopyq;
+};
+
+struct TraceLine {
+    qint64 atMs = 0;
+    qint64 endMs = 0;
+    int changes = 0;
+    QString text;
+    xcb_window_t owner = XCB_WINDOW_NONE;
+    // The X server's time when it made the change: its monotonic clock in ms, cut to 32 bits.
+    uint32_t serverMs = 0;
+    bool isRead = false;
+};
+
+QList<TraceLine> readTrace(const QString& path)
+{
+    QList<TraceLine> lines;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return lines;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        const QStringList f = line.split(u' ');
+        if (f.size() >= 6 && f[0] == u"change")
+            lines.append({.atMs = f[1].toLongLong(),
+                .endMs = 0,
+                .changes = 0,
+                .text = {},
+                .owner = xcb_window_t(f[3].toUInt()),
+                .serverMs = f[5].toUInt(),
+                .isRead = false});
+        else if (f.size() >= 7 && f[0] == u"read")
+            lines.append({.atMs = f[1].toLongLong(),
+                .endMs = f[2].toLongLong(),
+                .changes = f[4].toInt(),
+                .text = f.mid(6).join(u' '),
+                .owner = XCB_WINDOW_NONE,
+                .serverMs = 0,
+                .isRead = true});
+    }
+    return lines;
+}
+
+BurstAccount account(X11ClipboardOwner& owner)
+{
+    BurstAccount result;
+    QHash<xcb_atom_t, bool> ours;
+    QSet<int> askedFor;
+    for (const auto& a : owner.answered()) {
+        if (!a.text || a.askedFor < 0)
+            continue;
+        if (!ours.contains(a.property))
+            ours.insert(a.property, owner.atomName(a.property).startsWith("VX_CLIPBOARD_"));
+        askedFor.insert(a.askedFor);
+        if (a.served == a.askedFor)
+            (ours.value(a.property) ? result.servedOurs : result.servedCopyq).insert(a.served);
+    }
+    for (int copy : std::as_const(askedFor)) {
+        if (!result.servedOurs.contains(copy) && !result.servedCopyq.contains(copy))
+            result.ownerReplaced.insert(copy);
+    }
+    return result;
+}
+
+// For each copy of ours missed: how long after the take the change reached our reader,
+// the read that followed (when, how many changes it answered, what it got), and whether
+// any request of ours reached the owner in time.
+void explainMissed(const QStringList& missed, X11ClipboardOwner& owner, const BurstAccount& account,
+    const QList<TraceLine>& trace, const QString& prefix)
+{
+    QList<qsizetype> changes;
+    for (qsizetype i = 0; i < trace.size(); ++i) {
+        if (!trace[i].isRead && trace[i].owner == owner.window())
+            changes.append(i);
+    }
+    const auto& taken = owner.taken();
+    for (const QString& number : missed) {
+        const int copy = number.toInt();
+        const qint64 at = taken.value(copy).atMs;
+        const qint64 life = copy + 1 < taken.size() ? taken[copy + 1].atMs - at : -1;
+        QString seen = QStringLiteral("no change traced");
+        if (copy < changes.size()) {
+            const qsizetype line = changes[copy];
+            seen = QStringLiteral("change made by the server after %1 ms, seen after %2 ms")
+                       .arg(qint32(trace[line].serverMs - uint32_t(at)))
+                       .arg(trace[line].atMs - at);
+            for (qsizetype r = line + 1; r < trace.size(); ++r) {
+                if (!trace[r].isRead)
+                    continue;
+                seen += QStringLiteral(", read %1-%2 ms answering %3 change(s) got %4")
+                            .arg(trace[r].atMs - at)
+                            .arg(trace[r].endMs - at)
+                            .arg(trace[r].changes)
+                            .arg(trace[r].text.startsWith(prefix) ? trace[r].text.mid(prefix.size())
+                                                                  : trace[r].text);
+                break;
+            }
+        }
+        fprintf(stderr, "  copy %d: held %lld ms, %s; %s\n", copy, life, qPrintable(seen),
+            account.ownerReplaced.contains(copy)    ? "owner answered a request for it late"
+                : account.servedOurs.contains(copy) ? "our request got it"
+                                                    : "no request of ours reached it in time");
+    }
 }
 
 void BM_CopyBurst(benchmark::State& state)
@@ -211,7 +332,8 @@ void BM_CopyBurst(benchmark::State& state)
         const QString prefix = QStringLiteral("burst-%1-").arg(intervalMs);
         QElapsedTimer clock;
         clock.start();
-        const qint64 behind = copyAtIntervals(prefix.toUtf8(), copies, intervalMs, 3000);
+        X11ClipboardOwner owner;
+        const qint64 behind = copyAtIntervals(owner, prefix.toUtf8(), copies, intervalMs, 3000);
         // Let the last copies reach the disk.
         QThread::sleep(2);
         int recorded = 0;
@@ -230,12 +352,24 @@ void BM_CopyBurst(benchmark::State& state)
             if (!seen.contains(QString::number(i)))
                 missed.append(QString::number(i));
         }
-        if (!missed.isEmpty())
+        const BurstAccount burst = account(owner);
+        if (!missed.isEmpty()) {
             fprintf(stderr, "%d ms: not recorded (%lld): %s\n", intervalMs, qint64(missed.size()),
                 qPrintable(missed.join(' ')));
+            explainMissed(missed, owner, burst, readTrace(ours.tracePath()), prefix);
+        }
+        // Copies that no program could have read are left out of the second count only.
+        int readable = 0;
+        for (int i = 0; i < copies; ++i)
+            readable += burst.ownerReplaced.contains(i) ? 0 : 1;
+        const int copyqRecorded = withCopyq ? reference.countStartingWith(prefix) : -1;
         state.counters["copies"] = copies;
         state.counters["recorded"] = recorded;
-        state.counters["copyq_recorded"] = withCopyq ? reference.countStartingWith(prefix) : -1;
+        state.counters["copyq_recorded"] = copyqRecorded;
+        state.counters["readable"] = readable;
+        state.counters["recorded_of_readable"] = double(std::count_if(seen.cbegin(), seen.cend(),
+            [&](const QString& n) { return !burst.ownerReplaced.contains(n.toInt()); }));
+        state.counters["copyq_served"] = double(burst.servedCopyq.size());
         state.counters["owner_behind_ms"] = double(behind);
         state.SetIterationTime(double(clock.elapsed()) / 1000.0);
     }

@@ -2,6 +2,8 @@
 // adding a clip that repeats an old one. Each is set beside a reference doing only the
 // bare part of the same work on the same bytes (parsing the JSON, writing the file), so
 // the ratio shows what the strict reading, the encoding and the atomic write add.
+// BM_CopyDuringSave: at 100,000 clips, a copy landing while the history is being
+// written, beside a copy with no save under way, in the same run.
 // Runs on Qt's offscreen platform; no display needed.
 #include "bench/OffscreenMain.h"
 #include "clipboard/ClipboardMonitor.h"
@@ -11,6 +13,8 @@
 #include "core/JsonFields.h"
 #include "core/StoreFile.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -160,8 +164,87 @@ void BM_AddNewContent(benchmark::State& state)
     }
 }
 
+// add() timed on the main thread: a copy that lands while the 0.6 s save of a long history
+// is being written, and one with no save under way.
+void BM_CopyDuringSave(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    QTemporaryDir dir;
+    AppSettings settings{
+        std::make_unique<QSettings>(dir.filePath("settings.conf"), QSettings::IniFormat), {}};
+    settings.setHistoryLimit(count + 1000);
+    Pasteboard pasteboard{QGuiApplication::clipboard()};
+    ClipboardMonitor monitor{pasteboard};
+    {
+        QList<ClipItem> items;
+        for (int i = 0; i < count; ++i) {
+            items.append(ClipItem{.id = QUuid::createUuid(),
+                .text = QStringLiteral("Copied text number %1 ").arg(i).repeated(1 + i % 12),
+                .sourceAppName = QStringLiteral("Firefox"),
+                .date = QDateTime::currentDateTimeUtc().addSecs(-i)});
+        }
+        QFile file(dir.filePath("clips.json"));
+        file.open(QIODevice::WriteOnly);
+        file.write(JsonFields::encodeList(items));
+    }
+    ClipboardStore store(dir.path(), settings, monitor, pasteboard);
+    int n = 0;
+    const auto copy = [&] {
+        QElapsedTimer took;
+        took.start();
+        store.add(ClipItem{.id = QUuid::createUuid(),
+            .text = QStringLiteral("brand new %1").arg(n++),
+            .date = QDateTime::currentDateTimeUtc()});
+        return double(took.nsecsElapsed()) / 1e6;
+    };
+    // The first save after the load hands the writer every clip: not what is measured.
+    copy();
+    store.flush();
+    // The save is under way while its part file lies beside clips.json.
+    const auto writing = [&] {
+        return !QDir(dir.path())
+                    .entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden)
+                    .isEmpty();
+    };
+    double during = 0;
+    double idle = 0;
+    double worst = 0;
+    int landed = 0;
+    for (auto _ : state) {
+        idle += copy();
+        store.flush();
+        QCoreApplication::processEvents();
+        // The save of that copy starts after its delay; the next copy lands while it runs.
+        store.scheduleSave();
+        QElapsedTimer waited;
+        waited.start();
+        while (!writing() && waited.elapsed() < 2 * StoreFile::kLongestSpacingMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        const double ms = copy();
+        if (!writing()) {
+            store.flush();
+            continue;
+        }
+        during += ms;
+        worst = std::max(worst, ms);
+        ++landed;
+        store.flush();
+        QCoreApplication::processEvents();
+    }
+    if (landed == 0) {
+        state.SkipWithError("every save ended before the copy landed");
+        return;
+    }
+    state.counters["copy_during_save_ms"] = during / landed;
+    state.counters["worst_during_save_ms"] = worst;
+    state.counters["copy_no_save_ms"] = idle / double(state.iterations());
+    state.counters["ratio"] = (during / landed) / (idle / double(state.iterations()));
+    state.counters["landed_in_save"] = landed;
+}
+
 } // namespace
 
+BENCHMARK(BM_CopyDuringSave)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_LoadClips)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadReference_ParseOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveClips)->Unit(benchmark::kMillisecond);

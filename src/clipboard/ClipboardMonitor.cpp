@@ -573,14 +573,5 @@ void ClipboardMonitor::attachOCRText(
 {
     if (!id || !text || text->isEmpty() || !store_)
         return;
-    ClipboardStore& store = store_();
-    QList<ClipItem> items = store.items();
-    for (ClipItem& item : items) {
-        if (item.id == *id) {
-            item.ocrText = *text;
-            store.setItems(items);
-            store.scheduleSave();
-            return;
-        }
-    }
+    store_().update(*id, [&](ClipItem& item) { item.ocrText = *text; });
 }

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QMimeData>
+#include <QMutex>
 #include <QUrl>
 
 #ifdef __GLIBC__
@@ -59,29 +60,51 @@ QMimeData* mimeDataForFiles(const QStringList& paths)
 
 } // namespace
 
-// Where each clip's encoded form lies in the file last written. That file is held open,
-// so that a save copies the bytes of every clip that has not changed instead of encoding
-// it again, and no clip is held encoded in memory. Used by the writer alone.
+// The writer's own copy of the history, and where each clip's encoded form lies in the file
+// last written. That file is held open, so that a save copies the bytes of every clip that
+// has not changed instead of encoding it again, and no clip is held encoded in memory.
+// The main thread hands over only the clips it changed (see hand()) and each save names
+// the clips in their order: the writer never holds the store's list, which a copy landing
+// during a save would otherwise have to duplicate whole. Used by the writer alone, but for
+// hand().
 struct ClipboardStore::EncodedClips {
     struct Entry {
+        // As last handed over.
         ClipItem clip;
-        qint64 offset = 0;
+        // Where the last file holds this clip's bytes; -1 when it holds none.
+        qint64 offset = -1;
         qint64 length = 0;
+        // The bytes at `offset` are the encoding of `clip`, not of an earlier form.
+        bool current = false;
     };
-    QHash<QUuid, Entry> byId;
-    std::unique_ptr<QFile> written;
-    // Of the write under way: taken over once the file is in place.
-    QHash<QUuid, Entry> writing;
-    qint64 writingSize = 0;
 
-    bool write(const QList<ClipItem>& items, QIODevice& out);
+    // On the main thread: the clips of save number `save` that changed since the last one,
+    // in any order; save numbers grow.
+    void hand(quint64 save, QList<ClipItem> clips);
+    bool write(quint64 save, const QList<QUuid>& order, QIODevice& out);
     void afterWrite(bool ok, const QString& path);
 
 private:
+    struct Handed {
+        quint64 save = 0;
+        QList<ClipItem> clips;
+    };
+    // Takes in what was handed over for saves up to `save`: a later one may come in while
+    // this save starts, and keeps its clips for its own write.
+    void takeHanded(quint64 save);
     enum class Copy { copied, notStored, failed };
     // Copies the clip's bytes from the last file to `out`, when they are still its form
     // or, with `asLastWritten`, whatever changed since.
-    Copy copyStored(const ClipItem& clip, QIODevice& out, bool asLastWritten = false);
+    Copy copyStored(const Entry& entry, QIODevice& out, bool asLastWritten = false);
+    void forgetWritten();
+
+    QMutex handing_;
+    QList<Handed> handed_;
+    QHash<QUuid, Entry> byId_;
+    std::unique_ptr<QFile> written_;
+    // Of the write under way: taken over once the file is in place.
+    QList<std::pair<QUuid, std::pair<qint64, qint64>>> writing_;
+    qint64 writingSize_ = 0;
     // One buffer for every copy: a long history is copied a piece at a time, never one
     // allocation per clip.
     QByteArray buffer_;
@@ -198,19 +221,43 @@ bool sameClip(const ClipItem& a, const ClipItem& b)
 
 } // namespace
 
-ClipboardStore::EncodedClips::Copy ClipboardStore::EncodedClips::copyStored(
-    const ClipItem& clip, QIODevice& out, bool asLastWritten)
+void ClipboardStore::EncodedClips::hand(quint64 save, QList<ClipItem> clips)
 {
-    const auto known = byId.constFind(clip.id);
-    if (!written || known == byId.cend() || (!asLastWritten && !sameClip(known->clip, clip))
-        || known->offset + known->length > written->size() || !written->seek(known->offset))
+    const QMutexLocker lock(&handing_);
+    handed_.append({save, std::move(clips)});
+}
+
+void ClipboardStore::EncodedClips::takeHanded(quint64 save)
+{
+    QList<Handed> taken;
+    {
+        const QMutexLocker lock(&handing_);
+        while (!handed_.isEmpty() && handed_.first().save <= save)
+            taken.append(handed_.takeFirst());
+    }
+    for (const Handed& handed : std::as_const(taken)) {
+        for (const ClipItem& clip : handed.clips) {
+            Entry& entry = byId_[clip.id];
+            if (entry.clip.id.isNull() || !sameClip(entry.clip, clip)) {
+                entry.clip = clip;
+                entry.current = false;
+            }
+        }
+    }
+}
+
+ClipboardStore::EncodedClips::Copy ClipboardStore::EncodedClips::copyStored(
+    const Entry& entry, QIODevice& out, bool asLastWritten)
+{
+    if (!written_ || entry.offset < 0 || (!asLastWritten && !entry.current)
+        || entry.offset + entry.length > written_->size() || !written_->seek(entry.offset))
         return Copy::notStored;
     constexpr qint64 kPiece = 256 * 1024;
     if (buffer_.size() < kPiece)
         buffer_.resize(kPiece);
-    for (qint64 left = known->length; left > 0;) {
+    for (qint64 left = entry.length; left > 0;) {
         const qint64 piece = std::min(left, kPiece);
-        if (written->read(buffer_.data(), piece) != piece
+        if (written_->read(buffer_.data(), piece) != piece
             || out.write(buffer_.constData(), piece) != piece)
             return Copy::failed;
         left -= piece;
@@ -218,64 +265,85 @@ ClipboardStore::EncodedClips::Copy ClipboardStore::EncodedClips::copyStored(
     return Copy::copied;
 }
 
-bool ClipboardStore::EncodedClips::write(const QList<ClipItem>& items, QIODevice& out)
+void ClipboardStore::EncodedClips::forgetWritten()
 {
-    writing.clear();
-    writing.reserve(items.size());
+    written_.reset();
+    for (Entry& entry : byId_) {
+        entry.offset = -1;
+        entry.current = false;
+    }
+}
+
+bool ClipboardStore::EncodedClips::write(quint64 save, const QList<QUuid>& order, QIODevice& out)
+{
+    takeHanded(save);
+    writing_.clear();
+    writing_.reserve(order.size());
     if (out.write("[", 1) != 1)
         return false;
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const ClipItem& clip = items.at(i);
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        const auto known = byId_.constFind(order.at(i));
+        if (known == byId_.cend()) {
+            qWarning("A clip of the history was never handed to its writer: not saved");
+            return false;
+        }
         if (i > 0 && out.write(",", 1) != 1)
             return false;
         const qint64 offset = out.pos();
-        switch (copyStored(clip, out)) {
+        switch (copyStored(*known, out)) {
         case Copy::copied:
             break;
         case Copy::notStored: {
-            const std::optional<QByteArray> bytes = encodeClip(clip);
+            const std::optional<QByteArray> bytes = encodeClip(known->clip);
             if (bytes) {
                 if (out.write(*bytes) != bytes->size())
                     return false;
                 break;
             }
-            // The file of its long text is gone (the clip was dropped since this snapshot
-            // was taken): the last file still holds the whole text.
-            if (copyStored(clip, out, true) == Copy::copied)
+            // The file of its long text is gone (the clip was dropped since this save was
+            // asked for): the last file still holds the whole text.
+            if (copyStored(*known, out, true) == Copy::copied)
                 break;
             qWarning("A long clip's file cannot be read: the history is not saved");
             return false;
         }
         case Copy::failed:
             // The last file let us down part way: the next save encodes every clip anew.
-            written.reset();
-            byId.clear();
+            forgetWritten();
             return false;
         }
-        writing.insert(clip.id, {clip, offset, out.pos() - offset});
+        writing_.append({known.key(), {offset, out.pos() - offset}});
     }
     if (out.write("]", 1) != 1)
         return false;
-    writingSize = out.pos();
+    writingSize_ = out.pos();
     return true;
 }
 
 void ClipboardStore::EncodedClips::afterWrite(bool ok, const QString& path)
 {
     // After a failed write the last file is still the one on disk.
-    if (ok) {
-        auto file = std::make_unique<QFile>(path);
-        // Read in large pieces straight into our buffer: no second buffer on the way.
-        if (file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)
-            && file->size() == writingSize) {
-            written = std::move(file);
-            byId = std::move(writing);
-        } else {
-            written.reset();
-            byId.clear();
-        }
+    if (!ok) {
+        writing_.clear();
+        return;
     }
-    writing.clear();
+    auto file = std::make_unique<QFile>(path);
+    // Read in large pieces straight into our buffer: no second buffer on the way.
+    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file->size() != writingSize_)
+        file.reset();
+    QHash<QUuid, Entry> kept;
+    kept.reserve(writing_.size());
+    for (const auto& [id, place] : std::as_const(writing_)) {
+        Entry entry = byId_.take(id);
+        entry.offset = file ? place.first : -1;
+        entry.length = place.second;
+        entry.current = bool(file);
+        kept.insert(id, std::move(entry));
+    }
+    // Clips no longer listed are forgotten: one listed again comes back through hand().
+    byId_ = std::move(kept);
+    written_ = std::move(file);
+    writing_.clear();
 }
 
 ClipboardStore::ClipboardStore(const QString& directory, AppSettings& settings,
@@ -293,8 +361,26 @@ ClipboardStore::ClipboardStore(const QString& directory, AppSettings& settings,
     // The file keeps its form, one JSON array, but only the clips that changed since the
     // last save are encoded again; the writer alone touches what it kept.
     const auto snapshot = [this]() -> StoreFile::Encoder {
-        return
-            [items = items_, cache = encoded_](QIODevice& out) { return cache->write(items, out); };
+        const quint64 save = ++saves_;
+        QList<QUuid> order;
+        order.reserve(items_.size());
+        QList<ClipItem> changed;
+        if (std::exchange(handWhole_, false)) {
+            // Shared with the list until the writer has taken the clips in.
+            changed = items_;
+            for (const ClipItem& item : std::as_const(items_))
+                order.append(item.id);
+        } else {
+            for (const ClipItem& item : std::as_const(items_)) {
+                order.append(item.id);
+                if (!changed_.isEmpty() && changed_.contains(item.id))
+                    changed.append(item);
+            }
+        }
+        changed_.clear();
+        encoded_->hand(save, std::move(changed));
+        return [save, order = std::move(order), cache = encoded_](
+                   QIODevice& out) { return cache->write(save, order, out); };
     };
     file_ = new StoreFile(
         directory + QStringLiteral("/clips.json"), kSaveDelayMs, snapshot, queue, this);
@@ -302,6 +388,8 @@ ClipboardStore::ClipboardStore(const QString& directory, AppSettings& settings,
         [cache = encoded_, path = file_->path()](bool ok) { cache->afterWrite(ok, path); });
     imageWriter_.setMaxThreadCount(1);
     connect(file_, &StoreFile::written, this, &ClipboardStore::saved);
+    // The list as loaded replaces whatever the writer was handed before.
+    connect(this, &ClipboardStore::loaded, this, [this] { handWhole_ = true; });
     if (loading == Loading::now) {
         takeLoaded(StoreFile::readList<ClipItem>(file_->path()));
         return;
@@ -401,7 +489,22 @@ void ClipboardStore::setItems(const QList<ClipItem>& items)
 {
     finishLoading();
     items_ = items;
+    // Any clip may have changed.
+    handWhole_ = true;
     emit itemsChanged();
+}
+
+void ClipboardStore::update(QUuid id, const std::function<void(ClipItem&)>& change)
+{
+    finishLoading();
+    const auto entry = std::find_if(
+        items_.begin(), items_.end(), [&](const ClipItem& item) { return item.id == id; });
+    if (entry == items_.end())
+        return;
+    change(*entry);
+    changed_.insert(entry->id);
+    emit itemsChanged();
+    scheduleSave();
 }
 
 void ClipboardStore::add(ClipItem clip)
@@ -434,6 +537,7 @@ void ClipboardStore::putOnTop(ClipItem& clip)
         }
     }
     items_.prepend(clip);
+    changed_.insert(clip.id);
 }
 
 void ClipboardStore::trim()
@@ -509,6 +613,7 @@ void ClipboardStore::takeTextAside(const QUuid& id, const QString& whole, const 
     }
     entry->text = ClipItem::heldStart(whole);
     entry->aside = aside;
+    changed_.insert(id);
     emit itemsChanged();
     scheduleSave();
     giveBack_.start(kGiveBackDelayMs, [] {
@@ -655,6 +760,7 @@ void ClipboardStore::togglePin(QUuid id)
     for (ClipItem& item : items_) {
         if (item.id == id) {
             item.pinned = !item.pinned;
+            changed_.insert(id);
             emit itemsChanged();
             scheduleSave();
             return;
@@ -718,6 +824,7 @@ void ClipboardStore::copyToPasteboard(ClipItem clip, bool plainText)
     if (entry == items_.end())
         return;
     entry->date = QDateTime::currentDateTimeUtc();
+    changed_.insert(entry->id);
     items_.move(entry - items_.begin(), 0);
     emit itemsChanged();
     scheduleSave();

@@ -73,8 +73,11 @@ public:
     QString textsDirectory() const;
 
     const QList<ClipItem>& items() const { return items_; }
-    // For edits in place (a rename); the caller calls scheduleSave() afterwards.
+    // For edits in place (a rename); the caller calls scheduleSave() afterwards. The next
+    // save hands the whole list to the writer: update() is cheaper for one clip.
     void setItems(const QList<ClipItem>& items);
+    // Changes the entry with the id in place and saves; nothing when no entry has it.
+    void update(QUuid id, const std::function<void(ClipItem&)>& change);
 
     // Merges `clip` into an entry with the same content, if any, puts it at the top,
     // trims the history, saves and announces it on didCapture.
@@ -157,6 +160,11 @@ private:
     // Each clip's encoded form, kept by the writer between saves.
     struct EncodedClips;
     std::shared_ptr<EncodedClips> encoded_;
+    // Saves asked of the writer so far, and what changed since the last: the ids of clips
+    // changed in place or put on top, or the whole list after it was replaced.
+    quint64 saves_ = 0;
+    QSet<QUuid> changed_;
+    bool handWhole_ = true;
     // One thread: images are written in the order they came, and the check whether a
     // file exists never races another write of the same file.
     QThreadPool imageWriter_;

@@ -12,7 +12,10 @@
 #include <QImage>
 #include <QMimeData>
 #include <QRegularExpression>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -767,4 +770,48 @@ TEST(ClipboardStore, LongTextsLieInTheirOwnFileAndTheClipKeepsOnlyItsStart)
     EXPECT_TRUE(QFileInfo::exists(path));
     store->remove(store->items().first());
     EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+TEST(ClipboardStore, ACopyDuringASaveIsSavedOnceWithoutTheSaveHoldingTheList)
+{
+    StoreFixture f;
+    auto store = f.clipStore();
+    store->add(clip(ClipKind::text, "before"));
+    settle(f, *store);
+
+    // A long text whose file is a pipe: the save that encodes it waits, reading, until the
+    // test writes the text into the pipe.
+    QString whole;
+    while (whole.size() <= ClipItem::kLongText)
+        whole += QStringLiteral("một dòng chữ dài ");
+    const QString pipe
+        = store->textsDirectory() + u'/' + ClipItem::textDigest(whole) + QStringLiteral(".txt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    store->add(clip(ClipKind::text, whole));
+    store->finishTexts();
+    ASSERT_TRUE(store->items().first().aside.has_value());
+    f.queue.advance(StoreFile::kLongestSpacingMs);
+
+    // The save under way holds no share of the list: this copy changes it in place.
+    EXPECT_TRUE(store->items().isDetached());
+    store->add(clip(ClipKind::text, "during"));
+    store->togglePin(store->items().at(2).id);
+    f.queue.advance(StoreFile::kLongestSpacingMs);
+
+    int fd = -1;
+    ASSERT_TRUE(waitUntil([&] {
+        fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+        return fd >= 0;
+    }));
+    ::fcntl(fd, F_SETFL, 0);
+    const QByteArray bytes = whole.toUtf8();
+    EXPECT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+    ::close(fd);
+    settle(f, *store);
+
+    const QList<ClipItem> saved = storedClips(f);
+    EXPECT_EQ(texts(saved), (QStringList{"during", whole, "before"}));
+    ASSERT_EQ(saved.size(), 3);
+    EXPECT_TRUE(saved.at(2).pinned);
+    EXPECT_EQ(saved.at(0).id, store->items().at(0).id);
 }

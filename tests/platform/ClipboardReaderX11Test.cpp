@@ -1,6 +1,6 @@
-// The clipboard reader against an owner of the test's own, which makes each copy only once
-// the one before has been read: the reader must read every copy by itself while the main
-// thread is held.
+// The clipboard reader against owners of the test's own: one that makes each copy only once
+// the one before has been read, while the main thread is held, and one that makes the next
+// copy the moment a reader has asked for the one before.
 #include "platform/ClipboardReader.h"
 #include "platform/X11ClipboardOwner.h"
 #include "support/TestSupport.h"
@@ -12,29 +12,49 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+namespace
+{
+
+// A reader that reads each change's UTF-8 text; what it read, in order, "<none>" for a
+// change it could not read, lands in `texts`.
+std::unique_ptr<ClipboardReader> textReader(QStringList& texts)
+{
+    std::unique_ptr<ClipboardReader> reader = ClipboardReader::create();
+    if (!reader->reportsChanges() || !reader->readEachChange([](const ClipboardContent& soFar) {
+            return soFar.offered.contains("UTF8_STRING") && !soFar.data.contains("UTF8_STRING")
+                ? QStringLiteral("UTF8_STRING")
+                : QString();
+        }))
+        return nullptr;
+    QObject::connect(reader.get(), &ClipboardReader::changeRead,
+        [&texts](const std::optional<ClipboardContent>& content) {
+            texts.append(content && content->text ? *content->text : QStringLiteral("<none>"));
+        });
+    return reader;
+}
+
+QStringList copies(int count)
+{
+    QStringList copied;
+    for (int i = 0; i < count; ++i)
+        copied.append(QStringLiteral("copy %1").arg(i));
+    return copied;
+}
+
+} // namespace
+
 // Each copy is read at its change, on the reader's own thread: none waits for the main
 // thread, which here does not run at all until the owner is done.
 TEST(ClipboardReaderX11, ReadsEachCopyAtItsChangeWhileTheMainThreadIsHeld)
 {
-    const std::unique_ptr<ClipboardReader> reader = ClipboardReader::create();
-    ASSERT_TRUE(reader->reportsChanges());
-    ASSERT_TRUE(reader->readEachChange([](const ClipboardContent& soFar) {
-        return soFar.offered.contains("UTF8_STRING") && !soFar.data.contains("UTF8_STRING")
-            ? QStringLiteral("UTF8_STRING")
-            : QString();
-    }));
-    int changes = 0;
     QStringList texts;
+    const std::unique_ptr<ClipboardReader> reader = textReader(texts);
+    ASSERT_TRUE(reader);
+    int changes = 0;
     QObject::connect(reader.get(), &ClipboardReader::changed, [&] { ++changes; });
-    QObject::connect(reader.get(), &ClipboardReader::changeRead,
-        [&](const std::optional<ClipboardContent>& content) {
-            texts.append(content && content->text ? *content->text : QStringLiteral("<none>"));
-        });
 
     constexpr int kCopies = 30;
-    QStringList copied;
-    for (int i = 0; i < kCopies; ++i)
-        copied.append(QStringLiteral("copy %1").arg(i));
+    const QStringList copied = copies(kCopies);
     std::atomic<int> read{0};
     std::promise<void> served;
     std::promise<void> release;
@@ -42,7 +62,7 @@ TEST(ClipboardReaderX11, ReadsEachCopyAtItsChangeWhileTheMainThreadIsHeld)
         X11ClipboardOwner x;
         for (int i = 0; i < kCopies; ++i) {
             x.take(copied[i].toUtf8());
-            if (x.serve(QDeadlineTimer(3000), true))
+            if (x.serve(QDeadlineTimer(3000), X11ClipboardOwner::Until::textRead))
                 ++read;
         }
         served.set_value();
@@ -59,4 +79,38 @@ TEST(ClipboardReaderX11, ReadsEachCopyAtItsChangeWhileTheMainThreadIsHeld)
     ASSERT_TRUE(allRead);
     EXPECT_EQ(changes, kCopies);
     EXPECT_EQ(texts, copied);
+}
+
+// An owner that makes its next copy the moment the first request for the one before has
+// come, and answers each request with the copy it was made for: every copy is read whole
+// only if its formats and its text are asked for together, not the text after the formats
+// have come back.
+TEST(ClipboardReaderX11, ReadsACopyReplacedAsSoonAsItWasAskedFor)
+{
+    QStringList texts;
+    const std::unique_ptr<ClipboardReader> reader = textReader(texts);
+    ASSERT_TRUE(reader);
+
+    constexpr int kCopies = 10;
+    const QStringList copied = copies(kCopies);
+    std::promise<void> release;
+    std::thread owner([&] {
+        X11ClipboardOwner x;
+        x.answerAsAsked();
+        for (int i = 0; i < kCopies; ++i) {
+            x.take(copied[i].toUtf8());
+            x.serve(QDeadlineTimer(3000),
+                i + 1 < kCopies ? X11ClipboardOwner::Until::asked
+                                : X11ClipboardOwner::Until::textRead);
+        }
+        // Answers the requests still on their way until the test has what it needs.
+        const auto done = release.get_future();
+        while (done.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            x.serve(QDeadlineTimer(20), X11ClipboardOwner::Until::deadline);
+    });
+    const bool allRead = waitUntil([&] { return texts.size() >= kCopies; });
+    release.set_value();
+    owner.join();
+    ASSERT_TRUE(allRead);
+    EXPECT_EQ(texts.join(u'|').toStdString(), copied.join(u'|').toStdString());
 }

@@ -5,14 +5,44 @@
 #include <QList>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <poll.h>
 #include <xcb/xcb.h>
 
 // Another program's copy, as the clipboard's readers meet it: owns CLIPBOARD on an X
 // connection of its own and serves one text in the usual text forms. One thread only.
+// Keeps a record of each copy it made and each request it answered, on the monotonic
+// clock in ms, to line up with what the readers saw.
 class X11ClipboardOwner
 {
 public:
+    struct Taken {
+        qint64 atMs = 0;
+        // Of the request that took the clipboard over: an event carries the number of the
+        // last request the server had done when it made the event.
+        uint32_t sequence = 0;
+    };
+    struct Answered {
+        xcb_window_t requestor = XCB_WINDOW_NONE;
+        xcb_atom_t property = XCB_ATOM_NONE;
+        xcb_atom_t target = XCB_ATOM_NONE;
+        qint64 atMs = 0;
+        // The copy that was the clipboard's when the server passed the request on, and the
+        // one whose content it was given; they differ when the owner took the next one
+        // over before it came to the request.
+        int askedFor = -1;
+        int served = -1;
+        bool text = false;
+    };
+
+    // The clock of the record: CLOCK_MONOTONIC, in ms.
+    static qint64 monotonicMs()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    }
+
     X11ClipboardOwner()
         : conn_(xcb_connect(nullptr, nullptr))
     {
@@ -33,22 +63,60 @@ public:
     void take(const QByteArray& text)
     {
         text_ = text;
-        xcb_set_selection_owner(conn_, window_, clipboard_, XCB_CURRENT_TIME);
+        if (asAsked_)
+            copies_.append(text);
+        const xcb_void_cookie_t cookie
+            = xcb_set_selection_owner(conn_, window_, clipboard_, XCB_CURRENT_TIME);
         xcb_flush(conn_);
+        taken_.append({monotonicMs(), cookie.sequence});
     }
 
-    // Answers the requests for the text until `deadline`, or with `untilRead` until the
-    // text itself has been handed out; whether it was.
-    bool serve(QDeadlineTimer deadline, bool untilRead)
+    xcb_window_t window() const { return window_; }
+    const QList<Taken>& taken() const { return taken_; }
+    const QList<Answered>& answered() const { return answered_; }
+    // The name of an atom met in the record.
+    QByteArray atomName(xcb_atom_t atom)
+    {
+        xcb_get_atom_name_reply_t* reply
+            = xcb_get_atom_name_reply(conn_, xcb_get_atom_name(conn_, atom), nullptr);
+        const QByteArray name = reply
+            ? QByteArray(xcb_get_atom_name_name(reply), xcb_get_atom_name_name_length(reply))
+            : QByteArray();
+        free(reply);
+        return name;
+    }
+
+    // From now on each request gets the copy that was the clipboard's when the server
+    // passed it on, as an owner that keeps to the requests' times does, rather than the
+    // content it holds when it comes to the request.
+    void answerAsAsked() { asAsked_ = true; }
+
+    enum class Until { deadline, textRead, asked };
+    // Answers the requests until `deadline`, or until the text itself has been handed out,
+    // or until the first request for the copy it holds has come and those with it been
+    // answered; whether the text was handed out.
+    bool serve(QDeadlineTimer deadline, Until until)
     {
         bool read = false;
+        bool asked = false;
         for (;;) {
             while (xcb_generic_event_t* event = xcb_poll_for_event(conn_)) {
-                if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST)
-                    read |= answer(*reinterpret_cast<xcb_selection_request_event_t*>(event));
+                if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST) {
+                    const auto& request = *reinterpret_cast<xcb_selection_request_event_t*>(event);
+                    const int askedFor = copyAt(request.sequence);
+                    const int served
+                        = asAsked_ && askedFor >= 0 ? askedFor : int(taken_.size()) - 1;
+                    const bool text
+                        = answer(request, asAsked_ && askedFor >= 0 ? copies_.at(askedFor) : text_);
+                    read |= text;
+                    asked |= askedFor == int(taken_.size()) - 1;
+                    answered_.append({request.requestor, request.property, request.target,
+                        monotonicMs(), askedFor, served, text});
+                }
                 free(event);
             }
-            if ((read && untilRead) || deadline.hasExpired() || xcb_connection_has_error(conn_))
+            if ((read && until == Until::textRead) || (asked && until == Until::asked)
+                || deadline.hasExpired() || xcb_connection_has_error(conn_))
                 return read;
             pollfd fd{xcb_get_file_descriptor(conn_), POLLIN, 0};
             ::poll(&fd, 1, int(std::max<qint64>(1, deadline.remainingTime())));
@@ -56,6 +124,24 @@ public:
     }
 
 private:
+    // The copy that was the clipboard's after the server had done the request numbered
+    // `sequence` (its low 16 bits, as events carry it).
+    int copyAt(uint16_t sequence) const
+    {
+        const uint32_t last = taken_.isEmpty() ? 0 : taken_.last().sequence;
+        // The full number: the latest at or before the last request made.
+        uint32_t full = (last & ~uint32_t(0xffff)) | sequence;
+        if (full > last + 0x8000)
+            full -= 0x10000;
+        else if (full + 0x8000 < last)
+            full += 0x10000;
+        for (qsizetype i = taken_.size() - 1; i >= 0; --i) {
+            if (taken_.at(i).sequence <= full)
+                return int(i);
+        }
+        return -1;
+    }
+
     xcb_atom_t atom(const char* name)
     {
         xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
@@ -66,7 +152,7 @@ private:
     }
 
     // Whether the request was for the text.
-    bool answer(const xcb_selection_request_event_t& request)
+    bool answer(const xcb_selection_request_event_t& request, const QByteArray& content)
     {
         xcb_selection_notify_event_t notify{};
         notify.response_type = XCB_SELECTION_NOTIFY;
@@ -83,7 +169,7 @@ private:
                 XCB_ATOM_ATOM, 32, uint32_t(offered.size()), offered.constData());
         } else if (text) {
             xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, request.requestor, request.property,
-                request.target, 8, uint32_t(text_.size()), text_.constData());
+                request.target, 8, uint32_t(content.size()), content.constData());
         } else {
             notify.property = XCB_ATOM_NONE;
         }
@@ -99,4 +185,9 @@ private:
     xcb_atom_t targets_ = XCB_ATOM_NONE;
     QList<xcb_atom_t> texts_;
     QByteArray text_;
+    bool asAsked_ = false;
+    // Every copy made, with answerAsAsked().
+    QList<QByteArray> copies_;
+    QList<Taken> taken_;
+    QList<Answered> answered_;
 };

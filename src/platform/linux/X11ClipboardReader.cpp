@@ -4,10 +4,13 @@
 #include "platform/linux/X11XFixes.h"
 
 #include <QDeadlineTimer>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <poll.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
@@ -17,12 +20,33 @@ namespace
 
 // An owner that leaves a step unanswered this long has hung or gone.
 constexpr int kStepTimeoutMs = 3000;
+// An owner refuses a format it does not offer within this long, or not at all.
+constexpr int kRefusalWaitMs = 200;
 // However the owner keeps sending, a read ends after this long.
 constexpr int kReadTimeoutMs = 60000;
 // No format of a copy is kept beyond this size.
 constexpr qsizetype kMaxFormatBytes = qsizetype(1) << 30;
 // The most a property reply carries at once, in 32-bit units.
 constexpr uint32_t kPieceLongs = 4 << 20;
+
+// With VX_CLIPBOARD_TRACE naming a file, each change reported and each read of one are
+// written there, on the monotonic clock in ms, to line up with what a copying program
+// did. Reader's thread only.
+FILE* traceFile()
+{
+    static FILE* const file = [] {
+        const QByteArray path = qgetenv("VX_CLIPBOARD_TRACE");
+        return path.isEmpty() ? nullptr : std::fopen(path.constData(), "a");
+    }();
+    return file;
+}
+
+qint64 monotonicMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 struct Freer {
     void operator()(void* p) const { free(p); }
@@ -53,6 +77,8 @@ public:
         targets_ = atom("TARGETS");
         incr_ = atom("INCR");
         property_ = atom("VX_CLIPBOARD_READ");
+        textProperty_ = atom("VX_CLIPBOARD_TEXT");
+        utf8_ = atom("UTF8_STRING");
         // Never mapped; it receives the converted data and the pieces of large ones.
         window_ = xcb_generate_id(conn_);
         const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -76,21 +102,48 @@ public:
         if (!usable())
             return std::nullopt;
         deadline_ = QDeadlineTimer(kReadTimeoutMs);
+        // Answers to an earlier read that gave up on them are no answers to this one.
+        stashed_.clear();
+        while (xcb_generic_event_t* event = xcb_poll_for_event(conn_))
+            free(event);
         // Our own content is Qt's to hand out; a change reported before ours is gone. The
         // owner is asked for together with the formats, so that a quick series of copies
         // does not wait for one more answer each: what our own window offered is dropped.
+        // The text, which nearly every copy offers, is asked for at the same time: a copy
+        // replaced a moment after it was made is then read whole, where asking for the
+        // text only once the formats have come would meet the next copy.
         const xcb_get_selection_owner_cookie_t owner = xcb_get_selection_owner(conn_, clipboard_);
-        const auto targets = convert(targets_);
+        ask(targets_, property_);
+        ask(utf8_, textProperty_);
+        xcb_flush(conn_);
+        const auto targets = answer(targets_, property_);
+        const auto* atoms
+            = targets ? reinterpret_cast<const xcb_atom_t*>(targets->constData()) : nullptr;
+        const qsizetype count = targets ? targets->size() / qsizetype(sizeof(xcb_atom_t)) : 0;
+        // An owner that does not offer the text refuses it at once; one that says nothing
+        // is not waited for.
+        std::optional<QByteArray> text = answer(utf8_, textProperty_,
+            std::find(atoms, atoms + count, utf8_) != atoms + count ? kStepTimeoutMs
+                                                                    : kRefusalWaitMs);
+        // Not kept unless asked for below: a copy that is to be ignored is let go of now.
+        const auto dropText = qScopeGuard([&] {
+            if (text)
+                text->fill('\0');
+        });
         if (ownedHere(owner) || !targets)
             return std::nullopt;
         ClipboardContent content;
-        const auto* atoms = reinterpret_cast<const xcb_atom_t*>(targets->constData());
-        content.offered = names(atoms, targets->size() / qsizetype(sizeof(xcb_atom_t)));
+        content.offered = names(atoms, count);
         for (QString next = choose(content); !next.isEmpty(); next = choose(content)) {
             // A format asked for twice, or one that failed, ends the read.
             if (content.data.contains(next))
                 break;
-            const auto bytes = convert(atom(next.toLatin1().constData()));
+            const xcb_atom_t target = atom(next.toLatin1().constData());
+            std::optional<QByteArray> bytes;
+            if (target == utf8_ && text)
+                bytes = std::exchange(text, std::nullopt);
+            else
+                bytes = convert(target);
             content.data.insert(next, bytes.value_or(QByteArray()));
             if (!bytes)
                 break;
@@ -165,9 +218,9 @@ private:
     }
 
     // The next event for our window, or nothing once the step's time is up.
-    Reply<xcb_generic_event_t> nextEvent()
+    Reply<xcb_generic_event_t> nextEvent(int stepMs = kStepTimeoutMs)
     {
-        QDeadlineTimer step(kStepTimeoutMs);
+        QDeadlineTimer step(stepMs);
         for (;;) {
             if (xcb_generic_event_t* event = xcb_poll_for_event(conn_))
                 return Reply<xcb_generic_event_t>(event);
@@ -185,7 +238,8 @@ private:
     // The property's type and whole value, deleted with the last request that reads it
     // (which asks the owner of a large transfer for the next piece); nothing when it
     // cannot be read.
-    std::optional<std::pair<xcb_atom_t, QByteArray>> takeProperty(QByteArray&& into = {})
+    std::optional<std::pair<xcb_atom_t, QByteArray>> takeProperty(
+        xcb_atom_t property, QByteArray&& into = {})
     {
         QByteArray value = std::move(into);
         const qsizetype start = value.size();
@@ -193,7 +247,7 @@ private:
         for (uint32_t offset = 0;;) {
             Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(conn_,
                 xcb_get_property(
-                    conn_, 1, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, offset, kPieceLongs),
+                    conn_, 1, window_, property, XCB_GET_PROPERTY_TYPE_ANY, offset, kPieceLongs),
                 nullptr));
             if (!reply)
                 return std::nullopt;
@@ -215,32 +269,61 @@ private:
     {
         if (target == XCB_ATOM_NONE)
             return std::nullopt;
-        xcb_delete_property(conn_, window_, property_);
-        xcb_convert_selection(conn_, window_, clipboard_, target, property_, XCB_CURRENT_TIME);
+        ask(target, property_);
         xcb_flush(conn_);
-        for (;;) {
-            const auto event = nextEvent();
+        return answer(target, property_);
+    }
+
+    // Asks the owner for the target into our window's `property`.
+    void ask(xcb_atom_t target, xcb_atom_t property)
+    {
+        xcb_delete_property(conn_, window_, property);
+        xcb_convert_selection(conn_, window_, clipboard_, target, property, XCB_CURRENT_TIME);
+    }
+
+    // The owner's answer to ask(target, property): the value, or nothing when it refused or
+    // did not answer in time. The answers to other requests met on the way are kept for
+    // their own turn.
+    std::optional<QByteArray> answer(
+        xcb_atom_t target, xcb_atom_t property, int stepMs = kStepTimeoutMs)
+    {
+        const auto matches = [&](const xcb_selection_notify_event_t& notify) {
+            return notify.requestor == window_ && notify.target == target
+                && (notify.property == property || notify.property == XCB_ATOM_NONE);
+        };
+        std::optional<xcb_selection_notify_event_t> found;
+        for (qsizetype i = 0; i < stashed_.size(); ++i) {
+            if (matches(stashed_.at(i))) {
+                found = stashed_.takeAt(i);
+                break;
+            }
+        }
+        while (!found) {
+            const auto event = nextEvent(stepMs);
             if (!event)
                 return std::nullopt;
             if ((event->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
                 continue;
-            const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event.get());
-            if (notify->requestor != window_ || notify->target != target)
-                continue;
-            if (notify->property == XCB_ATOM_NONE)
-                return std::nullopt;
-            auto value = takeProperty();
-            if (!value)
-                return std::nullopt;
-            if (value->first != incr_)
-                return std::move(value->second);
-            return incremental();
+            const auto& notify
+                = *reinterpret_cast<const xcb_selection_notify_event_t*>(event.get());
+            if (matches(notify))
+                found = notify;
+            else if (notify.requestor == window_)
+                stashed_.append(notify);
         }
+        if (found->property == XCB_ATOM_NONE)
+            return std::nullopt;
+        auto value = takeProperty(property);
+        if (!value)
+            return std::nullopt;
+        if (value->first != incr_)
+            return std::move(value->second);
+        return incremental(property);
     }
 
     // Large data comes in pieces: each new value of the property is the next one, and an
     // empty one ends it. Deleting the INCR property has asked for the first.
-    std::optional<QByteArray> incremental()
+    std::optional<QByteArray> incremental(xcb_atom_t property)
     {
         QByteArray whole;
         for (;;) {
@@ -250,11 +333,11 @@ private:
             if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
                 continue;
             const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
-            if (change->window != window_ || change->atom != property_
+            if (change->window != window_ || change->atom != property
                 || change->state != XCB_PROPERTY_NEW_VALUE)
                 continue;
             const qsizetype before = whole.size();
-            auto piece = takeProperty(std::move(whole));
+            auto piece = takeProperty(property, std::move(whole));
             if (!piece)
                 return std::nullopt;
             whole = std::move(piece->second);
@@ -273,6 +356,11 @@ private:
     xcb_atom_t targets_ = XCB_ATOM_NONE;
     xcb_atom_t incr_ = XCB_ATOM_NONE;
     xcb_atom_t property_ = XCB_ATOM_NONE;
+    // Receives the text asked for beside the formats.
+    xcb_atom_t textProperty_ = XCB_ATOM_NONE;
+    xcb_atom_t utf8_ = XCB_ATOM_NONE;
+    // Answers that came while another was awaited.
+    QList<xcb_selection_notify_event_t> stashed_;
     QHash<QByteArray, xcb_atom_t> atoms_;
     QHash<xcb_atom_t, QString> names_;
     QDeadlineTimer deadline_;
@@ -356,6 +444,9 @@ void X11ClipboardReader::drainChanges()
                 const auto* notify = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event);
                 if (notify->owner != XCB_WINDOW_NONE && (notify->owner & ~mask) != ownBase_)
                     ++changes;
+                if (FILE* trace = traceFile())
+                    std::fprintf(trace, "change %lld owner %u server %u\n", monotonicMs(),
+                        notify->owner, notify->selection_timestamp);
             }
             free(event);
         }
@@ -379,7 +470,15 @@ void X11ClipboardReader::drainChanges()
         }
         if (!choose)
             return;
+        const qint64 started = monotonicMs();
         std::optional<ClipboardContent> content = transfer_->read(choose);
+        if (FILE* trace = traceFile()) {
+            const QByteArray text
+                = content && content->text ? content->text->left(48).toUtf8() : "-";
+            std::fprintf(trace, "read %lld %lld changes %d text %s\n", started, monotonicMs(),
+                changes, text.constData());
+            std::fflush(trace);
+        }
         QMetaObject::invokeMethod(
             this, [this, content = std::move(content)] { emit changeRead(content); },
             Qt::QueuedConnection);
