@@ -75,6 +75,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -240,6 +241,11 @@ void AppDelegate::finishLaunching()
     // Connected since the delegate was made, so the first poll already has its receiver.
     debugChannel_->start();
 
+    // Decoding a long history keeps a worker busy for a tenth of a second or more: beside
+    // the start-up's own work it held the tray icon up. Copies made until it is in go on
+    // top of it.
+    services_.clipboardStore.startLoading();
+
     // Last, so that the tray icon and the hot keys are there by the time it shows.
     showOnboardingUnlessReady();
 }
@@ -371,7 +377,12 @@ void AppDelegate::setupStatusItem()
     statusItem_ = new StatusItem({shell_.settings, shell_.shortcuts, shell_.accessibility,
                                      services_.recordingStatus, services_.meetingStatus},
         std::move(actions), this);
-    statusItem_->setupStatusItem();
+    statusItem_->setupStatusItem(std::move(shownIcon_));
+}
+
+void AppDelegate::adoptTrayIcon(std::unique_ptr<QSystemTrayIcon> icon)
+{
+    shownIcon_ = std::move(icon);
 }
 
 void AppDelegate::showSettingsWindow()

@@ -302,10 +302,16 @@ ClipboardStore::ClipboardStore(const QString& directory, AppSettings& settings,
         [cache = encoded_, path = file_->path()](bool ok) { cache->afterWrite(ok, path); });
     imageWriter_.setMaxThreadCount(1);
     connect(file_, &StoreFile::written, this, &ClipboardStore::saved);
-    if (loading == Loading::now) {
-        takeLoaded(StoreFile::readList<ClipItem>(file_->path()));
+    if (loading == Loading::now)
+        finishLoading();
+    else if (loading == Loading::inBackground)
+        startLoading();
+}
+
+void ClipboardStore::startLoading()
+{
+    if (std::exchange(loadStarted_, true))
         return;
-    }
     loadJob_ = BackgroundJob<LoadedClips>::run(
         this, [path = file_->path()](JobControl&) { return StoreFile::readList<ClipItem>(path); },
         [this](LoadedClips stored) { takeLoaded(std::move(stored)); }, {},
@@ -320,8 +326,12 @@ ClipboardStore::~ClipboardStore()
 
 void ClipboardStore::finishLoading()
 {
-    if (!loaded_)
+    if (loaded_)
+        return;
+    if (std::exchange(loadStarted_, true))
         loadJob_.finish();
+    else
+        takeLoaded(StoreFile::readList<ClipItem>(file_->path()));
 }
 
 void ClipboardStore::takeLoaded(LoadedClips stored)
