@@ -185,6 +185,10 @@ void AppDelegate::applicationDidFinishLaunching(Launch launch)
 {
     // Before anything else can write the clipboard; what is on it now is never recorded.
     services_.clipboardMonitor.start();
+    // Decoding a long history keeps a worker busy for a tenth of a second or more: beside
+    // the services being made it held the tray icon up, which has docked by now. Copies
+    // made until it is in go on top of it.
+    services_.clipboardStore.startLoading();
     // Text recognition's first run after an update loads its models for a few seconds of
     // CPU: done once start-up is long over, in a child at the lowest priority, so that it
     // never delays the tray icon, the hot keys or the first minute's work.
@@ -240,11 +244,6 @@ void AppDelegate::finishLaunching()
 
     // Connected since the delegate was made, so the first poll already has its receiver.
     debugChannel_->start();
-
-    // Decoding a long history keeps a worker busy for a tenth of a second or more: beside
-    // the start-up's own work it held the tray icon up. Copies made until it is in go on
-    // top of it.
-    services_.clipboardStore.startLoading();
 
     // Last, so that the tray icon and the hot keys are there by the time it shows.
     showOnboardingUnlessReady();

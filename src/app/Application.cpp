@@ -74,7 +74,7 @@ int runApplication(int argc, char** argv)
     // The icon goes into the tray first: the tray embeds it while the services are made,
     // and the menu is given to it once they are.
     std::unique_ptr<QSystemTrayIcon> icon = StatusItem::showIcon();
-    // The history is read once the tray icon is up (see finishLaunching()).
+    // The history is read once the tray icon is up (see applicationDidFinishLaunching()).
     auto services = std::make_unique<AppServices>(AppServices::HistoryLoad::whenAsked);
     auto delegate = std::make_unique<AppDelegate>(*services);
     delegate->adoptTrayIcon(std::move(icon));
