@@ -75,6 +75,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -184,6 +185,10 @@ void AppDelegate::applicationDidFinishLaunching(Launch launch)
 {
     // Before anything else can write the clipboard; what is on it now is never recorded.
     services_.clipboardMonitor.start();
+    // Decoding a long history keeps a worker busy for a tenth of a second or more: beside
+    // the services being made it held the tray icon up, which has docked by now. Copies
+    // made until it is in go on top of it.
+    services_.clipboardStore.startLoading();
     // Text recognition's first run after an update loads its models for a few seconds of
     // CPU: done once start-up is long over, in a child at the lowest priority, so that it
     // never delays the tray icon, the hot keys or the first minute's work.
@@ -371,7 +376,12 @@ void AppDelegate::setupStatusItem()
     statusItem_ = new StatusItem({shell_.settings, shell_.shortcuts, shell_.accessibility,
                                      services_.recordingStatus, services_.meetingStatus},
         std::move(actions), this);
-    statusItem_->setupStatusItem();
+    statusItem_->setupStatusItem(std::move(shownIcon_));
+}
+
+void AppDelegate::adoptTrayIcon(std::unique_ptr<QSystemTrayIcon> icon)
+{
+    shownIcon_ = std::move(icon);
 }
 
 void AppDelegate::showSettingsWindow()

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <memory>
 
 class Accessibility;
 class AccessibilityProbes;
@@ -26,6 +27,7 @@ class TrustWatch;
 class TranslateController;
 class TranslateTab;
 class NotchController;
+class QSystemTrayIcon;
 class QWidget;
 class RecordingState;
 class SelectionMonitor;
@@ -62,6 +64,9 @@ public:
     // everything is set up before it returns.
     enum class Launch { allNow, trayFirst };
     void applicationDidFinishLaunching(Launch launch = Launch::allNow);
+    // An icon already in the tray (StatusItem::showIcon()), made before the services:
+    // start-up gives it the menu instead of making another.
+    void adoptTrayIcon(std::unique_ptr<QSystemTrayIcon> icon);
 
     // One line of the debug command file.
     void handleDebugCommand(const QString& line);
@@ -158,6 +163,7 @@ private:
     TrustWatch* trustWatch_ = nullptr;
     HotKeyRegistry* hotKeyRegistry_ = nullptr;
     StatusItem* statusItem_ = nullptr;
+    std::unique_ptr<QSystemTrayIcon> shownIcon_;
     QPointer<SettingsView> settingsWindow_;
     QPointer<OnboardingView> onboardingWindow_;
 };

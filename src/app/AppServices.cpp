@@ -81,7 +81,7 @@ MeetingRecorder::Sources meetingSources(AppServices& s)
 }
 } // namespace
 
-AppServices::AppServices()
+AppServices::AppServices(HistoryLoad history)
     : desktopEntries(own<DesktopEntries>(DesktopEntries::create(), "DesktopEntries"))
     , accessibility(own<Accessibility>(Accessibility::create(), "Accessibility"))
     , accessibleTree(own<AccessibleTree>(AccessibleTree::create(), "AccessibleTree"))
@@ -134,7 +134,10 @@ AppServices::AppServices()
           "ClipboardMonitor"))
     , clipboardStore(own<ClipboardStore>(
           std::make_unique<ClipboardStore>(AppSettings::appSupportDirectory(), settings,
-              clipboardMonitor, pasteboard, ClipboardStore::Loading::inBackground, &mainQueue),
+              clipboardMonitor, pasteboard,
+              history == HistoryLoad::atOnce ? ClipboardStore::Loading::inBackground
+                                             : ClipboardStore::Loading::whenAsked,
+              &mainQueue),
           "ClipboardStore"))
     , notesStore(own<NotesStore>(
           std::make_unique<NotesStore>(

@@ -53,7 +53,12 @@ class VideoEditorWindowController;
 class AppServices
 {
 public:
-    AppServices();
+    // When the clipboard history is read from disk, on a worker either way: as soon as
+    // its store is made, or only once the program asks for it (ClipboardStore::
+    // startLoading()), so that a start-up puts its tray icon up before a long history is
+    // decoded beside it.
+    enum class HistoryLoad { atOnce, whenAsked };
+    explicit AppServices(HistoryLoad history = HistoryLoad::atOnce);
     ~AppServices();
     AppServices(const AppServices&) = delete;
     AppServices& operator=(const AppServices&) = delete;

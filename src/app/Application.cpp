@@ -3,11 +3,13 @@
 #include "app/AppDelegate.h"
 #include "app/AppServices.h"
 #include "app/DisplayCheck.h"
+#include "app/StatusItem.h"
 #include "core/TextLookup.h"
 
 #include <QApplication>
 #include <QProcess>
 #include <QSocketNotifier>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
@@ -69,8 +71,13 @@ int runApplication(int argc, char** argv)
     quitOnSignals(&app);
 
     // Made after the application object and destroyed before it, last made first.
-    auto services = std::make_unique<AppServices>();
+    // The icon goes into the tray first: the tray embeds it while the services are made,
+    // and the menu is given to it once they are.
+    std::unique_ptr<QSystemTrayIcon> icon = StatusItem::showIcon();
+    // The history is read once the tray icon is up (see applicationDidFinishLaunching()).
+    auto services = std::make_unique<AppServices>(AppServices::HistoryLoad::whenAsked);
     auto delegate = std::make_unique<AppDelegate>(*services);
+    delegate->adoptTrayIcon(std::move(icon));
     // Launching is finished once the event loop runs.
     QTimer::singleShot(0, delegate.get(),
         [d = delegate.get()] { d->applicationDidFinishLaunching(AppDelegate::Launch::trayFirst); });

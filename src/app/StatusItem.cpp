@@ -92,12 +92,19 @@ StatusItem::StatusItem(Services services, Actions actions, QObject* parent)
 
 StatusItem::~StatusItem() = default;
 
-void StatusItem::setupStatusItem()
+std::unique_ptr<QSystemTrayIcon> StatusItem::showIcon()
+{
+    auto icon = std::make_unique<QSystemTrayIcon>(statusIcon());
+    icon->setToolTip(QStringLiteral("Velmoratix"));
+    icon->show();
+    return icon;
+}
+
+void StatusItem::setupStatusItem(std::unique_ptr<QSystemTrayIcon> shown)
 {
     if (tray_)
         return;
-    tray_ = std::make_unique<QSystemTrayIcon>(statusIcon());
-    tray_->setToolTip(QStringLiteral("Velmoratix"));
+    tray_ = shown ? std::move(shown) : showIcon();
     tray_->setContextMenu(menu_.get());
     // A click opens the menu as well, as a menu-bar icon does; the context-menu click
     // already opens it by itself.
@@ -106,7 +113,6 @@ void StatusItem::setupStatusItem()
             if (reason == QSystemTrayIcon::Trigger && !menu_->isVisible())
                 menu_->popup(QCursor::pos());
         });
-    tray_->show();
 }
 
 QList<QImage> StatusItem::cachedPictures(

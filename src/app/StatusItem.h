@@ -59,8 +59,12 @@ public:
 
     const Actions& actions() const { return actions_; }
 
-    // Puts the icon into the tray with its (still empty) menu. Once only.
-    void setupStatusItem();
+    // The icon in the tray, without a menu yet: shown before the rest of the program is
+    // made, so that the tray embeds it meanwhile.
+    static std::unique_ptr<QSystemTrayIcon> showIcon();
+    // Puts the icon into the tray with its (still empty) menu: the one `shown` already,
+    // or a new one. Once only.
+    void setupStatusItem(std::unique_ptr<QSystemTrayIcon> shown = {});
     QSystemTrayIcon* trayIcon() const { return tray_.get(); }
     // The one menu, kept for the life of the item; its entries are made on opening.
     QMenu* menu() const { return menu_.get(); }

@@ -390,10 +390,16 @@ ClipboardStore::ClipboardStore(const QString& directory, AppSettings& settings,
     connect(file_, &StoreFile::written, this, &ClipboardStore::saved);
     // The list as loaded replaces whatever the writer was handed before.
     connect(this, &ClipboardStore::loaded, this, [this] { handWhole_ = true; });
-    if (loading == Loading::now) {
-        takeLoaded(StoreFile::readList<ClipItem>(file_->path()));
+    if (loading == Loading::now)
+        finishLoading();
+    else if (loading == Loading::inBackground)
+        startLoading();
+}
+
+void ClipboardStore::startLoading()
+{
+    if (std::exchange(loadStarted_, true))
         return;
-    }
     loadJob_ = BackgroundJob<LoadedClips>::run(
         this, [path = file_->path()](JobControl&) { return StoreFile::readList<ClipItem>(path); },
         [this](LoadedClips stored) { takeLoaded(std::move(stored)); }, {},
@@ -408,8 +414,12 @@ ClipboardStore::~ClipboardStore()
 
 void ClipboardStore::finishLoading()
 {
-    if (!loaded_)
+    if (loaded_)
+        return;
+    if (std::exchange(loadStarted_, true))
         loadJob_.finish();
+    else
+        takeLoaded(StoreFile::readList<ClipItem>(file_->path()));
 }
 
 void ClipboardStore::takeLoaded(LoadedClips stored)

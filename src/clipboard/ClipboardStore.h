@@ -44,6 +44,9 @@ public:
         // clips.json is read and decoded on a worker; the list holds only what was
         // copied meanwhile until loaded() (see there).
         inBackground,
+        // As inBackground, but the worker starts at startLoading(): a start-up reads a
+        // long history once its first window is up rather than while it is being made.
+        whenAsked,
     };
 
     // Keeps clips.json and images/ in `directory`. A clips.json that cannot be read, or
@@ -65,8 +68,11 @@ public:
     // Where the loaded file was set aside when none of it could be read; empty otherwise.
     QString unreadableFileKeptAt() const;
     bool isLoaded() const { return loaded_; }
-    // Waits for a load still running and takes its clips in now. The edits below do so
-    // first: they act on the whole history (the user sees it only once it is loaded).
+    // Starts reading clips.json on a worker, once; nothing when it is read or being read.
+    void startLoading();
+    // Waits for a load still running, or reads the file here when none was started, and
+    // takes its clips in now. The edits below do so first: they act on the whole history
+    // (the user sees it only once it is loaded).
     void finishLoading();
     // Created when missing.
     QString imagesDirectory() const;
@@ -154,6 +160,7 @@ private:
     qsizetype loadedUnpinned_ = 0;
     StoreFile* file_ = nullptr;
     bool loaded_ = false;
+    bool loadStarted_ = false;
     // A save asked for before the load ended: the file still holds what is loading.
     bool saveWanted_ = false;
     BackgroundJob<LoadedClips> loadJob_;

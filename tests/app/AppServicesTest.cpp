@@ -1,5 +1,6 @@
 #include "app/AppServices.h"
 
+#include "app/AppDelegate.h"
 #include "clipboard/ClipItem.h"
 #include "clipboard/ClipboardMonitor.h"
 #include "clipboard/ClipboardStore.h"
@@ -20,6 +21,9 @@
 #include "platform/KeySynth.h"
 #include "platform/TextRecognizer.h"
 #include "support/TestSupport.h"
+#include "support/fake/FakeAccessibility.h"
+#include "support/fake/FakeAutostart.h"
+#include "support/fake/FakeGlobalHotKeys.h"
 #include "translate/SelectionReader.h"
 #include "translate/Speech.h"
 #include "translate/Translator.h"
@@ -185,4 +189,31 @@ TEST(AppServices, DamagedStoredEntriesAreToldOnceSomethingListens)
         EXPECT_TRUE(toasts.at(0).at(0).toString().contains(keptAt));
     }
     removeStores();
+}
+
+TEST(AppServices, AHistoryLeftForTheLaunchIsReadOnceTheDelegateHasLaunched)
+{
+    const QString path = AppSettings::appSupportDirectory() + QStringLiteral("/clips.json");
+    QFile::remove(path);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"([{"id":"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0","kind":"text","text":"kept",)"
+                   R"("date":"2024-03-05T07:08:09Z","pinned":false,"byteSize":4,"copyCount":1}])");
+    }
+    {
+        AppServices services(AppServices::HistoryLoad::whenAsked);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(services.clipboardStore.isLoaded());
+        FakeAccessibility accessibility;
+        FakeGlobalHotKeys hotKeys;
+        FakeAutostart autostart;
+        AppDelegate delegate(
+            services, {accessibility, services.settings, services.shortcuts, hotKeys, autostart});
+        delegate.applicationDidFinishLaunching();
+        ASSERT_TRUE(waitUntil([&] { return services.clipboardStore.isLoaded(); }));
+        ASSERT_EQ(services.clipboardStore.items().size(), 1);
+        EXPECT_EQ(services.clipboardStore.items().first().text, QStringLiteral("kept"));
+    }
+    QFile::remove(path);
 }

@@ -42,6 +42,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSettings>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -102,11 +103,14 @@ namespace
 class ShellStartup : public ::testing::Test
 {
 protected:
-    void launch()
+    // `shown`: an icon put into the tray before the delegate was made.
+    void launch(std::unique_ptr<QSystemTrayIcon> shown = {})
     {
         delegate.reset();
         delegate = std::make_unique<AppDelegate>(testServices(),
             AppDelegate::Services{accessibility, settings, shortcuts, hotKeys, autostart});
+        if (shown)
+            delegate->adoptTrayIcon(std::move(shown));
         // What was already up when the onboarding window first showed.
         qApp->installEventFilter(&onShow);
         delegate->applicationDidFinishLaunching();
@@ -184,6 +188,17 @@ TEST_F(ShellStartup, FirstStartWiresEverythingThenOpensTheOnboardingLast)
     SettingsView* window = delegate->settingsWindow();
     ASSERT_TRUE(window);
     EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(ShellStartup, AnIconShownBeforeTheLaunchIsTheOneThatGetsTheMenu)
+{
+    std::unique_ptr<QSystemTrayIcon> shown = StatusItem::showIcon();
+    QSystemTrayIcon* const early = shown.get();
+    launch(std::move(shown));
+    ASSERT_TRUE(delegate->statusItem());
+    EXPECT_EQ(delegate->statusItem()->trayIcon(), early);
+    EXPECT_EQ(early->contextMenu(), delegate->statusItem()->menu());
+    EXPECT_TRUE(early->isVisible());
 }
 
 TEST_F(ShellStartup, AReturningUserWithThePermissionSeesNoWindow)

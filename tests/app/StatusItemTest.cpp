@@ -316,13 +316,31 @@ TEST_F(StatusItemTest, EntriesRunTheirActionsAndTheToggleFlipsTheSetting)
     EXPECT_EQ(item.menu()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly).size(), 2);
 }
 
-TEST_F(StatusItemTest, TrayIconCarriesTheMenu)
+TEST_F(StatusItemTest, TrayIconCarriesTheMenuWhetherShownBeforeOrMadeBySetUp)
 {
-    item.setupStatusItem();
-    ASSERT_TRUE(item.trayIcon());
-    EXPECT_EQ(item.trayIcon()->contextMenu(), item.menu());
-    EXPECT_FALSE(item.trayIcon()->icon().isNull());
-    EXPECT_EQ(item.trayIcon()->toolTip(), "Velmoratix");
+    // Start-up shows the icon before the rest is made and hands it over; the set-up
+    // makes one when none is handed over.
+    for (const bool shownBefore : {true, false}) {
+        SCOPED_TRACE(shownBefore ? "shown before" : "made by the set-up");
+        StatusItem fresh{{settings, shortcuts, accessibility, recordingStatus, meetingStatus},
+            actionsOfThisBuild()};
+        std::unique_ptr<QSystemTrayIcon> shown;
+        if (shownBefore) {
+            shown = StatusItem::showIcon();
+            EXPECT_TRUE(shown->isVisible());
+            EXPECT_FALSE(shown->contextMenu());
+        }
+        QSystemTrayIcon* const handed = shown.get();
+        fresh.setupStatusItem(std::move(shown));
+        ASSERT_TRUE(fresh.trayIcon());
+        if (shownBefore) {
+            EXPECT_EQ(fresh.trayIcon(), handed);
+        }
+        EXPECT_TRUE(fresh.trayIcon()->isVisible());
+        EXPECT_EQ(fresh.trayIcon()->contextMenu(), fresh.menu());
+        EXPECT_FALSE(fresh.trayIcon()->icon().isNull());
+        EXPECT_EQ(fresh.trayIcon()->toolTip(), "Velmoratix");
+    }
 }
 
 TEST_F(StatusItemTest, TrayIconReadsOnLightAndDarkTrays)

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -662,7 +663,21 @@ TEST(ClipboardStore, ASaveAfterTheFileWasCutShortEncodesWhatIsMissing)
     EXPECT_EQ(f.read(f.clipsPath()), JsonFields::encodeList(store->items()));
 }
 
-TEST(ClipboardStore, LoadsInTheBackgroundAndKeepsWhatWasCopiedMeanwhile)
+// A history read on a worker, started with the store or only when asked for.
+class ClipboardStoreLoad : public ::testing::TestWithParam<ClipboardStore::Loading>
+{
+protected:
+    std::unique_ptr<ClipboardStore> make(StoreFixture& f)
+    {
+        return std::make_unique<ClipboardStore>(
+            f.dir.path(), f.settings, f.monitor, f.pasteboard, GetParam());
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Loading, ClipboardStoreLoad,
+    ::testing::Values(ClipboardStore::Loading::inBackground, ClipboardStore::Loading::whenAsked));
+
+TEST_P(ClipboardStoreLoad, KeepsWhatWasCopiedMeanwhileOnTopOfTheStoredHistory)
 {
     StoreFixture f;
     ClipItem shared = clip(ClipKind::text, "shared");
@@ -674,36 +689,54 @@ TEST(ClipboardStore, LoadsInTheBackgroundAndKeepsWhatWasCopiedMeanwhile)
     const QByteArray stored = JsonFields::encodeList(QList<ClipItem>{shared, old});
     f.write(f.clipsPath(), stored);
 
-    auto store = std::make_unique<ClipboardStore>(
-        f.dir.path(), f.settings, f.monitor, f.pasteboard, ClipboardStore::Loading::inBackground);
+    auto store = make(f);
     QSignalSpy loaded(store.get(), &ClipboardStore::loaded);
     // Copies made before the file is in: the load is handed over by the event loop.
     store->add(clip(ClipKind::text, "shared"));
     store->add(clip(ClipKind::text, "new"));
     EXPECT_FALSE(store->isLoaded());
     EXPECT_EQ(texts(store->items()), (QStringList{"new", "shared"}));
+    store->startLoading();
+    // One more while it loads; asking again starts no second load.
+    store->add(clip(ClipKind::text, "newest"));
+    store->startLoading();
 
     ASSERT_TRUE(waitUntil([&] { return store->isLoaded(); }));
     EXPECT_EQ(loaded.count(), 1);
-    EXPECT_EQ(texts(store->items()), (QStringList{"new", "shared", "old"}));
-    const ClipItem merged = store->items().at(1);
+    EXPECT_EQ(texts(store->items()), (QStringList{"newest", "new", "shared", "old"}));
+    const ClipItem merged = store->items().at(2);
     EXPECT_EQ(merged.id, shared.id);
     EXPECT_EQ(merged.copyCount, 3);
     EXPECT_TRUE(merged.pinned);
     store->flush();
-    EXPECT_EQ(texts(storedClips(f)), (QStringList{"new", "shared", "old"}));
+    EXPECT_EQ(texts(storedClips(f)), (QStringList{"newest", "new", "shared", "old"}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(loaded.count(), 1);
 }
 
-TEST(ClipboardStore, QuittingWhileLoadingLosesNeitherTheFileNorTheNewCopies)
+TEST_P(ClipboardStoreLoad, QuittingWhileLoadingLosesNeitherTheFileNorTheNewCopies)
 {
     StoreFixture f;
     f.write(f.clipsPath(), JsonFields::encodeList(QList<ClipItem>{clip(ClipKind::text, "old")}));
     {
-        ClipboardStore store(f.dir.path(), f.settings, f.monitor, f.pasteboard,
-            ClipboardStore::Loading::inBackground);
-        store.add(clip(ClipKind::text, "new"));
+        auto store = make(f);
+        store->add(clip(ClipKind::text, "new"));
     }
     EXPECT_EQ(texts(storedClips(f)), (QStringList{"new", "old"}));
+}
+
+TEST(ClipboardStore, AskedForTheHistoryIsReadWhenAskedNotWhenTheStoreIsMade)
+{
+    StoreFixture f;
+    f.write(f.clipsPath(), JsonFields::encodeList(QList<ClipItem>{clip(ClipKind::text, "made")}));
+    ClipboardStore store(
+        f.dir.path(), f.settings, f.monitor, f.pasteboard, ClipboardStore::Loading::whenAsked);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(store.isLoaded());
+    f.write(f.clipsPath(), JsonFields::encodeList(QList<ClipItem>{clip(ClipKind::text, "asked")}));
+    store.startLoading();
+    ASSERT_TRUE(waitUntil([&] { return store.isLoaded(); }));
+    EXPECT_EQ(texts(store.items()), QStringList{"asked"});
 }
 
 TEST(ClipboardStore, LongTextsLieInTheirOwnFileAndTheClipKeepsOnlyItsStart)
