@@ -246,7 +246,12 @@ FrameRenderer::Zoom FrameRenderer::zoom(const std::vector<Segment>& segments, do
 
 QImage FrameRenderer::render(const QImage& frame, const VideoEdit& edit, double t)
 {
-    const QImage source = frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // An RGB32 frame's pixels are opaque, so already premultiplied: they are read where they
+    // are, and copied only into a result.
+    const bool opaque = frame.format() == QImage::Format_RGB32;
+    const QImage source = opaque ? QImage(frame.constBits(), frame.width(), frame.height(),
+                              frame.bytesPerLine(), QImage::Format_ARGB32_Premultiplied)
+                                 : frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (source.isNull())
         return source;
     const QSize size = source.size();
@@ -311,7 +316,10 @@ QImage FrameRenderer::render(const QImage& frame, const VideoEdit& edit, double 
     }
     if (painter.isActive())
         painter.end();
-    return working ? *working : source;
+    if (working)
+        return *working;
+    // Nothing drawn: the frame itself, never a view of its memory.
+    return opaque ? frame.convertToFormat(QImage::Format_ARGB32_Premultiplied) : source;
 }
 
 bool FrameRenderer::changesFrame(const VideoEdit& edit, double t)
