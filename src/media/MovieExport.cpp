@@ -267,7 +267,9 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
     // feeds it faster than rendering on all of them, which only takes its cores away.
     const int threads
         = spec.threads > 0 ? spec.threads : std::max(2, (QThread::idealThreadCount() + 2) / 3);
-    auto decoder = VideoDecoder::open(spec.source, threads);
+    // The decoder picks its own threads, as it does in the ffmpeg command: with fewer, its
+    // frame threads hold back the encoder wherever every picture is new (a zoom easing).
+    auto decoder = VideoDecoder::open(spec.source);
     if (!decoder)
         return fail(error, failure, MovieExportFailure::unreadableSource,
             "the source has no readable picture");
