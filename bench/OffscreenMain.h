@@ -1,18 +1,29 @@
 #pragma once
 
-// The start of the benchmarks that draw with Qt and show nothing: text needs fonts, not a
-// display. `Application` is QGuiApplication, or QApplication where widgets are drawn.
+// The start of the benchmarks: the allocator set up as the program sets it up, then the
+// benchmarks asked for. Those that draw with Qt and show nothing start offscreen: text
+// needs fonts, not a display. `Application` is QGuiApplication, or QApplication where
+// widgets are drawn.
+#include "core/AllocatorSetup.h"
+
 #include <QByteArray>
 #include <benchmark/benchmark.h>
 
-template <typename Application> int runOffscreenBenchmarks(int argc, char** argv)
+inline int runBenchmarks(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    Application app(argc, argv);
+    setUpAllocator();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
+}
+
+template <typename Application> int runOffscreenBenchmarks(int argc, char** argv)
+{
+    setUpAllocator();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    Application app(argc, argv);
+    return runBenchmarks(argc, argv);
 }

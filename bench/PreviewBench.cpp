@@ -210,12 +210,15 @@ void PreviewFps(benchmark::State& state)
     for (auto _ : state) {
         auto f = feed(withEffects);
         f->waitServed(f->request(3.0), 10'000);
+        const long faults = ProcessStats::ownMinorFaults();
         QElapsedTimer clock;
         clock.start();
         for (int i = 1; i <= kFrames; ++i)
             f->waitServed(f->request(3.0 + double(i) / kFps), 10'000);
         const double seconds = double(clock.nsecsElapsed()) / 1e9;
         state.counters["fps"] = kFrames / seconds;
+        state.counters["faults_per_frame"]
+            = double(ProcessStats::ownMinorFaults() - faults) / kFrames;
         state.SetIterationTime(seconds / kFrames);
     }
 }

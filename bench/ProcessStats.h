@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QThread>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace ProcessStats
@@ -62,6 +63,14 @@ inline long residentKiB(qint64 pid)
 inline long peakResidentKiB(qint64 pid)
 {
     return statusKiB(pid, "VmHWM");
+}
+
+// The page faults this process has taken so far that needed no reading from disk: each
+// is a fresh page touched for the first time, as in a newly allocated buffer.
+inline long ownMinorFaults()
+{
+    rusage usage{};
+    return getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_minflt : -1;
 }
 
 // How often the threads of a process have gone to sleep and been woken again over a

@@ -7,6 +7,7 @@
 // peak memory, and how far our frames are from ffmpeg's (PSNR; inf: the same pictures).
 #include "FfmpegCommand.h"
 #include "ProcessStats.h"
+#include "bench/OffscreenMain.h"
 #include "media/GifExporter.h"
 #include "media/HevcCompressor.h"
 
@@ -174,4 +175,7 @@ BENCHMARK(GifFfmpeg)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
 BENCHMARK(LongGif)->Unit(benchmark::kSecond)->Iterations(3)->UseManualTime();
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return runBenchmarks(argc, argv);
+}

@@ -143,6 +143,8 @@ struct Cost {
     // Our own CPU time, or that of the ffmpeg process once it has ended: on a busy machine
     // the fairer comparison, since the wall time then depends on the other work.
     double cpu = 0;
+    // Our own minor page faults (none for ffmpeg's side).
+    long faults = 0;
 };
 
 // Encoded as the screen recorder encodes: superfast at its bit rate, a key frame every
@@ -415,10 +417,12 @@ Cost measure(const std::function<bool()>& run, bool* ok, bool child)
                      : ProcessStats::cpuSeconds(pid);
     };
     const double before = cpu();
+    const long faults = ProcessStats::ownMinorFaults();
     QElapsedTimer clock;
     clock.start();
     *ok = run() && *ok;
-    return {double(clock.nsecsElapsed()) / 1e9, cpu() - before};
+    return {double(clock.nsecsElapsed()) / 1e9, cpu() - before,
+        child ? 0 : ProcessStats::ownMinorFaults() - faults};
 }
 
 // Each iteration runs both sides back to back, in turns, so that both meet the same load
@@ -437,6 +441,7 @@ void compare(benchmark::State& state, const QString& name, const QString& clip,
     double theirTotal = 0;
     double ourCpu = 0;
     double theirCpu = 0;
+    long ourFaults = 0;
     bool ok = true;
     bool oursFirst = true;
     for (auto _ : state) {
@@ -453,6 +458,7 @@ void compare(benchmark::State& state, const QString& name, const QString& clip,
         ourTotal += a.seconds;
         theirTotal += b.seconds;
         ourCpu += a.cpu;
+        ourFaults += a.faults;
         theirCpu += b.cpu;
         state.SetIterationTime(a.seconds);
     }
@@ -471,6 +477,8 @@ void compare(benchmark::State& state, const QString& name, const QString& clip,
     state.counters["speed_vs_ffmpeg"] = theirTotal / ourTotal;
     state.counters["cpu_s"] = ourCpu / n;
     state.counters["ffmpeg_cpu_s"] = theirCpu / n;
+    // Per picture of the movie: what fresh buffers cost beside the work itself.
+    state.counters["faults_per_frame"] = double(ourFaults) / (seconds * fps * n);
 }
 
 // The reference is the plain trim either way: ffmpeg's filters cannot ease into a zoom,

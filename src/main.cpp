@@ -1,11 +1,11 @@
 #include "app/Application.h"
 #include "clipboard/OCR.h"
+#include "core/AllocatorSetup.h"
 #include "platform/TextRecognizer.h"
 
 #include <QFile>
 #include <QStringList>
 #include <cstring>
-#include <malloc.h>
 
 int main(int argc, char** argv)
 {
@@ -18,11 +18,7 @@ int main(int argc, char** argv)
             return OCR::helperMain(arguments, *TextRecognizer::create());
         }
     }
-    // Large clipboard contents pass through buffers of many megabytes. By default the
-    // allocator serves such buffers from its heap once a first one has been freed, and
-    // what it took is kept resident after the copy has been handled; a fixed threshold
-    // gives every large buffer back to the system when it is freed.
-    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    setUpAllocator();
     OCR::useOwnExecutable();
     return runApplication(argc, argv);
 }

@@ -95,24 +95,76 @@ struct Scalers {
 };
 thread_local Scalers t_scalers;
 
-ff::Frame newPicture(QSize size)
-{
-    ff::Frame f(av_frame_alloc());
-    f->format = AV_PIX_FMT_YUV420P;
-    f->width = size.width();
-    f->height = size.height();
-    if (av_frame_get_buffer(f.get(), 0) < 0)
-        return nullptr;
-    return f;
-}
+struct BufferPoolDeleter {
+    void operator()(AVBufferPool* pool) const { av_buffer_pool_uninit(&pool); }
+};
 
-ff::Frame scaleFrame(const AVFrame* in, QSize size)
+// The movie's pictures, YUV 4:2:0 at one size, laid out as av_frame_get_buffer() lays
+// them out. Their memory comes back here once the encoder has copied a picture and every
+// other reference is gone, so a picture costs no fresh allocation: one of 3 MB, served
+// straight from the system at every frame, costs hundreds of page faults. Used from any
+// thread; the memory goes once the last picture taken is freed.
+class PicturePool
 {
-    ff::Frame out = newPicture(size);
+public:
+    explicit PicturePool(QSize size)
+    {
+        ff::Frame model = allocate(size);
+        if (!model || !model->buf[0] || model->buf[1])
+            return;
+        model_ = std::move(model);
+        pool_.reset(av_buffer_pool_init(model_->buf[0]->size, av_buffer_alloc));
+    }
+
+    ff::Frame take()
+    {
+        if (!pool_)
+            return model_ ? allocate({model_->width, model_->height}) : nullptr;
+        ff::Frame f(av_frame_alloc());
+        if (!f)
+            return nullptr;
+        f->buf[0] = av_buffer_pool_get(pool_.get());
+        if (!f->buf[0])
+            return nullptr;
+        f->format = model_->format;
+        f->width = model_->width;
+        f->height = model_->height;
+        for (int p = 0; p < 3; ++p) {
+            f->data[p] = f->buf[0]->data + (model_->data[p] - model_->buf[0]->data);
+            f->linesize[p] = model_->linesize[p];
+        }
+        f->extended_data = f->data;
+        return f;
+    }
+
+private:
+    static ff::Frame allocate(QSize size)
+    {
+        ff::Frame f(av_frame_alloc());
+        if (!f)
+            return nullptr;
+        f->format = AV_PIX_FMT_YUV420P;
+        f->width = size.width();
+        f->height = size.height();
+        if (av_frame_get_buffer(f.get(), 0) < 0)
+            return nullptr;
+        return f;
+    }
+
+    ff::Frame model_;
+    std::unique_ptr<AVBufferPool, BufferPoolDeleter> pool_;
+};
+
+ff::Frame scaleFrame(const AVFrame* in, PicturePool& pictures)
+{
+    ff::Frame out = pictures.take();
+    if (!out)
+        return nullptr;
+    const QSize size(out->width, out->height);
     ff::Sws& sws = t_scalers.toPicture;
     sws.reset(sws_getCachedContext(sws.release(), in->width, in->height, AVPixelFormat(in->format),
         size.width(), size.height(), AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
-    if (!out || !sws
+    if (!sws
         || sws_scale(sws.get(), in->data, in->linesize, 0, in->height, out->data, out->linesize)
             <= 0)
         return nullptr;
@@ -137,21 +189,24 @@ QImage toImage(const AVFrame* in)
     return image;
 }
 
-ff::Frame fromImage(QImage image, QSize size)
+ff::Frame fromImage(QImage image, PicturePool& pictures)
 {
     if (image.format() != QImage::Format_ARGB32_Premultiplied
         && image.format() != QImage::Format_ARGB32 && image.format() != QImage::Format_RGB32)
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    ff::Frame out = newPicture(size);
+    ff::Frame out = pictures.take();
+    if (!out)
+        return nullptr;
+    const QSize size(out->width, out->height);
     // Rendered pictures are opaque, so their premultiplied pixels are the plain colours.
-    if (out && image.size() == size
+    if (image.size() == size
         && bgrxToYuv420(
             image.constBits(), int(image.bytesPerLine()), image.width(), image.height(), out.get()))
         return out;
     ff::Sws& sws = t_scalers.toPicture;
     sws.reset(sws_getCachedContext(sws.release(), image.width(), image.height(), AV_PIX_FMT_BGRA,
         size.width(), size.height(), AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
-    if (!out || !sws)
+    if (!sws)
         return nullptr;
     const uint8_t* data[] = {image.constBits(), nullptr, nullptr, nullptr};
     const int lines[] = {int(image.bytesPerLine()), 0, 0, 0};
@@ -212,7 +267,9 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
     // feeds it faster than rendering on all of them, which only takes its cores away.
     const int threads
         = spec.threads > 0 ? spec.threads : std::max(2, (QThread::idealThreadCount() + 2) / 3);
-    auto decoder = VideoDecoder::open(spec.source, threads);
+    // The decoder picks its own threads, as it does in the ffmpeg command: with fewer, its
+    // frame threads hold back the encoder wherever every picture is new (a zoom easing).
+    auto decoder = VideoDecoder::open(spec.source);
     if (!decoder)
         return fail(error, failure, MovieExportFailure::unreadableSource,
             "the source has no readable picture");
@@ -262,9 +319,10 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
     if (!writer)
         return fail(error, failure, MovieExportFailure::encoding, error ? *error : std::string());
 
-    const auto work = [&spec, rotation, size](Job& job) {
+    PicturePool pictures(size);
+    const auto work = [&spec, rotation, size, &pictures](Job& job) {
         if (job.zoom) {
-            job.picture = newPicture(size);
+            job.picture = pictures.take();
             if (job.picture && zoomYuv420(job.source.get(), *job.zoom, job.picture.get()))
                 return;
         }
@@ -274,7 +332,7 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
             job.picture = in->format == AV_PIX_FMT_YUV420P && in->width == size.width()
                     && in->height == size.height()
                 ? ff::Frame(av_frame_clone(in))
-                : scaleFrame(in, size);
+                : scaleFrame(in, pictures);
             return;
         }
         QImage image = toImage(job.source.get());
@@ -284,7 +342,7 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
             image = image.transformed(QTransform().rotate(rotation));
         if (spec.render)
             image = spec.render(image, job.time);
-        job.picture = fromImage(std::move(image), size);
+        job.picture = fromImage(std::move(image), pictures);
     };
 
     const int64_t frames = std::max<int64_t>(1, int64_t(std::ceil(total * fps - 1e-6)));

@@ -44,6 +44,10 @@ struct VideoFrameReader::State {
     std::deque<Recent> recent;
     qsizetype recentBytes = 0;
     static constexpr qsizetype kRecentBytes = 48 << 20;
+    // Pictures that have left `recent` and that nobody else holds: the next pictures are
+    // converted into them rather than into fresh memory, whose pages would each fault.
+    std::vector<QImage> spare;
+    static constexpr size_t kSpares = 2;
 
     void remember(const VideoFrame& frame, double until)
     {
@@ -55,7 +59,10 @@ struct VideoFrameReader::State {
         recentBytes += frame.image.sizeInBytes();
         while (recent.size() > 1 && recentBytes > kRecentBytes) {
             recentBytes -= recent.front().frame.image.sizeInBytes();
+            QImage old = std::move(recent.front().frame.image);
             recent.pop_front();
+            if (old.isDetached() && spare.size() < kSpares)
+                spare.push_back(std::move(old));
         }
     }
 
@@ -73,6 +80,7 @@ struct VideoFrameReader::State {
         held.reset();
         recent.clear();
         recentBytes = 0;
+        spare.clear();
     }
 
     double seconds(const AVFrame* f) const { return decoder->seconds(f); }
@@ -141,7 +149,15 @@ struct VideoFrameReader::State {
             nullptr));
         if (!sws)
             return {};
-        QImage image(size, QImage::Format_RGB32);
+        QImage image;
+        const auto fits = std::find_if(spare.begin(), spare.end(),
+            [size](const QImage& i) { return i.size() == size && i.isDetached(); });
+        if (fits != spare.end()) {
+            image = std::move(*fits);
+            spare.erase(fits);
+        } else {
+            image = QImage(size, QImage::Format_RGB32);
+        }
         uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
         int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
         if (sws_scale(sws.get(), f->data, f->linesize, 0, f->height, planes, strides) <= 0)

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -39,17 +40,20 @@ const BackdropPreset& presetOf(const Backdrop& backdrop)
     return found ? *found : fallback;
 }
 
-// `part` of `image` stretched over a picture of `size`, bilinear.
-QImage stretched(const QImage& image, const QRectF& part, QSize size)
+// Makes `to` a copy of `from`, in the buffer `to` already has where that is of the right
+// size and format and `to` alone holds it.
+QImage& copyInto(QImage& to, const QImage& from)
 {
-    QImage out(size, QImage::Format_ARGB32_Premultiplied);
-    if (out.isNull())
-        return out;
-    QPainter painter(&out);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(out.rect()), image, part);
-    return out;
+    if (to.size() != from.size() || to.format() != from.format())
+        to = QImage(from.size(), from.format());
+    if (to.isNull()) {
+        to = from.copy();
+        return to;
+    }
+    const size_t row = size_t(from.width()) * size_t(from.depth() / 8);
+    for (int y = 0; y < from.height(); ++y)
+        std::memcpy(to.scanLine(y), from.constScanLine(y), row);
+    return to;
 }
 
 // A copy of `frame` in a buffer this thread keeps: frame-sized buffers allocated afresh
@@ -57,20 +61,45 @@ QImage stretched(const QImage& image, const QRectF& part, QSize size)
 QImage& scratchCopy(const QImage& frame)
 {
     thread_local QImage scratch;
-    if (scratch.size() != frame.size() || scratch.format() != frame.format())
-        scratch = QImage(frame.size(), frame.format());
-    if (scratch.isNull())
-        scratch = frame.copy();
-    else
-        for (int y = 0; y < frame.height(); ++y)
-            std::memcpy(scratch.scanLine(y), frame.constScanLine(y), size_t(frame.width()) * 4);
-    return scratch;
+    return copyInto(scratch, frame);
+}
+
+// A picture of `size` for this thread to draw a result into, to be drawn over entirely:
+// one of the few buffers the thread keeps that nobody holds any longer (a preview keeps
+// the last pictures it showed), else a new one. Draw into it while it is held only here,
+// then hand out copies of it: a picture shared while drawn would be copied first.
+QImage& resultCanvas(QSize size)
+{
+    thread_local std::array<QImage, 3> kept;
+    thread_local size_t turn = 0;
+    for (QImage& image : kept) {
+        if (image.size() == size && image.isDetached())
+            return image;
+    }
+    // All held (or of another size): the next in turn goes to whoever holds it.
+    QImage& image = kept[turn++ % kept.size()];
+    image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    return image;
+}
+
+// `part` of `image` stretched over the whole of `out`, bilinear.
+bool stretchInto(const QImage& image, const QRectF& part, QImage& out)
+{
+    if (out.isNull())
+        return false;
+    QPainter painter(&out);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(out.rect()), image, part);
+    return true;
 }
 
 // The picture preset's background: the frame blurred with a sigma of 1/30 of its width,
-// livelier and a little darker. Blurred at a reduced size, where it costs next to nothing.
-QImage pictureBackground(const QImage& source, QSize frame)
+// livelier and a little darker, drawn over the whole of `out`. Blurred at a reduced size,
+// where it costs next to nothing.
+bool pictureBackground(const QImage& source, QImage& out)
 {
+    const QSize frame = out.size();
     const double scale = std::min(1.0, kReducedSigma * kBackdropSigmas / frame.width());
     const QSize reduced(std::max(1, int(std::lround(frame.width() * scale))),
         std::max(1, int(std::lround(frame.height() * scale))));
@@ -78,9 +107,9 @@ QImage pictureBackground(const QImage& source, QSize frame)
         = gaussianBlur(source.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
             frame.width() / kBackdropSigmas * reduced.width() / frame.width());
     if (small.isNull())
-        return small;
+        return false;
     adjustColours(small, 1.3, -0.06);
-    return stretched(small, small.rect(), frame);
+    return stretchInto(small, small.rect(), out);
 }
 
 // Whether a blur area or a title may be drawn over the frame at source time `t`.
@@ -217,7 +246,12 @@ FrameRenderer::Zoom FrameRenderer::zoom(const std::vector<Segment>& segments, do
 
 QImage FrameRenderer::render(const QImage& frame, const VideoEdit& edit, double t)
 {
-    const QImage source = frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // An RGB32 frame's pixels are opaque, so already premultiplied: they are read where they
+    // are, and copied only into a result.
+    const bool opaque = frame.format() == QImage::Format_RGB32;
+    const QImage source = opaque ? QImage(frame.constBits(), frame.width(), frame.height(),
+                              frame.bytesPerLine(), QImage::Format_ARGB32_Premultiplied)
+                                 : frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (source.isNull())
         return source;
     const QSize size = source.size();
@@ -228,8 +262,8 @@ QImage FrameRenderer::render(const QImage& frame, const VideoEdit& edit, double 
     const bool resampled = !edit.raw && (zoomed || edit.backdrop.enabled);
 
     // Blur areas are drawn on a copy of the frame. When the zoom or the backdrop then
-    // resamples it, the copy is only a step on the way and lives in this thread's buffer.
-    QImage hidden;
+    // resamples it, the copy is only a step on the way and lives in this thread's buffer;
+    // otherwise it is the result.
     QImage* copy = nullptr;
     for (const Segment& s : edit.segments) {
         if (s.kind != SegmentKind::blur || t < s.start || t > s.end)
@@ -238,20 +272,21 @@ QImage FrameRenderer::render(const QImage& frame, const VideoEdit& edit, double 
         if (area.isEmpty())
             continue;
         if (!copy)
-            copy = resampled ? &scratchCopy(source) : &(hidden = source);
+            copy = resampled ? &scratchCopy(source) : &copyInto(resultCanvas(size), source);
         hideArea(*copy, area, s.blurStyle);
     }
     const QImage* base = copy ? copy : &source;
 
-    QImage working;
-    if (!resampled) {
-        working = *base;
-    } else {
+    // The result, held only here while it is drawn; null while it is the frame as it came.
+    QImage* working = resampled ? nullptr : copy;
+    if (resampled) {
+        working = &resultCanvas(size);
         const QRectF window = zoomed ? zoomWindow(z, size) : QRectF(source.rect());
-        working = edit.backdrop.enabled ? composeBackdrop(*base, window, source, edit.backdrop)
-                                        : stretched(*base, window, size);
-        if (working.isNull())
-            return working;
+        const bool drawn = edit.backdrop.enabled
+            ? composeBackdrop(*base, window, source, edit.backdrop, *working)
+            : stretchInto(*base, window, *working);
+        if (!drawn)
+            return {};
     }
 
     const double margin = 0.08 * H;
@@ -272,12 +307,19 @@ QImage FrameRenderer::render(const QImage& frame, const VideoEdit& edit, double 
         double bottom = s.titlePos == 1 ? H / 2 - h / 2 : s.titlePos == 0 ? H - margin - h : margin;
         bottom += (1 - a) * H * -0.015;
         const QPointF at = toImageRect(QRectF(W / 2 - w / 2, bottom, w, h), H).topLeft();
-        if (!painter.isActive() && !painter.begin(&working))
+        if (!working)
+            working = &copyInto(resultCanvas(size), source);
+        if (!painter.isActive() && !painter.begin(working))
             break;
         painter.setOpacity(a < 0.999 ? a : 1.0);
         painter.drawImage(QPoint(int(std::lround(at.x())), int(std::lround(at.y()))), title);
     }
-    return working;
+    if (painter.isActive())
+        painter.end();
+    if (working)
+        return *working;
+    // Nothing drawn: the frame itself, never a view of its memory.
+    return opaque ? frame.convertToFormat(QImage::Format_ARGB32_Premultiplied) : source;
 }
 
 bool FrameRenderer::changesFrame(const VideoEdit& edit, double t)
@@ -307,26 +349,24 @@ QImage FrameRenderer::renderPreview(const QImage& frame, double t, QSize stage)
     return render(frame.scaled(stage, Qt::KeepAspectRatio, Qt::SmoothTransformation), current, t);
 }
 
-QImage FrameRenderer::composeBackdrop(
-    const QImage& working, const QRectF& window, const QImage& source, const Backdrop& backdrop)
+bool FrameRenderer::composeBackdrop(const QImage& working, const QRectF& window,
+    const QImage& source, const Backdrop& backdrop, QImage& out)
 {
     const QSize size = working.size();
     const std::shared_ptr<const Plate> plate = plateFor(size, backdrop);
+    // Without memory for the backdrop the frame goes as it is.
+    const auto bare = [&] { return !copyInto(out, working).isNull(); };
     if (!plate)
-        return working;
-    QImage out;
+        return bare();
     if (plate->background.isNull()) {
-        out = pictureBackground(source, size);
-        if (out.isNull())
-            return working;
+        if (!pictureBackground(source, out))
+            return bare();
         if (!plate->shadow.isNull()) {
             QPainter painter(&out);
             painter.drawImage(plate->shadow.offset(), plate->shadow);
         }
-    } else {
-        out = plate->background.copy();
-        if (out.isNull())
-            return working;
+    } else if (copyInto(out, plate->background).isNull()) {
+        return bare();
     }
 
     // The corners are redrawn from what lay under them, so keep that first.
@@ -362,7 +402,7 @@ QImage FrameRenderer::composeBackdrop(
         painter.drawImage(c.box.topLeft(), piece);
     }
     painter.end();
-    return out;
+    return true;
 }
 
 std::shared_ptr<const FrameRenderer::Plate> FrameRenderer::plateFor(

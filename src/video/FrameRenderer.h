@@ -56,10 +56,11 @@ public:
     static Zoom zoom(const std::vector<Segment>& segments, double t);
 
     // `window` of `working` (the whole frame, or the part a zoom shows) laid on the
-    // backdrop, in a picture of the frame's size: scaled down to leave the padding, its
-    // corners rounded, over a gradient or a blurred copy of `source` with a soft shadow.
-    QImage composeBackdrop(const QImage& working, const QRectF& window, const QImage& source,
-        const Backdrop& backdrop);
+    // backdrop, drawn over the whole of `out`, a picture of the frame's size: scaled down
+    // to leave the padding, its corners rounded, over a gradient or a blurred copy of
+    // `source` with a soft shadow. False when nothing could be drawn.
+    bool composeBackdrop(const QImage& working, const QRectF& window, const QImage& source,
+        const Backdrop& backdrop, QImage& out);
 
     int cachedTitleCount() const;
     bool cachesTitle(const QString& key) const;

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace
 {
@@ -311,4 +312,61 @@ TEST(FrameRendererTest, ChangesFrameAnswersForEveryEffect)
         EXPECT_EQ(FrameRenderer::zoomOnly(c.edit, c.t, source.size()).has_value(), c.onlyZooms)
             << c.t;
     }
+}
+
+// Results are drawn into buffers the rendering thread keeps: one still held by whoever
+// rendered it (a preview shows it) stays as it was, and one let go is drawn into again
+// rather than allocated afresh. An RGB32 frame's result does not depend on its memory.
+TEST(FrameRendererTest, HeldResultsStayAndLetGoBuffersAreReused)
+{
+    Segment zoom = segment(SegmentKind::zoom, 0, 10);
+    zoom.scale = 2;
+    Segment title = segment(SegmentKind::title, 0, 10);
+    title.text = QStringLiteral("Hi");
+    Backdrop backdrop;
+    backdrop.enabled = true;
+    const VideoEdit edits[] = {
+        {{zoom}, {}, false},
+        {{}, backdrop, false},
+        {{blurSegment({0.1, 0.1, 0.3, 0.3}, 0)}, {}, false},
+        {{title}, {}, false},
+        {{zoom, title, blurSegment({0.1, 0.1, 0.3, 0.3}, 1)}, {}, false},
+    };
+    const QImage first = noise(160, 90, 1);
+    const QImage second = noise(160, 90, 2);
+    for (size_t i = 0; i < std::size(edits); ++i) {
+        SCOPED_TRACE(i);
+        FrameRenderer fx;
+        const QImage held = fx.render(first, edits[i], 5);
+        const QImage expected = held.copy();
+        const QImage next = fx.render(second, edits[i], 5);
+        ASSERT_FALSE(next.isNull());
+        EXPECT_EQ(held, expected);
+        EXPECT_NE(next, held);
+        EXPECT_NE(next.constBits(), held.constBits());
+
+        std::set<const uchar*> buffers;
+        for (int n = 0; n < 4; ++n)
+            buffers.insert(fx.render(n % 2 ? first : second, edits[i], 5).constBits());
+        EXPECT_EQ(buffers.size(), 1u);
+
+        QImage fromRgb32;
+        {
+            QImage frame = first.convertToFormat(QImage::Format_RGB32);
+            fromRgb32 = fx.render(frame, edits[i], 5);
+            frame.fill(Qt::black);
+        }
+        EXPECT_EQ(fromRgb32.format(), QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(fromRgb32, expected);
+    }
+    // Nothing drawn: the frame itself, in the renderer's format, kept after the frame goes.
+    FrameRenderer fx;
+    QImage untouched;
+    {
+        QImage frame = first.convertToFormat(QImage::Format_RGB32);
+        untouched = fx.render(frame, {{zoom}, {}, true}, 5);
+        frame.fill(Qt::black);
+    }
+    EXPECT_EQ(untouched.format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(untouched, first);
 }
