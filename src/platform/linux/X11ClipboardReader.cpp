@@ -84,6 +84,13 @@ public:
         const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_create_window(conn_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
             XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+        // The text asked for beside the formats comes to a window of its own: an owner
+        // sending it in pieces takes any property deleted on its requestor's window as the
+        // call for the next piece (xclip does), so reading the formats on the same window
+        // would make it skip pieces.
+        textWindow_ = xcb_generate_id(conn_);
+        xcb_create_window(conn_, XCB_COPY_FROM_PARENT, textWindow_, screen->root, 0, 0, 1, 1, 0,
+            XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
         xcb_flush(conn_);
     }
 
@@ -246,8 +253,8 @@ private:
         xcb_atom_t type = XCB_ATOM_NONE;
         for (uint32_t offset = 0;;) {
             Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(conn_,
-                xcb_get_property(
-                    conn_, 1, window_, property, XCB_GET_PROPERTY_TYPE_ANY, offset, kPieceLongs),
+                xcb_get_property(conn_, 1, windowFor(property), property, XCB_GET_PROPERTY_TYPE_ANY,
+                    offset, kPieceLongs),
                 nullptr));
             if (!reply)
                 return std::nullopt;
@@ -274,11 +281,18 @@ private:
         return answer(target, property_);
     }
 
-    // Asks the owner for the target into our window's `property`.
+    // The window each of our properties is asked into.
+    xcb_window_t windowFor(xcb_atom_t property) const
+    {
+        return property == textProperty_ ? textWindow_ : window_;
+    }
+
+    // Asks the owner for the target into `property` on its window.
     void ask(xcb_atom_t target, xcb_atom_t property)
     {
-        xcb_delete_property(conn_, window_, property);
-        xcb_convert_selection(conn_, window_, clipboard_, target, property, XCB_CURRENT_TIME);
+        const xcb_window_t window = windowFor(property);
+        xcb_delete_property(conn_, window, property);
+        xcb_convert_selection(conn_, window, clipboard_, target, property, XCB_CURRENT_TIME);
     }
 
     // The owner's answer to ask(target, property): the value, or nothing when it refused or
@@ -288,7 +302,7 @@ private:
         xcb_atom_t target, xcb_atom_t property, int stepMs = kStepTimeoutMs)
     {
         const auto matches = [&](const xcb_selection_notify_event_t& notify) {
-            return notify.requestor == window_ && notify.target == target
+            return notify.requestor == windowFor(property) && notify.target == target
                 && (notify.property == property || notify.property == XCB_ATOM_NONE);
         };
         std::optional<xcb_selection_notify_event_t> found;
@@ -308,7 +322,7 @@ private:
                 = *reinterpret_cast<const xcb_selection_notify_event_t*>(event.get());
             if (matches(notify))
                 found = notify;
-            else if (notify.requestor == window_)
+            else if (notify.requestor == window_ || notify.requestor == textWindow_)
                 stashed_.append(notify);
         }
         if (found->property == XCB_ATOM_NONE)
@@ -333,7 +347,7 @@ private:
             if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
                 continue;
             const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
-            if (change->window != window_ || change->atom != property
+            if (change->window != windowFor(property) || change->atom != property
                 || change->state != XCB_PROPERTY_NEW_VALUE)
                 continue;
             const qsizetype before = whole.size();
@@ -352,6 +366,7 @@ private:
     xcb_connection_t* conn_ = nullptr;
     bool xfixes_ = false;
     xcb_window_t window_ = XCB_WINDOW_NONE;
+    xcb_window_t textWindow_ = XCB_WINDOW_NONE;
     xcb_atom_t clipboard_ = XCB_ATOM_NONE;
     xcb_atom_t targets_ = XCB_ATOM_NONE;
     xcb_atom_t incr_ = XCB_ATOM_NONE;
