@@ -1,6 +1,6 @@
-// The clipboard reader against owners of the test's own: one that makes each copy only once
-// the one before has been read, while the main thread is held, and one that makes the next
-// copy the moment a reader has asked for the one before.
+// The clipboard reader against an owner of the test's own, which makes each copy only once
+// the one before has been read: the reader must read every copy by itself while the main
+// thread is held.
 #include "platform/ClipboardReader.h"
 #include "platform/X11ClipboardOwner.h"
 #include "support/TestSupport.h"
@@ -79,38 +79,4 @@ TEST(ClipboardReaderX11, ReadsEachCopyAtItsChangeWhileTheMainThreadIsHeld)
     ASSERT_TRUE(allRead);
     EXPECT_EQ(changes, kCopies);
     EXPECT_EQ(texts, copied);
-}
-
-// An owner that makes its next copy the moment the first request for the one before has
-// come, and answers each request with the copy it was made for: every copy is read whole
-// only if its formats and its text are asked for together, not the text after the formats
-// have come back.
-TEST(ClipboardReaderX11, ReadsACopyReplacedAsSoonAsItWasAskedFor)
-{
-    QStringList texts;
-    const std::unique_ptr<ClipboardReader> reader = textReader(texts);
-    ASSERT_TRUE(reader);
-
-    constexpr int kCopies = 10;
-    const QStringList copied = copies(kCopies);
-    std::promise<void> release;
-    std::thread owner([&] {
-        X11ClipboardOwner x;
-        x.answerAsAsked();
-        for (int i = 0; i < kCopies; ++i) {
-            x.take(copied[i].toUtf8());
-            x.serve(QDeadlineTimer(3000),
-                i + 1 < kCopies ? X11ClipboardOwner::Until::asked
-                                : X11ClipboardOwner::Until::textRead);
-        }
-        // Answers the requests still on their way until the test has what it needs.
-        const auto done = release.get_future();
-        while (done.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-            x.serve(QDeadlineTimer(20), X11ClipboardOwner::Until::deadline);
-    });
-    const bool allRead = waitUntil([&] { return texts.size() >= kCopies; });
-    release.set_value();
-    owner.join();
-    ASSERT_TRUE(allRead);
-    EXPECT_EQ(texts.join(u'|').toStdString(), copied.join(u'|').toStdString());
 }

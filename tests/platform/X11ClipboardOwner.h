@@ -63,8 +63,6 @@ public:
     void take(const QByteArray& text)
     {
         text_ = text;
-        if (asAsked_)
-            copies_.append(text);
         const xcb_void_cookie_t cookie
             = xcb_set_selection_owner(conn_, window_, clipboard_, XCB_CURRENT_TIME);
         xcb_flush(conn_);
@@ -86,37 +84,27 @@ public:
         return name;
     }
 
-    // From now on each request gets the copy that was the clipboard's when the server
-    // passed it on, as an owner that keeps to the requests' times does, rather than the
-    // content it holds when it comes to the request.
-    void answerAsAsked() { asAsked_ = true; }
-
-    enum class Until { deadline, textRead, asked };
-    // Answers the requests until `deadline`, or until the text itself has been handed out,
-    // or until the first request for the copy it holds has come and those with it been
-    // answered; whether the text was handed out.
+    enum class Until { deadline, textRead };
+    // Answers the requests until `deadline`, or until the text itself has been handed out;
+    // whether the text was handed out.
     bool serve(QDeadlineTimer deadline, Until until)
     {
         bool read = false;
-        bool asked = false;
         for (;;) {
             while (xcb_generic_event_t* event = xcb_poll_for_event(conn_)) {
                 if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST) {
                     const auto& request = *reinterpret_cast<xcb_selection_request_event_t*>(event);
                     const int askedFor = copyAt(request.sequence);
-                    const int served
-                        = asAsked_ && askedFor >= 0 ? askedFor : int(taken_.size()) - 1;
-                    const bool text
-                        = answer(request, asAsked_ && askedFor >= 0 ? copies_.at(askedFor) : text_);
+                    const int served = int(taken_.size()) - 1;
+                    const bool text = answer(request, text_);
                     read |= text;
-                    asked |= askedFor == int(taken_.size()) - 1;
                     answered_.append({request.requestor, request.property, request.target,
                         monotonicMs(), askedFor, served, text});
                 }
                 free(event);
             }
-            if ((read && until == Until::textRead) || (asked && until == Until::asked)
-                || deadline.hasExpired() || xcb_connection_has_error(conn_))
+            if ((read && until == Until::textRead) || deadline.hasExpired()
+                || xcb_connection_has_error(conn_))
                 return read;
             pollfd fd{xcb_get_file_descriptor(conn_), POLLIN, 0};
             ::poll(&fd, 1, int(std::max<qint64>(1, deadline.remainingTime())));
@@ -185,9 +173,6 @@ private:
     xcb_atom_t targets_ = XCB_ATOM_NONE;
     QList<xcb_atom_t> texts_;
     QByteArray text_;
-    bool asAsked_ = false;
-    // Every copy made, with answerAsAsked().
-    QList<QByteArray> copies_;
     QList<Taken> taken_;
     QList<Answered> answered_;
 };

@@ -4,7 +4,6 @@
 #include "platform/linux/X11XFixes.h"
 
 #include <QDeadlineTimer>
-#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <atomic>
 #include <cstdio>
@@ -20,8 +19,6 @@ namespace
 
 // An owner that leaves a step unanswered this long has hung or gone.
 constexpr int kStepTimeoutMs = 3000;
-// An owner refuses a format it does not offer within this long, or not at all.
-constexpr int kRefusalWaitMs = 200;
 // However the owner keeps sending, a read ends after this long.
 constexpr int kReadTimeoutMs = 60000;
 // No format of a copy is kept beyond this size.
@@ -77,19 +74,10 @@ public:
         targets_ = atom("TARGETS");
         incr_ = atom("INCR");
         property_ = atom("VX_CLIPBOARD_READ");
-        textProperty_ = atom("VX_CLIPBOARD_TEXT");
-        utf8_ = atom("UTF8_STRING");
         // Never mapped; it receives the converted data and the pieces of large ones.
         window_ = xcb_generate_id(conn_);
         const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_create_window(conn_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
-            XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
-        // The text asked for beside the formats comes to a window of its own: an owner
-        // sending it in pieces takes any property deleted on its requestor's window as the
-        // call for the next piece (xclip does), so reading the formats on the same window
-        // would make it skip pieces.
-        textWindow_ = xcb_generate_id(conn_);
-        xcb_create_window(conn_, XCB_COPY_FROM_PARENT, textWindow_, screen->root, 0, 0, 1, 1, 0,
             XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
         xcb_flush(conn_);
     }
@@ -109,48 +97,21 @@ public:
         if (!usable())
             return std::nullopt;
         deadline_ = QDeadlineTimer(kReadTimeoutMs);
-        // Answers to an earlier read that gave up on them are no answers to this one.
-        stashed_.clear();
-        while (xcb_generic_event_t* event = xcb_poll_for_event(conn_))
-            free(event);
         // Our own content is Qt's to hand out; a change reported before ours is gone. The
         // owner is asked for together with the formats, so that a quick series of copies
         // does not wait for one more answer each: what our own window offered is dropped.
-        // The text, which nearly every copy offers, is asked for at the same time: a copy
-        // replaced a moment after it was made is then read whole, where asking for the
-        // text only once the formats have come would meet the next copy.
         const xcb_get_selection_owner_cookie_t owner = xcb_get_selection_owner(conn_, clipboard_);
-        ask(targets_, property_);
-        ask(utf8_, textProperty_);
-        xcb_flush(conn_);
-        const auto targets = answer(targets_, property_);
-        const auto* atoms
-            = targets ? reinterpret_cast<const xcb_atom_t*>(targets->constData()) : nullptr;
-        const qsizetype count = targets ? targets->size() / qsizetype(sizeof(xcb_atom_t)) : 0;
-        // An owner that does not offer the text refuses it at once; one that says nothing
-        // is not waited for.
-        std::optional<QByteArray> text = answer(utf8_, textProperty_,
-            std::find(atoms, atoms + count, utf8_) != atoms + count ? kStepTimeoutMs
-                                                                    : kRefusalWaitMs);
-        // Not kept unless asked for below: a copy that is to be ignored is let go of now.
-        const auto dropText = qScopeGuard([&] {
-            if (text)
-                text->fill('\0');
-        });
+        const auto targets = convert(targets_);
         if (ownedHere(owner) || !targets)
             return std::nullopt;
         ClipboardContent content;
-        content.offered = names(atoms, count);
+        const auto* atoms = reinterpret_cast<const xcb_atom_t*>(targets->constData());
+        content.offered = names(atoms, targets->size() / qsizetype(sizeof(xcb_atom_t)));
         for (QString next = choose(content); !next.isEmpty(); next = choose(content)) {
             // A format asked for twice, or one that failed, ends the read.
             if (content.data.contains(next))
                 break;
-            const xcb_atom_t target = atom(next.toLatin1().constData());
-            std::optional<QByteArray> bytes;
-            if (target == utf8_ && text)
-                bytes = std::exchange(text, std::nullopt);
-            else
-                bytes = convert(target);
+            const auto bytes = convert(atom(next.toLatin1().constData()));
             content.data.insert(next, bytes.value_or(QByteArray()));
             if (!bytes)
                 break;
@@ -225,9 +186,9 @@ private:
     }
 
     // The next event for our window, or nothing once the step's time is up.
-    Reply<xcb_generic_event_t> nextEvent(int stepMs = kStepTimeoutMs)
+    Reply<xcb_generic_event_t> nextEvent()
     {
-        QDeadlineTimer step(stepMs);
+        QDeadlineTimer step(kStepTimeoutMs);
         for (;;) {
             if (xcb_generic_event_t* event = xcb_poll_for_event(conn_))
                 return Reply<xcb_generic_event_t>(event);
@@ -245,16 +206,15 @@ private:
     // The property's type and whole value, deleted with the last request that reads it
     // (which asks the owner of a large transfer for the next piece); nothing when it
     // cannot be read.
-    std::optional<std::pair<xcb_atom_t, QByteArray>> takeProperty(
-        xcb_atom_t property, QByteArray&& into = {})
+    std::optional<std::pair<xcb_atom_t, QByteArray>> takeProperty(QByteArray&& into = {})
     {
         QByteArray value = std::move(into);
         const qsizetype start = value.size();
         xcb_atom_t type = XCB_ATOM_NONE;
         for (uint32_t offset = 0;;) {
             Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(conn_,
-                xcb_get_property(conn_, 1, windowFor(property), property, XCB_GET_PROPERTY_TYPE_ANY,
-                    offset, kPieceLongs),
+                xcb_get_property(
+                    conn_, 1, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, offset, kPieceLongs),
                 nullptr));
             if (!reply)
                 return std::nullopt;
@@ -276,68 +236,32 @@ private:
     {
         if (target == XCB_ATOM_NONE)
             return std::nullopt;
-        ask(target, property_);
+        xcb_delete_property(conn_, window_, property_);
+        xcb_convert_selection(conn_, window_, clipboard_, target, property_, XCB_CURRENT_TIME);
         xcb_flush(conn_);
-        return answer(target, property_);
-    }
-
-    // The window each of our properties is asked into.
-    xcb_window_t windowFor(xcb_atom_t property) const
-    {
-        return property == textProperty_ ? textWindow_ : window_;
-    }
-
-    // Asks the owner for the target into `property` on its window.
-    void ask(xcb_atom_t target, xcb_atom_t property)
-    {
-        const xcb_window_t window = windowFor(property);
-        xcb_delete_property(conn_, window, property);
-        xcb_convert_selection(conn_, window, clipboard_, target, property, XCB_CURRENT_TIME);
-    }
-
-    // The owner's answer to ask(target, property): the value, or nothing when it refused or
-    // did not answer in time. The answers to other requests met on the way are kept for
-    // their own turn.
-    std::optional<QByteArray> answer(
-        xcb_atom_t target, xcb_atom_t property, int stepMs = kStepTimeoutMs)
-    {
-        const auto matches = [&](const xcb_selection_notify_event_t& notify) {
-            return notify.requestor == windowFor(property) && notify.target == target
-                && (notify.property == property || notify.property == XCB_ATOM_NONE);
-        };
-        std::optional<xcb_selection_notify_event_t> found;
-        for (qsizetype i = 0; i < stashed_.size(); ++i) {
-            if (matches(stashed_.at(i))) {
-                found = stashed_.takeAt(i);
-                break;
-            }
-        }
-        while (!found) {
-            const auto event = nextEvent(stepMs);
+        for (;;) {
+            const auto event = nextEvent();
             if (!event)
                 return std::nullopt;
             if ((event->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
                 continue;
-            const auto& notify
-                = *reinterpret_cast<const xcb_selection_notify_event_t*>(event.get());
-            if (matches(notify))
-                found = notify;
-            else if (notify.requestor == window_ || notify.requestor == textWindow_)
-                stashed_.append(notify);
+            const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event.get());
+            if (notify->requestor != window_ || notify->target != target)
+                continue;
+            if (notify->property == XCB_ATOM_NONE)
+                return std::nullopt;
+            auto value = takeProperty();
+            if (!value)
+                return std::nullopt;
+            if (value->first != incr_)
+                return std::move(value->second);
+            return incremental();
         }
-        if (found->property == XCB_ATOM_NONE)
-            return std::nullopt;
-        auto value = takeProperty(property);
-        if (!value)
-            return std::nullopt;
-        if (value->first != incr_)
-            return std::move(value->second);
-        return incremental(property);
     }
 
     // Large data comes in pieces: each new value of the property is the next one, and an
     // empty one ends it. Deleting the INCR property has asked for the first.
-    std::optional<QByteArray> incremental(xcb_atom_t property)
+    std::optional<QByteArray> incremental()
     {
         QByteArray whole;
         for (;;) {
@@ -347,11 +271,11 @@ private:
             if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
                 continue;
             const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
-            if (change->window != windowFor(property) || change->atom != property
+            if (change->window != window_ || change->atom != property_
                 || change->state != XCB_PROPERTY_NEW_VALUE)
                 continue;
             const qsizetype before = whole.size();
-            auto piece = takeProperty(property, std::move(whole));
+            auto piece = takeProperty(std::move(whole));
             if (!piece)
                 return std::nullopt;
             whole = std::move(piece->second);
@@ -366,16 +290,10 @@ private:
     xcb_connection_t* conn_ = nullptr;
     bool xfixes_ = false;
     xcb_window_t window_ = XCB_WINDOW_NONE;
-    xcb_window_t textWindow_ = XCB_WINDOW_NONE;
     xcb_atom_t clipboard_ = XCB_ATOM_NONE;
     xcb_atom_t targets_ = XCB_ATOM_NONE;
     xcb_atom_t incr_ = XCB_ATOM_NONE;
     xcb_atom_t property_ = XCB_ATOM_NONE;
-    // Receives the text asked for beside the formats.
-    xcb_atom_t textProperty_ = XCB_ATOM_NONE;
-    xcb_atom_t utf8_ = XCB_ATOM_NONE;
-    // Answers that came while another was awaited.
-    QList<xcb_selection_notify_event_t> stashed_;
     QHash<QByteArray, xcb_atom_t> atoms_;
     QHash<xcb_atom_t, QString> names_;
     QDeadlineTimer deadline_;
