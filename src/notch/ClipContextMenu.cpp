@@ -240,14 +240,9 @@ void ClipContextMenu::rename() const
         return;
     const QString name = TextLines::trimmedHorizontally(*answer);
     // Acted on by id: the entry may have moved, or be gone, while the dialog was open.
-    QList<ClipItem> items = services_.clips.items();
-    const auto entry = std::find_if(
-        items.begin(), items.end(), [&](const ClipItem& clip) { return clip.id == item_.id; });
-    if (entry == items.end())
-        return;
-    entry->title = name.isEmpty() ? std::nullopt : std::optional<QString>(name);
-    services_.clips.setItems(items);
-    services_.clips.scheduleSave();
+    services_.clips.update(item_.id, [&name](ClipItem& clip) {
+        clip.title = name.isEmpty() ? std::nullopt : std::optional<QString>(name);
+    });
 }
 
 void ClipContextMenu::saveToNotes() const
