@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // How the threads of this process are scheduled and what they cost, for work that must
@@ -31,6 +32,19 @@ bool setShortTurns(int64_t sliceNs);
 // The length of the calling thread's turns on a processor; 0 where the system does not
 // tell.
 int64_t turnLength();
+
+// The nice level of thread `tid` of this process (the calling thread when 0): 0 for
+// ordinary work, below 0 for work that goes first.
+int threadNiceLevel(int tid = 0);
+// Raises the calling thread above ordinary work, to nice level `level` (below 0), for work
+// that must keep time beside busy programs; threads it starts afterwards take the level
+// too. Where the process may not raise it itself, the desktop's RealtimeKit service is
+// asked. Returns the level the thread had, to be given back with restoreThreadNiceLevel,
+// or nothing where neither way could; the thread then runs as before.
+std::optional<int> raiseThreadPriority(int level);
+// Gives the calling thread nice level `level` again, at or above the one it has now; a
+// thread may always lower its own priority.
+void restoreThreadNiceLevel(int level);
 
 // While one lives, the calling thread runs as batch work, and so does every thread it
 // starts, for good: the threads an encoder starts as it opens, say. The calling thread

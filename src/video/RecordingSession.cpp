@@ -14,6 +14,9 @@ namespace
 constexpr int64_t kSecondNs = 1000000000;
 // The turns on a processor the grabbing thread asks for: about what one grab takes.
 constexpr int64_t kGrabTurnNs = 1000000;
+// The nice level of the recording's threads: above the user's other busy programs, so a
+// build or a game in the background does not cost the recording its pictures.
+constexpr int kRecordingNice = -10;
 
 int64_t steadyNs(RecordingSession::Clock::time_point at)
 {
@@ -92,9 +95,15 @@ RecordingSession::~RecordingSession()
 
 void RecordingSession::begin()
 {
+    // Raised before the sound reader and the writer start their threads, which take the
+    // same level: grabbing, encoding and writing all have to keep up with the screen.
+    priorNice_ = raiseThreadPriority(kRecordingNice);
+    if (!priorNice_)
+        debugLog(QStringLiteral("recording at ordinary priority: the system allowed no higher"));
     QString why;
     grabber_ = ScreenGrabber::create(area_, &why);
     if (!grabber_) {
+        lowerPriority();
         emit failed(why);
         return;
     }
@@ -115,6 +124,7 @@ void RecordingSession::begin()
     if (!writer_) {
         soundReader_.reset();
         grabber_.reset();
+        lowerPriority();
         emit failed(QString::fromStdString(error));
         return;
     }
@@ -207,6 +217,13 @@ void RecordingSession::takeSound(const float* samples, int count, int64_t played
     writer->submitSound(samples, count, double(playedNs - zero) / 1e9);
 }
 
+void RecordingSession::lowerPriority()
+{
+    if (priorNice_)
+        restoreThreadNiceLevel(*priorNice_);
+    priorNice_.reset();
+}
+
 void RecordingSession::end(qint64 stopNs)
 {
     tick_.stop();
@@ -246,5 +263,6 @@ void RecordingSession::end(qint64 stopNs)
     const qint64 dropped = writer_->dropped();
     writer_.reset();
     grabber_.reset();
+    lowerPriority();
     emit ended(ok ? QString() : QString::fromStdString(error), written, dropped);
 }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ScreenGrabber;
@@ -99,12 +100,16 @@ private:
     void grabNext();
     // Hands the picture last collected to the writer, or tells it of the rows it changed.
     void writePending();
+    // Gives the recording thread back the priority it had before begin().
+    void lowerPriority();
     // On the sound thread.
     void takeSound(const float* samples, int count, int64_t playedNs);
 
     QRect area_;
     QString path_;
     bool sound_;
+    // The recording thread's nice level before begin() raised it.
+    std::optional<int> priorNice_;
     std::unique_ptr<ScreenGrabber> grabber_;
     std::unique_ptr<ScreenVideoWriter> writer_;
     std::unique_ptr<DesktopSoundReader> soundReader_;

@@ -47,6 +47,39 @@ TEST(ThreadSchedule, ShortTurnsAreForTheCallingThreadAndThoseItStartsAfterwards)
     EXPECT_EQ(turnLength(), mainTurn);
 }
 
+TEST(ThreadSchedule, ARaisedPriorityIsTakenByThreadsStartedAfterwardsAndGivenBackByItsThreadAlone)
+{
+    const int mainLevel = threadNiceLevel();
+    std::thread([mainLevel] {
+        const int before = threadNiceLevel();
+        const std::optional<int> prior = raiseThreadPriority(before - 5);
+        if (!prior)
+            GTEST_SKIP() << "this system lets the process raise no thread";
+        EXPECT_EQ(*prior, before);
+        EXPECT_EQ(threadNiceLevel(), before - 5);
+        EXPECT_EQ(threadNiceLevel(0), threadNiceLevel(currentThreadId()));
+        EXPECT_EQ(mainLevel, before);
+        // Asking for less than the thread has leaves it where it is.
+        EXPECT_EQ(raiseThreadPriority(before - 2), before - 5);
+        EXPECT_EQ(threadNiceLevel(), before - 5);
+
+        std::promise<int> started;
+        std::promise<void> release;
+        std::thread child([&] {
+            started.set_value(currentThreadId());
+            release.get_future().wait();
+        });
+        const int childId = started.get_future().get();
+        EXPECT_EQ(threadNiceLevel(childId), before - 5);
+        restoreThreadNiceLevel(*prior);
+        EXPECT_EQ(threadNiceLevel(), before);
+        EXPECT_EQ(threadNiceLevel(childId), before - 5);
+        release.set_value();
+        child.join();
+    }).join();
+    EXPECT_EQ(threadNiceLevel(), mainLevel);
+}
+
 TEST(ThreadSchedule, ThreadTimesCountTheThreadsOwnWorkOnly)
 {
     const ThreadTimes before = currentThreadTimes();

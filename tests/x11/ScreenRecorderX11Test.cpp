@@ -5,6 +5,7 @@
 #include "core/TextLookup.h"
 #include "media/ProbeCommand.h"
 #include "platform/GlobalInputMonitor.h"
+#include "platform/ThreadSchedule.h"
 #include "support/TestSupport.h"
 #include "video/ClickLog.h"
 #include "video/ScreenRecorder.h"
@@ -21,6 +22,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -226,6 +228,38 @@ TEST_F(ScreenRecording, StartWhileRecordingIsIgnoredAndABadAreaFails)
     EXPECT_FALSE(recorder->isBusy());
     EXPECT_EQ(recorder->lastError(), failure);
     EXPECT_TRUE(QDir(dir.filePath("movies")).entryList(QDir::Files | QDir::Hidden).size() == 1);
+}
+
+// The threads of this process that run ahead of its ordinary work.
+static int raisedThreads()
+{
+    const int ordinary = threadNiceLevel();
+    int raised = 0;
+    for (const int tid : processThreads())
+        raised += threadNiceLevel(tid) < ordinary ? 1 : 0;
+    return raised;
+}
+
+TEST_F(ScreenRecording, ItsThreadsGoAheadOfOrdinaryWorkOnlyWhileItRecords)
+{
+    bool allowed = false;
+    std::thread([&] { allowed = raiseThreadPriority(threadNiceLevel() - 1).has_value(); }).join();
+    if (!allowed)
+        GTEST_SKIP() << "this system lets the process raise no thread";
+    ASSERT_EQ(raisedThreads(), 0);
+    recorder->start(QGuiApplication::primaryScreen(), QRect(0, 0, 200, 200), true);
+    ASSERT_TRUE(waitUntil([&] { return recorder->isRecording(); }, kStartMs));
+    // The grabbing thread, the encoder's and the writer's at least.
+    EXPECT_GE(raisedThreads(), 3);
+    recorder->stop();
+    ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }, kFinishMs));
+    EXPECT_EQ(raisedThreads(), 0);
+
+    // A start that fails leaves no thread raised either.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    recorder->start(QGuiApplication::primaryScreen(), screen.translated(screen.width(), 0), false);
+    ASSERT_TRUE(waitUntil([&] { return !failure.isEmpty(); }, kStartMs));
+    EXPECT_EQ(raisedThreads(), 0);
 }
 
 TEST_F(ScreenRecording, LeftClicksInsideTheAreaAreLoggedWithTheirPlaceAndTime)

@@ -1,10 +1,15 @@
 #include "platform/ThreadSchedule.h"
 
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -42,6 +47,52 @@ int currentThreadId()
 bool isBatchThread(int tid)
 {
     return sched_getscheduler(tid) == SCHED_BATCH;
+}
+
+int threadNiceLevel(int tid)
+{
+    errno = 0;
+    const int level = getpriority(PRIO_PROCESS, id_t(tid ? tid : currentThreadId()));
+    return errno == 0 ? level : 0;
+}
+
+namespace
+{
+// Asks RealtimeKit, the desktop's broker of thread priorities, to give thread `tid` of
+// this process nice level `level`. It checks who asks and lets a user's own session raise
+// its threads down to a floor it sets itself (-15 by default).
+bool askRealtimeKit(int tid, int level)
+{
+    if (!QCoreApplication::instance())
+        return false;
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected())
+        return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.RealtimeKit1"),
+        QStringLiteral("/org/freedesktop/RealtimeKit1"),
+        QStringLiteral("org.freedesktop.RealtimeKit1"), QStringLiteral("MakeThreadHighPriority"));
+    call << quint64(tid) << qint32(level);
+    // The service answers at once or not at all; a missing one must not hold the caller.
+    return bus.call(call, QDBus::Block, 500).type() == QDBusMessage::ReplyMessage;
+}
+} // namespace
+
+std::optional<int> raiseThreadPriority(int level)
+{
+    const int tid = currentThreadId();
+    const int before = threadNiceLevel();
+    if (before <= level)
+        return before;
+    if (setpriority(PRIO_PROCESS, id_t(tid), level) == 0 || askRealtimeKit(tid, level))
+        return before;
+    return std::nullopt;
+}
+
+void restoreThreadNiceLevel(int level)
+{
+    if (level >= threadNiceLevel())
+        setpriority(PRIO_PROCESS, id_t(currentThreadId()), level);
 }
 
 namespace
