@@ -5,6 +5,7 @@
 // nothing listening, the share of each figure that is xdotool's own start-up.
 // Run inside scripts/x11-session.sh.
 #include "bench/BenchSubject.h"
+#include "bench/OffscreenMain.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -164,4 +165,7 @@ BENCHMARK(BM_AreaCapture)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return runBenchmarks(argc, argv);
+}

@@ -18,6 +18,7 @@
 // to measure in place of this one. Run inside a session:
 //   scripts/x11-session.sh build/bench/clipboard_capture_bench
 #include "bench/BenchSubject.h"
+#include "bench/OffscreenMain.h"
 #include "bench/ProcessStats.h"
 #include "bench/TrayDock.h"
 #include "tests/platform/X11ClipboardOwner.h"
@@ -992,4 +993,7 @@ BENCHMARK(BM_CaptureTab)
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return runBenchmarks(argc, argv);
+}

@@ -2,6 +2,7 @@
 // should cost what one lstat costs, and a running program that watches the file should
 // use no more CPU time than one with the channel off.
 #include "app/DebugCommandChannel.h"
+#include "bench/OffscreenMain.h"
 #include "bench/ProcessStats.h"
 #include "core/AppSettings.h"
 
@@ -115,9 +116,7 @@ BENCHMARK(BM_IdleProgram)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMilli
 
 int main(int argc, char** argv)
 {
+    setUpAllocator();
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -9,6 +9,7 @@
 //   scripts/x11-session.sh build/bench/idle_cost_bench
 // VX_IDLE_SECONDS shortens or lengthens the measured span (default 60).
 #include "bench/BenchSubject.h"
+#include "bench/OffscreenMain.h"
 #include "bench/ProcessStats.h"
 
 #include <QDir>
@@ -101,4 +102,7 @@ BENCHMARK(BM_IdleMinute)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return runBenchmarks(argc, argv);
+}

@@ -3,6 +3,7 @@
 //   taskset -c 2 build/bench/meeting_audio_bench
 // The finalisation also decodes the new file once to check it before the recording is
 // removed; the command does not.
+#include "bench/OffscreenMain.h"
 #include "media/SoundFile.h"
 #include "meeting/recorder/MeetingAudioFiles.h"
 
@@ -74,4 +75,7 @@ void FfmpegCommand(benchmark::State& state)
 BENCHMARK(FfmpegCommand)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return runBenchmarks(argc, argv);
+}

@@ -11,6 +11,7 @@
 // Histories of 10,000 and 100,000 clips. No display needed:
 //   build/bench/notch_search_bench
 #include "app/AppServices.h"
+#include "bench/OffscreenMain.h"
 #include "notch/ClipSearchIndex.h"
 #include "notch/ClipStrip.h"
 #include "notch/ClipboardTab.h"
@@ -209,6 +210,7 @@ BENCHMARK(BM_OpenWithHugeClip)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)
 {
+    setUpAllocator();
     // A private home: the services read settings and make their folders there.
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
@@ -218,8 +220,5 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // The texts, shortcuts and symbols the tab finds through shared().
     AppServices services;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

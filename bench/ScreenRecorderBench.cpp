@@ -17,6 +17,7 @@
 // two cores inside the test session:
 //   taskset -c 6,7 scripts/x11-session.sh build/bench/screen_recorder_bench
 #include "ProcessStats.h"
+#include "core/AllocatorSetup.h"
 #include "core/DebugLog.h"
 #include "core/RecordingStatus.h"
 #include "platform/GlobalInputMonitor.h"
@@ -297,6 +298,7 @@ void BM_FfmpegX11grab(benchmark::State& state, bool still)
 
 int main(int argc, char** argv)
 {
+    setUpAllocator();
     QApplication app(argc, argv);
     if (argc > 1 && (QByteArray(argv[1]) == "--flicker" || QByteArray(argv[1]) == "--still"))
         return runFlicker(QByteArray(argv[1]) == "--still");

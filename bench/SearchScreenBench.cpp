@@ -10,6 +10,7 @@
 // Needs CopyQ (apt-get install copyq) and a desktop session; run it inside one:
 //   scripts/x11-session.sh build/bench/search_screen_bench
 #include "bench/BenchSubject.h"
+#include "bench/OffscreenMain.h"
 #include "bench/ProcessStats.h"
 #include "bench/SeededHistory.h"
 #include "bench/TrayDock.h"
@@ -476,9 +477,7 @@ BENCHMARK(BM_SearchToScreen_CopyQ)->UseManualTime()->Unit(benchmark::kMillisecon
 
 int main(int argc, char** argv)
 {
+    setUpAllocator();
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -8,6 +8,7 @@
 // Counters: CPU seconds per second of sound (cpu_per_s) and the ratio to the engine's
 // (ratio; the goal is at most 1.2); rtf is wall time per second of sound.
 //   build/bench/speech_recognition_bench
+#include "bench/OffscreenMain.h"
 #include "media/Resampler.h"
 #include "media/SoundFile.h"
 #include "meeting/recorder/ChannelPipeline.h"
@@ -223,4 +224,7 @@ void BothChannelsSilent(benchmark::State& state)
 BENCHMARK(BothChannelsSilent)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return runBenchmarks(argc, argv);
+}

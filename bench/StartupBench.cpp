@@ -13,6 +13,7 @@
 // VX_STARTUP_ROUNDS sets the number of rounds (default 5); VX_SUBJECT names another build
 // of the program to measure in place of this one, to compare two builds in one session.
 #include "bench/BenchSubject.h"
+#include "bench/OffscreenMain.h"
 #include "bench/ProcessStats.h"
 #include "bench/SeededHistory.h"
 #include "bench/TrayDock.h"
@@ -250,4 +251,7 @@ BENCHMARK(BM_StartUp)
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return runBenchmarks(argc, argv);
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bench/OffscreenMain.h"
+
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
@@ -48,6 +50,7 @@ inline QImage textScreenshot()
 inline int runWithTextScreenshot(
     int argc, char** argv, const std::function<void(const QString& path)>& prepare)
 {
+    setUpAllocator();
     // Drawing the screenshot needs fonts, not a display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
@@ -55,8 +58,5 @@ inline int runWithTextScreenshot(
     const QString path = dir.filePath(QStringLiteral("screenshot.png"));
     textScreenshot().save(path, "PNG");
     prepare(path);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }
