@@ -265,8 +265,32 @@ bool readSampleEntry(const Box& stsd, Mp4KeyFrame& frame)
     return true;
 }
 
+// Whether the movie header leaves its matrix as it comes, unturned and unscaled, as
+// recorders do. Players apply it on top of each track's own.
+bool movieHeaderUnturned(const Box& moov)
+{
+    const std::optional<Box> mvhd = descend(moov, {code("mvhd")});
+    if (!mvhd)
+        return false;
+    Bytes b = mvhd->bytes();
+    const int version = int(b.number(1));
+    b.skip(3);
+    b.skip(version == 1 ? 16 : 8); // creation and modification times
+    b.skip(4); // time scale
+    b.skip(version == 1 ? 8 : 4); // duration
+    b.skip(4 + 2 + 10); // rate, volume, reserved
+    constexpr uint32_t kIdentity[9] = {0x10000, 0, 0, 0, 0x10000, 0, 0, 0, 0x40000000};
+    for (const uint32_t value : kIdentity)
+        if (b.u32() != value)
+            return false;
+    return b.ok();
+}
+
 std::optional<Track> pictureTrack(const Box& moov)
 {
+    // A turn in the movie's own header is rare enough to leave to the demuxer.
+    if (!movieHeaderUnturned(moov))
+        return std::nullopt;
     for (const Box& trak : children(moov)) {
         if (trak.type != code("trak"))
             continue;

@@ -213,6 +213,32 @@ TEST_F(Clips, KeyFrameReaderFindsTheFirstKeyFrameWholeInPlainAndFragmentedFiles)
     }
 }
 
+TEST_F(Clips, AMovieHeaderTurnedAQuarterIsLeftToTheDemuxer)
+{
+    std::ifstream in(path("plain.mp4"), std::ios::binary);
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    // The movie header's matrix, 36 bytes into a version 0 header: a quarter turn.
+    const std::size_t mvhd = bytes.find("mvhd");
+    ASSERT_NE(mvhd, std::string::npos);
+    ASSERT_EQ(bytes[mvhd + 4], 0);
+    const std::size_t matrix = mvhd + 4 + 36;
+    // {a b u; c d v; x y w}: a and d to 0, b to 1, c to -1.
+    const std::pair<int, uint32_t> turned[] = {{0, 0}, {1, 0x10000}, {3, 0xffff0000}, {4, 0}};
+    for (const auto& [index, value] : turned)
+        for (int k = 0; k < 4; ++k)
+            bytes[matrix + std::size_t(index * 4 + k)] = char(value >> (24 - 8 * k));
+    const auto file = dir->filePath(QStringLiteral("movie-turned.mp4")).toStdString();
+    std::ofstream(file, std::ios::binary) << bytes;
+
+    EXPECT_FALSE(readMp4KeyFrame(file));
+    EXPECT_TRUE(readMp4KeyFrame(path("plain.mp4")));
+    const QImage first = firstFrame(file, QSize(1000, 1000));
+    const auto strip = extractThumbnails(file, 0.05, 1, 1000);
+    ASSERT_EQ(strip.size(), 1u);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_TRUE(first == strip[0]);
+}
+
 TEST_F(Clips, FirstFrameWithoutTheDemuxerIsTheDemuxersPicture)
 {
     // The strip's reader goes through the demuxer; a one-slot strip of the first few
