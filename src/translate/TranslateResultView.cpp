@@ -231,6 +231,7 @@ QWidget* TranslateResultView::buildLanguageBar()
     row->setSpacing(6);
 
     sourceLanguage_ = textLabel(QString(), 11, QFont::Medium, Tone::secondary, bar);
+    sourceLanguage_->setFont(Theme::withFlags(sourceLanguage_->font()));
     row->addWidget(sourceLanguage_);
 
     auto* swap = new SymbolButton(
@@ -242,11 +243,12 @@ QWidget* TranslateResultView::buildLanguageBar()
     targetMenu_->setAutoRaise(true);
     targetMenu_->setPopupMode(QToolButton::InstantPopup);
     targetMenu_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    targetMenu_->setFont(Theme::font(11, QFont::DemiBold));
+    targetMenu_->setFont(Theme::withFlags(Theme::font(11, QFont::DemiBold)));
     targetMenu_->setFocusPolicy(Qt::NoFocus);
     pointingHandOnHover(targetMenu_);
     targetChoices_ = std::make_unique<QMenu>();
     QMenu* menu = targetChoices_.get();
+    menu->setFont(Theme::withFlags(menu->font()));
     for (const Language& language : Language::all()) {
         QAction* action = menu->addAction(language.flag + QStringLiteral("  ") + language.name);
         const QString code = language.code;

@@ -1,6 +1,7 @@
 #include "ui/Theme.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QScrollBar>
 #include <QToolTip>
@@ -24,6 +25,14 @@ QFont font(qreal size, QFont::Weight weight, bool tabularDigits)
             font.setStyleHint(QFont::Monospace);
         }
     }
+    return font;
+}
+
+QFont withFlags(QFont font)
+{
+    // The family the desktop resolved the interface font to: a generic name such as
+    // "Sans Serif" names no font itself, and the emoji font would then draw the spaces.
+    font.setFamilies({QFontInfo(font).family(), QStringLiteral("Noto Color Emoji")});
     return font;
 }
 

@@ -19,6 +19,10 @@ namespace Theme
 // The desktop's interface font at `size` logical pixels. `tabularDigits` gives every
 // digit one width, so that numbers counting while the user watches do not shift sideways.
 QFont font(qreal size, QFont::Weight weight = QFont::Normal, bool tabularDigits = false);
+// `font` for texts that show language flags: the colour emoji font that draws them is
+// named after the interface font, so finding it does not mean asking each of the
+// desktop's fonts in turn (tens of milliseconds on a desktop with many fonts).
+QFont withFlags(QFont font);
 
 // A toggled-on control.
 QColor accent();
