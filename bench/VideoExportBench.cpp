@@ -7,15 +7,14 @@
 // threads. The filter graph zooms at a constant scale (ours eases into the zoom over its
 // first 0.45 s) and draws a square title box.
 // Trim exports 26 s of a 30 s 1920 × 1080 clip at 60 fps that changes little from picture
-// to picture, as a screen recording does, zoomed into on a click every 5 s for half of
-// that, beside `ffmpeg -ss 2 -t 26 -c:v libx264 -preset veryfast -crf 18` on the same
-// stretch. With VX_BENCH_KEEP set to a folder, each side's last file is copied there,
-// to compare pictures between versions.
-// Recording exports a 59 s trim of a 66 s recording of a real screen made with our own
-// recorder: a terminal log scrolling, an editor being typed into, a window dragged about
-// and still stretches between, so that the file has the variable timing of a real
-// recording. It needs an X display, and is made once per run before any clock starts
-// (or kept at the path in VX_BENCH_RECORDING and reused while that file exists):
+// to picture, as a screen recording does, as it is (plain) and zoomed into on a click
+// every 5 s for half of that (zoomed), beside `ffmpeg -ss 2 -t 26 -c:v libx264 -preset veryfast
+// -crf 18` on the same stretch. With VX_BENCH_KEEP set to a folder, each side's last file is copied
+// there, to compare pictures between versions. Recording exports a 59 s trim of a 66 s recording of
+// a real screen made with our own recorder: a terminal log scrolling, an editor being typed into, a
+// window dragged about and still stretches between, so that the file has the variable timing of a
+// real recording. It needs an X display, and is made once per run before any clock starts (or kept
+// at the path in VX_BENCH_RECORDING and reused while that file exists):
 //   scripts/x11-session.sh build/bench/video_export_bench --benchmark_filter=Recording
 // After the timed runs both sides' files are scored against the source trim with
 // ffmpeg's SSIM and PSNR filters (the counters *_ssim and *_psnr).
@@ -166,16 +165,16 @@ constexpr double kTrimStart = 2;
 constexpr double kTrimLength = 26;
 constexpr double kScreenFps = 60;
 
-bool oursTrimmed(const QString& out)
+// The trim as it is, or zoomed into on a click every 5 s, each zoom held for 2.5 s.
+bool oursTrimmed(const QString& out, bool zoomed)
 {
-    static const MovieExportSpec spec = [] {
+    const auto make = [](bool zoomed) {
         MovieExportSpec spec;
         spec.source = screenClip().toStdString();
         spec.pieces = {{kTrimStart, kTrimStart + kTrimLength, 1}};
         spec.sound.source = spec.source;
-        // A click every 5 s, each zoomed into for 2.5 s.
         std::vector<Segment> zooms;
-        for (double at = 3; at < kTrimStart + kTrimLength; at += 5) {
+        for (double at = 3; zoomed && at < kTrimStart + kTrimLength; at += 5) {
             Segment zoom = Segment::make(SegmentKind::zoom, at, at + 2.5);
             zoom.scale = 2;
             zoom.center = kFocus;
@@ -183,9 +182,11 @@ bool oursTrimmed(const QString& out)
         }
         VideoExport::applyEdit(spec, {zooms, {}, false});
         return spec;
-    }();
+    };
+    static const MovieExportSpec plain = make(false);
+    static const MovieExportSpec withZooms = make(true);
     std::string error;
-    if (!exportMovie(spec, out.toStdString(), {}, &error))
+    if (!exportMovie(zoomed ? withZooms : plain, out.toStdString(), {}, &error))
         fprintf(stderr, "export failed: %s\n", error.c_str());
     return error.empty();
 }
@@ -517,11 +518,16 @@ void Export(benchmark::State& state)
 }
 BENCHMARK(Export)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(4);
 
-void Trim(benchmark::State& state)
+// The plain trim is the same job on both sides; the zoomed one gives ours more to encode.
+void Trim(benchmark::State& state, bool zoomed)
 {
-    compare(state, "trim", screenClip(), oursTrimmed, theirsTrimmed, kTrimLength, kScreenFps);
+    compare(
+        state, zoomed ? "trim-zoomed" : "trim", screenClip(),
+        [zoomed](const QString& out) { return oursTrimmed(out, zoomed); }, theirsTrimmed,
+        kTrimLength, kScreenFps);
 }
-BENCHMARK(Trim)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(4);
+BENCHMARK_CAPTURE(Trim, plain, false)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(4);
+BENCHMARK_CAPTURE(Trim, zoomed, true)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(4);
 
 } // namespace
 
