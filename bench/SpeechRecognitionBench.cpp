@@ -3,8 +3,10 @@
 // pauses between them) go through a channel's whole path (48 kHz buffers into the channel
 // pipeline, its file, utterance cutting, resampling, decoding), alone and with the other
 // channel at the same time; then a minute of silence does the same. The reference is
-// `pocketsphinx_continuous` with our decoder settings on the same sound at 16 kHz, its
-// model load (timed on a fifth of a second of sound) taken off.
+// `pocketsphinx_continuous` with our decoder settings on the same sound at 16 kHz, one
+// process per channel, side by side as the channels run (two decoders at once share the
+// processor's caches, and each pays for it), its model load (timed on a fifth of a second
+// of sound) taken off.
 // Counters: CPU seconds per second of sound (cpu_per_s) and the ratio to the engine's
 // (ratio; the goal is at most 1.2); rtf is wall time per second of sound.
 //   build/bench/speech_recognition_bench
@@ -24,9 +26,11 @@
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <memory>
 #include <random>
 #include <sys/resource.h>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -155,8 +159,9 @@ Cost ours(const Sound& sound, int channels)
     return {cpu, wall};
 }
 
-// The engine's own program on the same sound; CPU seconds of the child.
-double engineCpu(const QByteArray& pcm)
+// The engine's own program on the same sound, `copies` of it at the same time as a
+// meeting's channels run; CPU seconds of the children.
+double engineCpu(const QByteArray& pcm, int copies)
 {
     QTemporaryDir dir;
     const QString raw = dir.filePath(QStringLiteral("sound.raw"));
@@ -166,21 +171,25 @@ double engineCpu(const QByteArray& pcm)
     out.close();
     const QString model = QStringLiteral("/usr/share/pocketsphinx/model/en-us/");
     const double cpu0 = cpuSeconds(RUSAGE_CHILDREN);
-    QProcess engine;
-    engine.start(QStringLiteral("pocketsphinx_continuous"),
-        {"-infile", raw, "-hmm", model + "en-us", "-dict", model + "cmudict-en-us.dict", "-lm",
-            model + "en-us.lm.bin", "-fwdflat", "no", "-maxhmmpf", "3000", "-pl_window", "10",
-            "-logfn", "/dev/null"});
-    if (!engine.waitForFinished(-1) || engine.exitCode() != 0)
-        return -1;
-    return cpuSeconds(RUSAGE_CHILDREN) - cpu0;
+    std::vector<std::unique_ptr<QProcess>> engines;
+    for (int i = 0; i < copies; ++i) {
+        engines.push_back(std::make_unique<QProcess>());
+        engines.back()->start(QStringLiteral("pocketsphinx_continuous"),
+            {"-infile", raw, "-hmm", model + "en-us", "-dict", model + "cmudict-en-us.dict", "-lm",
+                model + "en-us.lm.bin", "-fwdflat", "no", "-maxhmmpf", "3000", "-pl_window", "10",
+                "-logfn", "/dev/null"});
+    }
+    bool ok = true;
+    for (auto& engine : engines)
+        ok = engine->waitForFinished(-1) && engine->exitCode() == 0 && ok;
+    return ok ? cpuSeconds(RUSAGE_CHILDREN) - cpu0 : -1;
 }
 
-// The engine on `sound`, less its model load.
-double engineCpuPerSecond(const Sound& sound)
+// The engine on `sound` in `channels` processes side by side, less their model loads.
+double engineCpuPerSecond(const Sound& sound, int channels)
 {
-    const double load = engineCpu(sound.pcm16k.left(16000 / 5 * 2));
-    const double whole = engineCpu(sound.pcm16k);
+    const double load = engineCpu(sound.pcm16k.left(16000 / 5 * 2), channels);
+    const double whole = engineCpu(sound.pcm16k, channels);
     return (whole - load) / sound.seconds();
 }
 
@@ -195,7 +204,7 @@ void report(benchmark::State& state, const Sound& sound, int channels)
     for (auto _ : state) {
         cost = ours(sound, channels);
         state.PauseTiming();
-        reference = engineCpuPerSecond(sound) * channels;
+        reference = engineCpuPerSecond(sound, channels);
         state.ResumeTiming();
     }
     const double perSecond = cost.cpu / sound.seconds();
