@@ -197,11 +197,16 @@ TEST_F(CaptureX11Test, TextCaptureCopiesTheWordsAndLeavesNoFile)
     ASSERT_TRUE(xdotool({"key", "alt+shift+4"}));
     ASSERT_TRUE(selectorShown()) << app.report().constData();
     dragTo({180, 330}, {1300, 470});
+    // Each read asks the program over X: the text that was waited for is the one checked.
+    QString copied;
     ASSERT_TRUE(QTest::qWaitFor(
-        [] { return QGuiApplication::clipboard()->text().contains(QStringLiteral("4217")); },
+        [&] {
+            copied = QGuiApplication::clipboard()->text();
+            return copied.contains(QStringLiteral("4217"));
+        },
         kSlowMs))
-        << QGuiApplication::clipboard()->text().toStdString() << app.report().constData();
-    EXPECT_EQ(QGuiApplication::clipboard()->text().simplified(), words);
+        << copied.toStdString() << app.report().constData();
+    EXPECT_EQ(copied.simplified(), words);
     // The text window shows it.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
