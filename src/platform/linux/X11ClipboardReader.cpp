@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <poll.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
@@ -28,12 +30,21 @@ constexpr uint32_t kPieceLongs = 4 << 20;
 
 // With VX_CLIPBOARD_TRACE naming a file, each change reported and each read of one are
 // written there, on the monotonic clock in ms, to line up with what a copying program
-// did. Reader's thread only.
+// did. Reader's thread only. The trace holds the start of each text read, so, like the
+// history, it is readable by this user alone.
 FILE* traceFile()
 {
-    static FILE* const file = [] {
+    static FILE* const file = []() -> FILE* {
         const QByteArray path = qgetenv("VX_CLIPBOARD_TRACE");
-        return path.isEmpty() ? nullptr : std::fopen(path.constData(), "a");
+        if (path.isEmpty())
+            return nullptr;
+        const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return nullptr;
+        FILE* file = fdopen(fd, "a");
+        if (!file)
+            ::close(fd);
+        return file;
     }();
     return file;
 }
