@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <algorithm>
+#include <dlfcn.h>
 #include <memory>
 // The engine's C interface: the program opens the library on first use, which its C++
 // classes (vtables, typeinfo) would not allow.
@@ -77,6 +78,28 @@ bool hasElement(const TessResultIterator* it, TessPageIteratorLevel unit)
     int left = 0, top = 0, right = 0, bottom = 0;
     return TessPageIteratorBoundingBox(
         TessResultIteratorGetPageIteratorConst(it), unit, &left, &top, &right, &bottom);
+}
+
+// Debian's engine runs on OpenMP, whose threads spin while they wait for work: beside other
+// busy programs a reading took ten times as long as on one thread, and on a quiet machine
+// one thread reads as fast. The runtime reads OMP_THREAD_LIMIT only as it is loaded, which
+// happens with the program (Qt's hashing library brings it), so the limit is set through
+// its interface instead: no nested parallel region for the calling thread, which keeps
+// every region of the engine on it. The setting belongs to each thread, hence per thread.
+void keepOpenMpOnThisThread()
+{
+    using SetLevels = void (*)(int);
+    static const SetLevels setMaxActiveLevels = []() -> SetLevels {
+        // Loaded by now: the engine, opened before this is called, needs it.
+        void* runtime = dlopen("libgomp.so.1", RTLD_LAZY | RTLD_NOLOAD);
+        return runtime ? reinterpret_cast<SetLevels>(dlsym(runtime, "omp_set_max_active_levels"))
+                       : nullptr;
+    }();
+    thread_local bool kept = false;
+    if (!kept && setMaxActiveLevels) {
+        setMaxActiveLevels(0);
+        kept = true;
+    }
 }
 
 } // namespace
@@ -164,6 +187,7 @@ TesseractTextRecognizer::Engine TesseractTextRecognizer::read(
         api.get(), page.constBits(), page.width(), page.height(), 3, int(page.bytesPerLine()));
     // Screen pixels: 96 per inch, times the enlargement.
     TessBaseAPISetSourceResolution(api.get(), 96 * factor);
+    keepOpenMpOnThisThread();
     if (TessBaseAPIRecognize(api.get(), nullptr) != 0)
         return nullptr;
     return api;
