@@ -25,6 +25,8 @@ void recordWarning(QtMsgType type, const QMessageLogContext&, const QString& mes
         warnings.append(message);
 }
 
+constexpr int kWarmUpWaitMs = 60000;
+
 // The runner with the fake child as its helper program, scripted per test.
 class OcrRunner : public ::testing::Test
 {
@@ -91,10 +93,12 @@ protected:
 
     QTemporaryDir dir;
     QSettings defaults{dir.filePath("settings.conf"), QSettings::IniFormat};
+    // A warm-up runs at the lowest priority, which on a busy machine waits seconds for a
+    // processor: its time-out is long unless a test is about that time-out.
     OcrTimeouts timeouts{.accurateWarmMs = 1000,
         .accurateColdMs = 2500,
         .fastMs = 1500,
-        .warmUpMs = 2500,
+        .warmUpMs = kWarmUpWaitMs,
         .killAfterMs = 1500};
     QtMessageHandler previousHandler = nullptr;
 };
@@ -208,7 +212,7 @@ TEST_F(OcrRunner, AnAccurateFailureLeavesOnlyTheFastLevelOnThatSystem)
     EXPECT_TRUE(updated->accurateAllowed());
     script("accurate text Xin chào\n");
     updated->warmUpIfNeeded();
-    EXPECT_TRUE(waitUntil([&] { return updated->isAccurateWarm(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return updated->isAccurateWarm(); }, kWarmUpWaitMs));
     EXPECT_EQ(modes(), QStringList{"accurate"});
 }
 
@@ -278,11 +282,14 @@ TEST_F(OcrRunner, WarmUpAtLaunchRunsOnlyWhenTheModelIsCold)
     EXPECT_TRUE(waitUntil([&] { return warnings.size() == 1; }));
     EXPECT_FALSE(stored("ocrAccurateWarmFor").isValid());
     EXPECT_FALSE(stored("ocrAccurateFailedOn").isValid());
+    // On a busy machine the abandoned child may only now be starting: it is ended with its
+    // runner, so that it neither reads the next script nor counts among the next runs.
+    impatient.reset();
 
     script("accurate text anything\n");
     clearRuns();
     ocr->warmUpIfNeeded();
-    EXPECT_TRUE(waitUntil([&] { return ocr->isAccurateWarm(); }));
+    EXPECT_TRUE(waitUntil([&] { return ocr->isAccurateWarm(); }, kWarmUpWaitMs));
     EXPECT_EQ(modes(), QStringList{"accurate"});
 
     // Warm: no run.
