@@ -3,6 +3,7 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QWidget>
 
 void WheelFocus::guard(QWidget* root)
@@ -20,12 +21,40 @@ void WheelFocus::guard(QWidget* root)
     }
 }
 
+namespace
+{
+// Set while the user has put the keyboard on the control, by a click or a tab.
+constexpr char kChosen[] = "vxWheelChosen";
+} // namespace
+
 bool WheelFocus::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Wheel && !static_cast<QWidget*>(watched)->hasFocus()) {
-        // Left unaccepted, the turn goes on to the page under the control.
-        event->ignore();
-        return true;
+    switch (event->type()) {
+    case QEvent::FocusIn: {
+        // The keyboard the window hands its first control on opening is not the user's
+        // choice: scrolling the page at once would change that control too.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason
+            || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
+            watched->setProperty(kChosen, true);
+        break;
+    }
+    case QEvent::FocusOut: {
+        // Another window, or the control's own list, takes the keyboard only for a while.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            watched->setProperty(kChosen, false);
+        break;
+    }
+    case QEvent::Wheel:
+        if (!static_cast<QWidget*>(watched)->hasFocus() || !watched->property(kChosen).toBool()) {
+            // Left unaccepted, the turn goes on to the page under the control.
+            event->ignore();
+            return true;
+        }
+        break;
+    default:
+        break;
     }
     return QObject::eventFilter(watched, event);
 }

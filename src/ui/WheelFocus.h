@@ -6,7 +6,8 @@ class QWidget;
 
 // Drop-downs and number fields on a page that scrolls take the mouse wheel only once they
 // have the keyboard, as desktop programs do: until then a turn of the wheel over them
-// scrolls the page and changes nothing. Clicking or tabbing into one gives it the wheel.
+// scrolls the page and changes nothing. Clicking or tabbing into one gives it the wheel;
+// the keyboard a window gives its first control on opening does not.
 class WheelFocus : public QObject
 {
     Q_OBJECT

@@ -212,11 +212,11 @@ TEST_F(SettingsViewTest, TheWheelChangesADropDownOnlyOnceItHasTheKeyboard)
         return e.isAccepted();
     };
     // Scrolling the page over any drop-down the user has not chosen leaves it, and the
-    // settings, alone: the turn is handed on to the page.
+    // settings, alone: the turn is handed on to the page. That includes the first one,
+    // which has the keyboard from the opening on.
+    EXPECT_TRUE(find<QComboBox>("interfaceLanguage")->hasFocus());
     const QStringList keysBefore = settings.database().allKeys();
     for (QComboBox* picker : view().findChildren<QComboBox*>()) {
-        if (picker->hasFocus())
-            continue;
         SCOPED_TRACE(picker->objectName().toStdString());
         const int before = picker->currentIndex();
         EXPECT_FALSE(turn(picker));
@@ -225,7 +225,7 @@ TEST_F(SettingsViewTest, TheWheelChangesADropDownOnlyOnceItHasTheKeyboard)
     EXPECT_EQ(settings.database().allKeys(), keysBefore);
     EXPECT_FALSE(settings.database().contains("secondaryLang"));
 
-    // Chosen, it takes the wheel.
+    // Clicked into, it takes the wheel.
     auto* secondary = find<QComboBox>("secondaryLang");
     secondary->setFocus(Qt::MouseFocusReason);
     ASSERT_TRUE(secondary->hasFocus());
