@@ -14,6 +14,7 @@
 #include "platform/DesktopEntries.h"
 #include "platform/GlobalHotKeys.h"
 #include "ui/Theme.h"
+#include "ui/WheelFocus.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -90,6 +91,8 @@ SettingsView::SettingsView(Services services, QWidget* parent)
         connect(picker, &QComboBox::currentIndexChanged, picker, showWhole);
         showWhole();
     }
+    // Scrolling the page over a drop-down must not change it.
+    WheelFocus::guard(form);
 
     auto* scroll = new QScrollArea;
     scroll->setWidget(form);

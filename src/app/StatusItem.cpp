@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -88,6 +89,9 @@ StatusItem::StatusItem(Services services, Actions actions, QObject* parent)
 {
     menu_->setToolTipsVisible(true);
     connect(menu_.get(), &QMenu::aboutToShow, this, [this] { buildStatusMenu(menu_.get()); });
+    // Qt runs an item's shortcut only when the menu hangs off a window that has the
+    // keyboard; a tray menu hangs off none, so the open menu looks its keys up itself.
+    menu_->installEventFilter(this);
 }
 
 StatusItem::~StatusItem() = default;
@@ -113,6 +117,24 @@ void StatusItem::setupStatusItem(std::unique_ptr<QSystemTrayIcon> shown)
             if (reason == QSystemTrayIcon::Trigger && !menu_->isVisible())
                 menu_->popup(QCursor::pos());
         });
+}
+
+bool StatusItem::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != menu_.get() || event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const QKeySequence pressed(key->keyCombination());
+    for (QAction* item : menu_->actions()) {
+        if (item->isEnabled() && !item->shortcut().isEmpty()
+            && item->shortcut().matches(pressed) == QKeySequence::ExactMatch) {
+            // Closed first: the action may open a window, or end the program.
+            menu_->hide();
+            item->trigger();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 QList<QImage> StatusItem::cachedPictures(

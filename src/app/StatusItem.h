@@ -87,6 +87,9 @@ public:
     QAction* menuItem(QMenu* menu, const QString& title, const std::function<void()>& action,
         const QString& keyText = {});
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void addTriggerModeMenu(QMenu* menu);
     void addTargetLanguageMenu(QMenu* menu);

@@ -6,9 +6,10 @@ ToastLine::ToastLine(MainQueue& queue, QObject* parent)
 {
 }
 
-void ToastLine::show(const QString& text, int ms)
+void ToastLine::show(const QString& text, int ms, bool failure)
 {
     text_ = text;
+    failure_ = failure;
     emit changed();
     // The timer of an earlier showing of the same text ends this one too: the message was
     // said once more, not changed.

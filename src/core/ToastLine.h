@@ -17,7 +17,10 @@ public:
     explicit ToastLine(MainQueue& queue, QObject* parent = nullptr);
 
     const std::optional<QString>& text() const { return text_; }
-    void show(const QString& text, int ms);
+    // Whether the text shown tells of something that failed or was refused, which wears
+    // the failure look instead of the check mark.
+    bool failure() const { return failure_; }
+    void show(const QString& text, int ms, bool failure = false);
 
 signals:
     void changed();
@@ -25,4 +28,5 @@ signals:
 private:
     MainQueue& queue_;
     std::optional<QString> text_;
+    bool failure_ = false;
 };

@@ -5,10 +5,11 @@
 #include "media/BackdropPreset.h"
 #include "ui/PaintedButton.h"
 #include "ui/Slider.h"
+#include "ui/Switch.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
+#include "ui/WheelFocus.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
@@ -70,6 +71,18 @@ QLabel* header(const char* key, QWidget* parent)
     return label;
 }
 
+// The words on the left, the switch on the right edge of the column.
+QHBoxLayout* switchRow(const QString& text, const QFont& font, Switch* toggle)
+{
+    auto* label = new QLabel(text, toggle->parentWidget());
+    label->setFont(font);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(label, 1);
+    row->addWidget(toggle, 0, Qt::AlignVCenter);
+    return row;
+}
+
 } // namespace
 
 BackdropPanel::BackdropPanel(EditorDoc& doc, QWidget* parent)
@@ -91,11 +104,10 @@ BackdropPanel::BackdropPanel(EditorDoc& doc, QWidget* parent)
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(14);
 
-    enabled_ = new QCheckBox(L("Nền cho ảnh"), content);
-    enabled_->setFont(Theme::font(12.5, QFont::Bold));
-    connect(enabled_, &QCheckBox::toggled, this,
+    enabled_ = new Switch(QString(), content);
+    connect(enabled_, &QAbstractButton::toggled, this,
         [this](bool on) { write([on](Backdrop& b) { b.enabled = on; }); });
-    column->addWidget(enabled_);
+    column->addLayout(switchRow(L("Nền cho ảnh"), Theme::font(12.5, QFont::Bold), enabled_));
 
     settings_ = new QWidget(content);
     auto* group = new QVBoxLayout(settings_);
@@ -132,11 +144,10 @@ BackdropPanel::BackdropPanel(EditorDoc& doc, QWidget* parent)
         [this](double v) { write([v](Backdrop& b) { b.radius = v; }); });
     group->addWidget(radius_);
 
-    shadow_ = new QCheckBox(L("Đổ bóng"), settings_);
-    shadow_->setFont(Theme::font(11.5));
-    connect(shadow_, &QCheckBox::toggled, this,
+    shadow_ = new Switch(QString(), settings_);
+    connect(shadow_, &QAbstractButton::toggled, this,
         [this](bool on) { write([on](Backdrop& b) { b.shadow = on; }); });
-    group->addWidget(shadow_);
+    group->addLayout(switchRow(L("Đổ bóng"), Theme::font(11.5), shadow_));
 
     group->addWidget(header("Tỉ lệ khung", settings_));
     aspect_ = new QComboBox(settings_);
@@ -156,6 +167,8 @@ BackdropPanel::BackdropPanel(EditorDoc& doc, QWidget* parent)
     column->addWidget(footnote);
     column->addStretch(1);
     setWidget(content);
+    // The column scrolls: turning the wheel over the aspect picker must not change it.
+    WheelFocus::guard(content);
 
     connect(&doc_, &EditorDoc::changed, this, &BackdropPanel::follow);
     follow();
@@ -187,7 +200,7 @@ void BackdropPanel::follow()
     shown_ = b;
     const QSignalBlocker blockEnabled(enabled_), blockPadding(padding_), blockRadius(radius_),
         blockShadow(shadow_), blockAspect(aspect_);
-    enabled_->setChecked(b.enabled);
+    enabled_->follow(b.enabled);
     settings_->setEnabled(b.enabled);
     static_cast<QGraphicsOpacityEffect*>(settings_->graphicsEffect())
         ->setOpacity(b.enabled ? 1 : 0.45);
@@ -199,6 +212,6 @@ void BackdropPanel::follow()
     }
     padding_->setValue(b.padding);
     radius_->setValue(b.radius);
-    shadow_->setChecked(b.shadow);
+    shadow_->follow(b.shadow);
     aspect_->setCurrentIndex(std::clamp(b.aspect, 0, int(Backdrop::aspects().size()) - 1));
 }

@@ -7,9 +7,9 @@
 #include <vector>
 
 class QAbstractButton;
-class QCheckBox;
 class QComboBox;
 class Slider;
+class Switch;
 
 class EditorDoc;
 
@@ -33,7 +33,7 @@ public:
     // A swatch's tap: that preset, and the backdrop on.
     void pick(int preset);
 
-    QCheckBox* enabledSwitch() const { return enabled_; }
+    Switch* enabledSwitch() const { return enabled_; }
     // Holds every control but the switch and the footnote.
     QWidget* settingsGroup() const { return settings_; }
     const std::vector<QAbstractButton*>& swatches() const { return swatches_; }
@@ -41,7 +41,7 @@ public:
     qreal swatchBorder(int index) const;
     Slider* paddingSlider() const { return padding_; }
     Slider* radiusSlider() const { return radius_; }
-    QCheckBox* shadowSwitch() const { return shadow_; }
+    Switch* shadowSwitch() const { return shadow_; }
     QComboBox* aspectPicker() const { return aspect_; }
     // Handed in for the image preset; kept, not drawn.
     void setCover(std::optional<QImage> cover) { cover_ = std::move(cover); }
@@ -53,12 +53,12 @@ private:
     void write(const std::function<void(Backdrop&)>& change);
 
     EditorDoc& doc_;
-    QCheckBox* enabled_ = nullptr;
+    Switch* enabled_ = nullptr;
     QWidget* settings_ = nullptr;
     std::vector<QAbstractButton*> swatches_;
     Slider* padding_ = nullptr;
     Slider* radius_ = nullptr;
-    QCheckBox* shadow_ = nullptr;
+    Switch* shadow_ = nullptr;
     QComboBox* aspect_ = nullptr;
     std::optional<QImage> cover_;
     std::optional<Backdrop> shown_;

@@ -12,23 +12,44 @@
 #include "media/BackdropPreset.h"
 #include "ui/Theme.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPointer>
+#include <QPropertyAnimation>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
-// The busy text with a turning arc, or the last toast, on a dark capsule.
+namespace
+{
+// The panel's slide and the capsule's fade.
+constexpr int kMotionMs = 200;
+} // namespace
+
+// The busy text with a turning arc, or the last toast, on a dark capsule that fades in
+// when there is something to say and out when there is no longer.
 class StatusCapsule : public QWidget
 {
 public:
     explicit StatusCapsule(QWidget* parent)
         : QWidget(parent)
+        , opacity_(new QGraphicsOpacityEffect(this))
+        , fade_(new QPropertyAnimation(opacity_, "opacity", this))
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFont(Theme::font(12, QFont::DemiBold));
+        opacity_->setOpacity(0);
+        setGraphicsEffect(opacity_);
+        fade_->setDuration(kMotionMs);
+        fade_->setEasingCurve(QEasingCurve::OutQuad);
+        connect(fade_, &QAbstractAnimation::finished, this, [this] {
+            if (!shown_)
+                hide();
+        });
         spin_.setInterval(50);
         connect(&spin_, &QTimer::timeout, this, [this] {
             angle_ = (angle_ + 30) % 360;
@@ -36,8 +57,19 @@ public:
         });
     }
 
+    // Called at every change of the document: only a change between something and
+    // nothing to say starts a fade.
     void show(const QString& text, bool busy)
     {
+        if (text.isEmpty()) {
+            // The last words stay on the capsule while it fades out.
+            if (shown_) {
+                shown_ = false;
+                spin_.stop();
+                fadeTo(0);
+            }
+            return;
+        }
         text_ = text;
         busy_ = busy;
         // Turns only while there is something to wait for.
@@ -45,14 +77,19 @@ public:
             spin_.start();
         else if (!busy)
             spin_.stop();
-        setVisible(!text.isEmpty());
         const QFontMetricsF metrics(font());
         const qreal width = metrics.horizontalAdvance(text) + 28 + (busy ? 16 + 8 : 0);
         resize(qCeil(width), qCeil(metrics.height() + 16));
+        if (!shown_) {
+            shown_ = true;
+            setVisible(true);
+            fadeTo(1);
+        }
         update();
     }
-    QString text() const { return text_; }
-    bool busy() const { return busy_; }
+    QString text() const { return shown_ ? text_ : QString(); }
+    bool busy() const { return shown_ && busy_; }
+    qreal opacity() const { return isVisible() ? opacity_->opacity() : 0; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -74,10 +111,58 @@ protected:
     }
 
 private:
+    void fadeTo(qreal target)
+    {
+        fade_->stop();
+        fade_->setStartValue(opacity_->opacity());
+        fade_->setEndValue(target);
+        fade_->start();
+    }
+
     QString text_;
     bool busy_ = false;
+    bool shown_ = false;
+    QGraphicsOpacityEffect* opacity_;
+    QPropertyAnimation* fade_;
     QTimer spin_;
     int angle_ = 0;
+};
+
+// Where the backdrop panel slides in from the window's right edge and out again: the
+// slot widens and narrows while the panel keeps its width, so the canvas gives way as
+// the panel comes.
+class PanelSlot : public QWidget
+{
+public:
+    explicit PanelSlot(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFixedWidth(0);
+    }
+
+    void hold(QWidget* panel)
+    {
+        panel->setParent(this);
+        panel_ = panel;
+        place();
+        panel->show();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        place();
+    }
+
+private:
+    void place()
+    {
+        if (panel_)
+            panel_->setGeometry(0, 0, BackdropPanel::kWidth, height());
+    }
+
+    QPointer<QWidget> panel_;
 };
 
 EditorView::EditorView(EditorSession& session, bool tipsHidden,
@@ -120,7 +205,16 @@ EditorView::EditorView(EditorSession& session, bool tipsHidden,
     row->addWidget(area_, 1);
     // The visible area changes with the window and when the backdrop panel comes and goes.
     area_->viewport()->installEventFilter(this);
+    slot_ = new PanelSlot(work_);
+    row->addWidget(slot_);
     column->addWidget(work_, 1);
+
+    slide_ = new QVariantAnimation(this);
+    slide_->setDuration(kMotionMs);
+    slide_->setEasingCurve(QEasingCurve::OutQuad);
+    connect(slide_, &QVariantAnimation::valueChanged, this,
+        [this](const QVariant& width) { slot_->setFixedWidth(width.toInt()); });
+    connect(slide_, &QAbstractAnimation::finished, this, &EditorView::slideEnded);
 
     status_ = new StatusCapsule(this);
     status_->hide();
@@ -152,6 +246,53 @@ QString EditorView::statusText() const
 bool EditorView::statusBusy() const
 {
     return status_->busy();
+}
+
+qreal EditorView::statusOpacity() const
+{
+    return status_->opacity();
+}
+
+qreal EditorView::backdropPanelShown() const
+{
+    return qreal(slot_->width()) / BackdropPanel::kWidth;
+}
+
+void EditorView::slidePanel(int width)
+{
+    slide_->stop();
+    if (slot_->width() == width) {
+        slideEnded();
+        return;
+    }
+    slide_->setStartValue(slot_->width());
+    slide_->setEndValue(width);
+    slide_->start();
+}
+
+void EditorView::slideEnded()
+{
+    if (leaving_) {
+        leaving_->hide();
+        leaving_->deleteLater();
+        leaving_ = nullptr;
+    }
+    if (refitAfterSlide_) {
+        refitAfterSlide_ = false;
+        refit();
+    }
+}
+
+void EditorView::refit()
+{
+    // The fit waits for the area the panel leaves once it is all in or all out.
+    if (slide_->state() == QAbstractAnimation::Running) {
+        refitAfterSlide_ = true;
+        return;
+    }
+    work_->layout()->activate();
+    stage_->setViewportSize(area_->viewport()->size());
+    fitZoom();
 }
 
 void EditorView::fitZoom()
@@ -197,13 +338,15 @@ void EditorView::follow()
     // Switching the backdrop on or off, or changing its aspect, changes the canvas's size;
     // other edits of the backdrop leave the zoom alone.
     if (session_.showBackdropPanel() && !panel_) {
-        panel_ = new BackdropPanel(doc_, work_);
-        static_cast<QHBoxLayout*>(work_->layout())->addWidget(panel_);
+        // Opened again before it was all out: the same panel turns back.
+        panel_ = leaving_ ? leaving_ : new BackdropPanel(doc_);
+        leaving_ = nullptr;
+        static_cast<PanelSlot*>(slot_)->hold(panel_);
+        slidePanel(BackdropPanel::kWidth);
     } else if (!session_.showBackdropPanel() && panel_) {
-        panel_->hide();
-        work_->layout()->removeWidget(panel_);
-        panel_->deleteLater();
+        leaving_ = panel_;
         panel_ = nullptr;
+        slidePanel(0);
     }
     const Backdrop& backdrop = doc_.backdrop();
     if (fitted_ && (backdrop.enabled != fittedEnabled_ || backdrop.aspect != fittedAspect_)) {
@@ -211,14 +354,7 @@ void EditorView::follow()
         fittedAspect_ = backdrop.aspect;
         // Turning the backdrop on also opens its panel, as a change of its own: the fit
         // waits for both, and for the area the panel leaves.
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                work_->layout()->activate();
-                stage_->setViewportSize(area_->viewport()->size());
-                fitZoom();
-            },
-            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &EditorView::refit, Qt::QueuedConnection);
     }
     if (panel_) {
         const BackdropPreset* preset = BackdropPreset::find(backdrop.preset);

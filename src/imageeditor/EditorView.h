@@ -5,6 +5,7 @@
 
 class QLabel;
 class QScrollArea;
+class QVariantAnimation;
 
 class AnnotCanvas;
 class BackdropPanel;
@@ -42,6 +43,10 @@ public:
     // What the capsule at the bottom says, empty when it is hidden.
     QString statusText() const;
     bool statusBusy() const;
+    // How far the capsule has faded in, 0 while it is hidden.
+    qreal statusOpacity() const;
+    // How much of the backdrop panel has slid in: 0 out, 1 all in.
+    qreal backdropPanelShown() const;
 
     // Fits the zoom to the visible canvas area.
     void fitZoom();
@@ -57,6 +62,9 @@ protected:
 
 private:
     void follow();
+    void slidePanel(int width);
+    void slideEnded();
+    void refit();
 
     EditorDoc& doc_;
     EditorSession& session_;
@@ -68,7 +76,12 @@ private:
     CanvasStage* stage_ = nullptr;
     AnnotCanvas* canvas_ = nullptr;
     BackdropPanel* panel_ = nullptr;
+    // The panel on its way out, gone once the slide ends.
+    BackdropPanel* leaving_ = nullptr;
     QWidget* work_ = nullptr;
+    QWidget* slot_ = nullptr;
+    QVariantAnimation* slide_ = nullptr;
+    bool refitAfterSlide_ = false;
     StatusCapsule* status_ = nullptr;
     bool fitted_ = false;
     bool fittedEnabled_ = false;

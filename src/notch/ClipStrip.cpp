@@ -136,6 +136,12 @@ void ClipStrip::scrollToCard(const QUuid& id, bool animated)
     scroll_->start();
 }
 
+void ClipStrip::scrollToStart()
+{
+    scroll_->stop();
+    horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
+}
+
 bool ClipStrip::scrolling() const
 {
     return scroll_->state() == QAbstractAnimation::Running;

@@ -45,6 +45,8 @@ public:
     qreal hoverProgress(const QUuid& id) const { return hoverProgress_.value(id, 0); }
     // Scrolls the card of `id` to the middle of the strip; nothing for a clip not shown.
     void scrollToCard(const QUuid& id, bool animated);
+    // Back to the first card at once.
+    void scrollToStart();
     // Whether an animated scroll is under way.
     bool scrolling() const;
 

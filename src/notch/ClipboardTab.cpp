@@ -355,8 +355,10 @@ void ClipboardTab::showEvent(QShowEvent* event)
     refresh(Change::tab);
     if (!model_.selectedID() && !shownIDs_.isEmpty())
         model_.setSelectedID(shownIDs_.first());
-    if (const auto selected = model_.selectedID())
-        strip_->scrollToCard(*selected, false);
+    // Each opening starts at the newest clip. A selection kept from an earlier opening
+    // stays where it is without pulling the strip along; the arrow keys bring it back
+    // into view from there.
+    strip_->scrollToStart();
 }
 
 void ClipboardTab::paintEvent(QPaintEvent*)

@@ -77,6 +77,7 @@ const QHash<QString, Symbols::Glyph>& table()
         {QStringLiteral("note.text.badge.plus"), {0xe89c, false}}, // note_add
         {QStringLiteral("paintpalette"), {0xe40a, false}}, // palette
         {QStringLiteral("pause.fill"), {0xe034, false}}, // pause
+        {QStringLiteral("pencil"), {0xe3c9, false}}, // edit
         {QStringLiteral("pencil.tip"), {0xe3c9, false}}, // edit
         {QStringLiteral("person.crop.rectangle"), {0xe851, false}}, // account_box
         {QStringLiteral("photo"), {0xe3f4, false}}, // image
@@ -167,10 +168,10 @@ QFont Symbols::font(qreal size)
     return f;
 }
 
-std::optional<Symbols::Glyph> Symbols::glyph(const QString& name)
+std::optional<Symbols::Glyph> Symbols::glyph(const QString& symbol)
 {
     const auto& glyphs = table();
-    if (auto it = glyphs.constFind(name); it != glyphs.cend())
+    if (auto it = glyphs.constFind(symbol); it != glyphs.cend())
         return *it;
     return std::nullopt;
 }
@@ -183,9 +184,9 @@ QStringList Symbols::names()
 }
 
 void Symbols::draw(
-    QPainter& painter, const QRectF& rect, const QString& name, qreal size, const QColor& color)
+    QPainter& painter, const QRectF& rect, const QString& symbol, qreal size, const QColor& color)
 {
-    const auto g = glyph(name);
+    const auto g = glyph(symbol);
     if (!g || !fontAvailable())
         return;
     painter.save();

@@ -29,11 +29,12 @@ public:
     // The icon font sized so that its glyphs match a symbol of `size` logical pixels.
     static QFont font(qreal size);
 
-    // Nothing for a name outside the table.
-    static std::optional<Glyph> glyph(const QString& name);
+    // Nothing for a name outside the table. Every parameter that takes a symbol's name
+    // is called `symbol`: the tests look for the names the program asks for that way.
+    static std::optional<Glyph> glyph(const QString& symbol);
     static QStringList names();
 
     // Draws the symbol centred in `rect`; nothing for an unknown name.
-    static void draw(QPainter& painter, const QRectF& rect, const QString& name, qreal size,
+    static void draw(QPainter& painter, const QRectF& rect, const QString& symbol, qreal size,
         const QColor& color);
 };

@@ -179,7 +179,9 @@ public:
     // The fade envelope of the music at an output time, 0…1.
     double musicGain(double outputSeconds) const;
     // Tells the user what an operation did or found: "Undone", "Saved demo.mp4 · 2 MB".
-    void report(const QString& message) { emit reported(message); }
+    void report(const QString& message) { emit reported(message, false); }
+    // A message of something that failed or was refused.
+    void reportFailure(const QString& message) { emit reported(message, true); }
 
     bool showsRawFrame() const;
     std::optional<Segment> selectedSegment() const;
@@ -223,7 +225,7 @@ signals:
     // The file turned out to hold no picture that can be edited; `message` says why, in
     // the interface language.
     void unreadable(const QString& message);
-    void reported(const QString& message);
+    void reported(const QString& message, bool failure);
     // An operation whose result shows on that page of the side panel: selecting a segment
     // brings its settings, adding music the sound page.
     void panelWanted(VideoDoc::SidePanel panel);

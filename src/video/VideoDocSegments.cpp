@@ -82,13 +82,13 @@ std::optional<Segment> VideoDoc::addSegment(
             setSelectedID(s.id);
             return s;
         }
-        report(L("Đã có đoạn %@ ở đây", displayName(s.kind).toLower()));
+        reportFailure(L("Đã có đoạn %@ ở đây", displayName(s.kind).toLower()));
         return std::nullopt;
     }
     const auto [lo, hi] = freeSlot(std::nullopt, lane, t);
     const double m = minimumLength(kind);
     if (hi - lo < m) {
-        report(L("Không đủ chỗ trống để thêm ở đây"));
+        reportFailure(L("Không đủ chỗ trống để thêm ở đây"));
         return std::nullopt;
     }
     double s = lo <= t ? t : lo;
@@ -254,7 +254,7 @@ void VideoDoc::autoZoomFromClicks(bool silent)
 {
     if (clicks_.empty() || duration_ <= 0) {
         if (!silent)
-            report(L("Bản quay này không có cú click nào để tự zoom"));
+            reportFailure(L("Bản quay này không có cú click nào để tự zoom"));
         return;
     }
     std::vector<ClickEvent> sorted = clicks_;

@@ -160,7 +160,7 @@ bool VideoExport::start(const QString& destination, ExportFormat format, Done do
     if (exporting_)
         return false;
     if (const std::optional<QString> problem = doc_.exportProblem()) {
-        doc_.report(*problem);
+        doc_.reportFailure(*problem);
         return false;
     }
     exporting_ = true;
@@ -179,7 +179,7 @@ bool VideoExport::start(const QString& destination, ExportFormat format, Done do
         [this, done = std::move(done)](Outcome outcome) {
             exporting_ = false;
             if (!outcome.ok)
-                doc_.report(outcome.message);
+                doc_.reportFailure(outcome.message);
             emit changed();
             if (done)
                 done(outcome.ok);

@@ -31,7 +31,11 @@ public:
 
     // Shown for two seconds from its showing, unless a different text replaces it.
     const std::optional<QString>& toast() const { return toast_.text(); }
-    void showToast(const QString& text) { toast_.show(text, kToastMs); }
+    bool toastIsFailure() const { return toast_.failure(); }
+    void showToast(const QString& text, bool failure = false)
+    {
+        toast_.show(text, kToastMs, failure);
+    }
 
 signals:
     void changed();

@@ -29,7 +29,8 @@ QWidget* placeholder(const char* name, QWidget* parent)
     return widget;
 }
 
-// The message capsule: a check mark and the document's message on opaque grey.
+// The message capsule: a check mark and the document's message on opaque grey, or a
+// warning sign when the message tells of a failure or a refusal.
 class ToastCapsule : public QWidget
 {
 public:
@@ -44,15 +45,21 @@ public:
         setGraphicsEffect(shadow);
     }
 
-    void setText(const QString& text)
+    void setText(const QString& text, bool failure)
     {
         text_ = text;
+        failure_ = failure;
         const QFontMetricsF metrics(Theme::font(12, QFont::Medium));
         resize(int(std::ceil(14 + 14 + 7 + metrics.horizontalAdvance(text) + 14)),
             int(std::ceil(metrics.height() + 16)));
         update();
     }
     QString text() const { return text_; }
+    QString symbol() const
+    {
+        return failure_ ? QStringLiteral("exclamationmark.triangle.fill")
+                        : QStringLiteral("checkmark.circle.fill");
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -68,8 +75,8 @@ protected:
             box.adjusted(0.5, 0.5, -0.5, -0.5), box.height() / 2 - 0.5, box.height() / 2 - 0.5);
         painter.setPen(QPen(Theme::line(), 1));
         painter.drawPath(border);
-        Symbols::draw(painter, QRectF(14, 0, 14, box.height()),
-            QStringLiteral("checkmark.circle.fill"), 14, Theme::Editor::accent());
+        Symbols::draw(painter, QRectF(14, 0, 14, box.height()), symbol(), 14,
+            failure_ ? Theme::orange() : Theme::Editor::accent());
         painter.setFont(Theme::font(12, QFont::Medium));
         painter.setPen(Theme::text());
         painter.drawText(QRectF(14 + 14 + 7, 0, box.width() - 35, box.height()),
@@ -78,6 +85,7 @@ protected:
 
 private:
     QString text_;
+    bool failure_ = false;
 };
 
 // The dimming over the whole window with the export card in its middle. It swallows
@@ -237,6 +245,11 @@ VideoEditorView::VideoEditorView(VideoEditorSession& session, VideoExport& expor
     refresh();
 }
 
+QString VideoEditorView::toastSymbol() const
+{
+    return static_cast<ToastCapsule*>(toast_)->symbol();
+}
+
 void VideoEditorView::slide(QVariantAnimation* animation, QVariant from, QVariant to)
 {
     animation->stop();
@@ -289,7 +302,7 @@ void VideoEditorView::refresh()
     if (session_.toast()) {
         // A new message while one shows only changes the text in the same capsule.
         const bool arriving = !toastShown_;
-        toast->setText(*session_.toast());
+        toast->setText(*session_.toast(), session_.toastIsFailure());
         toast->show();
         toast->raise();
         if (arriving)

@@ -41,6 +41,8 @@ public:
 
     // The message capsule, shown while the document has a message.
     QWidget* toastCapsule() const { return toast_; }
+    // The symbol before the message: a check mark, or a warning sign for a failure.
+    QString toastSymbol() const;
     // The dimming with the export card, shown while exporting.
     QWidget* exportCover() const { return cover_; }
     // The percentage the card shows for `progress` (0…1): truncated, never rounded up.

@@ -14,6 +14,7 @@
 #include "support/fake/FakeAutostart.h"
 #include "support/fake/FakeGlobalHotKeys.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -28,7 +29,9 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace
@@ -194,6 +197,43 @@ TEST_F(SettingsViewTest, EveryPreferenceControlWritesItsSettingAtOnce)
     // A code outside the list leaves its picker with no choice.
     settings.setSecondaryLang("xx");
     EXPECT_EQ(secondary->currentIndex(), -1);
+}
+
+TEST_F(SettingsViewTest, TheWheelChangesADropDownOnlyOnceItHasTheKeyboard)
+{
+    view().show();
+    view().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view()));
+    const auto turn = [](QWidget* control) {
+        const QPointF at(control->rect().center());
+        QWheelEvent e(at, control->mapToGlobal(at), {}, {0, -120}, Qt::NoButton, Qt::NoModifier,
+            Qt::NoScrollPhase, false);
+        QApplication::sendEvent(control, &e);
+        return e.isAccepted();
+    };
+    // Scrolling the page over any drop-down the user has not chosen leaves it, and the
+    // settings, alone: the turn is handed on to the page. That includes the first one,
+    // which has the keyboard from the opening on.
+    EXPECT_TRUE(find<QComboBox>("interfaceLanguage")->hasFocus());
+    const QStringList keysBefore = settings.database().allKeys();
+    for (QComboBox* picker : view().findChildren<QComboBox*>()) {
+        SCOPED_TRACE(picker->objectName().toStdString());
+        const int before = picker->currentIndex();
+        EXPECT_FALSE(turn(picker));
+        EXPECT_EQ(picker->currentIndex(), before);
+    }
+    EXPECT_EQ(settings.database().allKeys(), keysBefore);
+    EXPECT_FALSE(settings.database().contains("secondaryLang"));
+
+    // Clicked into, it takes the wheel.
+    auto* secondary = find<QComboBox>("secondaryLang");
+    secondary->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(secondary->hasFocus());
+    const int before = secondary->currentIndex();
+    EXPECT_TRUE(turn(secondary));
+    EXPECT_NE(secondary->currentIndex(), before);
+    EXPECT_EQ(
+        settings.database().value("secondaryLang").toString(), secondary->currentData().toString());
 }
 
 TEST_F(SettingsViewTest, HistoryLimitStepsByFiftyBetweenFiftyAndTwoThousand)

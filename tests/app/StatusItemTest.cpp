@@ -4,6 +4,7 @@
 #include "core/MeetingStatus.h"
 #include "core/RecordingStatus.h"
 #include "core/Shortcuts.h"
+#include "support/TestSupport.h"
 #include "support/fake/FakeAccessibility.h"
 
 #include <QMenu>
@@ -314,6 +315,32 @@ TEST_F(StatusItemTest, EntriesRunTheirActionsAndTheToggleFlipsTheSetting)
     for (int i = 0; i < 5; ++i)
         emit item.menu()->aboutToShow();
     EXPECT_EQ(item.menu()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly).size(), 2);
+}
+
+TEST_F(StatusItemTest, CtrlCommaAndCtrlQWorkWhileTheMenuIsOpen)
+{
+    struct Case {
+        const char* what;
+        Qt::Key key;
+        QStringList ran;
+        bool stillOpen;
+    };
+    const Case cases[] = {
+        {"Ctrl+,", Qt::Key_Comma, {"showSettings"}, false},
+        {"Ctrl+Q", Qt::Key_Q, {"quit"}, false},
+        {"a key no entry has", Qt::Key_W, {}, true},
+    };
+    QMenu* menu = item.menu();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ran.clear();
+        menu->popup(QPoint(100, 100));
+        ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+        QTest::keyClick(menu, c.key, Qt::ControlModifier);
+        EXPECT_EQ(ran, c.ran);
+        EXPECT_EQ(menu->isVisible(), c.stillOpen);
+        menu->hide();
+    }
 }
 
 TEST_F(StatusItemTest, TrayIconCarriesTheMenuWhetherShownBeforeOrMadeBySetUp)

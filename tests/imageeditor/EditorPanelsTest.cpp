@@ -4,10 +4,10 @@
 #include "imageeditor/Checkerboard.h"
 #include "imageeditor/ToolPalette.h"
 #include "ui/Slider.h"
+#include "ui/Switch.h"
 #include "ui/SymbolButton.h"
 #include "ui/Theme.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QPainter>
 #include <QScrollArea>
@@ -168,8 +168,7 @@ TEST_F(Panels, BackdropSettingsAreInertWhileTheSwitchIsOff)
     before.shadow = false;
     before.aspect = 3;
     doc.setBackdrop(before);
-    QTest::mouseClick(
-        panel.enabledSwitch(), Qt::LeftButton, {}, QPoint(8, panel.enabledSwitch()->height() / 2));
+    QTest::mouseClick(panel.enabledSwitch(), Qt::LeftButton);
     Backdrop after = before;
     after.enabled = true;
     EXPECT_EQ(doc.backdrop(), after);
@@ -201,8 +200,7 @@ TEST_F(Panels, BackdropControlsWriteTheDocumentWithoutUndoSteps)
     EXPECT_EQ(doc.backdrop().radius, 0.08);
     radius->setValue(0);
     EXPECT_EQ(doc.backdrop().radius, 0.0);
-    QTest::mouseClick(panel.shadowSwitch(), Qt::LeftButton, {},
-        QPoint(8, panel.shadowSwitch()->height() / 2)); // on the box, not beside the words
+    QTest::mouseClick(panel.shadowSwitch(), Qt::LeftButton);
     EXPECT_FALSE(doc.backdrop().shadow);
     panel.aspectPicker()->setCurrentIndex(4);
     EXPECT_EQ(doc.backdrop().aspect, 4);

@@ -6,16 +6,20 @@
 #include "EditorFixture.h"
 #include "core/TextLookup.h"
 #include "imageeditor/AnnotCanvas.h"
+#include "imageeditor/BackdropPanel.h"
 #include "imageeditor/EditorToolbar.h"
 #include "imageeditor/EditorView.h"
 #include "imageeditor/EditorWindowController.h"
 #include "imageeditor/InlineTextEdit.h"
 #include "imageeditor/OptionsBar.h"
 #include "imageeditor/TipsStrip.h"
+#include "support/TestSupport.h"
+#include "support/fake/FakeAnimationDriver.h"
 #include "ui/SymbolButton.h"
 #include "ui/TextButton.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -265,12 +269,59 @@ TEST_F(Editors, TurningTheBackdropOnFitsThePictureBesideItsPanel)
 
     QTest::mouseClick(window->view().toolbar()->backdropButton(), Qt::LeftButton);
     ASSERT_NE(window->view().backdropPanel(), nullptr);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(waitUntil([&] { return window->view().backdropPanelShown() == 1; }));
     // The picture was fitted to what the panel leaves, so nothing lies under it.
     EXPECT_LT(area->viewport()->width(), before);
     EXPECT_LE(area->widget()->width(), area->viewport()->width());
     EXPECT_LE(area->widget()->height(), area->viewport()->height());
     EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0);
+}
+
+TEST_F(Editors, TheBackdropPanelSlidesAndTheStatusCapsuleFadesOverAFifthOfASecond)
+{
+    EditorWindow* window = controller.open(plainPicture(600, 400), QuickAction::none, 1);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    FakeAnimationDriver animations;
+    EditorView& view = window->view();
+    EditorToolbar* toolbar = view.toolbar();
+    EXPECT_EQ(view.backdropPanelShown(), 0);
+
+    // The panel comes in from the right, and leaves the same way.
+    QTest::mouseClick(toolbar->backdropButton(), Qt::LeftButton);
+    ASSERT_NE(view.backdropPanel(), nullptr);
+    animations.advance(100);
+    EXPECT_GT(view.backdropPanelShown(), 0.3);
+    EXPECT_LT(view.backdropPanelShown(), 1);
+    animations.advance(110);
+    EXPECT_EQ(view.backdropPanelShown(), 1);
+    QPointer<BackdropPanel> panel = view.backdropPanel();
+    EXPECT_EQ(panel->width(), BackdropPanel::kWidth);
+    QTest::mouseClick(toolbar->backdropButton(), Qt::LeftButton);
+    EXPECT_EQ(view.backdropPanel(), nullptr);
+    animations.advance(100);
+    EXPECT_GT(view.backdropPanelShown(), 0);
+    EXPECT_TRUE(panel && panel->isVisible());
+    animations.advance(110);
+    EXPECT_EQ(view.backdropPanelShown(), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(panel);
+
+    // The capsule fades in with something to say and out when nothing is left.
+    EXPECT_EQ(view.statusOpacity(), 0);
+    window->doc().setBusy(QStringLiteral("busy"));
+    EXPECT_EQ(view.statusText(), QStringLiteral("busy"));
+    animations.advance(100);
+    EXPECT_GT(view.statusOpacity(), 0.3);
+    EXPECT_LT(view.statusOpacity(), 1);
+    animations.advance(110);
+    EXPECT_EQ(view.statusOpacity(), 1);
+    window->doc().setBusy(std::nullopt);
+    EXPECT_EQ(view.statusText(), QString());
+    animations.advance(100);
+    EXPECT_GT(view.statusOpacity(), 0);
+    EXPECT_LT(view.statusOpacity(), 1);
+    animations.advance(110);
+    EXPECT_EQ(view.statusOpacity(), 0);
 }
 
 TEST_F(Editors, OptionsBarShowsWhatTheToolNeeds)

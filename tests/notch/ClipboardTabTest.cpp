@@ -346,6 +346,24 @@ TEST_F(ClipboardTabTest, HoveringSelectsWithoutScrollingAndKeysScrollToTheMiddle
     EXPECT_LE(qAbs(card.center().x() - strip->viewport()->width() / 2), 1);
 }
 
+TEST_F(ClipboardTabTest, OpensAtTheNewestClipAndKeepsAnEarlierSelection)
+{
+    const QList<ClipItem> clips = addTexts(20);
+    ClipStrip* strip = tab().strip();
+    QScrollBar* bar = strip->horizontalScrollBar();
+    // The fifteenth card, selected by key, came to the middle; then the panel closed.
+    model->setSelectedID(clips[5].id);
+    ASSERT_TRUE(waitUntil([&] { return bar->value() > 0 && !strip->scrolling(); }, 10000));
+    tab().hide();
+
+    tab().show();
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_FALSE(strip->scrolling());
+    // The newest card is whole, not cut at the left edge.
+    EXPECT_GE(strip->cardRect(0).left(), 0);
+    EXPECT_EQ(model->selectedID(), clips[5].id);
+}
+
 TEST_F(ClipboardTabTest, ClicksPasteCopyOrRunACardsButton)
 {
     const QList<ClipItem> clips = addTexts(3); // shown: c2 c1 c0

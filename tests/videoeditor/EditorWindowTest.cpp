@@ -247,6 +247,34 @@ TEST_F(EditorWindowTest, ClosingDuringAnExportKeepsTheDocumentUntilTheExportEnds
     EXPECT_TRUE(finished);
 }
 
+TEST_F(EditorWindowTest, FailuresWearTheWarningSignAndDoneWorkTheCheckMark)
+{
+    VideoEditorWindow* window = openLoaded();
+    VideoEditorView& view = window->view();
+    VideoDoc& doc = window->doc();
+    const QString check = QStringLiteral("checkmark.circle.fill");
+    const QString warning = QStringLiteral("exclamationmark.triangle.fill");
+
+    // An export into a folder that is not there.
+    bool ok = true;
+    ASSERT_TRUE(window->exporter().start(
+        folder->filePath("missing/out.mp4"), ExportFormat::mp4, [&](bool done) { ok = done; }));
+    window->exporter().finish();
+    EXPECT_FALSE(ok);
+    ASSERT_TRUE(window->session().toast());
+    EXPECT_TRUE(window->session().toastIsFailure());
+    EXPECT_EQ(view.toastSymbol(), warning);
+
+    // Marking a start point is done work; a speed change where a cut already lies is refused.
+    doc.setStartHere();
+    EXPECT_EQ(view.toastSymbol(), check);
+    ASSERT_TRUE(doc.addSegment(SegmentKind::cut, 0.5));
+    EXPECT_FALSE(doc.addSegment(SegmentKind::speed, 0.5));
+    EXPECT_EQ(*window->session().toast(),
+        L("Đã có đoạn %@ ở đây", displayName(SegmentKind::cut).toLower()));
+    EXPECT_EQ(view.toastSymbol(), warning);
+}
+
 TEST_F(EditorWindowTest, InspectorSlotFollowsTheDocumentAndExportDisablesTheEditor)
 {
     VideoEditorWindow* window = openLoaded();
