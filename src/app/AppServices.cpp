@@ -248,25 +248,7 @@ AppServices::AppServices(HistoryLoad history)
         &meetingStore, &MeetingStore::loaded, &notifier, [this](const QString& unreadable) {
             if (!unreadable.isEmpty())
                 notifier.flashWhenHeard(unreadable);
-            for (const Meeting& meeting : meetingStore.meetings()) {
-                const QString folder = meetingStore.folderPath(meeting.id);
-                if (!meetingStore.foldersWithLeftOverAudio(std::nullopt).contains(folder))
-                    continue;
-                BackgroundJob<double>::run(
-                    &meetingStore,
-                    [folder](JobControl&) {
-                        MeetingAudioFiles::finalize(folder);
-                        return MeetingAudioFiles::recordedLength(folder);
-                    },
-                    [this, id = meeting.id](double seconds) {
-                        std::optional<Meeting> recovered = meetingStore.meeting(id);
-                        if (!recovered || meetingStore.liveMeeting() == id
-                            || recovered->duration >= seconds - 0.5)
-                            return;
-                        recovered->duration = seconds;
-                        meetingStore.save(*recovered);
-                    });
-            }
+            MeetingAudioFiles::recoverLeftOvers(meetingStore);
         });
 
     // Screen recordings that a crash or a kill cut short are made into movies, once.

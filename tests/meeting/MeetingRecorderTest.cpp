@@ -113,10 +113,10 @@ TEST_F(Recorder, theSameProblemOfBothChannelsIsToldOnce)
 // A stop during one of the start's waits ends it there, and nothing of it lives on.
 TEST_F(Recorder, stopDuringTheStartAbandonsIt)
 {
-    // While the models load and the system capture starts; the microphone already runs.
+    // While the models load and the captures start.
     recorder->start();
-    ASSERT_EQ(waiting.size(), 3u);
-    EXPECT_EQ(counts.runningMics, 1);
+    ASSERT_EQ(waiting.size(), 4u);
+    EXPECT_EQ(counts.runningMics, 0);
     recorder->stop();
     EXPECT_EQ(recorder->phase(), MeetingRecorder::Phase::idle);
     settle();
@@ -125,7 +125,7 @@ TEST_F(Recorder, stopDuringTheStartAbandonsIt)
 
     // While the system capture starts: the microphone already runs.
     recorder->start();
-    while (!lastSystem) {
+    while (counts.runningMics == 0) {
         ASSERT_FALSE(waiting.empty());
         auto work = std::move(waiting.front());
         waiting.pop_front();
@@ -178,7 +178,7 @@ TEST_F(Recorder, startStopStartWithinOneWaitKeepsOneCaptureSet)
     recorder->start();
     recorder->stop();
     recorder->start();
-    EXPECT_EQ(waiting.size(), 6u); // both starts wait for two models and the system capture
+    EXPECT_EQ(waiting.size(), 8u); // both starts wait for two models and two captures
     settle();
     EXPECT_EQ(recorder->phase(), MeetingRecorder::Phase::recording);
     // The start after the stop is the one that records.
@@ -201,7 +201,7 @@ TEST_F(Recorder, aStartStepThatNeverAnswersIsLeftOutAtTheBound)
     const QString noServer = L("máy chủ âm thanh không chạy");
     struct Case {
         const char* name;
-        size_t hung; // the waiting step that hangs: the two models, then the system capture
+        size_t hung; // the waiting step that hangs: the two models, the microphone, the system
         std::optional<QString> micError;
         P phase;
         QSet<MeetingChannel> active;
@@ -213,10 +213,12 @@ TEST_F(Recorder, aStartStepThatNeverAnswersIsLeftOutAtTheBound)
             {"Engine (fr-FR)"}, {L("Không nghe được %@: %@", L("giọng bạn"), lateModel)}},
         {"theirModel", 1, {}, P::recording, {MeetingChannel::me, MeetingChannel::them},
             {"Engine (en-US)"}, {L("Không nghe được %@: %@", L("người khác"), lateModel)}},
-        {"systemCapture", 2, {}, P::recording, {MeetingChannel::me},
+        {"microphone", 2, {}, P::recording, {MeetingChannel::them},
+            {"Engine (en-US)", "Engine (fr-FR)"}, {L("Không mở được micro: %@", noServer)}},
+        {"systemCapture", 3, {}, P::recording, {MeetingChannel::me},
             {"Engine (en-US)", "Engine (fr-FR)"},
             {L("Không nghe được âm thanh máy: %@", noServer)}},
-        {"systemCaptureWithoutMic", 2, QStringLiteral("no input device"), P::idle, {}, {},
+        {"systemCaptureWithoutMic", 3, QStringLiteral("no input device"), P::idle, {}, {},
             {L("Không mở được micro: %@", L("không có thiết bị thu âm")),
                 L("Không nghe được âm thanh máy: %@", noServer)}},
     };
@@ -224,7 +226,7 @@ TEST_F(Recorder, aStartStepThatNeverAnswersIsLeftOutAtTheBound)
         SetUp();
         micError = c.micError;
         recorder->start();
-        ASSERT_EQ(waiting.size(), 3u) << c.name;
+        ASSERT_EQ(waiting.size(), 4u) << c.name;
         auto hung = std::move(waiting[c.hung]);
         waiting.erase(waiting.begin() + ptrdiff_t(c.hung));
         settle();
@@ -254,8 +256,12 @@ TEST_F(Recorder, aStartStepThatNeverAnswersIsLeftOutAtTheBound)
         EXPECT_EQ(recorder->activeChannels(), c.active) << c.name;
         EXPECT_EQ(QStringList(recorder->engines().values()), c.engines) << c.name;
         EXPECT_EQ(recorder->problems(), c.problems) << c.name;
+        // A capture that starts late is dropped.
         if (c.hung == 2) {
-            EXPECT_EQ(counts.runningSystems, 0) << c.name; // its late capture is dropped
+            EXPECT_EQ(counts.runningMics, 0) << c.name;
+        }
+        if (c.hung == 3) {
+            EXPECT_EQ(counts.runningSystems, 0) << c.name;
         }
         recorder.reset();
         saves.clear();
@@ -525,7 +531,7 @@ TEST_F(Recorder, phases)
     recorder->togglePause();
     EXPECT_EQ(recorder->phase(), P::starting);
     recorder->start(); // a second start while starting: nothing
-    EXPECT_EQ(waiting.size(), 3u); // the first start's two models and system capture
+    EXPECT_EQ(waiting.size(), 4u); // the first start's two models and two captures
     settle();
     ASSERT_EQ(recorder->phase(), P::recording);
     recorder->start();

@@ -193,6 +193,7 @@ TEST(MeetingStore, DeleteRemovesTheFolderAndNothingElse)
 
     store.deleteMeeting(gone.id);
     EXPECT_EQ(titles(store), QStringList{"keep"});
+    store.flush(); // the writer removes the folder
     EXPECT_FALSE(QFileInfo::exists(lib.folder(gone.id)));
     EXPECT_TRUE(QFileInfo::exists(lib.documentPath(keep.id)));
 
@@ -347,6 +348,7 @@ TEST(MeetingStore, DamagedAndCopiedFoldersAreListedSoundlyAndNeverRewritten)
         ? lib.root + QStringLiteral("/copy of it")
         : lib.folder(copied.id);
     ASSERT_TRUE(store.deleteMeeting(copied.id));
+    store.flush();
     EXPECT_FALSE(QFileInfo::exists(readFrom));
     EXPECT_TRUE(QFileInfo::exists(other + QStringLiteral("/me.m4a")));
     EXPECT_TRUE(QFileInfo::exists(lib.folder(broken.id) + QStringLiteral("/me.m4a")));

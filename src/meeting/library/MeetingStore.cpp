@@ -34,6 +34,18 @@ bool isBlank(const QString& text)
     return text.trimmed().isEmpty();
 }
 
+// Whether the folder still holds a channel's raw audio (me.caf, them.caf), which only a
+// recording that was cut short leaves behind.
+bool holdsRawChannelAudio(const QString& folder)
+{
+    for (MeetingChannel channel : MeetingChannels::allCases()) {
+        if (QFile::exists(
+                folder + u'/' + MeetingChannels::rawValue(channel) + QStringLiteral(".caf")))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 // The newest save of each meeting handed to the writer, shared with it.
@@ -138,6 +150,8 @@ MeetingStore::Library MeetingStore::read(const QString& root)
             library.turnProblemFolders.append(folder);
         }
         meeting->turns.removeIf([](const MeetingTurn& turn) { return isBlank(turn.text); });
+        if (holdsRawChannelAudio(folder))
+            library.leftOverAudio.insert(meeting->id);
         library.folders.insert(meeting->id, folder);
         library.meetings.append(std::move(*meeting));
     }
@@ -176,6 +190,7 @@ void MeetingStore::apply(Library library)
     savedDuringLoad_.clear();
     meetings_ = std::move(library.meetings);
     folders_ = std::move(library.folders);
+    leftOverAudio_ = std::move(library.leftOverAudio);
     loaded_ = true;
     emit meetingsChanged();
     emit loaded(unreadableMessage(library));
@@ -240,32 +255,32 @@ bool MeetingStore::deleteMeeting(const QUuid& id)
     const QString folder = folderPath(id);
     if (meetings_.removeIf([&id](const Meeting& m) { return m.id == id; }) > 0)
         emit meetingsChanged();
-    // A save still queued would bring the folder back.
+    // A save still queued would bring the folder back: it is skipped as overtaken, and the
+    // writer removes the folder after whatever write it is busy with, not the GUI thread.
     {
         QMutexLocker lock(&queue_->mutex);
         queue_->newest.insert(id, ++queue_->count);
     }
-    flush();
     folders_.remove(id);
-    if (QDir(folder).exists() && !QDir(folder).removeRecursively())
-        qWarning("Could not remove all of %s", qPrintable(folder));
+    leftOverAudio_.remove(id);
+    removeLater(folder);
     return true;
+}
+
+void MeetingStore::removeLater(const QString& folder)
+{
+    writer_.start([folder] {
+        if (QDir(folder).exists() && !QDir(folder).removeRecursively())
+            qWarning("Could not remove all of %s", qPrintable(folder));
+    });
 }
 
 QStringList MeetingStore::foldersWithLeftOverAudio(const std::optional<QUuid>& recording) const
 {
     QStringList folders;
     for (const Meeting& m : meetings_) {
-        if (recording && m.id == *recording)
-            continue;
-        const QString folder = folderPath(m.id);
-        for (MeetingChannel channel : MeetingChannels::allCases()) {
-            if (QFile::exists(
-                    folder + u'/' + MeetingChannels::rawValue(channel) + QStringLiteral(".caf"))) {
-                folders.append(folder);
-                break;
-            }
-        }
+        if (leftOverAudio_.contains(m.id) && !(recording && m.id == *recording))
+            folders.append(folderPath(m.id));
     }
     return folders;
 }

@@ -65,9 +65,13 @@ struct MeetingRecorder::Start {
     std::map<int, Step> waiting;
     int nextStep = 0;
     QElapsedTimer took;
-    std::unique_ptr<MicCapture> mic;
+    std::shared_ptr<MicCapture> mic;
     std::shared_ptr<SystemAudioCapture> system;
     QSet<MeetingChannel> started;
+    // The captures start side by side; their problems are told microphone first. A
+    // problem of the system capture waits here while the microphone has not answered.
+    bool micPending = false;
+    std::optional<QString> heldSystemProblem;
 };
 
 MeetingRecorder::MeetingRecorder(MeetingPrefs& prefs, std::shared_ptr<MeetingClock> clock,
@@ -368,22 +372,41 @@ void MeetingRecorder::startCaptures(std::shared_ptr<Start> st)
     startTranscribers(st);
 
     QPointer<MeetingRecorder> self(this);
+    // What a step's late handler keeps of the start: the start holds its handlers.
+    const std::weak_ptr<Start> weak = st;
     if (const auto me = st->pipelines.find(MeetingChannel::me); me != st->pipelines.end()) {
-        std::unique_ptr<MicCapture> mic = sources_.mic();
+        auto mic = std::shared_ptr<MicCapture>(sources_.mic());
         const std::shared_ptr<ChannelPipeline> pipeline = me->second;
         mic->setOnBuffer([pipeline](const float* samples, int64_t frames, int rate) {
             submit(*pipeline, samples, frames, rate);
         });
-        if (const auto error = mic->start()) {
-            report(L("Không mở được micro: %@", captureReasonText(*error)));
-        } else {
-            st->mic = std::move(mic);
-            st->started.insert(MeetingChannel::me);
-        }
+        st->micPending = true;
+        auto error = std::make_shared<std::optional<QString>>();
+        const int step = beginStep(st, QStringLiteral("the microphone"), [this, weak] {
+            // The capture is dropped, which stops it, once its start returns after all.
+            if (const auto st = weak.lock())
+                micAnswered(st,
+                    L("Không mở được micro: %@",
+                        captureReasonText(
+                            QStringLiteral("the sound server's answer did not come in time"))));
+        });
+        // Connecting to the sound server waits for its answer, which may never come.
+        await(
+            st->generation, [mic, error] { *error = mic->start(); },
+            [this, st, step, mic, error] {
+                if (*error) {
+                    micAnswered(st, L("Không mở được micro: %@", captureReasonText(**error)));
+                } else {
+                    st->mic = mic;
+                    st->started.insert(MeetingChannel::me);
+                    micAnswered(st, std::nullopt);
+                }
+                stepDone(st, step);
+            });
     }
     // A step that never answers (a sound server or a speech engine that hangs) ends the
     // wait here; only a start still under way hears of it.
-    const auto bound = [this, weak = std::weak_ptr<Start>(st)] {
+    const auto bound = [this, weak] {
         if (const auto st = weak.lock())
             startTimedOut(st);
     };
@@ -409,17 +432,21 @@ void MeetingRecorder::startCaptures(std::shared_ptr<Start> st)
     });
     const QStringList programs = st->app ? st->app->linuxIDs : QStringList();
     auto error = std::make_shared<std::optional<QString>>();
-    const int step = beginStep(st, QStringLiteral("the system capture"), [this] {
+    const int step = beginStep(st, QStringLiteral("the system capture"), [this, weak] {
         // The capture is dropped, which stops it, once its start returns after all.
-        report(L("Không nghe được âm thanh máy: %@",
-            captureReasonText(QStringLiteral("the sound server's answer did not come in time"))));
+        if (const auto st = weak.lock())
+            systemProblem(st,
+                L("Không nghe được âm thanh máy: %@",
+                    captureReasonText(
+                        QStringLiteral("the sound server's answer did not come in time"))));
     });
     // An abandoned start drops the capture when the wait ends, which stops it.
     await(
         st->generation, [system, programs, error] { *error = system->start(programs); },
         [this, st, step, system, error] {
             if (*error) {
-                report(L("Không nghe được âm thanh máy: %@", captureReasonText(**error)));
+                systemProblem(
+                    st, L("Không nghe được âm thanh máy: %@", captureReasonText(**error)));
             } else {
                 st->started.insert(MeetingChannel::them);
                 st->system = system;
@@ -427,6 +454,25 @@ void MeetingRecorder::startCaptures(std::shared_ptr<Start> st)
             stepDone(st, step);
         });
     stepDone(st, begun);
+}
+
+void MeetingRecorder::micAnswered(const std::shared_ptr<Start>& st, std::optional<QString> problem)
+{
+    if (!st->micPending)
+        return;
+    st->micPending = false;
+    if (problem)
+        report(*problem);
+    if (auto held = std::exchange(st->heldSystemProblem, std::nullopt))
+        report(*held);
+}
+
+void MeetingRecorder::systemProblem(const std::shared_ptr<Start>& st, const QString& problem)
+{
+    if (st->micPending)
+        st->heldSystemProblem = problem;
+    else
+        report(problem);
 }
 
 void MeetingRecorder::setPipelines(
@@ -701,7 +747,7 @@ void MeetingRecorder::finishStart(std::shared_ptr<Start> st)
         abandonStart();
         return;
     }
-    mic_ = std::move(st->mic);
+    mic_ = st->mic;
     system_ = st->system;
     transcribers_ = st->transcribers;
     activeChannels_ = st->started;

@@ -71,7 +71,7 @@ public:
         std::function<bool()> micAllowed;
     };
 
-    // How long the start waits for its slow steps (the models' loads, the system capture),
+    // How long the start waits for its slow steps (the models' loads, the captures),
     // in milliseconds; what has not answered by then is left out and named in problems().
     static constexpr int startTimeoutMs = 20000;
     // How long each wait of a stop may take, in milliseconds.
@@ -203,6 +203,9 @@ private:
     void makeChannels(const std::shared_ptr<Start>& start);
     void startTranscribers(const std::shared_ptr<Start>& start);
     void startCaptures(std::shared_ptr<Start> start);
+    // The microphone's start has answered, with the problem it met if any.
+    void micAnswered(const std::shared_ptr<Start>& start, std::optional<QString> problem);
+    void systemProblem(const std::shared_ptr<Start>& start, const QString& problem);
     // Registers a slow step of the start; `late` runs if it has not answered in time.
     int beginStep(
         const std::shared_ptr<Start>& start, const QString& name, std::function<void()> late);
@@ -233,7 +236,7 @@ private:
     QStringList problems_;
     QMap<MeetingChannel, QString> engines_;
     Sources sources_;
-    std::unique_ptr<MicCapture> mic_;
+    std::shared_ptr<MicCapture> mic_;
     std::shared_ptr<SystemAudioCapture> system_;
     QMap<MeetingChannel, std::shared_ptr<LiveTranscriber>> transcribers_;
     QTimer* ticker_ = nullptr;
