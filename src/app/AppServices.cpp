@@ -76,6 +76,7 @@ MeetingRecorder::Sources meetingSources(AppServices& s)
             [&s] { return s.settings.targetLang(); }, context, std::move(done));
     };
     sources.stored = [&s](const QUuid& id) { return s.meetingStore.meeting(id); };
+    sources.discard = [&s](const QUuid& id) { s.meetingStore.discardFolder(id); };
     sources.queue = &s.mainQueue;
     return sources;
 }
@@ -237,6 +238,9 @@ AppServices::AppServices(HistoryLoad history)
                 = phase != MeetingRecorder::Phase::idle && live && !meetingRecorder.isDemo();
             meetingStore.setLiveMeeting(recording ? std::optional(live->id) : std::nullopt);
         });
+    // A meeting that cannot be written says so while it records.
+    QObject::connect(
+        &meetingStore, &MeetingStore::saveFailed, &meetingRecorder, &MeetingRecorder::saveFailed);
     // Temporary files of runs that were killed or crashed.
     QThreadPool::globalInstance()->start(
         [] { PrivateTemp::removeLeftovers(PrivateTemp::baseFolder()); });

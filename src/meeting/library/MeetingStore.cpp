@@ -53,6 +53,8 @@ struct MeetingStore::Queue {
     QMutex mutex;
     QHash<QUuid, quint64> newest;
     quint64 count = 0;
+    // Meetings whose document is set aside before it is written.
+    QSet<QUuid> keepWhole;
 };
 
 MeetingStore::MeetingStore(const QString& rootDirectory, QObject* parent, Loading loading)
@@ -148,6 +150,7 @@ MeetingStore::Library MeetingStore::read(const QString& root)
         if (unreadableTurns > 0) {
             library.unreadableTurns += unreadableTurns;
             library.turnProblemFolders.append(folder);
+            library.partlyRead.insert(meeting->id);
         }
         meeting->turns.removeIf([](const MeetingTurn& turn) { return isBlank(turn.text); });
         if (holdsRawChannelAudio(folder))
@@ -191,6 +194,7 @@ void MeetingStore::apply(Library library)
     meetings_ = std::move(library.meetings);
     folders_ = std::move(library.folders);
     leftOverAudio_ = std::move(library.leftOverAudio);
+    partlyRead_ = std::move(library.partlyRead);
     loaded_ = true;
     emit meetingsChanged();
     emit loaded(unreadableMessage(library));
@@ -216,6 +220,8 @@ bool MeetingStore::save(const Meeting& meeting)
     const QString folder = makeFolder(meeting.id);
     if (!QFileInfo(folder).isDir()) {
         qWarning("Could not make the folder %s", qPrintable(folder));
+        QMetaObject::invokeMethod(
+            this, [this, id = meeting.id] { emit saveFailed(id); }, Qt::QueuedConnection);
         return false;
     }
     folders_.insert(meeting.id, folder);
@@ -225,18 +231,36 @@ bool MeetingStore::save(const Meeting& meeting)
         QMutexLocker lock(&queue_->mutex);
         number = ++queue_->count;
         queue_->newest.insert(meeting.id, number);
+        // A document with turns that did not read still holds them: it is kept whole
+        // beside the new one instead of being replaced by what did read.
+        if (partlyRead_.remove(meeting.id))
+            queue_->keepWhole.insert(meeting.id);
     }
     // The copy shares the meeting's lists until it changes: encoding and writing happen
     // on the writer.
-    writer_.start([queue = queue_, meeting, path, number] {
+    // The writer ends before the store does: `this` outlives every job.
+    writer_.start([this, queue = queue_, meeting, path, number] {
+        bool keepWhole = false;
         {
             QMutexLocker lock(&queue->mutex);
             if (queue->newest.value(meeting.id) != number)
                 return;
+            keepWhole = queue->keepWhole.contains(meeting.id);
+        }
+        if (keepWhole) {
+            if (QFileInfo::exists(path) && StoreFile::setAside(path).isEmpty()) {
+                qWarning("%s was left as it was: it could not be moved aside", qPrintable(path));
+                return;
+            }
+            QMutexLocker lock(&queue->mutex);
+            queue->keepWhole.remove(meeting.id);
         }
         const std::optional<QByteArray> data = meeting.encode();
-        if (!data || !StoreFile::writeAtomically(path, *data))
+        if (!data || !StoreFile::writeAtomically(path, *data)) {
             qWarning("Could not write %s", qPrintable(path));
+            QMetaObject::invokeMethod(
+                this, [this, id = meeting.id] { emit saveFailed(id); }, Qt::QueuedConnection);
+        }
     });
     return true;
 }
@@ -265,6 +289,14 @@ bool MeetingStore::deleteMeeting(const QUuid& id)
     leftOverAudio_.remove(id);
     removeLater(folder);
     return true;
+}
+
+void MeetingStore::discardFolder(const QUuid& id)
+{
+    if (meeting(id))
+        return;
+    removeLater(folderPath(id));
+    folders_.remove(id);
 }
 
 void MeetingStore::removeLater(const QString& folder)

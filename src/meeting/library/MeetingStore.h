@@ -60,6 +60,8 @@ public:
         QStringList turnProblemFolders;
         // Meetings whose folder still holds channel audio of an interrupted recording.
         QSet<QUuid> leftOverAudio;
+        // Meetings listed without some of their turns.
+        QSet<QUuid> partlyRead;
     };
     // Reads the library under `root` without changing a file; safe on any thread. A folder
     // without a readable document is counted and left as it is; a meeting whose turns
@@ -84,6 +86,10 @@ public:
     // bring it back without its audio.
     bool deleteMeeting(const QUuid& id);
 
+    // Has the writer remove the folder of a meeting that was never saved (a recording that
+    // did not start), and what is in it; a meeting in the library keeps its folder.
+    void discardFolder(const QUuid& id);
+
     // The meeting the recorder is recording now, if any: the recorder saves it, so nothing
     // else may delete it meanwhile.
     void setLiveMeeting(const std::optional<QUuid>& id) { live_ = id; }
@@ -96,6 +102,9 @@ public:
 
 signals:
     void meetingsChanged();
+    // A save of the meeting did not reach the disk (a full disk, a folder that cannot be
+    // made); the list still holds it. On the GUI thread.
+    void saveFailed(const QUuid& id);
     // After a load; `unreadable` is unreadableMessage() of what it found.
     void loaded(const QString& unreadable);
 
@@ -108,6 +117,9 @@ private:
     QList<Meeting> meetings_;
     QHash<QUuid, QString> folders_;
     QSet<QUuid> leftOverAudio_;
+    // Meetings listed without some turns that have not been saved since: the writer sets
+    // their document aside before it writes the first save.
+    QSet<QUuid> partlyRead_;
     // Meetings saved while a background load was under way: the load does not undo them.
     QSet<QUuid> savedDuringLoad_;
     bool loaded_ = false;

@@ -37,6 +37,13 @@ void onGuiThread(QPointer<MeetingRecorder> recorder, std::function<void(MeetingR
         Qt::QueuedConnection);
 }
 
+// What the live meeting shows while its files cannot be written.
+QString unwritableProblem()
+{
+    return L("Không lưu được cuộc họp vào ổ đĩa (đầy hoặc không ghi được) — vẫn ghi tiếp và "
+             "lưu lại khi ổ đĩa cho phép.");
+}
+
 // An owned mono copy of captured samples for a pipeline's queue.
 void submit(ChannelPipeline& pipeline, const float* samples, int64_t frames, int rate)
 {
@@ -89,8 +96,10 @@ MeetingRecorder::MeetingRecorder(MeetingPrefs& prefs, std::shared_ptr<MeetingClo
                   return phase_ == Phase::idle && savedByStop_ == meeting;
               }})
 {
+    // Also while starting (the first words may be in) and while stopping (the last ones
+    // come in, and their translations reach the stored meeting).
     connect(&prefs_, &MeetingPrefs::translateLiveChanged, this, [this](bool on) {
-        if (on && (phase_ == Phase::recording || phase_ == Phase::paused))
+        if (on && phase_ != Phase::idle)
             translation_.scheduleUntranslated();
     });
 }
@@ -157,6 +166,12 @@ void MeetingRecorder::report(const QString& problem)
         return;
     problems_.append(problem);
     emit problemsChanged();
+}
+
+void MeetingRecorder::saveFailed(const QUuid& meeting)
+{
+    if (meeting_ && meeting_->id == meeting && !demo_)
+        report(unwritableProblem());
 }
 
 bool MeetingRecorder::current(int generation) const
@@ -254,11 +269,24 @@ void MeetingRecorder::makeChannels(const std::shared_ptr<Start>& st)
             onGuiThread(
                 self, [level, channel](MeetingRecorder& r) { r.recordLevel(level, channel); });
         });
+        pipeline->setOnWriteFailed([self] {
+            onGuiThread(self, [](MeetingRecorder& r) { r.report(unwritableProblem()); });
+        });
         st->pipelines[channel] = pipeline;
 
-        const QString locale = channel == MeetingChannel::me ? prefs_.meLang() : prefs_.themLang();
-        const std::shared_ptr<LiveTranscriber> transcriber
-            = sources_.transcriber(locale, st->vocabulary);
+        QString& locale
+            = channel == MeetingChannel::me ? st->meeting.meLocale : st->meeting.themLocale;
+        std::shared_ptr<LiveTranscriber> transcriber = sources_.transcriber(locale, st->vocabulary);
+        if (!transcriber && !prefs_.langChosen(channel) && locale != fallbackSpeechLocale) {
+            // A language the user never chose (the desktop's, or none at all) that this
+            // computer cannot hear: English rather than no text, and the user is told.
+            if (auto english = sources_.transcriber(fallbackSpeechLocale, st->vocabulary)) {
+                report(L("Máy tính này chưa nghe được %@ — ghi chữ bằng %@.",
+                    speechLanguage(locale).name, speechLanguage(fallbackSpeechLocale).name));
+                locale = fallbackSpeechLocale;
+                transcriber = std::move(english);
+            }
+        }
         if (!transcriber) {
             report(L("Máy tính này chưa nghe được %@ — vẫn ghi âm, nhưng không có chữ.",
                 speechLanguage(locale).name));
@@ -885,6 +913,9 @@ void MeetingRecorder::abandonStart()
     if (!pipelines_.empty()) {
         clock_->pause();
         pipelines_.clear();
+        // Never saved, so never listed: nothing of it is kept, not even its folder.
+        if (meeting_ && sources_.discard)
+            sources_.discard(meeting_->id);
         meeting_.reset();
         emit meetingChanged();
     }

@@ -53,6 +53,8 @@ public:
             transcriber;
         // The meeting's folder, created, for the channel files.
         std::function<QString(const QUuid& meeting)> folder;
+        // Removes the folder of a meeting whose start recorded nothing, without waiting.
+        std::function<void(const QUuid& meeting)> discard;
         // Runs slow work that may hang (a model loading, a sound server answering) off the
         // GUI thread.
         Offload background;
@@ -74,6 +76,9 @@ public:
     // How long the start waits for its slow steps (the models' loads, the captures),
     // in milliseconds; what has not answered by then is left out and named in problems().
     static constexpr int startTimeoutMs = 20000;
+    // The speech language a channel falls back to when the user chose none and the
+    // default one cannot be transcribed here.
+    static inline const QString fallbackSpeechLocale = QStringLiteral("en-US");
     // How long each wait of a stop may take, in milliseconds.
     using StopTimeouts = StopSequence::Timeouts;
 
@@ -128,6 +133,10 @@ public:
     void handlePiece(const LivePiece& piece, MeetingChannel channel);
     // Whether a microphone text from `start` to `end` is the other side heard again.
     bool isEcho(const QString& text, double start, double end) const;
+
+    // The store could not write this meeting: the live meeting says so while it records;
+    // it stays in memory and the next save tries again.
+    void saveFailed(const QUuid& meeting);
 
     // Starts a recording of the channels the settings choose (only while idle); the
     // outcome shows in phase() and problems(). Returns before the recording runs.
