@@ -159,9 +159,7 @@ TEST_F(Recorder, meetingCallsReturnToTheEventLoopWithinAFrame)
             },
             [&] {
                 return waitUntil(
-                    [&] {
-                        return !QFileInfo::exists(root + u'/' + JsonFields::uuidText(deleted));
-                    },
+                    [&] { return !QFileInfo::exists(root + u'/' + JsonFields::uuidText(deleted)); },
                     20000);
             }},
     };
