@@ -76,6 +76,7 @@ MeetingRecorder::Sources meetingSources(AppServices& s)
             [&s] { return s.settings.targetLang(); }, context, std::move(done));
     };
     sources.stored = [&s](const QUuid& id) { return s.meetingStore.meeting(id); };
+    sources.discard = [&s](const QUuid& id) { s.meetingStore.discardFolder(id); };
     sources.queue = &s.mainQueue;
     return sources;
 }
@@ -237,6 +238,9 @@ AppServices::AppServices(HistoryLoad history)
                 = phase != MeetingRecorder::Phase::idle && live && !meetingRecorder.isDemo();
             meetingStore.setLiveMeeting(recording ? std::optional(live->id) : std::nullopt);
         });
+    // A meeting that cannot be written says so while it records.
+    QObject::connect(
+        &meetingStore, &MeetingStore::saveFailed, &meetingRecorder, &MeetingRecorder::saveFailed);
     // Temporary files of runs that were killed or crashed.
     QThreadPool::globalInstance()->start(
         [] { PrivateTemp::removeLeftovers(PrivateTemp::baseFolder()); });
@@ -248,25 +252,7 @@ AppServices::AppServices(HistoryLoad history)
         &meetingStore, &MeetingStore::loaded, &notifier, [this](const QString& unreadable) {
             if (!unreadable.isEmpty())
                 notifier.flashWhenHeard(unreadable);
-            for (const Meeting& meeting : meetingStore.meetings()) {
-                const QString folder = meetingStore.folderPath(meeting.id);
-                if (!meetingStore.foldersWithLeftOverAudio(std::nullopt).contains(folder))
-                    continue;
-                BackgroundJob<double>::run(
-                    &meetingStore,
-                    [folder](JobControl&) {
-                        MeetingAudioFiles::finalize(folder);
-                        return MeetingAudioFiles::recordedLength(folder);
-                    },
-                    [this, id = meeting.id](double seconds) {
-                        std::optional<Meeting> recovered = meetingStore.meeting(id);
-                        if (!recovered || meetingStore.liveMeeting() == id
-                            || recovered->duration >= seconds - 0.5)
-                            return;
-                        recovered->duration = seconds;
-                        meetingStore.save(*recovered);
-                    });
-            }
+            MeetingAudioFiles::recoverLeftOvers(meetingStore);
         });
 
     // Screen recordings that a crash or a kill cut short are made into movies, once.

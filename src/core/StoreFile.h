@@ -130,6 +130,10 @@ public:
     // Starts a save still waiting now and waits until every write has finished.
     void flush();
 
+    // Moves the file to "<name>.corrupt-<time>" (a number added when that is taken) and
+    // returns where it went; empty, with the file left in place, when it cannot be moved.
+    static QString setAside(const QString& path);
+
     // Writes `data` to `path` atomically, readable by the user only.
     static bool writeAtomically(const QString& path, const QByteArray& data);
     static bool writeAtomically(const QString& path, const Encoder& encode);
@@ -140,7 +144,6 @@ signals:
 
 private:
     void submit(Encoder encode);
-    static QString setAside(const QString& path);
 
     QString path_;
     int unreadableEntries_ = 0;

@@ -315,3 +315,31 @@ TEST_F(ChannelPipelineTest, DestroyingFinishesWhatIsQueuedFirst)
     EXPECT_TRUE(done);
     EXPECT_GT(fileSamples().size(), 0u);
 }
+
+// A channel file that cannot be made (a full disk, a folder gone) is reported once; the
+// engine still hears the sound, and the file is made once it can be.
+TEST_F(ChannelPipelineTest, AFileThatCannotBeWrittenIsReportedOnceAndTriedAgain)
+{
+    const std::filesystem::path folder = dir.path().toStdString() + "/gone";
+    const std::filesystem::path path = folder / "me.caf";
+    ChannelPipeline pipeline(MeetingChannel::me, clock, path, wall);
+    std::atomic<int> failures{0};
+    pipeline.setTranscriber(transcriber);
+    pipeline.setOnWriteFailed([&failures] { ++failures; });
+    clock->start();
+    for (int i = 0; i < 3; ++i) {
+        wall->advance(0.1);
+        pipeline.submit(constant(4800, 0.5f));
+    }
+    pipeline.waitIdle();
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(takeFed().size(), 3u);
+
+    std::filesystem::create_directory(folder);
+    wall->advance(0.1);
+    pipeline.submit(constant(4800, 0.5f));
+    pipeline.close();
+    pipeline.waitIdle();
+    EXPECT_EQ(failures, 1);
+    EXPECT_TRUE(std::filesystem::exists(path));
+}

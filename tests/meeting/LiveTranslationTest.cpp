@@ -69,6 +69,61 @@ TEST_F(LiveTranslating, switchedOnMidMeetingItTranslatesTheTurnsStillWithout)
     EXPECT_EQ(translations[1].text, "two");
 }
 
+// Switched on in any phase but idle, it translates the turns still without.
+TEST_F(LiveTranslating, switchedOnWhileStartingOrStoppingItTranslatesToo)
+{
+    using P = MeetingRecorder::Phase;
+    struct Case {
+        const char* name;
+        P phase;
+        std::function<void()> reach; // a meeting with one turn of text, in the phase
+        size_t asked;
+    };
+    const auto saySomething = [this] {
+        advance(20);
+        piece(MeetingChannel::them, "bonjour", true, 1, 2, 1);
+    };
+    const QList<Case> cases = {
+        {"starting", P::starting,
+            [&] {
+                recorder->start(); // its slow steps wait
+                saySomething();
+            },
+            1},
+        {"stopping", P::stopping,
+            [&] {
+                recordBoth();
+                saySomething();
+                recorder->stop();
+            },
+            1},
+        {"idleAfterAStop", P::idle,
+            [&] {
+                recordBoth();
+                saySomething();
+                stopAndWait();
+            },
+            0},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        prefs->setTranslateLive(false);
+        c.reach();
+        ASSERT_EQ(recorder->phase(), c.phase) << c.name;
+        ASSERT_EQ(meeting().turns.size(), 1) << c.name;
+        queue.advance(1000);
+        ASSERT_TRUE(translations.empty()) << c.name;
+        prefs->setTranslateLive(true);
+        queue.advance(500);
+        ASSERT_EQ(translations.size(), c.asked) << c.name;
+        if (c.asked) {
+            EXPECT_EQ(translations[0].text, "bonjour") << c.name;
+        }
+        recorder.reset();
+        translations.clear();
+    }
+}
+
 // The stop saves before a translation under way can answer; the answer still reaches the
 // stored meeting, merged into its stored copy.
 TEST_F(LiveTranslating, anAnswerAfterTheStopReachesTheStoredMeeting)

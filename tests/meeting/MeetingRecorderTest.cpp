@@ -1,6 +1,7 @@
 #include "meeting/recorder/MeetingRecorder.h"
 
 #include "meeting/RecorderFixture.h"
+#include "support/TestSupport.h"
 
 #include <QSignalSpy>
 #include <atomic>
@@ -81,6 +82,12 @@ TEST_F(Recorder, startOutcomes)
         if (c.name == std::string("noSource")) {
             EXPECT_EQ(folders, 0);
         }
+        // A start that records nothing gives its folder up; one that records keeps it.
+        EXPECT_EQ(
+            discarded, c.phase == P::recording || folderIds.isEmpty() ? QList<QUuid>() : folderIds)
+            << c.name;
+        folderIds.clear();
+        discarded.clear();
         recorder.reset();
         saves.clear();
         EXPECT_EQ(counts.runningMics + counts.runningSystems, 0) << c.name;
@@ -110,13 +117,98 @@ TEST_F(Recorder, theSameProblemOfBothChannelsIsToldOnce)
             L("Máy tính này chưa nghe được %@ — vẫn ghi âm, nhưng không có chữ.", "Français")});
 }
 
+// A default speech language this computer cannot hear (no desktop language gives
+// Vietnamese) falls back to English and says so; a language the user chose stays.
+TEST_F(Recorder, anUnservedDefaultLanguageFallsBackToEnglish)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> chosenForMe;
+        QString meLocale;
+        QString themLocale;
+        QStringList engines;
+        QStringList problems;
+    };
+    const QString fallback = L("Máy tính này chưa nghe được %@ — ghi chữ bằng %@.",
+        QStringLiteral("Tiếng Việt"), QStringLiteral("English (US)"));
+    const QList<Case> cases = {
+        {"neitherChosen", std::nullopt, "en-US", "en-US", {"Engine (en-US)", "Engine (en-US)"},
+            {fallback}},
+        {"mineChosen", QStringLiteral("vi-VN"), "vi-VN", "en-US", {"Engine (en-US)"},
+            {L("Máy tính này chưa nghe được %@ — vẫn ghi âm, nhưng không có chữ.",
+                 QStringLiteral("Tiếng Việt")),
+                fallback}},
+    };
+    for (const Case& c : cases) {
+        recorder.reset();
+        prefs = std::make_unique<MeetingPrefs>(
+            std::make_unique<QSettings>(
+                dir.filePath(QStringLiteral("%1.ini").arg(c.name)), QSettings::IniFormat),
+            QStringLiteral("vi-VN"), [] { return QStringList(); });
+        if (c.chosenForMe)
+            prefs->setMeLang(*c.chosenForMe);
+        recorder = std::make_unique<MeetingRecorder>(
+            *prefs, clock, [this](const Meeting& m) { saves.push_back(m); }, sources());
+        transcribable = {QStringLiteral("en-US")};
+        recorder->start();
+        settle();
+        ASSERT_EQ(recorder->phase(), MeetingRecorder::Phase::recording) << c.name;
+        EXPECT_EQ(meeting().meLocale, c.meLocale) << c.name;
+        EXPECT_EQ(meeting().themLocale, c.themLocale) << c.name;
+        EXPECT_EQ(QStringList(recorder->engines().values()), c.engines) << c.name;
+        EXPECT_EQ(recorder->problems(), c.problems) << c.name;
+        // The settings keep what they said: the fallback is for this recording.
+        EXPECT_EQ(prefs->meLang(), c.chosenForMe.value_or("vi-VN")) << c.name;
+    }
+}
+
+// A meeting that cannot be written says so, once, while it records on: when the store
+// cannot write its document, and when a channel's file cannot be made.
+TEST_F(Recorder, aMeetingThatCannotBeWrittenSaysSoWhileItRecords)
+{
+    const QString problem = L("Không lưu được cuộc họp vào ổ đĩa (đầy hoặc không ghi được) — "
+                              "vẫn ghi tiếp và lưu lại khi ổ đĩa cho phép.");
+    struct Case {
+        const char* name;
+        std::function<void()> refuse;
+    };
+    const QList<Case> cases = {
+        {"documentNotWritten",
+            [&] {
+                recorder->saveFailed(QUuid::createUuid()); // another meeting's: not this one's
+                EXPECT_TRUE(recorder->problems().isEmpty());
+                recorder->saveFailed(meeting().id);
+                recorder->saveFailed(meeting().id);
+            }},
+        {"channelFileNotMade",
+            [&] {
+                // The folder is gone before the first sound arrives.
+                ASSERT_TRUE(QDir(dir.filePath(meeting().id.toString(QUuid::WithoutBraces)))
+                                .removeRecursively());
+                advance(1);
+                lastMic->deliver(4800);
+                lastMic->deliver(4800);
+            }},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        recordBoth();
+        c.refuse();
+        EXPECT_TRUE(waitUntil([&] { return !recorder->problems().isEmpty(); })) << c.name;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(recorder->problems(), QStringList{problem}) << c.name;
+        EXPECT_EQ(recorder->phase(), MeetingRecorder::Phase::recording) << c.name;
+        recorder.reset();
+    }
+}
+
 // A stop during one of the start's waits ends it there, and nothing of it lives on.
 TEST_F(Recorder, stopDuringTheStartAbandonsIt)
 {
-    // While the models load and the system capture starts; the microphone already runs.
+    // While the models load and the captures start.
     recorder->start();
-    ASSERT_EQ(waiting.size(), 3u);
-    EXPECT_EQ(counts.runningMics, 1);
+    ASSERT_EQ(waiting.size(), 4u);
+    EXPECT_EQ(counts.runningMics, 0);
     recorder->stop();
     EXPECT_EQ(recorder->phase(), MeetingRecorder::Phase::idle);
     settle();
@@ -125,7 +217,7 @@ TEST_F(Recorder, stopDuringTheStartAbandonsIt)
 
     // While the system capture starts: the microphone already runs.
     recorder->start();
-    while (!lastSystem) {
+    while (counts.runningMics == 0) {
         ASSERT_FALSE(waiting.empty());
         auto work = std::move(waiting.front());
         waiting.pop_front();
@@ -140,6 +232,7 @@ TEST_F(Recorder, stopDuringTheStartAbandonsIt)
     EXPECT_FALSE(recorder->tickerRunning());
     EXPECT_EQ(counts.mics + counts.systems, 0);
     EXPECT_TRUE(saves.empty());
+    EXPECT_EQ(discarded, folderIds); // neither start kept a folder
 }
 
 // The sound is recorded from the start and handed to the engines while their models
@@ -178,7 +271,7 @@ TEST_F(Recorder, startStopStartWithinOneWaitKeepsOneCaptureSet)
     recorder->start();
     recorder->stop();
     recorder->start();
-    EXPECT_EQ(waiting.size(), 6u); // both starts wait for two models and the system capture
+    EXPECT_EQ(waiting.size(), 8u); // both starts wait for two models and two captures
     settle();
     EXPECT_EQ(recorder->phase(), MeetingRecorder::Phase::recording);
     // The start after the stop is the one that records.
@@ -201,7 +294,7 @@ TEST_F(Recorder, aStartStepThatNeverAnswersIsLeftOutAtTheBound)
     const QString noServer = L("máy chủ âm thanh không chạy");
     struct Case {
         const char* name;
-        size_t hung; // the waiting step that hangs: the two models, then the system capture
+        size_t hung; // the waiting step that hangs: the two models, the microphone, the system
         std::optional<QString> micError;
         P phase;
         QSet<MeetingChannel> active;
@@ -213,10 +306,12 @@ TEST_F(Recorder, aStartStepThatNeverAnswersIsLeftOutAtTheBound)
             {"Engine (fr-FR)"}, {L("Không nghe được %@: %@", L("giọng bạn"), lateModel)}},
         {"theirModel", 1, {}, P::recording, {MeetingChannel::me, MeetingChannel::them},
             {"Engine (en-US)"}, {L("Không nghe được %@: %@", L("người khác"), lateModel)}},
-        {"systemCapture", 2, {}, P::recording, {MeetingChannel::me},
+        {"microphone", 2, {}, P::recording, {MeetingChannel::them},
+            {"Engine (en-US)", "Engine (fr-FR)"}, {L("Không mở được micro: %@", noServer)}},
+        {"systemCapture", 3, {}, P::recording, {MeetingChannel::me},
             {"Engine (en-US)", "Engine (fr-FR)"},
             {L("Không nghe được âm thanh máy: %@", noServer)}},
-        {"systemCaptureWithoutMic", 2, QStringLiteral("no input device"), P::idle, {}, {},
+        {"systemCaptureWithoutMic", 3, QStringLiteral("no input device"), P::idle, {}, {},
             {L("Không mở được micro: %@", L("không có thiết bị thu âm")),
                 L("Không nghe được âm thanh máy: %@", noServer)}},
     };
@@ -224,7 +319,7 @@ TEST_F(Recorder, aStartStepThatNeverAnswersIsLeftOutAtTheBound)
         SetUp();
         micError = c.micError;
         recorder->start();
-        ASSERT_EQ(waiting.size(), 3u) << c.name;
+        ASSERT_EQ(waiting.size(), 4u) << c.name;
         auto hung = std::move(waiting[c.hung]);
         waiting.erase(waiting.begin() + ptrdiff_t(c.hung));
         settle();
@@ -254,8 +349,12 @@ TEST_F(Recorder, aStartStepThatNeverAnswersIsLeftOutAtTheBound)
         EXPECT_EQ(recorder->activeChannels(), c.active) << c.name;
         EXPECT_EQ(QStringList(recorder->engines().values()), c.engines) << c.name;
         EXPECT_EQ(recorder->problems(), c.problems) << c.name;
+        // A capture that starts late is dropped.
         if (c.hung == 2) {
-            EXPECT_EQ(counts.runningSystems, 0) << c.name; // its late capture is dropped
+            EXPECT_EQ(counts.runningMics, 0) << c.name;
+        }
+        if (c.hung == 3) {
+            EXPECT_EQ(counts.runningSystems, 0) << c.name;
         }
         recorder.reset();
         saves.clear();
@@ -525,7 +624,7 @@ TEST_F(Recorder, phases)
     recorder->togglePause();
     EXPECT_EQ(recorder->phase(), P::starting);
     recorder->start(); // a second start while starting: nothing
-    EXPECT_EQ(waiting.size(), 3u); // the first start's two models and system capture
+    EXPECT_EQ(waiting.size(), 4u); // the first start's two models and two captures
     settle();
     ASSERT_EQ(recorder->phase(), P::recording);
     recorder->start();

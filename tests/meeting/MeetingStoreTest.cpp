@@ -2,6 +2,7 @@
 
 #include "core/JsonFields.h"
 #include "meeting/MeetingFixture.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -193,6 +194,7 @@ TEST(MeetingStore, DeleteRemovesTheFolderAndNothingElse)
 
     store.deleteMeeting(gone.id);
     EXPECT_EQ(titles(store), QStringList{"keep"});
+    store.flush(); // the writer removes the folder
     EXPECT_FALSE(QFileInfo::exists(lib.folder(gone.id)));
     EXPECT_TRUE(QFileInfo::exists(lib.documentPath(keep.id)));
 
@@ -209,6 +211,25 @@ TEST(MeetingStore, DeleteRemovesTheFolderAndNothingElse)
     store.setLiveMeeting(std::nullopt);
     EXPECT_TRUE(store.deleteMeeting(keep.id));
     EXPECT_TRUE(store.meetings().isEmpty());
+}
+
+// A recording that never started gives up its folder; a saved meeting's folder stays.
+TEST(MeetingStore, DiscardRemovesOnlyTheFolderOfAMeetingNeverSaved)
+{
+    Library lib;
+    MeetingStore store(lib.root);
+    const Meeting saved = meetingAt(10, QStringLiteral("saved"));
+    store.save(saved);
+    const QUuid failed = QUuid::createUuid();
+    const QString folder = store.makeFolder(failed);
+    lib.put(JsonFields::uuidText(failed) + QStringLiteral("/me.caf"), "pcm");
+
+    store.discardFolder(failed);
+    store.discardFolder(saved.id);
+    store.flush();
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_TRUE(QFileInfo::exists(lib.documentPath(saved.id)));
+    EXPECT_EQ(titles(store), QStringList{"saved"});
 }
 
 TEST(MeetingStore, FoldersWithChannelAudioLeftOverAreReported)
@@ -347,10 +368,86 @@ TEST(MeetingStore, DamagedAndCopiedFoldersAreListedSoundlyAndNeverRewritten)
         ? lib.root + QStringLiteral("/copy of it")
         : lib.folder(copied.id);
     ASSERT_TRUE(store.deleteMeeting(copied.id));
+    store.flush();
     EXPECT_FALSE(QFileInfo::exists(readFrom));
     EXPECT_TRUE(QFileInfo::exists(other + QStringLiteral("/me.m4a")));
     EXPECT_TRUE(QFileInfo::exists(lib.folder(broken.id) + QStringLiteral("/me.m4a")));
     EXPECT_TRUE(QFileInfo::exists(lib.documentPath(partly.id)));
+}
+
+// Renaming a meeting one of whose turns does not read loses nothing: the document as it
+// was is kept whole beside the new one, once, before the first write.
+TEST(MeetingStore, ASaveOfAPartlyReadMeetingKeepsTheOriginalAside)
+{
+    Library lib;
+    const Meeting partly = meetingAt(10, QStringLiteral("partly"));
+    ASSERT_GE(partly.turns.size(), 2);
+    QJsonObject document = QJsonDocument::fromJson(*partly.encode()).object();
+    QJsonArray turns = document.value(QStringLiteral("turns")).toArray();
+    QJsonObject first = turns.at(0).toObject();
+    first.insert(QStringLiteral("text"), 5);
+    turns.replace(0, first);
+    document.insert(QStringLiteral("turns"), turns);
+    const QByteArray original = QJsonDocument(document).toJson();
+    lib.put(JsonFields::uuidText(partly.id) + QStringLiteral("/meeting.json"), original);
+
+    MeetingStore store(lib.root);
+    Meeting renamed = *store.meeting(partly.id);
+    ASSERT_EQ(renamed.turns.size(), partly.turns.size() - 1);
+    for (const char* title : {"renamed", "renamed again"}) {
+        renamed.title = QString::fromUtf8(title);
+        store.save(renamed);
+    }
+    store.flush();
+
+    const QStringList kept
+        = QDir(lib.folder(partly.id))
+              .entryList({QStringLiteral("meeting.json.corrupt-*")}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1) << kept.join(u',').toStdString();
+    EXPECT_EQ(lib.read(lib.folder(partly.id) + u'/' + kept.first()), original);
+    EXPECT_EQ(Meeting::decode(lib.read(lib.documentPath(partly.id)))->title, "renamed again");
+
+    // A meeting that read whole is written over as before.
+    Meeting whole = meetingAt(11, QStringLiteral("whole"));
+    store.save(whole);
+    whole.title = QStringLiteral("whole, renamed");
+    store.save(whole);
+    store.flush();
+    EXPECT_TRUE(QDir(lib.folder(whole.id))
+                    .entryList({QStringLiteral("*.corrupt-*")}, QDir::Files)
+                    .isEmpty());
+}
+
+// A save that cannot reach the disk is told, whether its folder cannot be made or its
+// document cannot be written; the list keeps the meeting all the same.
+TEST(MeetingStore, ASaveThatCannotBeWrittenIsTold)
+{
+    Library lib;
+    const Meeting noFolder = meetingAt(10, QStringLiteral("no folder"));
+    const Meeting noDocument = meetingAt(11, QStringLiteral("no document"));
+    // Stand-ins for a disk that refuses, which hold for every user: a file where the
+    // folder goes, a folder where the document goes.
+    lib.put(JsonFields::uuidText(noFolder.id), "not a folder");
+    QDir().mkpath(lib.documentPath(noDocument.id));
+    MeetingStore store(lib.root);
+    QSignalSpy failed(&store, &MeetingStore::saveFailed);
+
+    store.save(noFolder);
+    store.save(noDocument);
+    store.flush();
+    ASSERT_TRUE(waitUntil([&] { return failed.size() == 2; }));
+    QSet<QUuid> told;
+    for (const QList<QVariant>& signal : failed)
+        told.insert(signal.at(0).toUuid());
+    EXPECT_EQ(told, (QSet<QUuid>{noFolder.id, noDocument.id}));
+    EXPECT_EQ(titles(store), (QStringList{"no document", "no folder"}));
+
+    // A save that lands is not told.
+    const Meeting fine = meetingAt(12, QStringLiteral("fine"));
+    store.save(fine);
+    store.flush();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(failed.size(), 2);
 }
 
 // The program's library reads on a worker; what is saved meanwhile is not undone by it,

@@ -223,6 +223,10 @@ protected:
             QDir().mkpath(path);
             return path;
         };
+        s.discard = [this](const QUuid& id) {
+            discarded.append(id);
+            QDir(dir.filePath(id.toString(QUuid::WithoutBraces))).removeRecursively();
+        };
         s.background = queuedOffload(waiting);
         s.finalizeAudio = [this](const QString& folder) { finalized.append(folder); };
         s.translate = [this](const QString& text, QObject*, TurnTranslation::Done done) {
@@ -296,6 +300,7 @@ protected:
     FakeSystem* lastSystem = nullptr;
     int folders = 0;
     QList<QUuid> folderIds; // the meetings that starts made, in order
+    QList<QUuid> discarded; // the meetings whose folders were given up
     std::deque<std::function<void()>> waiting;
     QStringList finalized; // folders whose audio a stop handed on for conversion
     // Turn translations asked for, in order, each with the way to answer it.

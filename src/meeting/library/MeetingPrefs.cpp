@@ -36,6 +36,11 @@ MeetingPrefs::MeetingPrefs(std::unique_ptr<QSettings> database, const QString& d
     llmModel_ = readString("meeting.llmModel", QString());
 }
 
+bool MeetingPrefs::langChosen(MeetingChannel channel) const
+{
+    return d_->contains(channel == MeetingChannel::me ? "meeting.meLang" : "meeting.themLang");
+}
+
 MeetingPrefs& MeetingPrefs::shared()
 {
     return ServiceSlot<MeetingPrefs>::get("MeetingPrefs");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "meeting/library/Meeting.h"
+
 #include <QObject>
 #include <QSettings>
 #include <QString>
@@ -38,6 +40,8 @@ public:
     bool useSystem() const { return useSystem_; }
     QString meLang() const { return meLang_; }
     QString themLang() const { return themLang_; }
+    // Whether the channel's language is one the user chose, not the default.
+    bool langChosen(MeetingChannel channel) const;
     // The id of the meeting application listened to alone; empty for all system audio.
     QString sourceApp() const { return sourceApp_; }
     bool translateLive() const { return translateLive_; }

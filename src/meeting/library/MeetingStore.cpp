@@ -34,6 +34,18 @@ bool isBlank(const QString& text)
     return text.trimmed().isEmpty();
 }
 
+// Whether the folder still holds a channel's raw audio (me.caf, them.caf), which only a
+// recording that was cut short leaves behind.
+bool holdsRawChannelAudio(const QString& folder)
+{
+    for (MeetingChannel channel : MeetingChannels::allCases()) {
+        if (QFile::exists(
+                folder + u'/' + MeetingChannels::rawValue(channel) + QStringLiteral(".caf")))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 // The newest save of each meeting handed to the writer, shared with it.
@@ -41,6 +53,8 @@ struct MeetingStore::Queue {
     QMutex mutex;
     QHash<QUuid, quint64> newest;
     quint64 count = 0;
+    // Meetings whose document is set aside before it is written.
+    QSet<QUuid> keepWhole;
 };
 
 MeetingStore::MeetingStore(const QString& rootDirectory, QObject* parent, Loading loading)
@@ -136,8 +150,11 @@ MeetingStore::Library MeetingStore::read(const QString& root)
         if (unreadableTurns > 0) {
             library.unreadableTurns += unreadableTurns;
             library.turnProblemFolders.append(folder);
+            library.partlyRead.insert(meeting->id);
         }
         meeting->turns.removeIf([](const MeetingTurn& turn) { return isBlank(turn.text); });
+        if (holdsRawChannelAudio(folder))
+            library.leftOverAudio.insert(meeting->id);
         library.folders.insert(meeting->id, folder);
         library.meetings.append(std::move(*meeting));
     }
@@ -176,6 +193,8 @@ void MeetingStore::apply(Library library)
     savedDuringLoad_.clear();
     meetings_ = std::move(library.meetings);
     folders_ = std::move(library.folders);
+    leftOverAudio_ = std::move(library.leftOverAudio);
+    partlyRead_ = std::move(library.partlyRead);
     loaded_ = true;
     emit meetingsChanged();
     emit loaded(unreadableMessage(library));
@@ -201,6 +220,8 @@ bool MeetingStore::save(const Meeting& meeting)
     const QString folder = makeFolder(meeting.id);
     if (!QFileInfo(folder).isDir()) {
         qWarning("Could not make the folder %s", qPrintable(folder));
+        QMetaObject::invokeMethod(
+            this, [this, id = meeting.id] { emit saveFailed(id); }, Qt::QueuedConnection);
         return false;
     }
     folders_.insert(meeting.id, folder);
@@ -210,18 +231,36 @@ bool MeetingStore::save(const Meeting& meeting)
         QMutexLocker lock(&queue_->mutex);
         number = ++queue_->count;
         queue_->newest.insert(meeting.id, number);
+        // A document with turns that did not read still holds them: it is kept whole
+        // beside the new one instead of being replaced by what did read.
+        if (partlyRead_.remove(meeting.id))
+            queue_->keepWhole.insert(meeting.id);
     }
     // The copy shares the meeting's lists until it changes: encoding and writing happen
     // on the writer.
-    writer_.start([queue = queue_, meeting, path, number] {
+    // The writer ends before the store does: `this` outlives every job.
+    writer_.start([this, queue = queue_, meeting, path, number] {
+        bool keepWhole = false;
         {
             QMutexLocker lock(&queue->mutex);
             if (queue->newest.value(meeting.id) != number)
                 return;
+            keepWhole = queue->keepWhole.contains(meeting.id);
+        }
+        if (keepWhole) {
+            if (QFileInfo::exists(path) && StoreFile::setAside(path).isEmpty()) {
+                qWarning("%s was left as it was: it could not be moved aside", qPrintable(path));
+                return;
+            }
+            QMutexLocker lock(&queue->mutex);
+            queue->keepWhole.remove(meeting.id);
         }
         const std::optional<QByteArray> data = meeting.encode();
-        if (!data || !StoreFile::writeAtomically(path, *data))
+        if (!data || !StoreFile::writeAtomically(path, *data)) {
             qWarning("Could not write %s", qPrintable(path));
+            QMetaObject::invokeMethod(
+                this, [this, id = meeting.id] { emit saveFailed(id); }, Qt::QueuedConnection);
+        }
     });
     return true;
 }
@@ -240,32 +279,40 @@ bool MeetingStore::deleteMeeting(const QUuid& id)
     const QString folder = folderPath(id);
     if (meetings_.removeIf([&id](const Meeting& m) { return m.id == id; }) > 0)
         emit meetingsChanged();
-    // A save still queued would bring the folder back.
+    // A save still queued would bring the folder back: it is skipped as overtaken, and the
+    // writer removes the folder after whatever write it is busy with, not the GUI thread.
     {
         QMutexLocker lock(&queue_->mutex);
         queue_->newest.insert(id, ++queue_->count);
     }
-    flush();
     folders_.remove(id);
-    if (QDir(folder).exists() && !QDir(folder).removeRecursively())
-        qWarning("Could not remove all of %s", qPrintable(folder));
+    leftOverAudio_.remove(id);
+    removeLater(folder);
     return true;
+}
+
+void MeetingStore::discardFolder(const QUuid& id)
+{
+    if (meeting(id))
+        return;
+    removeLater(folderPath(id));
+    folders_.remove(id);
+}
+
+void MeetingStore::removeLater(const QString& folder)
+{
+    writer_.start([folder] {
+        if (QDir(folder).exists() && !QDir(folder).removeRecursively())
+            qWarning("Could not remove all of %s", qPrintable(folder));
+    });
 }
 
 QStringList MeetingStore::foldersWithLeftOverAudio(const std::optional<QUuid>& recording) const
 {
     QStringList folders;
     for (const Meeting& m : meetings_) {
-        if (recording && m.id == *recording)
-            continue;
-        const QString folder = folderPath(m.id);
-        for (MeetingChannel channel : MeetingChannels::allCases()) {
-            if (QFile::exists(
-                    folder + u'/' + MeetingChannels::rawValue(channel) + QStringLiteral(".caf"))) {
-                folders.append(folder);
-                break;
-            }
-        }
+        if (leftOverAudio_.contains(m.id) && !(recording && m.id == *recording))
+            folders.append(folderPath(m.id));
     }
     return folders;
 }

@@ -58,6 +58,10 @@ public:
         QStringList unreadableFolders;
         int unreadableTurns = 0;
         QStringList turnProblemFolders;
+        // Meetings whose folder still holds channel audio of an interrupted recording.
+        QSet<QUuid> leftOverAudio;
+        // Meetings listed without some of their turns.
+        QSet<QUuid> partlyRead;
     };
     // Reads the library under `root` without changing a file; safe on any thread. A folder
     // without a readable document is counted and left as it is; a meeting whose turns
@@ -76,32 +80,46 @@ public:
     bool save(const Meeting& meeting);
     // Waits until every save handed to the writer is on disk.
     void flush();
-    // Removes the meeting and the folder it was read from; nothing happens for an unknown
-    // id. Refused (false) for the meeting being recorded: its next save would bring it
-    // back without its audio.
+    // Removes the meeting, and has the writer remove the folder it was read from once the
+    // write under way is done; returns without waiting for either. Nothing happens for an
+    // unknown id. Refused (false) for the meeting being recorded: its next save would
+    // bring it back without its audio.
     bool deleteMeeting(const QUuid& id);
+
+    // Has the writer remove the folder of a meeting that was never saved (a recording that
+    // did not start), and what is in it; a meeting in the library keeps its folder.
+    void discardFolder(const QUuid& id);
 
     // The meeting the recorder is recording now, if any: the recorder saves it, so nothing
     // else may delete it meanwhile.
     void setLiveMeeting(const std::optional<QUuid>& id) { live_ = id; }
     const std::optional<QUuid>& liveMeeting() const { return live_; }
 
-    // Folders of loaded meetings that still hold channel audio of an interrupted
-    // recording (me.caf or them.caf), for the audio finalisation; the meeting being
-    // recorded is left out.
+    // Folders of loaded meetings that held channel audio of an interrupted recording
+    // (me.caf or them.caf) when the library was read, newest first, for the audio
+    // finalisation; the meeting being recorded is left out. Touches no file.
     QStringList foldersWithLeftOverAudio(const std::optional<QUuid>& recording) const;
 
 signals:
     void meetingsChanged();
+    // A save of the meeting did not reach the disk (a full disk, a folder that cannot be
+    // made); the list still holds it. On the GUI thread.
+    void saveFailed(const QUuid& id);
     // After a load; `unreadable` is unreadableMessage() of what it found.
     void loaded(const QString& unreadable);
 
 private:
     void apply(Library library);
+    // Removes the folder on the writer, after the write under way.
+    void removeLater(const QString& folder);
 
     QString root_;
     QList<Meeting> meetings_;
     QHash<QUuid, QString> folders_;
+    QSet<QUuid> leftOverAudio_;
+    // Meetings listed without some turns that have not been saved since: the writer sets
+    // their document aside before it writes the first save.
+    QSet<QUuid> partlyRead_;
     // Meetings saved while a background load was under way: the load does not undo them.
     QSet<QUuid> savedDuringLoad_;
     bool loaded_ = false;

@@ -44,6 +44,11 @@ void ChannelPipeline::setOnLevel(std::function<void(float)> onLevel)
     post([this, f = std::move(onLevel)]() mutable { onLevel_ = std::move(f); }, false);
 }
 
+void ChannelPipeline::setOnWriteFailed(std::function<void()> onWriteFailed)
+{
+    post([this, f = std::move(onWriteFailed)]() mutable { onWriteFailed_ = std::move(f); }, false);
+}
+
 bool ChannelPipeline::submit(AudioBuffer buffer)
 {
     {
@@ -182,12 +187,18 @@ void ChannelPipeline::writeAndFeed(const AudioBuffer& buffer)
         if (!fileConverter_)
             file_.reset();
     }
-    if (file_ && fileConverter_) {
+    bool written = file_ && fileConverter_;
+    if (written) {
         const int64_t capacity
             = buffer.frames * MeetingAudio::fileSampleRate / MeetingAudio::sampleRate + 64;
         auto out = fileConverter_->convert(buffer, capacity);
         if (out && out->frames > 0)
-            file_->write(out->floats(), out->frames);
+            written = file_->write(out->floats(), out->frames);
+    }
+    if (!written && !closed_ && !writeFailed_) {
+        writeFailed_ = true;
+        if (onWriteFailed_)
+            onWriteFailed_();
     }
     if (transcriber_)
         feedTranscriber(buffer);

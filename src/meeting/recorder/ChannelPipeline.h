@@ -39,6 +39,9 @@ public:
     void setTranscriber(std::shared_ptr<LiveTranscriber> transcriber);
     // Called on the pipeline's thread with the highest level (0 … 1) since the last report.
     void setOnLevel(std::function<void(float)> onLevel);
+    // Called once on the pipeline's thread when the channel's file cannot be made or
+    // written (a full disk); the pipeline goes on trying with the buffers that follow.
+    void setOnWriteFailed(std::function<void()> onWriteFailed);
 
     // From the capture's thread: queues a mono float buffer (see MeetingAudio::monoFloatCopy).
     // False when the queue was full and the buffer was dropped.
@@ -77,6 +80,8 @@ private:
 
     // Only on the pipeline's thread:
     std::unique_ptr<CafWriter> file_;
+    std::function<void()> onWriteFailed_;
+    bool writeFailed_ = false;
     std::unique_ptr<Resampler> fileConverter_;
     std::unique_ptr<Resampler> converter_;
     int64_t framesFed_ = 0;

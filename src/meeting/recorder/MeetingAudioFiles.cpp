@@ -1,9 +1,11 @@
 #include "meeting/recorder/MeetingAudioFiles.h"
 
 #include "core/AtomicFile.h"
+#include "core/BackgroundJob.h"
 #include "media/AacFileWriter.h"
 #include "media/AudioFileDecoder.h"
 #include "media/SoundFile.h"
+#include "meeting/library/MeetingStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -137,6 +139,30 @@ double recordedLength(const QString& folder)
         }
     }
     return longest;
+}
+
+void recoverLeftOvers(MeetingStore& store)
+{
+    const QStringList listed = store.foldersWithLeftOverAudio(std::nullopt);
+    const QSet<QString> folders(listed.cbegin(), listed.cend());
+    for (const Meeting& meeting : store.meetings()) {
+        const QString folder = store.folderPath(meeting.id);
+        if (!folders.contains(folder))
+            continue;
+        BackgroundJob<double>::run(
+            &store,
+            [folder](JobControl&) {
+                finalize(folder);
+                return recordedLength(folder);
+            },
+            [&store, id = meeting.id](double seconds) {
+                std::optional<Meeting> recovered = store.meeting(id);
+                if (!recovered || store.liveMeeting() == id || recovered->duration >= seconds - 0.5)
+                    return;
+                recovered->duration = seconds;
+                store.save(*recovered);
+            });
+    }
 }
 
 } // namespace MeetingAudioFiles

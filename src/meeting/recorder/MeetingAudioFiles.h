@@ -5,6 +5,8 @@
 #include <QString>
 #include <optional>
 
+class MeetingStore;
+
 // The channel audio files of a meeting folder: "me.caf" / "them.caf" while recording (16-bit
 // mono, 24 kHz), "me.m4a" / "them.m4a" (AAC, 48 kbit/s) once finalised.
 namespace MeetingAudioFiles
@@ -26,5 +28,11 @@ void finalize(const QString& folder);
 // The length in seconds of the longest channel audio in the folder (".m4a" or ".caf"),
 // 0 when there is none. Reads files: never on the GUI thread.
 double recordedLength(const QString& folder);
+
+// Converts the channel audio that recordings cut short (a crash, a kill) left in the
+// loaded library's folders, each folder in the background; a meeting that had not saved
+// how long it was gets its audio's length. Call on the GUI thread once the library has
+// loaded; it touches no file there.
+void recoverLeftOvers(MeetingStore& store);
 
 } // namespace MeetingAudioFiles

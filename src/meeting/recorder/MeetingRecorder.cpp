@@ -37,6 +37,13 @@ void onGuiThread(QPointer<MeetingRecorder> recorder, std::function<void(MeetingR
         Qt::QueuedConnection);
 }
 
+// What the live meeting shows while its files cannot be written.
+QString unwritableProblem()
+{
+    return L("Không lưu được cuộc họp vào ổ đĩa (đầy hoặc không ghi được) — vẫn ghi tiếp và "
+             "lưu lại khi ổ đĩa cho phép.");
+}
+
 // An owned mono copy of captured samples for a pipeline's queue.
 void submit(ChannelPipeline& pipeline, const float* samples, int64_t frames, int rate)
 {
@@ -65,9 +72,13 @@ struct MeetingRecorder::Start {
     std::map<int, Step> waiting;
     int nextStep = 0;
     QElapsedTimer took;
-    std::unique_ptr<MicCapture> mic;
+    std::shared_ptr<MicCapture> mic;
     std::shared_ptr<SystemAudioCapture> system;
     QSet<MeetingChannel> started;
+    // The captures start side by side; their problems are told microphone first. A
+    // problem of the system capture waits here while the microphone has not answered.
+    bool micPending = false;
+    std::optional<QString> heldSystemProblem;
 };
 
 MeetingRecorder::MeetingRecorder(MeetingPrefs& prefs, std::shared_ptr<MeetingClock> clock,
@@ -85,8 +96,10 @@ MeetingRecorder::MeetingRecorder(MeetingPrefs& prefs, std::shared_ptr<MeetingClo
                   return phase_ == Phase::idle && savedByStop_ == meeting;
               }})
 {
+    // Also while starting (the first words may be in) and while stopping (the last ones
+    // come in, and their translations reach the stored meeting).
     connect(&prefs_, &MeetingPrefs::translateLiveChanged, this, [this](bool on) {
-        if (on && (phase_ == Phase::recording || phase_ == Phase::paused))
+        if (on && phase_ != Phase::idle)
             translation_.scheduleUntranslated();
     });
 }
@@ -153,6 +166,12 @@ void MeetingRecorder::report(const QString& problem)
         return;
     problems_.append(problem);
     emit problemsChanged();
+}
+
+void MeetingRecorder::saveFailed(const QUuid& meeting)
+{
+    if (meeting_ && meeting_->id == meeting && !demo_)
+        report(unwritableProblem());
 }
 
 bool MeetingRecorder::current(int generation) const
@@ -250,11 +269,24 @@ void MeetingRecorder::makeChannels(const std::shared_ptr<Start>& st)
             onGuiThread(
                 self, [level, channel](MeetingRecorder& r) { r.recordLevel(level, channel); });
         });
+        pipeline->setOnWriteFailed([self] {
+            onGuiThread(self, [](MeetingRecorder& r) { r.report(unwritableProblem()); });
+        });
         st->pipelines[channel] = pipeline;
 
-        const QString locale = channel == MeetingChannel::me ? prefs_.meLang() : prefs_.themLang();
-        const std::shared_ptr<LiveTranscriber> transcriber
-            = sources_.transcriber(locale, st->vocabulary);
+        QString& locale
+            = channel == MeetingChannel::me ? st->meeting.meLocale : st->meeting.themLocale;
+        std::shared_ptr<LiveTranscriber> transcriber = sources_.transcriber(locale, st->vocabulary);
+        if (!transcriber && !prefs_.langChosen(channel) && locale != fallbackSpeechLocale) {
+            // A language the user never chose (the desktop's, or none at all) that this
+            // computer cannot hear: English rather than no text, and the user is told.
+            if (auto english = sources_.transcriber(fallbackSpeechLocale, st->vocabulary)) {
+                report(L("Máy tính này chưa nghe được %@ — ghi chữ bằng %@.",
+                    speechLanguage(locale).name, speechLanguage(fallbackSpeechLocale).name));
+                locale = fallbackSpeechLocale;
+                transcriber = std::move(english);
+            }
+        }
         if (!transcriber) {
             report(L("Máy tính này chưa nghe được %@ — vẫn ghi âm, nhưng không có chữ.",
                 speechLanguage(locale).name));
@@ -368,22 +400,41 @@ void MeetingRecorder::startCaptures(std::shared_ptr<Start> st)
     startTranscribers(st);
 
     QPointer<MeetingRecorder> self(this);
+    // What a step's late handler keeps of the start: the start holds its handlers.
+    const std::weak_ptr<Start> weak = st;
     if (const auto me = st->pipelines.find(MeetingChannel::me); me != st->pipelines.end()) {
-        std::unique_ptr<MicCapture> mic = sources_.mic();
+        auto mic = std::shared_ptr<MicCapture>(sources_.mic());
         const std::shared_ptr<ChannelPipeline> pipeline = me->second;
         mic->setOnBuffer([pipeline](const float* samples, int64_t frames, int rate) {
             submit(*pipeline, samples, frames, rate);
         });
-        if (const auto error = mic->start()) {
-            report(L("Không mở được micro: %@", captureReasonText(*error)));
-        } else {
-            st->mic = std::move(mic);
-            st->started.insert(MeetingChannel::me);
-        }
+        st->micPending = true;
+        auto error = std::make_shared<std::optional<QString>>();
+        const int step = beginStep(st, QStringLiteral("the microphone"), [this, weak] {
+            // The capture is dropped, which stops it, once its start returns after all.
+            if (const auto st = weak.lock())
+                micAnswered(st,
+                    L("Không mở được micro: %@",
+                        captureReasonText(
+                            QStringLiteral("the sound server's answer did not come in time"))));
+        });
+        // Connecting to the sound server waits for its answer, which may never come.
+        await(
+            st->generation, [mic, error] { *error = mic->start(); },
+            [this, st, step, mic, error] {
+                if (*error) {
+                    micAnswered(st, L("Không mở được micro: %@", captureReasonText(**error)));
+                } else {
+                    st->mic = mic;
+                    st->started.insert(MeetingChannel::me);
+                    micAnswered(st, std::nullopt);
+                }
+                stepDone(st, step);
+            });
     }
     // A step that never answers (a sound server or a speech engine that hangs) ends the
     // wait here; only a start still under way hears of it.
-    const auto bound = [this, weak = std::weak_ptr<Start>(st)] {
+    const auto bound = [this, weak] {
         if (const auto st = weak.lock())
             startTimedOut(st);
     };
@@ -409,17 +460,21 @@ void MeetingRecorder::startCaptures(std::shared_ptr<Start> st)
     });
     const QStringList programs = st->app ? st->app->linuxIDs : QStringList();
     auto error = std::make_shared<std::optional<QString>>();
-    const int step = beginStep(st, QStringLiteral("the system capture"), [this] {
+    const int step = beginStep(st, QStringLiteral("the system capture"), [this, weak] {
         // The capture is dropped, which stops it, once its start returns after all.
-        report(L("Không nghe được âm thanh máy: %@",
-            captureReasonText(QStringLiteral("the sound server's answer did not come in time"))));
+        if (const auto st = weak.lock())
+            systemProblem(st,
+                L("Không nghe được âm thanh máy: %@",
+                    captureReasonText(
+                        QStringLiteral("the sound server's answer did not come in time"))));
     });
     // An abandoned start drops the capture when the wait ends, which stops it.
     await(
         st->generation, [system, programs, error] { *error = system->start(programs); },
         [this, st, step, system, error] {
             if (*error) {
-                report(L("Không nghe được âm thanh máy: %@", captureReasonText(**error)));
+                systemProblem(
+                    st, L("Không nghe được âm thanh máy: %@", captureReasonText(**error)));
             } else {
                 st->started.insert(MeetingChannel::them);
                 st->system = system;
@@ -427,6 +482,25 @@ void MeetingRecorder::startCaptures(std::shared_ptr<Start> st)
             stepDone(st, step);
         });
     stepDone(st, begun);
+}
+
+void MeetingRecorder::micAnswered(const std::shared_ptr<Start>& st, std::optional<QString> problem)
+{
+    if (!st->micPending)
+        return;
+    st->micPending = false;
+    if (problem)
+        report(*problem);
+    if (auto held = std::exchange(st->heldSystemProblem, std::nullopt))
+        report(*held);
+}
+
+void MeetingRecorder::systemProblem(const std::shared_ptr<Start>& st, const QString& problem)
+{
+    if (st->micPending)
+        st->heldSystemProblem = problem;
+    else
+        report(problem);
 }
 
 void MeetingRecorder::setPipelines(
@@ -701,7 +775,7 @@ void MeetingRecorder::finishStart(std::shared_ptr<Start> st)
         abandonStart();
         return;
     }
-    mic_ = std::move(st->mic);
+    mic_ = st->mic;
     system_ = st->system;
     transcribers_ = st->transcribers;
     activeChannels_ = st->started;
@@ -839,6 +913,9 @@ void MeetingRecorder::abandonStart()
     if (!pipelines_.empty()) {
         clock_->pause();
         pipelines_.clear();
+        // Never saved, so never listed: nothing of it is kept, not even its folder.
+        if (meeting_ && sources_.discard)
+            sources_.discard(meeting_->id);
         meeting_.reset();
         emit meetingChanged();
     }

@@ -53,6 +53,8 @@ public:
             transcriber;
         // The meeting's folder, created, for the channel files.
         std::function<QString(const QUuid& meeting)> folder;
+        // Removes the folder of a meeting whose start recorded nothing, without waiting.
+        std::function<void(const QUuid& meeting)> discard;
         // Runs slow work that may hang (a model loading, a sound server answering) off the
         // GUI thread.
         Offload background;
@@ -71,9 +73,12 @@ public:
         std::function<bool()> micAllowed;
     };
 
-    // How long the start waits for its slow steps (the models' loads, the system capture),
+    // How long the start waits for its slow steps (the models' loads, the captures),
     // in milliseconds; what has not answered by then is left out and named in problems().
     static constexpr int startTimeoutMs = 20000;
+    // The speech language a channel falls back to when the user chose none and the
+    // default one cannot be transcribed here.
+    static inline const QString fallbackSpeechLocale = QStringLiteral("en-US");
     // How long each wait of a stop may take, in milliseconds.
     using StopTimeouts = StopSequence::Timeouts;
 
@@ -128,6 +133,10 @@ public:
     void handlePiece(const LivePiece& piece, MeetingChannel channel);
     // Whether a microphone text from `start` to `end` is the other side heard again.
     bool isEcho(const QString& text, double start, double end) const;
+
+    // The store could not write this meeting: the live meeting says so while it records;
+    // it stays in memory and the next save tries again.
+    void saveFailed(const QUuid& meeting);
 
     // Starts a recording of the channels the settings choose (only while idle); the
     // outcome shows in phase() and problems(). Returns before the recording runs.
@@ -203,6 +212,9 @@ private:
     void makeChannels(const std::shared_ptr<Start>& start);
     void startTranscribers(const std::shared_ptr<Start>& start);
     void startCaptures(std::shared_ptr<Start> start);
+    // The microphone's start has answered, with the problem it met if any.
+    void micAnswered(const std::shared_ptr<Start>& start, std::optional<QString> problem);
+    void systemProblem(const std::shared_ptr<Start>& start, const QString& problem);
     // Registers a slow step of the start; `late` runs if it has not answered in time.
     int beginStep(
         const std::shared_ptr<Start>& start, const QString& name, std::function<void()> late);
@@ -233,7 +245,7 @@ private:
     QStringList problems_;
     QMap<MeetingChannel, QString> engines_;
     Sources sources_;
-    std::unique_ptr<MicCapture> mic_;
+    std::shared_ptr<MicCapture> mic_;
     std::shared_ptr<SystemAudioCapture> system_;
     QMap<MeetingChannel, std::shared_ptr<LiveTranscriber>> transcribers_;
     QTimer* ticker_ = nullptr;
