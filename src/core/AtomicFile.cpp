@@ -61,6 +61,19 @@ QString makeTemporary(const QString& destination)
     return {};
 }
 
+QMutex faultMutex;
+AtomicFile::Fault& fault()
+{
+    static AtomicFile::Fault injected;
+    return injected;
+}
+
+int injectedFault(const QString& destination)
+{
+    QMutexLocker lock(&faultMutex);
+    return fault() ? fault()(destination) : 0;
+}
+
 void forget(const QString& temporary)
 {
     QMutexLocker lock(&liveMutex);
@@ -129,6 +142,10 @@ bool AtomicFile::commit()
 {
     if (temporary_.isEmpty() || committed_)
         return false;
+    if (const int error = injectedFault(destination_)) {
+        errno = error;
+        return false;
+    }
     const QByteArray from = QFile::encodeName(temporary_);
     const QByteArray to = QFile::encodeName(destination_);
     if (access_ == Access::Visible) {
@@ -181,6 +198,12 @@ bool AtomicFile::write(
     return write(
         destination, [&data](QIODevice& out) { return out.write(data) == data.size(); }, access,
         error);
+}
+
+void AtomicFile::setFault(Fault injected)
+{
+    QMutexLocker lock(&faultMutex);
+    fault() = std::move(injected);
 }
 
 void AtomicFile::removeLeftovers(const QString& destination)
