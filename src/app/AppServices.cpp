@@ -271,12 +271,14 @@ AppServices::AppServices(HistoryLoad history)
 
     // Screen recordings that a crash or a kill cut short are made into movies, once.
     if (const QStringList leftOvers = ScreenRecorder::leftOverRecordings(); !leftOvers.isEmpty())
-        BackgroundJob<QStringList>::run(
+        BackgroundJob<ScreenRecorder::Recovery>::run(
             &notifier,
             [leftOvers](JobControl&) { return ScreenRecorder::recoverRecordings(leftOvers); },
-            [this](QStringList movies) {
-                if (!movies.isEmpty())
-                    notifier.flashWhenHeard(ScreenRecorder::recoveredMessage(movies));
+            [this](const ScreenRecorder::Recovery& recovery) {
+                if (!recovery.movies.isEmpty())
+                    notifier.flashWhenHeard(ScreenRecorder::recoveredMessage(recovery.movies));
+                if (!recovery.lost.isEmpty())
+                    notifier.flashWhenHeard(ScreenRecorder::lostMessage(recovery.lost));
             });
 
     QObject::connect(&screenRecorder, &ScreenRecorder::finished, &capture,
