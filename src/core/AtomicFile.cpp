@@ -1,12 +1,12 @@
 #include "core/AtomicFile.h"
 
+#include "core/PrivateTemp.h"
 #include "core/WriteFailure.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QRegularExpression>
 #include <QSet>
 #include <QUuid>
 #include <cerrno>
@@ -51,6 +51,7 @@ QString makeTemporary(const QString& destination)
             QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) {
             ::close(fd);
+            PrivateTemp::recordPart(path);
             QMutexLocker lock(&liveMutex);
             liveParts().insert(path);
             return path;
@@ -76,6 +77,7 @@ int injectedFault(const QString& destination)
 
 void forget(const QString& temporary)
 {
+    PrivateTemp::forgetPart(temporary);
     QMutexLocker lock(&liveMutex);
     liveParts().remove(temporary);
 }
@@ -222,14 +224,13 @@ void AtomicFile::removeLeftovers(const QString& destination)
 
 void AtomicFile::removeLeftoversIn(const QString& folder)
 {
-    static const QRegularExpression part(QStringLiteral(R"(^\.(.+)\.[^.]{6}\.part$)"));
     const QDir dir(folder);
     const QStringList entries
         = dir.entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden);
     QMutexLocker lock(&liveMutex);
     for (const QString& entry : entries) {
         const QString path = dir.filePath(entry);
-        if (part.match(entry).hasMatch() && !liveParts().contains(path))
+        if (PrivateTemp::isPartName(entry) && !liveParts().contains(path))
             QFile::remove(path);
     }
 }
