@@ -65,7 +65,12 @@ QString StoreFile::unreadableEntriesMessage(int count)
 
 QString StoreFile::unreadableFilesMessage(const QStringList& keptAt)
 {
-    return L("Không đọc được tệp đã lưu; tệp cũ được giữ ở %@", keptAt.join(QStringLiteral(", ")));
+    // Kept beside the file it was, in the data folder: its name is what tells it apart, and
+    // a whole path would push it out of the two lines a message has.
+    QStringList names;
+    for (const QString& path : keptAt)
+        names << QFileInfo(path).fileName();
+    return L("Không đọc được tệp đã lưu; tệp cũ được giữ ở %@", names.join(QStringLiteral(", ")));
 }
 
 QString StoreFile::setAside(const QString& path)

@@ -106,7 +106,8 @@ public:
     }
     // Where the last load put a file none of which could be read; empty when it read.
     const QString& wholeFileKeptAt() const { return wholeFileKeptAt_; }
-    // What the user is told when whole stored files could not be read.
+    // What the user is told when whole stored files could not be read: the names of the
+    // copies kept beside them.
     static QString unreadableFilesMessage(const QStringList& keptAt);
     // Entries of the file that the last loadList() could not read.
     int unreadableEntries() const { return unreadableEntries_; }
