@@ -45,6 +45,7 @@ namespace
 struct FirstLook {
     std::optional<VideoInfo> info;
     std::vector<ClickEvent> clicks;
+    bool clicksUnreadable = false;
 };
 } // namespace
 
@@ -57,7 +58,8 @@ void VideoAssetLoader::load(VideoDoc& doc, const QString& dataFolder, QThreadPoo
         receiver,
         [file, path = doc.path(), dataFolder](JobControl&) {
             FirstLook look{probeVideo(file), {}};
-            look.clicks = findClickLog(path, dataFolder, look.info ? look.info->duration : 0);
+            look.clicks = findClickLog(
+                path, dataFolder, look.info ? look.info->duration : 0, &look.clicksUnreadable);
             return look;
         },
         [receiver, pool](FirstLook look) {
@@ -83,6 +85,11 @@ void VideoAssetLoader::load(VideoDoc& doc, const QString& dataFolder, QThreadPoo
             // Zooms made at load time are the first undoable change.
             if (!receiver->clicks().empty() && receiver->segments().empty())
                 receiver->autoZoomFromClicks(false);
+            // The zooms a user expects from the clicks are missing: say why.
+            if (look.clicksUnreadable)
+                receiver->report(L("Không đọc được các cú nhấp đã ghi của %@; video không có "
+                                   "thu phóng tự động.",
+                    name));
             loadStrips(*receiver, found.duration, found.hasAudio, pool);
         },
         {}, pool);
