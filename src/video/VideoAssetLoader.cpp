@@ -6,6 +6,7 @@
 #include "media/VideoProbe.h"
 #include "media/WaveformExtractor.h"
 #include "video/ClickLog.h"
+#include "video/TimeTexts.h"
 #include "video/VideoDoc.h"
 
 #include <QFileInfo>
@@ -74,7 +75,19 @@ void VideoAssetLoader::load(VideoDoc& doc, const QString& dataFolder, QThreadPoo
                 emit receiver->unreadable(L("%@ không có hình để sửa.", name));
                 return;
             }
-            const VideoInfo found = *look.info;
+            VideoInfo found = *look.info;
+            // A movie cut short of its index is edited as far as its pictures go, and the
+            // user hears why it is shorter than it says.
+            if (found.cutAt && *found.cutAt < found.duration) {
+                receiver->report(L("%@ bị cắt cụt: chỉ còn %@ đầu của video.", name,
+                    formatTimeTenths(*found.cutAt)));
+                found.duration = *found.cutAt;
+                if (found.duration <= 0) {
+                    emit receiver->unreadable(
+                        L("Không mở được %@: tệp hỏng hoặc không phải là video.", name));
+                    return;
+                }
+            }
             receiver->setDuration(found.duration);
             receiver->assignEnd(found.duration);
             if (found.hasVideo)
