@@ -257,12 +257,14 @@ AppServices::AppServices(HistoryLoad history)
 
     // Screen recordings that a crash or a kill cut short are made into movies, once.
     if (const QStringList leftOvers = ScreenRecorder::leftOverRecordings(); !leftOvers.isEmpty())
-        BackgroundJob<QStringList>::run(
+        BackgroundJob<ScreenRecorder::Recovery>::run(
             &notifier,
             [leftOvers](JobControl&) { return ScreenRecorder::recoverRecordings(leftOvers); },
-            [this](QStringList movies) {
-                if (!movies.isEmpty())
-                    notifier.flashWhenHeard(ScreenRecorder::recoveredMessage(movies));
+            [this](const ScreenRecorder::Recovery& recovery) {
+                if (!recovery.movies.isEmpty())
+                    notifier.flashWhenHeard(ScreenRecorder::recoveredMessage(recovery.movies));
+                if (!recovery.lost.isEmpty())
+                    notifier.flashWhenHeard(ScreenRecorder::lostMessage(recovery.lost));
             });
 
     QObject::connect(&screenRecorder, &ScreenRecorder::finished, &capture,
@@ -285,6 +287,23 @@ AppServices::AppServices(HistoryLoad history)
         else if (unreadable > 0)
             notifier.flashWhenHeard(StoreFile::unreadableEntriesMessage(unreadable));
     };
+    // A history or notes that cannot be saved is said once, whichever store found it
+    // first; the stores keep trying, and once both have saved again a new failure is
+    // said again.
+    const auto tellUnsaved = [this](const QString& why) {
+        if (std::exchange(unsavedTold_, true))
+            return;
+        notifier.flash(StoreFile::unsavedMessage(why));
+    };
+    const auto saved = [this](bool ok) {
+        if (ok && !clipboardStore.isSaveFailing() && !notesStore.isSaveFailing())
+            unsavedTold_ = false;
+    };
+    QObject::connect(&clipboardStore, &ClipboardStore::saveFailed, &notifier, tellUnsaved);
+    QObject::connect(&notesStore, &NotesStore::saveFailed, &notifier, tellUnsaved);
+    QObject::connect(&clipboardStore, &ClipboardStore::saved, &notifier, saved);
+    QObject::connect(&notesStore, &NotesStore::saved, &notifier, saved);
+
     if (clipboardStore.isLoaded())
         tellUnreadable();
     else

@@ -94,6 +94,8 @@ private:
 
     // In the order of making; emptied from the back.
     std::vector<std::unique_ptr<Entry>> entries_;
+    // The user was told that the history or notes cannot be saved, and they still cannot.
+    bool unsavedTold_ = false;
 
 public:
     // Declared, and so made, in dependency order.

@@ -142,10 +142,17 @@ void DebugCommandChannel::poll(const QString& path)
     // The idle case: one lstat of an empty file, nothing written.
     if (::lstat(file.constData(), &st) != 0 || st.st_size == 0)
         return;
-    if (!S_ISREG(st.st_mode) || !ownedPrivately(st))
-        return;
+    if (S_ISLNK(st.st_mode))
+        return refuse(path, "it is a symbolic link");
+    if (!S_ISREG(st.st_mode))
+        return refuse(path, "it is not a regular file");
+    if (st.st_uid != ::geteuid())
+        return refuse(path, "another user owns it");
+    if (!ownedPrivately(st))
+        return refuse(path, "its group or other users may read or write it");
     if (!folderOnlyUserWrites(QFile::encodeName(QFileInfo(path).absolutePath())))
-        return;
+        return refuse(path, "its folder is not the user's alone to write");
+    refused_.clear();
 
     ClaimedFile claimed{claimedPathFor(file), 0};
     if (::rename(file.constData(), claimed.path.constData()) != 0)
@@ -159,6 +166,16 @@ void DebugCommandChannel::poll(const QString& path)
 
     if (!drainClaimed(claimed))
         claimed_ = claimed;
+}
+
+// A file that is not obeyed is said so once, on standard error (the debug log itself may be
+// read through the very file refused), until the reason changes.
+void DebugCommandChannel::refuse(const QString& path, const char* why)
+{
+    if (refused_ == why)
+        return;
+    refused_ = why;
+    qWarning("The debug command file %s is not obeyed: %s", qPrintable(path), why);
 }
 
 // Runs what the claimed file holds beyond what earlier polls ran. While a writer still

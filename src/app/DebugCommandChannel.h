@@ -62,6 +62,10 @@ private:
     QTimer* drainTimer_ = nullptr;
     // A command that spins an event loop of its own must not start a second poll inside
     // the first one.
+    void refuse(const QString& path, const char* why);
+
     bool polling_ = false;
+    // Why the file was last refused; empty once one is obeyed.
+    QByteArray refused_;
     std::optional<ClaimedFile> claimed_;
 };

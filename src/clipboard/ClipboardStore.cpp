@@ -388,6 +388,7 @@ ClipboardStore::ClipboardStore(const QString& directory, AppSettings& settings,
         [cache = encoded_, path = file_->path()](bool ok) { cache->afterWrite(ok, path); });
     imageWriter_.setMaxThreadCount(1);
     connect(file_, &StoreFile::written, this, &ClipboardStore::saved);
+    connect(file_, &StoreFile::saveFailed, this, &ClipboardStore::saveFailed);
     // The list as loaded replaces whatever the writer was handed before.
     connect(this, &ClipboardStore::loaded, this, [this] { handWhole_ = true; });
     if (loading == Loading::now)
@@ -478,6 +479,11 @@ QString ClipboardStore::filePath() const
 int ClipboardStore::unreadableOnLoad() const
 {
     return file_->unreadableEntries();
+}
+
+bool ClipboardStore::isSaveFailing() const
+{
+    return file_->isFailing();
 }
 
 QString ClipboardStore::unreadableFileKeptAt() const

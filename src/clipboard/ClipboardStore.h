@@ -67,6 +67,8 @@ public:
     int unreadableOnLoad() const;
     // Where the loaded file was set aside when none of it could be read; empty otherwise.
     QString unreadableFileKeptAt() const;
+    // The last write of the file failed and none has succeeded since.
+    bool isSaveFailing() const;
     bool isLoaded() const { return loaded_; }
     // Starts reading clips.json on a worker, once; nothing when it is read or being read.
     void startLoading();
@@ -127,6 +129,9 @@ signals:
     void didCapture(const ClipItem& clip);
     // After each write of clips.json, on the main thread; `ok` is false when it failed.
     void saved(bool ok);
+    // The first failed write after a good one, with why as a short phrase of the
+    // interface language; the store keeps trying until a write succeeds.
+    void saveFailed(const QString& why);
 
 private:
     using LoadedClips = StoreFile::Loaded<ClipItem>;

@@ -13,6 +13,7 @@ NotesStore::NotesStore(const QString& filePath, MainQueue* queue, QObject* paren
     , file_(new StoreFile(filePath, kSaveDelayMs, StoreFile::snapshotOf(notes_), queue, this))
 {
     connect(file_, &StoreFile::written, this, &NotesStore::saved);
+    connect(file_, &StoreFile::saveFailed, this, &NotesStore::saveFailed);
     notes_ = file_->loadList<Note>();
 }
 
@@ -34,6 +35,11 @@ QString NotesStore::filePath() const
 int NotesStore::unreadableOnLoad() const
 {
     return file_->unreadableEntries();
+}
+
+bool NotesStore::isSaveFailing() const
+{
+    return file_->isFailing();
 }
 
 QString NotesStore::unreadableFileKeptAt() const

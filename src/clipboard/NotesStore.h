@@ -33,6 +33,8 @@ public:
     int unreadableOnLoad() const;
     // Where the loaded file was set aside when none of it could be read; empty otherwise.
     QString unreadableFileKeptAt() const;
+    // The last write of the file failed and none has succeeded since.
+    bool isSaveFailing() const;
 
     // In list order; new notes go to the front. Callers that change the list through
     // setNotes() call scheduleSave() afterwards.
@@ -57,6 +59,9 @@ signals:
     void notesChanged();
     // After each write of the file, on the main thread; `ok` is false when it failed.
     void saved(bool ok);
+    // The first failed write after a good one, with why as a short phrase of the
+    // interface language; the store keeps trying until a write succeeds.
+    void saveFailed(const QString& why);
 
 private:
     QList<Note> notes_;

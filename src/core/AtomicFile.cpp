@@ -1,12 +1,12 @@
 #include "core/AtomicFile.h"
 
+#include "core/PrivateTemp.h"
 #include "core/WriteFailure.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QRegularExpression>
 #include <QSet>
 #include <QUuid>
 #include <cerrno>
@@ -51,6 +51,7 @@ QString makeTemporary(const QString& destination)
             QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) {
             ::close(fd);
+            PrivateTemp::recordPart(path);
             QMutexLocker lock(&liveMutex);
             liveParts().insert(path);
             return path;
@@ -61,8 +62,22 @@ QString makeTemporary(const QString& destination)
     return {};
 }
 
+QMutex faultMutex;
+AtomicFile::Fault& fault()
+{
+    static AtomicFile::Fault injected;
+    return injected;
+}
+
+int injectedFault(const QString& destination)
+{
+    QMutexLocker lock(&faultMutex);
+    return fault() ? fault()(destination) : 0;
+}
+
 void forget(const QString& temporary)
 {
+    PrivateTemp::forgetPart(temporary);
     QMutexLocker lock(&liveMutex);
     liveParts().remove(temporary);
 }
@@ -129,6 +144,10 @@ bool AtomicFile::commit()
 {
     if (temporary_.isEmpty() || committed_)
         return false;
+    if (const int error = injectedFault(destination_)) {
+        errno = error;
+        return false;
+    }
     const QByteArray from = QFile::encodeName(temporary_);
     const QByteArray to = QFile::encodeName(destination_);
     if (access_ == Access::Visible) {
@@ -183,6 +202,12 @@ bool AtomicFile::write(
         error);
 }
 
+void AtomicFile::setFault(Fault injected)
+{
+    QMutexLocker lock(&faultMutex);
+    fault() = std::move(injected);
+}
+
 void AtomicFile::removeLeftovers(const QString& destination)
 {
     const QFileInfo info(destination);
@@ -199,14 +224,13 @@ void AtomicFile::removeLeftovers(const QString& destination)
 
 void AtomicFile::removeLeftoversIn(const QString& folder)
 {
-    static const QRegularExpression part(QStringLiteral(R"(^\.(.+)\.[^.]{6}\.part$)"));
     const QDir dir(folder);
     const QStringList entries
         = dir.entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden);
     QMutexLocker lock(&liveMutex);
     for (const QString& entry : entries) {
         const QString path = dir.filePath(entry);
-        if (part.match(entry).hasMatch() && !liveParts().contains(path))
+        if (PrivateTemp::isPartName(entry) && !liveParts().contains(path))
             QFile::remove(path);
     }
 }

@@ -50,6 +50,11 @@ public:
     // The same for every destination in a folder.
     static void removeLeftoversIn(const QString& folder);
 
+    // For tests: an error number that commits to `destination` fail with, as a full disk
+    // or a lost folder would make them; 0 lets the commit go ahead. Empty: no faults.
+    using Fault = std::function<int(const QString& destination)>;
+    static void setFault(Fault fault);
+
 private:
     QString destination_;
     QString temporary_;

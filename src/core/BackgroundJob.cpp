@@ -35,6 +35,16 @@ void JobState::wait()
     done_.release();
 }
 
+bool JobState::waitFor(int ms)
+{
+    if (isFinished())
+        return true;
+    if (!done_.tryAcquire(1, ms))
+        return false;
+    done_.release();
+    return true;
+}
+
 void JobState::finishOnWorker(std::function<void()> deliver)
 {
     finished_.store(true, std::memory_order_release);

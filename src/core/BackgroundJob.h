@@ -41,6 +41,8 @@ public:
     bool isFinished() const { return finished_.load(std::memory_order_acquire); }
     // Blocks until the worker is done with the work.
     void wait();
+    // The same for at most `ms`; false when the work still runs.
+    bool waitFor(int ms);
 
     // Worker thread: the work is done; hands `deliver` to the main thread.
     void finishOnWorker(std::function<void()> deliver);
@@ -109,6 +111,9 @@ public:
     }
     // The work is done; its result may still be on its way.
     bool isFinished() const { return state_ && state_->isFinished(); }
+    // Main thread: waits at most `ms` for the work, handing nothing over; true when it is
+    // done (or there is none).
+    bool waitFor(int ms) { return !state_ || state_->waitFor(ms); }
     // Main thread: the result was handed over, or dropped for a cancel or a gone receiver.
     bool isSettled() const { return state_ && state_->isSettled(); }
     // Main thread: waits for the work and hands its result over now rather than later,

@@ -2,11 +2,13 @@
 
 #include "core/DebugLog.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUuid>
 #include <memory>
@@ -23,6 +25,7 @@ bool makePrivate(const QString& path)
 }
 
 const QString kRunPrefix = QStringLiteral("run-");
+const QString kPartsFolder = QStringLiteral("parts");
 const QString kLockSuffix = QStringLiteral(".lock");
 
 // This run's folder and the lock that tells other runs it is in use.
@@ -37,7 +40,63 @@ struct Run {
     }
 };
 
+// Where a run notes the part file `part`: one small file named by a hash of its path.
+QString noteOf(const QString& runFolder, const QString& part)
+{
+    return runFolder + u'/' + kPartsFolder + u'/'
+        + QString::fromLatin1(
+            QCryptographicHash::hash(QFile::encodeName(part), QCryptographicHash::Sha1).toHex());
+}
+
+// The part files a dead run was writing when it ended; returns how many were removed.
+int removeRecordedParts(const QString& runFolder)
+{
+    int removed = 0;
+    const QDir notes(runFolder + u'/' + kPartsFolder);
+    for (const QString& name : notes.entryList(QDir::Files | QDir::Hidden)) {
+        QFile note(notes.filePath(name));
+        if (!note.open(QIODevice::ReadOnly))
+            continue;
+        const QString part = QFile::decodeName(note.read(4096));
+        const QFileInfo info(part);
+        // Only what has the form of our part files, and never through a link.
+        if (!info.isAbsolute() || !PrivateTemp::isPartName(info.fileName()) || info.isSymLink()
+            || !info.isFile())
+            continue;
+        if (QFile::remove(part)) {
+            ++removed;
+            debugLog(QStringLiteral("removed %1, left half written by an earlier run").arg(part));
+        }
+    }
+    return removed;
+}
+
 } // namespace
+
+bool PrivateTemp::isPartName(const QString& fileName)
+{
+    static const QRegularExpression part(QStringLiteral(R"(^\.(.+)\.[^./]{6}\.part$)"));
+    return part.match(fileName).hasMatch();
+}
+
+void PrivateTemp::recordPart(const QString& part)
+{
+    const QString run = folder();
+    if (run.isEmpty())
+        return;
+    const QString note = noteOf(run, part);
+    QDir().mkpath(QFileInfo(note).path());
+    QFile out(note);
+    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        out.write(QFile::encodeName(part));
+}
+
+void PrivateTemp::forgetPart(const QString& part)
+{
+    const QString run = folder();
+    if (!run.isEmpty())
+        QFile::remove(noteOf(run, part));
+}
 
 QString PrivateTemp::baseFolder()
 {
@@ -99,6 +158,7 @@ int PrivateTemp::removeLeftovers(const QString& base)
             // Held by a live run: its files are in use.
             if (!lock.tryLock(0))
                 continue;
+            removed += removeRecordedParts(entry.filePath());
             QDir(entry.filePath()).removeRecursively();
             lock.unlock();
         } else if (entry.isDir() && !entry.isSymLink()) {

@@ -18,7 +18,15 @@ QString folder();
 // QTemporaryFile or QTemporaryDir.
 QString templatePath(const QString& nameTemplate);
 // Removes what runs that are no longer running left under `base`; a live run's folder is
-// kept. Returns how many entries were removed.
+// kept. The part files such a run was writing elsewhere (see recordPart()) go too.
+// Returns how many entries were removed.
 int removeLeftovers(const QString& base);
+// Notes in this run's folder a hidden part file (".<name>.XXXXXX.part") that a write is
+// making wherever its file goes, so that the next start removes it should this run be
+// killed before the write ends; forgetPart() once it is renamed or removed. Any thread.
+void recordPart(const QString& part);
+void forgetPart(const QString& part);
+// Whether `fileName` has the form of such a part file.
+bool isPartName(const QString& fileName);
 
 } // namespace PrivateTemp

@@ -19,6 +19,7 @@ StoreFile::StoreFile(
     , ownQueue_(queue ? nullptr : MainQueue::create())
     , queue_(queue ? *queue : *ownQueue_)
     , debounce_(queue_, this)
+    , retry_(queue_, this)
 {
     writer_.setMaxThreadCount(1);
     writer_.setThreadPriority(QThread::LowPriority);
@@ -64,7 +65,12 @@ QString StoreFile::unreadableEntriesMessage(int count)
 
 QString StoreFile::unreadableFilesMessage(const QStringList& keptAt)
 {
-    return L("Không đọc được tệp đã lưu; tệp cũ được giữ ở %@", keptAt.join(QStringLiteral(", ")));
+    // Kept beside the file it was, in the data folder: its name is what tells it apart, and
+    // a whole path would push it out of the two lines a message has.
+    QStringList names;
+    for (const QString& path : keptAt)
+        names << QFileInfo(path).fileName();
+    return L("Không đọc được tệp đã lưu; tệp cũ được giữ ở %@", names.join(QStringLiteral(", ")));
 }
 
 QString StoreFile::setAside(const QString& path)
@@ -100,17 +106,46 @@ void StoreFile::schedule()
 
 void StoreFile::flush()
 {
-    if (debounce_.isActive()) {
+    if (debounce_.isActive() || retry_.isActive()) {
         debounce_.stop();
+        retry_.stop();
         submit(snapshot_());
     }
     writer_.waitForDone();
+}
+
+QString StoreFile::unsavedMessage(const QString& why)
+{
+    return L("Không lưu được lịch sử và ghi chú: %@", why);
+}
+
+void StoreFile::afterWrite(quint64 number, bool ok, const QString& why)
+{
+    emit written(ok);
+    // A later save is already on its way and speaks for itself.
+    if (number != submitted_)
+        return;
+    if (ok) {
+        if (std::exchange(failing_, false))
+            debugLog(QStringLiteral("store: %1 saved again").arg(QFileInfo(path_).fileName()));
+        retry_.stop();
+        return;
+    }
+    debugLog(QStringLiteral("store: %1 not saved: %2").arg(QFileInfo(path_).fileName(), why));
+    // A newer change already waits for its own save, which is the retry.
+    if (!debounce_.isActive())
+        retry_.start(kRetryMs, [this] { submit(snapshot_()); });
+    if (!std::exchange(failing_, true)) {
+        qWarning("%s could not be saved: %s", qPrintable(path_), qPrintable(why));
+        emit saveFailed(why);
+    }
 }
 
 void StoreFile::submit(Encoder encode)
 {
     if (!encode)
         return;
+    retry_.stop();
     const quint64 number = ++submitted_;
     newest_.store(number);
     lastSubmit_ = queue_.now();
@@ -119,13 +154,14 @@ void StoreFile::submit(Encoder encode)
             return;
         QElapsedTimer took;
         took.start();
-        const bool ok = writeAtomically(path_, encode);
+        QString why;
+        const bool ok = writeAtomically(path_, encode, &why);
         lastWriteMs_.store(took.elapsed());
         if (afterWrite_)
             afterWrite_(ok);
         // Queued to this object: dropped if it is gone by then.
         QMetaObject::invokeMethod(
-            this, [this, ok] { emit written(ok); }, Qt::QueuedConnection);
+            this, [this, number, ok, why] { afterWrite(number, ok, why); }, Qt::QueuedConnection);
     });
 }
 
@@ -135,8 +171,8 @@ bool StoreFile::writeAtomically(const QString& path, const QByteArray& data)
         path, [&data](QIODevice& out) { return out.write(data) == data.size(); });
 }
 
-bool StoreFile::writeAtomically(const QString& path, const Encoder& encode)
+bool StoreFile::writeAtomically(const QString& path, const Encoder& encode, QString* error)
 {
     // The history, the notes and the meetings are private, whatever the umask says.
-    return AtomicFile::write(path, encode, AtomicFile::Access::Private);
+    return AtomicFile::write(path, encode, AtomicFile::Access::Private, error);
 }

@@ -18,7 +18,9 @@
 // While changes keep coming the debounce is not pushed back for ever: a save is written
 // at least every longestWait, and never so often that writing takes more than a fifth of
 // the time (unless that would leave changes unsaved for over kLongestSpacingMs). A save still
-// waiting is written when the application quits.
+// waiting is written when the application quits. A write that fails (a full disk, a folder
+// gone) is tried again every kRetryMs until one succeeds, and once more at quit, so that
+// nothing accepted is lost once the disk has room again.
 class StoreFile : public QObject
 {
     Q_OBJECT
@@ -37,6 +39,7 @@ public:
 
     static constexpr int kLongestWaitMs = 3000;
     static constexpr int kLongestSpacingMs = 10000;
+    static constexpr int kRetryMs = 5000;
 
     // The debounce and the spacing of saves run on `queue`, or on the event loop's own
     // clock when none is given.
@@ -103,7 +106,8 @@ public:
     }
     // Where the last load put a file none of which could be read; empty when it read.
     const QString& wholeFileKeptAt() const { return wholeFileKeptAt_; }
-    // What the user is told when whole stored files could not be read.
+    // What the user is told when whole stored files could not be read: the names of the
+    // copies kept beside them.
     static QString unreadableFilesMessage(const QStringList& keptAt);
     // Entries of the file that the last loadList() could not read.
     int unreadableEntries() const { return unreadableEntries_; }
@@ -127,23 +131,35 @@ public:
     // when the save is due: a burst of changes to a long list then costs one copy of
     // it, not one per change.
     void schedule();
-    // Starts a save still waiting now and waits until every write has finished.
+    // Starts a save still waiting now, or the retry of a failed one, and waits until every
+    // write has finished.
     void flush();
+    // The last write failed and no later one has succeeded yet.
+    bool isFailing() const { return failing_; }
+    // What the user is told when the history and notes cannot be saved; `why` is a short
+    // phrase of the interface language.
+    static QString unsavedMessage(const QString& why);
 
     // Moves the file to "<name>.corrupt-<time>" (a number added when that is taken) and
     // returns where it went; empty, with the file left in place, when it cannot be moved.
     static QString setAside(const QString& path);
 
-    // Writes `data` to `path` atomically, readable by the user only.
+    // Writes `data` to `path` atomically, readable by the user only. `error`, when given,
+    // is told why a write failed (see AtomicFile::write).
     static bool writeAtomically(const QString& path, const QByteArray& data);
-    static bool writeAtomically(const QString& path, const Encoder& encode);
+    static bool writeAtomically(
+        const QString& path, const Encoder& encode, QString* error = nullptr);
 
 signals:
     // After each write, on the main thread.
     void written(bool ok);
+    // The first failed write after a good one (or after loading), with why it failed as a
+    // short phrase of the interface language; the retries that fail after it say nothing.
+    void saveFailed(const QString& why);
 
 private:
     void submit(Encoder encode);
+    void afterWrite(quint64 number, bool ok, const QString& why);
 
     QString path_;
     int unreadableEntries_ = 0;
@@ -161,6 +177,8 @@ private:
     // How long the last write took, set by the writer.
     std::atomic<qint64> lastWriteMs_{0};
     DelayedWork debounce_;
+    DelayedWork retry_;
+    bool failing_ = false;
     QThreadPool writer_;
     // Snapshots are numbered as they are handed to the writer; a snapshot that a newer
     // one has overtaken in the queue is skipped.

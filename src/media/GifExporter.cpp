@@ -133,7 +133,8 @@ bool feed(VideoDecoder& decoder, const Graph& g, const std::function<bool()>& re
 // The first pass: one palette for the whole clip, made from the statistics of every
 // picture as it goes by.
 ff::Frame makePalette(const std::filesystem::path& source, double fps, int frames, int maxSide,
-    double duration, const std::function<void(double)>& progress)
+    double duration, const std::function<void(double)>& progress,
+    const std::function<bool()>& stopped)
 {
     auto decoder = VideoDecoder::open(source);
     Graph g;
@@ -144,6 +145,8 @@ ff::Frame makePalette(const std::filesystem::path& source, double fps, int frame
     const auto ready = [&] {
         const int rc = av_buffersink_get_frame(g.sink, palette.get());
         made = made || rc >= 0;
+        if (stopped && stopped())
+            return false;
         return rc >= 0 || rc == AVERROR(EAGAIN) || rc == AVERROR_EOF;
     };
     const auto fed = [&](double t) {
@@ -156,7 +159,7 @@ ff::Frame makePalette(const std::filesystem::path& source, double fps, int frame
 }
 
 bool write(const std::filesystem::path& source, const std::string& file, double fps, int maxSide,
-    const std::function<void(double)>& progress)
+    const std::function<void(double)>& progress, const std::function<bool()>& stopped)
 {
     auto decoder = VideoDecoder::open(source);
     if (!decoder)
@@ -174,7 +177,7 @@ bool write(const std::filesystem::path& source, const std::string& file, double 
         };
     };
 
-    const ff::Frame palette = makePalette(source, fps, frames, maxSide, duration, half(0));
+    const ff::Frame palette = makePalette(source, fps, frames, maxSide, duration, half(0), stopped);
     Graph g;
     if (!palette || !buildGraph(g, *decoder, fps, frames, maxSide, palette.get())
         || av_buffersrc_add_frame_flags(g.palette, palette.get(), AV_BUFFERSRC_FLAG_KEEP_REF) < 0
@@ -199,6 +202,8 @@ bool write(const std::filesystem::path& source, const std::string& file, double 
     int written = 0;
     const auto second = half(0.5);
     const auto encodeReady = [&]() {
+        if (stopped && stopped())
+            return false;
         for (;;) {
             const int rc = av_buffersink_get_frame(g.sink, filtered.get());
             if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
@@ -220,10 +225,12 @@ bool write(const std::filesystem::path& source, const std::string& file, double 
 } // namespace
 
 bool exportGif(const std::filesystem::path& source, const std::filesystem::path& destination,
-    double fps, int maxSide, const std::function<void(double)>& progress)
+    double fps, int maxSide, const std::function<void(double)>& progress,
+    const std::function<bool()>& stopped)
 {
     if (fps <= 0 || maxSide <= 0)
         return false;
     PartFile part(destination);
-    return part.ok() && write(source, part.path(), fps, maxSide, progress) && part.commit();
+    return part.ok() && write(source, part.path(), fps, maxSide, progress, stopped)
+        && part.commit();
 }

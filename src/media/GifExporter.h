@@ -11,5 +11,8 @@
 // temporary name beside the destination and moved into place only when complete.
 // `progress` gets, on the calling thread, half the share of the clip read after each
 // picture of the first reading, then 0.5 + (i + 1) / (2 × frame count) after frame i.
+// When `stopped` answers true, after a picture, the work ends there, false, with nothing
+// left behind.
 bool exportGif(const std::filesystem::path& source, const std::filesystem::path& destination,
-    double fps, int maxSide, const std::function<void(double)>& progress = {});
+    double fps, int maxSide, const std::function<void(double)>& progress = {},
+    const std::function<bool()>& stopped = {});

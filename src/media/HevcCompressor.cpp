@@ -18,7 +18,8 @@ constexpr const char* kPreset = "fast";
 
 // Encodes into `file`; the caller moves it into place on success and removes it otherwise.
 bool encode(VideoDecoder& decoder, const std::string& file, const AVOutputFormat* format,
-    double bitsPerPixel, const std::function<void(double)>& progress, int threads)
+    double bitsPerPixel, const std::function<void(double)>& progress, int threads,
+    const std::function<bool()>& stopped)
 {
     const AVStream* in = decoder.stream();
     AVFormatContext* input = decoder.input();
@@ -93,6 +94,8 @@ bool encode(VideoDecoder& decoder, const std::string& file, const AVOutputFormat
         const int64_t pts = frame->best_effort_timestamp != AV_NOPTS_VALUE
             ? frame->best_effort_timestamp
             : frame->pts;
+        if (stopped && stopped())
+            return false;
         if (progress)
             progress(std::clamp(decoder.seconds(frame) / duration, 0.0, 1.0));
         AVFrame* send = frame;
@@ -133,7 +136,8 @@ HevcPlan planHevc(double width, double height, float frameRate, double bitsPerPi
 }
 
 bool compressHevc(const std::filesystem::path& source, const std::filesystem::path& destination,
-    double bitsPerPixel, const std::function<void(double)>& progress, int threads)
+    double bitsPerPixel, const std::function<void(double)>& progress, int threads,
+    const std::function<bool()>& stopped)
 {
     if (threads <= 0)
         threads = QThread::idealThreadCount();
@@ -145,6 +149,7 @@ bool compressHevc(const std::filesystem::path& source, const std::filesystem::pa
         format = av_guess_format("mp4", nullptr, nullptr);
 
     PartFile part(destination);
-    return part.ok() && encode(*decoder, part.path(), format, bitsPerPixel, progress, threads)
+    return part.ok()
+        && encode(*decoder, part.path(), format, bitsPerPixel, progress, threads, stopped)
         && part.commit();
 }

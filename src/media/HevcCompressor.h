@@ -22,6 +22,8 @@ HevcPlan planHevc(double width, double height, float frameRate, double bitsPerPi
 // beside the destination under a temporary name and moved into place only when complete,
 // so a failure leaves nothing at the destination. `threads` bounds the encoder's and the
 // decoder's threads (0: one per core). `progress` gets the fraction done, on the calling
-// thread, before each picture is encoded.
+// thread, before each picture is encoded. When `stopped` answers true, before a picture,
+// the work ends there, false, with nothing left behind.
 bool compressHevc(const std::filesystem::path& source, const std::filesystem::path& destination,
-    double bitsPerPixel, const std::function<void(double)>& progress = {}, int threads = 0);
+    double bitsPerPixel, const std::function<void(double)>& progress = {}, int threads = 0,
+    const std::function<bool()>& stopped = {});

@@ -340,7 +340,9 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
             return;
         if (rotation)
             image = image.transformed(QTransform().rotate(rotation));
-        if (spec.render)
+        // A cancelled export draws nothing more: at a quit the fonts and the rest of the
+        // drawing may be going away.
+        if (spec.render && !(spec.stopped && spec.stopped()))
             image = spec.render(image, job.time);
         job.picture = fromImage(std::move(image), pictures);
     };
@@ -427,6 +429,8 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
         running.waitForFinished();
     });
     for (;;) {
+        if (spec.stopped && spec.stopped())
+            return fail(error, failure, MovieExportFailure::cancelled, "cancelled");
         std::vector<Job> batch = std::move(*reading.result());
         if (unreadable)
             return fail(error, failure, MovieExportFailure::unreadableSource,

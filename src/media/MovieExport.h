@@ -32,6 +32,9 @@ struct MovieExportSpec {
     // scaled on the decoded planes instead, and one held unchanged under a zoom that holds
     // still is written once. Empty, or nothing at a time: the picture goes through `render`.
     std::function<std::optional<QRectF>(double sourceTime, QSize picture)> zoomOnly;
+    // Asked before each batch of pictures: true ends the export there, as cancelled, with
+    // nothing left behind. Empty: it runs to the end.
+    std::function<bool()> stopped;
     // Render threads; 0: a third of the cores, at least two.
     int threads = 0;
     int crf = 18;
@@ -45,6 +48,7 @@ struct MovieExportFailure {
         nothingToExport, // the pieces add up to no time at all
         placing, // the file could not be made or moved at the destination
         encoding, // encoding or writing the movie failed
+        cancelled, // `stopped` said so
     };
     Kind kind = encoding;
     // The system's error number where one is known (placing), else 0.

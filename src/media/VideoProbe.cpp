@@ -2,6 +2,7 @@
 
 #include "media/VideoDecoder.h"
 
+#include <algorithm>
 #include <cmath>
 
 std::optional<VideoInfo> probeVideo(const std::filesystem::path& path)
@@ -23,7 +24,7 @@ std::optional<VideoInfo> probeVideo(const std::filesystem::path& path)
     const int v = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (v < 0)
         return info;
-    const AVStream* stream = raw->streams[v];
+    AVStream* stream = raw->streams[v];
     const int w = stream->codecpar->width;
     const int h = stream->codecpar->height;
     if (w <= 0 || h <= 0)
@@ -40,5 +41,22 @@ std::optional<VideoInfo> probeVideo(const std::filesystem::path& path)
         = stream->r_frame_rate.num > 0 ? stream->r_frame_rate : stream->avg_frame_rate;
     if (rate.num > 0 && rate.den > 0)
         info.frameRate = av_q2d(rate);
+
+    // An index at the front names every picture, and where in the file it lies, before any
+    // is read: a file cut short is found by the first picture whose bytes end past the end.
+    const int64_t size = avio_size(raw->pb);
+    const int entries = avformat_index_get_entries_count(stream);
+    if (size > 0 && entries > 0) {
+        const int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+        std::optional<int64_t> firstMissing;
+        for (int i = 0; i < entries; ++i) {
+            const AVIndexEntry* entry = avformat_index_get_entry(stream, i);
+            if (entry && entry->pos + entry->size > size
+                && (!firstMissing || entry->timestamp < *firstMissing))
+                firstMissing = entry->timestamp;
+        }
+        if (firstMissing)
+            info.cutAt = std::max(0.0, double(*firstMissing - start) * av_q2d(stream->time_base));
+    }
     return info;
 }

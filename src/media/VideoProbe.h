@@ -19,6 +19,10 @@ struct VideoInfo {
     double frameRate = 0;
     bool hasVideo = false;
     bool hasAudio = false;
+    // Where the pictures stop when the file was cut short of what its index promises (a
+    // copy that broke off, a full disk): seconds of pictures there really are. Nothing when
+    // every picture the index names is in the file.
+    std::optional<double> cutAt;
 };
 
 // Nothing when the file cannot be opened as a movie at all.

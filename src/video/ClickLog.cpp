@@ -43,8 +43,12 @@ bool writeClickLog(const QString& path, const std::vector<ClickEvent>& clicks, d
 ClickLogFile readClickLog(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.exists())
         return {};
+    ClickLogFile damaged;
+    damaged.unreadable = true;
+    if (!file.open(QIODevice::ReadOnly))
+        return damaged;
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
     ClickLogFile log;
     QJsonArray array = doc.array();
@@ -54,23 +58,31 @@ ClickLogFile readClickLog(const QString& path)
             log.duration = duration.toDouble();
         array = doc.object().value("clicks").toArray();
     } else if (!doc.isArray()) {
-        return {};
+        return damaged;
     }
+    if (doc.isObject() && !doc.object().value("clicks").isArray())
+        return damaged;
     for (const QJsonValue& value : array) {
         auto click = ClickEvent::fromJson(value);
         if (!click)
-            return {};
+            return damaged;
         log.clicks.push_back(*click);
     }
     return log;
 }
 
 std::vector<ClickEvent> findClickLog(
-    const QString& videoPath, const QString& dataFolder, double duration)
+    const QString& videoPath, const QString& dataFolder, double duration, bool* unreadable)
 {
     const QString own = clickLogPath(videoPath, dataFolder);
-    if (QFile::exists(own))
-        return readClickLog(own).clicks;
+    if (unreadable)
+        *unreadable = false;
+    if (QFile::exists(own)) {
+        ClickLogFile log = readClickLog(own);
+        if (unreadable)
+            *unreadable = log.unreadable;
+        return std::move(log.clicks);
+    }
     const QFileInfo ownName(own);
     // The other logs of this name: the name, a dash, a digest of 16 hex digits.
     const QString base = QFileInfo(videoPath).completeBaseName();

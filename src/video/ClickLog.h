@@ -21,15 +21,18 @@ bool writeClickLog(const QString& path, const std::vector<ClickEvent>& clicks, d
 struct ClickLogFile {
     std::vector<ClickEvent> clicks;
     std::optional<double> duration;
+    // The file is there but is no click log (damaged, or of another shape).
+    bool unreadable = false;
 };
 // The clicks of a log: {"duration", "clicks"}, or a bare JSON array of clicks, each a
-// {"t", "x", "y"} object of numbers. A missing or unreadable file, or one in which any
-// entry is not of that shape, gives no clicks.
+// {"t", "x", "y"} object of numbers. A missing file gives no clicks; so does one that
+// cannot be read or in which any entry is not of that shape, which is marked unreadable.
 ClickLogFile readClickLog(const QString& path);
 
 // The clicks of the video at `videoPath`, `duration` seconds long: those of its own log,
 // or else, for a video moved since it was recorded, those of the one log under its file
 // name whose movie was as long (to within a quarter of a second). Several such logs, or
 // none, give no clicks: a log is never lent to another video of the same name.
-std::vector<ClickEvent> findClickLog(
-    const QString& videoPath, const QString& dataFolder, double duration);
+// `unreadable`, when given, is told whether the video's own log is there but unreadable.
+std::vector<ClickEvent> findClickLog(const QString& videoPath, const QString& dataFolder,
+    double duration, bool* unreadable = nullptr);

@@ -232,19 +232,29 @@ QStringList ScreenRecorder::leftOverRecordings(const QString& moviesFolder)
     return found;
 }
 
-QStringList ScreenRecorder::recoverRecordings(const QStringList& leftOvers)
+ScreenRecorder::Recovery ScreenRecorder::recoverRecordings(const QStringList& leftOvers)
 {
-    QStringList recovered;
+    Recovery recovery;
     for (const QString& part : leftOvers) {
         std::string error;
         if (const auto movie = finishLeftOverRecording(part.toStdString(), &error)) {
-            recovered << QString::fromStdString(movie->string());
-            debugLog(QStringLiteral("recording recovered: %1").arg(recovered.last()));
-        } else
-            debugLog(QStringLiteral("could not recover the recording %1: %2")
-                         .arg(part, QString::fromStdString(error)));
+            recovery.movies << QString::fromStdString(movie->string());
+            debugLog(QStringLiteral("recording recovered: %1").arg(recovery.movies.last()));
+            continue;
+        }
+        debugLog(QStringLiteral("could not recover the recording %1: %2")
+                     .arg(part, QString::fromStdString(error)));
+        // Still there when it could not be written out now (a full disk): tried again at
+        // the next start. Gone when nothing in it could be read: that recording is lost.
+        if (QFileInfo::exists(part))
+            continue;
+        // ".<name>.recording" was to become "<name>".
+        const QFileInfo hidden(part);
+        QString name = hidden.fileName().mid(1);
+        name.chop(QStringLiteral(".recording").size());
+        recovery.lost << hidden.dir().filePath(name);
     }
-    return recovered;
+    return recovery;
 }
 
 QString ScreenRecorder::recoveredMessage(const QStringList& movies)
@@ -253,6 +263,14 @@ QString ScreenRecorder::recoveredMessage(const QStringList& movies)
     for (const QString& movie : movies)
         names << QFileInfo(movie).fileName();
     return L("Bản quay màn hình bị ngắt giữa chừng đã được khôi phục: %@", names.join(u", "));
+}
+
+QString ScreenRecorder::lostMessage(const QStringList& movies)
+{
+    QStringList names;
+    for (const QString& movie : movies)
+        names << QFileInfo(movie).fileName();
+    return L("Bản quay màn hình bị ngắt quá sớm nên không khôi phục được: %@", names.join(u", "));
 }
 
 void ScreenRecorder::setHiddenWindows(const QList<quint32>& windows)

@@ -76,11 +76,21 @@ public:
     // `moviesFolder` (the user's movies folder when empty). Taken before the first start,
     // so that a recording of this run is never among them.
     static QStringList leftOverRecordings(const QString& moviesFolder = {});
-    // Turns such files into movies beside the others and returns the movies' paths.
-    // Reads and writes whole movies: run it off the GUI thread.
-    static QStringList recoverRecordings(const QStringList& leftOvers);
-    // What the user is told about the movies recoverLeftOverRecordings() made.
+    // What became of such files.
+    struct Recovery {
+        // The movies made of them.
+        QStringList movies;
+        // The movies that recordings killed before anything of them was kept would have
+        // been; their remains are removed.
+        QStringList lost;
+    };
+    // Turns such files into movies beside the others. A file that could not be written
+    // out now (a full disk) stays for the next start. Reads and writes whole movies: run it
+    // off the GUI thread.
+    static Recovery recoverRecordings(const QStringList& leftOvers);
+    // What the user is told about the movies recoverRecordings() made, and lost.
     static QString recoveredMessage(const QStringList& movies);
+    static QString lostMessage(const QStringList& movies);
 
     // Our own windows (X ids), left out of every picture while they are shown.
     void setHiddenWindows(const QList<quint32>& windows);

@@ -6,6 +6,7 @@
 #include "media/VideoProbe.h"
 #include "media/WaveformExtractor.h"
 #include "video/ClickLog.h"
+#include "video/TimeTexts.h"
 #include "video/VideoDoc.h"
 
 #include <QFileInfo>
@@ -45,6 +46,7 @@ namespace
 struct FirstLook {
     std::optional<VideoInfo> info;
     std::vector<ClickEvent> clicks;
+    bool clicksUnreadable = false;
 };
 } // namespace
 
@@ -57,7 +59,8 @@ void VideoAssetLoader::load(VideoDoc& doc, const QString& dataFolder, QThreadPoo
         receiver,
         [file, path = doc.path(), dataFolder](JobControl&) {
             FirstLook look{probeVideo(file), {}};
-            look.clicks = findClickLog(path, dataFolder, look.info ? look.info->duration : 0);
+            look.clicks = findClickLog(
+                path, dataFolder, look.info ? look.info->duration : 0, &look.clicksUnreadable);
             return look;
         },
         [receiver, pool](FirstLook look) {
@@ -72,7 +75,19 @@ void VideoAssetLoader::load(VideoDoc& doc, const QString& dataFolder, QThreadPoo
                 emit receiver->unreadable(L("%@ không có hình để sửa.", name));
                 return;
             }
-            const VideoInfo found = *look.info;
+            VideoInfo found = *look.info;
+            // A movie cut short of its index is edited as far as its pictures go, and the
+            // user hears why it is shorter than it says.
+            if (found.cutAt && *found.cutAt < found.duration) {
+                receiver->report(L("%@ bị cắt cụt: chỉ còn %@ đầu của video.", name,
+                    formatTimeTenths(*found.cutAt)));
+                found.duration = *found.cutAt;
+                if (found.duration <= 0) {
+                    emit receiver->unreadable(
+                        L("Không mở được %@: tệp hỏng hoặc không phải là video.", name));
+                    return;
+                }
+            }
             receiver->setDuration(found.duration);
             receiver->assignEnd(found.duration);
             if (found.hasVideo)
@@ -83,6 +98,11 @@ void VideoAssetLoader::load(VideoDoc& doc, const QString& dataFolder, QThreadPoo
             // Zooms made at load time are the first undoable change.
             if (!receiver->clicks().empty() && receiver->segments().empty())
                 receiver->autoZoomFromClicks(false);
+            // The zooms a user expects from the clicks are missing: say why.
+            if (look.clicksUnreadable)
+                receiver->report(L("Không đọc được các cú nhấp đã ghi của %@; video không có "
+                                   "thu phóng tự động.",
+                    name));
             loadStrips(*receiver, found.duration, found.hasAudio, pool);
         },
         {}, pool);

@@ -8,6 +8,7 @@
 #include "video/FrameRenderer.h"
 #include "video/VideoDoc.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryFile>
 #include <memory>
@@ -44,6 +45,25 @@ VideoExport::VideoExport(VideoDoc& doc, QThreadPool* pool, QObject* parent)
     , doc_(doc)
     , pool_(pool)
 {
+    // A quit does not wait for a long export to finish, and the export must be over
+    // before the application object (its fonts among it) goes.
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+            [this] { cancel(kQuitWaitMs); });
+}
+
+bool VideoExport::cancel(int waitMs)
+{
+    if (!exporting_)
+        return true;
+    job_.cancel();
+    exporting_ = false;
+    progress_ = 0;
+    const bool ended = job_.waitFor(waitMs);
+    if (!ended)
+        qWarning("video export: still running %d ms after it was cancelled", waitMs);
+    emit changed();
+    return ended;
 }
 
 VideoExport::~VideoExport()
@@ -88,7 +108,8 @@ void VideoExport::applyEdit(MovieExportSpec& spec, const VideoEdit& edit)
 }
 
 VideoExport::Outcome VideoExport::run(const MovieExportSpec& spec, ExportFormat format,
-    ExportQuality quality, const QString& destination, const Progress& progress)
+    ExportQuality quality, const QString& destination, const Progress& progress,
+    const std::function<bool()>& stopped)
 {
     const bool gif = format == ExportFormat::gif;
     const bool compress = !gif && quality != ExportQuality::original;
@@ -99,11 +120,16 @@ VideoExport::Outcome VideoExport::run(const MovieExportSpec& spec, ExportFormat 
     std::string error;
     MovieExportFailure failure;
     const auto failed = [&error, &failure] {
+        if (failure.kind == MovieExportFailure::cancelled)
+            return Outcome{false, {}};
         qWarning("video export failed: %s", error.c_str());
         return Outcome{false, failureMessage(failure)};
     };
+    MovieExportSpec movie = spec;
+    if (stopped)
+        movie.stopped = stopped;
     if (!gif && !compress) {
-        if (exportMovie(spec, destination.toStdString(), report, &error, &failure))
+        if (exportMovie(movie, destination.toStdString(), report, &error, &failure))
             return {true, {}};
         return failed();
     }
@@ -119,22 +145,24 @@ VideoExport::Outcome VideoExport::run(const MovieExportSpec& spec, ExportFormat 
     first.close();
     const std::string firstPath = first.fileName().toStdString();
     if (!exportMovie(
-            spec, firstPath, [&report](double p) { report(p * 0.5); }, &error, &failure)) {
+            movie, firstPath, [&report](double p) { report(p * 0.5); }, &error, &failure)) {
         // The temporary file is ours: only the destination's folder is the user's concern.
         if (failure.kind == MovieExportFailure::placing)
             failure.kind = MovieExportFailure::encoding;
         return failed();
     }
     const auto second = [&report](double p) { report(0.5 + 0.5 * p); };
+    const auto cancelled = [&stopped] { return stopped && stopped(); };
     if (gif) {
-        if (!exportGif(firstPath, destination.toStdString(), kGifFps, kGifMaxSide, second))
-            return {false, L("Không tạo được GIF")};
+        if (!exportGif(
+                firstPath, destination.toStdString(), kGifFps, kGifMaxSide, second, cancelled))
+            return {false, cancelled() ? QString() : L("Không tạo được GIF")};
         return {true, {}};
     }
     const double bits
         = quality == ExportQuality::small ? kSmallBitsPerPixel : kBalancedBitsPerPixel;
-    if (!compressHevc(firstPath, destination.toStdString(), bits, second))
-        return {false, L("Không nén được video")};
+    if (!compressHevc(firstPath, destination.toStdString(), bits, second, 0, cancelled))
+        return {false, cancelled() ? QString() : L("Không nén được video")};
     return {true, {}};
 }
 
@@ -148,6 +176,7 @@ QString VideoExport::failureMessage(const MovieExportFailure& failure)
     case MovieExportFailure::placing:
         return L("Không lưu được: %@", writeFailureText(failure.osError));
     case MovieExportFailure::encoding:
+    case MovieExportFailure::cancelled:
         break;
     }
     return L("Xuất video lỗi: %@", L("không mã hoá được video"));
@@ -173,8 +202,10 @@ bool VideoExport::start(const QString& destination, ExportFormat format, Done do
     job_ = BackgroundJob<Outcome>::run(
         this,
         [spec, format, quality, destination](JobControl& control) {
-            return run(spec, format, quality, destination,
-                [&control](double p) { control.setProgress(p); });
+            return run(
+                spec, format, quality, destination,
+                [&control](double p) { control.setProgress(p); },
+                [&control] { return control.isCancelled(); });
         },
         [this, done = std::move(done)](Outcome outcome) {
             exporting_ = false;

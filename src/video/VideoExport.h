@@ -44,6 +44,11 @@ public:
     bool start(const QString& destination, ExportFormat format, Done done);
     // Waits for a running export and delivers its result now.
     void finish();
+    // Calls a running export off: its part files are removed and nobody hears of it.
+    // Waits at most `waitMs` for its thread; false when it still runs after that.
+    bool cancel(int waitMs);
+    // How long a quit waits for a cancelled export's thread.
+    static constexpr int kQuitWaitMs = 5000;
 
     // The movie the document's edit makes in `format`, rendered by an FrameRenderer of its own.
     static MovieExportSpec movieSpec(const VideoDoc& doc, ExportFormat format);
@@ -52,9 +57,10 @@ public:
     static void applyEdit(MovieExportSpec& spec, const VideoEdit& edit);
     // The whole export with its second phase, on the calling thread. The first phase
     // goes to a private temporary file when a second one follows; that file is removed
-    // whatever happens.
+    // whatever happens. `stopped`, asked as the work goes, ends it early as cancelled.
     static Outcome run(const MovieExportSpec& spec, ExportFormat format, ExportQuality quality,
-        const QString& destination, const Progress& progress);
+        const QString& destination, const Progress& progress,
+        const std::function<bool()>& stopped = {});
 
     // The message for a failed export: the reason in the interface language, never the
     // encoder's or the system's own English.

@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSet>
 #include <QSignalSpy>
@@ -186,7 +187,7 @@ TEST(AppServices, DamagedStoredEntriesAreToldOnceSomethingListens)
         QCoreApplication::processEvents();
         ASSERT_EQ(toasts.count(), 1);
         EXPECT_EQ(toasts.at(0).at(0).toString(), StoreFile::unreadableFilesMessage({keptAt}));
-        EXPECT_TRUE(toasts.at(0).at(0).toString().contains(keptAt));
+        EXPECT_TRUE(toasts.at(0).at(0).toString().contains(QFileInfo(keptAt).fileName()));
     }
     removeStores();
 }

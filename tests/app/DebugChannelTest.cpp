@@ -68,6 +68,32 @@ protected:
     QStringList received;
 };
 
+// The warnings written while it lives.
+class WarningLog
+{
+public:
+    WarningLog()
+    {
+        taken().clear();
+        previous_ = qInstallMessageHandler(&WarningLog::take);
+    }
+    ~WarningLog() { qInstallMessageHandler(previous_); }
+    QStringList lines() const { return taken(); }
+
+private:
+    static QStringList& taken()
+    {
+        static QStringList lines;
+        return lines;
+    }
+    static void take(QtMsgType type, const QMessageLogContext&, const QString& text)
+    {
+        if (type == QtWarningMsg)
+            taken().append(text);
+    }
+    QtMessageHandler previous_ = nullptr;
+};
+
 // Appends with open/write/close per write, as `echo line >> file` does.
 void append(const QString& path, const QByteArray& text)
 {
@@ -145,12 +171,16 @@ TEST_F(DebugChannel, IgnoresFilesOthersCouldHaveWritten)
     struct Case {
         const char* what;
         std::function<void()> arrange;
+        // What the log line that refuses it says.
+        const char* why;
     };
     const QString target = dir.filePath("target");
+    const char* const open = "its group or other users may read or write it";
+    const char* const folder = "its folder is not the user's alone to write";
     const Case cases[] = {
-        {"group-writable file", [&] { write(command, 0620); }},
-        {"group-readable file", [&] { write(command, 0640); }},
-        {"world-readable file", [&] { write(command, 0604); }},
+        {"group-writable file", [&] { write(command, 0620); }, open},
+        {"group-readable file", [&] { write(command, 0640); }, open},
+        {"world-readable file", [&] { write(command, 0604); }, open},
         {"symbolic link to a private file",
             [&] {
                 QFile::remove(path);
@@ -160,23 +190,41 @@ TEST_F(DebugChannel, IgnoresFilesOthersCouldHaveWritten)
                 t.close();
                 ::chmod(QFile::encodeName(target).constData(), 0600);
                 ASSERT_TRUE(QFile::link(target, path));
-            }},
+            },
+            "it is a symbolic link"},
         {"private file in a group-writable folder",
             [&] {
                 write(command);
                 ::chmod(QFile::encodeName(dir.path()).constData(), 0770);
-            }},
+            },
+            folder},
         {"private file in a world-writable folder",
             [&] {
                 write(command);
                 ::chmod(QFile::encodeName(dir.path()).constData(), 01777);
-            }},
+            },
+            folder},
     };
+    WarningLog log;
     for (const Case& c : cases) {
         c.arrange();
+        const qsizetype before = log.lines().size();
+        channel.poll(path);
         channel.poll(path);
         EXPECT_TRUE(received.isEmpty()) << c.what;
         EXPECT_EQ(content(), command) << c.what;
+        // Said once, with the reason, however often the file is looked at; a case with
+        // the reason of the one before says nothing new.
+        const QStringList said = log.lines().mid(before);
+        if (said.isEmpty()) {
+            EXPECT_TRUE(before > 0 && log.lines().last().endsWith(QString::fromUtf8(c.why)))
+                << c.what;
+        } else {
+            EXPECT_EQ(said.size(), 1) << c.what;
+            EXPECT_TRUE(
+                said.first().contains(path) && said.first().endsWith(QString::fromUtf8(c.why)))
+                << said.join('\n').toStdString();
+        }
         ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
         QFile::remove(path);
         QFile::remove(target);
@@ -189,6 +237,8 @@ TEST_F(DebugChannel, IgnoresFilesOthersCouldHaveWritten)
         channel.poll(path);
         EXPECT_TRUE(received.isEmpty());
         EXPECT_EQ(content(), command);
+        ASSERT_FALSE(log.lines().isEmpty());
+        EXPECT_TRUE(log.lines().last().endsWith("another user owns it"));
     }
 }
 

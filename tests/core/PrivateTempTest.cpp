@@ -1,10 +1,13 @@
 #include "core/PrivateTemp.h"
 
+#include "core/AtomicFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -30,40 +33,55 @@ TEST(PrivateTempChild, HoldsARunFolderUntilKilled)
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write("frames");
     out.close();
-    printf("%s\n", qPrintable(file));
+    // A movie being saved in the user's folder, half written.
+    AtomicFile saving(qEnvironmentVariable("VX_SAVE_TO"), AtomicFile::Access::Visible);
+    ASSERT_TRUE(saving.ok());
+    printf("%s\n%s\n", qPrintable(saving.path()), qPrintable(file));
     fflush(stdout);
     getchar();
 }
 
 TEST(PrivateTemp, FoldersArePrivateAndAKilledRunsFilesGoAtTheNextStart)
 {
-    QTemporaryDir runtime;
-    ASSERT_TRUE(runtime.isValid());
-    QFile::setPermissions(runtime.path(), ownerOnly());
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    // The test process's own runtime folder, in which the files written by the tests before
+    // this one have made this run's folder already; the child is given the same one.
+    const QString base = PrivateTemp::baseFolder();
+    ASSERT_TRUE(base.endsWith(QStringLiteral("/Velmoratix"))) << base.toStdString();
+    const QString runtime = base.chopped(QStringLiteral("/Velmoratix").size());
+    ASSERT_TRUE(
+        base.startsWith(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + u'/'));
 
     // A run that was killed with a file in its folder.
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VX_PRIVATE_TEMP_CHILD"), QStringLiteral("1"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    QTemporaryDir videos;
+    env.insert(QStringLiteral("VX_SAVE_TO"), videos.filePath(QStringLiteral("clip (edited).mp4")));
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(),
         {QStringLiteral("--gtest_filter=PrivateTempChild.*")});
     ASSERT_TRUE(child.waitForStarted());
-    QString killedFile;
-    while (!killedFile.startsWith(u'/')) {
+    QStringList said;
+    while (said.size() < 2) {
         if (!child.canReadLine())
             ASSERT_TRUE(child.waitForReadyRead(30000));
-        else
-            killedFile = QString::fromLocal8Bit(child.readLine()).trimmed();
+        else if (const QString line = QString::fromLocal8Bit(child.readLine()).trimmed();
+                 line.startsWith(u'/'))
+            said << line;
     }
+    const QString killedPart = said[0];
+    const QString killedFile = said[1];
     ASSERT_TRUE(QFile::exists(killedFile)) << killedFile.toStdString();
+    ASSERT_EQ(QFileInfo(killedPart).path(), videos.path());
+    ASSERT_TRUE(QFile::exists(killedPart)) << killedPart.toStdString();
+    // A part file of another program's making, of the same form, which no run noted.
+    const QString foreign = videos.filePath(QStringLiteral(".notes.txt.abcdef.part"));
+    QFile(foreign).open(QIODevice::WriteOnly);
     child.kill();
     ASSERT_TRUE(child.waitForFinished());
 
     // This run's own folder and file.
-    const QString base = PrivateTemp::baseFolder();
-    EXPECT_EQ(base, runtime.path() + QStringLiteral("/Velmoratix"));
     const QString ownFile = PrivateTemp::templatePath(QStringLiteral("ocr.png"));
     ASSERT_FALSE(ownFile.isEmpty());
     ASSERT_TRUE(ownFile.startsWith(base + u'/'));
@@ -77,7 +95,10 @@ TEST(PrivateTemp, FoldersArePrivateAndAKilledRunsFilesGoAtTheNextStart)
     ASSERT_TRUE(loose.open(QIODevice::WriteOnly));
     loose.close();
 
-    EXPECT_EQ(PrivateTemp::removeLeftovers(base), 2);
+    // The killed run's folder, the movie it was saving and the loose file.
+    EXPECT_EQ(PrivateTemp::removeLeftovers(base), 3);
+    EXPECT_FALSE(QFile::exists(killedPart));
+    EXPECT_TRUE(QFile::exists(foreign));
     EXPECT_FALSE(QFile::exists(killedFile));
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(killedFile).path()));
     EXPECT_FALSE(loose.exists());

@@ -1,14 +1,20 @@
 #include "core/StoreFile.h"
 
+#include "core/AtomicFile.h"
+#include "core/WriteFailure.h"
 #include "support/TestSupport.h"
 #include "support/fake/FakeMainQueue.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
+#include <cerrno>
 #include <gtest/gtest.h>
 
 namespace
@@ -116,6 +122,82 @@ TEST(StoreFile, FailedWriteIsReported)
     f.store.queue.advance(10);
     ASSERT_TRUE(waitUntil([&] { return f.written.count() == 1; }, 10000));
     EXPECT_FALSE(f.written.first().first().toBool());
+}
+
+// A failed save is not the end of the changes it held: it is tried again until the disk
+// takes it, the user hears of it once per run of failures, and a quit tries once more.
+TEST(StoreFile, AFailedSaveIsRetriedAndReportedOnce)
+{
+    struct Case {
+        const char* name;
+        int error; // what the commit fails with; 0: the folder itself is missing
+        QString why;
+    };
+    const Case cases[] = {
+        {"full disk", ENOSPC, writeFailureText(ENOSPC)},
+        {"no write access", EACCES, writeFailureText(EACCES)},
+        {"folder gone", 0, writeFailureText(ENOENT)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name
+            = c.error ? QStringLiteral("list.json") : QStringLiteral("gone/list.json");
+        WatchedFile f(10, name);
+        QSignalSpy failed(&f.file, &StoreFile::saveFailed);
+        std::atomic<bool> faulty = true;
+        AtomicFile::setFault([&](const QString& destination) {
+            return faulty && c.error && destination == f.path ? c.error : 0;
+        });
+        const auto noFaults = qScopeGuard([] { AtomicFile::setFault({}); });
+        const auto lift = [&] {
+            faulty = false;
+            if (!c.error)
+                QDir(f.dir.path()).mkdir(QStringLiteral("gone"));
+        };
+
+        f.change("first");
+        f.store.queue.advance(10);
+        ASSERT_TRUE(waitUntil([&] { return f.written.count() == 1; }, 10000));
+        EXPECT_FALSE(f.written.last().first().toBool());
+        ASSERT_EQ(failed.count(), 1);
+        EXPECT_EQ(failed.first().first().toString(), c.why);
+        EXPECT_TRUE(f.file.isFailing());
+
+        // Still failing: the retry and a new change fail without a second word. (The
+        // writer spaces its saves by how long the last one took: the clock is moved far
+        // enough for any.)
+        f.store.queue.advance(StoreFile::kRetryMs);
+        ASSERT_TRUE(waitUntil([&] { return f.written.count() >= 2; }, 10000));
+        f.change("second");
+        f.store.queue.advance(StoreFile::kLongestSpacingMs);
+        // Settled once the last write's retry waits on the clock.
+        ASSERT_TRUE(waitUntil(
+            [&] { return f.written.count() >= 3 && f.store.queue.pending() == 1; }, 10000));
+        EXPECT_EQ(failed.count(), 1);
+        EXPECT_FALSE(QFileInfo::exists(f.path));
+
+        // Room again: the retry writes the newest list, with no further change needed.
+        lift();
+        f.store.queue.advance(StoreFile::kLongestSpacingMs);
+        ASSERT_TRUE(waitUntil([&] { return contentOf(f.path) == "second"; }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return !f.file.isFailing(); }, 10000));
+        EXPECT_TRUE(f.written.last().first().toBool());
+        EXPECT_EQ(f.store.queue.pending(), 0);
+
+        // A new run of failures is told again; a quit while it lasts writes once the
+        // disk allows it, without waiting for the retry.
+        faulty = true;
+        if (!c.error) {
+            QFile::remove(f.path);
+            QDir(f.dir.filePath(QStringLiteral("gone"))).removeRecursively();
+        }
+        f.change("third");
+        f.store.queue.advance(StoreFile::kLongestSpacingMs);
+        ASSERT_TRUE(waitUntil([&] { return failed.count() == 2; }, 10000));
+        lift();
+        f.file.flush();
+        EXPECT_EQ(contentOf(f.path), "third");
+    }
 }
 
 TEST(StoreFile, ChangesThatKeepComingDoNotHoldBackEverySave)

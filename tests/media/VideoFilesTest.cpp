@@ -7,6 +7,7 @@
 #include "media/WaveformExtractor.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -63,6 +64,38 @@ TEST_F(Clips, ProbeReadsLengthShownSizeAndSound)
         EXPECT_EQ(info->hasAudio, c.sound) << c.name;
         EXPECT_TRUE(info->hasVideo);
         EXPECT_NEAR(info->frameRate, 30, 0.01) << c.name;
+    }
+}
+
+// A movie with its index at the front that was cut short opens, but its pictures stop at
+// the cut: the probe says where, so that the editor does not freeze past it.
+TEST_F(Clips, ProbeFindsWhereAMovieWithItsIndexFirstWasCutShort)
+{
+    const auto front = path("front.mp4");
+    QProcess remux;
+    remux.start("ffmpeg",
+        {"-v", "error", "-y", "-i", QString::fromStdString(path("plain.mp4")), "-c", "copy",
+            "-movflags", "+faststart", QString::fromStdString(front)});
+    ASSERT_TRUE(remux.waitForFinished(60000));
+    ASSERT_EQ(remux.exitCode(), 0) << remux.readAllStandardError().toStdString();
+    const auto whole = probeVideo(front);
+    ASSERT_TRUE(whole);
+    EXPECT_FALSE(whole->cutAt);
+    const qint64 size = QFileInfo(QString::fromStdString(front)).size();
+    struct Case {
+        double kept; // the share of the file left
+        double least, most; // seconds of pictures then
+    };
+    for (const Case& c : {Case{0.5, 0.3, 1.4}, Case{0.85, 1.0, 1.95}}) {
+        const auto cut = path("cut.mp4");
+        std::filesystem::copy_file(front, cut, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::resize_file(cut, std::uintmax_t(double(size) * c.kept));
+        const auto info = probeVideo(cut);
+        ASSERT_TRUE(info) << c.kept;
+        EXPECT_NEAR(info->duration, 2.0, 0.1) << "the index still says so";
+        ASSERT_TRUE(info->cutAt) << c.kept;
+        EXPECT_GE(*info->cutAt, c.least) << c.kept;
+        EXPECT_LE(*info->cutAt, c.most) << c.kept;
     }
 }
 

@@ -1,9 +1,11 @@
 #include "notch/ToastContent.h"
 
+#include "core/StoreFile.h"
 #include "core/TextLookup.h"
 #include "notch/NotchFixture.h"
 #include "ui/TextButton.h"
 
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace
@@ -89,6 +91,21 @@ TEST_F(ToastContentTest, AMessageIsTwoLinesAtMostAndHasNoButtons)
     model->setToastItem(std::nullopt);
     EXPECT_TRUE(toast.shownLines().isEmpty());
     EXPECT_FALSE(visible(toast.pinButton()));
+}
+
+// The notice of a stored file that could not be read names the copy kept, in full, within
+// the message's two lines, however deep the data folder lies.
+TEST_F(ToastContentTest, TheNoticeOfUnreadableFilesShowsTheKeptNamesWhole)
+{
+    const QString folder = QStringLiteral("/home/someone/.local/share/Velmoratix");
+    for (const QStringList& files : {QStringList{folder + "/clips.json.corrupt-20261216T070000Z"},
+             QStringList{folder + "/notes.json.corrupt-20261216T070000Z-2"}}) {
+        showing(ToastContent::messageItem(StoreFile::unreadableFilesMessage(files)));
+        const QString shown = toast.shownLines().join(u' ');
+        EXPECT_FALSE(shown.contains(QChar(0x2026))) << shown.toStdString();
+        for (const QString& path : files)
+            EXPECT_TRUE(shown.contains(QFileInfo(path).fileName())) << shown.toStdString();
+    }
 }
 
 TEST_F(ToastContentTest, PinningTwiceRestoresStoreAndToast)

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 
 TEST(ClickLog, ClicksArePlacedInTheAreaAndTimedFromTheFirstPicture)
 {
@@ -113,5 +114,43 @@ TEST(ClickLog, AMovedVideoFindsTheOneLogOfItsNameAndLength)
             file.write(R"([{"t":1,"x":0.5,"y":0.5}])");
         }
         EXPECT_EQ(findClickLog(c.video, dir.path(), c.duration), c.found);
+    }
+}
+
+// A log that is there but is no click log says so, so that the editor can tell the user
+// why the video has no zooms; a log that is missing, or empty of clicks, says nothing.
+TEST(ClickLog, ALogThatCannotBeReadIsToldApartFromNone)
+{
+    QTemporaryDir dir;
+    const QString video = QStringLiteral("/home/u/Videos/Rec 2.mp4");
+    const QString path = clickLogPath(video, dir.path());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    const struct {
+        const char* what;
+        std::optional<QByteArray> bytes; // nothing: no file
+        bool unreadable;
+        size_t clicks;
+    } cases[] = {
+        {"no log", std::nullopt, false, 0},
+        {"no clicks", R"({"clicks":[],"duration":3})", false, 0},
+        {"a bare list", R"([{"t":1,"x":0.5,"y":0.5}])", false, 1},
+        {"random bytes", QByteArray("\x01\xfe garbage \x7f", 12), true, 0},
+        {"cut short", R"({"clicks":[{"t":1,"x":0.5,"y")", true, 0},
+        {"a click of another shape", R"({"clicks":[{"t":"one"}],"duration":3})", true, 0},
+        {"clicks that are no list", R"({"clicks":"many","duration":3})", true, 0},
+        {"a number", "42", true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path);
+        if (c.bytes) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(*c.bytes);
+        }
+        EXPECT_EQ(readClickLog(path).unreadable, c.unreadable);
+        bool unreadable = !c.unreadable;
+        EXPECT_EQ(findClickLog(video, dir.path(), 3, &unreadable).size(), c.clicks);
+        EXPECT_EQ(unreadable, c.unreadable);
     }
 }

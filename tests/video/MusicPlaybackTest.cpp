@@ -8,6 +8,7 @@
 #include "video/VideoDoc.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <cmath>
@@ -105,6 +106,44 @@ TEST_F(Music, StartsAtTheOutputTimeLoopedAndFollowsSeeks)
 
     doc->pause();
     EXPECT_FALSE(track().active());
+}
+
+// A file with no sound in it never becomes the music: it is refused with a message that
+// names it, and the export gets no music from it.
+TEST_F(Music, AFileWithNoSoundIsRefusedWithAMessage)
+{
+    doc->setMusic(musicPath());
+    settle();
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    // A WAV header that announces sound and holds none.
+    QByteArray emptyWav("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x80\xbb\0\0"
+                        "\0\x77\x01\0\x02\0\x10\0data\0\0\0\0",
+        44);
+    const struct {
+        const char* file;
+        QByteArray bytes;
+    } cases[] = {
+        {"notmusic.txt", "These are the minutes, not a song.\n"},
+        {"notmusic.mp3", QByteArray(4096, 'x')},
+        {"notmusic.wav", emptyWav},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = dir->filePath(c.file);
+        write(path, c.bytes);
+        doc->setMusic(path);
+        settle();
+        EXPECT_EQ(
+            reports->said().value_or(""), "Couldn't use notmusic as music: the file is not sound.");
+        EXPECT_NE(doc->musicPath().value_or(""), path);
+        if (doc->musicPath()) {
+            EXPECT_NEAR(doc->musicDuration(), kMusicSeconds, 1e-3);
+        }
+    }
 }
 
 // Loads that the test lets finish in the order it chooses.

@@ -3,12 +3,14 @@
 #include "ClipFixture.h"
 #include "DocReports.h"
 #include "FakeMediaPlayer.h"
+#include "core/TextLookup.h"
 #include "support/fake/FakeMainQueue.h"
 #include "video/ClickLog.h"
 #include "video/VideoDoc.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -111,7 +113,8 @@ TEST(VideoAssetLoader, LoggedClicksBecomeTheFirstUndoableZooms)
     doc.undo();
     EXPECT_TRUE(doc.segments().empty());
 
-    // One entry of the wrong shape spoils the log: no clicks, no zooms, no message.
+    // One entry of the wrong shape spoils the log: no clicks and no zooms, and the user is
+    // told why.
     for (const QByteArray& bad : {QByteArray(R"([{"t":0.5,"x":0.2,"y":0.3},{"t":"1"}])"),
              QByteArray("{\"t\":1}"), QByteArray("not json")}) {
         writeLog(bad);
@@ -119,6 +122,9 @@ TEST(VideoAssetLoader, LoggedClicksBecomeTheFirstUndoableZooms)
         ASSERT_TRUE(loaded(spoiled)) << bad.constData();
         EXPECT_TRUE(spoiled.doc->clicks().empty()) << bad.constData();
         EXPECT_TRUE(spoiled.doc->segments().empty()) << bad.constData();
-        EXPECT_FALSE(spoiled.reports.said()) << bad.constData();
+        EXPECT_EQ(spoiled.reports.said().value_or(""),
+            L("Không đọc được các cú nhấp đã ghi của %@; video không có thu phóng tự động.",
+                QFileInfo(clip).fileName()))
+            << bad.constData();
     }
 }

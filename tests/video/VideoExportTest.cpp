@@ -10,15 +10,19 @@
 #include "video/FrameRenderer.h"
 #include "video/VideoDoc.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMetaMethod>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -531,3 +535,69 @@ TEST(ExportFailure, SystemErrorsBecomeTheirOwnReasons)
 }
 
 } // namespace
+
+// Called off at any point of either phase, an export stops there: no file at the
+// destination, no part file beside it, no temporary movie, and no message for the user.
+TEST_F(ExportTest, ACancelledExportStopsWhereItIsAndLeavesNothing)
+{
+    const QString source = dir.filePath("rec.mp4");
+    ASSERT_TRUE(test::writeClip(source.toStdString(), {.seconds = 3}));
+    auto doc = open(source, 3);
+    doc->assignSegments({segment(SegmentKind::title, 0, 3)});
+    struct Case {
+        ExportFormat format;
+        ExportQuality quality;
+        double at; // the share done when the export is called off
+    };
+    const Case cases[] = {
+        {ExportFormat::mp4, ExportQuality::original, 0},
+        {ExportFormat::mp4, ExportQuality::original, 0.4},
+        {ExportFormat::mp4, ExportQuality::small, 0.3},
+        {ExportFormat::mp4, ExportQuality::small, 0.7},
+        {ExportFormat::gif, ExportQuality::original, 0.6},
+    };
+    const QString temp = QDir::tempPath();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.format) << " " << int(c.quality) << " " << c.at);
+        const QString out = dir.filePath(c.format == ExportFormat::gif ? "out.gif" : "out.mp4");
+        // Asked on the render threads too.
+        std::atomic<double> reached = 0;
+        const VideoExport::Outcome outcome = VideoExport::run(
+            VideoExport::movieSpec(*doc, c.format), c.format, c.quality, out,
+            [&](double p) { reached = p; }, [&] { return reached >= c.at; });
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_TRUE(outcome.message.isEmpty()) << outcome.message.toStdString();
+        EXPECT_LT(reached, 1.0);
+        EXPECT_FALSE(QFile::exists(out));
+        EXPECT_TRUE(leftovers(dir.path()).isEmpty());
+        EXPECT_TRUE(leftovers(temp).isEmpty());
+    }
+}
+
+// A quit calls a running export off and waits for its thread, briefly: the answer never
+// reaches the document, and nothing is left half written.
+TEST_F(ExportTest, AQuitCallsARunningExportOff)
+{
+    const QString source = dir.filePath("rec.mp4");
+    ASSERT_TRUE(test::writeClip(source.toStdString(), {.seconds = 6}));
+    auto doc = open(source, 6);
+    DocReports reports(*doc);
+    doc->assignSegments({segment(SegmentKind::title, 0, 6)});
+    doc->setQuality(ExportQuality::small);
+    VideoExport exporter(*doc);
+    bool answered = false;
+    ASSERT_TRUE(
+        exporter.start(dir.filePath("out.mp4"), ExportFormat::mp4, [&](bool) { answered = true; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exporter.progress() > 0; }, 60000));
+    QElapsedTimer quitting;
+    quitting.start();
+    QMetaMethod::fromSignal(&QCoreApplication::aboutToQuit)
+        .invoke(QCoreApplication::instance(), Qt::DirectConnection);
+    EXPECT_LT(quitting.elapsed(), VideoExport::kQuitWaitMs);
+    EXPECT_FALSE(exporter.exporting());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(answered);
+    EXPECT_FALSE(reports.said());
+    EXPECT_TRUE(leftovers(dir.path()).isEmpty());
+    EXPECT_TRUE(leftovers(QDir::tempPath()).isEmpty());
+}

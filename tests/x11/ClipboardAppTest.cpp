@@ -16,10 +16,18 @@
 #include <QJsonObject>
 #include <QMimeData>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QStorageInfo>
 #include <QUrl>
 #include <QWidget>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace
 {
@@ -241,4 +249,92 @@ TEST_F(ClipboardApp, ACopiedImageGetsItsText)
     EXPECT_EQ(image->value("sourceBundleID").toString(), "VxAllowed");
     EXPECT_TRUE(
         QFile::exists(app.path("data/Velmoratix/images/") + image->value("imageFile").toString()));
+}
+
+namespace
+{
+
+// Mounts a file system of `megabytes` over `folder`, seen by this test and the programs it
+// starts alone: a private mount namespace of this thread, which the program started from it
+// inherits. Needs root; says why it could not otherwise.
+std::optional<QString> mountSmallFolder(const QString& folder, int megabytes)
+{
+    if (::geteuid() != 0)
+        return QStringLiteral("mounting a small file system needs root");
+    if (::unshare(CLONE_NEWNS) != 0)
+        return QStringLiteral("no private mount namespace: ")
+            + QString::fromLocal8Bit(strerror(errno));
+    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return QStringLiteral("mounts cannot be made private: ")
+            + QString::fromLocal8Bit(strerror(errno));
+    if (!QDir().mkpath(folder))
+        return QStringLiteral("no folder ") + folder;
+    const QByteArray options = "size=" + QByteArray::number(megabytes) + "m,mode=0700";
+    if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData())
+        != 0)
+        return QStringLiteral("no tmpfs: ") + QString::fromLocal8Bit(strerror(errno));
+    return std::nullopt;
+}
+
+// Fills the file system of `path` with one file until it takes no more.
+bool fill(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray block(64 * 1024, 'x');
+    while (f.write(block) == block.size() && f.flush()) { }
+    f.close();
+    return QStorageInfo(QFileInfo(path).path()).bytesAvailable() < 64 * 1024;
+}
+
+} // namespace
+
+// A history that a full disk keeps from being saved is saved once there is room: by the
+// retry while the program runs, or at quit. Nothing copied meanwhile is lost across a
+// restart, and the user is told once.
+TEST_F(ClipboardApp, ClipsCopiedWhileTheDiskIsFullAreSavedOnceThereIsRoom)
+{
+    const QString data = app.path("data/Velmoratix");
+    if (const std::optional<QString> why = mountSmallFolder(data, 4))
+        GTEST_SKIP() << why->toStdString();
+    const auto unmount
+        = qScopeGuard([&] { ::umount2(QFile::encodeName(data).constData(), MNT_DETACH); });
+    start();
+    copy("saved before the disk filled");
+    awaitText("saved before the disk filled");
+    const QString filler = data + QStringLiteral("/filler");
+    ASSERT_TRUE(fill(filler));
+
+    const QStringList whileFull{"one", "two", "three", "four", "five"};
+    for (const QString& text : whileFull)
+        copy(text.toUtf8());
+    ASSERT_TRUE(app.awaitLogLine("store: clips.json not saved: ", kSlowMs))
+        << app.report().constData();
+    // Room again: the retry saves every copy without another change.
+    QFile::remove(filler);
+    for (const QString& text : whileFull)
+        awaitText(text);
+    EXPECT_TRUE(app.awaitLogLine("store: clips.json saved again", kSlowMs));
+
+    // Full again, and freed just before the quit: the quit saves it.
+    ASSERT_TRUE(fill(filler));
+    copy("six");
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::optional<QString> line = app.awaitLogLine("store: clips.json ", kSlowMs);
+            return line && line->contains("not saved");
+        },
+        kSlowMs));
+    QFile::remove(filler);
+    ASSERT_TRUE(app.stop(kSlowMs)) << app.report().constData();
+    // Told once per run of failures, in the interface language.
+    const QByteArray errors = app.errors();
+    EXPECT_EQ(errors.count("clips.json could not be saved"), 2) << errors.constData();
+
+    start();
+    copy("after the restart");
+    awaitText("after the restart");
+    for (const QString& text : whileFull + QStringList{"six", "saved before the disk filled"})
+        EXPECT_TRUE(clipWithText(text)) << text.toStdString();
 }

@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -104,4 +105,53 @@ TEST_F(VideoEditorApp, DemoEditExportsAGifAndTheHooksChangeTheEdit)
     ASSERT_GE(words.size(), 6);
     EXPECT_NE(words[3], "nil") << saved.toStdString();
     EXPECT_GT(words[words.size() - 2].toLongLong(), 0) << saved.toStdString();
+}
+
+namespace
+{
+
+// The hidden part files beside the movie, which an export writes before its file is whole.
+QStringList partsIn(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden);
+}
+
+} // namespace
+
+// A quit (SIGTERM) at any moment of an export that draws titles ends the program normally:
+// the export is called off, its part file removed, and nothing draws after the application
+// has gone.
+TEST_F(VideoEditorApp, AQuitDuringAnExportEndsCleanlyAndLeavesNoPartFile)
+{
+    const QString folder = QFileInfo(movie).absolutePath();
+    const struct {
+        const char* when;
+        bool waitForPart;
+    } cases[] = {{"as the export starts", false}, {"while it draws the pictures", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        if (!app.process().state()) {
+            ASSERT_TRUE(app.startAndWait()) << app.report().toStdString();
+            app.send("video:" + movie.toUtf8() + "\n");
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    const auto dump = app.dump();
+                    return dump && dump->shows(QStringLiteral("VideoEditorWindow"));
+                },
+                15000));
+        }
+        // The demonstration edit has a title over most of the movie.
+        app.send("videodemo:0.5,mp4\n");
+        if (c.waitForPart) {
+            ASSERT_TRUE(waitUntil([&] { return !partsIn(folder).isEmpty(); }, 60000));
+        }
+        QElapsedTimer quitting;
+        quitting.start();
+        EXPECT_TRUE(app.stop()) << app.report().toStdString();
+        // The export is not waited for: the quit takes about what an idle one does.
+        EXPECT_LT(quitting.elapsed(), 20000);
+        const QByteArray errors = app.errors();
+        EXPECT_FALSE(errors.contains("QFontDatabase")) << errors.toStdString();
+        EXPECT_TRUE(partsIn(folder).isEmpty()) << partsIn(folder).join(' ').toStdString();
+    }
 }
