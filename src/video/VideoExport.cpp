@@ -9,6 +9,7 @@
 #include "video/VideoDoc.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QTemporaryFile>
 #include <memory>
 
@@ -133,8 +134,12 @@ VideoExport::Outcome VideoExport::run(const MovieExportSpec& spec, ExportFormat 
     }
     const double bits
         = quality == ExportQuality::small ? kSmallBitsPerPixel : kBalancedBitsPerPixel;
-    if (!compressHevc(firstPath, destination.toStdString(), bits, second))
+    bool keptSource = false;
+    if (!compressHevc(firstPath, destination.toStdString(), bits, second, 0, &keptSource))
         return {false, L("Không nén được video")};
+    // Compressing would have made it larger: the file is the uncompressed export.
+    if (keptSource)
+        return {true, L("Video đã đủ nhỏ · giữ nguyên bản gốc, không nén thêm")};
     return {true, {}};
 }
 
@@ -181,8 +186,12 @@ bool VideoExport::start(const QString& destination, ExportFormat format, Done do
             if (!outcome.ok)
                 doc_.report(outcome.message);
             emit changed();
+            QPointer<VideoExport> self(this);
             if (done)
                 done(outcome.ok);
+            // A note on a success explains the saved file's own message, so it comes after.
+            if (self && outcome.ok && !outcome.message.isEmpty())
+                doc_.report(outcome.message);
         },
         [this](double p) {
             progress_ = p;
