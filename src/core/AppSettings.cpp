@@ -1,7 +1,7 @@
 #include "core/AppSettings.h"
 
 #include "core/AppLanguage.h"
-#include "core/DisplayTexts.h"
+#include "core/CaseMapping.h"
 #include "core/KeyGlyphs.h"
 #include "core/TextLookup.h"
 #include "platform/ServiceSlot.h"

@@ -1,5 +1,6 @@
 #include "core/DisplayTexts.h"
 
+#include "core/CaseMapping.h"
 #include "core/TextLookup.h"
 #include "platform/DesktopEntries.h"
 
@@ -132,19 +133,4 @@ QString partOfSpeechLabel(const QString& tag)
 
     // Unknown tags are shown as given, each word capitalised.
     return capitalizedWords(tag);
-}
-
-QString capitalizedWords(const QString& text)
-{
-    QString out = text;
-    bool atWordStart = true;
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        if (out[i].isSpace()) {
-            atWordStart = true;
-            continue;
-        }
-        out[i] = atWordStart ? out[i].toUpper() : out[i].toLower();
-        atWordStart = false;
-    }
-    return out;
 }

@@ -21,6 +21,3 @@ QString relativeTimeText(
 
 // The label of a part-of-speech tag of the translation service's dictionary.
 QString partOfSpeechLabel(const QString& tag);
-
-// Each whitespace-separated word with its first letter upper case and the rest lower.
-QString capitalizedWords(const QString& text);

@@ -87,7 +87,7 @@ std::optional<QByteArray> EditorDoc::encode(
     if (image.isNull())
         return std::nullopt;
     if (type == ImageType::heic)
-        return encodeHeic(image, quality);
+        return encodeHeic(image, quality, scale * 72);
     const int dotsPerMeter = int(std::lround(scale * 72 / 0.0254));
     if (type == ImageType::png && quality < 0) {
         QByteArray png = StripedPng::encode(image, dotsPerMeter);

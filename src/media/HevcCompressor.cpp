@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 namespace
@@ -15,6 +16,34 @@ namespace
 constexpr int64_t kMinBitRate = 400000;
 // A speed that keeps re-encoding a long recording in the order of its length on a laptop.
 constexpr const char* kPreset = "fast";
+
+// The picture's own rate: as the stream states it, else what the file holds beyond its
+// other streams; 0 when neither is known.
+int64_t pictureBitRate(AVFormatContext* input, const AVStream* picture, double duration)
+{
+    if (picture->codecpar->bit_rate > 0)
+        return picture->codecpar->bit_rate;
+    const int64_t bytes = input->pb ? avio_size(input->pb) : -1;
+    if (bytes <= 0 || duration <= 0)
+        return 0;
+    int64_t rest = int64_t(double(bytes) * 8 / duration);
+    for (unsigned i = 0; i < input->nb_streams; ++i)
+        if (input->streams[i] != picture)
+            rest -= std::max<int64_t>(input->streams[i]->codecpar->bit_rate, 0);
+    return std::max<int64_t>(rest, 0);
+}
+
+// Writes the bytes of `source` over `file`.
+bool copyInto(const std::filesystem::path& source, const std::string& file)
+{
+    std::ifstream in(source, std::ios::binary);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (!in || !out)
+        return false;
+    out << in.rdbuf();
+    out.flush();
+    return bool(out) && !in.bad();
+}
 
 // Encodes into `file`; the caller moves it into place on success and removes it otherwise.
 bool encode(VideoDecoder& decoder, const std::string& file, const AVOutputFormat* format,
@@ -28,7 +57,8 @@ bool encode(VideoDecoder& decoder, const std::string& file, const AVOutputFormat
     const double duration = double(input->duration) / AV_TIME_BASE;
     const AVRational rate = in->r_frame_rate.num > 0 ? in->r_frame_rate : in->avg_frame_rate;
     const HevcPlan plan = planHevc(in->codecpar->width, in->codecpar->height,
-        rate.den > 0 ? float(av_q2d(rate)) : 0.0f, bitsPerPixel);
+        rate.den > 0 ? float(av_q2d(rate)) : 0.0f, bitsPerPixel,
+        pictureBitRate(input, in, duration));
     if (plan.width <= 0 || plan.height <= 0)
         return false;
 
@@ -123,7 +153,8 @@ bool encode(VideoDecoder& decoder, const std::string& file, const AVOutputFormat
 }
 } // namespace
 
-HevcPlan planHevc(double width, double height, float frameRate, double bitsPerPixel)
+HevcPlan planHevc(
+    double width, double height, float frameRate, double bitsPerPixel, int64_t sourceBitRate)
 {
     HevcPlan plan;
     plan.width = int(width) / 2 * 2;
@@ -131,14 +162,18 @@ HevcPlan planHevc(double width, double height, float frameRate, double bitsPerPi
     plan.frameRate = frameRate > 0 ? double(frameRate) : 30.0;
     plan.bitRate = std::max<int64_t>(
         kMinBitRate, int64_t(plan.frameRate * double(plan.width) * plan.height * bitsPerPixel));
+    if (sourceBitRate > 0)
+        plan.bitRate = std::min(plan.bitRate, sourceBitRate);
     plan.keyInterval = int(plan.frameRate * 2);
     return plan;
 }
 
 bool compressHevc(const std::filesystem::path& source, const std::filesystem::path& destination,
     double bitsPerPixel, const std::function<void(double)>& progress, int threads,
-    const std::function<bool()>& stopped)
+    const std::function<bool()>& stopped, bool* keptSource)
 {
+    if (keptSource)
+        *keptSource = false;
     if (threads <= 0)
         threads = QThread::idealThreadCount();
     auto decoder = VideoDecoder::open(source, threads);
@@ -149,7 +184,20 @@ bool compressHevc(const std::filesystem::path& source, const std::filesystem::pa
         format = av_guess_format("mp4", nullptr, nullptr);
 
     PartFile part(destination);
-    return part.ok()
-        && encode(*decoder, part.path(), format, bitsPerPixel, progress, threads, stopped)
-        && part.commit();
+    if (!part.ok()
+        || !encode(*decoder, part.path(), format, bitsPerPixel, progress, threads, stopped))
+        return false;
+    // The rate is capped at the source's, but an encoder may still overshoot on a short or
+    // nearly still picture; then the source, already the smaller file, is the copy.
+    std::error_code encodedError, originalError;
+    const auto encoded = std::filesystem::file_size(part.path(), encodedError);
+    const auto original = std::filesystem::file_size(source, originalError);
+    if (!encodedError && !originalError && encoded >= original
+        && av_guess_format(nullptr, source.c_str(), nullptr) == format) {
+        if (!copyInto(source, part.path()))
+            return false;
+        if (keptSource)
+            *keptSource = true;
+    }
+    return part.commit();
 }

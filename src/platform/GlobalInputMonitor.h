@@ -25,6 +25,9 @@ struct GlobalInputEvent {
     QPoint position;
     // When the event happened, in the display server's milliseconds.
     quint32 time = 0;
+    // Button events: one of our own windows was under the pointer (such events reach only
+    // buttonAnywhere(), with no click count).
+    bool ownWindow = false;
 };
 
 // Watches the keyboard and the mouse of the whole desktop, without taking anything away
@@ -58,6 +61,9 @@ public:
 
 signals:
     void event(const GlobalInputEvent& event);
+    // Every button and wheel event, those over our own windows included: for watchers that
+    // log what the user does rather than answer it, as a recording's click log does.
+    void buttonAnywhere(const GlobalInputEvent& event);
     // The pointer moved, once for each batch of motion while motion is watched; where it
     // is now is pointerPosition().
     void pointerMoved();

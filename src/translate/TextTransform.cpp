@@ -1,13 +1,11 @@
 #include "translate/TextTransform.h"
 
-#include "core/DisplayTexts.h"
+#include "core/CaseMapping.h"
 #include "core/TextLookup.h"
+#include "translate/PrettyJson.h"
 
 #include <QCollator>
 #include <QCryptographicHash>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
@@ -96,12 +94,12 @@ Result strictUtf8(const QByteArray& bytes)
 
 QString sentenceCase(const QString& text)
 {
-    QString lower = text.toLower();
+    QString lower = lowerCased(text);
     if (lower.isEmpty())
         return lower;
     // Upper-casing one character may give two ("ß" → "SS").
     const qsizetype first = lower[0].isHighSurrogate() && lower.size() > 1 ? 2 : 1;
-    return lower.first(first).toUpper() + lower.mid(first);
+    return upperCased(lower.first(first)) + lower.mid(first);
 }
 
 QString normalizeSpaces(const QString& text)
@@ -155,7 +153,7 @@ QString removeDuplicateLines(const QString& text)
 
 QString slug(const QString& text)
 {
-    return words(foldDiacritics(replaceDStroke(text).toCaseFolded()).toLower()).join(u'-');
+    return words(lowerCased(foldDiacritics(caseFolded(replaceDStroke(text))))).join(u'-');
 }
 
 QString camelCase(const QString& text)
@@ -163,7 +161,7 @@ QString camelCase(const QString& text)
     const QStringList list = words(text);
     if (list.isEmpty())
         return text;
-    QString out = list.first().toLower();
+    QString out = lowerCased(list.first());
     for (qsizetype i = 1; i < list.size(); ++i)
         out += capitalizedWords(list[i]);
     return out;
@@ -173,120 +171,8 @@ QString snakeCase(const QString& text)
 {
     QStringList list = words(text);
     for (QString& w : list)
-        w = w.toLower();
+        w = lowerCased(w);
     return list.join(u'_');
-}
-
-void writeJsonString(QString& out, const QString& s)
-{
-    out += u'"';
-    for (QChar c : s) {
-        switch (c.unicode()) {
-        case u'"':
-            out += QStringLiteral("\\\"");
-            break;
-        case u'\\':
-            out += QStringLiteral("\\\\");
-            break;
-        case u'\b':
-            out += QStringLiteral("\\b");
-            break;
-        case u'\f':
-            out += QStringLiteral("\\f");
-            break;
-        case u'\n':
-            out += QStringLiteral("\\n");
-            break;
-        case u'\r':
-            out += QStringLiteral("\\r");
-            break;
-        case u'\t':
-            out += QStringLiteral("\\t");
-            break;
-        default:
-            if (c.unicode() < 0x20)
-                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-            else
-                out += c; // slashes and non-ASCII stay as they are
-        }
-    }
-    out += u'"';
-}
-
-// Two spaces per level, one member or element per line, " : " between key and value,
-// keys in ascending order.
-void writeJson(QString& out, const QJsonValue& value, int depth)
-{
-    const QString indent(2 * (depth + 1), u' ');
-    const QString closingIndent(2 * depth, u' ');
-    switch (value.type()) {
-    case QJsonValue::Object: {
-        const QJsonObject object = value.toObject();
-        if (object.isEmpty()) {
-            out += QStringLiteral("{}");
-            return;
-        }
-        QStringList keys = object.keys();
-        std::sort(keys.begin(), keys.end());
-        out += QStringLiteral("{\n");
-        for (qsizetype i = 0; i < keys.size(); ++i) {
-            out += indent;
-            writeJsonString(out, keys[i]);
-            out += QStringLiteral(" : ");
-            writeJson(out, object.value(keys[i]), depth + 1);
-            out += i + 1 < keys.size() ? QStringLiteral(",\n") : QStringLiteral("\n");
-        }
-        out += closingIndent + u'}';
-        return;
-    }
-    case QJsonValue::Array: {
-        const QJsonArray array = value.toArray();
-        if (array.isEmpty()) {
-            out += QStringLiteral("[]");
-            return;
-        }
-        out += QStringLiteral("[\n");
-        for (qsizetype i = 0; i < array.size(); ++i) {
-            out += indent;
-            writeJson(out, array.at(i), depth + 1);
-            out += i + 1 < array.size() ? QStringLiteral(",\n") : QStringLiteral("\n");
-        }
-        out += closingIndent + u']';
-        return;
-    }
-    case QJsonValue::String:
-        writeJsonString(out, value.toString());
-        return;
-    case QJsonValue::Double: {
-        // Integers that fit 64 bits are kept exactly; other numbers are doubles.
-        const QVariant number = value.toVariant();
-        if (number.typeId() == QMetaType::LongLong)
-            out += QString::number(number.toLongLong());
-        else
-            out += QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-        return;
-    }
-    case QJsonValue::Bool:
-        out += value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-        return;
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        out += QStringLiteral("null");
-        return;
-    }
-}
-
-Result formatJson(const QString& text)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    // Qt's reader, like the standard one, takes only an object or an array at the top.
-    if (error.error != QJsonParseError::NoError || document.isNull())
-        return std::nullopt;
-    QString out;
-    writeJson(
-        out, document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array()), 0);
-    return out;
 }
 
 bool isBase64Alphabet(char c)
@@ -347,10 +233,8 @@ template <typename F> std::function<Result(const QString&)> always(F f)
 const QList<TextTransform>& TextTransform::all()
 {
     static const QList<TextTransform> list = {
-        {QStringLiteral("upper"), L("CHỮ HOA"),
-            always([](const QString& t) { return t.toUpper(); })},
-        {QStringLiteral("lower"), L("chữ thường"),
-            always([](const QString& t) { return t.toLower(); })},
+        {QStringLiteral("upper"), L("CHỮ HOA"), always(upperCased)},
+        {QStringLiteral("lower"), L("chữ thường"), always(lowerCased)},
         {QStringLiteral("title"), L("Viết Hoa Mỗi Từ"), always(capitalizedWords)},
         {QStringLiteral("sentence"), L("Viết hoa đầu câu"), always(sentenceCase)},
         {QStringLiteral("ws"), L("Chuẩn hóa khoảng trắng"), always(normalizeSpaces)},
@@ -362,7 +246,7 @@ const QList<TextTransform>& TextTransform::all()
         {QStringLiteral("slug"), QStringLiteral("slug-url"), always(slug)},
         {QStringLiteral("camel"), QStringLiteral("camelCase"), always(camelCase)},
         {QStringLiteral("snake"), QStringLiteral("snake_case"), always(snakeCase)},
-        {QStringLiteral("json"), L("Định dạng JSON"), formatJson},
+        {QStringLiteral("json"), L("Định dạng JSON"), prettyJson},
         {QStringLiteral("b64e"), L("Mã hóa Base64"),
             always([](const QString& t) { return QString::fromLatin1(t.toUtf8().toBase64()); })},
         {QStringLiteral("b64d"), L("Giải mã Base64"), decodeBase64},

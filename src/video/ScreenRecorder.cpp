@@ -54,7 +54,9 @@ ScreenRecorder::ScreenRecorder(
     elapsedTimer_.setInterval(1000);
     connect(&elapsedTimer_, &QTimer::timeout, this,
         [this] { emit elapsedSecondsChanged(elapsedSeconds()); });
-    connect(&input_, &GlobalInputMonitor::event, this, &ScreenRecorder::onInput);
+    // Clicks on our own windows count too: a recording of the program itself zooms in on
+    // them like on any other.
+    connect(&input_, &GlobalInputMonitor::buttonAnywhere, this, &ScreenRecorder::onInput);
 }
 
 ScreenRecorder::~ScreenRecorder()

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QPointer>
 #include <QTemporaryFile>
 #include <memory>
 
@@ -161,8 +162,13 @@ VideoExport::Outcome VideoExport::run(const MovieExportSpec& spec, ExportFormat 
     }
     const double bits
         = quality == ExportQuality::small ? kSmallBitsPerPixel : kBalancedBitsPerPixel;
-    if (!compressHevc(firstPath, destination.toStdString(), bits, second, 0, cancelled))
+    bool keptSource = false;
+    if (!compressHevc(
+            firstPath, destination.toStdString(), bits, second, 0, cancelled, &keptSource))
         return {false, cancelled() ? QString() : L("Không nén được video")};
+    // Compressing would have made it larger: the file is the uncompressed export.
+    if (keptSource)
+        return {true, L("Video đã đủ nhỏ · giữ nguyên bản gốc, không nén thêm")};
     return {true, {}};
 }
 
@@ -212,8 +218,12 @@ bool VideoExport::start(const QString& destination, ExportFormat format, Done do
             if (!outcome.ok)
                 doc_.reportFailure(outcome.message);
             emit changed();
+            QPointer<VideoExport> self(this);
             if (done)
                 done(outcome.ok);
+            // A note on a success explains the saved file's own message, so it comes after.
+            if (self && outcome.ok && !outcome.message.isEmpty())
+                doc_.report(outcome.message);
         },
         [this](double p) {
             progress_ = p;

@@ -26,7 +26,7 @@ public:
     // What a finished export did with its destination.
     struct Outcome {
         bool ok = false;
-        // The message for the document when it failed.
+        // The message for the document: why it failed, or a note on how it succeeded.
         QString message;
     };
     using Done = std::function<void(bool ok)>;

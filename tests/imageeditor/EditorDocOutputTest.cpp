@@ -15,6 +15,7 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -26,7 +27,10 @@
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
+#include <QtEndian>
 #include <gtest/gtest.h>
+#include <libheif/heif.h>
+#include <memory>
 
 namespace
 {
@@ -133,6 +137,103 @@ TEST_F(Output, HeicIsWrittenAndDecodes)
     ASSERT_EQ(back.size(), QSize(120, 80));
     const QColor inside(back.pixel(100, 70));
     EXPECT_NEAR(inside.green(), QColor(Qt::darkCyan).green(), 12);
+}
+
+namespace
+{
+// The resolution an Exif block gives, read as Exif readers do: XResolution and YResolution
+// (rationals) and ResolutionUnit (2 for inches) of the first directory, either byte order.
+struct ExifResolution {
+    double x = 0;
+    double y = 0;
+    int unit = 0;
+};
+
+ExifResolution exifResolution(const QByteArray& block)
+{
+    ExifResolution found;
+    // HEIF puts the offset of the TIFF header before it.
+    if (block.size() < 4)
+        return found;
+    const QByteArray tiff = block.mid(4 + qFromBigEndian<quint32>(block.constData()));
+    const bool big = tiff.startsWith("MM");
+    if (!big && !tiff.startsWith("II"))
+        return found;
+    const auto number = [&](qsizetype at, int bytes) -> quint32 {
+        if (at < 0 || at + bytes > tiff.size())
+            return 0;
+        quint32 v = 0;
+        for (int i = 0; i < bytes; ++i)
+            v |= quint32(uchar(tiff[at + i])) << (8 * (big ? bytes - 1 - i : i));
+        return v;
+    };
+    const quint32 directory = number(4, 4);
+    for (quint32 i = 0; i < number(directory, 2); ++i) {
+        const qsizetype entry = directory + 2 + 12 * i;
+        const quint32 at = number(entry + 8, 4);
+        const auto rational = [&] { return double(number(at, 4)) / number(at + 4, 4); };
+        switch (number(entry, 2)) {
+        case 0x011A:
+            found.x = rational();
+            break;
+        case 0x011B:
+            found.y = rational();
+            break;
+        case 0x0128:
+            found.unit = int(number(entry + 8, 2));
+            break;
+        }
+    }
+    return found;
+}
+
+struct HeifContextFree {
+    void operator()(heif_context* c) const { heif_context_free(c); }
+};
+struct HeifHandleFree {
+    void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
+};
+} // namespace
+
+// What PNG and TIFF say of a picture, HEIC says too: sRGB and the document's resolution,
+// read back as other programs read them, through libheif.
+TEST_F(Output, HeicCarriesSrgbAndTheResolution)
+{
+    const std::optional<QByteArray> bytes = doc.encoded(EditorDoc::ImageType::heic, 0.9);
+    ASSERT_TRUE(bytes);
+    std::unique_ptr<heif_context, HeifContextFree> context(heif_context_alloc());
+    ASSERT_EQ(heif_context_read_from_memory_without_copy(
+                  context.get(), bytes->constData(), size_t(bytes->size()), nullptr)
+                  .code,
+        heif_error_Ok);
+    heif_image_handle* rawHandle = nullptr;
+    ASSERT_EQ(heif_context_get_primary_image_handle(context.get(), &rawHandle).code, heif_error_Ok);
+    std::unique_ptr<heif_image_handle, HeifHandleFree> handle(rawHandle);
+
+    heif_color_profile_nclx* nclx = nullptr;
+    ASSERT_EQ(heif_image_handle_get_nclx_color_profile(handle.get(), &nclx).code, heif_error_Ok);
+    EXPECT_EQ(nclx->color_primaries, heif_color_primaries_ITU_R_BT_709_5);
+    EXPECT_EQ(nclx->transfer_characteristics, heif_transfer_characteristic_IEC_61966_2_1);
+    EXPECT_EQ(nclx->full_range_flag, 1);
+    heif_nclx_color_profile_free(nclx);
+
+    QByteArray icc(qsizetype(heif_image_handle_get_raw_color_profile_size(handle.get())), '\0');
+    ASSERT_FALSE(icc.isEmpty());
+    ASSERT_EQ(
+        heif_image_handle_get_raw_color_profile(handle.get(), icc.data()).code, heif_error_Ok);
+    EXPECT_EQ(QColorSpace::fromIccProfile(icc), QColorSpace(QColorSpace::SRgb));
+
+    heif_item_id exifId = 0;
+    ASSERT_EQ(
+        heif_image_handle_get_list_of_metadata_block_IDs(handle.get(), "Exif", &exifId, 1), 1);
+    QByteArray exif(qsizetype(heif_image_handle_get_metadata_size(handle.get(), exifId)), '\0');
+    ASSERT_EQ(
+        heif_image_handle_get_metadata(handle.get(), exifId, exif.data()).code, heif_error_Ok);
+    // 144 DPI for a picture of scale 2.
+    const ExifResolution resolution = exifResolution(exif);
+    EXPECT_DOUBLE_EQ(resolution.x, 144);
+    EXPECT_DOUBLE_EQ(resolution.y, 144);
+    EXPECT_EQ(resolution.unit, 2);
 }
 
 TEST(EditorOutputTypes, ChosenByExtension)

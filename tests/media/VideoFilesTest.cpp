@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iostream>
 
 namespace
 {
@@ -385,6 +386,11 @@ TEST(HevcPlan, SizeRateAndKeyFrames)
         }
         EXPECT_EQ(plan.keyInterval, c.key) << c.fps;
     }
+    // The source's own rate is the ceiling, below the floor too; unknown (0) sets none.
+    EXPECT_EQ(planHevc(1920, 1080, 60, 0.045, 2000000).bitRate, 2000000);
+    EXPECT_EQ(planHevc(320, 240, 30, 0.02, 90000).bitRate, 90000);
+    EXPECT_EQ(planHevc(320, 240, 30, 0.02, 900000).bitRate, 400000);
+    EXPECT_EQ(planHevc(320, 240, 30, 0.02, 0).bitRate, 400000);
 }
 
 TEST_F(Clips, CompressedMovieIsHevcTaggedTurnedWithTheSameSound)
@@ -435,6 +441,68 @@ TEST_F(Clips, CompressedMovieIsHevcTaggedTurnedWithTheSameSound)
         const auto strip = extractThumbnails(movie, 0.05, 1, 1000);
         ASSERT_EQ(strip.size(), 1u);
         EXPECT_TRUE(firstFrame(movie, QSize(1000, 1000)) == strip[0]);
+    }
+}
+
+TEST(Compression, TheCopyIsNeverLargerThanItsSource)
+{
+    // A still picture, which its source holds in almost nothing, and a moving one whose
+    // source spent fewer bits than either quality would: both used to grow.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char* name;
+        QStringList make;
+    };
+    const QStringList x264 = {"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p"};
+    for (const Case& c : {
+             Case{"still.mp4",
+                 QStringList{"-f", "lavfi", "-i", "color=c=0x3366aa:s=320x240:r=30:d=2"} + x264},
+             Case{"moving.mp4",
+                 QStringList{"-f", "lavfi", "-i", "testsrc2=s=320x240:r=30:d=2", "-f", "lavfi",
+                     "-i", "sine=f=440:d=2"}
+                     + x264 + QStringList{"-b:v", "150k", "-c:a", "aac", "-b:a", "64k"}},
+             // And one that has bits to spare.
+             Case{"rich.mp4",
+                 QStringList{"-f", "lavfi", "-i", "testsrc2=s=320x240:r=30:d=2"} + x264
+                     + QStringList{"-b:v", "2M"}},
+         }) {
+        const std::filesystem::path source = dir.filePath(c.name).toStdString();
+        ASSERT_EQ(QProcess::execute("ffmpeg",
+                      QStringList{"-v", "error", "-y"} + c.make
+                          + QStringList{QString::fromStdString(source)}),
+            0)
+            << c.name;
+        const auto sourceSize = std::filesystem::file_size(source);
+        for (const double bits : {0.045, 0.02}) {
+            const std::filesystem::path dest
+                = dir.filePath(QStringLiteral("small-%1-%2").arg(bits).arg(c.name)).toStdString();
+            bool kept = true;
+            ASSERT_TRUE(compressHevc(source, dest, bits, {}, 2, {}, &kept))
+                << c.name << ' ' << bits;
+            const auto size = std::filesystem::file_size(dest);
+            EXPECT_LE(size, sourceSize) << c.name << ' ' << bits;
+            EXPECT_NEAR(lengthOf(dest), lengthOf(source), 0.1) << c.name;
+            // Either a smaller HEVC copy, or the source itself when the encoder could not
+            // beat it.
+            const QString codec = ffprobe(
+                {"-select_streams", "v", "-show_entries", "stream=codec_name", "-of", "csv=p=0"},
+                dest)
+                                      .value(0);
+            if (kept) {
+                EXPECT_EQ(size, sourceSize) << c.name;
+                EXPECT_EQ(codec, "h264") << c.name;
+            } else {
+                EXPECT_LT(size, sourceSize) << c.name;
+                EXPECT_EQ(codec, "hevc") << c.name;
+            }
+            // One that has bits to spare does shrink, whatever the encoder does with the rest.
+            if (std::string_view(c.name) == "rich.mp4") {
+                EXPECT_FALSE(kept);
+            }
+            std::cout << c.name << " at " << bits << " bits per pixel: " << sourceSize << " → "
+                      << size << " bytes" << (kept ? " (source kept)" : "") << '\n';
+        }
     }
 }
 

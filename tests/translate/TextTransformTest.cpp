@@ -55,12 +55,22 @@ TEST(TextTransform, Conversions)
         std::optional<QString> output;
     };
     const Case cases[] = {
-        {"upper", "straße ǆ", "STRASSE Ǆ"},
+        {"upper", "straße ǆ ﬁ", "STRASSE Ǆ FI"},
         {"lower", "ÀBC Đ", "àbc đ"},
+        // A capital sigma lowers to the final form at a word's end only.
+        {"lower", "ΟΔΟΣ ΣΑΣ Σ", "οδος σας σ"},
+        {"lower", "İ", "i\u0307"},
         {"title", "hELLO wORLD\tfoo\nbar", "Hello World\tFoo\nBar"},
+        {"title", "DİYARBAKIR", "Di\u0307yarbakir"},
+        {"title", "ǆemal ǄEMAL", "ǅemal ǅemal"},
+        {"title", "ΟΔΟΣ ΣΑΣ", "Οδος Σας"},
+        {"title", "ﬁsh straße", "Fish Straße"},
+        // Words are split at whitespace only, and their very first character is the one.
+        {"title", "(hello wORLD-FOO", "(hello World-foo"},
         {"sentence", "hELLO wORLD. bYE", "Hello world. bye"},
         {"sentence", " hELLO", " hello"},
         {"sentence", "", ""},
+        {"sentence", "ΟΔΟΣ ΚΑΙ ǆEMAL", "Οδος και ǆemal"},
         {"ws", "  a   b\t c  \n\n  d  ", "a b c\n\nd"},
         {"ws", "x\u00a0y  z", "x\u00a0y z"}, // only spaces and tabs separate
         {"join", "a\n  b  \n\n c", "a b c"},
@@ -75,10 +85,13 @@ TEST(TextTransform, Conversions)
         {"slug", "Tiếng Việt – Đẹp!", "tieng-viet-dep"},
         {"slug", "!!!", ""},
         {"slug", "Über 100% naïve", "uber-100-naive"},
+        {"slug", "Straße Größe Maß", "strasse-grosse-mass"},
+        {"slug", "İstanbul ΣΟΦΟΣ", "istanbul-σοφοσ"},
         {"camel", "hello world-foo", "helloWorldFoo"},
         {"camel", "XML http REQUEST", "xmlHttpRequest"},
         {"camel", "!!!", "!!!"},
         {"camel", "tiếng việt", "tiếngViệt"},
+        {"camel", "ΟΔΟΣ ǆemal", "οδοςǅemal"},
         {"snake", "Hello World", "hello_world"},
         {"snake", "Đẹp quá-2", "đẹp_quá_2"},
         {"snake", "!!!", ""},
@@ -120,12 +133,77 @@ TEST(TextTransform, Conversions)
             "}"},
         {"json", "[\"q\\\"\\\\\\n\\u0001é\", 9007199254740993, -0.25, {}]",
             "[\n  \"q\\\"\\\\\\n\\u0001é\",\n  9007199254740993,\n  -0.25,\n  {}\n]"},
+        // Numbers come out as they were written, whatever a double would make of them.
+        {"json",
+            R"({"s": "a\/b\u00e9\ud83d\ude00\u0041\u2028", "nz": -0.0, "n": [[], {}, [1,)"
+            R"( {"b": null, "a": false}]], "f": 2.0, "e2": -2.5e-3, "e": 1E+400,)"
+            R"( "dec": 0.10000000000000000000001, "big": 12345678901234567890123,)"
+            R"( "neg": -98765432109876543210, "a": 1, "a": 2})",
+            "{\n"
+            "  \"a\" : 2,\n"
+            "  \"big\" : 12345678901234567890123,\n"
+            "  \"dec\" : 0.10000000000000000000001,\n"
+            "  \"e\" : 1E+400,\n"
+            "  \"e2\" : -2.5e-3,\n"
+            "  \"f\" : 2.0,\n"
+            "  \"n\" : [\n"
+            "    [],\n"
+            "    {},\n"
+            "    [\n"
+            "      1,\n"
+            "      {\n"
+            "        \"a\" : false,\n"
+            "        \"b\" : null\n"
+            "      }\n"
+            "    ]\n"
+            "  ],\n"
+            "  \"neg\" : -98765432109876543210,\n"
+            "  \"nz\" : -0.0,\n"
+            "  \"s\" : \"a/bé😀A\u2028\"\n"
+            "}"},
+        {"json", "\n [ 0 , -0 , 0e0 , 1.5E-7 ]\t", "[\n  0,\n  -0,\n  0e0,\n  1.5E-7\n]"},
     };
     for (const Case& c : cases) {
         const auto got = transform(c.id).apply(c.input);
         EXPECT_EQ(got, c.output) << c.id << " on \"" << c.input.toStdString() << "\" gave \""
                                  << got.value_or("<nothing>").toStdString() << '"';
     }
+}
+
+TEST(TextTransform, JsonThatIsNotADocumentGivesNothing)
+{
+    const char* const invalid[] = {
+        "\"text\"",
+        "null",
+        "[01]",
+        "[1.]",
+        "[.5]",
+        "[+1]",
+        "[1e]",
+        "[-]",
+        "[1,]",
+        "{\"a\":1,}",
+        "[] []",
+        "[tru]",
+        "[NaN]",
+        "{a:1}",
+        "{\"a\" 1}",
+        "[\"a\tb\"]",
+        "[\"\\x\"]",
+        "[\"\\u12\"]",
+        "[\"\\ud800\"]",
+        "[\"\\udc00\"]",
+        "[\"\\ud800\\u0041\"]",
+        "[\"open]",
+        "[",
+    };
+    for (const char* text : invalid)
+        EXPECT_EQ(transform("json").apply(QString::fromUtf8(text)), std::nullopt) << text;
+
+    // Nesting as deep as a document sensibly goes is written; a bomb of brackets is refused
+    // instead of exhausting the stack.
+    EXPECT_TRUE(transform("json").apply(QString(500, u'[') + QString(500, u']')));
+    EXPECT_EQ(transform("json").apply(QString(100000, u'[') + QString(100000, u']')), std::nullopt);
 }
 
 TEST(TextTransform, EncodingsRoundTrip)

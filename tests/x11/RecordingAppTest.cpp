@@ -6,6 +6,9 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -150,4 +153,60 @@ TEST_F(RecordingApp, ARecordingCutShortByAKillIsAMovieAfterTheNextStart)
     decode.start("ffmpeg", {"-v", "error", "-i", movie, "-f", "null", "-"});
     ASSERT_TRUE(decode.waitForFinished(60000));
     EXPECT_EQ(decode.exitCode(), 0) << decode.readAllStandardError().constData();
+}
+
+// A recording of the program itself: clicks on its own Settings window are logged as those
+// on the desktop are, so that the editor zooms in on them too.
+TEST_F(RecordingApp, ClicksOnTheProgramsOwnWindowsAreLogged)
+{
+    ASSERT_TRUE(app.send("settings\n"));
+    QRect settings;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto dump = app.dump();
+            if (!dump)
+                return false;
+            for (const DumpedWindow& w : dump->windows) {
+                if (w.visible && w.className.contains(QStringLiteral("Settings"))) {
+                    settings = w.frame;
+                    return true;
+                }
+            }
+            return false;
+        },
+        30000))
+        << app.report().constData();
+    const QPoint onSettings = settings.center();
+    // Below the notch and away from the window.
+    const QPoint onDesktop(settings.left() > 200 ? 100 : 1800, 1000);
+    ASSERT_FALSE(settings.contains(onDesktop)) << settings.x() << ',' << settings.y();
+
+    ASSERT_TRUE(app.send("recfull\n"));
+    ASSERT_TRUE(letItRecord()) << app.report().constData();
+    for (const QPoint at : {onSettings, onDesktop, onSettings}) {
+        ASSERT_TRUE(
+            xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"}));
+    }
+    ASSERT_TRUE(letItRecord(2)) << app.report().constData();
+    ASSERT_TRUE(app.send("recstop\n"));
+    ASSERT_TRUE(awaitMovies(1)) << app.report().constData();
+
+    const QString data = app.environment().value(
+        QStringLiteral("XDG_DATA_HOME"), app.path(QStringLiteral("home/.local/share")));
+    const QStringList logs = QDir(data + QStringLiteral("/Velmoratix/clicks"))
+                                 .entryList({QStringLiteral("*.json")}, QDir::Files);
+    ASSERT_EQ(logs.size(), 1) << logs.join(' ').toStdString();
+    QFile file(data + QStringLiteral("/Velmoratix/clicks/") + logs.front());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonArray clicks = QJsonDocument::fromJson(file.readAll()).object()["clicks"].toArray();
+    ASSERT_EQ(clicks.size(), 3) << QJsonDocument(clicks).toJson().constData() << onSettings.x()
+                                << ',' << onSettings.y() << ' ' << onDesktop.x() << ','
+                                << onDesktop.y();
+    // The whole 1920 × 1080 screen was recorded.
+    const QPoint expected[] = {onSettings, onDesktop, onSettings};
+    for (int i = 0; i < 3; ++i) {
+        const QJsonObject click = clicks[i].toObject();
+        EXPECT_NEAR(click["x"].toDouble(), expected[i].x() / 1920.0, 1e-3) << i;
+        EXPECT_NEAR(click["y"].toDouble(), expected[i].y() / 1080.0, 1e-3) << i;
+    }
 }

@@ -265,13 +265,28 @@ TEST_F(ScreenRecording, ItsThreadsGoAheadOfOrdinaryWorkOnlyWhileItRecords)
 TEST_F(ScreenRecording, LeftClicksInsideTheAreaAreLoggedWithTheirPlaceAndTime)
 {
     const QRect area(100, 200, 400, 300);
+    // A window of the program inside the area: a recording of the program itself logs the
+    // clicks on it as well.
+    QWidget ours(nullptr, Qt::FramelessWindowHint);
+    ours.setGeometry(150, 380, 100, 60);
+    ours.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ours));
+    ASSERT_TRUE(waitUntil([&] { return ours.geometry().contains(200, 410); }, kStartMs));
+    ASSERT_EQ(QGuiApplication::topLevelAt(QPoint(200, 410)), ours.windowHandle());
     recorder->start(QGuiApplication::primaryScreen(), area, false);
     ASSERT_TRUE(waitUntil([&] { return recorder->isRecording(); }, kStartMs));
     // The button releases the recorder has been told about: it hears of each event first,
     // having connected to the monitor before the test.
     int released = 0;
-    QObject::connect(input.get(), &GlobalInputMonitor::event, recorder.get(),
+    QObject::connect(input.get(), &GlobalInputMonitor::buttonAnywhere, recorder.get(),
         [&](const GlobalInputEvent& e) { released += e.type == GlobalInputEvent::Type::buttonUp; });
+    // What the tools that answer clicks are told: nothing of those our own window handles.
+    std::vector<QPoint> answerable;
+    QObject::connect(
+        input.get(), &GlobalInputMonitor::event, recorder.get(), [&](const GlobalInputEvent& e) {
+            if (e.type == GlobalInputEvent::Type::buttonDown)
+                answerable.push_back(e.position);
+        });
     // When each click was made: between the start and the end of the xdotool that made it.
     std::vector<std::pair<double, double>> times;
     const auto clickAt = [&](int x, int y, int button = 1) {
@@ -287,6 +302,7 @@ TEST_F(ScreenRecording, LeftClicksInsideTheAreaAreLoggedWithTheirPlaceAndTime)
     };
     QTest::qWait(500);
     clickAt(200, 350); // inside: a quarter across, half down
+    clickAt(200, 410); // on our own window: a quarter across, 0.7 down
     clickAt(700, 350); // outside
     clickAt(300, 300, 3); // a right click
     QTest::qWait(400);
@@ -297,17 +313,22 @@ TEST_F(ScreenRecording, LeftClicksInsideTheAreaAreLoggedWithTheirPlaceAndTime)
     ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }, kFinishMs));
 
     const std::vector<ClickEvent>& clicks = recorder->clickLog();
-    ASSERT_EQ(clicks.size(), 2u);
+    ASSERT_EQ(clicks.size(), 3u);
     const auto madeAt = [](double t, std::pair<double, double> made) {
         return t > made.first - 0.1 && t < made.second + 0.1;
     };
     EXPECT_PRED2(madeAt, clicks[0].t, times[0]);
     EXPECT_DOUBLE_EQ(clicks[0].x, 0.25);
     EXPECT_DOUBLE_EQ(clicks[0].y, 0.5);
-    EXPECT_PRED2(madeAt, clicks[1].t, times[3]);
-    EXPECT_DOUBLE_EQ(clicks[1].x, 0.0);
-    EXPECT_DOUBLE_EQ(clicks[1].y, 299.0 / 300);
+    EXPECT_PRED2(madeAt, clicks[1].t, times[1]);
+    EXPECT_DOUBLE_EQ(clicks[1].x, 0.25);
+    EXPECT_DOUBLE_EQ(clicks[1].y, 0.7);
+    EXPECT_PRED2(madeAt, clicks[2].t, times[4]);
+    EXPECT_DOUBLE_EQ(clicks[2].x, 0.0);
+    EXPECT_DOUBLE_EQ(clicks[2].y, 299.0 / 300);
     EXPECT_EQ(readClickLog(clickLogPath(finished, dir.filePath("data"))).clicks, clicks);
+    EXPECT_EQ(answerable,
+        (std::vector<QPoint>{{200, 350}, {700, 350}, {300, 300}, {100, 499}, {500, 350}}));
 }
 
 TEST_F(ScreenRecording, ARecordingWithoutClicksLeavesNoLogNotEvenAStaleOne)

@@ -1,9 +1,12 @@
 #include "platform/HeifImages.h"
 
+#include <QColorSpace>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <libheif/heif.h>
 #include <memory>
+#include <numeric>
 
 namespace
 {
@@ -20,6 +23,54 @@ struct HandleFree {
 struct EncoderFree {
     void operator()(heif_encoder* e) const { heif_encoder_release(e); }
 };
+struct NclxFree {
+    void operator()(heif_color_profile_nclx* p) const { heif_nclx_color_profile_free(p); }
+};
+struct OptionsFree {
+    void operator()(heif_encoding_options* o) const { heif_encoding_options_free(o); }
+};
+
+void putBigEndian(QByteArray& out, quint32 value, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i)
+        out.append(char((value >> (8 * i)) & 0xFF));
+}
+
+// The picture's resolution as HEIC carries it, in an Exif block: a big-endian TIFF header
+// and one directory of XResolution, YResolution (rationals) and ResolutionUnit (inches).
+QByteArray resolutionExif(double dotsPerInch)
+{
+    // Thousandths, reduced: 72 is written 72/1, a 1.25 screen's 90 as 90/1.
+    quint32 numerator = quint32(std::lround(std::clamp(dotsPerInch, 1.0, 1e6) * 1000));
+    quint32 denominator = 1000;
+    const quint32 common = std::gcd(numerator, denominator);
+    numerator /= common;
+    denominator /= common;
+
+    constexpr quint32 kDirectory = 8;
+    constexpr quint32 kEntries = 3;
+    constexpr quint32 kValues = kDirectory + 2 + kEntries * 12 + 4;
+    QByteArray tiff("MM\0\x2A", 4);
+    putBigEndian(tiff, kDirectory, 4);
+    putBigEndian(tiff, kEntries, 2);
+    const auto entry = [&](quint32 tag, quint32 type, quint32 value) {
+        putBigEndian(tiff, tag, 2);
+        putBigEndian(tiff, type, 2);
+        putBigEndian(tiff, 1, 4);
+        putBigEndian(tiff, value, 4);
+    };
+    constexpr quint32 kRational = 5;
+    constexpr quint32 kShort = 3;
+    entry(0x011A, kRational, kValues); // XResolution
+    entry(0x011B, kRational, kValues + 8); // YResolution
+    entry(0x0128, kShort, 2u << 16); // ResolutionUnit: inches, in the first two bytes
+    putBigEndian(tiff, 0, 4); // no further directory
+    for (int axis = 0; axis < 2; ++axis) {
+        putBigEndian(tiff, numerator, 4);
+        putBigEndian(tiff, denominator, 4);
+    }
+    return tiff;
+}
 
 heif_error appendBytes(heif_context*, const void* data, size_t size, void* target)
 {
@@ -29,7 +80,7 @@ heif_error appendBytes(heif_context*, const void* data, size_t size, void* targe
 
 } // namespace
 
-std::optional<QByteArray> encodeHeic(const QImage& image, double quality)
+std::optional<QByteArray> encodeHeic(const QImage& image, double quality, double dotsPerInch)
 {
     if (image.isNull())
         return std::nullopt;
@@ -63,7 +114,37 @@ std::optional<QByteArray> encodeHeic(const QImage& image, double quality)
     for (int y = 0; y < rgba.height(); ++y)
         std::memcpy(plane + qsizetype(y) * stride, rgba.constScanLine(y), size_t(rgba.width()) * 4);
 
-    if (heif_context_encode_image(context.get(), picture.get(), encoder.get(), nullptr, nullptr)
+    // sRGB, as the editor's pictures are: an nclx colour box for HEIF readers and the ICC
+    // profile for those that read only that (and both say how the RGB was coded as YCbCr).
+    std::unique_ptr<heif_color_profile_nclx, NclxFree> nclx(heif_nclx_color_profile_alloc());
+    std::unique_ptr<heif_encoding_options, OptionsFree> options(heif_encoding_options_alloc());
+    if (!nclx || !options)
+        return std::nullopt;
+    nclx->color_primaries = heif_color_primaries_ITU_R_BT_709_5;
+    nclx->transfer_characteristics = heif_transfer_characteristic_IEC_61966_2_1;
+    nclx->matrix_coefficients = heif_matrix_coefficients_ITU_R_BT_601_6;
+    nclx->full_range_flag = 1;
+    const QByteArray icc = QColorSpace(QColorSpace::SRgb).iccProfile();
+    if (heif_image_set_nclx_color_profile(picture.get(), nclx.get()).code != heif_error_Ok
+        || heif_image_set_raw_color_profile(
+               picture.get(), "prof", icc.constData(), size_t(icc.size()))
+                .code
+            != heif_error_Ok)
+        return std::nullopt;
+    options->output_nclx_profile = nclx.get();
+    options->save_two_colr_boxes_when_ICC_and_nclx_available = 1;
+    options->macOS_compatibility_workaround_no_nclx_profile = 0;
+
+    heif_image_handle* rawHandle = nullptr;
+    if (heif_context_encode_image(
+            context.get(), picture.get(), encoder.get(), options.get(), &rawHandle)
+            .code
+        != heif_error_Ok)
+        return std::nullopt;
+    std::unique_ptr<heif_image_handle, HandleFree> handle(rawHandle);
+    const QByteArray exif = resolutionExif(dotsPerInch);
+    if (heif_context_add_exif_metadata(
+            context.get(), handle.get(), exif.constData(), int(exif.size()))
             .code
         != heif_error_Ok)
         return std::nullopt;

@@ -289,8 +289,9 @@ void XInputGlobalMonitor::handle(uint16_t type, quint32 detail, quint32 time,
             e.type = down ? GlobalInputEvent::Type::buttonDown : GlobalInputEvent::Type::buttonUp;
         }
         e.position = position.value_or(QCursor::pos());
-        if (ownWindowAt(e.position))
-            return;
+        e.ownWindow = ownWindowAt(e.position);
+        if (e.ownWindow)
+            break;
         if (e.type == GlobalInputEvent::Type::buttonDown) {
             const QStyleHints* hints = QGuiApplication::styleHints();
             e.clickCount = clicks_.press(e.button, time, e.position,
@@ -317,5 +318,8 @@ void XInputGlobalMonitor::handle(uint16_t type, quint32 detail, quint32 time,
             free(reply);
         }
     }
-    emit event(e);
+    if (e.type != GlobalInputEvent::Type::keyDown && e.type != GlobalInputEvent::Type::keyUp)
+        emit buttonAnywhere(e);
+    if (!e.ownWindow)
+        emit event(e);
 }

@@ -23,7 +23,15 @@ public:
     bool isAnyButtonDown() override { return leftDown || otherDown; }
     void setWatchesMotion(bool watch) override { watchesMotion = watch; }
 
-    void send(const GlobalInputEvent& e) { emit event(e); }
+    // As the real one reports: buttons to buttonAnywhere(), and what did not go to one of our
+    // own windows to event().
+    void send(const GlobalInputEvent& e)
+    {
+        if (e.type != GlobalInputEvent::Type::keyDown && e.type != GlobalInputEvent::Type::keyUp)
+            emit buttonAnywhere(e);
+        if (!e.ownWindow)
+            emit event(e);
+    }
     // Moves the pointer; reported only while motion is watched, as the real one does.
     void moveTo(QPoint to)
     {
