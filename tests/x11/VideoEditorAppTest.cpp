@@ -40,6 +40,22 @@ double darkShare(const QImage& image, const QRect& area)
     return all ? double(dark) / all : 0;
 }
 
+// The first shown editor window, once there is one.
+std::optional<DumpedWindow> awaitEditor(AppProcess& app, int timeoutMs)
+{
+    std::optional<DumpedWindow> editor;
+    waitUntil(
+        [&] {
+            const auto dump = app.dump();
+            if (!dump || !dump->shows(kWindowClass))
+                return false;
+            editor = dump->shown(kWindowClass).front();
+            return true;
+        },
+        timeoutMs);
+    return editor;
+}
+
 } // namespace
 
 TEST(VideoEditorApp, OpensARecordingShowsItsPictureAndClosesCleanly)
@@ -150,18 +166,8 @@ TEST(VideoEditorApp, AFinishedRecordingOpensInTheEditor)
     ASSERT_TRUE(app.send("recfull\n"));
     QThread::msleep(1200);
     ASSERT_TRUE(app.send("recstop\n"));
-    std::optional<DumpedWindow> editor;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            const auto dump = app.dump();
-            if (!dump || !dump->shows(kWindowClass))
-                return false;
-            editor = dump->shown(kWindowClass).front();
-            return true;
-        },
-        20000))
-        << app.report().toStdString();
-    ASSERT_TRUE(editor);
+    const std::optional<DumpedWindow> editor = awaitEditor(app, 20000);
+    ASSERT_TRUE(editor) << app.report().toStdString();
     // The toolbar names the movie the recorder wrote (shortened in its middle when long).
     QDirIterator movies(app.path("home"), {"*.mp4"}, QDir::Files, QDirIterator::Subdirectories);
     ASSERT_TRUE(movies.hasNext());
@@ -204,17 +210,8 @@ TEST(VideoEditorApp, A600By400AreaRecordingOpensPlaysAndExports)
         ASSERT_TRUE(xdotool({"mousemove", x, "450", "click", "1"}));
     ASSERT_TRUE(xdotool({"key", "alt+shift+3"}));
 
-    std::optional<DumpedWindow> editor;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const auto dump = app.dump();
-            if (!dump || !dump->shows(kWindowClass))
-                return false;
-            editor = dump->shown(kWindowClass).front();
-            return true;
-        },
-        60000))
-        << app.report().toStdString();
+    std::optional<DumpedWindow> editor = awaitEditor(app, 60000);
+    ASSERT_TRUE(editor) << app.report().toStdString();
     QDirIterator movies(app.path("home"), {"*.mp4"}, QDir::Files, QDirIterator::Subdirectories);
     ASSERT_TRUE(movies.hasNext());
     QProcess probe;
