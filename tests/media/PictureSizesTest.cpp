@@ -27,7 +27,7 @@ struct PictureSize {
 };
 
 // Three tenths of a second at 10 pictures a second of one colour. x264 takes even sides only, so
-// odd heights are written as MPEG-4 Part 2, still 4:2:0.
+// odd heights are written with the mpeg4 encoder, still 4:2:0.
 bool writeMovie(const QString& path, PictureSize s)
 {
     // The colour source makes even sides only; the scaler gives the odd ones.
@@ -71,8 +71,9 @@ protected:
     {
         ASSERT_TRUE(dir_.isValid() && movies_->isValid());
         // Each size's movie is written once, for the three tests of that size.
-        if (!QFile::exists(source()))
+        if (!QFile::exists(source())) {
             ASSERT_TRUE(writeMovie(source(), size()));
+        }
     }
     PictureSize size() const { return GetParam(); }
     QString source() const
@@ -144,7 +145,7 @@ TEST_P(PictureSizes, ExportsAsMovieGifAndCompressedMovie)
 INSTANTIATE_TEST_SUITE_P(Sizes, PictureSizes,
     ::testing::Values(PictureSize{600, 400}, PictureSize{600, 405}, PictureSize{602, 400},
         PictureSize{616, 400}, PictureSize{616, 405}, PictureSize{1366, 405},
-        PictureSize{1918, 1080}, PictureSize{3840, 1080}),
+        PictureSize{1918, 1080}, PictureSize{3840, 400}),
     [](const auto& info) {
         return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
     });
