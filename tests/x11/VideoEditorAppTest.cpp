@@ -56,6 +56,18 @@ std::optional<DumpedWindow> awaitEditor(AppProcess& app, int timeoutMs)
     return editor;
 }
 
+// Starts the program with a home of its own, past the first-run window, taking commands.
+::testing::AssertionResult startInOwnHome(AppProcess& app)
+{
+    if (!app.isValid() || !app.useOwnHomeAndRuntimeFolder())
+        return ::testing::AssertionFailure() << "no home for the program";
+    app.setSetting("onboarded", true);
+    app.enableCommands();
+    if (!app.startAndWait())
+        return ::testing::AssertionFailure() << app.report().toStdString();
+    return ::testing::AssertionSuccess();
+}
+
 } // namespace
 
 TEST(VideoEditorApp, OpensARecordingShowsItsPictureAndClosesCleanly)
@@ -158,11 +170,7 @@ TEST(VideoEditorApp, OpensARecordingShowsItsPictureAndClosesCleanly)
 TEST(VideoEditorApp, AFinishedRecordingOpensInTheEditor)
 {
     AppProcess app;
-    ASSERT_TRUE(app.isValid());
-    ASSERT_TRUE(app.useOwnHomeAndRuntimeFolder());
-    app.setSetting("onboarded", true);
-    app.enableCommands();
-    ASSERT_TRUE(app.startAndWait()) << app.report().toStdString();
+    ASSERT_TRUE(startInOwnHome(app));
     ASSERT_TRUE(app.send("recfull\n"));
     QThread::msleep(1200);
     ASSERT_TRUE(app.send("recstop\n"));
@@ -185,11 +193,7 @@ TEST(VideoEditorApp, AFinishedRecordingOpensInTheEditor)
 TEST(VideoEditorApp, A600By400AreaRecordingOpensPlaysAndExports)
 {
     AppProcess app;
-    ASSERT_TRUE(app.isValid());
-    ASSERT_TRUE(app.useOwnHomeAndRuntimeFolder());
-    app.setSetting("onboarded", true);
-    app.enableCommands();
-    ASSERT_TRUE(app.startAndWait()) << app.report().toStdString();
+    ASSERT_TRUE(startInOwnHome(app));
     const auto xdotool = [](const QStringList& args) {
         return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
     };
