@@ -268,9 +268,10 @@ bool CaptureCoordinator::isMovie(const QString& path)
 
 QString CaptureCoordinator::imageOrVideoFilter()
 {
-    return QStringLiteral("%1 (*.png *.jpg *.jpeg *.gif *.bmp *.tif *.tiff *.webp *.heic *.mp4 "
-                          "*.mov *.m4v *.MP4 *.MOV *.M4V)")
-        .arg(L("Hình ảnh"));
+    // Named for both kinds it lists.
+    return QStringLiteral("%1 / %2 (*.png *.jpg *.jpeg *.gif *.bmp *.tif *.tiff *.webp *.heic "
+                          "*.mp4 *.mov *.m4v *.MP4 *.MOV *.M4V)")
+        .arg(L("Hình ảnh"), L("Video"));
 }
 
 void CaptureCoordinator::openImageOrVideo(const QString& path)

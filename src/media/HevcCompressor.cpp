@@ -2,6 +2,7 @@
 
 #include "media/Muxer.h"
 #include "media/PartFile.h"
+#include "media/PictureMemory.h"
 #include "media/VideoDecoder.h"
 
 #include <QThread>
@@ -138,7 +139,7 @@ bool encode(VideoDecoder& decoder, const std::string& file, const AVOutputFormat
             scaled->format = AV_PIX_FMT_YUV420P;
             scaled->width = plan.width;
             scaled->height = plan.height;
-            if (!sws || av_frame_get_buffer(scaled.get(), 0) < 0
+            if (!sws || av_frame_get_buffer(scaled.get(), pictureMemory::kLineAlign) < 0
                 || sws_scale(sws.get(), frame->data, frame->linesize, 0, frame->height,
                        scaled->data, scaled->linesize)
                     <= 0)

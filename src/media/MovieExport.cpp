@@ -3,6 +3,7 @@
 #include "media/MovieWriter.h"
 #include "media/PartFile.h"
 #include "media/PictureConvert.h"
+#include "media/PictureMemory.h"
 #include "media/VideoDecoder.h"
 #include "media/YuvZoom.h"
 
@@ -146,7 +147,7 @@ private:
         f->format = AV_PIX_FMT_YUV420P;
         f->width = size.width();
         f->height = size.height();
-        if (av_frame_get_buffer(f.get(), 0) < 0)
+        if (av_frame_get_buffer(f.get(), pictureMemory::kLineAlign) < 0)
             return nullptr;
         return f;
     }
@@ -174,19 +175,10 @@ ff::Frame scaleFrame(const AVFrame* in, PicturePool& pictures)
 // Only the chroma is scaled here, for which bilinear is as good as bicubic and cheaper.
 QImage toImage(const AVFrame* in)
 {
-    QImage& image = t_scalers.canvas;
-    if (image.width() != in->width || image.height() != in->height)
-        image = QImage(in->width, in->height, QImage::Format_ARGB32_Premultiplied);
-    ff::Sws& sws = t_scalers.toImage;
-    sws.reset(sws_getCachedContext(sws.release(), in->width, in->height, AVPixelFormat(in->format),
-        in->width, in->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
-    if (image.isNull() || !sws)
-        return {};
-    uint8_t* data[] = {image.bits(), nullptr, nullptr, nullptr};
-    const int lines[] = {int(image.bytesPerLine()), 0, 0, 0};
-    if (sws_scale(sws.get(), in->data, in->linesize, 0, in->height, data, lines) <= 0)
-        return {};
-    return image;
+    QImage& canvas = t_scalers.canvas;
+    canvas = pictureMemory::convert(t_scalers.toImage, in, {in->width, in->height},
+        QImage::Format_ARGB32_Premultiplied, SWS_BILINEAR, std::move(canvas));
+    return canvas;
 }
 
 ff::Frame fromImage(QImage image, PicturePool& pictures)

@@ -3,6 +3,7 @@
 #include "media/Muxer.h"
 #include "media/PartFile.h"
 #include "media/PictureConvert.h"
+#include "media/PictureMemory.h"
 #include "platform/ThreadSchedule.h"
 
 #include <algorithm>
@@ -97,8 +98,6 @@ struct ScreenVideoWriter::Handles {
 
 namespace
 {
-// The alignment of the rows of a converted picture.
-constexpr int kRowAlign = 64;
 
 struct BufferUnref {
     void operator()(AVBufferRef* buffer) const { av_buffer_unref(&buffer); }
@@ -258,8 +257,7 @@ bool ScreenVideoWriter::submit(
 
 bool ScreenVideoWriter::makePicturePool()
 {
-    h_->pictureBytes
-        = av_image_get_buffer_size(AV_PIX_FMT_YUV420P, plan_.width, plan_.height, kRowAlign);
+    h_->pictureBytes = pictureMemory::yuv420Bytes(plan_.width, plan_.height);
     if (h_->pictureBytes <= 0)
         return false;
     h_->pictures.reset(av_buffer_pool_init(size_t(h_->pictureBytes), nullptr));
@@ -291,7 +289,7 @@ bool ScreenVideoWriter::freshPicture()
     frame->width = plan_.width;
     frame->height = plan_.height;
     return av_image_fill_arrays(frame->data, frame->linesize, frame->buf[0]->data,
-               AV_PIX_FMT_YUV420P, plan_.width, plan_.height, kRowAlign)
+               AV_PIX_FMT_YUV420P, plan_.width, plan_.height, pictureMemory::kLineAlign)
         >= 0;
 }
 

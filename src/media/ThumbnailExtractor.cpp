@@ -1,6 +1,7 @@
 #include "media/ThumbnailExtractor.h"
 
 #include "media/Mp4KeyFrame.h"
+#include "media/PictureMemory.h"
 #include "media/VideoDecoder.h"
 
 #include <QTransform>
@@ -26,18 +27,8 @@ QImage scaledPicture(const AVFrame* frame, int maxSide, ff::Sws* sws = nullptr)
     ff::Sws own;
     ff::Sws& converter = sws ? *sws : own;
     const QSize size = fitted(frame->width, frame->height, maxSide);
-    converter.reset(sws_getCachedContext(converter.release(), frame->width, frame->height,
-        AVPixelFormat(frame->format), size.width(), size.height(), AV_PIX_FMT_RGB32,
-        SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
-    if (!converter)
-        return {};
-    QImage image(size, QImage::Format_RGB32);
-    uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
-    int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
-    if (sws_scale(converter.get(), frame->data, frame->linesize, 0, frame->height, planes, strides)
-        <= 0)
-        return {};
-    return image;
+    return pictureMemory::convert(
+        converter, frame, size, QImage::Format_RGB32, SWS_BILINEAR | SWS_ACCURATE_RND, QImage());
 }
 
 // A decoded picture as it is shown, fitted into `bounds`; the frame is let go once scaled.

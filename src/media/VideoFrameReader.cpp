@@ -1,5 +1,6 @@
 #include "media/VideoFrameReader.h"
 
+#include "media/PictureMemory.h"
 #include "media/VideoDecoder.h"
 
 #include <QTransform>
@@ -144,23 +145,16 @@ struct VideoFrameReader::State {
                 size = rotation % 180 ? fit.transposed() : fit;
             }
         }
-        sws.reset(sws_getCachedContext(sws.release(), f->width, f->height, AVPixelFormat(f->format),
-            size.width(), size.height(), AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr,
-            nullptr));
-        if (!sws)
-            return {};
-        QImage image;
+        QImage reuse;
         const auto fits = std::find_if(spare.begin(), spare.end(),
-            [size](const QImage& i) { return i.size() == size && i.isDetached(); });
+            [size](const QImage& i) { return i.size() == size && pictureMemory::fitsWriter(i); });
         if (fits != spare.end()) {
-            image = std::move(*fits);
+            reuse = std::move(*fits);
             spare.erase(fits);
-        } else {
-            image = QImage(size, QImage::Format_RGB32);
         }
-        uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
-        int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
-        if (sws_scale(sws.get(), f->data, f->linesize, 0, f->height, planes, strides) <= 0)
+        QImage image = pictureMemory::convert(
+            sws, f, size, QImage::Format_RGB32, SWS_BILINEAR, std::move(reuse));
+        if (image.isNull())
             return {};
         if (rotation != 0)
             image = image.transformed(QTransform().rotate(rotation));

@@ -5,6 +5,9 @@
 #include "video/VideoExport.h"
 
 #include <QFileInfo>
+#include <QScreen>
+#include <algorithm>
+#include <cstdlib>
 
 VideoEditorWindowController::VideoEditorWindowController(
     MainQueue& queue, VideoEditorWindow::Options options, QObject* parent)
@@ -47,6 +50,15 @@ VideoEditorWindow* VideoEditorWindowController::open(const QString& path)
         // Not at once: the close may come from one of the window's own buttons.
         window->deleteLater();
     });
+    // Not exactly over an editor already open, where it would hide it.
+    QList<QPoint> taken;
+    for (VideoEditorWindow* other : openEditors()) {
+        if (other != window && other->isVisible())
+            taken.append(other->pos());
+    }
+    const QScreen* screen = window->screen();
+    if (!taken.isEmpty() && screen)
+        window->move(cascaded(window->pos(), window->size(), taken, screen->availableGeometry()));
     window->show();
     window->raise();
     window->activateWindow();
@@ -65,6 +77,30 @@ std::function<void(const QString&)> VideoEditorWindowController::opener()
                     self->open(path);
             });
     };
+}
+
+QPoint VideoEditorWindowController::cascaded(
+    QPoint wanted, QSize size, const QList<QPoint>& taken, const QRect& available)
+{
+    const auto isTaken = [&taken](QPoint at) {
+        return std::any_of(taken.begin(), taken.end(), [at](QPoint other) {
+            return std::abs(other.x() - at.x()) < kCascade / 2
+                && std::abs(other.y() - at.y()) < kCascade / 2;
+        });
+    };
+    // A window larger than the area cannot stay inside it anyway: it only steps on.
+    const bool fits = size.width() <= available.width() && size.height() <= available.height();
+    QPoint at = wanted;
+    // Each place is tried once at most: the first round from `wanted`, then one from the
+    // area's corner; when every place is taken the last one tried is as good as any.
+    for (qsizetype tries = 0; tries <= 2 * (taken.size() + 1) && isTaken(at); ++tries) {
+        at += QPoint(kCascade, kCascade);
+        if (fits
+            && (at.x() + size.width() > available.right() + 1
+                || at.y() + size.height() > available.bottom() + 1))
+            at = available.topLeft();
+    }
+    return at;
 }
 
 QList<VideoEditorWindow*> VideoEditorWindowController::openEditors() const

@@ -4,7 +4,9 @@
 
 #include <QList>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <functional>
 
 class MainQueue;
@@ -28,6 +30,14 @@ public:
     std::function<void(const QString&)> opener();
 
     QList<VideoEditorWindow*> openEditors() const;
+
+    // Where a new editor of `size` goes when it would open at `wanted`: moved down and to
+    // the right by kCascade for as long as another editor's top left corner is within half
+    // a step of it, and back to the top left of `available` when a step would push it out
+    // of that area, as windows of one program are cascaded.
+    static QPoint cascaded(
+        QPoint wanted, QSize size, const QList<QPoint>& taken, const QRect& available);
+    static constexpr int kCascade = 32;
 
 signals:
     void opened(VideoEditorWindow* window);

@@ -343,10 +343,13 @@ TEST_F(CaptureCoordinatorTest, OpenedMoviesGoToTheVideoEditorAndPicturesToTheIma
             EXPECT_TRUE(openedVideos.isEmpty());
         }
     }
-    // The dialog offers both kinds.
+    // The dialog offers both kinds, and its label names both.
     const QString filter = CaptureCoordinator::imageOrVideoFilter();
     for (const char* glob : {"*.png", "*.jpg", "*.mp4", "*.mov", "*.m4v"})
         EXPECT_TRUE(filter.contains(QLatin1String(glob))) << glob;
+    const QString label = filter.section(QStringLiteral(" ("), 0, 0);
+    EXPECT_TRUE(label.contains(L("Hình ảnh"))) << label.toStdString();
+    EXPECT_TRUE(label.contains(L("Video"))) << label.toStdString();
 }
 
 } // namespace

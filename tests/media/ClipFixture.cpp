@@ -7,6 +7,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -201,6 +202,34 @@ bool writeRampWav(const std::filesystem::path& path, double seconds)
     u32(bytes);
     out.write(reinterpret_cast<const char*>(samples.data()), bytes);
     return bool(out);
+}
+
+} // namespace test
+
+namespace test
+{
+
+std::vector<double> pictureTimes(const std::filesystem::path& path)
+{
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
+        return {};
+    ff::InputContext input(raw);
+    if (avformat_find_stream_info(input.get(), nullptr) < 0)
+        return {};
+    const int video = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (video < 0)
+        return {};
+    const AVRational base = input->streams[video]->time_base;
+    ff::Packet packet(av_packet_alloc());
+    std::vector<double> times;
+    while (packet && av_read_frame(input.get(), packet.get()) >= 0) {
+        if (packet->stream_index == video && packet->pts != AV_NOPTS_VALUE)
+            times.push_back(double(packet->pts) * av_q2d(base));
+        av_packet_unref(packet.get());
+    }
+    std::sort(times.begin(), times.end());
+    return times;
 }
 
 } // namespace test

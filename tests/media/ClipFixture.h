@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <vector>
 
 namespace test
 {
@@ -33,6 +34,10 @@ constexpr int kIndexBits = 12;
 // white bar that moves down one line per frame (or the frame number's stripes), and with a 440 Hz
 // tone, silence or no sound. False when the file could not be written.
 bool writeClip(const std::filesystem::path& path, const ClipSpec& spec);
+
+// The times of the pictures of a file's video stream, from its packets, in order: what
+// `ffprobe -show_entries packet=pts_time` lists, without starting a process.
+std::vector<double> pictureTimes(const std::filesystem::path& path);
 
 // Writes 16-bit mono WAV at 48 kHz whose samples rise steadily from −0.9 to 0.9 over
 // `seconds`, so any sample tells where in the file it came from (see rampTime).

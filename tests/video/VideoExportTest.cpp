@@ -50,17 +50,29 @@ QJsonObject stream(const QJsonObject& probed, const QString& type)
     return {};
 }
 
-// The picture ffmpeg decodes at `seconds` (the first frame at or after it).
-QImage frameAt(const QString& path, double seconds)
+// The pictures ffmpeg decodes at `seconds` (for each, the first frame at or after it), read
+// by one ffmpeg process: on a busy machine starting a process costs more than decoding.
+std::vector<QImage> framesAt(const QString& path, const std::vector<double>& seconds)
 {
     QTemporaryDir dir;
-    const QString png = dir.filePath("f.png");
+    QStringList args{"-v", "error"};
+    // One decoding thread each: a thread per core for each input costs more in memory
+    // set-up than a few pictures take to decode.
+    for (double t : seconds)
+        args << "-threads"
+             << "1"
+             << "-ss" << QString::number(t, 'f', 4) << "-i" << path;
+    for (size_t i = 0; i < seconds.size(); ++i)
+        args << "-map" << QString("%1:v").arg(i) << "-frames:v"
+             << "1" << dir.filePath(QString("f%1.png").arg(i));
     QProcess p;
-    p.start("ffmpeg",
-        {"-v", "error", "-ss", QString::number(seconds, 'f', 4), "-i", path, "-frames:v", "1",
-            png});
-    p.waitForFinished(30000);
-    return QImage(png).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    p.start("ffmpeg", args);
+    p.waitForFinished(60000);
+    std::vector<QImage> frames;
+    for (size_t i = 0; i < seconds.size(); ++i)
+        frames.push_back(QImage(dir.filePath(QString("f%1.png").arg(i)))
+                             .convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    return frames;
 }
 
 double psnr(const QImage& a, const QImage& b)
@@ -84,7 +96,8 @@ std::vector<double> rmsPerSecond(const QString& path)
 {
     QProcess p;
     p.start("ffmpeg",
-        {"-v", "error", "-i", path, "-vn", "-ac", "1", "-ar", "48000", "-f", "f32le", "-"});
+        {"-v", "error", "-threads", "1", "-i", path, "-vn", "-ac", "1", "-ar", "48000", "-f",
+            "f32le", "-"});
     p.waitForFinished(30000);
     const QByteArray raw = p.readAllStandardOutput();
     const auto* s = reinterpret_cast<const float*>(raw.constData());
@@ -219,29 +232,27 @@ TEST_F(ExportTest, EditedMovieFollowsTheTimeMapAndTheRenderer)
     // 4 s, sped up.
     FrameRenderer fx;
     const VideoEdit edit{doc->segments(), doc->backdrop(), false};
-    for (auto [output, sourceTime, least] :
-        {std::tuple{0.5, 0.5, 34.0}, {1.5, 2.5, 35.0}, {2.5, 4.0, 35.0}}) {
-        const QImage exported = frameAt(out, output - 0.001);
-        const QImage expected = fx.render(frameAt(source, sourceTime - 0.001), edit, sourceTime);
-        ASSERT_EQ(exported.size(), expected.size());
-        EXPECT_GE(psnr(exported, expected), least) << output;
+    const std::vector<std::tuple<double, double, double>> checks{
+        {0.5, 0.5, 34.0}, {1.5, 2.5, 35.0}, {2.5, 4.0, 35.0}};
+    std::vector<double> outputs, sources;
+    for (const auto& [output, sourceTime, least] : checks) {
+        outputs.push_back(output - 0.001);
+        sources.push_back(sourceTime - 0.001);
+    }
+    const std::vector<QImage> exported = framesAt(out, outputs);
+    const std::vector<QImage> decoded = framesAt(source, sources);
+    for (size_t i = 0; i < checks.size(); ++i) {
+        const auto& [output, sourceTime, least] = checks[i];
+        const QImage expected = fx.render(decoded[i], edit, sourceTime);
+        ASSERT_EQ(exported[i].size(), expected.size());
+        EXPECT_GE(psnr(exported[i], expected), least) << output;
     }
 }
 
 // Pictures and their times in a file's video stream.
 std::vector<double> pictureTimes(const QString& path)
 {
-    QProcess p;
-    p.start("ffprobe",
-        {"-v", "error", "-select_streams", "v", "-show_entries", "packet=pts_time", "-of",
-            "csv=p=0", path});
-    p.waitForFinished(30000);
-    std::vector<double> times;
-    for (const QByteArray& line : p.readAllStandardOutput().split('\n'))
-        if (!line.trimmed().isEmpty())
-            times.push_back(line.trimmed().toDouble());
-    std::sort(times.begin(), times.end());
-    return times;
+    return test::pictureTimes(path.toStdString());
 }
 
 // As a screen recording holds a still screen: a 6 s source at 30 frames a second whose
@@ -290,55 +301,70 @@ TEST_F(ExportTest, HeldPicturesAreWrittenOnce)
         // 2.467 s: the first frame of the zoom's still middle, the one written for all of it,
         // zoomed on the decoded planes: the colour, scaled at half size, loses a little on
         // the saturated edges of this test picture.
-        for (const auto& [output, shown] :
-            {std::pair{0.2, 0.2}, {1.5, 1.5}, {2.467, 1.5}, {4.5, 4.5}}) {
-            if (!zoomed && output == 2.467)
-                continue;
-            const QImage exported = frameAt(out, output - 0.001);
+        std::vector<std::pair<double, double>> checks{{0.2, 0.2}, {1.5, 1.5}, {4.5, 4.5}};
+        if (zoomed)
+            checks.emplace_back(2.467, 1.5);
+        std::vector<double> outputs, shownTimes;
+        for (const auto& [output, shown] : checks) {
+            outputs.push_back(output - 0.001);
+            shownTimes.push_back(shown - 0.001);
+        }
+        const std::vector<QImage> exported = framesAt(out, outputs);
+        const std::vector<QImage> decoded = framesAt(source, shownTimes);
+        for (size_t i = 0; i < checks.size(); ++i) {
+            const double output = checks[i].first;
             // Drawn at the time of the frame that shows then.
             const double frameTime = std::ceil((output - 0.001) * 30) / 30;
-            const QImage expected = fx.render(frameAt(source, shown - 0.001), edit, frameTime);
-            ASSERT_EQ(exported.size(), expected.size());
-            EXPECT_GE(psnr(exported, expected), output == 2.467 ? 32 : 35) << output;
+            const QImage expected = fx.render(decoded[i], edit, frameTime);
+            ASSERT_EQ(exported[i].size(), expected.size());
+            EXPECT_GE(psnr(exported[i], expected), output == 2.467 ? 32 : 35) << output;
         }
     }
 }
 
-// When a movie shows its first white picture, in seconds on its timeline.
-double flashTime(const QString& path)
+struct FlashAndBeep {
+    // When the movie shows its first white picture, in seconds on its timeline.
+    double flash = -1;
+    // When its sound first gets loud (a late start or a hole in the sound's times filled
+    // with silence, as players do).
+    double beep = -1;
+};
+
+// Both read by one ffmpeg process, which writes the pictures and the sound side by side.
+FlashAndBeep flashAndBeep(const QString& path)
 {
-    const std::vector<double> times = pictureTimes(path);
+    QTemporaryDir dir;
+    const QString pictures = dir.filePath("v.raw");
+    const QString sound = dir.filePath("a.raw");
     QProcess p;
     p.start("ffmpeg",
-        {"-v", "error", "-i", path, "-an", "-fps_mode", "passthrough", "-vf",
-            "scale=8:8,format=gray", "-f", "rawvideo", "-"});
+        {"-v", "error", "-threads", "1", "-i", path, "-map", "0:v", "-fps_mode", "passthrough",
+            "-vf", "scale=8:8,format=gray", "-f", "rawvideo", pictures, "-map", "0:a", "-af",
+            "aresample=async=1:first_pts=0", "-ac", "1", "-ar", "48000", "-f", "f32le", sound});
     p.waitForFinished(30000);
-    const QByteArray raw = p.readAllStandardOutput();
-    for (qsizetype i = 0; (i + 1) * 64 <= raw.size() && size_t(i) < times.size(); ++i) {
+    FlashAndBeep found;
+    const std::vector<double> times = pictureTimes(path);
+    QFile v(pictures);
+    const QByteArray gray = v.open(QIODevice::ReadOnly) ? v.readAll() : QByteArray();
+    for (qsizetype i = 0; (i + 1) * 64 <= gray.size() && size_t(i) < times.size(); ++i) {
         int sum = 0;
         for (qsizetype b = i * 64; b < (i + 1) * 64; ++b)
-            sum += uchar(raw[b]);
-        if (sum / 64 > 128)
-            return times[size_t(i)];
+            sum += uchar(gray[b]);
+        if (sum / 64 > 128) {
+            found.flash = times[size_t(i)];
+            break;
+        }
     }
-    return -1;
-}
-
-// When a movie's sound first gets loud, in seconds on its timeline (a late start or a
-// hole in the sound's times filled with silence, as players do).
-double beepTime(const QString& path)
-{
-    QProcess p;
-    p.start("ffmpeg",
-        {"-v", "error", "-i", path, "-vn", "-af", "aresample=async=1:first_pts=0", "-ac", "1",
-            "-ar", "48000", "-f", "f32le", "-"});
-    p.waitForFinished(30000);
-    const QByteArray raw = p.readAllStandardOutput();
+    QFile a(sound);
+    const QByteArray raw = a.open(QIODevice::ReadOnly) ? a.readAll() : QByteArray();
     const auto* s = reinterpret_cast<const float*>(raw.constData());
-    for (qsizetype i = 0; i < raw.size() / qsizetype(sizeof(float)); ++i)
-        if (std::fabs(s[i]) > 0.2f)
-            return double(i) / 48000;
-    return -1;
+    for (qsizetype i = 0; i < raw.size() / qsizetype(sizeof(float)); ++i) {
+        if (std::fabs(s[i]) > 0.2f) {
+            found.beep = double(i) / 48000;
+            break;
+        }
+    }
+    return found;
 }
 
 // A screen recording's picture stream may start a little after its sound, or the other
@@ -353,17 +379,17 @@ TEST_F(ExportTest, PictureAndSoundThatStartApartStayInStep)
         SCOPED_TRACE(name);
         const QString source = dir.filePath(QString(name).replace(' ', '_') + ".mp4");
         ASSERT_TRUE(test::writeStartApartClip(source, late));
-        ASSERT_NEAR(flashTime(source), 1.0, 1e-3);
-        ASSERT_NEAR(beepTime(source), 1.0, 2e-3);
+        const FlashAndBeep recorded = flashAndBeep(source);
+        ASSERT_NEAR(recorded.flash, 1.0, 1e-3);
+        ASSERT_NEAR(recorded.beep, 1.0, 2e-3);
 
         auto doc = open(source, 3);
         VideoExport exporter(*doc);
         const QString out = dir.filePath(QString(name).replace(' ', '_') + "-out.mp4");
         ASSERT_TRUE(run(exporter, out, ExportFormat::mp4));
-        const double shown = flashTime(out);
-        const double heard = beepTime(out);
-        EXPECT_NEAR(shown, 1.0, 1.0 / 30 + 1e-3);
-        EXPECT_NEAR(heard, shown, 1.0 / 30);
+        const FlashAndBeep exported = flashAndBeep(out);
+        EXPECT_NEAR(exported.flash, 1.0, 1.0 / 30 + 1e-3);
+        EXPECT_NEAR(exported.beep, exported.flash, 1.0 / 30);
     }
 }
 

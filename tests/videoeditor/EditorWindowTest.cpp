@@ -321,3 +321,43 @@ TEST_F(EditorWindowTest, InspectorSlotFollowsTheDocumentAndExportDisablesTheEdit
     EXPECT_FALSE(view.exportCover()->isVisible());
     EXPECT_TRUE(window->toolbar().isEnabled());
 }
+
+TEST(VideoEditorPlacement, ASecondEditorStepsAsideFromTheFirst)
+{
+    const QRect screen(0, 0, 1920, 1080);
+    const QSize size(1320, 900);
+    struct Case {
+        const char* what;
+        QPoint wanted;
+        QList<QPoint> taken;
+        QSize size;
+        QPoint at;
+    };
+    const QPoint centre(300, 90);
+    for (const Case& c : {
+             Case{"alone", centre, {}, size, centre},
+             Case{"over another", centre, {centre}, size, {332, 122}},
+             // A frame the window manager moved by a few pixels still counts.
+             Case{"over one a border away", centre, {{302, 88}}, size, {332, 122}},
+             Case{"over two", centre, {centre, {332, 122}}, size, {364, 154}},
+             Case{"off the bottom: back to the corner", centre, {centre, {332, 122}, {364, 154}},
+                 size, {0, 0}},
+             Case{"the corner taken too", centre, {centre, {332, 122}, {364, 154}, {0, 0}}, size,
+                 {32, 32}},
+             Case{"larger than the screen", {0, 0}, {{0, 0}}, {2000, 1200}, {32, 32}},
+         }) {
+        EXPECT_EQ(VideoEditorWindowController::cascaded(c.wanted, c.size, c.taken, screen), c.at)
+            << c.what;
+    }
+}
+
+TEST_F(EditorWindowTest, TwoEditorsNeverOpenExactlyOnTopOfEachOther)
+{
+    const QString second = folder->filePath("second.mp4");
+    ASSERT_TRUE(QFile::copy(clip, second) || QFile::exists(second));
+    VideoEditorWindow* first = editors.open(clip);
+    VideoEditorWindow* other = editors.open(second);
+    ASSERT_NE(first, other);
+    EXPECT_EQ(other->pos() - first->pos(),
+        QPoint(VideoEditorWindowController::kCascade, VideoEditorWindowController::kCascade));
+}

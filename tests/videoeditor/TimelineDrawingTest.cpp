@@ -2,7 +2,9 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace
 {
@@ -64,6 +66,40 @@ TEST(Ruler, TicksCoverTheWholeDurationWithLabelsOnMajorsOnly)
     ASSERT_EQ(minors.size(), 12u);
     EXPECT_DOUBLE_EQ(minors[0].center().x(), 12.5);
     EXPECT_DOUBLE_EQ(minors[1].center().x(), 25);
+}
+
+TEST(Ruler, ThePlayheadKnobAtTheStartLeavesTheFirstLabelReadable)
+{
+    // Seven points a character, about what the ruler's font takes.
+    const auto width = [](const QString& text) { return 7.0 * text.size(); };
+    const double pad = 12;
+    const QRectF knob(pad - kPlayheadKnobHalfWidth, 0, 2 * kPlayheadKnobHalfWidth, 16);
+    for (double pointsPerSecond : {1.0, 9.2, 20.0, 46.0, 100.0, 130.0}) {
+        SCOPED_TRACE(pointsPerSecond);
+        const RulerMarks marks = rulerMarks(12, 12 * pointsPerSecond, pad, 22);
+        const std::vector<QRectF> boxes = rulerLabelBoxes(marks, width);
+        ASSERT_EQ(boxes.size(), marks.labels.size());
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_FALSE(boxes[0].isEmpty());
+        EXPECT_FALSE(boxes[0].intersects(knob));
+        EXPECT_DOUBLE_EQ(boxes[0].width(), width(marks.labels[0].second));
+        // The others stay centred on their ticks, and no two labels touch.
+        std::optional<QRectF> last = boxes[0];
+        for (size_t i = 1; i < boxes.size(); ++i) {
+            if (boxes[i].isEmpty())
+                continue;
+            EXPECT_DOUBLE_EQ(boxes[i].center().x(), marks.labels[i].first);
+            EXPECT_GE(boxes[i].left(), last->right()) << i;
+            last = boxes[i];
+        }
+    }
+    // Half-second labels 50 points apart: "0:00.5" would run into the moved "0:00.0" and
+    // is left out; the ones after it are all there.
+    const RulerMarks tight = rulerMarks(10, 1000, pad, 22);
+    const std::vector<QRectF> boxes = rulerLabelBoxes(tight, width);
+    EXPECT_TRUE(boxes[1].isEmpty());
+    EXPECT_EQ(
+        std::count_if(boxes.begin(), boxes.end(), [](const QRectF& b) { return b.isEmpty(); }), 1);
 }
 
 TEST(TrackWave, BarsFollowThePeaksAtEveryPitchWhateverTheirNumber)

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QThread>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -36,6 +38,34 @@ double darkShare(const QImage& image, const QRect& area)
         }
     }
     return all ? double(dark) / all : 0;
+}
+
+// The first shown editor window, once there is one.
+std::optional<DumpedWindow> awaitEditor(AppProcess& app, int timeoutMs)
+{
+    std::optional<DumpedWindow> editor;
+    waitUntil(
+        [&] {
+            const auto dump = app.dump();
+            if (!dump || !dump->shows(kWindowClass))
+                return false;
+            editor = dump->shown(kWindowClass).front();
+            return true;
+        },
+        timeoutMs);
+    return editor;
+}
+
+// Starts the program with a home of its own, past the first-run window, taking commands.
+::testing::AssertionResult startInOwnHome(AppProcess& app)
+{
+    if (!app.isValid() || !app.useOwnHomeAndRuntimeFolder())
+        return ::testing::AssertionFailure() << "no home for the program";
+    app.setSetting("onboarded", true);
+    app.enableCommands();
+    if (!app.startAndWait())
+        return ::testing::AssertionFailure() << app.report().toStdString();
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace
@@ -140,26 +170,12 @@ TEST(VideoEditorApp, OpensARecordingShowsItsPictureAndClosesCleanly)
 TEST(VideoEditorApp, AFinishedRecordingOpensInTheEditor)
 {
     AppProcess app;
-    ASSERT_TRUE(app.isValid());
-    ASSERT_TRUE(app.useOwnHomeAndRuntimeFolder());
-    app.setSetting("onboarded", true);
-    app.enableCommands();
-    ASSERT_TRUE(app.startAndWait()) << app.report().toStdString();
+    ASSERT_TRUE(startInOwnHome(app));
     ASSERT_TRUE(app.send("recfull\n"));
     QThread::msleep(1200);
     ASSERT_TRUE(app.send("recstop\n"));
-    std::optional<DumpedWindow> editor;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            const auto dump = app.dump();
-            if (!dump || !dump->shows(kWindowClass))
-                return false;
-            editor = dump->shown(kWindowClass).front();
-            return true;
-        },
-        20000))
-        << app.report().toStdString();
-    ASSERT_TRUE(editor);
+    const std::optional<DumpedWindow> editor = awaitEditor(app, 20000);
+    ASSERT_TRUE(editor) << app.report().toStdString();
     // The toolbar names the movie the recorder wrote (shortened in its middle when long).
     QDirIterator movies(app.path("home"), {"*.mp4"}, QDir::Files, QDirIterator::Subdirectories);
     ASSERT_TRUE(movies.hasNext());
@@ -168,4 +184,87 @@ TEST(VideoEditorApp, AFinishedRecordingOpensInTheEditor)
     EXPECT_TRUE(std::any_of(editor->texts.begin(), editor->texts.end(),
         [&](const QString& text) { return text.startsWith(base.left(6)); }))
         << base.toStdString() << " not in " << editor->texts.join(u'|').toStdString();
+}
+
+// An area recording 600 pixels wide, a width whose lines are no whole number of the
+// converter's 16-pixel blocks, made as a user makes it: the record hot key, a drag, a few
+// clicks, the hot key again. It opens in the editor, plays and exports, and the program
+// is still running afterwards.
+TEST(VideoEditorApp, A600By400AreaRecordingOpensPlaysAndExports)
+{
+    AppProcess app;
+    ASSERT_TRUE(startInOwnHome(app));
+    const auto xdotool = [](const QStringList& args) {
+        return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
+    };
+
+    ASSERT_TRUE(xdotool({"mousemove", "100", "100", "key", "alt+shift+3"}));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto dump = app.dump();
+            return dump && dump->shows(QStringLiteral("SelectionView"));
+        },
+        30000))
+        << app.report().toStdString();
+    ASSERT_TRUE(xdotool({"mousemove", "300", "200", "mousedown", "1", "mousemove", "600", "400",
+        "mousemove", "900", "600", "mouseup", "1"}));
+    ASSERT_TRUE(app.awaitLogLine(QStringLiteral("recording started"), 30000))
+        << app.report().toStdString();
+    for (const char* x : {"400", "600", "800"})
+        ASSERT_TRUE(xdotool({"mousemove", x, "450", "click", "1"}));
+    ASSERT_TRUE(xdotool({"key", "alt+shift+3"}));
+
+    std::optional<DumpedWindow> editor = awaitEditor(app, 60000);
+    ASSERT_TRUE(editor) << app.report().toStdString();
+    QDirIterator movies(app.path("home"), {"*.mp4"}, QDir::Files, QDirIterator::Subdirectories);
+    ASSERT_TRUE(movies.hasNext());
+    QProcess probe;
+    probe.start("ffprobe",
+        {"-v", "error", "-select_streams", "v", "-show_entries", "stream=width,height", "-of",
+            "csv=p=0", movies.next()});
+    ASSERT_TRUE(probe.waitForFinished(30000));
+    EXPECT_EQ(probe.readAllStandardOutput().trimmed(), "600,400");
+
+    // The transport's times, paused at the start: the playhead's and the length.
+    static const QRegularExpression time(QStringLiteral("^\\d+:\\d\\d\\.\\d$"));
+    const auto times = [&](const DumpedWindow& w) {
+        QSet<QString> found;
+        for (const QString& text : w.texts)
+            if (time.match(text).hasMatch())
+                found.insert(text);
+        return found;
+    };
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto dump = app.dump();
+            if (!dump || !dump->shows(kWindowClass))
+                return false;
+            editor = dump->shown(kWindowClass).front();
+            return times(*editor).contains(QStringLiteral("0:00.0")) && times(*editor).size() == 2;
+        },
+        30000))
+        << editor->texts.join(u'|').toStdString();
+    const QSet<QString> paused = times(*editor);
+    // The editor opens with the keyboard; Space plays.
+    ASSERT_TRUE(xdotool({"key", "space"}));
+    // Playing: the playhead's time moves on.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto dump = app.dump();
+            return dump && dump->shows(kWindowClass)
+                && !paused.contains(times(dump->shown(kWindowClass).front()));
+        },
+        30000))
+        << app.report().toStdString();
+
+    ASSERT_TRUE(app.send("videosave:balanced\n"));
+    const auto saved = app.awaitLogLine(QStringLiteral("videosave balanced -> "), 120000);
+    ASSERT_TRUE(saved) << app.report().toStdString();
+    EXPECT_FALSE(saved->contains(QStringLiteral("-> nil"))) << saved->toStdString();
+    EXPECT_FALSE(saved->endsWith(QStringLiteral(" -1 bytes"))) << saved->toStdString();
+
+    EXPECT_EQ(app.process().state(), QProcess::Running) << app.report().toStdString();
+    const auto after = app.dump();
+    ASSERT_TRUE(after) << app.report().toStdString();
+    EXPECT_TRUE(after->shows(kWindowClass));
 }

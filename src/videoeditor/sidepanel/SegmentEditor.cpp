@@ -16,6 +16,7 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -159,6 +160,8 @@ void SegmentEditor::buildTitle()
     textField_->setFont(Theme::font(13, QFont::Medium));
     textField_->setFrameShape(QFrame::NoFrame);
     textField_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    textField_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Theme::useThinScrollBar(textField_->verticalScrollBar());
     textField_->setStyleSheet(
         QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; border-radius: "
                        "7px; padding: 4px 6px; color: %3; }")
@@ -186,11 +189,14 @@ void SegmentEditor::buildTitle()
     style->layout()->addWidget(sizeSlider_);
 }
 
-// One to three lines high, following the text; longer texts scroll.
+// One to three lines high, following the text; longer texts scroll, and only they show
+// a scroll bar: a field that holds its whole text has nothing to scroll.
 void SegmentEditor::fitTextField()
 {
-    const int lines
-        = std::clamp(int(std::ceil(textField_->document()->size().height())), 1, kTitleLines);
+    const int needed = int(std::ceil(textField_->document()->size().height()));
+    const int lines = std::clamp(needed, 1, kTitleLines);
+    textField_->setVerticalScrollBarPolicy(
+        needed > kTitleLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     const QFontMetrics metrics(textField_->font());
     const int frame = 2 * 8 + 2;
     textField_->setFixedHeight(lines * metrics.lineSpacing() + frame);

@@ -2,10 +2,12 @@
 
 #include "ui/Theme.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 double rulerStep(double pointsPerSecond)
 {
@@ -56,10 +58,35 @@ void paintRuler(QPainter& p, const RulerMarks& marks)
     font.setStyleHint(QFont::Monospace);
     p.setFont(font);
     p.setPen(Theme::white(0.45));
-    for (const auto& [x, text] : marks.labels)
-        p.drawText(QRectF(x - 40, 0, 80, 12), Qt::AlignCenter, text);
+    const QFontMetricsF metrics(font);
+    const std::vector<QRectF> boxes = rulerLabelBoxes(
+        marks, [&metrics](const QString& text) { return metrics.horizontalAdvance(text); });
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        if (!boxes[i].isEmpty())
+            p.drawText(boxes[i], Qt::AlignCenter | Qt::TextDontClip, marks.labels[i].second);
+    }
     fillRects(p, marks.minor, Theme::white(0.18));
     fillRects(p, marks.major, Theme::white(0.40));
+}
+
+std::vector<QRectF> rulerLabelBoxes(
+    const RulerMarks& marks, const std::function<double(const QString&)>& textWidth)
+{
+    constexpr double kGap = 4;
+    std::vector<QRectF> boxes;
+    std::optional<double> lastRight;
+    for (size_t i = 0; i < marks.labels.size(); ++i) {
+        const auto& [x, text] = marks.labels[i];
+        const double w = textWidth(text);
+        const double left = i == 0 ? x + kPlayheadKnobHalfWidth + 2 : x - w / 2;
+        if (lastRight && left < *lastRight + kGap) {
+            boxes.emplace_back();
+            continue;
+        }
+        boxes.emplace_back(left, 0, w, 12);
+        lastRight = left + w;
+    }
+    return boxes;
 }
 
 WaveBars trackWaveBars(const std::vector<float>& peaks, double gain,

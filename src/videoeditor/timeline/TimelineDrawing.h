@@ -34,6 +34,15 @@ struct RulerMarks {
 RulerMarks rulerMarks(double duration, double track, double pad, double height);
 void paintRuler(QPainter& p, const RulerMarks& marks);
 
+// Half the width of the playhead's knob, which hangs over the ruler's labels.
+constexpr double kPlayheadKnobHalfWidth = 6;
+// Where each label of `marks` is drawn, for texts `textWidth` wide: centred on its tick,
+// except the first (time 0, where the playhead rests), which starts right of the knob
+// there so that the knob never hides it. A label that would then touch the one before it
+// is left out, with an empty box.
+std::vector<QRectF> rulerLabelBoxes(
+    const RulerMarks& marks, const std::function<double(const QString&)>& textWidth);
+
 // Bars drawn every 2.6 points from x = 1 while x < width − 1.
 constexpr double kBarPitch = 2.6;
 constexpr double kBarWidth = 1.6;

@@ -9,6 +9,7 @@
 #include "videoeditor/sidepanel/ItemPanel.h"
 
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSlider>
 
 namespace
@@ -103,15 +104,20 @@ TEST_F(SegmentEditors, TitleTextStylePlaceAndSize)
     QTest::keyClicks(field, "!");
     EXPECT_EQ(stored().text, "Hi!");
 
-    // One line high at first, at most three, then it scrolls.
+    // One line high at first, at most three, then it scrolls; a scroll bar shows only then.
     const int oneLine = field->height();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(field->verticalScrollBar()->isVisible());
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_GT(field->height(), oneLine);
-    for (int i = 0; i < 4; ++i)
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_FALSE(field->verticalScrollBar()->isVisible());
+    for (int i = 0; i < 3; ++i)
         QTest::keyClick(field, Qt::Key_Return);
     const int threeLines = field->height();
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(field->height(), threeLines);
+    EXPECT_TRUE(QTest::qWaitFor([field] { return field->verticalScrollBar()->isVisible(); }, 5000));
     EXPECT_EQ(stored().text, "Hi!\n\n\n\n\n\n");
 
     EXPECT_EQ(editor()->choices()->columnCount(), 2);
