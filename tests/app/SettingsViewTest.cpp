@@ -10,6 +10,7 @@
 #include "core/AppSettings.h"
 #include "core/Shortcuts.h"
 #include "platform/DesktopEntries.h"
+#include "support/TestSupport.h"
 #include "support/fake/FakeAccessibility.h"
 #include "support/fake/FakeAutostart.h"
 #include "support/fake/FakeGlobalHotKeys.h"
@@ -384,25 +385,40 @@ TEST_F(SettingsViewTest, LaunchAtLoginSnapsBackWhenTheChangeFails)
     ASSERT_TRUE(box);
     EXPECT_EQ(box->text(), "Open Velmoratix at login");
     EXPECT_FALSE(box->isChecked());
-    box->click();
+    // The entry is written on a worker; the switch moves at once.
+    const auto flip = [box] {
+        box->click();
+        finishBackgroundJobs();
+    };
+    flip();
     EXPECT_TRUE(autostart.enabled);
     EXPECT_TRUE(box->isChecked());
 
     autostart.failing = true;
-    box->click();
+    flip();
     EXPECT_TRUE(autostart.enabled);
     EXPECT_TRUE(box->isChecked());
     EXPECT_TRUE(view().launchAtLogin());
 
     autostart.failing = false;
-    box->click();
+    flip();
     EXPECT_FALSE(autostart.enabled);
     EXPECT_FALSE(box->isChecked());
 
     autostart.failing = true;
-    box->click();
+    flip();
     EXPECT_FALSE(box->isChecked());
     EXPECT_EQ(autostart.changes, 4);
+
+    // Flips made while a change is on its way: only the newest wish is written after it.
+    autostart.failing = false;
+    box->click();
+    box->click();
+    EXPECT_FALSE(box->isChecked());
+    finishBackgroundJobs();
+    EXPECT_FALSE(autostart.enabled);
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(autostart.changes, 6);
 
     find<QPushButton>("quit")->click();
     EXPECT_EQ(quits, 1);
