@@ -3,6 +3,7 @@
 // erase) does not run, or the picture is a large photograph. Each call then does its work
 // once the other side lets go.
 
+#include "SettingsWindowParts.h"
 #include "app/SettingsView.h"
 #include "app/StatusItem.h"
 #include "clipboard/ClipboardMonitor.h"
@@ -132,24 +133,12 @@ bool writeAtomically(const QString& path, const QByteArray& bytes)
     return AtomicFile::write(path, bytes, AtomicFile::Access::Visible);
 }
 
-struct FrameBudget : testing::Test {
-    QTemporaryDir dir;
+struct FrameBudget : testing::Test, SettingsWindowParts {
     const QImage picture = photo4K();
     FakeMainQueue queue;
-    Pasteboard pasteboard{QGuiApplication::clipboard()};
 
     // The settings window over a real autostart entry, as the program builds it.
-    AppSettings settings{
-        std::make_unique<QSettings>(dir.filePath("settings.conf"), QSettings::IniFormat), {}};
-    QSettings shortcutsDb{dir.filePath("shortcuts.conf"), QSettings::IniFormat};
-    Shortcuts shortcuts{shortcutsDb};
-    FakeGlobalHotKeys hotKeys;
-    FakeAccessibility accessibility;
     XdgAutostart autostart{dir.filePath("autostart"), "/usr/bin/velmoratix", writeAtomically};
-    ClipboardMonitor monitor{pasteboard};
-    std::unique_ptr<ClipboardStore> clips
-        = std::make_unique<ClipboardStore>(dir.path(), settings, monitor, pasteboard);
-    DesktopEntries applications{{dir.filePath("applications")}};
 
     // A meeting in review, whose transcript is exported.
     MeetingStore store{dir.filePath("meetings")};
@@ -182,9 +171,8 @@ struct FrameBudget : testing::Test {
 
     std::unique_ptr<SettingsView> settingsView()
     {
-        return std::make_unique<SettingsView>(
-            SettingsView::Services{settings, shortcuts, hotKeys, accessibility, autostart, *clips,
-                applications, AppLanguage::en, [] { return true; }, [] {}, [] {}});
+        return std::make_unique<SettingsView>(services(
+            autostart, [] { return true; }, [] {}, [] {}));
     }
 };
 

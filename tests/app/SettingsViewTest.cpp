@@ -1,5 +1,6 @@
 #include "app/SettingsView.h"
 
+#include "SettingsWindowParts.h"
 #include "app/AppPickerDialog.h"
 #include "app/ExcludedAppsSection.h"
 #include "app/ShortcutRecorder.h"
@@ -37,7 +38,7 @@ namespace
 
 // The settings form over collaborators of the test's own: settings and shortcut
 // databases, a clipboard history, installed applications, and fakes for the system.
-class SettingsViewTest : public ::testing::Test
+class SettingsViewTest : public ::testing::Test, protected SettingsWindowParts
 {
 protected:
     void SetUp() override
@@ -63,9 +64,9 @@ protected:
     SettingsView& view()
     {
         if (!view_) {
-            view_ = std::make_unique<SettingsView>(SettingsView::Services{settings, shortcuts,
-                hotKeys, accessibility, autostart, *clips, applications, AppLanguage::en,
-                [this] { return capture; }, [this] { ++relaunches; }, [this] { ++quits; }});
+            view_ = std::make_unique<SettingsView>(services(
+                autostart, [this] { return capture; }, [this] { ++relaunches; },
+                [this] { ++quits; }));
         }
         return *view_;
     }
@@ -89,19 +90,7 @@ protected:
         return item;
     }
 
-    QTemporaryDir dir;
-    AppSettings settings{
-        std::make_unique<QSettings>(dir.filePath("settings.conf"), QSettings::IniFormat), {}};
-    QSettings shortcutsDb{dir.filePath("shortcuts.conf"), QSettings::IniFormat};
-    Shortcuts shortcuts{shortcutsDb};
-    FakeGlobalHotKeys hotKeys;
-    FakeAccessibility accessibility;
     FakeAutostart autostart;
-    Pasteboard pasteboard{QGuiApplication::clipboard()};
-    ClipboardMonitor monitor{pasteboard};
-    std::unique_ptr<ClipboardStore> clips
-        = std::make_unique<ClipboardStore>(dir.path(), settings, monitor, pasteboard);
-    DesktopEntries applications{{dir.filePath("applications")}};
     bool capture = true;
     int relaunches = 0;
     int quits = 0;
