@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Checks that includes between src/ folders only point down the layers:
 platform <- core <- media, ui <- subsystems <- app. A subsystem may include only the
-subsystems it is built on. The layers under the picture document (imagedoc) stay free of
-Qt Widgets: their code includes no Qt Widgets header and nothing from a layer that may, and
+subsystems it is built on. The layers under the picture document (imagedoc) and the video
+document (video) stay free of Qt Widgets: their code includes no Qt Widgets header and nothing from a layer that may, and
 their libraries link neither Qt Widgets nor a library that does. Prints every arrow that
 breaks a rule; exits 1 if any."""
 import glob
@@ -28,19 +28,19 @@ ALLOWED = {
     "meeting/recorder": BASE | {"media", "translate", "meeting/library"},
     "meeting/ui": BASE | {"media", "ui", "notch", "translate", "meeting/library",
                           "meeting/recorder"},
-    "video": BASE | {"media", "ui", "clipboard", "notch", "capture"},
+    "video": BASE | {"media", "clipboard"},
     "videoeditor": BASE | {"media", "ui", "video"},
 }
 NESTED = ("meeting",)  # folders whose subfolders are layers of their own
 # Single files a layer may include from a folder it is not built on.
-ALLOWED_FILES = {"imagedoc": {"capture/CaptureFiles.h"}}
+ALLOWED_FILES = {"imagedoc": {"capture/CaptureFiles.h"}, "video": {"capture/CaptureFiles.h"}}
 
 # Code that must build without Qt Widgets, by layer and by single file, and the libraries
 # made of it.
-NO_WIDGETS = {"platform", "core", "media", "clipboard", "imagedoc"}
+NO_WIDGETS = {"platform", "core", "media", "clipboard", "imagedoc", "video"}
 NO_WIDGETS_FILES = {"capture/CaptureFiles.h", "capture/CaptureFiles.cpp"}
 NO_WIDGETS_LIBS = {"vx_platform", "vx_core", "vx_media", "vx_media_av", "vx_clipboard",
-                   "vx_capture_files", "vx_imagedoc",
+                   "vx_capture_files", "vx_imagedoc", "vx_video",
                    # stand-ins that open C libraries on first use
                    "vx_lazy", "vx_lazy_av", "vx_lazy_ocr", "vx_lazy_heif", "vx_lazy_sphinx"}
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/MeetingCommands.h"
 #include "app/SelectionActions.h"
 #include "core/DebugInterpreter.h"
+#include "meeting/ui/MeetingCommands.h"
 
 #include <QObject>
 #include <QPointer>

@@ -11,6 +11,7 @@
 #include "clipboard/Pasteboard.h"
 #include "core/AppLanguage.h"
 #include "core/AppSettings.h"
+#include "core/AtomicFile.h"
 #include "core/BackgroundJob.h"
 #include "core/MainQueue.h"
 #include "core/MeetingStatus.h"
@@ -98,7 +99,10 @@ AppServices::AppServices(HistoryLoad history)
     , globalInputMonitor(
           own<GlobalInputMonitor>(GlobalInputMonitor::create(), "GlobalInputMonitor"))
     , panelWindowHints(own<PanelWindowHints>(PanelWindowHints::create(), "PanelWindowHints"))
-    , autostart(own<Autostart>(Autostart::create(), "Autostart"))
+    , autostart(own<Autostart>(Autostart::create([](const QString& path, const QByteArray& bytes) {
+        return AtomicFile::write(path, bytes, AtomicFile::Access::Visible);
+    }),
+          "Autostart"))
     , speechSynthesizer(own<SpeechSynthesizer>(SpeechSynthesizer::create(), "SpeechSynthesizer"))
     , textRecognizer(own<TextRecognizer>(TextRecognizer::create(), "TextRecognizer"))
     , settings(own<AppSettings>(

@@ -6,6 +6,7 @@
 #include "app/SymbolLabel.h"
 #include "clipboard/ClipboardStore.h"
 #include "core/AppSettings.h"
+#include "core/BackgroundJob.h"
 #include "core/KeyGlyphs.h"
 #include "core/Shortcuts.h"
 #include "core/TextLookup.h"
@@ -389,10 +390,42 @@ QGroupBox* SettingsView::launchSection()
 void SettingsView::applyLaunchAtLogin(bool on)
 {
     launchAtLogin_ = on;
-    if (s_.autostart.setEnabled(on))
-        return;
-    // The switch snaps back to what is really registered.
-    launchAtLogin_ = s_.autostart.isEnabled();
-    const QSignalBlocker blocker(launchToggle_);
-    launchToggle_->setChecked(launchAtLogin_);
+    if (autostartChanging_)
+        autostartWanted_ = on;
+    else
+        changeAutostart(on);
+}
+
+void SettingsView::changeAutostart(bool on)
+{
+    struct Outcome {
+        bool ok = false;
+        bool registered = false;
+    };
+    autostartChanging_ = true;
+    // The entry is flushed to disk, which may take longer than a frame.
+    Autostart& autostart = s_.autostart;
+    BackgroundJob<Outcome>::run(
+        this,
+        [&autostart, on](JobControl&) {
+            const bool ok = autostart.setEnabled(on);
+            return Outcome{ok, ok ? on : autostart.isEnabled()};
+        },
+        [this](Outcome outcome) {
+            autostartChanging_ = false;
+            if (autostartWanted_) {
+                const bool next = *autostartWanted_;
+                autostartWanted_.reset();
+                if (next != outcome.registered) {
+                    changeAutostart(next);
+                    return;
+                }
+            }
+            if (outcome.ok && outcome.registered == launchAtLogin_)
+                return;
+            // The switch snaps back to what is really registered.
+            launchAtLogin_ = outcome.registered;
+            const QSignalBlocker blocker(launchToggle_);
+            launchToggle_->setChecked(launchAtLogin_);
+        });
 }

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class Accessibility;
 class AppSettings;
@@ -87,6 +88,8 @@ private:
     void stepHistoryLimit(int delta);
     void showHistoryLimit(int limit);
     void applyLaunchAtLogin(bool on);
+    // Writes the autostart entry on a worker, one change at a time.
+    void changeAutostart(bool on);
     void showPermission(
         PermissionRow& row, bool granted, const char* grantedTitle, const char* missingTitle);
 
@@ -94,6 +97,10 @@ private:
     bool trusted_ = false;
     bool canCapture_ = false;
     bool launchAtLogin_ = false;
+    // A change of the autostart entry is on its way; a later flip of the switch waits
+    // for it, and only the newest one then runs.
+    bool autostartChanging_ = false;
+    std::optional<bool> autostartWanted_;
     AppLanguage uiLanguage_;
 
     QComboBox* interfaceLanguage_ = nullptr;

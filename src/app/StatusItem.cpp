@@ -3,6 +3,7 @@
 #include "app/SymbolLabel.h"
 #include "core/AppSettings.h"
 #include "core/AtomicFile.h"
+#include "core/BackgroundJob.h"
 #include "core/MeetingStatus.h"
 #include "core/RecordingStatus.h"
 #include "core/Shortcuts.h"
@@ -24,7 +25,6 @@
 #include <QPainterPath>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
-#include <QTimer>
 #include <cstring>
 
 namespace
@@ -169,23 +169,27 @@ QList<QImage> StatusItem::cachedPictures(
             return stored;
     }
     QList<QImage> drawn = render();
-    QTimer::singleShot(0, [cacheFile, key, drawn] {
-        QDir().mkpath(QFileInfo(cacheFile).path());
-        AtomicFile::write(cacheFile, [&](QIODevice& out) {
-            QDataStream stream(&out);
-            stream << key << qint32(drawn.size());
-            for (const QImage& picture : drawn) {
-                const QImage image = picture.convertToFormat(kFormat);
-                QByteArray pixels;
-                pixels.reserve(qsizetype(image.width()) * image.height() * 4);
-                for (int y = 0; y < image.height(); ++y)
-                    pixels.append(reinterpret_cast<const char*>(image.constScanLine(y)),
-                        qsizetype(image.width()) * 4);
-                stream << qint32(image.width()) << qint32(image.height()) << pixels;
-            }
-            return stream.status() == QDataStream::Ok;
-        });
-    });
+    // Written on a worker: the flush to disk may take longer than a frame.
+    BackgroundJob<bool>::run(
+        QCoreApplication::instance(),
+        [cacheFile, key, drawn](JobControl&) {
+            QDir().mkpath(QFileInfo(cacheFile).path());
+            return AtomicFile::write(cacheFile, [&](QIODevice& out) {
+                QDataStream stream(&out);
+                stream << key << qint32(drawn.size());
+                for (const QImage& picture : drawn) {
+                    const QImage image = picture.convertToFormat(kFormat);
+                    QByteArray pixels;
+                    pixels.reserve(qsizetype(image.width()) * image.height() * 4);
+                    for (int y = 0; y < image.height(); ++y)
+                        pixels.append(reinterpret_cast<const char*>(image.constScanLine(y)),
+                            qsizetype(image.width()) * 4);
+                    stream << qint32(image.width()) << qint32(image.height()) << pixels;
+                }
+                return stream.status() == QDataStream::Ok;
+            });
+        },
+        [](bool) {});
     return drawn;
 }
 

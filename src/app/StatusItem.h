@@ -75,7 +75,7 @@ public:
     // The icon's pictures as `render` draws them, kept in `cacheFile` under `key`: drawing
     // the symbol loads the fonts, which would hold the icon back from the tray at every
     // start, so a start finds them there when the key is the same and draws them (and
-    // writes the file, once the event loop runs) otherwise.
+    // has a worker write the file) otherwise.
     static QList<QImage> cachedPictures(
         const QString& cacheFile, const QString& key, const std::function<QList<QImage>()>& render);
 

@@ -211,8 +211,12 @@ void drawCovered(QPainter& painter, const Annot& a, const AnnotSources& sources)
         return;
     }
     const QImage* copy = a.style == 1 ? sources.blurred : sources.pixelated;
-    if (!copy || copy->isNull())
+    if (!copy || copy->isNull()) {
+        // The copy is still being made: the cover hides what is under it meanwhile
+        // rather than show it sharp for a moment.
+        painter.fillPath(path, QColor::fromRgbF(0.5f, 0.5f, 0.5f, 1));
         return;
+    }
     fillWithPicture(painter, path, *copy, sources.base.size());
 }
 

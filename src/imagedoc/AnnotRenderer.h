@@ -11,7 +11,8 @@
 class QPainter;
 
 // The pictures annotations draw from: the document's base image and its two whole-image
-// effect copies (either may be missing, then the blurs that need it draw nothing).
+// effect copies (either may be missing while it is made: the covers that need it are
+// then filled grey, never left showing the picture).
 struct AnnotSources {
     const QImage& base;
     const QImage* pixelated = nullptr;

@@ -95,10 +95,12 @@ EditorDoc::RenderInputs EditorDoc::renderInputs()
             return a.tool == AnnotTool::blur && a.style == style;
         }) || (draft_ && draft_->tool == AnnotTool::blur);
     };
+    // A whole picture's effect takes longer than a frame on a large photo: a copy that a
+    // cover needs is made in the background, and changed() tells when it is there.
     if (!blurred_.image && covers(1))
-        blurred_.image = ImageEffects::blurred(base_);
+        prepareBlurredCopy();
     if (!pixelated_.image && covers(0))
-        pixelated_.image = ImageEffects::pixellate(base_);
+        prepareCopy(&EditorDoc::pixelated_, &ImageEffects::pixellate);
     return {base_, pixelated_.image, blurred_.image};
 }
 
@@ -128,7 +130,8 @@ void EditorDoc::prepareCopy(EffectCopy EditorDoc::*which, Effect effect)
 
 void EditorDoc::setBase(const QImage& image)
 {
-    finishErases();
+    if (afterErases([this, image] { setBase(image); }))
+        return;
     replaceBase(image);
     emit changed();
 }
@@ -162,20 +165,24 @@ void EditorDoc::pushUndo()
 
 void EditorDoc::undo()
 {
-    finishErases();
+    if (afterErases([this] { undo(); }))
+        return;
     if (const std::optional<Snapshot> previous = history_.undo(current()))
         restore(*previous);
 }
 
 void EditorDoc::redo()
 {
-    finishErases();
+    if (afterErases([this] { redo(); }))
+        return;
     if (const std::optional<Snapshot> next = history_.redo(current()))
         restore(*next);
 }
 
 void EditorDoc::restore(const Snapshot& snapshot)
 {
+    if (afterErases([this, snapshot] { restore(snapshot); }))
+        return;
     // The same picture keeps its caches: undoing an annotation must not rebuild the
     // blurred copy of the whole image.
     if (snapshot.base.cacheKey() != base_.cacheKey())
@@ -200,7 +207,8 @@ void EditorDoc::deleteSelected()
 
 void EditorDoc::applyCrop()
 {
-    finishErases();
+    if (afterErases([this] { applyCrop(); }))
+        return;
     if (!cropRect_) {
         setCropRect(std::nullopt);
         return;
@@ -239,9 +247,9 @@ void EditorDoc::erase(const QRectF& rect)
 {
     if (base_.isNull() || rect.width() <= 2 || rect.height() <= 2)
         return;
-    erasesWaiting_.push_back(rect);
-    if (!filling_)
-        startFill();
+    // Each erase fills the picture the one before it left.
+    if (!afterErases([this, rect] { startFill(rect); }))
+        startFill(rect);
 }
 
 std::optional<QImage> EditorDoc::filledOver(const QImage& image, const QRectF& rect)
@@ -259,10 +267,8 @@ std::optional<QImage> EditorDoc::filledOver(const QImage& image, const QRectF& r
     return filled;
 }
 
-void EditorDoc::startFill()
+void EditorDoc::startFill(const QRectF& rect)
 {
-    const QRectF rect = erasesWaiting_.front();
-    erasesWaiting_.pop_front();
     filling_ = true;
     fill_ = BackgroundJob<std::optional<QImage>>::run(
         this, [base = base_, rect](JobControl&) { return filledOver(base, rect); },
@@ -277,10 +283,22 @@ void EditorDoc::landFill(std::optional<QImage> filled)
         replaceBase(*filled);
         emit reported(L("Đã tẩy"));
     }
-    // The next erase fills the picture this one left.
-    if (!erasesWaiting_.empty())
-        startFill();
+    // What was asked for meanwhile runs now, in the order it was asked, until another
+    // erase starts filling.
+    while (!filling_ && !waitingForErases_.empty()) {
+        const std::function<void()> step = std::move(waitingForErases_.front());
+        waitingForErases_.pop_front();
+        step();
+    }
     emit changed();
+}
+
+bool EditorDoc::afterErases(std::function<void()> step)
+{
+    if (!filling_)
+        return false;
+    waitingForErases_.push_back(std::move(step));
+    return true;
 }
 
 void EditorDoc::finishErases()
@@ -291,10 +309,18 @@ void EditorDoc::finishErases()
 
 void EditorDoc::pickColor(const QPointF& point)
 {
-    const PixelBuffer* pixels = pixelBuffer();
+    if (base_.isNull())
+        return;
+    // The one pixel under the point, read as the erase and the translations read the
+    // picture; converting the whole picture for it would take longer than a frame.
+    const QPoint at(std::clamp(int(std::trunc(point.x())), 0, base_.width() - 1),
+        std::clamp(int(std::trunc(point.y())), 0, base_.height() - 1));
+    const std::optional<PixelBuffer> pixel
+        = pixelsCache_ ? std::nullopt : PixelBuffer::fromImage(base_.copy(QRect(at, QSize(1, 1))));
+    const PixelBuffer* pixels = pixelsCache_ ? &*pixelsCache_ : pixel ? &*pixel : nullptr;
     if (!pixels)
         return;
-    const RGBA picked = pixels->color(point);
+    const RGBA picked = pixelsCache_ ? pixels->color(point) : pixels->color(QPointF(0, 0));
     setColor(picked);
     const QString hex = hexString(picked);
     auto* data = new QMimeData;
@@ -411,7 +437,8 @@ void EditorDoc::commitDraft()
 
 void EditorDoc::revertToOriginal()
 {
-    finishErases();
+    if (afterErases([this] { revertToOriginal(); }))
+        return;
     pushUndo();
     restore({original_, {}, Backdrop{}});
 }

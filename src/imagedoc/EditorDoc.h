@@ -148,7 +148,7 @@ public:
 
     // What the renderer draws from: the base image and its two effect copies. Each copy
     // is made in the background once per base image; one that a cover on the picture
-    // needs before it arrives is made here.
+    // needs is started here if it is not on its way, and is missing until it arrives.
     struct RenderInputs {
         QImage base;
         std::optional<QImage> pixelated;
@@ -158,11 +158,13 @@ public:
     // The pixellated copy of the base image, once made: it is started with each new base
     // image and changed() announces its arrival.
     const std::optional<QImage>& pixelated() const { return pixelated_.image; }
+    const std::optional<QImage>& blurred() const { return blurred_.image; }
     // Starts making the blurred copy of the whole picture in the background, unless it
     // exists or is on its way; an export that comes first makes it itself.
     void prepareBlurredCopy();
 
-    // Replaces the picture, after any erase still being filled; the caches follow it.
+    // Replaces the picture, once any erase still being filled has landed; the caches
+    // follow it.
     void setBase(const QImage& image);
     // The bytes of the base image for sampling and erasing, made on first need.
     const PixelBuffer* pixelBuffer();
@@ -184,10 +186,12 @@ public:
     // and lands as one undo step with its message; erases made meanwhile wait their turn
     // and each fills the picture the one before produced.
     void erase(const QRectF& rect);
-    // Whether an erase is still being filled.
+    // Whether an erase is still being filled. Undo, redo, crop, a new picture and the
+    // exports wait for it without holding up the GUI thread: they run, in the order they
+    // were asked for, once the erases asked for before them have landed.
     bool isErasing() const { return filling_; }
-    // Waits for the erases still being filled and lands them now, for an operation that
-    // must see their picture (undo, redo, crop, export).
+    // Waits for the erases still being filled and lands them now, for a caller that must
+    // have the picture at once (a debug dump); never for what the user does.
     void finishErases();
     // `image` with `rect` painted over from its surroundings, as an erase leaves it;
     // nothing when the pixels cannot be had. Safe on any thread.
@@ -243,7 +247,8 @@ public:
         std::optional<QImage> blurred;
         Backdrop backdrop;
     };
-    // Lands the erases still being filled first.
+    // The exports take it once the erases asked for before them have landed; anyone else
+    // gets the erases landed first.
     ExportInputs exportInputs();
     // Draws the exported picture in the background and hands it over on the GUI thread;
     // never when drawing failed or the document is gone by then.
@@ -360,12 +365,15 @@ private:
     void prepareCopy(EffectCopy EditorDoc::*copy, Effect effect);
     EffectCopy pixelated_;
     EffectCopy blurred_;
-    void startFill();
+    void startFill(const QRectF& rect);
     void landFill(std::optional<QImage> image);
+    // While an erase is being filled, keeps `step` to run after it (and after what was
+    // kept before it) and answers true; answers false when nothing is being filled.
+    bool afterErases(std::function<void()> step);
     // The picture replaced without a word: the caller announces it.
     void replaceBase(const QImage& image);
-    // The erases waiting behind the one being filled, oldest first.
-    std::deque<QRectF> erasesWaiting_;
+    // The erases and operations waiting behind the erase being filled, oldest first.
+    std::deque<std::function<void()>> waitingForErases_;
     BackgroundJob<std::optional<QImage>> fill_;
     bool filling_ = false;
     std::optional<PixelBuffer> pixelsCache_;

@@ -76,8 +76,6 @@ std::optional<QImage> EditorDoc::renderExport(const ExportInputs& inputs)
 
 std::optional<QImage> EditorDoc::exportImage()
 {
-    finishErases();
-    renderInputs();
     return renderExport(exportInputs());
 }
 
@@ -119,6 +117,8 @@ std::optional<QByteArray> EditorDoc::encode(
 
 void EditorDoc::exportImageLater(std::function<void(const QImage&)> done)
 {
+    if (afterErases([this, done] { exportImageLater(done); }))
+        return;
     BackgroundJob<std::optional<QImage>>::run(
         this, [inputs = exportInputs()](JobControl&) { return renderExport(inputs); },
         [done = std::move(done)](std::optional<QImage> picture) {
@@ -137,6 +137,8 @@ std::optional<QByteArray> EditorDoc::encoded(ImageType type, double quality)
 
 void EditorDoc::copyImage(bool announce)
 {
+    if (afterErases([this, announce] { copyImage(announce); }))
+        return;
     QPointer<EditorDoc> self(this);
     QPointer<ClipboardStore> history(services_.clips);
     const bool throughHistory = services_.clips != nullptr;
@@ -205,6 +207,8 @@ void EditorDoc::copyThroughHistory(const ClipItem& clip, QMimeData* direct)
 
 void EditorDoc::compressAndCopy()
 {
+    if (afterErases([this] { compressAndCopy(); }))
+        return;
     struct Compressed {
         qint64 pngBytes = 0;
         qint64 jpegBytes = 0;
@@ -260,7 +264,7 @@ void EditorDoc::compressAndCopy()
 
 void EditorDoc::copyTextViaOCR()
 {
-    if (base_.isNull())
+    if (base_.isNull() || afterErases([this] { copyTextViaOCR(); }))
         return;
     // In the private temporary folder: the picture may show anything on the screen.
     const QString path = PrivateTemp::templatePath(QStringLiteral("vx-ocr-")
@@ -309,6 +313,8 @@ void EditorDoc::copyTextViaOCR()
 
 void EditorDoc::saveTo(const QString& path, std::function<void(const QString& error)> done)
 {
+    if (afterErases([this, path, done] { saveTo(path, done); }))
+        return;
     BackgroundJob<QString>::run(
         this,
         [inputs = exportInputs(), path, scale = scale_](JobControl&) -> QString {

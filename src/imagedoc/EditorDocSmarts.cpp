@@ -192,10 +192,15 @@ void EditorDoc::removeBackground()
         if (cutOut.isNull()) {
             emit self->reported(L("Không tìm thấy chủ thể để giữ lại"));
         } else {
-            self->finishErases();
-            self->pushUndo();
-            self->setBase(cutOut);
-            emit self->reported(L("Đã xoá nền · lưu PNG để giữ nền trong suốt"));
+            EditorDoc* doc = self;
+            const auto land = [doc, cutOut] {
+                doc->pushUndo();
+                doc->setBase(cutOut);
+                emit doc->reported(L("Đã xoá nền · lưu PNG để giữ nền trong suốt"));
+            };
+            // One step of its own, after the erases asked for before it.
+            if (!doc->afterErases(land))
+                land();
         }
         self->setBusy(std::nullopt);
     });

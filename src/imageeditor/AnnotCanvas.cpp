@@ -205,7 +205,8 @@ const AnnotCanvas::ViewCopies& AnnotCanvas::viewCopies(QSize pixels, bool needsB
                 = pixelated->scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     if (view_.base.isNull()) {
-        // At the picture's own size or larger: the document's copies serve as they are.
+        // At the picture's own size or larger: the document's copies serve as they are,
+        // once its workers have made them.
         const EditorDoc::RenderInputs inputs = doc_.renderInputs();
         view_.pixelated = inputs.pixelated;
         view_.blurred = inputs.blurred;
@@ -243,7 +244,8 @@ const QImage& AnnotCanvas::annotationLayer(const std::optional<QUuid>& live)
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
     if (layer_.size() == pixels && layerBaseKey_ == base.cacheKey() && layerAnnots_ == settled
-        && layerSkip_ == doc_.editingTextID() && layerPixelated_ == doc_.pixelated().has_value())
+        && layerSkip_ == doc_.editingTextID() && layerPixelated_ == doc_.pixelated().has_value()
+        && layerBlurred_ == doc_.blurred().has_value())
         return layer_;
 
     const bool needsBlur = std::any_of(settled.begin(), settled.end(), usesBlurredCopy);
@@ -266,6 +268,7 @@ const QImage& AnnotCanvas::annotationLayer(const std::optional<QUuid>& live)
     layerAnnots_ = std::move(settled);
     layerSkip_ = doc_.editingTextID();
     layerPixelated_ = doc_.pixelated().has_value();
+    layerBlurred_ = doc_.blurred().has_value();
     return layer_;
 }
 

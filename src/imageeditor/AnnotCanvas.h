@@ -86,5 +86,6 @@ private:
     std::optional<QUuid> layerSkip_;
     // Whether the pixellated copy had arrived when the layer was drawn.
     bool layerPixelated_ = false;
+    bool layerBlurred_ = false;
     ViewCopies view_;
 };

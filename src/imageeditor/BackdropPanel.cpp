@@ -5,6 +5,7 @@
 #include "media/BackdropPreset.h"
 #include "ui/PaintedButton.h"
 #include "ui/Slider.h"
+#include "ui/SwatchButton.h"
 #include "ui/Switch.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
@@ -20,47 +21,6 @@
 
 namespace
 {
-
-constexpr int kSwatchWidth = 44;
-constexpr int kSwatchHeight = 32;
-constexpr qreal kSwatchRadius = 8;
-
-class Swatch : public PaintedButton
-{
-public:
-    Swatch(const BackdropPreset& preset, QWidget* parent)
-        : PaintedButton(parent)
-        , preset_(preset)
-    {
-        setFixedSize(kSwatchWidth, kSwatchHeight);
-        if (preset.usesImage)
-            setToolTip(L("Ảnh làm mờ"));
-    }
-
-    qreal border = 0.5;
-
-protected:
-    void paintButton(QPainter& painter) override
-    {
-        const QRectF area(rect());
-        QPainterPath shape;
-        shape.addRoundedRect(area, kSwatchRadius, kSwatchRadius);
-        if (preset_.usesImage) {
-            painter.fillPath(shape, QColor(142, 142, 147));
-            Symbols::draw(painter, area, QStringLiteral("photo"), 13, Qt::white);
-        } else {
-            painter.fillPath(shape, preset_.style(area));
-        }
-        // Stroked on the inside: half the pen lies outside the inset path.
-        const QRectF inner = area.adjusted(border / 2, border / 2, -border / 2, -border / 2);
-        painter.setPen(QPen(Qt::white, border));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(inner, kSwatchRadius - border / 2, kSwatchRadius - border / 2);
-    }
-
-private:
-    BackdropPreset preset_;
-};
 
 QLabel* header(const char* key, QWidget* parent)
 {
@@ -119,7 +79,14 @@ BackdropPanel::BackdropPanel(EditorDoc& doc, QWidget* parent)
     grid->setVerticalSpacing(8);
     const auto& presets = BackdropPreset::all();
     for (int i = 0; i < int(presets.size()); ++i) {
-        auto* swatch = new Swatch(presets[i], settings_);
+        const BackdropPreset& preset = presets[i];
+        auto* swatch = new SwatchButton(
+            SwatchButton::compact(),
+            preset.usesImage ? SwatchButton::Fill()
+                             : [preset](const QRectF& area) { return QBrush(preset.style(area)); },
+            settings_);
+        if (preset.usesImage)
+            swatch->setToolTip(L("Ảnh làm mờ"));
         const int id = presets[i].id;
         connect(swatch, &QAbstractButton::clicked, this, [this, id] { pick(id); });
         grid->addWidget(swatch, i / 4, i % 4);
@@ -182,7 +149,7 @@ void BackdropPanel::pick(int preset)
 
 qreal BackdropPanel::swatchBorder(int index) const
 {
-    return static_cast<Swatch*>(swatches_.at(index))->border;
+    return static_cast<SwatchButton*>(swatches_.at(index))->border();
 }
 
 void BackdropPanel::write(const std::function<void(Backdrop&)>& change)
@@ -206,9 +173,7 @@ void BackdropPanel::follow()
         ->setOpacity(b.enabled ? 1 : 0.45);
     const auto& presets = BackdropPreset::all();
     for (size_t i = 0; i < swatches_.size(); ++i) {
-        auto* swatch = static_cast<Swatch*>(swatches_[i]);
-        swatch->border = presets[i].id == b.preset ? 2.5 : 0.5;
-        swatch->update();
+        static_cast<SwatchButton*>(swatches_[i])->setChosen(presets[i].id == b.preset);
     }
     padding_->setValue(b.padding);
     radius_->setValue(b.radius);

@@ -5,6 +5,7 @@
 #include "imagedoc/EditorDoc.h"
 #include "imageeditor/EditorSession.h"
 #include "ui/HoverCursor.h"
+#include "ui/PopupMenu.h"
 #include "ui/SymbolButton.h"
 #include "ui/Symbols.h"
 #include "ui/TextButton.h"
@@ -89,9 +90,10 @@ EditorToolbar::EditorToolbar(
         Symbols::draw(painter, QRectF(eye.rect()), QStringLiteral("eye.slash"), 12, Qt::white);
     }
     redact_->setIcon(QIcon(eye));
-    redact_->menu()->addAction(
-        L("Che email, số điện thoại, mã số"), this, [this] { doc_.redactSensitiveInfo(); });
-    redact_->menu()->addAction(L("Che khuôn mặt"), this, [this] { doc_.redactFaces(); });
+    PopupMenu::fill(*redact_->menu(),
+        {PopupItem{L("Che email, số điện thoại, mã số"), false, false, false,
+             [this] { doc_.redactSensitiveInfo(); }},
+            PopupItem{L("Che khuôn mặt"), false, false, false, [this] { doc_.redactFaces(); }}});
     row->addWidget(redact_);
 
     auto* removeBg = new TextButton(
@@ -118,12 +120,13 @@ EditorToolbar::EditorToolbar(
         keyGlyphsToNames(L("Sao chép ảnh (⌘C) · mũi tên để nén hoặc lưu định dạng khác")), 28, 7,
         QToolButton::MenuButtonPopup, this);
     connect(copy_, &QToolButton::clicked, this, [this] { doc_.copyImage(); });
-    copy_->menu()->addAction(
-        keyGlyphsToNames(L("Sao chép ảnh (⌘C)")), this, [this] { doc_.copyImage(); });
-    copy_->menu()->addAction(
-        L("Nén thành JPG rồi sao chép"), this, [this] { doc_.compressAndCopy(); });
-    copy_->menu()->addAction(
-        L("Lưu thành… (PNG, JPEG, HEIC, TIFF)"), this, [this] { doc_.saveAs(); });
+    PopupMenu::fill(*copy_->menu(),
+        {PopupItem{keyGlyphsToNames(L("Sao chép ảnh (⌘C)")), false, false, false,
+             [this] { doc_.copyImage(); }},
+            PopupItem{L("Nén thành JPG rồi sao chép"), false, false, false,
+                [this] { doc_.compressAndCopy(); }},
+            PopupItem{L("Lưu thành… (PNG, JPEG, HEIC, TIFF)"), false, false, false,
+                [this] { doc_.saveAs(); }}});
     row->addWidget(copy_);
     save_ = new TextButton(L("Lưu"), TextButton::dark(true), this);
     save_->setToolTip(

@@ -75,12 +75,12 @@ QString Autostart::execValue(const QStringList& arguments)
     return escapedValue(parts.join(u' '));
 }
 
-std::unique_ptr<Autostart> Autostart::create()
+std::unique_ptr<Autostart> Autostart::create(FileWriter write)
 {
     return std::make_unique<XdgAutostart>(
         QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
             + QStringLiteral("/autostart"),
-        QCoreApplication::applicationFilePath());
+        QCoreApplication::applicationFilePath(), std::move(write));
 }
 
 Autostart& Autostart::shared()

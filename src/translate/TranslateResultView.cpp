@@ -15,6 +15,7 @@
 #include "translate/TranslateViewModel.h"
 #include "ui/FlowLayout.h"
 #include "ui/HoverCursor.h"
+#include "ui/PopupMenu.h"
 #include "ui/SymbolButton.h"
 #include "ui/TextButton.h"
 #include "ui/Theme.h"
@@ -249,15 +250,17 @@ QWidget* TranslateResultView::buildLanguageBar()
     targetChoices_ = std::make_unique<QMenu>();
     QMenu* menu = targetChoices_.get();
     menu->setFont(Theme::withFlags(menu->font()));
+    QList<PopupItem> languages;
     for (const Language& language : Language::all()) {
-        QAction* action = menu->addAction(language.flag + QStringLiteral("  ") + language.name);
         const QString code = language.code;
-        connect(action, &QAction::triggered, this, [this, code] {
-            vm_.setTarget(code);
-            vm_.setManualTarget(true);
-            vm_.run();
-        });
+        languages.append(PopupItem{language.flag + QStringLiteral("  ") + language.name, false,
+            false, false, [this, code] {
+                vm_.setTarget(code);
+                vm_.setManualTarget(true);
+                vm_.run();
+            }});
     }
+    PopupMenu::fill(*menu, languages);
     targetMenu_->setMenu(menu);
     row->addWidget(targetMenu_);
     row->addStretch(1);

@@ -8,7 +8,7 @@
 namespace
 {
 constexpr double kBarWidth = 2.5;
-constexpr double kSpacing = 2;
+constexpr double kBarGap = 2;
 constexpr double kHeight = 18;
 constexpr double kMinBar = 3;
 constexpr double kRange = 16;
@@ -78,7 +78,7 @@ void LevelBars::setScale(qreal scale)
 
 QSize LevelBars::sizeHint() const
 {
-    return {int(std::ceil(kBars * kBarWidth + (kBars - 1) * kSpacing)), int(kHeight)};
+    return {int(std::ceil(kBars * kBarWidth + (kBars - 1) * kBarGap)), int(kHeight)};
 }
 
 void LevelBars::paintEvent(QPaintEvent*)
@@ -93,13 +93,13 @@ void LevelBars::paintEvent(QPaintEvent*)
     // The opacity follows the level the bars are heading to, as the colour does not move.
     fill.setAlphaF(float(color_.alphaF() * barOpacity(level_)));
     const auto heights = barHeights(shown_, shape_);
-    const double rowWidth = kBars * kBarWidth + (kBars - 1) * kSpacing;
+    const double rowWidth = kBars * kBarWidth + (kBars - 1) * kBarGap;
     double x = (width() - rowWidth) / 2;
     const double middle = height() / 2.0;
     for (double h : heights) {
         QPainterPath bar;
         bar.addRoundedRect(QRectF(x, middle - h / 2, kBarWidth, h), kBarWidth / 2, kBarWidth / 2);
         painter.fillPath(bar, fill);
-        x += kBarWidth + kSpacing;
+        x += kBarWidth + kBarGap;
     }
 }

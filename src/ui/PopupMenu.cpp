@@ -27,6 +27,13 @@ PopupMenu::PopupMenu(Items items, QWidget* label, QWidget* parent)
 std::unique_ptr<QMenu> PopupMenu::build(const QList<PopupItem>& items)
 {
     auto menu = std::make_unique<QMenu>();
+    fill(*menu, items);
+    return menu;
+}
+
+void PopupMenu::fill(QMenu& target, const QList<PopupItem>& items)
+{
+    QMenu* menu = &target;
     // Qt folds runs of separators by default; two separators stay two here.
     menu->setSeparatorsCollapsible(false);
     for (const PopupItem& item : items) {
@@ -39,7 +46,7 @@ std::unique_ptr<QMenu> PopupMenu::build(const QList<PopupItem>& items)
             heading->setFont(Theme::font(11, QFont::DemiBold));
             heading->setContentsMargins(10, 4, 10, 2);
             heading->setEnabled(false);
-            auto* header = new QWidgetAction(menu.get());
+            auto* header = new QWidgetAction(menu);
             header->setDefaultWidget(heading);
             header->setText(item.title);
             header->setEnabled(false);
@@ -51,10 +58,9 @@ std::unique_ptr<QMenu> PopupMenu::build(const QList<PopupItem>& items)
             action->setCheckable(item.checked);
             action->setChecked(item.checked);
             if (item.action)
-                QObject::connect(action, &QAction::triggered, menu.get(), item.action);
+                QObject::connect(action, &QAction::triggered, menu, item.action);
         }
     }
-    return menu;
 }
 
 void PopupMenu::show(const Items& items)

@@ -32,6 +32,9 @@ public:
 
     // The menu of these entries, in their order; nothing is merged or dropped.
     static std::unique_ptr<QMenu> build(const QList<PopupItem>& items);
+    // Adds these entries to `menu` as build() makes them, for a menu that a tool button
+    // owns and opens itself.
+    static void fill(QMenu& menu, const QList<PopupItem>& items);
     // Builds the menu from `items` once and opens it with its top-left corner at the mouse
     // pointer; returns once it has closed.
     static void show(const Items& items);

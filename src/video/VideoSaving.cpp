@@ -3,7 +3,6 @@
 #include "clipboard/ClipboardStore.h"
 #include "core/TextLookup.h"
 #include "platform/Workspace.h"
-#include "ui/FileDialogs.h"
 #include "video/VideoDoc.h"
 #include "video/VideoExport.h"
 
@@ -39,17 +38,6 @@ VideoSaving::VideoSaving(VideoDoc& doc, VideoExport& exporter, Services services
 VideoSaving::Services VideoSaving::desktopServices()
 {
     Services s;
-    s.chooseFile = [](const QString& folder, const QString& name,
-                       ExportFormat format) -> std::optional<QString> {
-        const QString filter = format == ExportFormat::gif ? QStringLiteral("GIF (*.gif)")
-            : format == ExportFormat::mov                  ? QStringLiteral("QuickTime (*.mov)")
-                                                           : QStringLiteral("MPEG-4 (*.mp4)");
-        const QString path
-            = FileDialogs::saveFile(nullptr, QString(), QDir(folder).filePath(name), filter);
-        if (path.isEmpty())
-            return std::nullopt;
-        return path;
-    };
     s.addClip = [](const ClipItem& clip) { ClipboardStore::shared().add(clip); };
     s.copyFile = [](const QString& path) {
         // The history's own entry for the file, when it has one, is moved to the top
@@ -131,7 +119,7 @@ void VideoSaving::save(Saved done)
 void VideoSaving::saveAs()
 {
     doc_.pause();
-    if (exporter_.exporting())
+    if (exporter_.exporting() || !services_.chooseFile)
         return;
     const QString suggested = editedFilePath(doc_.path(), doc_.format());
     const std::optional<QString> chosen = services_.chooseFile(

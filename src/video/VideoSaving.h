@@ -33,7 +33,8 @@ public:
         // Closes the editor window.
         std::function<void()> close;
     };
-    // The desktop's own: QFileDialog, the clipboard history, the file manager.
+    // The desktop's own clipboard history and file manager. The save dialog is a widget,
+    // which the window that owns the saving hands in; until then save as does nothing.
     static Services desktopServices();
 
     VideoSaving(VideoDoc& doc, VideoExport& exporter, Services services, QObject* parent = nullptr);

@@ -47,6 +47,20 @@ public:
     void redrawFrame() override { }
 };
 
+// The save dialog over the editor, for save as.
+std::optional<QString> chooseVideoFile(
+    QWidget* window, const QString& folder, const QString& name, ExportFormat format)
+{
+    const QString filter = format == ExportFormat::gif ? QStringLiteral("GIF (*.gif)")
+        : format == ExportFormat::mov                  ? QStringLiteral("QuickTime (*.mov)")
+                                                       : QStringLiteral("MPEG-4 (*.mp4)");
+    const QString path
+        = FileDialogs::saveFile(window, QString(), QDir(folder).filePath(name), filter);
+    if (path.isEmpty())
+        return std::nullopt;
+    return path;
+}
+
 bool isTextField(const QWidget* widget)
 {
     return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget)
@@ -80,6 +94,9 @@ VideoEditorWindow::VideoEditorWindow(const QString& path, MainQueue& queue, Opti
     doc_->setMusicSource(std::make_shared<FileMusicSource>(*audio_));
     exporter_ = std::make_unique<VideoExport>(*doc_);
     VideoSaving::Services services = VideoSaving::desktopServices();
+    services.chooseFile
+        = [window = QPointer<VideoEditorWindow>(this)](const QString& folder, const QString& name,
+              ExportFormat format) { return chooseVideoFile(window, folder, name, format); };
     if (options.refreshRecent)
         services.refreshRecent = options.refreshRecent;
     // Saving and closing ends in the same clean-up as the window's close button.

@@ -1,12 +1,23 @@
 #include "platform/Autostart.h"
 
+#include "core/AtomicFile.h"
 #include "platform/DesktopEntries.h"
 #include "platform/linux/XdgAutostart.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+namespace
+{
+// The writer the program hands in.
+bool writeAtomically(const QString& path, const QByteArray& bytes)
+{
+    return AtomicFile::write(path, bytes, AtomicFile::Access::Visible);
+}
+} // namespace
 
 TEST(Autostart, ExecValueQuotesAndEscapesAsDesktopEntriesRequire)
 {
@@ -41,7 +52,7 @@ TEST(Autostart, EntryIsWrittenReadBackAndRemoved)
     QTemporaryDir home;
     const QString dir = home.filePath("config/autostart");
     const QString program = "/opt/My Apps/velmoratix";
-    XdgAutostart autostart(dir, program);
+    XdgAutostart autostart(dir, program, writeAtomically);
     EXPECT_FALSE(autostart.isEnabled());
     // Removing what is not there succeeds.
     EXPECT_TRUE(autostart.setEnabled(false));
@@ -63,7 +74,7 @@ TEST(Autostart, EntryIsWrittenReadBackAndRemoved)
 TEST(Autostart, SwitchedOffEntriesAndFailuresReadAsOff)
 {
     QTemporaryDir home;
-    XdgAutostart autostart(home.filePath("autostart"), "/usr/bin/velmoratix");
+    XdgAutostart autostart(home.filePath("autostart"), "/usr/bin/velmoratix", writeAtomically);
     ASSERT_TRUE(autostart.setEnabled(true));
     QFile f(autostart.entryPath());
     ASSERT_TRUE(f.open(QIODevice::Append));
@@ -75,7 +86,37 @@ TEST(Autostart, SwitchedOffEntriesAndFailuresReadAsOff)
     QFile blocker(home.filePath("blocked"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    XdgAutostart blocked(home.filePath("blocked/autostart"), "/usr/bin/velmoratix");
+    XdgAutostart blocked(
+        home.filePath("blocked/autostart"), "/usr/bin/velmoratix", writeAtomically);
     EXPECT_FALSE(blocked.setEnabled(true));
     EXPECT_FALSE(blocked.isEnabled());
+}
+
+TEST(Autostart, ALinkAtTheEntryIsReplacedAndItsTargetLeftAlone)
+{
+    QTemporaryDir home;
+    const QString dir = home.filePath("autostart");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString target = home.filePath("dotfiles/keep.desktop");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
+    QFile kept(target);
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.write("someone else's file\n");
+    kept.close();
+    XdgAutostart autostart(dir, "/usr/bin/velmoratix", writeAtomically);
+    ASSERT_TRUE(QFile::link(target, autostart.entryPath()));
+
+    ASSERT_TRUE(autostart.setEnabled(true));
+    EXPECT_FALSE(QFileInfo(autostart.entryPath()).isSymLink());
+    EXPECT_TRUE(autostart.isEnabled());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "someone else's file\n");
+    kept.close();
+
+    // Switching off removes the entry, not the file a link would lead to.
+    ASSERT_TRUE(QFile::remove(autostart.entryPath()));
+    ASSERT_TRUE(QFile::link(target, autostart.entryPath()));
+    ASSERT_TRUE(autostart.setEnabled(false));
+    EXPECT_FALSE(QFileInfo::exists(autostart.entryPath()));
+    EXPECT_TRUE(QFileInfo::exists(target));
 }

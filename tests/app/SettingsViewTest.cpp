@@ -1,5 +1,6 @@
 #include "app/SettingsView.h"
 
+#include "SettingsWindowParts.h"
 #include "app/AppPickerDialog.h"
 #include "app/ExcludedAppsSection.h"
 #include "app/ShortcutRecorder.h"
@@ -10,6 +11,7 @@
 #include "core/AppSettings.h"
 #include "core/Shortcuts.h"
 #include "platform/DesktopEntries.h"
+#include "support/TestSupport.h"
 #include "support/fake/FakeAccessibility.h"
 #include "support/fake/FakeAutostart.h"
 #include "support/fake/FakeGlobalHotKeys.h"
@@ -39,7 +41,7 @@ namespace
 
 // The settings form over collaborators of the test's own: settings and shortcut
 // databases, a clipboard history, installed applications, and fakes for the system.
-class SettingsViewTest : public ::testing::Test
+class SettingsViewTest : public ::testing::Test, protected SettingsWindowParts
 {
 protected:
     void SetUp() override
@@ -65,9 +67,9 @@ protected:
     SettingsView& view()
     {
         if (!view_) {
-            view_ = std::make_unique<SettingsView>(SettingsView::Services{settings, shortcuts,
-                hotKeys, accessibility, autostart, *clips, applications, AppLanguage::en,
-                [this] { return capture; }, [this] { ++relaunches; }, [this] { ++quits; }});
+            view_ = std::make_unique<SettingsView>(services(
+                autostart, [this] { return capture; }, [this] { ++relaunches; },
+                [this] { ++quits; }));
         }
         return *view_;
     }
@@ -91,19 +93,7 @@ protected:
         return item;
     }
 
-    QTemporaryDir dir;
-    AppSettings settings{
-        std::make_unique<QSettings>(dir.filePath("settings.conf"), QSettings::IniFormat), {}};
-    QSettings shortcutsDb{dir.filePath("shortcuts.conf"), QSettings::IniFormat};
-    Shortcuts shortcuts{shortcutsDb};
-    FakeGlobalHotKeys hotKeys;
-    FakeAccessibility accessibility;
     FakeAutostart autostart;
-    Pasteboard pasteboard{QGuiApplication::clipboard()};
-    ClipboardMonitor monitor{pasteboard};
-    std::unique_ptr<ClipboardStore> clips
-        = std::make_unique<ClipboardStore>(dir.path(), settings, monitor, pasteboard);
-    DesktopEntries applications{{dir.filePath("applications")}};
     bool capture = true;
     int relaunches = 0;
     int quits = 0;
@@ -424,25 +414,40 @@ TEST_F(SettingsViewTest, LaunchAtLoginSnapsBackWhenTheChangeFails)
     ASSERT_TRUE(box);
     EXPECT_EQ(box->text(), "Open Velmoratix at login");
     EXPECT_FALSE(box->isChecked());
-    box->click();
+    // The entry is written on a worker; the switch moves at once.
+    const auto flip = [box] {
+        box->click();
+        finishBackgroundJobs();
+    };
+    flip();
     EXPECT_TRUE(autostart.enabled);
     EXPECT_TRUE(box->isChecked());
 
     autostart.failing = true;
-    box->click();
+    flip();
     EXPECT_TRUE(autostart.enabled);
     EXPECT_TRUE(box->isChecked());
     EXPECT_TRUE(view().launchAtLogin());
 
     autostart.failing = false;
-    box->click();
+    flip();
     EXPECT_FALSE(autostart.enabled);
     EXPECT_FALSE(box->isChecked());
 
     autostart.failing = true;
-    box->click();
+    flip();
     EXPECT_FALSE(box->isChecked());
     EXPECT_EQ(autostart.changes, 4);
+
+    // Flips made while a change is on its way: only the newest wish is written after it.
+    autostart.failing = false;
+    box->click();
+    box->click();
+    EXPECT_FALSE(box->isChecked());
+    finishBackgroundJobs();
+    EXPECT_FALSE(autostart.enabled);
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(autostart.changes, 6);
 
     find<QPushButton>("quit")->click();
     EXPECT_EQ(quits, 1);

@@ -143,8 +143,8 @@ TEST(StatusItemIcon, PicturesAreDrawnOnlyWhenTheCacheLacksThemForTheKey)
         ASSERT_EQ(pictures.size(), 2);
         EXPECT_EQ(pictures[0].convertToFormat(first[0].format()), first[0]);
         EXPECT_EQ(pictures[1].convertToFormat(first[1].format()), first[1]);
-        // A new drawing is written back once the event loop runs.
-        QCoreApplication::processEvents();
+        // A new drawing is written back by a worker.
+        finishBackgroundJobs();
     }
 }
 

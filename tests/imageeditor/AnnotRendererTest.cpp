@@ -98,9 +98,14 @@ TEST(AnnotRenderer, ToolsThatDrawNothingLeaveTheBase)
     for (AnnotTool tool : {AnnotTool::select, AnnotTool::crop, AnnotTool::erase, AnnotTool::picker})
         EXPECT_EQ(flat(base, {annot(tool, {{10, 10}, {200, 150}}, red)}), base)
             << rawValue(tool).toStdString();
-    // A blur whose copy has not been made yet draws nothing, not even an outline.
-    EXPECT_EQ(flat(base, {annot(AnnotTool::blur, {{10, 10}, {200, 150}}, red, 4, 0)}), base);
-    EXPECT_EQ(flat(base, {annot(AnnotTool::blur, {{10, 10}, {200, 150}}, red, 4, 1)}), base);
+    // A blur whose copy is still being made hides its area under plain grey, never the
+    // sharp picture, and leaves the rest alone.
+    for (int style : {0, 1}) {
+        const QImage out
+            = flat(base, {annot(AnnotTool::blur, {{10, 10}, {200, 150}}, red, 4, style)});
+        EXPECT_TRUE(pixelNear(out, 100, 80, qRgb(128, 128, 128))) << style;
+        EXPECT_EQ(out.pixel(220, 155), base.pixel(220, 155)) << style;
+    }
 }
 
 TEST(AnnotRenderer, FlattenKeepsTheBaseSizeAndRefusesAnEmptyBase)

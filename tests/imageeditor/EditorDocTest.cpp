@@ -224,13 +224,20 @@ TEST_F(DocFixture, RestoreKeepsCachesOfTheSamePicture)
     blur.style = 1;
     doc.pushUndo();
     add(blur);
+    doc.renderInputs();
+    finishBackgroundJobs();
+    ASSERT_TRUE(doc.renderInputs().blurred);
     const qint64 blurred = doc.renderInputs().blurred->cacheKey();
     doc.undo();
     doc.redo();
+    ASSERT_TRUE(doc.renderInputs().blurred);
     EXPECT_EQ(doc.renderInputs().blurred->cacheKey(), blurred);
     // A different picture drops them.
     doc.erase(QRectF(10, 10, 20, 20));
     finishBackgroundJobs();
+    doc.renderInputs();
+    finishBackgroundJobs();
+    ASSERT_TRUE(doc.renderInputs().blurred);
     EXPECT_NE(doc.renderInputs().blurred->cacheKey(), blurred);
 }
 
@@ -478,10 +485,14 @@ TEST_F(DocFixture, StylesReachTheSelectionOnlyFromItsToolOrSelect)
 TEST_F(DocFixture, BlurredCopyIsMadeOnlyForTheBlurStyle)
 {
     add(shape(AnnotTool::blur, {0, 0}, {50, 50}));
-    // The pixellated cover draws from its copy even before the background has made it.
+    // Asking starts what is missing on a worker; nothing is made on the GUI thread.
+    doc.renderInputs();
+    finishBackgroundJobs();
     EXPECT_TRUE(doc.renderInputs().pixelated.has_value());
     EXPECT_FALSE(doc.renderInputs().blurred.has_value());
     doc.setDraft(shape(AnnotTool::blur, {0, 0}, {5, 5}));
+    EXPECT_FALSE(doc.renderInputs().blurred.has_value());
+    finishBackgroundJobs();
     EXPECT_TRUE(doc.renderInputs().blurred.has_value());
 }
 

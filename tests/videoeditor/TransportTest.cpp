@@ -1,3 +1,4 @@
+#include "ui/PlayPauseButton.h"
 #include "ui/SymbolButton.h"
 #include "ui/Theme.h"
 #include "video/TimeTexts.h"
@@ -90,11 +91,11 @@ TEST_F(TransportTest, PlaybackButtonsPauseAndSeekWithinTheVideo)
     }
     EXPECT_EQ(bar->currentLabel()->text(), formatTimeTenths(8));
 
-    auto* play = static_cast<QAbstractButton*>(bar->playButton());
-    EXPECT_EQ(play->text(), QStringLiteral("play.fill"));
+    auto* play = bar->playButton();
+    EXPECT_EQ(play->symbol(), QStringLiteral("play.fill"));
     click(play);
     EXPECT_TRUE(doc->playing());
-    EXPECT_EQ(play->text(), QStringLiteral("pause.fill"));
+    EXPECT_EQ(play->symbol(), QStringLiteral("pause.fill"));
     click(play);
     EXPECT_FALSE(doc->playing());
 }

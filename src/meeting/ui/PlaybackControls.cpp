@@ -3,8 +3,8 @@
 #include "core/TextLookup.h"
 #include "meeting/library/Meeting.h"
 #include "meeting/ui/MeetingPlayer.h"
-#include "meeting/ui/PlayPauseButton.h"
 #include "meeting/ui/Scrubber.h"
+#include "ui/PlayPauseButton.h"
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
@@ -15,7 +15,7 @@ PlaybackControls::PlaybackControls(MeetingPlayer& player, QWidget* parent)
     : QWidget(parent)
     , player_(player)
 {
-    auto* button = new PlayPauseButton(this);
+    auto* button = new PlayPauseButton(PlayPauseButton::small(), this);
     button->setToolTip(L("Nghe lại"));
     button->setPlaying(player.playing());
     playButton_ = button;

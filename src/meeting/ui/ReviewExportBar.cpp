@@ -147,17 +147,16 @@ void ReviewExportBar::exportMeeting(MeetingExportFormat format)
         MeetingFileExport::proposedFileName(meeting, format), format);
     if (!path || path->isEmpty())
         return;
-    if (format != MeetingExportFormat::m4a) {
-        finishExport(*path, MeetingFileExport::writeText(meeting, format, *path));
-        return;
-    }
-    // Decoding and encoding both channels takes seconds: a worker does it and reports back
-    // only while the bar still exists.
+    // Decoding and encoding both channels takes seconds, and even a text waits on the
+    // disk's flush: a worker writes the file and reports back only while the bar still
+    // exists.
     const QString folder = review_.store().folderPath(meeting.id);
     const QString destination = *path;
     BackgroundJob<bool>::run(
         this,
-        [meeting, folder, destination](JobControl&) {
+        [meeting, format, folder, destination](JobControl&) {
+            if (format != MeetingExportFormat::m4a)
+                return MeetingFileExport::writeText(meeting, format, destination);
             QTemporaryDir work(PrivateTemp::templatePath(QStringLiteral("mix-XXXXXX")));
             return work.isValid()
                 && MeetingAudioMix::exportTo(meeting, folder, work.path(), destination);

@@ -2,11 +2,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
-XdgAutostart::XdgAutostart(QString autostartDir, QString executable)
+XdgAutostart::XdgAutostart(QString autostartDir, QString executable, FileWriter write)
     : dir_(std::move(autostartDir))
     , executable_(std::move(executable))
+    , write_(std::move(write))
 {
 }
 
@@ -38,10 +38,7 @@ bool XdgAutostart::setEnabled(bool enabled)
         QFile file(entryPath());
         return !file.exists() || file.remove();
     }
-    if (!QDir().mkpath(dir_))
-        return false;
-    QSaveFile file(entryPath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+    if (!write_ || !QDir().mkpath(dir_))
         return false;
     const QString entry = QStringLiteral("[Desktop Entry]\n"
                                          "Type=Application\n"
@@ -50,6 +47,7 @@ bool XdgAutostart::setEnabled(bool enabled)
                                          "Terminal=false\n"
                                          "X-GNOME-Autostart-enabled=true\n")
                               .arg(execValue({executable_}));
-    file.write(entry.toUtf8());
-    return file.commit();
+    // A link planted at the entry's name is replaced, never followed: switching this on
+    // must not overwrite whatever file the link points to.
+    return write_(entryPath(), entry.toUtf8());
 }

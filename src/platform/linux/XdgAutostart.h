@@ -3,11 +3,11 @@
 #include "platform/Autostart.h"
 
 // The entry velmoratix.desktop in the XDG autostart folder, which starts the executable
-// by its absolute path.
+// by its absolute path. Holds nothing that changes: safe on any thread.
 class XdgAutostart final : public Autostart
 {
 public:
-    XdgAutostart(QString autostartDir, QString executable);
+    XdgAutostart(QString autostartDir, QString executable, FileWriter write);
 
     QString entryPath() const;
 
@@ -17,4 +17,5 @@ public:
 private:
     QString dir_;
     QString executable_;
+    FileWriter write_;
 };

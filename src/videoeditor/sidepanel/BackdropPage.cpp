@@ -4,6 +4,7 @@
 #include "media/BackdropPreset.h"
 #include "ui/PaintedButton.h"
 #include "ui/Slider.h"
+#include "ui/SwatchButton.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "video/VideoDoc.h"
@@ -18,56 +19,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
-
-namespace
-{
-
-class Swatch : public PaintedButton
-{
-public:
-    Swatch(const BackdropPreset& preset, QWidget* parent)
-        : PaintedButton(parent)
-        , preset_(preset)
-    {
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setFixedHeight(40);
-    }
-
-    bool chosen = false;
-
-    QSize sizeHint() const override { return {70, 40}; }
-    QSize minimumSizeHint() const override { return {10, 40}; }
-
-protected:
-    void paintButton(QPainter& painter) override
-    {
-        const QRectF area(rect());
-        QPainterPath shape;
-        shape.addRoundedRect(area, 8, 8);
-        if (preset_.usesImage) {
-            painter.fillPath(shape, QColor::fromRgbF(0.3f, 0.3f, 0.3f));
-            Symbols::draw(painter, area, QStringLiteral("photo"), 13, Qt::white);
-        } else {
-            painter.fillPath(shape, preset_.style(area));
-        }
-        // Rings are stroked inside the edge: the pen's middle runs half its width in.
-        const qreal outer = chosen ? 2.5 : 1;
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(
-            QPen(chosen ? Theme::Editor::accent() : Theme::withOpacity(Qt::white, 0.1), outer));
-        painter.drawRoundedRect(area.adjusted(outer / 2, outer / 2, -outer / 2, -outer / 2),
-            8 - outer / 2, 8 - outer / 2);
-        if (chosen) {
-            painter.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.5f), 1));
-            painter.drawRoundedRect(area.adjusted(3, 3, -3, -3), 5.5, 5.5);
-        }
-    }
-
-private:
-    BackdropPreset preset_;
-};
-
-} // namespace
 
 BackdropPage::BackdropPage(VideoDoc& doc, QWidget* parent)
     : QWidget(parent)
@@ -96,7 +47,12 @@ BackdropPage::BackdropPage(VideoDoc& doc, QWidget* parent)
     grid->setSpacing(8);
     const auto& presets = BackdropPreset::all();
     for (int i = 0; i < int(presets.size()); ++i) {
-        auto* swatch = new Swatch(presets[i], colours);
+        const BackdropPreset& preset = presets[i];
+        auto* swatch = new SwatchButton(
+            SwatchButton::wide(),
+            preset.usesImage ? SwatchButton::Fill()
+                             : [preset](const QRectF& area) { return QBrush(preset.style(area)); },
+            colours);
         const int id = presets[i].id;
         connect(swatch, &QAbstractButton::clicked, this, [this, id] { pick(id); });
         grid->addWidget(swatch, i / 3, i % 3);
@@ -139,7 +95,7 @@ void BackdropPage::pick(int preset)
 
 bool BackdropPage::swatchChosen(int index) const
 {
-    return static_cast<const Swatch*>(swatches_.at(index))->chosen;
+    return static_cast<const SwatchButton*>(swatches_.at(index))->chosen();
 }
 
 void BackdropPage::write(const std::function<void(Backdrop&)>& change)
@@ -156,12 +112,7 @@ void BackdropPage::follow()
     PageBuilders::dim(settings_, b.enabled, b.enabled ? 1 : 0.45);
     const auto& presets = BackdropPreset::all();
     for (size_t i = 0; i < swatches_.size(); ++i) {
-        auto* swatch = static_cast<Swatch*>(swatches_[i]);
-        const bool chosen = presets[i].id == b.preset;
-        if (swatch->chosen != chosen) {
-            swatch->chosen = chosen;
-            swatch->update();
-        }
+        static_cast<SwatchButton*>(swatches_[i])->setChosen(presets[i].id == b.preset);
     }
     padding_->setValue(b.padding);
     padding_->setValueText(PanelValues::percent(b.padding));

@@ -2,6 +2,8 @@
 
 #include "core/TextLookup.h"
 #include "ui/PaintedButton.h"
+#include "ui/PlayPauseButton.h"
+#include "ui/PopupMenu.h"
 #include "ui/SymbolButton.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
@@ -42,26 +44,6 @@ protected:
         p.setFont(P::font(11, QFont::DemiBold, true));
         p.setPen(P::textDim());
         p.drawText(rect(), Qt::AlignCenter, text());
-    }
-};
-
-// Black symbol on a white disc.
-class PlayButton final : public PaintedButton
-{
-public:
-    explicit PlayButton(QWidget* parent)
-        : PaintedButton(parent)
-    {
-        setFixedSize(34, 34);
-    }
-
-protected:
-    void paintButton(QPainter& p) override
-    {
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::white);
-        p.drawEllipse(QRectF(rect()));
-        Symbols::draw(p, QRectF(rect()), text(), 17, Qt::black);
     }
 };
 
@@ -172,7 +154,7 @@ TransportBar::TransportBar(VideoEditorSession& session, QWidget* parent)
     setTextColor(current_, P::text());
     toStart_ = icon("backward.end.fill", L("Về đầu (Home)"));
     back_ = icon("gobackward.5", L("Lùi 5 giây"));
-    play_ = new PlayButton(this);
+    play_ = new PlayPauseButton(PlayPauseButton::large(), this);
     play_->setToolTip(L("Phát / dừng (Space)"));
     forward_ = icon("goforward.5", L("Tiến 5 giây"));
     toEnd_ = icon("forward.end.fill", L("Về cuối (End)"));
@@ -244,8 +226,7 @@ TransportBar::TransportBar(VideoEditorSession& session, QWidget* parent)
         doc_.pause();
         doc_.seek(doc_.current() - 5);
     });
-    connect(static_cast<PaintedButton*>(play_), &PaintedButton::clicked, this,
-        [this] { doc_.togglePlay(); });
+    connect(play_, &PaintedButton::clicked, this, [this] { doc_.togglePlay(); });
     connect(forward_, &SymbolButton::clicked, this, [this] {
         doc_.pause();
         doc_.seek(doc_.current() + 5);
@@ -257,10 +238,12 @@ TransportBar::TransportBar(VideoEditorSession& session, QWidget* parent)
     connect(trimBefore_, &SymbolButton::clicked, this, [this] { doc_.setStartHere(); });
     connect(trimAfter_, &SymbolButton::clicked, this, [this] { doc_.setEndHere(); });
     connect(mute_, &SymbolButton::clicked, this, [this] { doc_.setMuted(!doc_.muted()); });
-    for (double rate : kRates) {
-        QAction* action = speedMenu_->addAction(formatRate(rate));
-        connect(action, &QAction::triggered, this, [this, rate] { doc_.setGlobalRate(rate); });
-    }
+    // The check mark is part of each text, set by refresh().
+    QList<PopupItem> rates;
+    for (double rate : kRates)
+        rates.append(PopupItem{
+            formatRate(rate), false, false, false, [this, rate] { doc_.setGlobalRate(rate); }});
+    PopupMenu::fill(*speedMenu_, rates);
     connect(&doc_, &VideoDoc::changed, this, &TransportBar::refresh);
     connect(&session_, &VideoEditorSession::changed, this, &TransportBar::refresh);
     refresh();
@@ -274,8 +257,7 @@ void TransportBar::refresh()
     static_cast<PaintedButton*>(zoomPercent_)
         ->setText(QString::number(int(std::trunc(zoom * 100))) + QLatin1Char('%'));
     current_->setText(formatTimeTenths(doc_.current()));
-    static_cast<PaintedButton*>(play_)->setText(
-        doc_.playing() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
+    play_->setPlaying(doc_.playing());
     const double output = doc_.map().outputDuration();
     length_->setText(formatTimeTenths(output));
     // The tolerance keeps an edit of exactly 0.05 s, which binary fractions make a hair

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QWidget>
 
+class PlayPauseButton;
 class QLabel;
 class QMenu;
 class QToolButton;
@@ -34,7 +35,7 @@ public:
     QLabel* lengthLabel() const { return length_; }
     SymbolButton* startButton() const { return toStart_; }
     SymbolButton* backButton() const { return back_; }
-    QWidget* playButton() const { return play_; }
+    PlayPauseButton* playButton() const { return play_; }
     SymbolButton* forwardButton() const { return forward_; }
     SymbolButton* endButton() const { return toEnd_; }
     SymbolButton* trimBeforeButton() const { return trimBefore_; }
@@ -59,7 +60,7 @@ private:
     QLabel* current_;
     SymbolButton* toStart_;
     SymbolButton* back_;
-    QWidget* play_;
+    PlayPauseButton* play_;
     SymbolButton* forward_;
     SymbolButton* toEnd_;
     QLabel* length_;

@@ -4,8 +4,8 @@
 #include "meeting/library/MeetingStore.h"
 #include "meeting/ui/MeetingPlayer.h"
 #include "meeting/ui/MeetingReviewView.h"
-#include "meeting/ui/PlayPauseButton.h"
 #include "support/TestSupport.h"
+#include "ui/PlayPauseButton.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -8,6 +8,7 @@
 #include "meeting/library/MeetingTextExport.h"
 #include "meeting/ui/MeetingPlayer.h"
 #include "meeting/ui/MeetingReviewView.h"
+#include "support/TestSupport.h"
 #include "ui/SymbolButton.h"
 
 #include <QFile>
@@ -201,6 +202,8 @@ TEST_F(ExportBar, textExportsAreWrittenWhereTheDialogSays)
     for (const auto& c : cases) {
         chosen = root.filePath(c.file);
         bar->exportItems()[c.entry].action();
+        // Written on a worker, off the GUI thread.
+        finishBackgroundJobs();
         QFile written(*chosen);
         ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << c.file;
         EXPECT_EQ(QString::fromUtf8(written.readAll()), c.expected) << c.file;
@@ -215,6 +218,8 @@ TEST_F(ExportBar, textExportsAreWrittenWhereTheDialogSays)
     EXPECT_EQ(done.count(), 0);
     chosen = root.filePath("missing/folder/a.txt");
     bar->exportMeeting(MeetingExportFormat::txt);
+    EXPECT_EQ(done.count(), 0);
+    finishBackgroundJobs();
     ASSERT_EQ(done.count(), 1);
     EXPECT_FALSE(done[0][1].toBool());
     EXPECT_EQ(view->flash(), L("Không xuất được file."));

@@ -2,8 +2,8 @@
 
 #include "FakePlaybackOutput.h"
 #include "meeting/ui/MeetingPlayer.h"
-#include "meeting/ui/PlayPauseButton.h"
 #include "meeting/ui/PlaybackControls.h"
+#include "ui/PlayPauseButton.h"
 
 #include <QLabel>
 #include <QSignalSpy>

@@ -1,12 +1,23 @@
-#include "meeting/ui/PlayPauseButton.h"
+#include "ui/PlayPauseButton.h"
 
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 
 #include <QPainter>
 
-PlayPauseButton::PlayPauseButton(QWidget* parent)
+PlayPauseButton::Looks PlayPauseButton::small()
+{
+    return {28, 11, Theme::text()};
+}
+
+PlayPauseButton::Looks PlayPauseButton::large()
+{
+    return {34, 17, Qt::white};
+}
+
+PlayPauseButton::PlayPauseButton(Looks looks, QWidget* parent)
     : PaintedButton(parent)
+    , looks_(std::move(looks))
 {
     setFixedSize(sizeHint());
 }
@@ -27,7 +38,7 @@ QString PlayPauseButton::symbol() const
 void PlayPauseButton::paintButton(QPainter& painter)
 {
     painter.setPen(Qt::NoPen);
-    painter.setBrush(Theme::text());
+    painter.setBrush(looks_.disc);
     painter.drawEllipse(QRectF(rect()));
-    Symbols::draw(painter, QRectF(rect()), symbol(), 11, Qt::black);
+    Symbols::draw(painter, QRectF(rect()), symbol(), looks_.symbolSize, Qt::black);
 }

@@ -1,4 +1,4 @@
-#include "app/MeetingCommands.h"
+#include "meeting/ui/MeetingCommands.h"
 
 #include "core/DebugInterpreter.h"
 #include "core/DebugLog.h"
