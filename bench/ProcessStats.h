@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QThread>
+#include <algorithm>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -202,6 +203,29 @@ inline double mainThreadCpuSeconds(qint64 pid)
     if (fields.size() <= 12)
         return -1;
     return double(fields[11].toLong() + fields[12].toLong()) / double(::sysconf(_SC_CLK_TCK));
+}
+
+// The lowest nice level among the process's threads (the recording's threads raise
+// themselves where they may); 0 when the process is gone.
+inline int lowestThreadNice(qint64 pid)
+{
+    int lowest = 0;
+    bool any = false;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(tasks.filePath(tid + QStringLiteral("/stat")));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = f.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() <= 16)
+            continue;
+        // Field 19 of the line, counted from the state after the name.
+        const int nice = fields[16].toInt();
+        lowest = any ? std::min(lowest, nice) : nice;
+        any = true;
+    }
+    return lowest;
 }
 
 } // namespace ProcessStats
