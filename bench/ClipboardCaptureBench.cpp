@@ -458,7 +458,10 @@ void copyWithXclipOwners(const QByteArray& prefix, int count, int intervalMs, in
             QThread::msleep(wait);
         auto xclip = std::make_unique<QProcess>();
         xclip->start("xclip", {"-selection", "clipboard", "-quiet"});
+        // No event loop runs here: the copy is handed over before the input is closed.
+        xclip->waitForStarted(5000);
         xclip->write(prefix + QByteArray::number(i));
+        xclip->waitForBytesWritten(5000);
         xclip->closeWriteChannel();
         owners.push_back(std::move(xclip));
     }
