@@ -297,7 +297,8 @@ ROWS = [
         extras_shown=lambda x: f"X reported {x['x_changes']:.0f} changes"),
     Row("recording the program on a still page: pictures written a second (peer: ffmpeg "
         "x11grab, passthrough)", "recording", still_recording, "/s", 1, 1,
-        "≤ 2 a second, CPU ≤ 1.0× ffmpeg's", lambda o, c, x: o <= 2.5 and x["cpu_ratio"] <= 1.0,
+        "a still screen's 2 a second (≤ 2.5), CPU ≤ 1.0× ffmpeg's",
+        lambda o, c, x: o <= 2.5 and x["cpu_ratio"] <= 1.0,
         Before("~56 a second", median=56),
         extras_shown=lambda x: f"CPU {x['cpu_ratio']:.2f}× ffmpeg's, "
         f"{x['damage_per_s']:.0f} damage reports/s"),
