@@ -3,6 +3,9 @@
 // - a burst of distinct copies 20, 50 and 100 ms apart, made by an owner in this process
 //   that takes the clipboard over at exact times: how many each recorded (every
 //   take-over is a change the X server reports);
+// - the same burst made by real owners, one `xclip` process per copy as a script or a
+//   password manager makes them, each ending when the next one takes the clipboard over:
+//   beside what each program recorded, how many changes the X server reported (XFixes);
 // - one large text copy (10 and 100 MB): CPU time of our GUI thread to record it and to
 //   open the notch on it, resident memory it added (CopyQ: the whole process tree's CPU
 //   and memory for the same copy and for showing its window); the same for a copy of
@@ -47,9 +50,11 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <poll.h>
 #include <thread>
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 namespace
 {
@@ -312,24 +317,37 @@ void explainMissed(const QStringList& missed, X11ClipboardOwner& owner, const Bu
     }
 }
 
+// The copies of a burst: 300, or VX_BURST_COPIES.
+int burstCopies()
+{
+    const int asked = qEnvironmentVariableIntValue("VX_BURST_COPIES");
+    return asked > 0 ? asked : 300;
+}
+
+// Both programs up, with their icons docked, before the first copy of a burst (CopyQ
+// where it is installed); false, with the benchmark's error set, when one did not come up.
+bool launchForBurst(benchmark::State& state, Ours& ours, Reference& reference, int copies)
+{
+    if (launchDocked(ours, [&] { return ours.launch(copies + 100); }) == XCB_WINDOW_NONE
+        || (!copyqPath().isEmpty() && launchDocked(reference, [&] {
+               return reference.launch(copies + 100);
+           }) == XCB_WINDOW_NONE)) {
+        state.SkipWithError("could not start the programs");
+        return false;
+    }
+    return true;
+}
+
 void BM_CopyBurst(benchmark::State& state)
 {
     const int intervalMs = int(state.range(0));
-    const int copies = qEnvironmentVariableIntValue("VX_BURST_COPIES") > 0
-        ? qEnvironmentVariableIntValue("VX_BURST_COPIES")
-        : 300;
+    const int copies = burstCopies();
     for (auto _ : state) {
         Ours ours;
         Reference reference;
         const bool withCopyq = !copyqPath().isEmpty();
-        // Both up, with their icons docked, before the first copy.
-        if (launchDocked(ours, [&] { return ours.launch(copies + 100); }) == XCB_WINDOW_NONE
-            || (withCopyq && launchDocked(reference, [&] {
-                   return reference.launch(copies + 100);
-               }) == XCB_WINDOW_NONE)) {
-            state.SkipWithError("could not start the programs");
+        if (!launchForBurst(state, ours, reference, copies))
             return;
-        }
         const QString prefix = QStringLiteral("burst-%1-").arg(intervalMs);
         QElapsedTimer clock;
         clock.start();
@@ -377,6 +395,117 @@ void BM_CopyBurst(benchmark::State& state)
 }
 BENCHMARK(BM_CopyBurst)
     ->Arg(20)
+    ->Arg(50)
+    ->Arg(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+
+// Counts the clipboard's changes of owner as the X server reports them, on a connection
+// of its own.
+class ClipboardChanges
+{
+public:
+    ClipboardChanges()
+        : conn_(xcb_connect(nullptr, nullptr))
+    {
+        const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(conn_, &xcb_xfixes_id);
+        if (!fixes || !fixes->present)
+            return;
+        std::free(xcb_xfixes_query_version_reply(
+            conn_, xcb_xfixes_query_version(conn_, XCB_XFIXES_MAJOR_VERSION, 0), nullptr));
+        xcb_intern_atom_reply_t* clipboard
+            = xcb_intern_atom_reply(conn_, xcb_intern_atom(conn_, 0, 9, "CLIPBOARD"), nullptr);
+        if (!clipboard)
+            return;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data->root;
+        xcb_xfixes_select_selection_input(
+            conn_, root, clipboard->atom, XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
+        std::free(clipboard);
+        event_ = uint8_t(fixes->first_event + XCB_XFIXES_SELECTION_NOTIFY);
+        xcb_flush(conn_);
+    }
+    ~ClipboardChanges() { xcb_disconnect(conn_); }
+    // The changes reported since the last call; -1 without XFixes.
+    int take()
+    {
+        if (event_ == 0)
+            return -1;
+        int count = 0;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(conn_)) {
+            count += (event->response_type & 0x7f) == event_ ? 1 : 0;
+            std::free(event);
+        }
+        return count;
+    }
+
+private:
+    xcb_connection_t* conn_;
+    uint8_t event_ = 0;
+};
+
+// Copies `prefix` + i for i below `count`, each by an `xclip` process of its own started
+// `intervalMs` after the one before; each serves its copy until the next takes the
+// clipboard over, the last one for `holdMs` more.
+void copyWithXclipOwners(const QByteArray& prefix, int count, int intervalMs, int holdMs)
+{
+    std::vector<std::unique_ptr<QProcess>> owners;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < count; ++i) {
+        const qint64 wait = qint64(i) * intervalMs - clock.elapsed();
+        if (wait > 0)
+            QThread::msleep(wait);
+        auto xclip = std::make_unique<QProcess>();
+        xclip->start("xclip", {"-selection", "clipboard", "-quiet"});
+        // No event loop runs here: the copy is handed over before the input is closed.
+        xclip->waitForStarted(5000);
+        xclip->write(prefix + QByteArray::number(i));
+        xclip->waitForBytesWritten(5000);
+        xclip->closeWriteChannel();
+        owners.push_back(std::move(xclip));
+    }
+    QThread::msleep(holdMs);
+    for (auto& xclip : owners) {
+        if (xclip->state() != QProcess::NotRunning) {
+            xclip->kill();
+            xclip->waitForFinished(5000);
+        }
+    }
+}
+
+void BM_CopyBurstXclip(benchmark::State& state)
+{
+    const int intervalMs = int(state.range(0));
+    const int copies = burstCopies();
+    for (auto _ : state) {
+        Ours ours;
+        Reference reference;
+        const bool withCopyq = !copyqPath().isEmpty();
+        if (!launchForBurst(state, ours, reference, copies))
+            return;
+        const QString prefix = QStringLiteral("xclip-%1-").arg(intervalMs);
+        ClipboardChanges changes;
+        QElapsedTimer clock;
+        clock.start();
+        copyWithXclipOwners(prefix.toUtf8(), copies, intervalMs, 3000);
+        const int reported = changes.take();
+        // Let the last copies reach the disk.
+        QThread::sleep(2);
+        QSet<QString> seen;
+        for (const QJsonValue& clip : ours.clips()) {
+            const QString text = clip.toObject()["text"].toString();
+            if (text.startsWith(prefix))
+                seen.insert(text.mid(prefix.size()));
+        }
+        state.counters["copies"] = copies;
+        state.counters["x_changes"] = reported;
+        state.counters["recorded"] = double(seen.size());
+        state.counters["copyq_recorded"] = withCopyq ? reference.countStartingWith(prefix) : -1;
+        state.SetIterationTime(double(clock.elapsed()) / 1000.0);
+    }
+}
+BENCHMARK(BM_CopyBurstXclip)
     ->Arg(50)
     ->Arg(100)
     ->UseManualTime()

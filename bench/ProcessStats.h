@@ -9,6 +9,8 @@
 #include <QList>
 #include <QString>
 #include <QThread>
+#include <algorithm>
+#include <csignal>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -118,11 +120,38 @@ private:
     QHash<qint64, long> last_;
 };
 
+// The children of `pid` as its threads' `children` files list them; false where the
+// kernel keeps no such files.
+inline bool listedChildren(qint64 pid, QList<qint64>& children)
+{
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    const QStringList threads = QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    bool listed = false;
+    for (const QString& tid : threads) {
+        QFile f(tasks + u'/' + tid + QStringLiteral("/children"));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        listed = true;
+        for (const QByteArray& child : f.readAll().split(' '))
+            if (const qint64 id = child.trimmed().toLongLong(); id > 0)
+                children.append(id);
+    }
+    return listed;
+}
+
 // The processes started by `pid` that still run, and theirs: CopyQ reads the clipboard in
-// a child process, this program recognises text in one.
+// a child process, this program recognises text in one. Read from the processes' own
+// lists of children where the kernel keeps them: a scan of every process on a busy
+// machine, several times a second, takes a good share of the processors being measured.
 inline QList<qint64> descendants(qint64 pid)
 {
     QList<qint64> found{pid};
+    bool listed = true;
+    for (qsizetype i = 0; i < found.size() && listed; ++i)
+        listed = listedChildren(found[i], found) || ::kill(pid_t(found[i]), 0) != 0;
+    if (listed)
+        return found;
+    found = {pid};
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
     for (qsizetype i = 0; i < found.size(); ++i) {
         for (const QString& entry : entries) {
@@ -202,6 +231,29 @@ inline double mainThreadCpuSeconds(qint64 pid)
     if (fields.size() <= 12)
         return -1;
     return double(fields[11].toLong() + fields[12].toLong()) / double(::sysconf(_SC_CLK_TCK));
+}
+
+// The lowest nice level among the process's threads (the recording's threads raise
+// themselves where they may); 0 when the process is gone.
+inline int lowestThreadNice(qint64 pid)
+{
+    int lowest = 0;
+    bool any = false;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(tasks.filePath(tid + QStringLiteral("/stat")));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = f.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() <= 16)
+            continue;
+        // Field 19 of the line, counted from the state after the name.
+        const int nice = fields[16].toInt();
+        lowest = any ? std::min(lowest, nice) : nice;
+        any = true;
+    }
+    return lowest;
 }
 
 } // namespace ProcessStats

@@ -13,18 +13,29 @@
 // grabbing thread waited for a processor and ran per grab (runq_ms, run_ms). Then both again on a
 // still screen: the same page, not moving, where only what changes should cost anything. Our
 // recorder writes an unchanged screen only twice a second, so there the share missed is
-// not reported for it: nothing changed that could be missed. Run on
-// two cores inside the test session:
+// not reported for it: nothing changed that could be missed.
+//
+// "Velmoratix/…" records with the running program instead of the recorder library: started
+// and stopped through its debug commands, its notch showing the recording pill, as a user
+// records. Its CPU time is the whole program's, from the command to the finished file. There
+// and for ffmpeg the damage reports the X server made per second are counted too
+// (damage_per_s): what repaints on the screen while it is recorded.
+//
+// Our recording threads raise themselves to nice -10 where the system lets them; ffmpeg is
+// started at the same level then, so both run at one priority (nice_ours, nice_ffmpeg say
+// which). Run on two cores inside the test session:
 //   taskset -c 6,7 scripts/x11-session.sh build/bench/screen_recorder_bench
 #include "ProcessStats.h"
 #include "core/AllocatorSetup.h"
 #include "core/DebugLog.h"
 #include "core/RecordingStatus.h"
 #include "platform/GlobalInputMonitor.h"
+#include "support/AppProcess.h"
 #include "video/RecordingSession.h"
 #include "video/ScreenRecorder.h"
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -39,7 +50,10 @@
 #include <QWidget>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <sys/resource.h>
 #include <unistd.h>
+#include <xcb/damage.h>
+#include <xcb/xcb.h>
 
 namespace
 {
@@ -149,6 +163,72 @@ void report(benchmark::State& state, const QString& path, double seconds, double
 }
 
 double ourCpu = 0;
+// The same for the running program, when it recorded in this run.
+double programCpu = 0;
+
+// The nice level our recording threads take where they may.
+constexpr int kRecordingNice = -10;
+
+// Counts the damage reports the X server makes on the whole screen, on a connection of
+// its own: every repaint of any window is one or more.
+class DamageCount
+{
+public:
+    DamageCount()
+        : conn_(xcb_connect(nullptr, nullptr))
+    {
+        const xcb_query_extension_reply_t* extension
+            = xcb_get_extension_data(conn_, &xcb_damage_id);
+        if (!extension || !extension->present)
+            return;
+        std::free(xcb_damage_query_version_reply(conn_,
+            xcb_damage_query_version(conn_, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION),
+            nullptr));
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data->root;
+        damage_ = xcb_generate_id(conn_);
+        xcb_damage_create(conn_, damage_, root, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+        event_ = uint8_t(extension->first_event + XCB_DAMAGE_NOTIFY);
+        xcb_flush(conn_);
+    }
+    ~DamageCount() { xcb_disconnect(conn_); }
+    bool valid() const { return damage_ != 0; }
+    // The reports that came in since the last call.
+    int take()
+    {
+        int count = 0;
+        bounds_ = QRect();
+        while (xcb_generic_event_t* event = xcb_poll_for_event(conn_)) {
+            if ((event->response_type & 0x7f) == event_) {
+                const auto* notify = reinterpret_cast<const xcb_damage_notify_event_t*>(event);
+                bounds_ |= QRect(
+                    notify->area.x, notify->area.y, notify->area.width, notify->area.height);
+                ++count;
+            }
+            std::free(event);
+        }
+        return count;
+    }
+    // Where those reports lay, all together.
+    QRect bounds() const { return bounds_; }
+
+private:
+    xcb_connection_t* conn_;
+    uint32_t damage_ = 0;
+    uint8_t event_ = 0;
+    QRect bounds_;
+};
+
+// The movies under `folder`: the finished ones, or those still being written, which
+// carry a hidden name of their own until they are finished.
+QStringList moviesUnder(const QString& folder, bool writing)
+{
+    QStringList found;
+    QDirIterator it(folder, {writing ? "*.recording" : "*.mp4"}, QDir::Files | QDir::Hidden,
+        QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << it.next();
+    return found;
+}
 
 // The page shown on the screen, in a process of its own; replaced when the other kind is
 // asked for.
@@ -206,6 +286,7 @@ void BM_ScreenRecorder(benchmark::State& state, bool still)
         QElapsedTimer timer;
         timer.start();
         QTest::qWait(kSeconds * 1000);
+        state.counters["nice_ours"] = ProcessStats::lowestThreadNice(::getpid());
         recorder.stop();
         const double seconds = timer.elapsed() / 1000.0;
         const int painted = pagePainted() - painted0;
@@ -214,6 +295,7 @@ void BM_ScreenRecorder(benchmark::State& state, bool still)
             return;
         }
         ourCpu = ProcessStats::cpuSeconds(::getpid()) - cpu0;
+        programCpu = 0;
         // Pictures grabbed but turned away by the writer's full queue: the rest of those
         // missed were never grabbed in time.
         static const QRegularExpression ended(
@@ -263,6 +345,81 @@ void BM_ScreenRecorder(benchmark::State& state, bool still)
     }
 }
 
+// The running program records the whole screen from its "recfull" command to its
+// "recstop", as its record hot key would.
+void BM_Program(benchmark::State& state, bool still)
+{
+    showPage(still);
+    AppProcess app;
+    if (!app.isValid() || !app.useOwnHomeAndRuntimeFolder()) {
+        state.SkipWithError("no home for the program");
+        return;
+    }
+    app.setSetting(QStringLiteral("onboarded"), true);
+    app.enableCommands();
+    if (!app.startAndWait()) {
+        state.SkipWithError("the program did not start");
+        return;
+    }
+    const QString home = app.path(QStringLiteral("home"));
+    const qint64 pid = app.process().processId();
+    DamageCount damage;
+    for (auto _ : state) {
+        const QStringList before = moviesUnder(home, false);
+        const double cpu0 = ProcessStats::cpuSeconds(pid);
+        app.send("recfull\n");
+        if (!QTest::qWaitFor([&] { return !moviesUnder(home, true).isEmpty(); }, 30000)) {
+            state.SkipWithError("the recording did not start");
+            return;
+        }
+        damage.take();
+        const int painted0 = pagePainted();
+        QElapsedTimer timer;
+        timer.start();
+        QTest::qWait(kSeconds * 1000);
+        state.counters["nice_ours"] = ProcessStats::lowestThreadNice(pid);
+        const int damaged = damage.take();
+        app.send("recstop\n");
+        const double seconds = timer.elapsed() / 1000.0;
+        const int painted = pagePainted() - painted0;
+        QString path;
+        if (!QTest::qWaitFor(
+                [&] {
+                    const QStringList now = moviesUnder(home, false);
+                    for (const QString& movie : now)
+                        if (!before.contains(movie))
+                            path = movie;
+                    return !path.isEmpty() && moviesUnder(home, true).isEmpty();
+                },
+                60000)) {
+            state.SkipWithError("the recording did not finish");
+            return;
+        }
+        programCpu = ProcessStats::cpuSeconds(pid) - cpu0;
+        if (damage.valid()) {
+            state.counters["damage_per_s"] = damaged / seconds;
+            // How much of the screen they cover: the pill's dot alone, or more.
+            state.counters["damage_bounds_px"]
+                = double(damage.bounds().width()) * damage.bounds().height();
+        }
+        // The program's own account of the grabs, from its log (read after the CPU time).
+        static const QRegularExpression steps(
+            QStringLiteral("recording steps: (\\d+) grabs \\((\\d+) unchanged\\)"));
+        if (const auto dump = app.dump())
+            for (const QString& line : dump->log)
+                if (const auto match = steps.match(line); match.hasMatch()) {
+                    state.counters["grabs_per_s"] = match.captured(1).toDouble() / seconds;
+                    state.counters["unchanged_per_s"] = match.captured(2).toDouble() / seconds;
+                }
+        // The movie runs on until the program reads the stop, a few tenths later: its own
+        // length is the time recorded.
+        report(state, path, std::max(seconds, framesAndLength(path).second), programCpu, painted,
+            !still);
+        QFile::remove(path);
+    }
+    app.stop();
+}
+
 void BM_FfmpegX11grab(benchmark::State& state, bool still)
 {
     showPage(still);
@@ -273,6 +430,9 @@ void BM_FfmpegX11grab(benchmark::State& state, bool still)
         const double cpu0 = ProcessStats::cpuSeconds(::getpid(), true);
         const int painted0 = pagePainted();
         QProcess ffmpeg;
+        // At the priority our recording threads take, where the system allows it.
+        ffmpeg.setChildProcessModifier([] { setpriority(PRIO_PROCESS, 0, kRecordingNice); });
+        DamageCount damage;
         QElapsedTimer timer;
         timer.start();
         ffmpeg.start("ffmpeg",
@@ -285,12 +445,19 @@ void BM_FfmpegX11grab(benchmark::State& state, bool still)
                 // Only the pictures grabbed: by default the file's constant rate is made up
                 // with copies of the last one, which would hide the ones it missed.
                 "-fps_mode", "passthrough", "-y", path});
+        ffmpeg.waitForStarted();
+        state.counters["nice_ffmpeg"] = ProcessStats::lowestThreadNice(ffmpeg.processId());
         ffmpeg.waitForFinished((kSeconds + 30) * 1000);
         const double seconds = timer.elapsed() / 1000.0;
+        if (damage.valid())
+            state.counters["damage_per_s"] = damage.take() / seconds;
         const double cpu = ProcessStats::cpuSeconds(::getpid(), true) - cpu0;
         const int painted = pagePainted() - painted0;
-        report(state, path, std::min<double>(seconds, kSeconds), cpu, painted);
+        report(state, path, std::min<double>(seconds, kSeconds), cpu, painted, !still);
+        // The library is measured first, then the program, then ffmpeg.
         state.counters["ratio_ours_to_ffmpeg"] = cpu > 0 ? ourCpu / cpu : 0;
+        if (programCpu > 0)
+            state.counters["ratio_program_to_ffmpeg"] = cpu > 0 ? programCpu / cpu : 0;
     }
 }
 
@@ -307,6 +474,10 @@ int main(int argc, char** argv)
         const std::string page = still ? "/still" : "/scrolling";
         benchmark::RegisterBenchmark(
             ("ScreenRecorder/1080p60" + page).c_str(), BM_ScreenRecorder, still)
+            ->Iterations(1)
+            ->Unit(benchmark::kSecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("Velmoratix/1080p60" + page).c_str(), BM_Program, still)
             ->Iterations(1)
             ->Unit(benchmark::kSecond)
             ->UseRealTime();

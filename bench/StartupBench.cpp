@@ -10,8 +10,11 @@
 //
 // Needs CopyQ (apt-get install copyq) and a desktop session with a tray; run it in one:
 //   scripts/x11-session.sh build/bench/startup_bench
-// VX_STARTUP_ROUNDS sets the number of rounds (default 5); VX_SUBJECT names another build
-// of the program to measure in place of this one, to compare two builds in one session.
+// VX_STARTUP_ROUNDS sets the number of rounds (default 5), and VX_STARTUP_COPYQ_FIRST=1
+// starts CopyQ first in the first round (for callers that run one round at a time);
+// VX_SUBJECT names another build of the program to measure in place of this one, to
+// compare two builds in one session. The dock is watched through the X server's window
+// events; the window tree is read only when one arrives.
 #include "bench/BenchSubject.h"
 #include "bench/OffscreenMain.h"
 #include "bench/ProcessStats.h"
@@ -72,20 +75,25 @@ std::optional<Start> measure(BenchSubject& subject, const QString& program, Tray
     long lastTicks = -1;
     qint64 quietSince = 0;
     qint64 nextTreeRead = 0;
+    // The window tree is read only when the X server reports a window made, moved or shown
+    // (and once at the start): reading it on a timer would take the processors both
+    // programs start on.
+    bool windowsChanged = true;
     while (clock.elapsed() < kGiveUpMs) {
         if (subject.process.state() != QProcess::Running)
             return std::nullopt;
-        if (figures.dockedMs < 0 && tray.isDocked(pid)) {
+        if (figures.dockedMs < 0 && windowsChanged && tray.isDocked(pid)) {
             figures.dockedMs = double(clock.nsecsElapsed()) / 1e6;
             figures.librariesAtDock = mappedLibraries(pid);
         }
         // Reading every process of /proc is itself work: the tree's CPU time is read
-        // every 20 ms, the dock every 2 ms.
+        // every 20 ms; in between the watch sleeps on the X connection.
         const qint64 now = clock.elapsed();
         if (now < nextTreeRead) {
-            QThread::msleep(2);
+            windowsChanged = tray.awaitWindowChange(int(nextTreeRead - now));
             continue;
         }
+        windowsChanged = tray.awaitWindowChange(0);
         nextTreeRead = now + 20;
         const long ticks = ProcessStats::treeCpuTicks(pid);
         if (ticks != lastTicks) {
@@ -99,7 +107,6 @@ std::optional<Start> measure(BenchSubject& subject, const QString& program, Tray
             figures.residentMiB = double(ProcessStats::treeResidentKiB(pid)) / 1024.0;
             return figures;
         }
-        QThread::msleep(2);
     }
     return std::nullopt;
 }
@@ -196,6 +203,8 @@ void BM_StartUp(benchmark::State& state)
         return;
     }
     const QString subject = BenchSubject::program(VX_EXECUTABLE);
+    // A caller that runs one round at a time alternates the order itself.
+    const int copyqFirst = qEnvironmentVariableIntValue("VX_STARTUP_COPYQ_FIRST") ? 1 : 0;
     Series ours;
     Series reference;
     for (auto _ : state) {
@@ -217,7 +226,7 @@ void BM_StartUp(benchmark::State& state)
                 b = measure(*copyqHome, copyq, tray);
                 copyqHome->stop();
             };
-            if (round % 2 == 0) {
+            if ((round + copyqFirst) % 2 == 0) {
                 startOurs();
                 startCopyq();
             } else {

@@ -6,6 +6,7 @@
 // in the window manager's frames, which belong to no program, and so never count.
 #include <QByteArray>
 #include <cstdlib>
+#include <poll.h>
 #include <xcb/xcb.h>
 
 // The process that names itself owner of `window` (_NET_WM_PID), 0 when none does.
@@ -38,6 +39,9 @@ public:
         if (xcb_connection_has_error(connection_))
             return;
         root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        // Windows made, moved into another and shown, on the whole screen: a tray docks an
+        // icon by moving the program's window into its own and showing it there.
+        listen(root_);
         const QByteArray name("_NET_WM_PID");
         xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(connection_,
             xcb_intern_atom(connection_, 0, uint16_t(name.size()), name.constData()), nullptr);
@@ -52,6 +56,18 @@ public:
 
     bool isValid() const { return pidAtom_ != XCB_ATOM_NONE; }
 
+    // Waits up to `timeoutMs` for the X server to report a window made, moved into another
+    // window or shown; true when one was (only then can the dock have changed). Sleeps on
+    // the connection meanwhile instead of reading the window tree again and again.
+    bool awaitWindowChange(int timeoutMs)
+    {
+        pollfd watched{xcb_get_file_descriptor(connection_), POLLIN, 0};
+        bool changed = takeWindowChanges();
+        if (!changed && timeoutMs > 0 && poll(&watched, 1, timeoutMs) > 0)
+            changed = takeWindowChanges();
+        return changed;
+    }
+
     // Whether a viewable window of process `pid` sits inside another process's window.
     bool isDocked(qint64 pid) { return iconWindow(pid) != XCB_WINDOW_NONE; }
     // That window, or none.
@@ -61,6 +77,35 @@ public:
     }
 
 private:
+    void listen(xcb_window_t window)
+    {
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(connection_);
+    }
+    // Reads the events that came in; every window made is listened to in turn, so that
+    // its own children and its being moved and shown are heard of too.
+    bool takeWindowChanges()
+    {
+        bool changed = false;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+            switch (event->response_type & 0x7f) {
+            case XCB_CREATE_NOTIFY:
+                listen(reinterpret_cast<xcb_create_notify_event_t*>(event)->window);
+                changed = true;
+                break;
+            case XCB_REPARENT_NOTIFY:
+            case XCB_MAP_NOTIFY:
+                changed = true;
+                break;
+            default:
+                break;
+            }
+            std::free(event);
+        }
+        return changed;
+    }
+
     // `owner` is the process of the nearest ancestor that names one, 0 for none.
     xcb_window_t search(xcb_window_t window, qint64 owner, qint64 pid)
     {

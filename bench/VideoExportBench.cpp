@@ -18,18 +18,23 @@
 //   scripts/x11-session.sh build/bench/video_export_bench --benchmark_filter=Recording
 // After the timed runs both sides' files are scored against the source trim with
 // ffmpeg's SSIM and PSNR filters (the counters *_ssim and *_psnr).
+// The recording is made by the running program itself (its "recfull" and "recstop"
+// commands), so that the file is what a user exports: its still stretches written as the
+// program writes them and its own panel painted out. Our export writes only the pictures
+// the recording holds, so ffmpeg runs with `-fps_mode passthrough` there too, rather than
+// making up a constant rate with copies. Each iteration runs both sides, ours first in odd
+// iterations and ffmpeg first in even ones.
 #include "FfmpegCommand.h"
 #include "bench/OffscreenMain.h"
 #include "bench/ProcessStats.h"
-#include "core/RecordingStatus.h"
 #include "media/MovieExport.h"
-#include "platform/GlobalInputMonitor.h"
+#include "support/AppProcess.h"
 #include "video/FrameEffects.h"
-#include "video/ScreenRecorder.h"
 #include "video/VideoExport.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -39,6 +44,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -246,19 +252,34 @@ int recordScreen(const QString& path)
         "every click, the blurred areas and the titles; only the time it takes should change. "
         "Next steps: measure again on a loaded machine, compare the pictures, write the note. ");
 
-    auto input = GlobalInputMonitor::create();
-    RecordingStatus status;
-    QTemporaryDir dir;
-    ScreenRecorder recorder(*input, status, {dir.path(), dir.path()});
-    int result = 1;
-    QObject::connect(&recorder, &ScreenRecorder::finished, [&](const QString& made) {
-        QFile::remove(path);
-        result = QFile::rename(made, path) ? 0 : 1;
-        QCoreApplication::quit();
-    });
-    QObject::connect(&recorder, &ScreenRecorder::failed, [](const QString& why) {
-        fprintf(stderr, "recording failed: %s\n", qPrintable(why));
-        QCoreApplication::exit(1);
+    // The program records, as a user would have it record, started and stopped through its
+    // debug commands.
+    AppProcess app;
+    if (!app.isValid() || !app.useOwnHomeAndRuntimeFolder())
+        return 1;
+    app.setSetting(QStringLiteral("onboarded"), true);
+    app.enableCommands();
+    if (!app.startAndWait()) {
+        fprintf(stderr, "the program did not start\n");
+        return 1;
+    }
+    const auto movies = [&](const char* pattern) {
+        QStringList found;
+        QDirIterator it(app.path(QStringLiteral("home")), {pattern}, QDir::Files | QDir::Hidden,
+            QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        return found;
+    };
+    // The movie carries a hidden name of its own while it is written.
+    bool recording = false;
+    bool stopped = false;
+    QTimer started;
+    QObject::connect(&started, &QTimer::timeout, [&] {
+        if (!recording && !movies("*.recording").isEmpty()) {
+            recording = true;
+            started.stop();
+        }
     });
     QElapsedTimer clock;
     int line = 0;
@@ -267,14 +288,16 @@ int recordScreen(const QString& path)
     double lastKey = 0;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        if (!recorder.isRecording())
+        if (!recording)
             return;
         if (!clock.isValid())
             clock.start();
         const double t = clock.elapsed() / 1000.0;
         if (t >= kRecordSeconds) {
             tick.stop();
-            recorder.stop();
+            app.send("recstop\n");
+            stopped = true;
+            QCoreApplication::quit();
             return;
         }
         if (during(t, {{0, 14}, {46, 56}}) && t - lastLine >= 0.08) {
@@ -302,9 +325,25 @@ int recordScreen(const QString& path)
         }
     });
     tick.start(16);
-    QTimer::singleShot(1000, [&] { recorder.start(QGuiApplication::primaryScreen(), {}, true); });
+    QTimer::singleShot(1000, [&] {
+        app.send("recfull\n");
+        started.start(50);
+    });
+    QTimer::singleShot((kRecordSeconds + 60) * 1000, [] { QCoreApplication::exit(1); });
     QApplication::exec();
-    return result;
+    // The finished movie, once nothing is written any more.
+    QElapsedTimer finishing;
+    finishing.start();
+    while (stopped && finishing.elapsed() < 120000
+        && !(movies("*.recording").isEmpty() && !movies("*.mp4").isEmpty()))
+        QThread::msleep(100);
+    const QStringList made = movies("*.mp4");
+    if (!stopped || made.size() != 1) {
+        fprintf(stderr, "the recording did not finish\n");
+        return 1;
+    }
+    QFile::remove(path);
+    return QFile::rename(made.first(), path) ? 0 : 1;
 }
 
 // The recording, made in a process of its own on the X display before any clock starts.
@@ -362,12 +401,14 @@ bool oursRecording(const QString& out, bool zoomed)
     return error.empty();
 }
 
+// Only the pictures the recording holds, as ours writes them: by default ffmpeg would add
+// copies of the still ones to make a constant rate.
 bool theirsRecording(const QString& out)
 {
     return ffmpeg({"-ss", QString::number(kRecordingTrimStart), "-t",
-        QString::number(kRecordingTrimLength), "-i", recording(), "-c:v", "libx264", "-preset",
-        "veryfast", "-crf", "18", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k", "-ac", "2",
-        "-ar", "48000", "-movflags", "+faststart", out});
+        QString::number(kRecordingTrimLength), "-i", recording(), "-fps_mode", "passthrough",
+        "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p", "-c:a",
+        "aac", "-b:a", "192k", "-ac", "2", "-ar", "48000", "-movflags", "+faststart", out});
 }
 
 // When the first picture of a file's video stream is shown, from the start of the file.
@@ -506,7 +547,7 @@ void Recording(benchmark::State& state, bool zoomed)
 BENCHMARK_CAPTURE(Recording, plain, false)
     ->Unit(benchmark::kSecond)
     ->UseManualTime()
-    ->Iterations(1);
+    ->Iterations(4);
 BENCHMARK_CAPTURE(Recording, zoomed, true)
     ->Unit(benchmark::kSecond)
     ->UseManualTime()

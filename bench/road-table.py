@@ -2,11 +2,13 @@
 """The clipboard utility's main road beside CopyQ, measured by the benchmarks of a build.
 
 Runs every step below a number of times (three unless told), the steps interleaved run
-by run so that a change in the machine's load meets both programs alike, records the
-load average (the figures `uptime` shows) before and after each step, and prints a
-markdown table: this program and CopyQ as the median of the runs with their range, the
-goal, the figure measured before, and a line per row saying whether the goal is met and
-how the figure compares with the one before.
+by run so that a change in the machine's load meets both programs alike (the start-up
+step starts CopyQ first in every other run), records the load average (the figures
+`uptime` shows) before and after each step, and prints a markdown table: this program and
+its peer as the median of the runs with their range, the goal, the figure measured before,
+and a line per row saying whether the goal is met and how the figure compares with the one
+before. The goal is judged on every run, each with its load: a row meets it only when every
+run does, since a median would let a run that fell short pass.
 
     bench/road-table.py build                 # starts its own X session when needed
     bench/road-table.py build --runs 1 --only startup,search
@@ -46,14 +48,21 @@ class Step:
     filter: str
     env: dict = field(default_factory=dict)
     timeout_s: int = 600
+    # Further settings that change from run to run (given the run's number from 1).
+    env_for_run: Callable[[int], dict] = lambda run: {}
 
 
 IDLE_SECONDS = 30
 
 STEPS = [
-    Step("startup", "startup_bench", "BM_StartUp", {"VX_STARTUP_ROUNDS": "1"}, 600),
+    # One round a run, so the order alternates between runs rather than within one.
+    Step("startup", "startup_bench", "BM_StartUp", {"VX_STARTUP_ROUNDS": "1"}, 600,
+         lambda run: {"VX_STARTUP_COPYQ_FIRST": "1"} if run % 2 == 0 else {}),
     Step("idle", "idle_cost_bench", "BM_IdleMinute", {"VX_IDLE_SECONDS": str(IDLE_SECONDS)}, 400),
-    Step("burst", "clipboard_capture_bench", "BM_CopyBurst", {}, 600),
+    Step("burst", "clipboard_capture_bench", "BM_CopyBurst/", {}, 600),
+    Step("owners", "clipboard_capture_bench", "BM_CopyBurstXclip", {}, 600),
+    Step("recording", "screen_recorder_bench", "(Velmoratix|ffmpeg_x11grab)/1080p60/still", {},
+         600),
     Step("history", "clipboard_capture_bench", "BM_BigHistory", {}, 1200),
     Step("search", "search_screen_bench", "BM_SearchToScreen", {}, 900),
     Step("stall", "clipboard_capture_bench", "BM_GuiStall", {}, 900),
@@ -106,6 +115,8 @@ class Before:
 
     def compare(self, value: float, lower_is_better: bool) -> str:
         better = (lambda a, b: a < b) if lower_is_better else (lambda a, b: a > b)
+        if self.median is None and self.low is None:
+            return self.text
         if self.median is not None:
             if value == self.median:
                 return f"same as before (median {self.text})"
@@ -222,6 +233,26 @@ def idle(results):
     )
 
 
+def owners(interval_ms: int):
+    def read(results):
+        e = entry(results, f"BM_CopyBurstXclip/{interval_ms}")
+        return Figures(counter(e, "recorded"), counter(e, "copyq_recorded"),
+                       {"copies": counter(e, "copies"), "x_changes": counter(e, "x_changes")})
+
+    return read
+
+
+def still_recording(results):
+    ours = entry(results, "Velmoratix/1080p60/still")
+    ffmpeg = entry(results, "ffmpeg_x11grab/1080p60/still")
+    return Figures(
+        counter(ours, "fps_written"),
+        counter(ffmpeg, "fps_written"),
+        {"cpu_ratio": counter(ffmpeg, "ratio_program_to_ffmpeg"),
+         "damage_per_s": counter(ours, "damage_per_s")},
+    )
+
+
 def med(values):
     return statistics.median(values) if values else None
 
@@ -238,7 +269,7 @@ ROWS = [
     Row("start-up until the process tree has used no CPU for 0.5 s, empty history", "startup",
         startup(False, "idle_ms"), "ms", 1, 0, "≤ CopyQ", lambda o, c, x: o <= c,
         Before("median 693 ms (543–1229)", median=693)),
-    Row("500 × 1 MB text copies (then 100 screenshots): peak resident memory, process tree",
+    Row("500 × 1 MB text copies: peak resident memory, process tree",
         "history", big_history, "MiB", 1, 0, "≤ CopyQ, and returned after the copies are stored "
         "(own resident at rest < 100 MiB, a fifth of the text copied)",
         lambda o, c, x: o <= c and x["own_after_MiB"] < 100,
@@ -255,6 +286,22 @@ ROWS = [
     Row("distinct copies recorded of 300 at 20 ms", "burst", burst(20), "", 1, 0,
         "all 300", lambda o, c, x: o >= x["copies"], Before("224–266", low=224, high=266),
         lower_is_better=False),
+    Row("copies by real owners (one xclip per copy), 300 at 100 ms", "owners", owners(100), "",
+        1, 0, "all 300", lambda o, c, x: o >= x["copies"], Before("not measured before"),
+        lower_is_better=False,
+        extras_shown=lambda x: f"X reported {x['x_changes']:.0f} changes"),
+    Row("copies by real owners (one xclip per copy), 300 at 50 ms", "owners", owners(50), "", 1,
+        0, "every copy whose owner still answers (X reports the change)",
+        lambda o, c, x: o >= x["x_changes"], Before("57–77", low=57, high=77),
+        lower_is_better=False,
+        extras_shown=lambda x: f"X reported {x['x_changes']:.0f} changes"),
+    Row("recording the program on a still page: pictures written a second (peer: ffmpeg "
+        "x11grab, passthrough)", "recording", still_recording, "/s", 1, 1,
+        "a still screen's 2 a second (≤ 2.5), CPU ≤ 1.0× ffmpeg's",
+        lambda o, c, x: o <= 2.5 and x["cpu_ratio"] <= 1.0,
+        Before("~56 a second", median=56),
+        extras_shown=lambda x: f"CPU {x['cpu_ratio']:.2f}× ffmpeg's, "
+        f"{x['damage_per_s']:.0f} damage reports/s"),
     Row("search, key sent → screen settled, 10,000 clips", "search", search(10000, True),
         "ms", 1, 1,
         "< 16 ms median, < 33 ms worst",
@@ -296,7 +343,7 @@ def run_step(step: Step, build: Path, keep: Path, run: int) -> tuple[list, list]
         raise RowFailed(f"{program} is not built")
     out = keep / f"{step.name}-{run}.json"
     log = keep / f"{step.name}-{run}.log"
-    env = dict(os.environ, **step.env)
+    env = dict(os.environ, **step.env, **step.env_for_run(run))
     loads = [load_average()]
     with open(log, "wb") as log_file, open(os.devnull, "rb") as no_input:
         process = subprocess.Popen(
@@ -369,6 +416,8 @@ def main() -> int:
     keep.mkdir(parents=True, exist_ok=True)
 
     figures = {row.work: [] for row in ROWS}
+    # The load average around each run of each row, in the order of the runs.
+    run_loads = {row.work: [] for row in ROWS}
     loads = {s.name: [] for s in steps}
     failures = {}
     started = time.monotonic()
@@ -391,6 +440,7 @@ def main() -> int:
             for row in rows:
                 try:
                     figures[row.work].append(row.read(results))
+                    run_loads[row.work].append(step_loads)
                 except RowFailed as error:
                     failures[row.work] = f"run {run}: {error}"
 
@@ -398,7 +448,7 @@ def main() -> int:
     print(f"Measured {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}, {args.runs} run(s) "
           f"per row{exceptions}, steps interleaved run by run; "
           f"{(time.monotonic() - started) / 60:.1f} min.\n")
-    print("| work | Velmoratix | CopyQ | goal | before | load |")
+    print("| work | Velmoratix | peer (CopyQ; ffmpeg for recording) | goal | before | load |")
     print("|---|---|---|---|---|---|")
     verdicts = []
     for row in ROWS:
@@ -422,10 +472,22 @@ def main() -> int:
         ours_text = with_range(ours, row) + (f"; {note}" if note else "")
         print(f"| {row.work} | {ours_text} | {copyq_text} | {row.goal} | {row.before.text} "
               f"| {load} |")
-        met = row.met(med(ours), med(copyq), extra)
+        # Every run judged on its own figures; the row meets its goal only when all do.
+        judged = [row.met(f.ours, f.copyq, f.extra) for f in runs]
+        per_run = ", ".join(
+            f"run {i + 1} {shown(f.ours, row)}"
+            + (f" / {shown(f.copyq, row)}" if f.copyq is not None else "")
+            + f" {({True: 'met', False: 'NOT met', None: 'not known'})[m]}"
+            f" (load {min(l):.1f}–{max(l):.1f})"
+            for i, (f, m, l) in enumerate(zip(runs, judged, run_loads[row.work])))
+        if any(m is False for m in judged):
+            verdict = f"NOT met in {sum(m is False for m in judged)} of {len(judged)} runs"
+        elif any(m is None for m in judged):
+            verdict = "not known (a figure is not measured)"
+        else:
+            verdict = f"met in every run ({len(judged)})"
         versus = row.before.compare(med(ours) * row.scale, row.lower_is_better)
-        verdict = {True: "met", False: "NOT met", None: "not known (a figure is not measured)"}[met]
-        verdicts.append(f"- {row.work}: goal {verdict}; {versus}.")
+        verdicts.append(f"- {row.work}: goal {verdict}: {per_run}; {versus}.")
     print()
     print("\n".join(verdicts))
     print(f"\nThe benchmarks' JSON and logs: {keep}")

@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -346,14 +347,22 @@ TEST_F(ScreenRecording, ARecordingWithoutClicksLeavesNoLogNotEvenAStaleOne)
     EXPECT_FALSE(QFile::exists(clickLogPath(finished, dir.filePath("data"))));
 }
 
-TEST_F(ScreenRecording, OurOwnPanelsArePaintedOutOfThePicture)
+TEST_F(ScreenRecording, OurOwnPanelsArePaintedOutOfThePictureAndTheirRepaintsWriteNoPictures)
 {
-    // The flickering window's middle, in the first picture of a recording of its corner.
-    const auto middleOfWindow = [&](bool hidden) -> QColor {
+    // A recording of the flickering window's corner: the colour of the window's middle in
+    // the first picture, and how many pictures were written. The rest of the area is still.
+    struct Recorded {
+        QColor middle;
+        int pictures = 0;
+    };
+    const auto recordCorner = [&](bool hidden) -> Recorded {
         recorder->setHiddenWindows(
             hidden ? QList<quint32>{quint32(flicker.winId())} : QList<quint32>{});
         finished.clear();
-        record(QRect(0, 0, 240, 200), 500);
+        record(QRect(0, 0, 240, 200), 1500);
+        Recorded result;
+        result.pictures
+            = streamOf(probeCommand(finished), "video").value("nb_frames").toString().toInt();
         const QString still = dir.filePath(hidden ? "hidden.png" : "shown.png");
         const bool extracted = QProcess::execute("ffmpeg",
                                    {"-v", "error", "-i", finished, "-frames:v", "1", "-y", still})
@@ -361,16 +370,19 @@ TEST_F(ScreenRecording, OurOwnPanelsArePaintedOutOfThePicture)
         // The next recording may start within the same second, under the same name, which
         // a recording never overwrites.
         QFile::remove(finished);
-        if (!extracted)
-            return QColor();
-        const QPoint middle = flicker.geometry().center();
-        return QImage(still).pixelColor(middle);
+        if (extracted)
+            result.middle = QImage(still).pixelColor(flicker.geometry().center());
+        return result;
     };
-    const QColor shown = middleOfWindow(false);
-    const QColor hidden = middleOfWindow(true);
-    ASSERT_TRUE(shown.isValid() && hidden.isValid());
-    EXPECT_GT(shown.value(), 150) << "the window shows a bright colour";
-    EXPECT_LT(hidden.value(), 20) << "painted over with black";
+    const Recorded shown = recordCorner(false);
+    const Recorded hidden = recordCorner(true);
+    ASSERT_TRUE(shown.middle.isValid() && hidden.middle.isValid());
+    EXPECT_GT(shown.middle.value(), 150) << "the window shows a bright colour";
+    EXPECT_LT(hidden.middle.value(), 20) << "painted over with black";
+    // Shown, every repaint is a new picture; painted over, they change nothing, and the
+    // still screen is written only as often as a still screen is (twice a second).
+    EXPECT_GE(shown.pictures, 20);
+    EXPECT_LE(hidden.pictures, 2 + 2 * int(std::ceil(longest)));
 }
 
 TEST_F(ScreenRecording, EachPictureShowsTheScreenOfItsTimeWithNoRowsLeftFromAnEarlierOne)

@@ -153,18 +153,31 @@ void X11ScreenGrabber::watchDamage()
     damageEvent_ = uint8_t(extension->first_event + XCB_DAMAGE_NOTIFY);
 }
 
-QRect X11ScreenGrabber::takeDamage()
+std::vector<QRect> X11ScreenGrabber::takeDamage()
 {
-    QRect dirty;
+    std::vector<QRect> dirty;
     while (xcb_generic_event_t* event = xcb_poll_for_event(conn_)) {
         if ((event->response_type & 0x7f) == damageEvent_) {
             const auto* notify = reinterpret_cast<const xcb_damage_notify_event_t*>(event);
-            const QRect where(
-                notify->area.x, notify->area.y, notify->area.width, notify->area.height);
-            dirty |= where.intersected(area_).translated(-area_.topLeft());
+            const QRect where
+                = QRect(notify->area.x, notify->area.y, notify->area.width, notify->area.height)
+                      .intersected(area_)
+                      .translated(-area_.topLeft());
+            if (!where.isEmpty())
+                dirty.push_back(where);
         }
         std::free(event);
     }
+    return dirty;
+}
+
+QRect X11ScreenGrabber::outside(const std::vector<QRect>& damage, const std::vector<QRect>& hidden)
+{
+    QRect dirty;
+    for (const QRect& where : damage)
+        if (std::none_of(hidden.begin(), hidden.end(),
+                [&](const QRect& cover) { return cover.contains(where); }))
+            dirty |= where;
     return dirty;
 }
 
@@ -176,11 +189,21 @@ void X11ScreenGrabber::request()
     failed_ = xcb_connection_has_error(conn_) != 0;
     if (failed_)
         return;
-    // Without damage reports every picture is read whole.
-    const QRect damage = damage_ ? takeDamage() : QRect(QPoint(0, 0), area_.size());
-    damageSince_ |= damage;
-    for (Picture& picture : pictures_)
-        picture.stale |= damage;
+    if (damage_) {
+        // What our own panels paint, a pulsing dot or a ticking clock, lies under the black
+        // they are covered with: it changes no picture that keeps them in the same place, and
+        // a panel that moved or came and went is read again for that (see `collect`).
+        const std::vector<QRect> damage = takeDamage();
+        damageSince_ |= outside(damage, pictures_[last_].hidden);
+        for (Picture& picture : pictures_)
+            picture.stale |= outside(damage, picture.hidden);
+    } else {
+        // Without damage reports every picture is read whole.
+        const QRect whole(QPoint(0, 0), area_.size());
+        damageSince_ = whole;
+        for (Picture& picture : pictures_)
+            picture.stale = whole;
+    }
     filling_ = 1 - last_;
     Picture& picture = pictures_[filling_];
     if (xfixes_)

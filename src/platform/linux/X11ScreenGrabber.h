@@ -61,7 +61,9 @@ private:
     Read askRows(Picture& picture, int top, int end);
     bool waitRows(Picture& picture, const Read& read);
     // Where the screen changed since the last request, from the damage reports that came in.
-    QRect takeDamage();
+    std::vector<QRect> takeDamage();
+    // The bounds of the damage that does not lie wholly under one of `hidden`.
+    static QRect outside(const std::vector<QRect>& damage, const std::vector<QRect>& hidden);
     HiddenCookies askHidden();
     // Where the hidden windows lie in the picture now.
     std::vector<QRect> hiddenRects(HiddenCookies& cookies);
