@@ -1,6 +1,7 @@
 #include "translate/TextResultView.h"
 
 #include "clipboard/Pasteboard.h"
+#include "core/CountText.h"
 #include "core/TextCharacters.h"
 #include "core/TextLookup.h"
 #include "translate/TranslateViewKit.h"
@@ -152,7 +153,8 @@ QString TextResultView::statusText() const
 void TextResultView::textEdited()
 {
     const QString now = text();
-    counts_->setText(L("%@ dòng · %@ ký tự", lineCount(now), characterCount(now)));
+    counts_->setText(countText("%@ dòng", lineCount(now)) + QStringLiteral(" · ")
+        + countText("%@ ký tự", characterCount(now)));
     setCopied(false);
 }
 
