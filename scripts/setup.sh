@@ -10,6 +10,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-speech-dev qt6-svg-dev
   qt6-declarative-dev # the TextToSpeech CMake package asks for QmlIntegration
   libqt6svg6 qt6-qpa-plugins qt6-speech-flite-plugin qt6-image-formats-plugins
+  qt6-translations-l10n # Qt's own dialogs and buttons in the interface language
   libxcb1-dev libxcb-xtest0-dev libxcb-xkb-dev libxcb-xinput-dev libxcb-shape0-dev
   libxcb-xfixes0-dev libxcb-randr0-dev libxcb-shm0-dev libxcb-damage0-dev libxcb-ewmh-dev
   libxcb-icccm4-dev

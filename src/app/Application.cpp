@@ -4,9 +4,11 @@
 #include "app/AppServices.h"
 #include "app/DisplayCheck.h"
 #include "app/StatusItem.h"
+#include "core/QtTexts.h"
 #include "core/TextLookup.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
@@ -69,6 +71,10 @@ int runApplication(int argc, char** argv)
     // A tray utility: closing its last window never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
     quitOnSignals(&app);
+    // Dates, times and sizes read as the interface language writes them, whatever the
+    // session's LANG says.
+    QLocale::setDefault(AppLanguage::current().locale());
+    installQtTexts(AppLanguage::current(), &app);
 
     // Made after the application object and destroyed before it, last made first.
     // The icon goes into the tray first: the tray embeds it while the services are made,

@@ -90,8 +90,8 @@ OnboardingView::OnboardingView(Accessibility& accessibility, QWidget* parent)
     big.setBold(true);
     welcome->setFont(big);
     greeting->addWidget(welcome, 0, Qt::AlignHCenter);
-    QLabel* intro
-        = FormLabels::text(L("Bôi đen ở bất kỳ đâu để dịch. Mọi thứ bạn copy nằm gọn trên notch."));
+    QLabel* intro = FormLabels::text(
+        L("Bôi đen ở bất kỳ đâu để dịch. Mọi thứ bạn copy nằm gọn trên bảng ở đầu màn hình."));
     intro->setAlignment(Qt::AlignHCenter);
     intro->setForegroundRole(QPalette::PlaceholderText);
     // Wrapped at the narrowest width that keeps its number of lines, so that its lines
@@ -118,7 +118,8 @@ OnboardingView::OnboardingView(Accessibility& accessibility, QWidget* parent)
               "bấm nút dịch hoặc nhấn ⌥D"),
             CommandKey::super)));
     features->addWidget(featureRow(QStringLiteral("doc.on.clipboard"),
-        displayText(L("Rê chuột lên notch hoặc nhấn ⇧⌘V để xem lịch sử copy, bấm để dán"),
+        displayText(
+            L("Rê chuột lên bảng đầu màn hình hoặc nhấn ⇧⌘V để xem lịch sử copy, bấm để dán"),
             CommandKey::super)));
     features->addWidget(featureRow(QStringLiteral("note.text"),
         L("Ghi chú nhanh, ghim mục quan trọng, chuyển đổi văn bản bằng chuột phải")));

@@ -7,6 +7,7 @@
 #include "clipboard/ClipboardStore.h"
 #include "core/AppSettings.h"
 #include "core/BackgroundJob.h"
+#include "core/CountText.h"
 #include "core/KeyGlyphs.h"
 #include "core/Shortcuts.h"
 #include "core/TextLookup.h"
@@ -37,7 +38,7 @@ namespace
 
 QGroupBox* section(const QString& header = {})
 {
-    // "&" would mark a keyboard accelerator ("Clipboard & Notch").
+    // "&" would mark a keyboard accelerator ("Clipboard & Top Panel").
     auto* box = new QGroupBox(QString(header).replace(u'&', QStringLiteral("&&")));
     new QVBoxLayout(box);
     return box;
@@ -300,12 +301,12 @@ QGroupBox* SettingsView::translationSection()
 QGroupBox* SettingsView::clipboardSection()
 {
     AppSettings& settings = s_.settings;
-    QGroupBox* box = section(L("Clipboard & Notch"));
+    QGroupBox* box = section(L("Clipboard & bảng đầu màn hình"));
     box->setObjectName(QStringLiteral("clipboard"));
     auto* rows = static_cast<QVBoxLayout*>(box->layout());
-    QCheckBox* hover = toggle(rows, L("Rê chuột vào notch để mở"), settings.hoverToOpenNotch(),
-        [&settings](bool on) { settings.setHoverToOpenNotch(on); });
-    QCheckBox* toast = toggle(rows, L("Hiện thông báo “Đã sao chép” trên notch"),
+    QCheckBox* hover = toggle(rows, L("Rê chuột vào bảng đầu màn hình để mở"),
+        settings.hoverToOpenNotch(), [&settings](bool on) { settings.setHoverToOpenNotch(on); });
+    QCheckBox* toast = toggle(rows, L("Hiện thông báo “Đã sao chép” trên bảng đầu màn hình"),
         settings.showCopyToast(), [&settings](bool on) { settings.setShowCopyToast(on); });
     QCheckBox* concealed
         = toggle(rows, L("Bỏ qua nội dung nhạy cảm (mật khẩu từ trình quản lý mật khẩu)"),
@@ -362,7 +363,7 @@ void SettingsView::stepHistoryLimit(int delta)
 void SettingsView::showHistoryLimit(int limit)
 {
     // Plain digits: "2000", never "2,000".
-    historyLabel_->setText(L("Giữ tối đa %@ mục (không tính mục đã ghim)", QString::number(limit)));
+    historyLabel_->setText(countedText("Giữ tối đa %@ mục (không tính mục đã ghim)", limit, limit));
     historyDown_->setEnabled(limit > kHistoryMin);
     historyUp_->setEnabled(limit < kHistoryMax);
 }

@@ -53,6 +53,8 @@ ShortcutRecorder::ShortcutRecorder(
     , hotKeys_(hotKeys)
 {
     title_ = new QLabel(ShortcutActions::title(action_));
+    // A long title wraps between words; the key cap beside it keeps its whole combo.
+    title_->setWordWrap(true);
     note_ = new QLabel;
     note_->setObjectName(QStringLiteral("note"));
     note_->setTextFormat(Qt::PlainText);
@@ -96,8 +98,7 @@ ShortcutRecorder::ShortcutRecorder(
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addLayout(texts);
-    row->addStretch(1);
+    row->addLayout(texts, 1);
     row->addWidget(keyCap_, 0, Qt::AlignVCenter);
     row->addWidget(reset_, 0, Qt::AlignVCenter);
 

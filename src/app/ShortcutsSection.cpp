@@ -57,8 +57,8 @@ ShortcutsSection::ShortcutsSection(Shortcuts& shortcuts, GlobalHotKeys& hotKeys,
     // Keys of the notch itself, which cannot be changed.
     layout->addWidget(hintRow(L("Bôi đen xong bấm Shift một lần → dịch ngay"),
         keyGlyphsToNames(QStringLiteral("⇧ Shift"))));
-    layout->addWidget(hintRow(
-        L("Dán nhanh mục 1–9 (khi notch đang mở)"), keyGlyphsToNames(QStringLiteral("⌘ 1…9"))));
+    layout->addWidget(hintRow(L("Dán nhanh mục 1–9 (khi bảng đầu màn hình đang mở)"),
+        keyGlyphsToNames(QStringLiteral("⌘ 1…9"))));
     layout->addWidget(hintRow(L("Dán / Xóa / Ghim / Dịch mục đang chọn"),
         keyGlyphsToNames(QStringLiteral("↩ / ⌘⌫ / ⌘P / ⌘T"))));
 

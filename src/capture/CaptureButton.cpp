@@ -1,9 +1,11 @@
 #include "capture/CaptureButton.h"
 
 #include "ui/Symbols.h"
+#include "ui/TextLayout.h"
 #include "ui/Theme.h"
 
 #include <QPainter>
+#include <algorithm>
 
 CaptureButton::CaptureButton(const CaptureItem& item, QWidget* parent)
     : PaintedButton(parent)
@@ -43,9 +45,12 @@ void CaptureButton::paintButton(QPainter& painter)
     QFont subtitleFont = Theme::font(9.5);
     painter.setFont(subtitleFont);
     painter.setPen(QColor(255, 255, 255, 128));
-    const qreal twoLines = 2 * QFontMetricsF(subtitleFont).lineSpacing();
-    painter.drawText(QRectF(box.left(), y, box.width(), std::min(twoLines, height() - y)),
-        Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, item_.subtitle);
+    // Two lines at most; a longer subtitle ends in "…" rather than losing its end unseen.
+    const qreal lineSpacing = QFontMetricsF(subtitleFont).lineSpacing();
+    const int lines = std::clamp(int((height() - y) / lineSpacing), 1, 2);
+    painter.drawText(QRectF(box.left(), y, box.width(), lines * lineSpacing),
+        Qt::AlignLeft | Qt::AlignTop,
+        TextLayout::elidedLines(item_.subtitle, subtitleFont, box.width(), lines));
 }
 
 QuickChip::QuickChip(const CaptureItem& item, QWidget* parent)

@@ -129,6 +129,12 @@ AppLanguage AppLanguage::choose(const QVariant& stored, const QStringList& prefe
     return en;
 }
 
+QLocale AppLanguage::locale() const
+{
+    // Qt reads the BCP 47 raw values ("zh-Hant", "pt-BR") with their likely region.
+    return QLocale(rawValue());
+}
+
 QStringList systemPreferredLanguages()
 {
     // $LANGUAGE is the user's ordered list on Linux; Qt folds it into uiLanguages().

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -37,6 +38,8 @@ public:
     QString nativeName() const;
     QString flag() const;
     QString translationCode() const;
+    // The locale that writes dates, times and numbers for people reading this language.
+    QLocale locale() const;
 
 private:
     Value value_;

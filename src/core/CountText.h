@@ -35,3 +35,17 @@ inline QString countText(const char* key, qint64 count)
         CountForms::shared().lookup(TextTables::shared(), QString::fromUtf8(key), count),
         {QString::number(count)});
 }
+
+// A counted text whose "%@" are filled in turn by `args`: the count only chooses the form,
+// so it may stand anywhere among them ("Edited %@ · %@ characters").
+template <typename... Args>
+QString countedText(const QString& key, qint64 count, const Args&... args)
+{
+    return substitutePlaceholders(CountForms::shared().lookup(TextTables::shared(), key, count),
+        {textlookup_detail::toText(args)...});
+}
+
+template <typename... Args> QString countedText(const char* key, qint64 count, const Args&... args)
+{
+    return countedText(QString::fromUtf8(key), count, args...);
+}

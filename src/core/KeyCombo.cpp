@@ -1,5 +1,8 @@
 #include "core/KeyCombo.h"
 
+#include "core/KeyGlyphs.h"
+#include "core/TextLookup.h"
+
 #include <QStringList>
 #include <array>
 
@@ -69,17 +72,7 @@ QString KeyCombo::storedText() const
 
 QString KeyCombo::display() const
 {
-    QStringList parts;
-    if (modifiers & KeyModifier::control)
-        parts << QStringLiteral("Ctrl");
-    if (modifiers & KeyModifier::alt)
-        parts << QStringLiteral("Alt");
-    if (modifiers & KeyModifier::shift)
-        parts << QStringLiteral("Shift");
-    if (modifiers & KeyModifier::super)
-        parts << QStringLiteral("Super");
-    parts << keyName(keyCode);
-    return parts.join(u'+');
+    return keyComboText(modifiers, keyName(keyCode), TextTables::shared().language());
 }
 
 QString KeyCombo::glyphs() const

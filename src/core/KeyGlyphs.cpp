@@ -1,72 +1,137 @@
 #include "core/KeyGlyphs.h"
 
+#include "core/KeyCombo.h"
 #include "core/Shortcuts.h"
+#include "core/TextLookup.h"
 
 #include <QStringList>
 
 namespace
 {
 
-// Modifier glyphs in the order Linux names them: Ctrl, Alt, Shift, Super.
-enum Modifier { ctrl = 1, alt = 2, shift = 4, super = 8 };
+// The keys a text may name, and what each language calls them. Languages not listed use
+// the names printed on most keyboards.
+enum class SpokenKey { ctrl, alt, shift, super, enter, backspace, esc };
 
-int modifierOf(QChar c, CommandKey command)
+QString nameOf(SpokenKey key, AppLanguage language)
+{
+    if (language == AppLanguage::de) {
+        switch (key) {
+        case SpokenKey::ctrl:
+            return QStringLiteral("Strg");
+        case SpokenKey::shift:
+            return QStringLiteral("Umschalt");
+        case SpokenKey::enter:
+            return QStringLiteral("Eingabe");
+        case SpokenKey::backspace:
+            return QStringLiteral("Rücktaste");
+        default:
+            break;
+        }
+    } else if (language == AppLanguage::fr) {
+        switch (key) {
+        case SpokenKey::shift:
+            return QStringLiteral("Maj");
+        case SpokenKey::enter:
+            return QStringLiteral("Entrée");
+        case SpokenKey::backspace:
+            return QStringLiteral("Retour arrière");
+        case SpokenKey::esc:
+            return QStringLiteral("Échap");
+        default:
+            break;
+        }
+    }
+    switch (key) {
+    case SpokenKey::ctrl:
+        return QStringLiteral("Ctrl");
+    case SpokenKey::alt:
+        return QStringLiteral("Alt");
+    case SpokenKey::shift:
+        return QStringLiteral("Shift");
+    case SpokenKey::super:
+        return QStringLiteral("Super");
+    case SpokenKey::enter:
+        return QStringLiteral("Enter");
+    case SpokenKey::backspace:
+        return QStringLiteral("Backspace");
+    case SpokenKey::esc:
+        break;
+    }
+    return QStringLiteral("Esc");
+}
+
+quint32 modifierOf(QChar c, CommandKey command)
 {
     switch (c.unicode()) {
     case u'⌃':
-        return ctrl;
+        return KeyModifier::control;
     case u'⌥':
-        return alt;
+        return KeyModifier::alt;
     case u'⇧':
-        return shift;
+        return KeyModifier::shift;
     case u'⌘':
-        return command == CommandKey::ctrl ? ctrl : super;
+        return command == CommandKey::ctrl ? KeyModifier::control : KeyModifier::super;
     }
     return 0;
 }
 
-QString keyGlyphName(QChar c)
+QString keyGlyphName(QChar c, AppLanguage language)
 {
     switch (c.unicode()) {
     case u'↩':
-        return QStringLiteral("Enter");
+        return nameOf(SpokenKey::enter, language);
     case u'⌫':
-        return QStringLiteral("Backspace");
+        return nameOf(SpokenKey::backspace, language);
     case u'⎋':
-        return QStringLiteral("Esc");
+        return nameOf(SpokenKey::esc, language);
     }
     return {};
 }
 
-QStringList modifierNames(int set)
+// A key cap after modifier glyphs: a Latin letter or a digit. A letter of another script
+// is the sentence going on ("⇧で翻訳").
+bool isKeyCap(QChar c)
 {
-    QStringList names;
-    if (set & ctrl)
-        names << QStringLiteral("Ctrl");
-    if (set & alt)
-        names << QStringLiteral("Alt");
-    if (set & shift)
-        names << QStringLiteral("Shift");
-    if (set & super)
-        names << QStringLiteral("Super");
-    return names;
+    return c.unicode() < 0x80 && c.isLetterOrNumber();
 }
 
 } // namespace
 
+QString keyComboText(quint32 modifiers, const QString& key, AppLanguage language)
+{
+    QStringList parts;
+    if (modifiers & KeyModifier::control)
+        parts << nameOf(SpokenKey::ctrl, language);
+    if (modifiers & KeyModifier::alt)
+        parts << nameOf(SpokenKey::alt, language);
+    if (modifiers & KeyModifier::shift)
+        parts << nameOf(SpokenKey::shift, language);
+    if (modifiers & KeyModifier::super)
+        parts << nameOf(SpokenKey::super, language);
+    if (!key.isEmpty())
+        parts << key;
+    return parts.join(u'+');
+}
+
 QString keyGlyphsToNames(const QString& text, CommandKey command)
+{
+    return keyGlyphsToNames(text, command, TextTables::shared().language());
+}
+
+QString keyGlyphsToNames(const QString& text, CommandKey command, AppLanguage language)
 {
     QString out;
     out.reserve(text.size() + 16);
     qsizetype i = 0;
     const qsizetype n = text.size();
     while (i < n) {
-        if (QString name = keyGlyphName(text[i]); !name.isEmpty()) {
+        if (QString name = keyGlyphName(text[i], language); !name.isEmpty()) {
             out += name;
             ++i;
             continue;
         }
-        int set = 0;
+        quint32 set = 0;
         qsizetype j = i;
         while (j < n && modifierOf(text[j], command))
             set |= modifierOf(text[j++], command);
@@ -74,22 +139,25 @@ QString keyGlyphsToNames(const QString& text, CommandKey command)
             out += text[i++];
             continue;
         }
-        QStringList parts = modifierNames(set);
         const QChar next = j < n ? text[j] : QChar();
         const bool joinsWord
             = (next == u'-' || next == u'+') && j + 1 < n && text[j + 1].isLetter();
-        if (QString name = keyGlyphName(next); !name.isEmpty()) {
-            parts << name;
+        QString key;
+        if (QString name = keyGlyphName(next, language); !name.isEmpty()) {
+            key = name;
             ++j;
-        } else if (next.isLetterOrNumber() || ((next == u'+' || next == u'-') && !joinsWord)) {
-            parts << QString(next);
+        } else if (isKeyCap(next) || ((next == u'+' || next == u'-') && !joinsWord)) {
+            key = QString(next);
             ++j;
-        } else if (parts.size() == 1 && text.mid(j, parts[0].size() + 1) == u' ' + parts[0]) {
+        }
+        QString names = keyComboText(set, key, language);
+        if (key.isEmpty() && !names.contains(u'+')
+            && text.mid(j, names.size() + 1) == u' ' + names) {
             // "⇧ Shift": the text already names the key beside its glyph.
             ++j;
-            parts.clear();
+            names.clear();
         }
-        out += parts.join(u'+');
+        out += names;
         i = j;
     }
     return out;

@@ -18,7 +18,7 @@ constexpr quint32 kAltShift = KeyModifier::alt | KeyModifier::shift;
 const ActionInfo kActions[] = {
     {ShortcutAction::translateSelection, "translateSelection", "Dịch đoạn đang bôi đen",
         {'d', kAlt}},
-    {ShortcutAction::clipboard, "clipboard", "Mở/đóng lịch sử clipboard trên notch",
+    {ShortcutAction::clipboard, "clipboard", "Mở/đóng lịch sử clipboard trên bảng đầu màn hình",
         {'v', KeyModifier::shift | KeyModifier::super}},
     {ShortcutAction::quickTranslate, "quickTranslate", "Mở ô dịch nhanh", {'a', kAlt}},
     {ShortcutAction::captureArea, "captureArea", "Chụp vùng màn hình", {'1', kAltShift}},

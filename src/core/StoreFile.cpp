@@ -1,6 +1,7 @@
 #include "core/StoreFile.h"
 
 #include "core/AtomicFile.h"
+#include "core/CountText.h"
 #include "core/DebugLog.h"
 #include "core/TextLookup.h"
 
@@ -60,7 +61,7 @@ bool StoreFile::loadFrom(const QString& path, const Decoder& decode, QString* ke
 
 QString StoreFile::unreadableEntriesMessage(int count)
 {
-    return L("Không đọc được %@ mục đã lưu; tệp cũ được giữ lại bên cạnh", QString::number(count));
+    return countText("Không đọc được %@ mục đã lưu; tệp cũ được giữ lại bên cạnh", count);
 }
 
 QString StoreFile::unreadableFilesMessage(const QStringList& keptAt)

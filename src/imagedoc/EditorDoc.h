@@ -300,9 +300,10 @@ public:
     void redactSensitiveInfo();
     // Makes everything but the subject transparent, as one undo step.
     void removeBackground();
-    // The covers of a finder's rectangles, clipped to the picture.
+    // The covers of a finder's rectangles, clipped to the picture; `doneKey` is the counted
+    // text that reports how many were covered.
     void coverRects(
-        const QList<QRectF>& rects, const QString& emptyMessage, const QString& doneMessage);
+        const QList<QRectF>& rects, const QString& emptyMessage, const QString& doneKey);
 
 signals:
     void changed();
@@ -331,7 +332,7 @@ private:
     void placeTranslations(const QList<ImageSmarts::Line>& lines, const QStringList& translations);
     void runFinder(const QString& busyText,
         const std::function<void(const QImage&, QObject*, Smarts::Deliver<QList<QRectF>>)>& finder,
-        const QString& emptyMessage, const QString& doneMessage);
+        const QString& emptyMessage, const QString& doneKey);
     Annot* selectedAnnot();
     const Annot* selectedAnnot() const;
     Snapshot current() const;

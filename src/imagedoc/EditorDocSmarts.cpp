@@ -1,6 +1,7 @@
 // The one-click actions on the picture: translating its text in place, covering faces and
 // personal data, removing the background. The analyses run off the GUI thread; their
 // answers come back to it and reach only a document that is still open.
+#include "core/CountText.h"
 #include "core/TextLookup.h"
 #include "imagedoc/EditorDoc.h"
 
@@ -32,7 +33,7 @@ void EditorDoc::translateLines(const QList<ImageSmarts::Line>& lines)
         setBusy(std::nullopt);
         return;
     }
-    setBusy(L("Đang dịch %@ dòng…", lines.size()));
+    setBusy(countedText("Đang dịch %@ dòng…", lines.size(), lines.size()));
     QStringList texts;
     for (const ImageSmarts::Line& line : lines)
         texts.append(line.text);
@@ -120,13 +121,14 @@ void EditorDoc::placeTranslations(
         ++placed;
     }
     emit changed();
-    emit reported(placed > 0 ? L("Đã dịch %@ dòng · bấm lại để xem ảnh gốc", placed)
-                             : L("Chữ trong ảnh đã ở sẵn ngôn ngữ đích"));
+    emit reported(placed > 0
+            ? countedText("Đã dịch %@ dòng · bấm lại để xem ảnh gốc", placed, placed)
+            : L("Chữ trong ảnh đã ở sẵn ngôn ngữ đích"));
     setBusy(std::nullopt);
 }
 
 void EditorDoc::coverRects(
-    const QList<QRectF>& rects, const QString& emptyMessage, const QString& doneMessage)
+    const QList<QRectF>& rects, const QString& emptyMessage, const QString& doneKey)
 {
     if (rects.isEmpty()) {
         emit reported(emptyMessage);
@@ -148,21 +150,21 @@ void EditorDoc::coverRects(
         annots_.push_back(cover);
     }
     emit changed();
-    emit reported(L(doneMessage, rects.size()));
+    emit reported(countedText(doneKey, rects.size(), rects.size()));
 }
 
 void EditorDoc::runFinder(const QString& busyText,
     const std::function<void(const QImage&, QObject*, Smarts::Deliver<QList<QRectF>>)>& finder,
-    const QString& emptyMessage, const QString& doneMessage)
+    const QString& emptyMessage, const QString& doneKey)
 {
     if (!finder)
         return;
     setBusy(busyText);
     QPointer<EditorDoc> self(this);
-    finder(base_, this, [self, emptyMessage, doneMessage](QList<QRectF> rects) {
+    finder(base_, this, [self, emptyMessage, doneKey](QList<QRectF> rects) {
         if (!self)
             return;
-        self->coverRects(rects, emptyMessage, doneMessage);
+        self->coverRects(rects, emptyMessage, doneKey);
         self->setBusy(std::nullopt);
     });
 }
@@ -170,14 +172,14 @@ void EditorDoc::runFinder(const QString& busyText,
 void EditorDoc::redactFaces()
 {
     runFinder(L("Đang tìm khuôn mặt…"), services_.smarts.faceRects, L("Không thấy khuôn mặt nào"),
-        L("Đã che %@ khuôn mặt"));
+        QStringLiteral("Đã che %@ khuôn mặt"));
 }
 
 void EditorDoc::redactSensitiveInfo()
 {
     runFinder(L("Đang tìm thông tin nhạy cảm…"), services_.smarts.sensitiveRects,
         L("Không thấy email, số điện thoại hay mã số nào"),
-        L("Đã che %@ chỗ có thông tin cá nhân"));
+        QStringLiteral("Đã che %@ chỗ có thông tin cá nhân"));
 }
 
 void EditorDoc::removeBackground()

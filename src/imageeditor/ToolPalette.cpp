@@ -123,6 +123,8 @@ ToolPalette::ToolPalette(EditorDoc& doc, QWidget* parent)
         QFont font = Theme::font(9.5, QFont::Black);
         font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
         header->setFont(font);
+        // The palette keeps its width: a longer title takes a second line.
+        header->setWordWrap(true);
         header->setStyleSheet(QStringLiteral("color: %1; padding: 10px 0 2px 8px;")
                                   .arg(Theme::cssColor(Theme::white(0.4))));
         column->addWidget(header);

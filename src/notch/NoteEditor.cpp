@@ -1,6 +1,7 @@
 #include "notch/NoteEditor.h"
 
 #include "clipboard/NotesStore.h"
+#include "core/CountText.h"
 #include "core/DisplayTexts.h"
 #include "core/TextCharacters.h"
 #include "core/TextLookup.h"
@@ -111,8 +112,9 @@ void NoteEditor::textChanged()
 
 void NoteEditor::updateStatus()
 {
-    statusText_ = L("Sửa lúc %@ · %@ ký tự", relativeTimeText(note_.updated).toLower(),
-        TextCharacters::count(text()));
+    const qint64 characters = TextCharacters::count(text());
+    statusText_ = countedText(
+        "Sửa lúc %@ · %@ ký tự", characters, relativeTimeText(note_.updated).toLower(), characters);
     fitStatus();
 }
 

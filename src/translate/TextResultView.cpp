@@ -1,6 +1,7 @@
 #include "translate/TextResultView.h"
 
 #include "clipboard/Pasteboard.h"
+#include "core/CountText.h"
 #include "core/TextCharacters.h"
 #include "core/TextLookup.h"
 #include "translate/TranslateViewKit.h"
@@ -100,9 +101,11 @@ TextResultView::TextResultView(const QString& text, Pasteboard& pasteboard, QWid
         L("Đã sao chép vào clipboard"), 11.5, QFont::Medium, Tone::green, copiedStatus_));
     hint_ = TranslateViewKit::textLabel(
         L("Bạn có thể sửa chữ trước khi sao chép"), 11, QFont::Normal, Tone::secondary, this);
+    // The hint takes the room the buttons leave and wraps between words where a language
+    // needs more, instead of losing its end.
+    hint_->setWordWrap(true);
     footer->addWidget(copiedStatus_);
-    footer->addWidget(hint_);
-    footer->addStretch(1);
+    footer->addWidget(hint_, 1);
     translate_ = new TextButton(L("Dịch"), TextButton::dark(false), this);
     translate_->setToolTip(L("Mở trình dịch với đoạn chữ này"));
     copy_ = new TextButton(L("Sao chép"), TextButton::dark(true), this);
@@ -152,7 +155,8 @@ QString TextResultView::statusText() const
 void TextResultView::textEdited()
 {
     const QString now = text();
-    counts_->setText(L("%@ dòng · %@ ký tự", lineCount(now), characterCount(now)));
+    counts_->setText(countText("%@ dòng", lineCount(now)) + QStringLiteral(" · ")
+        + countText("%@ ký tự", characterCount(now)));
     setCopied(false);
 }
 

@@ -146,7 +146,7 @@ QWidget* TranslatePopupView::buildFooter()
     notes_ = new FooterButton(QStringLiteral("note.text.badge.plus"), L("Ghi chú"), queue, footer);
     connect(notes_, &QAbstractButton::clicked, &vm_, &TranslateViewModel::saveToNotes);
     notch_ = new FooterButton(
-        QStringLiteral("rectangle.topthird.inset.filled"), L("Notch"), queue, footer);
+        QStringLiteral("rectangle.topthird.inset.filled"), L("Bảng đầu màn hình"), queue, footer);
     connect(notch_, &QAbstractButton::clicked, this, &TranslatePopupView::notchClicked);
     web_ = new FooterButton(QStringLiteral("globe"), L("Google"), queue, footer);
     connect(web_, &QAbstractButton::clicked, this, &TranslatePopupView::openWebPage);

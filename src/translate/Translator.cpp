@@ -186,9 +186,11 @@ Translator::Outcome Translator::outcomeOf(
         return TranslatorError{TranslatorError::timedOut, {}};
     case End::redirected:
         return TranslatorError{TranslatorError::redirectRefused, answer.error};
-    case End::cancelled:
     case End::unreachable:
     case End::brokenOff:
+        qWarning("translation: no answer from the service: %s", qPrintable(answer.error));
+        return TranslatorError{TranslatorError::network, answer.error};
+    case End::cancelled:
         return TranslatorError{TranslatorError::network, answer.error};
     case End::status:
         return TranslatorError{TranslatorError::serverError, {}, answer.status};

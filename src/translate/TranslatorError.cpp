@@ -20,7 +20,7 @@ QString TranslatorError::localizedDescription() const
     case network:
         break;
     }
-    if (platformText.isEmpty())
-        return L("Không dịch được. Kiểm tra kết nối mạng rồi thử lại.");
-    return platformText;
+    // The network layer's own words ("Host … not found") are English whatever the
+    // interface language; they go to the log where the error is made.
+    return L("Không dịch được. Kiểm tra kết nối mạng rồi thử lại.");
 }

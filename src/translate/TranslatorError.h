@@ -16,7 +16,7 @@ struct TranslatorError {
     };
 
     Kind kind = badResponse;
-    // What the network layer or the JSON reader said; shown only for network errors.
+    // What the network layer or the JSON reader said, for the log; never shown.
     QString platformText;
     int status = 0;
 

@@ -1,5 +1,7 @@
 #include "ui/TextLayout.h"
 
+#include <QFontMetricsF>
+#include <QStringList>
 #include <QTextLayout>
 
 namespace TextLayout
@@ -54,6 +56,24 @@ int balancedWidth(const QString& text, const QFont& font, int width, const QText
             low = middle + 1;
     }
     return high;
+}
+
+QString elidedLines(const QString& text, const QFont& font, qreal width, int maxLines)
+{
+    QTextLayout layout(text, font);
+    layout.setTextOption(wrapOption());
+    QStringList lines;
+    layOut(layout, width, [&](QTextLine& line) {
+        if (lines.size() + 1 >= maxLines) {
+            // The last line holds the rest of the text, cut with an ellipsis if need be.
+            lines << QFontMetricsF(font).elidedText(
+                text.mid(line.textStart()).trimmed(), Qt::ElideRight, width);
+            return false;
+        }
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+        return true;
+    });
+    return lines.join(u'\n');
 }
 
 } // namespace TextLayout

@@ -29,4 +29,8 @@ int lineCount(const QString& text, const QFont& font, qreal width, const QTextOp
 // one (a Japanese sentence can break before its last two characters).
 int balancedWidth(const QString& text, const QFont& font, int width, const QTextOption& option);
 
+// `text` wrapped into at most `maxLines` lines of `width`, joined by "\n"; when it needs
+// more, the last line ends in "…" where it is cut.
+QString elidedLines(const QString& text, const QFont& font, qreal width, int maxLines);
+
 } // namespace TextLayout

@@ -1,5 +1,6 @@
 // Trimming and the segment list of the video document: placement keeps each lane free of
 // overlaps and the list ordered by start.
+#include "core/CountText.h"
 #include "core/TextLookup.h"
 #include "video/TimeTexts.h"
 #include "video/VideoDoc.h"
@@ -300,5 +301,5 @@ void VideoDoc::autoZoomFromClicks(bool silent)
     sortByStart(list);
     assignSegments(std::move(list));
     if (!silent || added > 0)
-        report(L("Đã tự thêm %@ đoạn zoom theo cú click", added));
+        report(countedText("Đã tự thêm %@ đoạn zoom theo cú click", added, added));
 }

@@ -136,7 +136,7 @@ void VideoSaving::copyFileToPasteboard()
         if (!self || !path)
             return;
         self->services_.copyFile(*path);
-        self->doc_.report(L("Đã sao chép tệp video · dán vào Finder, Slack, Mail…"));
+        self->doc_.report(L("Đã sao chép tệp video · dán vào trình quản lý tệp, chat, email…"));
     });
 }
 

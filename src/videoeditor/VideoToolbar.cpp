@@ -1,5 +1,6 @@
 #include "videoeditor/VideoToolbar.h"
 
+#include "core/CountText.h"
 #include "core/KeyGlyphs.h"
 #include "core/TextLookup.h"
 #include "ui/SymbolButton.h"
@@ -173,7 +174,7 @@ VideoToolbar::VideoToolbar(VideoEditorSession& session, Actions actions, QWidget
         SymbolButton::editor(), right_);
     connect(revert_, &QAbstractButton::clicked, this, [this] { doc_.revertAll(); });
     reveal_ = new SymbolButton(
-        "folder", L("Hiện trong trình quản lý tệp"), SymbolButton::editor(), right_);
+        "folder", L("Hiện video gốc trong trình quản lý tệp"), SymbolButton::editor(), right_);
     connect(reveal_, &QAbstractButton::clicked, this, [this] {
         if (actions_.reveal)
             actions_.reveal();
@@ -242,8 +243,9 @@ void VideoToolbar::refresh()
         button->setActive(selected && selected->kind == kind);
     const auto clicks = doc_.clicks().size();
     autoZoom_->setDimmed(clicks == 0);
-    autoZoom_->setToolTip(clicks > 0 ? L("Tự zoom theo %@ cú click đã ghi", QString::number(clicks))
-                                     : L("Tự zoom: bản quay này không ghi lại cú click nào"));
+    autoZoom_->setToolTip(clicks > 0
+            ? countedText("Tự zoom theo %@ cú click đã ghi", clicks, clicks)
+            : L("Tự zoom: bản quay này không ghi lại cú click nào"));
     backdrop_->setActive(doc_.backdrop().enabled);
     delete_->setDimmed(!selected);
     revert_->setDimmed(!doc_.hasEdits());

@@ -212,6 +212,37 @@ TEST(KeyGlyphs, RewritesGlyphRunsToLinuxNames)
         keyGlyphsToNames("Cần kèm ⌘, ⌥ hoặc ⌃", CommandKey::super), "Cần kèm Super, Alt hoặc Ctrl");
 }
 
+TEST(KeyGlyphs, NamesKeysInTheInterfaceLanguageOncePerKey)
+{
+    struct Case {
+        AppLanguage language;
+        const char* text;
+        const char* expected;
+    };
+    for (const Case& c : {
+             // The table names the key beside its glyph in the language's own word.
+             Case{AppLanguage::de, "Text markieren, dann ⇧ Umschalt drücken",
+                 "Text markieren, dann Umschalt drücken"},
+             Case{AppLanguage::de, "Wiederholen (⇧⌘Z)", "Wiederholen (Strg+Umschalt+Z)"},
+             Case{AppLanguage::de, "Zuschneiden (↩)", "Zuschneiden (Eingabe)"},
+             Case{AppLanguage::fr, "appuyez sur ⇧ Maj pour traduire",
+                 "appuyez sur Maj pour traduire"},
+             // Japanese runs its words on after a key name; the next letter is no key.
+             Case{AppLanguage::ja, "選択 + ⇧で翻訳", "選択 + Shiftで翻訳"},
+             Case{AppLanguage::ja, "⌥ドラッグで複製", "Altドラッグで複製"},
+             Case{AppLanguage::ja, "やり直す (⇧⌘Z)", "やり直す (Ctrl+Shift+Z)"},
+             Case{AppLanguage::zhHans, "选中 + ⇧ 翻译", "选中 + Shift 翻译"},
+         }) {
+        EXPECT_EQ(keyGlyphsToNames(QString::fromUtf8(c.text), CommandKey::ctrl, c.language),
+            QString::fromUtf8(c.expected))
+            << c.text;
+    }
+    EXPECT_EQ(keyComboText(KeyModifier::control | KeyModifier::shift, "V", AppLanguage::de),
+        "Strg+Umschalt+V");
+    EXPECT_EQ(
+        keyComboText(KeyModifier::alt | KeyModifier::super, "D", AppLanguage::ja), "Alt+Super+D");
+}
+
 TEST(KeyGlyphs, TriggerModeTitleShowsTheCurrentTranslateCombo)
 {
     Shortcuts& shared = Shortcuts::shared();

@@ -11,6 +11,7 @@
 #include "platform/DesktopEntries.h"
 #include "support/fake/FakeAutostart.h"
 #include "support/fake/FakeGlobalHotKeys.h"
+#include "translate/TextResultView.h"
 #include "ui/TextButton.h"
 
 #include <QAbstractButton>
@@ -42,6 +43,17 @@ void expectOneLineTextsWhole(QWidget& window)
     for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
         if (button->isVisibleTo(&window) && !button->text().isEmpty()) {
             EXPECT_GE(button->width(), button->sizeHint().width()) << where(button, button->text());
+        }
+    }
+}
+
+// Every label that wraps has the height its lines need at its width.
+void expectWrappedTextsWhole(QWidget& window)
+{
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        if (label->isVisibleTo(&window) && label->wordWrap() && !label->text().isEmpty()) {
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                << where(label, label->text());
         }
     }
 }
@@ -158,5 +170,19 @@ TEST(TextFit, ClipboardHintRowShowsItsClosingTextWhole)
     for (QWidget* hint : tab.footerHints()) {
         if (hint->isVisibleTo(&tab))
             expectOneLineTextsWhole(*hint);
+    }
+}
+
+TEST(TextFit, TextWindowFooterShowsItsHintWhole)
+{
+    NotchFixture f;
+    // The window opens at 520 points and may be narrowed to 380.
+    for (const int width : {520, 380}) {
+        TextResultView view(QStringLiteral("Hello\nworld"), f.pasteboard);
+        view.resize(width, 380);
+        view.show();
+        QCoreApplication::processEvents();
+        expectOneLineTextsWhole(view);
+        expectWrappedTextsWhole(view);
     }
 }

@@ -2,10 +2,12 @@
 #include "core/CountText.h"
 #include "core/TextLookup.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -47,6 +49,98 @@ QSet<QString> asSet(const QStringList& l)
     return QSet<QString>(l.cbegin(), l.cend());
 }
 
+// A string literal of the program's sources; adjacent literals are joined, as the compiler
+// joins them, and comments are skipped.
+struct SourceLiteral {
+    QString text;
+    bool lookedUp; // written as L("…")
+};
+
+QList<SourceLiteral> literalsOf(const QString& code)
+{
+    QList<SourceLiteral> out;
+    qsizetype i = 0;
+    const qsizetype n = code.size();
+    qsizetype lastEnd = -1;
+    while (i < n) {
+        const QChar c = code[i];
+        if (c == u'/' && i + 1 < n && code[i + 1] == u'/') {
+            while (i < n && code[i] != u'\n')
+                ++i;
+            continue;
+        }
+        if (c == u'/' && i + 1 < n && code[i + 1] == u'*') {
+            const qsizetype end = code.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+            continue;
+        }
+        if (c == u'\'') {
+            // A character literal, which may be a quote.
+            i += code.mid(i, 4).startsWith(QStringLiteral("'\\")) ? 4 : 3;
+            continue;
+        }
+        if (c != u'"') {
+            ++i;
+            continue;
+        }
+        QString text;
+        qsizetype j = i + 1;
+        for (; j < n && code[j] != u'"'; ++j) {
+            if (code[j] == u'\\' && j + 1 < n) {
+                ++j;
+                text += code[j] == u'n' ? QChar(u'\n') : code[j];
+            } else {
+                text += code[j];
+            }
+        }
+        const bool joins
+            = lastEnd >= 0 && !out.isEmpty() && code.mid(lastEnd, i - lastEnd).trimmed().isEmpty();
+        if (joins) {
+            out.last().text += text;
+        } else {
+            const QString before = code.left(i).trimmed();
+            out.append({text, before.endsWith(QStringLiteral("L("))});
+        }
+        i = j + 1;
+        lastEnd = i;
+    }
+    return out;
+}
+
+// The table keys that the program's sources name, and whether each is ever looked up
+// through L() alone.
+const QHash<QString, bool>& keysInSources()
+{
+    static const QHash<QString, bool> used = [] {
+        QSet<QString> all;
+        for (const QString& k : keys().base + keys().late)
+            all.insert(k);
+        QHash<QString, bool> found;
+        QDirIterator it(
+            VX_SOURCE_DIR "/src", {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            for (const SourceLiteral& l : literalsOf(QString::fromUtf8(f.readAll()))) {
+                if (all.contains(l.text))
+                    found[l.text] = found.value(l.text) || l.lookedUp;
+            }
+        }
+        return found;
+    }();
+    return used;
+}
+
+const QList<AppLanguage::Value>& everyLanguage()
+{
+    static const QList<AppLanguage::Value> list = {AppLanguage::vi, AppLanguage::en,
+        AppLanguage::ja, AppLanguage::ko, AppLanguage::zhHans, AppLanguage::zhHant, AppLanguage::fr,
+        AppLanguage::de, AppLanguage::es, AppLanguage::ptBR, AppLanguage::it, AppLanguage::ru,
+        AppLanguage::th, AppLanguage::id, AppLanguage::tr, AppLanguage::pl, AppLanguage::nl};
+    return list;
+}
+
 class EveryTable : public testing::TestWithParam<AppLanguage::Value>
 {
 };
@@ -56,7 +150,7 @@ class EveryTable : public testing::TestWithParam<AppLanguage::Value>
 TEST(TextTables, KeyListIsComplete)
 {
     EXPECT_EQ(keys().base.size(), 603);
-    EXPECT_EQ(keys().late.size(), 208); // the late texts and the AT-SPI restart hint
+    EXPECT_EQ(keys().late.size(), 221); // the late texts and the AT-SPI restart hint
     EXPECT_TRUE(asSet(keys().base).intersect(asSet(keys().late)).isEmpty());
 }
 
@@ -152,6 +246,44 @@ TEST(TextTables, CountsTakeTheirLanguagesForms)
     const TextTables vi(AppLanguage::vi);
     EXPECT_EQ(CountForms(AppLanguage::vi).lookup(vi, QStringLiteral("%@ mục"), 1),
         QStringLiteral("%@ mục"));
+}
+
+TEST(TextTables, ShownTextsUseLinuxWords)
+{
+    // What a Mac calls its places and its camera housing has no meaning on a Linux desktop.
+    static const QRegularExpression macWords(
+        QStringLiteral("finder|mac\\s*os|\\bmac\\b|notch|encoche|çentik|ノッチ|노치|刘海|瀏海"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    const QHash<QString, bool>& used = keysInSources();
+    ASSERT_TRUE(used.contains(QStringLiteral("Hiện trong trình quản lý tệp")));
+    for (AppLanguage::Value language : everyLanguage()) {
+        const TextTables tables(language);
+        for (auto it = used.cbegin(); it != used.cend(); ++it) {
+            const QString shown = tables.lookup(it.key());
+            EXPECT_FALSE(macWords.match(shown).hasMatch())
+                << AppLanguage(language).rawValue().toStdString() << ": " << shown.toStdString();
+        }
+    }
+}
+
+TEST(TextTables, ShownCountsTakeTheirForms)
+{
+    // A count followed by an English plural noun ("%@ lines", "%@ recorded clicks") is a
+    // counted text; sizes ("%@ × %@ pixels") and a name before its verb ("%@ is") are not.
+    static const QRegularExpression counted(
+        QStringLiteral("(?<!× )%@ (?!(?:is|has|was|as)\\b)(?:[a-z]+ )?[a-z]+s\\b"));
+    const TextTable english = tableOf(AppLanguage::en);
+    const QHash<QString, bool>& used = keysInSources();
+    int found = 0;
+    for (auto it = used.cbegin(); it != used.cend(); ++it) {
+        if (!counted.match(english.value(it.key())).hasMatch())
+            continue;
+        ++found;
+        const std::string key = it.key().toStdString();
+        EXPECT_TRUE(english.contains(it.key() + QStringLiteral("#one"))) << key;
+        EXPECT_FALSE(it.value()) << "looked up without its count: " << key;
+    }
+    EXPECT_GT(found, 0);
 }
 
 TEST(TextTables, VietnameseShowsTheKeys)

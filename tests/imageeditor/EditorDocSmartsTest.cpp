@@ -255,7 +255,7 @@ TEST_F(Smart, FindersThatFindNothingLeaveNoStep)
 
     data = {QRectF(10, 10, 50, 10)};
     run(&EditorDoc::redactSensitiveInfo);
-    EXPECT_EQ(said(), QStringLiteral("Hid 1 pieces of personal info"));
+    EXPECT_EQ(said(), QStringLiteral("Hid 1 piece of personal info"));
     EXPECT_EQ(ofTool(AnnotTool::blur).front().style, 0);
 }
 
@@ -364,7 +364,7 @@ TEST_F(SmartOnRealEngines, PersonalDataInTextIsCovered)
     // The address, not the words before it.
     EXPECT_GT(d.annots().front().rect().left(),
         20 + QFontMetrics(font).horizontalAdvance(QStringLiteral("Write to")));
-    EXPECT_EQ((*said)(), QStringLiteral("Hid 1 pieces of personal info"));
+    EXPECT_EQ((*said)(), QStringLiteral("Hid 1 piece of personal info"));
 }
 
 TEST_F(SmartOnRealEngines, FacesInAPhoto)

@@ -200,8 +200,7 @@ TEST_F(NotesTabTest, TypingMovesTheNoteUpAndUpdatesTheStatusLine)
     model->setSelectedNoteID(notes[1].id);
     open();
     ASSERT_NE(tab->editor(), nullptr);
-    EXPECT_EQ(
-        tab->editor()->statusText(), L("Sửa lúc %@ · %@ ký tự", L("%@ giờ trước", 2).toLower(), 5));
+    EXPECT_EQ(tab->editor()->statusText(), QStringLiteral("Edited 2h ago · 5 characters"));
     EXPECT_EQ(rowTitles(), QStringList({"newer", "older"}));
 
     QPlainTextEdit* edit = tab->editor()->textEdit();
@@ -210,7 +209,7 @@ TEST_F(NotesTabTest, TypingMovesTheNoteUpAndUpdatesTheStatusLine)
     edit->insertPlainText(QString::fromUtf8(" 👍🏽e\u0301"));
     EXPECT_EQ(stored(notes[1].id)->body, QString::fromUtf8("older 👍🏽e\u0301"));
     EXPECT_EQ(rowTitles(), QStringList({QString::fromUtf8("older 👍🏽e\u0301"), "newer"}));
-    EXPECT_EQ(tab->editor()->statusText(), L("Sửa lúc %@ · %@ ký tự", L("Vừa xong").toLower(), 8));
+    EXPECT_EQ(tab->editor()->statusText(), QStringLiteral("Edited just now · 8 characters"));
     EXPECT_EQ(tab->editor()->noteID(), notes[1].id);
     EXPECT_TRUE(waitUntil(
         [&] { return savedBodies().value(1) == QString::fromUtf8("older 👍🏽e\u0301"); }));

@@ -47,22 +47,21 @@ TEST(TextResultView, CountsNonEmptyLinesAndCharactersAsTheTextChanges)
 {
     const struct {
         QString text;
-        int lines;
-        int characters;
+        const char* counts;
     } cases[] = {
-        {"", 0, 0},
-        {"a\n\nb", 2, 4},
-        {"one line", 1, 8},
-        {"\n\n", 0, 2},
+        {"", "0 lines · 0 characters"},
+        {"a\n\nb", "2 lines · 4 characters"},
+        {"one line", "1 line · 8 characters"},
+        {"\n\n", "0 lines · 2 characters"},
+        {"x", "1 line · 1 character"},
         // Characters as people count them: a flag and a letter with its accent count once.
-        {"🇻🇳 e\u0301", 1, 3},
+        {"🇻🇳 e\u0301", "1 line · 3 characters"},
     };
     Pasteboard pasteboard(QGuiApplication::clipboard());
     TextResultView view("", pasteboard);
     for (const auto& c : cases) {
         view.editor()->setPlainText(c.text);
-        EXPECT_EQ(view.countsLabel()->text(), L("%@ dòng · %@ ký tự", c.lines, c.characters))
-            << c.text.toStdString();
+        EXPECT_EQ(view.countsLabel()->text(), QString::fromUtf8(c.counts)) << c.text.toStdString();
     }
 }
 

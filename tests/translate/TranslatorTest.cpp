@@ -253,6 +253,9 @@ TEST_F(TranslatorTest, UnreachableServiceIsNetworkError)
     const auto outcome = translate(t, "Hello", "auto", "vi");
     ASSERT_TRUE(std::holds_alternative<TranslatorError>(outcome));
     EXPECT_EQ(std::get<TranslatorError>(outcome).kind, TranslatorError::network);
+    // The reason reads in the interface language, never as the network's "Connection refused".
+    EXPECT_EQ(std::get<TranslatorError>(outcome).localizedDescription(),
+        L("Không dịch được. Kiểm tra kết nối mạng rồi thử lại."));
 }
 
 TEST_F(TranslatorTest, TextArrivesAsOneIntactFormValue)

@@ -41,3 +41,20 @@ TEST(TextLayout, StopsAfterTheLineThatSaysSo)
     EXPECT_EQ(layout.lineCount(), 2);
     EXPECT_DOUBLE_EQ(height, layout.lineAt(0).height() + layout.lineAt(1).height());
 }
+
+TEST(TextLayout, ElidedLinesCutOnlyTheLastLineWithAnEllipsis)
+{
+    const QFont font = Theme::font(12);
+    const QFontMetricsF metrics(font);
+    const qreal width = metrics.horizontalAdvance(QStringLiteral("Bildschirmteil zu"));
+    const QString text = QStringLiteral("Zieh einen Rahmen um den Bildschirmteil zu dem Text");
+    const QStringList two = TextLayout::elidedLines(text, font, width, 2).split(u'\n');
+    ASSERT_EQ(two.size(), 2);
+    EXPECT_FALSE(two[0].endsWith(u'…'));
+    EXPECT_TRUE(two[1].endsWith(u'…'));
+    for (const QString& line : two)
+        EXPECT_LE(metrics.horizontalAdvance(line), width + 0.5) << line.toStdString();
+    // Words are never cut where the text fits.
+    EXPECT_EQ(TextLayout::elidedLines(QStringLiteral("ab cd"), font, width, 2), "ab cd");
+    EXPECT_EQ(TextLayout::elidedLines(text, font, 10'000, 1), text);
+}

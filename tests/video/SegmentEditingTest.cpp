@@ -267,7 +267,11 @@ TEST_F(SegmentEditing, ZoomsFromClickBursts)
             EXPECT_NEAR(doc->segments()[i].end, c.zooms[i].end, 1e-9) << c.what;
             EXPECT_EQ(doc->segments()[i].scale, 1.8) << c.what;
         }
-        EXPECT_EQ(toast(), L("Đã tự thêm %@ đoạn zoom theo cú click", int(c.zooms.size())))
+        // One zoom is one, not "1 zooms".
+        EXPECT_EQ(toast(),
+            c.zooms.size() == 1
+                ? QStringLiteral("Added 1 zoom from your clicks")
+                : QStringLiteral("Added %1 zooms from your clicks").arg(c.zooms.size()))
             << c.what;
     }
 }

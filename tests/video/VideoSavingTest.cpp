@@ -109,7 +109,7 @@ TEST_F(SavingTest, UntouchedRecordingIsItsOwnResult)
 
     saving->copyFileToPasteboard();
     EXPECT_EQ(copied, QStringList{source});
-    EXPECT_EQ(toast(), L("Đã sao chép tệp video · dán vào Finder, Slack, Mail…"));
+    EXPECT_EQ(toast(), L("Đã sao chép tệp video · dán vào trình quản lý tệp, chat, email…"));
 
     saving->saveAndClose();
     EXPECT_EQ(closes, 1);

@@ -459,7 +459,7 @@ void MeetingReviewView::saveToNotes()
     if (!meeting_ || !hooks_.saveToNotes)
         return;
     hooks_.saveToNotes(*meeting_);
-    showFlash(L("Đã lưu vào Ghi chú trên notch"));
+    showFlash(L("Đã lưu vào Ghi chú trên bảng đầu màn hình"));
 }
 
 void MeetingReviewView::playFrom(double seconds)
@@ -470,7 +470,7 @@ void MeetingReviewView::playFrom(double seconds)
 QList<PopupItem> MeetingReviewView::moreMenuItems()
 {
     QList<PopupItem> items;
-    items.append({L("Hiện thư mục ghi âm"), false, false, false,
+    items.append({L("Hiện thư mục ghi âm trong trình quản lý tệp"), false, false, false,
         [this] { hooks_.reveal(store_.folderPath(id_)); }});
     items.append({QString(), false, true, false, [] {}});
     items.append({L("Xoá cuộc họp này…"), false, false, false, [this] { deleteMeeting(); }});

@@ -1,5 +1,6 @@
 #include "videoeditor/sidepanel/ItemPanel.h"
 
+#include "core/CountText.h"
 #include "core/KeyGlyphs.h"
 #include "core/TextLookup.h"
 #include "ui/PaintedButton.h"
@@ -283,8 +284,9 @@ void ItemPanel::buildOverview(QWidget* face)
     auto* autoZoom
         = new Tile(QStringLiteral("wand.and.stars"), Theme::systemPurple(), L("Tự zoom"), face);
     autoZoom->opacity = clicks == 0 ? 0.45 : 1;
-    autoZoom->setToolTip(clicks == 0 ? L("Tự zoom: bản quay này không ghi lại cú click nào")
-                                     : L("Tự zoom theo %@ cú click đã ghi", int(clicks)));
+    autoZoom->setToolTip(clicks == 0
+            ? L("Tự zoom: bản quay này không ghi lại cú click nào")
+            : countedText("Tự zoom theo %@ cú click đã ghi", clicks, clicks));
     connect(autoZoom, &QAbstractButton::clicked, this, [this] { doc_.autoZoomFromClicks(false); });
     tiles_.push_back(autoZoom);
     for (size_t i = 0; i < tiles_.size(); ++i)

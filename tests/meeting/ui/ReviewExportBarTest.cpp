@@ -105,7 +105,7 @@ TEST_F(ExportBar, copyingAndSavingToNotesHandOverTheMinutesAndConfirm)
     QTest::mouseClick(bar->notesButton(), Qt::LeftButton);
     ASSERT_EQ(noted.size(), 1);
     EXPECT_EQ(noted[0], stored);
-    EXPECT_EQ(view->flash(), L("Đã lưu vào Ghi chú trên notch"));
+    EXPECT_EQ(view->flash(), L("Đã lưu vào Ghi chú trên bảng đầu màn hình"));
 }
 
 TEST_F(ExportBar, translatingAllAsksOneTurnAtATimeAndSavesEveryAnswer)

@@ -1,0 +1,84 @@
+// Qt's own texts and the locale that formats dates follow the interface language.
+#include "core/QtTexts.h"
+
+#include "core/AppLanguage.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QTranslator>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+QString qtText(const char* context, const char* source)
+{
+    return QCoreApplication::translate(context, source);
+}
+
+} // namespace
+
+TEST(QtTexts, DialogsAndButtonsReadInTheInterfaceLanguage)
+{
+    struct Case {
+        AppLanguage language;
+        const char* context;
+        const char* source;
+    };
+    const Case cases[] = {
+        {AppLanguage::de, "QPlatformTheme", "Cancel"},
+        {AppLanguage::de, "QFileDialog", "Save As"},
+        {AppLanguage::de, "QFileDialog", "Look in:"},
+        {AppLanguage::ja, "QPlatformTheme", "Cancel"},
+        {AppLanguage::ja, "QFileDialog", "Save As"},
+        {AppLanguage::zhHans, "QFileDialog", "Look in:"},
+        {AppLanguage::ptBR, "QPlatformTheme", "Cancel"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language.rawValue().toStdString() + " " + c.source);
+        QTranslator* translator = installQtTexts(c.language, nullptr);
+        ASSERT_NE(translator, nullptr);
+        const QString shown = qtText(c.context, c.source);
+        EXPECT_FALSE(shown.isEmpty());
+        EXPECT_NE(shown, QString::fromUtf8(c.source));
+        if (c.language == AppLanguage::de && QByteArray(c.source) == "Cancel") {
+            EXPECT_EQ(shown, QStringLiteral("Abbrechen"));
+        }
+        if (c.language == AppLanguage::ja && QByteArray(c.source) == "Cancel") {
+            EXPECT_EQ(shown, QStringLiteral("キャンセル"));
+        }
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+        EXPECT_EQ(qtText(c.context, c.source), QString::fromUtf8(c.source));
+    }
+    // Qt has no Vietnamese catalogue: its texts stay as they are, nothing is installed.
+    EXPECT_EQ(installQtTexts(AppLanguage::vi, nullptr), nullptr);
+}
+
+TEST(QtTexts, DatesFollowTheInterfaceLanguagesLocale)
+{
+    const QDateTime when(QDate(2026, 12, 16), QTime(4, 10));
+    struct Case {
+        AppLanguage language;
+        QLocale::Language expected;
+        const char* month; // December as the language abbreviates or writes it
+    };
+    const Case cases[] = {
+        {AppLanguage::de, QLocale::German, "Dez"},
+        {AppLanguage::ja, QLocale::Japanese, "12月"},
+        {AppLanguage::fr, QLocale::French, "déc"},
+        {AppLanguage::vi, QLocale::Vietnamese, "12"},
+        {AppLanguage::zhHant, QLocale::Chinese, "12月"},
+        {AppLanguage::ptBR, QLocale::Portuguese, "dez"},
+    };
+    for (const Case& c : cases) {
+        const QLocale locale = c.language.locale();
+        EXPECT_EQ(locale.language(), c.expected) << c.language.rawValue().toStdString();
+        const QString text = locale.toString(when, QStringLiteral("d MMM HH:mm"));
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.month))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Dec"))) << text.toStdString();
+    }
+    EXPECT_EQ(
+        AppLanguage(AppLanguage::zhHant).locale().script(), QLocale::TraditionalChineseScript);
+    EXPECT_EQ(AppLanguage(AppLanguage::ptBR).locale().territory(), QLocale::Brazil);
+}
