@@ -9,6 +9,7 @@
 #include "videoeditor/timeline/TimelineView.h"
 #include "videoeditor/timeline/TransportBar.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -24,7 +25,13 @@ TEST(EditorTimeline, TheWindowCarriesTheTimelineAndTransport)
     spec.width = 320;
     spec.height = 180;
     ASSERT_TRUE(test::writeClip(clip.toStdString(), spec));
-    const QString song = folder.filePath("song.mp3");
+    // Music that really is sound: a file that is not is refused.
+    const QString song = folder.filePath("song.wav");
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg",
+        {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+            "sine=frequency=440:duration=2", song});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
 
     auto queue = MainQueue::create();
     int asked = 0;
@@ -45,5 +52,6 @@ TEST(EditorTimeline, TheWindowCarriesTheTimelineAndTransport)
     const QPoint onRow(canvas->width() / 2, int(TimelineMetrics::rowTop(music)) + 10);
     QTest::mouseClick(canvas, Qt::LeftButton, {}, onRow);
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(window->doc().musicPath().value_or(QString()), song);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return window->doc().musicPath().value_or(QString()) == song; }, 10000));
 }

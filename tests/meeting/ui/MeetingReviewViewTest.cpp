@@ -274,7 +274,8 @@ TEST_F(Review, deletingAsksFirstThenRemovesTheMeetingAndItsFolder)
     confirmAnswer = true;
     items[2].action();
     EXPECT_FALSE(store.meeting(stored.id));
-    EXPECT_FALSE(QDir(folder).exists());
+    // The folder goes on the store's writer, not on the GUI thread.
+    EXPECT_TRUE(waitUntil([&] { return !QDir(folder).exists(); }));
     EXPECT_FALSE(view->player().playing());
     EXPECT_EQ(setups, 1);
 }
