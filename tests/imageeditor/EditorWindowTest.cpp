@@ -14,7 +14,7 @@
 #include "imageeditor/OptionsBar.h"
 #include "imageeditor/TipsStrip.h"
 #include "support/TestSupport.h"
-#include "support/UserKeys.h"
+#include "support/UserInput.h"
 #include "support/fake/FakeAnimationDriver.h"
 #include "ui/SymbolButton.h"
 #include "ui/TextButton.h"

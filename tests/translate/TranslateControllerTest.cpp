@@ -1,4 +1,4 @@
-#include "support/UserKeys.h"
+#include "support/UserInput.h"
 #include "translate/FooterButton.h"
 #include "translate/PopupFixture.h"
 #include "translate/PopupState.h"

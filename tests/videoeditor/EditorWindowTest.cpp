@@ -2,7 +2,7 @@
 #include "core/TextLookup.h"
 #include "media/ClipFixture.h"
 #include "support/TestSupport.h"
-#include "support/UserKeys.h"
+#include "support/UserInput.h"
 #include "video/VideoDoc.h"
 #include "video/VideoExport.h"
 #include "videoeditor/VideoEditorSession.h"
