@@ -1,5 +1,6 @@
 #include "app/AccessibilityProbes.h"
 
+#include "core/DebugInterpreter.h"
 #include "core/DebugLog.h"
 #include "core/MainQueue.h"
 #include "core/TextCharacters.h"
@@ -101,6 +102,16 @@ AccessibilityProbes::AccessibilityProbes(Services services, QObject* parent)
     : QObject(parent)
     , s_(std::move(services))
 {
+}
+
+void AccessibilityProbes::addCommands(DebugInterpreter& commands)
+{
+    commands.add(QStringLiteral("axcompose"), [this](const QString& text) { axcompose(text); });
+    commands.add(QStringLiteral("axrestore"), [this](const QString&) { axrestore(); });
+    commands.add(QStringLiteral("wintitle"), [this](const QString&) { wintitle(); });
+    commands.add(QStringLiteral("axselectstatic"), [this](const QString&) { axselectstatic(); });
+    commands.add(QStringLiteral("dragselect"), [this](const QString& id) { dragselect(id); });
+    commands.add(QStringLiteral("selftest"), [this](const QString& n) { selftest(n); });
 }
 
 QString AccessibilityProbes::frontId()

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class DebugInterpreter;
 class FrontApplication;
 class MainQueue;
 class PointerSynth;
@@ -33,6 +34,9 @@ public:
     };
 
     explicit AccessibilityProbes(Services services, QObject* parent = nullptr);
+
+    // Registers each probe below as the debug command of the same name.
+    void addCommands(DebugInterpreter& commands);
 
     // Writes `text` into the first multi-line text area of the front program, selected.
     void axcompose(const QString& text);

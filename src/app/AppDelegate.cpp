@@ -18,6 +18,7 @@
 #include "capture/CaptureTab.h"
 #include "capture/RecordingPill.h"
 #include "capture/RecordingState.h"
+#include "clipboard/ClipboardDebug.h"
 #include "clipboard/ClipboardMonitor.h"
 #include "clipboard/ClipboardStore.h"
 #include "clipboard/OCR.h"
@@ -44,6 +45,7 @@
 #include "meeting/ui/NotchMeetingTab.h"
 #include "meeting/ui/RecorderControl.h"
 #include "notch/NotchController.h"
+#include "notch/NotchDebug.h"
 #include "notch/NotchModel.h"
 #include "notch/NotchRootView.h"
 #include "notch/TranslateTab.h"
@@ -62,6 +64,7 @@
 #include "translate/ShiftTapMonitor.h"
 #include "translate/TextResultView.h"
 #include "translate/TranslateController.h"
+#include "translate/TranslateDebug.h"
 #include "ui/FileDialogs.h"
 #include "ui/FloatingPanel.h"
 #include "video/ScreenRecorder.h"
@@ -69,7 +72,6 @@
 #include "videoeditor/VideoEditorWindowController.h"
 
 #include <QCursor>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -453,52 +455,30 @@ QWidget* AppDelegate::showShortcutsPreview()
 
 void AppDelegate::addDebugCommands()
 {
-    debugCommands_.add(QStringLiteral("strategy"), [this](const QString& method) {
-        services_.selectionReader.setForcedCopyMethod(
-            method.isEmpty() ? std::nullopt : std::optional<QString>(method));
-    });
+    // The shell's own commands; every subsystem adds the ones that drive it.
     debugCommands_.add(
         QStringLiteral("shortcutspreview"), [this](const QString&) { showShortcutsPreview(); });
     debugCommands_.add(
         QStringLiteral("settings"), [this](const QString&) { showSettingsWindow(); });
     debugCommands_.add(
         QStringLiteral("onboarding"), [this](const QString&) { showOnboardingWindow(); });
-    // The notch is made before the channel starts; only a delegate that never launched
-    // lacks it.
-    debugCommands_.add(QStringLiteral("notch"), [this](const QString& tab) {
-        if (notch_)
-            notch_->expand(NotchTabs::fromRawValue(tab).value_or(NotchTab::clipboard), true, false);
-    });
-    debugCommands_.add(QStringLiteral("translate"), [this](const QString& text) {
-        if (notch_)
-            notch_->showTranslate(text);
-    });
-    debugCommands_.add(QStringLiteral("collapse"), [this](const QString&) {
-        if (notch_)
-            notch_->collapse();
-        if (translate_)
-            translate_->close();
-    });
-    debugCommands_.add(QStringLiteral("remove"), [this](const QString& text) {
-        // Every text contains the empty text: an empty argument would wipe the history.
-        if (text.isEmpty())
-            return;
-        ClipboardStore& store = services_.clipboardStore;
-        QList<ClipItem> matching;
-        for (const ClipItem& clip : store.items()) {
-            if (clip.searchText().contains(text, Qt::CaseSensitive))
-                matching.append(clip);
-        }
-        for (const ClipItem& clip : matching)
-            store.remove(clip);
-    });
     debugCommands_.add(QStringLiteral("snapshot"), [](const QString& folder) {
         // An empty path would drop the dump wherever the process happens to be.
         if (!folder.isEmpty())
             dumpWindows(folder);
     });
-    addSelectionCommands();
-    addTranslateCommands();
+    // The notch and the popup are made once launching finishes; until then their commands
+    // do nothing.
+    const auto notch = [this] { return notch_; };
+    const auto popup = [this] { return translate_; };
+    TranslateDebug::addCommands(debugCommands_,
+        {services_.selectionReader, services_.ocr, popup,
+            [this] { return notch_ ? notch_->preferredScreen() : nullptr; },
+            [this](const QString& text) { showRecognisedText(text); }, this});
+    NotchDebug::addCommands(debugCommands_, notch, popup);
+    ClipboardDebug::addCommands(debugCommands_, services_.clipboardStore);
+    selectionActions_->addCommands(debugCommands_);
+    probes_->addCommands(debugCommands_);
     CaptureDebug::addCommands(
         debugCommands_, services_.capture,
         [this] {
@@ -592,50 +572,6 @@ void AppDelegate::setUpMeetingViews()
     notch_->rootView()->setMeetingPill(pill);
 }
 
-void AppDelegate::addSelectionCommands()
-{
-    SelectionActions* actions = selectionActions_;
-    debugCommands_.add(
-        QStringLiteral("selection"), [this](const QString&) { translateSelection(); });
-    debugCommands_.add(QStringLiteral("shift"), [this](const QString&) { handleShiftTap(); });
-    SelectionReader& reader = services_.selectionReader;
-    debugCommands_.add(QStringLiteral("readsel"), [actions, &reader](const QString&) {
-        QPointer<SelectionActions> weak(actions);
-        reader.readSelectedText(
-            true, false, QCursor::pos(), [weak](const std::optional<QString>& text) {
-                if (weak)
-                    weak->finishDebugReadSelection(text);
-            });
-    });
-    debugCommands_.add(QStringLiteral("copyonly"), [this, &reader](const QString&) {
-        QPointer<AppDelegate> weak(this);
-        reader.copyAndReadSelection([weak](const std::optional<QString>& text) {
-            debugLog(QStringLiteral("copyonly -> '%1'")
-                         .arg(text ? TextCharacters::first(*text, 40) : QStringLiteral("<nil>")));
-            // A developer's read: the popup leaves the keyboard where it is.
-            if (weak && weak->translate_ && text)
-                weak->translate_->show(*text, QCursor::pos());
-        });
-    });
-    debugCommands_.add(QStringLiteral("hint"), [this](const QString&) {
-        if (translate_)
-            translate_->showPermissionHint(QCursor::pos());
-    });
-    AccessibilityProbes* probes = probes_;
-    debugCommands_.add(
-        QStringLiteral("axcompose"), [probes](const QString& text) { probes->axcompose(text); });
-    debugCommands_.add(
-        QStringLiteral("axrestore"), [probes](const QString&) { probes->axrestore(); });
-    debugCommands_.add(
-        QStringLiteral("wintitle"), [probes](const QString&) { probes->wintitle(); });
-    debugCommands_.add(
-        QStringLiteral("axselectstatic"), [probes](const QString&) { probes->axselectstatic(); });
-    debugCommands_.add(
-        QStringLiteral("dragselect"), [probes](const QString& id) { probes->dragselect(id); });
-    debugCommands_.add(
-        QStringLiteral("selftest"), [probes](const QString& n) { probes->selftest(n); });
-}
-
 void AppDelegate::connectTranslateController()
 {
     connect(translate_, &TranslateController::openInNotchRequested, notch_,
@@ -646,33 +582,6 @@ void AppDelegate::connectTranslateController()
         selection_, &SelectionMonitor::mouseWentDown, translate_, &TranslateController::mouseDown);
     connect(selection_, &SelectionMonitor::permissionNeeded, translate_,
         &TranslateController::showPermissionHint);
-}
-
-void AppDelegate::addTranslateCommands()
-{
-    // The popup for the argument, 150 left of and 200 above the centre of the notch's
-    // screen.
-    debugCommands_.add(QStringLiteral("popup"), [this](const QString& text) {
-        QScreen* screen = notch_ ? notch_->preferredScreen() : nullptr;
-        if (!translate_ || !screen)
-            return;
-        const QPoint centre = QRectF(screen->geometry()).center().toPoint();
-        translate_->show(text, centre - QPoint(150, 200));
-    });
-    // Reads the text of an image file; what it finds goes on the clipboard and into the
-    // text window, from where it can continue in the notch.
-    debugCommands_.add(QStringLiteral("ocr"), [this](const QString& path) {
-        QElapsedTimer clock;
-        clock.start();
-        QPointer<AppDelegate> weak(this);
-        services_.ocr.recognize(path, [weak, clock](const std::optional<QString>& text) {
-            debugLog(QStringLiteral("ocr -> %1 in %2s")
-                         .arg(text ? TextCharacters::count(*text) : -1)
-                         .arg(double(clock.elapsed()) / 1000.0, 0, 'f', 2));
-            if (weak && text && !text->isEmpty())
-                weak->showRecognisedText(*text);
-        });
-    });
 }
 
 void AppDelegate::showRecognisedText(const QString& text)

@@ -112,8 +112,6 @@ private:
     void openTranslateTab() override;
 
     void addDebugCommands();
-    void addSelectionCommands();
-    void addTranslateCommands();
     // The capture hot keys and tray items; the area and text captures pass the screen
     // permission here, the full-screen capture passes it itself.
     void captureArea();

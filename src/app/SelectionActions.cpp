@@ -1,6 +1,7 @@
 #include "app/SelectionActions.h"
 
 #include "core/AppSettings.h"
+#include "core/DebugInterpreter.h"
 #include "core/DebugLog.h"
 #include "core/MainQueue.h"
 #include "core/TextCharacters.h"
@@ -30,6 +31,20 @@ SelectionActions::SelectionActions(Services services, QObject* parent)
     : QObject(parent)
     , s_(std::move(services))
 {
+}
+
+void SelectionActions::addCommands(DebugInterpreter& commands)
+{
+    commands.add(QStringLiteral("selection"), [this](const QString&) { translateSelection(); });
+    commands.add(QStringLiteral("shift"), [this](const QString&) { handleShiftTap(); });
+    commands.add(QStringLiteral("readsel"), [this](const QString&) {
+        QPointer<SelectionActions> weak(this);
+        s_.reader.readSelectedText(
+            true, false, s_.mouseLocation(), [weak](const std::optional<QString>& text) {
+                if (weak)
+                    weak->finishDebugReadSelection(text);
+            });
+    });
 }
 
 QString SelectionActions::frontId()

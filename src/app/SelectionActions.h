@@ -6,6 +6,7 @@
 #include <optional>
 
 class AppSettings;
+class DebugInterpreter;
 class FrontApplication;
 class MainQueue;
 class SelectionMonitor;
@@ -43,6 +44,10 @@ public:
     };
 
     explicit SelectionActions(Services services, QObject* parent = nullptr);
+
+    // "selection" translates the selection and "shift" acts as a lone Shift tap; "readsel"
+    // reads the selection at the pointer as the Shift tap would, into the debug log.
+    void addCommands(DebugInterpreter& commands);
 
     void translateSelection();
     void translateSelection(const std::optional<QString>& text, QPoint at);

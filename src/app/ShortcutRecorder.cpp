@@ -119,7 +119,11 @@ void ShortcutRecorder::startRecording()
     setNote({});
     recording_ = true;
     store_.postSuspend();
-    // Every key press of the application comes here first and goes no further.
+    // Every key press of the application comes here first and goes no further. This one
+    // filter stays application-wide: recording keeps on whichever of our windows takes
+    // the keyboard meanwhile, and the shortcut override that lets a menu or window
+    // shortcut fire is sent straight to the focused widget, never through its window, so
+    // only a filter on the application can claim it before the shortcut runs.
     qApp->installEventFilter(this);
     refresh();
 }

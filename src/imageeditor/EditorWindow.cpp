@@ -4,6 +4,7 @@
 #include "imagedoc/EditorDoc.h"
 #include "imageeditor/EditorSession.h"
 #include "imageeditor/EditorView.h"
+#include "ui/WindowEventWatch.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -50,13 +51,11 @@ EditorWindow::EditorWindow(EditorDoc* doc, bool tipsHidden,
 
     connect(doc_, &EditorDoc::closeRequested, this, &QWidget::close);
     // Like a local key monitor: sees the keys of this window before its widgets do.
-    qApp->installEventFilter(this);
+    keys_ = new WindowEventWatch(this, {QEvent::KeyPress},
+        [this](QEvent* event) { return handleKey(static_cast<QKeyEvent*>(event)); });
 }
 
-EditorWindow::~EditorWindow()
-{
-    qApp->removeEventFilter(this);
-}
+EditorWindow::~EditorWindow() = default;
 
 QSizeF EditorWindow::contentSize(const QSize& pixels, double scale, const QSizeF& available)
 {
@@ -135,17 +134,9 @@ bool EditorWindow::handleKey(QKeyEvent* event)
     return false;
 }
 
-bool EditorWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType()
-        && static_cast<QWidget*>(watched)->window() == this)
-        return handleKey(static_cast<QKeyEvent*>(event));
-    return QWidget::eventFilter(watched, event);
-}
-
 void EditorWindow::closeEvent(QCloseEvent* event)
 {
-    qApp->removeEventFilter(this);
+    keys_->setEnabled(false);
     emit closed();
     QWidget::closeEvent(event);
 }

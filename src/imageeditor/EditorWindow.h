@@ -9,6 +9,7 @@
 class EditorDoc;
 class EditorSession;
 class EditorView;
+class WindowEventWatch;
 
 // One open image editor: a window of its own with the document and its view. Tool
 // letters, Delete and Esc act on the document unless a text field has the keyboard or a
@@ -42,11 +43,11 @@ signals:
     void closed();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     EditorDoc* doc_;
     EditorSession* session_;
     EditorView* view_;
+    WindowEventWatch* keys_;
 };

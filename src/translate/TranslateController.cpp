@@ -10,6 +10,7 @@
 #include "translate/TranslateBubbleIcon.h"
 #include "translate/TranslateViewModel.h"
 #include "ui/FloatingPanel.h"
+#include "ui/WindowEventWatch.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -129,6 +130,10 @@ void TranslateController::makePopupPanel()
         kPopupStart, FloatingPanel::kPopUpMenuLevel, s_.popup.hints);
     popupView_ = new TranslatePopupView(*vm_, *popupState_, s_.popup);
     popup_->setContentView(popupView_);
+    // Sees the popup's keys before its widgets do; on only while the popup shows.
+    popupKeys_ = new WindowEventWatch(popup_.get(), {QEvent::KeyPress},
+        [this](QEvent* event) { return handlePopupKey(static_cast<QKeyEvent*>(event)); });
+    popupKeys_->setEnabled(false);
     // The views live inside the panels this controller owns, so they never outlive it.
     connect(popupView_, &TranslatePopupView::closeClicked, this, &TranslateController::close);
     connect(popupView_, &TranslatePopupView::notchClicked, this, &TranslateController::openInNotch);
@@ -339,7 +344,7 @@ void TranslateController::installKeyMonitor()
 {
     if (keyMonitor_)
         return;
-    qApp->installEventFilter(this);
+    popupKeys_->setEnabled(true);
     keyMonitor_ = true;
 }
 
@@ -347,15 +352,14 @@ void TranslateController::removeKeyMonitor()
 {
     if (!keyMonitor_)
         return;
-    qApp->removeEventFilter(this);
+    popupKeys_->setEnabled(false);
     keyMonitor_ = false;
 }
 
-bool TranslateController::eventFilter(QObject* watched, QEvent* event)
+bool TranslateController::handlePopupKey(const QKeyEvent* key)
 {
-    if (!keyMonitor_ || event->type() != QEvent::KeyPress || !popup_->isActiveWindow())
-        return QObject::eventFilter(watched, event);
-    const auto* key = static_cast<QKeyEvent*>(event);
+    if (!popup_->isActiveWindow())
+        return false;
     if (key->key() == Qt::Key_Escape) {
         close();
         return true;
@@ -369,7 +373,7 @@ bool TranslateController::eventFilter(QObject* watched, QEvent* event)
         vm_->copyTranslation();
         return true;
     }
-    return QObject::eventFilter(watched, event);
+    return false;
 }
 
 void TranslateController::updateBubbleShape()

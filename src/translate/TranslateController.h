@@ -13,6 +13,8 @@
 
 class AppSettings;
 class FloatingPanel;
+class QKeyEvent;
+class WindowEventWatch;
 class GlobalInputMonitor;
 class PopupState;
 class QPropertyAnimation;
@@ -107,9 +109,6 @@ signals:
     // notch's translate tab.
     void openInNotchRequested(const QString& text);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void makeBubblePanel();
     void makePopupPanel();
@@ -118,6 +117,8 @@ private:
     void scheduleBubbleHide(int delayMs);
     void placePopup();
     void installKeyMonitor();
+    // Esc and Ctrl+C while the popup has the keyboard: true when the key was used.
+    bool handlePopupKey(const QKeyEvent* key);
     void removeKeyMonitor();
     void openInNotch();
     void updateBubbleShape();
@@ -137,6 +138,7 @@ private:
     int iconGeneration_ = 0;
     QString pendingText_;
     bool keyMonitor_ = false;
+    WindowEventWatch* popupKeys_ = nullptr;
     bool userMoved_ = false;
     QPointer<QAbstractAnimation> bubbleAnimation_;
     QPointer<QAbstractAnimation> popupAnimation_;

@@ -3,6 +3,7 @@
 #include "core/TextLookup.h"
 #include "ui/FileDialogs.h"
 #include "ui/Theme.h"
+#include "ui/WindowEventWatch.h"
 #include "video/PreviewAudio.h"
 #include "video/PreviewPlayer.h"
 #include "video/VideoAssetLoader.h"
@@ -156,8 +157,9 @@ VideoEditorWindow::VideoEditorWindow(const QString& path, MainQueue& queue, Opti
     resize(contentSizeFor(QSizeF(available.size())).toSize().expandedTo(kSmallest));
     move(available.center() - rect().center());
 
-    qApp->installEventFilter(this);
-    monitoring_ = true;
+    // Like a local key monitor: sees the keys of this window before its widgets do.
+    keys_ = new WindowEventWatch(this, {QEvent::KeyPress},
+        [this](QEvent* event) { return handleKey(static_cast<QKeyEvent*>(event)); });
     connect(doc_.get(), &VideoDoc::unreadable, this,
         [this, show = options.showProblem](const QString& message) {
             qWarning("video editor: %s", qPrintable(message));
@@ -178,10 +180,8 @@ VideoEditorWindow::~VideoEditorWindow()
 
 void VideoEditorWindow::cleanup()
 {
-    if (monitoring_) {
-        qApp->removeEventFilter(this);
-        monitoring_ = false;
-    }
+    if (keys_)
+        keys_->setEnabled(false);
     if (doc_)
         doc_->pause();
 }
@@ -191,14 +191,6 @@ void VideoEditorWindow::closeEvent(QCloseEvent* event)
     emit closing();
     cleanup();
     QWidget::closeEvent(event);
-}
-
-bool VideoEditorWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType()
-        && static_cast<QWidget*>(watched)->window() == this)
-        return handleKey(static_cast<QKeyEvent*>(event));
-    return QWidget::eventFilter(watched, event);
 }
 
 bool VideoEditorWindow::handleKey(QKeyEvent* event)

@@ -16,6 +16,7 @@ class VideoEditorSession;
 class VideoEditorView;
 class VideoExport;
 class VideoSaving;
+class WindowEventWatch;
 
 // One editor window of a video file: its document with the preview player and sound,
 // export and saving, and the editor's view. It owns all of them; closing the window
@@ -70,7 +71,6 @@ signals:
     void closing();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -85,5 +85,5 @@ private:
     VideoToolbar* toolbar_;
     VideoStage* stage_;
     VideoEditorView* view_;
-    bool monitoring_ = false;
+    WindowEventWatch* keys_ = nullptr;
 };

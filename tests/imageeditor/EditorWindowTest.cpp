@@ -14,6 +14,7 @@
 #include "imageeditor/OptionsBar.h"
 #include "imageeditor/TipsStrip.h"
 #include "support/TestSupport.h"
+#include "support/UserInput.h"
 #include "support/fake/FakeAnimationDriver.h"
 #include "ui/SymbolButton.h"
 #include "ui/TextButton.h"
@@ -156,32 +157,32 @@ TEST_F(Editors, LettersDeleteAndEscActOnTheCanvasButNotWhileTyping)
     AnnotCanvas* canvas = window->view().canvas();
     canvas->setFocus();
 
-    QTest::keyClick(canvas, Qt::Key_V);
+    userKey(canvas, Qt::Key_V);
     EXPECT_EQ(doc.tool(), AnnotTool::select);
-    QTest::keyClick(canvas, Qt::Key_R, Qt::ShiftModifier);
+    userKey(canvas, Qt::Key_R, Qt::ShiftModifier);
     EXPECT_EQ(doc.tool(), AnnotTool::rect);
-    QTest::keyClick(canvas, Qt::Key_E, Qt::ControlModifier);
+    userKey(canvas, Qt::Key_E, Qt::ControlModifier);
     EXPECT_EQ(doc.tool(), AnnotTool::rect);
 
     // Leaving crop by a letter drops the frame; Esc drops the frame and the selection.
     doc.setTool(AnnotTool::crop);
     doc.setCropRect(QRectF(0, 0, 50, 50));
-    QTest::keyClick(canvas, Qt::Key_C);
+    userKey(canvas, Qt::Key_C);
     EXPECT_TRUE(doc.cropRect());
-    QTest::keyClick(canvas, Qt::Key_P);
+    userKey(canvas, Qt::Key_P);
     EXPECT_FALSE(doc.cropRect());
     const Annot a = box({20, 20, 60, 40});
     doc.setAnnots({a});
     doc.setSelectedID(a.id);
     doc.setCropRect(QRectF(0, 0, 50, 50));
-    QTest::keyClick(canvas, Qt::Key_Escape);
+    userKey(canvas, Qt::Key_Escape);
     EXPECT_FALSE(doc.selectedID());
     EXPECT_FALSE(doc.cropRect());
 
     doc.setSelectedID(a.id);
-    QTest::keyClick(canvas, Qt::Key_Delete);
+    userKey(canvas, Qt::Key_Delete);
     EXPECT_TRUE(doc.annots().empty());
-    QTest::keyClick(canvas, Qt::Key_Backspace); // nothing selected: swallowed, no effect
+    userKey(canvas, Qt::Key_Backspace); // nothing selected: swallowed, no effect
     EXPECT_TRUE(doc.annots().empty());
 
     // Typing into an annotation: letters, Delete and Esc belong to the field.
@@ -189,23 +190,23 @@ TEST_F(Editors, LettersDeleteAndEscActOnTheCanvasButNotWhileTyping)
     drag(canvas, {{30, 30}});
     InlineTextEdit* field = canvas->textField();
     ASSERT_NE(field, nullptr);
-    QTest::keyClicks(field, QStringLiteral("vex"));
-    QTest::keyClick(field, Qt::Key_Backspace);
+    userKeys(field, QStringLiteral("vex"));
+    userKey(field, Qt::Key_Backspace);
     EXPECT_EQ(doc.tool(), AnnotTool::text);
     EXPECT_EQ(doc.annots().back().text, QStringLiteral("ve"));
     const QUuid typed = doc.annots().back().id;
     doc.setSelectedID(typed);
-    QTest::keyClick(field, Qt::Key_Escape);
+    userKey(field, Qt::Key_Escape);
     EXPECT_EQ(doc.selectedID(), typed); // Esc only left the field
-    QTest::keyClick(canvas, Qt::Key_Escape);
+    userKey(canvas, Qt::Key_Escape);
     EXPECT_FALSE(doc.selectedID());
 
     // Return commits the text, also with the crop bar's Return shortcut in the window.
     drag(canvas, {{100, 100}});
     field = canvas->textField();
     ASSERT_NE(field, nullptr);
-    QTest::keyClicks(field, QStringLiteral("ok"));
-    QTest::keyClick(field, Qt::Key_Return);
+    userKeys(field, QStringLiteral("ok"));
+    userKey(field, Qt::Key_Return);
     EXPECT_FALSE(doc.editingTextID());
     EXPECT_EQ(doc.annots().back().text, QStringLiteral("ok"));
 }
@@ -220,13 +221,13 @@ TEST_F(Editors, ToolbarFollowsUndoRedoBusyAndTheBackdropPanel)
     doc.pushUndo();
     doc.setAnnots({box({10, 10, 40, 40})});
     EXPECT_TRUE(toolbar->undoButton()->isEnabled());
-    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    userKey(window, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(doc.annots().empty());
     EXPECT_FALSE(toolbar->undoButton()->isEnabled());
     EXPECT_TRUE(toolbar->redoButton()->isEnabled());
-    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    userKey(window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(doc.annots().size(), 1u);
-    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); // none left
+    userKey(window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); // none left
     EXPECT_EQ(doc.annots().size(), 1u);
 
     // Background: open (on, one undo step), close (stays on), open again (no new step).
@@ -252,7 +253,7 @@ TEST_F(Editors, ToolbarFollowsUndoRedoBusyAndTheBackdropPanel)
     EXPECT_EQ(window->view().statusText(), QStringLiteral("busy"));
     EXPECT_TRUE(window->view().statusBusy());
     const size_t annots = doc.annots().size();
-    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    userKey(window, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(doc.annots().size(), annots);
     doc.setBusy(std::nullopt);
     EXPECT_EQ(window->view().statusText(), QStringLiteral("toast"));
@@ -344,14 +345,14 @@ TEST_F(Editors, OptionsBarShowsWhatTheToolNeeds)
     // Crop: Apply waits for a frame; Return applies it; Cancel keeps the tool.
     doc.setTool(AnnotTool::crop);
     EXPECT_FALSE(bar->applyButton()->isEnabled());
-    QTest::keyClick(window, Qt::Key_Return);
+    userKey(window, Qt::Key_Return);
     EXPECT_EQ(doc.base().size(), QSize(400, 300));
     doc.setCropRect(QRectF(10, 10, 100, 50));
     QTest::mouseClick(bar->cancelButton(), Qt::LeftButton);
     EXPECT_FALSE(doc.cropRect());
     EXPECT_EQ(doc.tool(), AnnotTool::crop);
     doc.setCropRect(QRectF(10, 10, 100, 50));
-    QTest::keyClick(window, Qt::Key_Return);
+    userKey(window, Qt::Key_Return);
     EXPECT_EQ(doc.base().size(), QSize(100, 50));
 
     // The erase hint has the bar's free width, so a window of the usual size shows it

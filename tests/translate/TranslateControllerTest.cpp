@@ -1,3 +1,4 @@
+#include "support/UserInput.h"
 #include "translate/FooterButton.h"
 #include "translate/PopupFixture.h"
 #include "translate/PopupState.h"
@@ -262,12 +263,12 @@ TEST_F(TranslateControllerTest, KeysActOnlyWhileThePopupHasTheKeyboard)
     ASSERT_TRUE(waitUntil([&] { return other.isActiveWindow(); }));
     ASSERT_TRUE(controller->keyMonitorInstalled());
     QApplication::clipboard()->setText("before");
-    QTest::keyClick(popup(), Qt::Key_Escape);
+    userKey(popup(), Qt::Key_Escape);
     EXPECT_TRUE(popup()->isVisible());
 
     popup()->activateWindow();
     ASSERT_TRUE(waitUntil([&] { return popup()->isActiveWindow(); }));
-    QTest::keyClick(popup(), Qt::Key_C, Qt::ControlModifier);
+    userKey(popup(), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), "vi:hello");
     EXPECT_TRUE(controller->viewModel().copiedFlash());
 
@@ -276,10 +277,10 @@ TEST_F(TranslateControllerTest, KeysActOnlyWhileThePopupHasTheKeyboard)
     QLabel* translation = controller->popupView()->resultView()->translationLabel();
     translation->setFocus();
     ASSERT_TRUE(waitUntil([&] { return translation->hasFocus(); }));
-    QTest::keyClick(translation, Qt::Key_C, Qt::ControlModifier);
+    userKey(translation, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), "before");
 
-    QTest::keyClick(popup(), Qt::Key_Escape);
+    userKey(popup(), Qt::Key_Escape);
     EXPECT_FALSE(popup()->isVisible());
     EXPECT_FALSE(controller->keyMonitorInstalled());
 }

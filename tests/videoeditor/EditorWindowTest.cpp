@@ -2,6 +2,7 @@
 #include "core/TextLookup.h"
 #include "media/ClipFixture.h"
 #include "support/TestSupport.h"
+#include "support/UserInput.h"
 #include "video/VideoDoc.h"
 #include "video/VideoExport.h"
 #include "videoeditor/VideoEditorSession.h"
@@ -81,7 +82,7 @@ TEST_F(EditorWindowTest, KeysDriveTheDocument)
     VideoDoc& doc = window->doc();
     QWidget* target = &window->stage();
     const auto press
-        = [&](Qt::Key key, Qt::KeyboardModifiers mods = {}) { QTest::keyClick(target, key, mods); };
+        = [&](Qt::Key key, Qt::KeyboardModifiers mods = {}) { userKey(target, key, mods); };
 
     press(Qt::Key_Right);
     EXPECT_NEAR(doc.current(), 1.0 / 30, 1e-9);
@@ -138,8 +139,8 @@ TEST_F(EditorWindowTest, FocusedTextFieldTakesItsKeys)
     window->view().setTransport(field);
     field->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 10000));
-    QTest::keyClicks(field, "zs ");
-    QTest::keyClick(field, Qt::Key_Backspace);
+    userKeys(field, "zs ");
+    userKey(field, Qt::Key_Backspace);
     EXPECT_EQ(field->text(), "zs");
     EXPECT_TRUE(window->doc().segments().empty());
     EXPECT_FALSE(window->doc().playing());
@@ -311,7 +312,7 @@ TEST_F(EditorWindowTest, InspectorSlotFollowsTheDocumentAndExportDisablesTheEdit
     EXPECT_FALSE(window->toolbar().isEnabled());
     QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
     EXPECT_FALSE(window->handleKey(&space));
-    QTest::keyClick(&window->stage(), Qt::Key_Space);
+    userKey(&window->stage(), Qt::Key_Space);
     EXPECT_FALSE(window->doc().playing());
     window->session().showToast("Đã lưu");
     EXPECT_GT(

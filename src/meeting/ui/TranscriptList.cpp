@@ -1,6 +1,7 @@
 #include "meeting/ui/TranscriptList.h"
 
 #include "meeting/recorder/MeetingRecorder.h"
+#include "ui/WindowEventWatch.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -39,6 +40,17 @@ TranscriptList::TranscriptList(QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(20);
+    // Any scroll back in the meeting window, over the list or not, stops following; the
+    // event goes on unchanged. Watched only while a live list shows.
+    wheelWatch_ = new WindowEventWatch(this, {QEvent::Wheel}, [this](QEvent* event) {
+        if (follow_ && windowTest_ && windowTest_(window())
+            && wheelDeltaY(static_cast<QWheelEvent*>(event)) > scrollBackThreshold) {
+            follow_ = false;
+            emit followChanged(false);
+        }
+        return false;
+    });
+    wheelWatch_->setEnabled(false);
 }
 
 TranscriptList::~TranscriptList()
@@ -308,31 +320,10 @@ void TranscriptList::hideEvent(QHideEvent* event)
 
 void TranscriptList::installWheelMonitor()
 {
-    if (monitoring_)
-        return;
-    qApp->installEventFilter(this);
-    monitoring_ = true;
+    wheelWatch_->setEnabled(true);
 }
 
 void TranscriptList::removeWheelMonitor()
 {
-    if (!monitoring_)
-        return;
-    qApp->removeEventFilter(this);
-    monitoring_ = false;
-}
-
-bool TranscriptList::eventFilter(QObject* watched, QEvent* event)
-{
-    // Any scroll back in the meeting window, over the list or not, stops following; the
-    // event goes on unchanged.
-    if (event->type() == QEvent::Wheel && follow_ && watched->isWidgetType()) {
-        const QWidget* window = static_cast<QWidget*>(watched)->window();
-        if (window && windowTest_ && windowTest_(window)
-            && wheelDeltaY(static_cast<QWheelEvent*>(event)) > scrollBackThreshold) {
-            follow_ = false;
-            emit followChanged(false);
-        }
-    }
-    return QAbstractScrollArea::eventFilter(watched, event);
+    wheelWatch_->setEnabled(false);
 }

@@ -13,6 +13,7 @@
 
 class MeetingRecorder;
 class QVariantAnimation;
+class WindowEventWatch;
 
 // The scrolling transcript of one meeting, in the live view and in the review. Rows are
 // made only for the part on screen and kept by turn id, so a transcript that grows or is
@@ -69,7 +70,6 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
@@ -105,6 +105,6 @@ private:
     QHash<QUuid, TurnRow*> widgets_;
     QList<TurnRow*> placed_;
     QVariantAnimation* animation_ = nullptr;
-    bool monitoring_ = false;
+    WindowEventWatch* wheelWatch_;
     QPointer<MeetingRecorder> recorder_;
 };

@@ -7,6 +7,7 @@
 #include "meeting/ui/MeetingReviewView.h"
 #include "meeting/ui/TranscriptList.h"
 #include "meeting/ui/TurnRow.h"
+#include "support/UserInput.h"
 #include "ui/PopupMenu.h"
 #include "ui/SymbolButton.h"
 #include "ui/Theme.h"
@@ -320,9 +321,7 @@ TEST_F(LiveView, ScrollingBackShowsTheJumpButtonWhichFollowsAgain)
     EXPECT_EQ(bar->value(), bar->maximum());
     EXPECT_FALSE(view->jumpButton()->isVisible());
 
-    QWheelEvent wheel(QPointF(5, 5), list->viewport()->mapToGlobal(QPointF(5, 5)), QPoint(),
-        QPoint(0, 240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(list->viewport(), &wheel);
+    userWheel(list->viewport(), 240);
     EXPECT_FALSE(view->follow());
     ASSERT_TRUE(view->jumpButton()->isVisible());
     EXPECT_LT(bar->value(), bar->maximum());
@@ -339,7 +338,7 @@ TEST_F(LiveView, ScrollingBackShowsTheJumpButtonWhichFollowsAgain)
     EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == bar->maximum(); }, 10000));
 
     // Scrolled back at the end of one meeting, the next one still starts following.
-    QCoreApplication::sendEvent(list->viewport(), &wheel);
+    userWheel(list->viewport(), 240);
     ASSERT_FALSE(view->follow());
     stopAndWait();
     recordBoth();

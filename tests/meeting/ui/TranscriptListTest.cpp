@@ -1,5 +1,7 @@
 #include "meeting/ui/TranscriptList.h"
 
+#include "support/UserInput.h"
+
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -65,9 +67,7 @@ struct Shown {
 
 void wheel(QWidget* target, int angleY)
 {
-    QWheelEvent event(QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), QPoint(),
-        QPoint(0, angleY), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(target, &event);
+    userWheel(target, angleY);
 }
 } // namespace
 
