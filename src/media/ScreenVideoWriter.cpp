@@ -150,8 +150,11 @@ std::unique_ptr<ScreenVideoWriter> ScreenVideoWriter::create(
     // 8×8 transform kept on, which makes the stream High profile. Key frames
     // only at the fixed interval, never at a scene cut in between, and no B-frames, so a
     // seek in the editor decodes only the key frame and the P-frames before its time.
-    video.options
-        = {{"preset", "ultrafast"}, {"profile", "high"}, {"x264-params", "scenecut=0:8x8dct=1"}};
+    // The threads share each picture (slices) instead of taking a picture each: those hold
+    // as many pictures back as there are threads, which on an unchanged screen, written two
+    // pictures a second, kept several seconds from the file and from a crash's recovery.
+    video.options = {{"preset", "ultrafast"}, {"profile", "high"},
+        {"x264-params", "scenecut=0:8x8dct=1:sliced-threads=1:sync-lookahead=0"}};
     h->video = VideoEncoder::create(*h->muxer, video, error);
     if (!h->video)
         return nullptr;
