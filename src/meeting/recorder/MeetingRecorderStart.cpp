@@ -30,6 +30,12 @@ void onGuiThread(QPointer<MeetingRecorder> recorder, std::function<void(MeetingR
         Qt::QueuedConnection);
 }
 
+// Why a capture whose start the sound server never answered is missing.
+QString noAnswer()
+{
+    return captureReasonText(QStringLiteral("the sound server's answer did not come in time"));
+}
+
 // An owned mono copy of captured samples for a pipeline's queue.
 void submit(ChannelPipeline& pipeline, const float* samples, int64_t frames, int rate)
 {
@@ -299,10 +305,7 @@ void MeetingRecorder::startCaptures(std::shared_ptr<Start> st)
         const int step = beginStep(st, QStringLiteral("the microphone"), [this, weak] {
             // The capture is dropped, which stops it, once its start returns after all.
             if (const auto st = weak.lock())
-                micAnswered(st,
-                    L("Không mở được micro: %@",
-                        captureReasonText(
-                            QStringLiteral("the sound server's answer did not come in time"))));
+                micAnswered(st, L("Không mở được micro: %@", noAnswer()));
         });
         // Connecting to the sound server waits for its answer, which may never come.
         await(
@@ -349,10 +352,7 @@ void MeetingRecorder::startCaptures(std::shared_ptr<Start> st)
     const int step = beginStep(st, QStringLiteral("the system capture"), [this, weak] {
         // The capture is dropped, which stops it, once its start returns after all.
         if (const auto st = weak.lock())
-            systemProblem(st,
-                L("Không nghe được âm thanh máy: %@",
-                    captureReasonText(
-                        QStringLiteral("the sound server's answer did not come in time"))));
+            systemProblem(st, L("Không nghe được âm thanh máy: %@", noAnswer()));
     });
     // An abandoned start drops the capture when the wait ends, which stops it.
     await(
