@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/OwnThread.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QSemaphore>
@@ -8,7 +10,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 
 // What a running job sees of the one who started it: whether the work was called off,
 // and a place to report how far it got. Safe to use from the worker thread.
@@ -92,13 +93,12 @@ public:
         return job;
     }
 
-    // Starts `work` on a thread of its own that nobody waits for, for work that may never
-    // return (a sound server or a speech engine that hangs): on a pool it would hold a
-    // pool thread for good. finish() would wait as long as the work does.
+    // Starts `work` on a thread of its own (OwnThread), for work that may never return.
+    // finish() would wait as long as the work does.
     static BackgroundJob runOnOwnThread(QObject* receiver, Work work, Done done)
     {
         BackgroundJob job = prepare(receiver, std::move(done), {});
-        std::thread(job.task(std::move(work))).detach();
+        OwnThread::start(job.task(std::move(work)));
         return job;
     }
 

@@ -1,25 +1,16 @@
 #include "imagedoc/ImageSmarts.h"
 
+#include "core/OwnThread.h"
 #include "platform/FaceDetector.h"
 #include "platform/ForegroundSegmenter.h"
 #include "platform/PhoneNumbers.h"
 
 #include <QRegularExpression>
-#include <QSemaphore>
 #include <QtDebug>
 #include <algorithm>
-#include <thread>
 
 namespace
 {
-
-// Where the accurate reading meets the caller waiting for it. The reading writes its
-// result before it signals; the caller reads only after a wait that got the signal, so a
-// result that comes too late lands here and nobody reads it.
-struct Box {
-    std::optional<QList<RecognizedLine>> value;
-    QSemaphore done;
-};
 
 // What a data detector would call links: web addresses and e-mail addresses.
 const char* const kLinkPattern
@@ -62,18 +53,19 @@ QList<RecognizedLine> ImageSmarts::observations(
         return {};
     }
     if (accurate.allowed) {
-        auto box = std::make_shared<Box>();
-        // A thread of its own rather than a pool's: a reading that hangs must not hold
-        // a pool thread that other work waits for. It owns what it uses.
-        std::thread([box, engine, image, finished = accurate.finished] {
-            box->value = engine->recognizeLines(image, RecognitionLevel::accurate);
-            if (finished)
-                finished(box->value.has_value());
-            box->done.release();
-        }).detach();
         const int waitMs = accurate.warm ? accurate.warmMs : accurate.coldMs;
-        if (box->done.tryAcquire(1, waitMs) && box->value)
-            return *box->value;
+        // A thread of its own rather than a pool's: a reading that hangs must not hold
+        // a pool thread that other work waits for.
+        const std::optional<std::optional<QList<RecognizedLine>>> read
+            = OwnThread::within<std::optional<QList<RecognizedLine>>>(
+                waitMs, [engine, image, finished = accurate.finished] {
+                    auto lines = engine->recognizeLines(image, RecognitionLevel::accurate);
+                    if (finished)
+                        finished(lines.has_value());
+                    return lines;
+                });
+        if (read && *read)
+            return **read;
     }
     const std::optional<QList<RecognizedLine>> fast
         = engine->recognizeLines(image, RecognitionLevel::fast);

@@ -1,5 +1,6 @@
 #include "core/BackgroundJob.h"
 
+#include "core/OwnThread.h"
 #include "support/BeforeHandOver.h"
 #include "support/TestSupport.h"
 
@@ -204,4 +205,24 @@ TEST(BackgroundJob, WorkThatMayHangRunsOnAThreadOfItsOwn)
     gate.open.release();
     ASSERT_TRUE(waitUntil([&] { return job.isSettled(); }));
     EXPECT_FALSE(handed);
+}
+
+TEST(BackgroundJob, ABoundedWaitForWorkThatMayHangGivesUpAndDropsTheLateResult)
+{
+    // In time: the result comes back.
+    EXPECT_EQ(OwnThread::within<int>(5000, [] { return 7; }), std::optional<int>(7));
+
+    // Late: the wait ends at its bound while the work still runs; the work ends later
+    // on its own, with nobody to read what it wrote.
+    auto gate = std::make_shared<Gate>();
+    auto ended = std::make_shared<QSemaphore>();
+    const std::optional<int> late = OwnThread::within<int>(50, [gate, ended] {
+        gate->pass();
+        ended->release();
+        return 8;
+    });
+    EXPECT_FALSE(late.has_value());
+    gate->entered.acquire();
+    gate->open.release();
+    EXPECT_TRUE(ended->tryAcquire(1, 5000));
 }

@@ -203,6 +203,10 @@ private:
     void announce(const TurnAssembly::Changes& changes);
     // What the echo test looks at besides the turns.
     EchoContext echoContext() const;
+    // What the live meeting shows while its files cannot be written.
+    static QString unwritableProblem();
+
+    // The start of a recording (MeetingRecorderStart.cpp).
     // Runs `work` in the background, then `then` on this thread unless the start it
     // belongs to was stopped or replaced meanwhile.
     void await(int generation, std::function<void()> work, std::function<void()> then);
@@ -223,7 +227,6 @@ private:
     void finishStart(std::shared_ptr<Start> start);
     // Back to idle from a start, dropping the pipelines and meeting it had set up.
     void abandonStart();
-    void connectTranscriber(MeetingChannel channel, LiveTranscriber& transcriber);
 
     void completeStop();
 

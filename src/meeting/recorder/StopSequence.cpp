@@ -1,6 +1,6 @@
 #include "meeting/recorder/StopSequence.h"
 
-#include "core/BackgroundJob.h"
+#include "core/OwnThread.h"
 #include "meeting/recorder/ChannelPipeline.h"
 #include "meeting/recorder/LiveTranscriber.h"
 #include "platform/AudioCapture.h"
@@ -8,25 +8,6 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
-
-namespace
-{
-// Work that may never return (a sound server or a speech engine that hangs), then `done`
-// on the GUI thread while `receiver` lives.
-void onOwnThread(QObject* receiver, std::function<void()> work, std::function<void()> done = {})
-{
-    BackgroundJob<bool>::runOnOwnThread(
-        receiver,
-        [work = std::move(work)](JobControl&) {
-            work();
-            return true;
-        },
-        [done = std::move(done)](bool) {
-            if (done)
-                done();
-        });
-}
-} // namespace
 
 StopSequence::StopSequence(Timeouts timeouts, Parts parts, Hooks hooks, QObject* parent)
     : QObject(parent)
@@ -50,7 +31,7 @@ void StopSequence::release(std::vector<std::shared_ptr<ChannelPipeline>> pipelin
     if (left.empty())
         return;
     auto held = std::make_shared<std::vector<std::shared_ptr<ChannelPipeline>>>(std::move(left));
-    onOwnThread(
+    OwnThread::run(
         receiver, [held] { held->clear(); }, std::move(afterStuck));
 }
 
@@ -107,7 +88,7 @@ void StopSequence::endWait(int token, bool inTime)
 std::function<void(std::function<void()>)> StopSequence::inOwnThread(std::function<void()> work)
 {
     return [this, work = std::move(work)](
-               std::function<void()> done) { onOwnThread(this, work, std::move(done)); };
+               std::function<void()> done) { OwnThread::run(this, work, std::move(done)); };
 }
 
 void StopSequence::stopStream()
