@@ -1,5 +1,6 @@
 // Run once per interface language: texts are shown whole, or cut short only with the
 // whole text in a tooltip.
+#include "TextFitChecks.h"
 #include "app/OnboardingView.h"
 #include "app/SettingsView.h"
 #include "core/Shortcuts.h"
@@ -20,45 +21,6 @@
 #include <QLabel>
 #include <QTextLayout>
 #include <gtest/gtest.h>
-
-namespace
-{
-
-std::string where(const QWidget* widget, const QString& text)
-{
-    return (TextTables::shared().language().rawValue() + QStringLiteral(": ")
-        + QString::fromLatin1(widget->metaObject()->className()) + QStringLiteral(" \"") + text
-        + QStringLiteral("\""))
-        .toStdString();
-}
-
-// Every one-line label and button shown in `window` is as wide as its text needs.
-void expectOneLineTextsWhole(QWidget& window)
-{
-    for (QLabel* label : window.findChildren<QLabel*>()) {
-        if (label->isVisibleTo(&window) && !label->wordWrap() && !label->text().isEmpty()) {
-            EXPECT_GE(label->width(), label->sizeHint().width()) << where(label, label->text());
-        }
-    }
-    for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
-        if (button->isVisibleTo(&window) && !button->text().isEmpty()) {
-            EXPECT_GE(button->width(), button->sizeHint().width()) << where(button, button->text());
-        }
-    }
-}
-
-// Every label that wraps has the height its lines need at its width.
-void expectWrappedTextsWhole(QWidget& window)
-{
-    for (QLabel* label : window.findChildren<QLabel*>()) {
-        if (label->isVisibleTo(&window) && label->wordWrap() && !label->text().isEmpty()) {
-            EXPECT_GE(label->height(), label->heightForWidth(label->width()))
-                << where(label, label->text());
-        }
-    }
-}
-
-} // namespace
 
 TEST(TextFit, SettingsPickersListTheirEntriesWholeInsideTheWindow)
 {
