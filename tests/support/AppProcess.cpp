@@ -129,8 +129,11 @@ bool AppProcess::startAndWait(const QStringList& arguments, int timeoutMs)
 bool AppProcess::send(const QByteArray& lines)
 {
     QFile f(commandFile());
-    // Unbuffered: the lines reach the file in one write.
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+    // Unbuffered: the lines reach the file in one write. The program renames the file away
+    // before it puts an empty one back; a file made in that moment must be private too, or
+    // the program refuses it, and every line after it, for good.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered,
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
     return f.write(lines) == lines.size();
 }
