@@ -6,7 +6,8 @@
 // `pocketsphinx_continuous` with our decoder settings on the same sound at 16 kHz, one
 // process per channel, side by side as the channels run (two decoders at once share the
 // processor's caches, and each pays for it), its model load (timed on a fifth of a second
-// of sound) taken off.
+// of sound) taken off. The engine runs just before ours and again just after, and the
+// reference is the mean of the two, since a machine's load drifts within a run.
 // Counters: CPU seconds per second of sound (cpu_per_s) and the ratio to the engine's
 // (ratio; the goal is at most 1.2); rtf is wall time per second of sound.
 //   build/bench/speech_recognition_bench
@@ -200,16 +201,25 @@ void report(benchmark::State& state, const Sound& sound, int channels)
         return;
     }
     Cost cost;
-    double reference = 0;
+    double before = 0;
+    double after = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        before = engineCpuPerSecond(sound, channels);
+        state.ResumeTiming();
         cost = ours(sound, channels);
         state.PauseTiming();
-        reference = engineCpuPerSecond(sound, channels);
+        after = engineCpuPerSecond(sound, channels);
         state.ResumeTiming();
     }
+    // The engine runs on both sides of ours, so that a load that rises or falls during
+    // the run weighs on both alike.
+    const double reference = (before + after) / 2;
     const double perSecond = cost.cpu / sound.seconds();
     state.counters["cpu_per_s"] = perSecond;
     state.counters["engine_cpu_per_s"] = reference;
+    state.counters["engine_before"] = before;
+    state.counters["engine_after"] = after;
     state.counters["ratio"] = perSecond / std::max(reference, 1e-6);
     state.counters["rtf"] = cost.wall / sound.seconds();
 }
