@@ -10,6 +10,7 @@
 #include "imageeditor/TipsStrip.h"
 #include "imageeditor/ToolPalette.h"
 #include "media/ClipFixture.h"
+#include "support/TestSupport.h"
 #include "support/fake/FakeMainQueue.h"
 #include "video/VideoDoc.h"
 #include "videoeditor/ChipChoice.h"
@@ -67,6 +68,19 @@ void expectChipsWhole(QWidget& window)
     }
 }
 
+// The labels have taken the sizes their texts ask for.
+bool laidOut(QWidget& window)
+{
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(&window) || label->text().isEmpty())
+            continue;
+        if (label->wordWrap() ? label->height() < label->heightForWidth(label->width())
+                              : label->width() < label->sizeHint().width())
+            return false;
+    }
+    return true;
+}
+
 void expectAllWhole(QWidget& window)
 {
     expectOneLineTextsWhole(window);
@@ -103,7 +117,14 @@ TEST(TextFitEditors, ImageEditorAtItsNarrowestShowsPaletteTipsAndPanelWhole)
     }
     for (QAbstractButton* chip : window.view().tipsStrip()->chips())
         EXPECT_TRUE(chip->isVisibleTo(&window)) << where(chip, chip->text());
-    expectAllWhole(window);
+    // The options bar shows other controls and hints for these tools.
+    for (AnnotTool tool : {AnnotTool::crop, AnnotTool::erase, AnnotTool::picker, AnnotTool::blur,
+             AnnotTool::text, AnnotTool::arrow}) {
+        palette->choose(tool);
+        // A changed text reaches the window's size through a few turns of nested layouts.
+        waitUntil([&] { return laidOut(window); });
+        expectAllWhole(window);
+    }
 
     window.session().openBackdropPanel();
     QTRY_VERIFY(window.view().backdropPanelShown() == 1);
