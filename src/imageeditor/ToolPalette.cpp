@@ -35,8 +35,11 @@ public:
     ToolRow(AnnotTool tool, QWidget* parent)
         : PaintedButton(parent)
         , tool_(tool)
+        , name_(label(tool))
     {
-        setText(label(tool));
+        // The name is painted, not the button's text, which would turn an '&' into a
+        // mnemonic.
+        setAccessibleName(name_);
         setToolTip(keyGlyphsToNames(title(tool)));
         setFixedHeight(kRowHeight);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -47,7 +50,7 @@ public:
     // The symbol, the name at its bolder weight, the key letter and the gaps between.
     QSize sizeHint() const override
     {
-        const qreal name = QFontMetricsF(nameFont(true)).horizontalAdvance(text());
+        const qreal name = QFontMetricsF(nameFont(true)).horizontalAdvance(name_);
         const qreal key = QFontMetricsF(keyFont()).horizontalAdvance(keyText());
         return {qCeil(8 + kSymbolSlot + 8 + name + 2 + key + 8), kRowHeight};
     }
@@ -75,19 +78,20 @@ protected:
         painter.setPen(foreground);
         const QRectF nameRect(x, 0, keyX - 2 - x, height());
         const QString name
-            = QFontMetricsF(painter.font()).elidedText(text(), Qt::ElideRight, nameRect.width());
+            = QFontMetricsF(painter.font()).elidedText(name_, Qt::ElideRight, nameRect.width());
         painter.drawText(nameRect, Qt::AlignVCenter | Qt::TextSingleLine, name);
     }
 
 private:
+    AnnotTool tool_;
+    QString name_;
+
     static QFont nameFont(bool active)
     {
         return Theme::font(12, active ? QFont::DemiBold : QFont::Normal);
     }
     static QFont keyFont() { return Theme::font(10, QFont::DemiBold); }
     QString keyText() const { return letter(tool_).toUpper(); }
-
-    AnnotTool tool_;
 };
 
 QString glyphText(const QString& name)

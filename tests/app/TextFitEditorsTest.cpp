@@ -112,7 +112,7 @@ TEST(TextFitEditors, ImageEditorAtItsNarrowestShowsPaletteTipsAndPanelWhole)
             // The row paints its name and key letter itself; its size hint is what they need.
             QAbstractButton* row = palette->row(tool);
             ASSERT_TRUE(row);
-            EXPECT_GE(row->width(), row->sizeHint().width()) << where(row, row->text());
+            EXPECT_GE(row->width(), row->sizeHint().width()) << where(row, row->accessibleName());
         }
     }
     for (QAbstractButton* chip : window.view().tipsStrip()->chips())
