@@ -3,6 +3,7 @@
 #include "core/TextLookup.h"
 #include "imagedoc/EditorDoc.h"
 #include "imageeditor/EditorSession.h"
+#include "ui/FlowLayout.h"
 #include "ui/Symbols.h"
 #include "ui/TextButton.h"
 #include "ui/Theme.h"
@@ -15,10 +16,16 @@
 TipsStrip::TipsStrip(EditorSession& session, QWidget* parent)
     : QWidget(parent)
 {
-    setFixedHeight(34);
+    // The chips wrap onto more lines where the editor is too narrow for them all; the
+    // other parts stay beside the first line.
+    constexpr int kLineHeight = 34;
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(14, 0, 14, 0);
     row->setSpacing(8);
+    std::vector<QWidget*> firstLine;
+    const auto onFirstLine = [row, &firstLine](QWidget* widget) {
+        firstLine.push_back(widget);
+        row->addWidget(widget, 0, Qt::AlignTop);
+    };
 
     auto* sparkles = new QLabel(this);
     sparkles->setFont(Symbols::font(12));
@@ -27,10 +34,10 @@ TipsStrip::TipsStrip(EditorSession& session, QWidget* parent)
         sparkles->setText(QString::fromUcs4(&code, 1));
     }
     sparkles->setStyleSheet(QStringLiteral("color: rgb(255, 214, 10);"));
-    row->addWidget(sparkles);
+    onFirstLine(sparkles);
     auto* lead = new QLabel(L("Thử ngay:"), this);
     lead->setFont(Theme::font(11.5, QFont::Bold));
-    row->addWidget(lead);
+    onFirstLine(lead);
 
     EditorDoc* d = &session.doc();
     EditorSession* s = &session;
@@ -47,14 +54,19 @@ TipsStrip::TipsStrip(EditorSession& session, QWidget* parent)
         {"Đánh số từng bước", "1.circle", toTool(AnnotTool::counter)},
         {"Làm nổi một vùng", "flashlight.on.fill", toTool(AnnotTool::spotlight)},
     };
+    auto* chips = new QWidget(this);
+    auto* flow = new FlowLayout(8, chips);
     for (const auto& tip : tips) {
         auto* chip = new TextButton(
-            L(tip.title), QString::fromLatin1(tip.symbol), TextButton::pill(), this);
+            L(tip.title), QString::fromLatin1(tip.symbol), TextButton::pill(), chips);
         connect(chip, &QAbstractButton::clicked, this, tip.action);
-        row->addWidget(chip);
+        flow->addWidget(chip);
         chips_.push_back(chip);
     }
-    row->addStretch(1);
+    QSizePolicy flowPolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    flowPolicy.setHeightForWidth(true);
+    chips->setSizePolicy(flowPolicy);
+    row->addWidget(chips, 1);
     row->addSpacing(4);
 
     auto* hide = new QPushButton(L("Ẩn gợi ý"), this);
@@ -64,8 +76,13 @@ TipsStrip::TipsStrip(EditorSession& session, QWidget* parent)
     hide->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; }")
                             .arg(Theme::cssColor(Theme::secondary())));
     connect(hide, &QAbstractButton::clicked, this, &TipsStrip::hideRequested);
-    row->addWidget(hide);
+    onFirstLine(hide);
     hide_ = hide;
+    const int chipHeight = chips_.front()->sizeHint().height();
+    const int gap = (kLineHeight - chipHeight) / 2;
+    row->setContentsMargins(14, gap, 14, kLineHeight - chipHeight - gap);
+    for (QWidget* widget : firstLine)
+        widget->setFixedHeight(chipHeight);
 
     // Nothing here starts while a long operation runs.
     const auto follow = [this, d] { setEnabled(!d->busy()); };

@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QtMath>
 
 namespace
 {
@@ -34,13 +35,26 @@ public:
     ToolRow(AnnotTool tool, QWidget* parent)
         : PaintedButton(parent)
         , tool_(tool)
+        , name_(label(tool))
     {
+        // The name is painted, not the button's text, which would turn an '&' into a
+        // mnemonic.
+        setAccessibleName(name_);
         setToolTip(keyGlyphsToNames(title(tool)));
         setFixedHeight(kRowHeight);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
 
     bool active = false;
+
+    // The symbol, the name at its bolder weight, the key letter and the gaps between.
+    QSize sizeHint() const override
+    {
+        const qreal name = QFontMetricsF(nameFont(true)).horizontalAdvance(name_);
+        const qreal key = QFontMetricsF(keyFont()).horizontalAdvance(keyText());
+        return {qCeil(8 + kSymbolSlot + 8 + name + 2 + key + 8), kRowHeight};
+    }
+    QSize minimumSizeHint() const override { return {0, kRowHeight}; }
 
 protected:
     void paintButton(QPainter& painter) override
@@ -53,24 +67,31 @@ protected:
             painter, QRectF(x, 0, kSymbolSlot, height()), symbol(tool_), 12.5, foreground);
         x += kSymbolSlot + 8;
 
-        const QString key = letter(tool_).toUpper();
-        QFont keyFont = Theme::font(10, QFont::DemiBold);
-        const qreal keyWidth = QFontMetricsF(keyFont).horizontalAdvance(key);
+        const QString key = keyText();
+        const qreal keyWidth = QFontMetricsF(keyFont()).horizontalAdvance(key);
         const qreal keyX = width() - 8 - keyWidth;
-        painter.setFont(keyFont);
+        painter.setFont(keyFont());
         painter.setPen(Theme::white(active ? 0.8 : 0.35));
         painter.drawText(QRectF(keyX, 0, keyWidth, height()), Qt::AlignVCenter, key);
 
-        painter.setFont(Theme::font(12, active ? QFont::DemiBold : QFont::Normal));
+        painter.setFont(nameFont(active));
         painter.setPen(foreground);
         const QRectF nameRect(x, 0, keyX - 2 - x, height());
-        const QString name = QFontMetricsF(painter.font())
-                                 .elidedText(label(tool_), Qt::ElideRight, nameRect.width());
+        const QString name
+            = QFontMetricsF(painter.font()).elidedText(name_, Qt::ElideRight, nameRect.width());
         painter.drawText(nameRect, Qt::AlignVCenter | Qt::TextSingleLine, name);
     }
 
 private:
     AnnotTool tool_;
+    QString name_;
+
+    static QFont nameFont(bool active)
+    {
+        return Theme::font(12, active ? QFont::DemiBold : QFont::Normal);
+    }
+    static QFont keyFont() { return Theme::font(10, QFont::DemiBold); }
+    QString keyText() const { return letter(tool_).toUpper(); }
 };
 
 QString glyphText(const QString& name)
@@ -100,7 +121,6 @@ ToolPalette::ToolPalette(EditorDoc& doc, QWidget* parent)
     : QWidget(parent)
     , doc_(doc)
 {
-    setFixedWidth(kWidth);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(2);
@@ -137,6 +157,15 @@ ToolPalette::ToolPalette(EditorDoc& doc, QWidget* parent)
     }
     column->addStretch(1);
     scroll->setWidget(list);
+    // The palette widens where a language's tool names and key letters need more room,
+    // keeping room for the scroll bar of a short window.
+    int widest = 0;
+    for (const auto& [tool, row] : rows_)
+        widest = qMax(widest, row->sizeHint().width());
+    const QMargins margins = column->contentsMargins();
+    setFixedWidth(qMax(kWidth,
+        widest + margins.left() + margins.right()
+            + scroll->verticalScrollBar()->sizeHint().width()));
     outer->addWidget(scroll, 1);
 
     auto* divider = new QFrame(this);

@@ -17,6 +17,7 @@ class ToolPalette : public QWidget
     Q_OBJECT
 
 public:
+    // The narrowest the palette is; it widens to its longest tool row.
     static constexpr int kWidth = 168;
 
     struct Group {

@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtMath>
+#include <algorithm>
 
 namespace
 {
@@ -15,7 +17,6 @@ constexpr qreal kChipHeight = 26;
 constexpr qreal kTrackRadius = 8;
 constexpr qreal kChipRadius = 6;
 constexpr qreal kMinColumn = 10;
-constexpr qreal kLabelSize = 11.5;
 constexpr qreal kSmallestScale = 0.8;
 constexpr qreal kLabelMargin = 4;
 
@@ -33,7 +34,9 @@ ChipChoice::ChipChoice(const QList<Option>& options, const QVariant& selection,
     , columns_(columns)
 {
     setMouseTracking(true);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 void ChipChoice::setSelection(const QVariant& value)
@@ -44,29 +47,78 @@ void ChipChoice::setSelection(const QVariant& value)
     update();
 }
 
+ChipChoice::Grid ChipChoice::grid(int width) const
+{
+    const qreal inner = qMax<qreal>(0, width - 2 * kInset);
+    const int asked = askedColumns();
+    for (int columns = asked;; --columns) {
+        const QList<qreal> needs = columnNeeds(columns);
+        const qreal room = qMax<qreal>(0, inner - (columns - 1) * kSpacing);
+        qreal total = 0;
+        for (const qreal need : needs)
+            total += need;
+        const bool fits = total <= room + 0.5;
+        if (!fits && columns > 1)
+            continue;
+        // The room is shared evenly, except that a column whose label needs more than its
+        // share keeps what it needs and the others share the rest.
+        QList<qreal> sorted = needs;
+        std::sort(sorted.begin(), sorted.end(), std::greater<>());
+        qreal left = room;
+        int sharing = columns;
+        for (const qreal need : sorted) {
+            if (sharing == 1 || need <= left / sharing)
+                break;
+            left -= need;
+            --sharing;
+        }
+        const qreal share = qMax<qreal>(0, left / sharing);
+        Grid result{columns, {}};
+        for (const qreal need : needs)
+            result.widths.append(fits ? qMax(need, share) : room);
+        return result;
+    }
+}
+
+int ChipChoice::askedColumns() const
+{
+    return qMax(1, columns_ ? *columns_ : int(options_.size()));
+}
+
+QList<qreal> ChipChoice::columnNeeds(int columns) const
+{
+    QList<qreal> needs(columns, kMinColumn);
+    for (int i = 0; i < options_.size(); ++i)
+        needs[i % columns] = qMax(needs[i % columns], labelWidth(i));
+    return needs;
+}
+
+int ChipChoice::rowsFor(int columns) const
+{
+    return int((options_.size() + columns - 1) / columns);
+}
+
 int ChipChoice::columnCount() const
 {
-    const int count = columns_ ? *columns_ : int(options_.size());
-    return qMax(1, count);
+    return grid(width()).columns;
 }
 
 int ChipChoice::rowCount() const
 {
-    const int columns = columnCount();
-    return int((options_.size() + columns - 1) / columns);
+    return rowsFor(columnCount());
 }
 
 QRectF ChipChoice::chipRect(int index) const
 {
     if (index < 0 || index >= options_.size())
         return {};
-    const int columns = columnCount();
-    const qreal inner = qMax<qreal>(0, width() - 2 * kInset - (columns - 1) * kSpacing);
-    const qreal columnWidth = inner / columns;
-    const int row = index / columns;
-    const int column = index % columns;
-    return {kInset + column * (columnWidth + kSpacing), kInset + row * (kChipHeight + kSpacing),
-        columnWidth, kChipHeight};
+    const Grid g = grid(width());
+    const int row = index / g.columns;
+    const int column = index % g.columns;
+    qreal x = kInset;
+    for (int c = 0; c < column; ++c)
+        x += g.widths[c] + kSpacing;
+    return {x, kInset + row * (kChipHeight + kSpacing), g.widths[column], kChipHeight};
 }
 
 bool ChipChoice::isSelected(int index) const
@@ -87,22 +139,40 @@ qreal ChipChoice::labelFontSize(int index) const
     return qMax(kLabelSize * kSmallestScale, kLabelSize * room / natural);
 }
 
+qreal ChipChoice::labelWidth(int index) const
+{
+    if (index < 0 || index >= options_.size())
+        return 0;
+    return QFontMetricsF(labelFont(kLabelSize, true)).horizontalAdvance(options_[index].second)
+        + 2 * kLabelMargin;
+}
+
+namespace
+{
+qreal trackHeight(int rows)
+{
+    return 2 * kInset + rows * kChipHeight + qMax(0, rows - 1) * kSpacing;
+}
+} // namespace
+
+int ChipChoice::heightForWidth(int width) const
+{
+    return qCeil(trackHeight(rowsFor(grid(width).columns)));
+}
+
 QSize ChipChoice::sizeHint() const
 {
-    const int rows = rowCount();
-    const qreal height = 2 * kInset + rows * kChipHeight + qMax(0, rows - 1) * kSpacing;
-    qreal widest = 0;
-    const QFontMetricsF metrics(labelFont(kLabelSize, true));
-    for (const Option& option : options_)
-        widest = qMax(widest, metrics.horizontalAdvance(option.second) + 2 * kLabelMargin);
-    const int columns = columnCount();
-    return {int(2 * kInset + columns * widest + (columns - 1) * kSpacing), int(height)};
+    // Equal columns asked for, each as wide as the widest label.
+    const int columns = askedColumns();
+    const QList<qreal> needs = columnNeeds(columns);
+    const qreal widest = *std::max_element(needs.begin(), needs.end());
+    const qreal width = 2 * kInset + columns * widest + (columns - 1) * kSpacing;
+    return {qCeil(width), qCeil(trackHeight(rowsFor(columns)))};
 }
 
 QSize ChipChoice::minimumSizeHint() const
 {
-    const int columns = columnCount();
-    return {int(2 * kInset + columns * kMinColumn + (columns - 1) * kSpacing), sizeHint().height()};
+    return {int(2 * kInset + kMinColumn), heightForWidth(width())};
 }
 
 void ChipChoice::paintEvent(QPaintEvent*)

@@ -289,10 +289,14 @@ void VideoToolbar::placeGroups()
     const QSize c = centre_->sizeHint();
     const QSize r = right_->sizeHint();
     left_->setGeometry(kLeadingInset, (height() - l.height()) / 2, l.width(), l.height());
-    centre_->setGeometry(
-        (width() - c.width()) / 2, (height() - c.height()) / 2, c.width(), c.height());
-    right_->setGeometry(
-        width() - kTrailingInset - r.width(), (height() - r.height()) / 2, r.width(), r.height());
+    const int rightX = width() - kTrailingInset - r.width();
+    right_->setGeometry(rightX, (height() - r.height()) / 2, r.width(), r.height());
+    // The cluster sits in the middle unless the right group's longer texts reach it; then
+    // it moves left, as far as the left group allows.
+    const int centred = (width() - c.width()) / 2;
+    const int centreX = qMax(
+        kLeadingInset + l.width() + kGroupGap, qMin(centred, rightX - kGroupGap - c.width()));
+    centre_->setGeometry(centreX, (height() - c.height()) / 2, c.width(), c.height());
 }
 
 void VideoToolbar::paintEvent(QPaintEvent*)

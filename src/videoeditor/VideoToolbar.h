@@ -3,6 +3,7 @@
 #include "video/SegmentKind.h"
 
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <map>
 #include <optional>
@@ -28,6 +29,8 @@ public:
     // The window manager draws its title bar and buttons above the bar, not over it, so
     // the left side needs no more room than the right.
     static constexpr int kLeadingInset = 12;
+    // The least room between two groups.
+    static constexpr int kGroupGap = 12;
 
     // What the toolbar asks of the window; each one may be left empty.
     struct Actions {
@@ -56,6 +59,8 @@ public:
     TextButton* copyButton() const { return copy_; }
     TextButton* exportButton() const { return export_; }
     TextButton* doneButton() const { return done_; }
+    // The left group, the centre cluster and the right group, in that order.
+    std::array<QWidget*, 3> groups() const { return {left_, centre_, right_}; }
     SymbolButton* inspectorButton() const { return inspector_; }
     QLabel* fileNameLabel() const { return fileName_; }
 

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtMath>
 #include <gtest/gtest.h>
 
 namespace
@@ -125,13 +126,44 @@ TEST(ChipChoice, TapSelectsAndUnknownSelectionShowsNone)
     EXPECT_EQ(picks.count(), 1);
 }
 
-TEST(ChipChoice, LongLabelShrinksToEightyPercentBeforeItIsCut)
+TEST(ChipChoice, LongLabelWidensItsColumnThenWrapsThenShrinks)
 {
-    ChipChoice chips({{0, "Ngắn"}, {1, "Một nhãn rất dài không vừa chỗ"}}, 0);
-    chips.resize(600, 32);
-    EXPECT_DOUBLE_EQ(chips.labelFontSize(1), 11.5);
-    chips.resize(200, 32);
+    ChipChoice chips({{0, "Ngắn"}, {1, "Một nhãn rất dài không vừa chỗ"}, {2, "Vừa"}}, 0);
+    const auto chipsWhole = [&] {
+        for (int i = 0; i < 3; ++i) {
+            if (chips.chipRect(i).width() < chips.labelWidth(i)
+                || chips.labelFontSize(i) != ChipChoice::kLabelSize)
+                return false;
+        }
+        return true;
+    };
+    // Room for equal columns.
+    const int roomy = qCeil(3 * chips.labelWidth(1) + 2 * 3 + 2 * 3);
+    chips.resize(roomy, 32);
+    EXPECT_EQ(chips.rowCount(), 1);
+    EXPECT_DOUBLE_EQ(chips.chipRect(0).width(), chips.chipRect(1).width());
+    EXPECT_TRUE(chipsWhole());
+    // Too narrow for equal columns: the long label's column takes what it needs and the
+    // others share the rest evenly.
+    const int snug = qCeil(chips.labelWidth(1) + 2 * chips.labelWidth(0) + 2 * 3 + 2 * 3 + 4);
+    chips.resize(snug, 32);
+    EXPECT_EQ(chips.rowCount(), 1);
+    EXPECT_DOUBLE_EQ(chips.chipRect(0).width(), chips.chipRect(2).width());
+    EXPECT_GT(chips.chipRect(1).width(), chips.chipRect(0).width());
+    EXPECT_TRUE(chipsWhole());
+    // Too narrow for one row: fewer columns, more rows, and the track grows to hold them.
+    chips.resize(qCeil(chips.labelWidth(1) + chips.labelWidth(0) + 3 + 2 * 3), 32);
+    EXPECT_EQ(chips.columnCount(), 2);
+    EXPECT_EQ(chips.rowCount(), 2);
+    EXPECT_EQ(chips.heightForWidth(chips.width()), 3 + 26 + 3 + 26 + 3);
+    EXPECT_TRUE(chipsWhole());
+    // Narrower than the long label itself: one column, and that label shrinks to 80
+    // percent before it is cut.
+    chips.resize(qCeil(chips.labelWidth(1) * 0.9), 32);
+    EXPECT_EQ(chips.columnCount(), 1);
     EXPECT_LT(chips.labelFontSize(1), 11.5);
+    EXPECT_GT(chips.labelFontSize(1), 11.5 * 0.8);
+    EXPECT_DOUBLE_EQ(chips.labelFontSize(0), 11.5);
     chips.resize(60, 32);
     EXPECT_DOUBLE_EQ(chips.labelFontSize(1), 11.5 * 0.8);
 }

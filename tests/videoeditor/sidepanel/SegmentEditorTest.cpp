@@ -60,6 +60,8 @@ TEST_F(SegmentEditors, SpeedChipsAndTheLengthInTheResult)
     select(SegmentKind::speed, 3, 9);
     doc->setRate(3); // not on the list: no chip is chosen
     EXPECT_TRUE(chosen(editor()->choices()).empty());
+    // Laid out at the column's width, the seven rates take two rows of four.
+    QCoreApplication::processEvents();
     EXPECT_EQ(editor()->choices()->columnCount(), 4);
     EXPECT_EQ(editor()->choices()->rowCount(), 2);
 

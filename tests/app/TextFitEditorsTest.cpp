@@ -1,0 +1,179 @@
+// The image and video editors at their narrowest, with their panels open, once per
+// interface language: every text is shown whole, painted ones included.
+#include "TextFitChecks.h"
+#include "clipboard/Pasteboard.h"
+#include "core/MainQueue.h"
+#include "imagedoc/EditorDoc.h"
+#include "imageeditor/EditorSession.h"
+#include "imageeditor/EditorView.h"
+#include "imageeditor/EditorWindow.h"
+#include "imageeditor/TipsStrip.h"
+#include "imageeditor/ToolPalette.h"
+#include "media/ClipFixture.h"
+#include "support/TestSupport.h"
+#include "support/fake/FakeMainQueue.h"
+#include "video/VideoDoc.h"
+#include "videoeditor/ChipChoice.h"
+#include "videoeditor/VideoEditorSession.h"
+#include "videoeditor/VideoEditorView.h"
+#include "videoeditor/VideoEditorWindow.h"
+#include "videoeditor/VideoToolbar.h"
+#include "videoeditor/sidepanel/SidePanel.h"
+
+#include <QGuiApplication>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextLayout>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+// A word that cannot be broken runs out of a wrapping label sideways, which its height
+// does not show: every line laid out at the label's width must fit that width.
+void expectWrappedLinesInside(QWidget& window)
+{
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(&window) || !label->wordWrap() || label->text().isEmpty())
+            continue;
+        const qreal width = label->contentsRect().width();
+        QTextLayout layout(label->text(), label->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            EXPECT_LE(line.naturalTextWidth(), width + 0.5) << where(label, label->text());
+        }
+        layout.endLayout();
+    }
+}
+
+// Each chip holds its label at the full size.
+void expectChipsWhole(QWidget& window)
+{
+    for (ChipChoice* chips : window.findChildren<ChipChoice*>()) {
+        if (!chips->isVisibleTo(&window))
+            continue;
+        for (int i = 0; i < chips->options().size(); ++i) {
+            const QString& text = chips->options()[i].second;
+            EXPECT_GE(chips->chipRect(i).width(), chips->labelWidth(i)) << where(chips, text);
+            EXPECT_EQ(chips->labelFontSize(i), ChipChoice::kLabelSize) << where(chips, text);
+            EXPECT_LE(chips->chipRect(i).right(), chips->width()) << where(chips, text);
+        }
+        EXPECT_GE(chips->height(), chips->heightForWidth(chips->width()))
+            << where(chips, chips->options().first().second);
+    }
+}
+
+// The labels have taken the sizes their texts ask for.
+bool laidOut(QWidget& window)
+{
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(&window) || label->text().isEmpty())
+            continue;
+        if (label->wordWrap() ? label->height() < label->heightForWidth(label->width())
+                              : label->width() < label->sizeHint().width())
+            return false;
+    }
+    return true;
+}
+
+void expectAllWhole(QWidget& window)
+{
+    expectOneLineTextsWhole(window);
+    expectWrappedTextsWhole(window);
+    expectWrappedLinesInside(window);
+    expectChipsWhole(window);
+}
+
+} // namespace
+
+TEST(TextFitEditors, ImageEditorAtItsNarrowestShowsPaletteTipsAndPanelWhole)
+{
+    FakeMainQueue queue;
+    Pasteboard pasteboard{QGuiApplication::clipboard()};
+    QImage picture(400, 300, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::white);
+    auto* doc = new EditorDoc(picture, 1, queue, pasteboard);
+    EditorWindow window(doc, false, {});
+    // Tall enough that the palette and the panel show whole in a screenshot.
+    window.resize(window.minimumWidth(), 900);
+    window.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window.view().tipsShown());
+    EXPECT_EQ(window.width(), window.minimumWidth());
+
+    ToolPalette* palette = window.view().palette();
+    for (const ToolPalette::Group& group : ToolPalette::groups()) {
+        for (AnnotTool tool : group.tools) {
+            // The row paints its name and key letter itself; its size hint is what they need.
+            QAbstractButton* row = palette->row(tool);
+            ASSERT_TRUE(row);
+            EXPECT_GE(row->width(), row->sizeHint().width()) << where(row, row->accessibleName());
+        }
+    }
+    for (QAbstractButton* chip : window.view().tipsStrip()->chips())
+        EXPECT_TRUE(chip->isVisibleTo(&window)) << where(chip, chip->text());
+    // The options bar shows other controls and hints for these tools.
+    for (AnnotTool tool : {AnnotTool::crop, AnnotTool::erase, AnnotTool::picker, AnnotTool::blur,
+             AnnotTool::text, AnnotTool::arrow}) {
+        palette->choose(tool);
+        // A changed text reaches the window's size through a few turns of nested layouts.
+        waitUntil([&] { return laidOut(window); });
+        expectAllWhole(window);
+    }
+
+    window.session().openBackdropPanel();
+    QTRY_VERIFY(window.view().backdropPanelShown() == 1);
+    QCoreApplication::processEvents();
+    expectAllWhole(window);
+}
+
+TEST(TextFitEditors, VideoEditorAtItsNarrowestShowsEveryPanelWhole)
+{
+    QTemporaryDir folder;
+    const QString clip = folder.filePath("rec.mp4");
+    ASSERT_TRUE(test::writeClip(clip.toStdString(), {.width = 320, .height = 180}));
+    const std::unique_ptr<MainQueue> queue = MainQueue::create();
+    VideoEditorWindow window(clip, *queue, VideoEditorWindow::Options{folder.path(), false, {}});
+    window.resize(window.minimumWidth(), 1000);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.doc().duration() > 1.9; }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.width(), window.minimumWidth());
+
+    // The toolbar's groups never overlap, whatever the length of the right group's titles.
+    auto* toolbar = qobject_cast<VideoToolbar*>(window.view().toolbar());
+    ASSERT_TRUE(toolbar);
+    const auto groups = toolbar->groups();
+    for (std::size_t i = 0; i + 1 < groups.size(); ++i) {
+        EXPECT_LE(groups[i]->geometry().right(), groups[i + 1]->geometry().left())
+            << where(groups[i + 1], toolbar->exportButton()->text());
+    }
+
+    auto* inspector = qobject_cast<SidePanel*>(window.view().inspector());
+    ASSERT_TRUE(inspector);
+    for (VideoDoc::SidePanel page : SidePanel::kPages) {
+        window.session().setPanel(page);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(inspector->shownPanel(), page);
+        expectAllWhole(window);
+    }
+
+    // The item page edits the selected segment: one of each kind in turn.
+    window.session().setPanel(VideoDoc::SidePanel::item);
+    double start = 0.1;
+    for (SegmentKind kind : {SegmentKind::zoom, SegmentKind::speed, SegmentKind::cut,
+             SegmentKind::blur, SegmentKind::title}) {
+        const std::optional<Segment> segment = window.doc().addSegment(kind, start, 0.3);
+        start += 0.35;
+        ASSERT_TRUE(segment);
+        window.doc().setSelectedID(segment->id);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        expectAllWhole(window);
+    }
+}
