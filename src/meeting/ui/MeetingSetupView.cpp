@@ -15,6 +15,7 @@
 #include "platform/RunningPrograms.h"
 #include "platform/Workspace.h"
 #include "ui/PaintedButton.h"
+#include "ui/TextLayout.h"
 #include "ui/Theme.h"
 
 #include <QHideEvent>
@@ -127,9 +128,9 @@ MeetingSetupView::MeetingSetupView(Services services, QWidget* parent)
     header->setSpacing(6);
     header->addWidget(
         plainLabel(L("Ghi cuộc họp"), Theme::font(26, QFont::Bold), Theme::text(), content));
-    auto* subtitle = plainLabel(L("Chữ hiện ngay khi mọi người nói, tách theo từng người."),
-        Theme::font(13), Theme::textDim(), content);
-    subtitle->setWordWrap(true);
+    auto* subtitle = plainLabel(QString(), Theme::font(13), Theme::textDim(), content);
+    TextLayout::setWrappedText(
+        subtitle, L("Chữ hiện ngay khi mọi người nói, tách theo từng người."));
     header->addWidget(subtitle);
     column->addLayout(header);
     column->addSpacing(22);
@@ -363,8 +364,8 @@ void MeetingSetupView::updateProblems()
         delete item;
     }
     for (const QString& problem : s_.recorder.problems()) {
-        QLabel* line = plainLabel(problem, Theme::font(12), Theme::Meeting::amber(), this);
-        line->setWordWrap(true);
+        QLabel* line = plainLabel(QString(), Theme::font(12), Theme::Meeting::amber(), this);
+        TextLayout::setWrappedText(line, problem);
         line->setContentsMargins(0, 10, 0, 0);
         problems_->addWidget(line);
     }

@@ -1,5 +1,6 @@
 #include "meeting/ui/MeetingSetupView.h"
 
+#include "core/TextCharacters.h"
 #include "core/TextLookup.h"
 #include "meeting/FakeWallClock.h"
 #include "meeting/QueuedOffload.h"
@@ -352,7 +353,9 @@ TEST_F(Setup, OptionsWriteAtOnceAndAdvancedClosesOnReturn)
     auto view = makeView();
     view->show();
     SetupOptionsCard& options = *view->optionsCard();
-    EXPECT_EQ(options.translateTitle()->text(), L("Dịch song song sang %@", "日本語"));
+    // The title wraps between words: "日本語" is kept whole.
+    EXPECT_EQ(options.translateTitle()->text(),
+        TextCharacters::keepWordsWhole(L("Dịch song song sang %@", "日本語")));
     QTest::mouseClick(options.translateSwitch(), Qt::LeftButton);
     EXPECT_TRUE(prefs->translateLive());
     EXPECT_TRUE(QSettings(dir.filePath("settings.ini"), QSettings::IniFormat)
@@ -420,7 +423,7 @@ TEST_F(Setup, TranslationLanguageAndHotKeyFollowTheirSettings)
     auto view = makeView();
     view->show();
     QLabel* title = view->optionsCard()->translateTitle();
-    EXPECT_EQ(title->text(), L("Dịch song song sang %@", "日本語"));
+    EXPECT_EQ(title->text(), TextCharacters::keepWordsWhole(L("Dịch song song sang %@", "日本語")));
     EXPECT_EQ(view->startHotKey(), "Ctrl+Alt+M");
 
     languageName = QStringLiteral("Deutsch");

@@ -1,0 +1,235 @@
+// Run once per interface language: every window and panel shows its texts whole, wraps
+// them between words, and keeps them inside the window and apart from each other.
+#include "TextFitChecks.h"
+#include "app/OnboardingView.h"
+#include "app/SettingsView.h"
+#include "capture/CaptureButton.h"
+#include "capture/CaptureCoordinator.h"
+#include "capture/CaptureTab.h"
+#include "capture/CaptureViewsFixture.h"
+#include "clipboard/OCR.h"
+#include "clipboard/Pasteboard.h"
+#include "core/Notifier.h"
+#include "core/Shortcuts.h"
+#include "core/TextLookup.h"
+#include "meeting/FakeWallClock.h"
+#include "meeting/QueuedOffload.h"
+#include "meeting/library/MeetingPrefs.h"
+#include "meeting/library/MeetingStore.h"
+#include "meeting/recorder/MeetingClock.h"
+#include "meeting/recorder/MeetingRecorder.h"
+#include "meeting/ui/MeetingSetupView.h"
+#include "meeting/ui/SetupOptionsCard.h"
+#include "notch/NotchFixture.h"
+#include "notch/NotesTab.h"
+#include "platform/AudioCapture.h"
+#include "platform/DesktopEntries.h"
+#include "support/fake/FakeAutostart.h"
+#include "support/fake/FakeGlobalHotKeys.h"
+#include "support/fake/FakeWorkspace.h"
+#include "ui/Theme.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+// Saves `widget` as it looks into the test's artifact folder when VX_TEXT_FIT_SHOTS names
+// one, so that a person can look at what the checks saw.
+void keepShot(QWidget& widget, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("VX_TEXT_FIT_SHOTS");
+    if (folder.isEmpty())
+        return;
+    widget.grab().save(QStringLiteral("%1/%2-%3.png")
+                           .arg(folder, name, TextTables::shared().language().rawValue()));
+}
+
+class NoMic : public MicCapture
+{
+public:
+    std::optional<QString> start() override { return QStringLiteral("no input device"); }
+    void stop() override { }
+};
+
+class NoSoundServer : public SystemAudioCapture
+{
+public:
+    std::optional<QString> start(const QStringList&) override
+    {
+        return QStringLiteral("no sound server: Connection refused");
+    }
+    void stop() override { }
+};
+
+// The meeting setup with a recorder whose sources fail and a store that holds meetings.
+class MeetingSetupFit : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        prefs = std::make_unique<MeetingPrefs>(
+            std::make_unique<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat),
+            QStringLiteral("en-US"), [] { return QStringList(); });
+        MeetingRecorder::Sources sources;
+        sources.mic = [] { return std::make_unique<NoMic>(); };
+        sources.system = [] { return std::make_unique<NoSoundServer>(); };
+        sources.transcriber
+            = [](const QString&, const QStringList&) { return std::shared_ptr<LiveTranscriber>(); };
+        sources.folder = [this](const QUuid&) { return dir.path(); };
+        sources.background = immediateOffload();
+        recorder = std::make_unique<MeetingRecorder>(
+            *prefs, std::make_shared<MeetingClock>(wall), [](const Meeting&) {}, sources);
+        store = std::make_unique<MeetingStore>(dir.filePath("meetings"));
+    }
+
+    std::unique_ptr<MeetingSetupView> makeView()
+    {
+        MeetingSetupChecks checks;
+        checks.runningMeetingApps = [] { return QStringList(); };
+        checks.sourceExists = [] { return true; };
+        checks.monitorExists = [] { return true; };
+        checks.engine = [](const QString& locale) { return detectSpeechEngine(locale); };
+        checks.background = immediateOffload();
+        return std::make_unique<MeetingSetupView>(MeetingSetupView::Services{*prefs, *recorder,
+            *store, checks, [] {}, [](const QUuid&) {}, [] { return true; },
+            [](const QString&) { return QPixmap(); }, [] { return L("Tiếng Việt"); },
+            [] { return QStringLiteral("Alt+Shift+6"); }, [](QObject*, std::function<void()>) {}});
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<FakeWallClock> wall = std::make_shared<FakeWallClock>();
+    std::unique_ptr<MeetingPrefs> prefs;
+    std::unique_ptr<MeetingRecorder> recorder;
+    std::unique_ptr<MeetingStore> store;
+};
+
+} // namespace
+
+TEST_F(MeetingSetupFit, StaysInsideItsWindowWithAdvancedOpenAndAfterAFailedStart)
+{
+    Meeting meeting;
+    meeting.title = L("Cuộc họp");
+    meeting.created = QDateTime::currentDateTimeUtc();
+    store->save(meeting);
+    prefs->setUseMic(true);
+    prefs->setUseSystem(true);
+    recorder->start();
+    ASSERT_FALSE(recorder->problems().isEmpty());
+
+    // The meeting window opens 440 wide.
+    for (const int width : {440}) {
+        for (const bool advanced : {false, true}) {
+            auto view = makeView();
+            Theme::applyDarkLook(view.get());
+            QPalette dark = view->palette();
+            dark.setColor(QPalette::Window, Theme::Meeting::background());
+            view->setPalette(dark);
+            view->setAutoFillBackground(true);
+            view->resize(width, 1000);
+            view->show();
+            view->optionsCard()->setShowMore(advanced);
+            QTest::qWait(0);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+            QCoreApplication::processEvents();
+            SCOPED_TRACE(QStringLiteral("%1 wide, Advanced %2")
+                             .arg(width)
+                             .arg(advanced ? "open" : "closed")
+                             .toStdString());
+            expectTextsFit(*view);
+            keepShot(*view, advanced ? "meeting-setup-advanced" : "meeting-setup");
+        }
+    }
+}
+
+TEST(TextFitWindows, SettingsAndWelcomeWrapBetweenWordsAndKeepTheirTextsApart)
+{
+    NotchFixture f;
+    QSettings shortcutsDb(f.dir.filePath("shortcuts.conf"), QSettings::IniFormat);
+    Shortcuts shortcuts(shortcutsDb);
+    FakeGlobalHotKeys hotKeys;
+    FakeAutostart autostart;
+    DesktopEntries applications({f.dir.filePath("applications")});
+    SettingsView settings(
+        SettingsView::Services{f.settings, shortcuts, hotKeys, f.accessibility, autostart, f.clips,
+            applications, TextTables::shared().language(), [] { return true; }, [] {}, [] {}});
+    settings.show();
+    QCoreApplication::processEvents();
+    expectTextsFit(settings);
+    keepShot(settings, "settings");
+
+    OnboardingView welcome(f.accessibility);
+    welcome.show();
+    QCoreApplication::processEvents();
+    expectTextsFit(welcome);
+    keepShot(welcome, "welcome");
+}
+
+namespace
+{
+class CaptureTabFit : public CaptureViewsFixture
+{
+protected:
+    FakeWorkspace workspace;
+    Pasteboard pasteboard{QGuiApplication::clipboard()};
+    Notifier notifier;
+};
+} // namespace
+
+TEST_F(CaptureTabFit, ButtonsGetTheWidthTheirTitlesAndDescriptionsNeed)
+{
+    CaptureCoordinator coordinator(CaptureCoordinator::Services{pasteboard, notifier,
+        [](const QString&, CaptureCoordinator::Recognized) {},
+        [](const QImage&, QuickAction, double) {}, grabScreen,
+        [] { return OCR::temporaryImageFile(); }, [](const QString&) {}});
+    CaptureTab tab(CaptureTab::Services{[] {}, coordinator, shortcuts, recording, queue, workspace,
+        pasteboard, actions(), [] {}, [](const QString&) {}, [this] { return dir.path(); }});
+    // The width the panel leaves its pages.
+    tab.resize(676, 290);
+    tab.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(tab.buttons().size(), 5);
+    // Each button gets the width its title on one line and its description on two need;
+    // where the row is too narrow for all of them (German), no button keeps room it does
+    // not need while another has to shorten its texts with "…".
+    bool anyShort = false;
+    bool anySpare = false;
+    for (CaptureButton* button : tab.buttons()) {
+        const int need = button->sizeHint().width();
+        EXPECT_GE(need,
+            QFontMetrics(Theme::font(11.5, QFont::DemiBold))
+                .horizontalAdvance(button->item().title))
+            << where(button, button->item().title);
+        anyShort = anyShort || button->width() < need;
+        anySpare
+            = anySpare || (button->width() > need && button->width() > CaptureButton::kMinWidth);
+        if (button->width() < need) {
+            EXPECT_EQ(button->toolTip(), button->item().subtitle)
+                << where(button, button->item().title);
+        }
+    }
+    EXPECT_FALSE(anyShort && anySpare);
+    expectTextsFit(tab);
+    keepShot(tab, "capture-tab");
+}
+
+TEST(TextFitWindows, NotesTabKeepsItsTextsWholeAndApart)
+{
+    NotchFixture f;
+    std::unique_ptr<NotchModel> model{f.newModel()};
+    Note note
+        = Note::make(L("Ghi chú nhanh, ghim mục quan trọng, chuyển đổi văn bản bằng chuột phải"));
+    note.updated = QDateTime::currentDateTimeUtc().addSecs(-3 * 3600);
+    f.notes.setNotes({note});
+    NotesTab tab(*model, f.notes, f.pasteboard);
+    tab.resize(676, 290);
+    tab.show();
+    QCoreApplication::processEvents();
+    expectTextsFit(tab);
+    keepShot(tab, "notes-tab");
+}
