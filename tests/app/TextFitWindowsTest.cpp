@@ -24,6 +24,7 @@
 #include "notch/NotesTab.h"
 #include "platform/AudioCapture.h"
 #include "platform/DesktopEntries.h"
+#include "support/TestSupport.h"
 #include "support/fake/FakeAutostart.h"
 #include "support/fake/FakeGlobalHotKeys.h"
 #include "support/fake/FakeWorkspace.h"
@@ -134,7 +135,9 @@ TEST_F(MeetingSetupFit, StaysInsideItsWindowWithAdvancedOpenAndAfterAFailedStart
             view->resize(width, 1000);
             view->show();
             view->optionsCard()->setShowMore(advanced);
-            QTest::qWait(0);
+            // The chevron turns and the block fades in on one spring.
+            ASSERT_TRUE(waitUntil(
+                [&] { return view->optionsCard()->chevronAngle() == (advanced ? 90 : 0); }));
             ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
             QCoreApplication::processEvents();
             SCOPED_TRACE(QStringLiteral("%1 wide, Advanced %2")
@@ -142,6 +145,17 @@ TEST_F(MeetingSetupFit, StaysInsideItsWindowWithAdvancedOpenAndAfterAFailedStart
                              .arg(advanced ? "open" : "closed")
                              .toStdString());
             expectTextsFit(*view);
+            // The problem lines keep their distance from the "Recent" heading below them.
+            const QList<QLabel*> problems = view->problemLines();
+            ASSERT_FALSE(problems.isEmpty());
+            QLabel* heading = nullptr;
+            for (QLabel* label : view->findChildren<QLabel*>())
+                if (label->text() == L("Gần đây"))
+                    heading = label;
+            ASSERT_TRUE(heading);
+            const int problemsEnd = rectIn(problems.last(), *view).bottom();
+            const int headingText = rectIn(heading, *view).top() + heading->contentsMargins().top();
+            EXPECT_GE(headingText - problemsEnd, 28) << where(heading, heading->text());
             keepShot(*view, advanced ? "meeting-setup-advanced" : "meeting-setup");
         }
     }

@@ -18,6 +18,7 @@
 #include "ui/TextLayout.h"
 #include "ui/Theme.h"
 
+#include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
 #include <QPainter>
@@ -150,10 +151,15 @@ MeetingSetupView::MeetingSetupView(Services services, QWidget* parent)
     auto* recentColumn = new QVBoxLayout(recentBox);
     recentColumn->setContentsMargins(0, 0, 0, 0);
     recentColumn->setSpacing(0);
-    auto* heading
-        = plainLabel(L("Gần đây"), Theme::font(12, QFont::DemiBold), Theme::textFaint(), recentBox);
-    heading->setContentsMargins(10, 28, 0, 4);
-    recentColumn->addWidget(heading);
+    // The room around the heading is the layout's, so that the heading keeps its distance
+    // from the problem lines above it whatever their number of lines.
+    recentColumn->addSpacing(28);
+    auto* headingRow = new QHBoxLayout;
+    headingRow->setContentsMargins(10, 0, 0, 0);
+    headingRow->addWidget(
+        plainLabel(L("Gần đây"), Theme::font(12, QFont::DemiBold), Theme::textFaint(), recentBox));
+    recentColumn->addLayout(headingRow);
+    recentColumn->addSpacing(4);
     recent_ = new QVBoxLayout;
     recent_->setSpacing(0);
     recentColumn->addLayout(recent_);
