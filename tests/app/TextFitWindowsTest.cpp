@@ -14,10 +14,12 @@
 #include "core/TextLookup.h"
 #include "meeting/FakeWallClock.h"
 #include "meeting/QueuedOffload.h"
+#include "meeting/RecorderFixture.h"
 #include "meeting/library/MeetingPrefs.h"
 #include "meeting/library/MeetingStore.h"
 #include "meeting/recorder/MeetingClock.h"
 #include "meeting/recorder/MeetingRecorder.h"
+#include "meeting/ui/LiveMeetingView.h"
 #include "meeting/ui/MeetingSetupView.h"
 #include "meeting/ui/SetupOptionsCard.h"
 #include "notch/NotchFixture.h"
@@ -47,8 +49,12 @@ void keepShot(QWidget& widget, const QString& name)
     const QString folder = qEnvironmentVariable("VX_TEXT_FIT_SHOTS");
     if (folder.isEmpty())
         return;
-    widget.grab().save(QStringLiteral("%1/%2-%3.png")
-                           .arg(folder, name, TextTables::shared().language().rawValue()));
+    // On the dark panel the program shows them on.
+    QPixmap shot(widget.size());
+    shot.fill(QColor(24, 24, 26));
+    widget.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    shot.save(QStringLiteral("%1/%2-%3.png")
+                  .arg(folder, name, TextTables::shared().language().rawValue()));
 }
 
 class NoMic : public MicCapture
@@ -246,4 +252,42 @@ TEST(TextFitWindows, NotesTabKeepsItsTextsWholeAndApart)
     QCoreApplication::processEvents();
     expectTextsFit(tab);
     keepShot(tab, "notes-tab");
+}
+
+namespace
+{
+class LiveMeetingFit : public Recorder
+{
+};
+} // namespace
+
+TEST_F(LiveMeetingFit, LiveWindowKeepsItsTextsWholeWhileRecordingAndAfterAFailedStart)
+{
+    QSettings shortcutsDb(dir.filePath("shortcuts.ini"), QSettings::IniFormat);
+    Shortcuts shortcuts(shortcutsDb);
+    LiveMeetingView::Hooks hooks;
+    hooks.stop = [this] { recorder->stop(); };
+    hooks.promptName = [](const QString&, const QString&) { return std::optional<QString>(); };
+    hooks.targetLanguage = [] { return QStringLiteral("de"); };
+    hooks.queue = &queue;
+    LiveMeetingView view(*recorder, *prefs, shortcuts, hooks);
+    Theme::applyDarkLook(&view);
+    view.resize(440, 700);
+    view.show();
+
+    recordBoth();
+    piece(MeetingChannel::me, L("Chữ sẽ hiện ở đây ngay khi có người nói."), true, 0, 2);
+    QCoreApplication::processEvents();
+    expectTextsFit(view);
+    keepShot(view, "meeting-live");
+
+    stopAndWait();
+    micError = QStringLiteral("no input device");
+    systemError = QStringLiteral("no sound server");
+    recorder->start();
+    settle();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(recorder->problems().isEmpty());
+    expectTextsFit(view);
+    keepShot(view, "meeting-live-failed");
 }
