@@ -19,7 +19,9 @@
 #include "meeting/library/MeetingStore.h"
 #include "meeting/recorder/MeetingClock.h"
 #include "meeting/recorder/MeetingRecorder.h"
+#include "meeting/ui/FakePlaybackOutput.h"
 #include "meeting/ui/LiveMeetingView.h"
+#include "meeting/ui/MeetingReviewView.h"
 #include "meeting/ui/MeetingSetupView.h"
 #include "meeting/ui/SetupOptionsCard.h"
 #include "notch/NotchFixture.h"
@@ -290,4 +292,34 @@ TEST_F(LiveMeetingFit, LiveWindowKeepsItsTextsWholeWhileRecordingAndAfterAFailed
     ASSERT_FALSE(recorder->problems().isEmpty());
     expectTextsFit(view);
     keepShot(view, "meeting-live-failed");
+}
+
+TEST(TextFitWindows, MeetingReviewKeepsItsTextsWholeAndApart)
+{
+    QTemporaryDir root;
+    MeetingStore store(root.path());
+    Meeting meeting;
+    meeting.title = L("Cuộc họp");
+    meeting.created = QDateTime::currentDateTimeUtc();
+    meeting.duration = 30;
+    const MeetingSpeaker me{QUuid::createUuid(), L("Tôi"), 0};
+    meeting.speakers = {me};
+    meeting.turns.append(MeetingTurn{QUuid::createUuid(), me.id, MeetingChannel::me, 1, 4,
+        L("Chữ sẽ hiện ở đây ngay khi có người nói."), QString(), false});
+    store.save(meeting);
+    FakePlaybackOutput::Log log;
+    MeetingReviewView::Hooks hooks;
+    hooks.showSetup = [] {};
+    hooks.confirmDelete = [](const QString&) { return false; };
+    hooks.promptName = [](const QString&, const QString&) { return std::optional<QString>(); };
+    hooks.reveal = [](const QString&) {};
+    hooks.later = [](int, std::function<void()>) {};
+    hooks.output = [&log] { return std::make_unique<FakePlaybackOutput>(log); };
+    MeetingReviewView view(meeting.id, store, hooks);
+    Theme::applyDarkLook(&view);
+    view.resize(440, 700);
+    view.show();
+    QCoreApplication::processEvents();
+    expectTextsFit(view);
+    keepShot(view, "meeting-review");
 }
