@@ -1,5 +1,6 @@
 // Run once per interface language: every window and panel shows its texts whole, wraps
 // them between words, and keeps them inside the window and apart from each other.
+#include "SettingsWindowParts.h"
 #include "TextFitChecks.h"
 #include "app/OnboardingView.h"
 #include "app/SettingsView.h"
@@ -12,6 +13,7 @@
 #include "core/Notifier.h"
 #include "core/Shortcuts.h"
 #include "core/TextLookup.h"
+#include "meeting/FailingCaptures.h"
 #include "meeting/FakeWallClock.h"
 #include "meeting/QueuedOffload.h"
 #include "meeting/RecorderFixture.h"
@@ -59,23 +61,6 @@ void keepShot(QWidget& widget, const QString& name)
                   .arg(folder, name, TextTables::shared().language().rawValue()));
 }
 
-class NoMic : public MicCapture
-{
-public:
-    std::optional<QString> start() override { return QStringLiteral("no input device"); }
-    void stop() override { }
-};
-
-class NoSoundServer : public SystemAudioCapture
-{
-public:
-    std::optional<QString> start(const QStringList&) override
-    {
-        return QStringLiteral("no sound server: Connection refused");
-    }
-    void stop() override { }
-};
-
 // The meeting setup with a recorder whose sources fail and a store that holds meetings.
 class MeetingSetupFit : public testing::Test
 {
@@ -86,8 +71,8 @@ protected:
             std::make_unique<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat),
             QStringLiteral("en-US"), [] { return QStringList(); });
         MeetingRecorder::Sources sources;
-        sources.mic = [] { return std::make_unique<NoMic>(); };
-        sources.system = [] { return std::make_unique<NoSoundServer>(); };
+        sources.mic = [] { return std::make_unique<FailingMic>(); };
+        sources.system = [] { return std::make_unique<FailingSystem>(); };
         sources.transcriber
             = [](const QString&, const QStringList&) { return std::shared_ptr<LiveTranscriber>(); };
         sources.folder = [this](const QUuid&) { return dir.path(); };
@@ -171,21 +156,16 @@ TEST_F(MeetingSetupFit, StaysInsideItsWindowWithAdvancedOpenAndAfterAFailedStart
 
 TEST(TextFitWindows, SettingsAndWelcomeWrapBetweenWordsAndKeepTheirTextsApart)
 {
-    NotchFixture f;
-    QSettings shortcutsDb(f.dir.filePath("shortcuts.conf"), QSettings::IniFormat);
-    Shortcuts shortcuts(shortcutsDb);
-    FakeGlobalHotKeys hotKeys;
+    SettingsWindowParts parts;
     FakeAutostart autostart;
-    DesktopEntries applications({f.dir.filePath("applications")});
-    SettingsView settings(
-        SettingsView::Services{f.settings, shortcuts, hotKeys, f.accessibility, autostart, f.clips,
-            applications, TextTables::shared().language(), [] { return true; }, [] {}, [] {}});
+    SettingsView settings(parts.services(
+        autostart, [] { return true; }, [] {}, [] {}, TextTables::shared().language()));
     settings.show();
     QCoreApplication::processEvents();
     expectTextsFit(settings);
     keepShot(settings, "settings");
 
-    OnboardingView welcome(f.accessibility);
+    OnboardingView welcome(parts.accessibility);
     welcome.show();
     QCoreApplication::processEvents();
     expectTextsFit(welcome);

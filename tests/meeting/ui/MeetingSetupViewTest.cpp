@@ -2,6 +2,7 @@
 
 #include "core/TextCharacters.h"
 #include "core/TextLookup.h"
+#include "meeting/FailingCaptures.h"
 #include "meeting/FakeWallClock.h"
 #include "meeting/QueuedOffload.h"
 #include "meeting/library/MeetingPrefs.h"
@@ -30,23 +31,6 @@ using Person = SetupSourcesCard::Person;
 constexpr auto unknown = SourceStatus::unknown;
 constexpr auto available = SourceStatus::available;
 constexpr auto missing = SourceStatus::missing;
-
-class FailingMic : public MicCapture
-{
-public:
-    std::optional<QString> start() override { return QStringLiteral("no input device"); }
-    void stop() override { }
-};
-
-class FailingSystem : public SystemAudioCapture
-{
-public:
-    std::optional<QString> start(const QStringList&) override
-    {
-        return QStringLiteral("no sound server: Connection refused");
-    }
-    void stop() override { }
-};
 
 class Setup : public testing::Test
 {
