@@ -48,14 +48,14 @@ namespace
 
 // Saves `widget` as it looks into the test's artifact folder when VX_TEXT_FIT_SHOTS names
 // one, so that a person can look at what the checks saw.
-void keepShot(QWidget& widget, const QString& name)
+void keepShot(QWidget& widget, const QString& name, const QColor& background = {})
 {
     const QString folder = qEnvironmentVariable("VX_TEXT_FIT_SHOTS");
     if (folder.isEmpty())
         return;
-    // On the dark panel the program shows them on.
+    // On what the program shows it on: its own window colour, or the dark panel.
     QPixmap shot(widget.size());
-    shot.fill(QColor(24, 24, 26));
+    shot.fill(background.isValid() ? background : widget.palette().color(QPalette::Window));
     widget.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
     shot.save(QStringLiteral("%1/%2-%3.png")
                   .arg(folder, name, TextTables::shared().language().rawValue()));
@@ -217,7 +217,7 @@ TEST_F(CaptureTabFit, ButtonsGetTheWidthTheirTitlesAndDescriptionsNeed)
     }
     EXPECT_FALSE(anyShort && anySpare);
     expectTextsFit(tab);
-    keepShot(tab, "capture-tab");
+    keepShot(tab, "capture-tab", Qt::black);
 }
 
 TEST(TextFitWindows, NotesTabKeepsItsTextsWholeAndApart)
@@ -233,7 +233,7 @@ TEST(TextFitWindows, NotesTabKeepsItsTextsWholeAndApart)
     tab.show();
     QCoreApplication::processEvents();
     expectTextsFit(tab);
-    keepShot(tab, "notes-tab");
+    keepShot(tab, "notes-tab", Qt::black);
 }
 
 namespace
