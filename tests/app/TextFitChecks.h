@@ -76,14 +76,21 @@ inline QString textOf(const QWidget* widget)
     return {};
 }
 
-// No text reaches past the window's left or right edge: a row too wide for the window
-// would push them out of sight.
+// No text reaches past the left or right edge of the window or of anything it lies in,
+// such as a scroll area's viewport: a row too wide for the window would push it out of
+// sight.
 inline void expectTextsInsideWindowWidth(QWidget& window)
 {
     for (QWidget* text : shownTexts(window)) {
         const QRect rect = rectIn(text, window);
-        EXPECT_GE(rect.left(), 0) << where(text, textOf(text));
-        EXPECT_LE(rect.right(), window.width() - 1) << where(text, textOf(text));
+        for (QWidget* outer = text->parentWidget(); outer; outer = outer->parentWidget()) {
+            const QRect room = outer == &window ? window.rect() : rectIn(outer, window);
+            EXPECT_GE(rect.left(), room.left()) << where(text, textOf(text));
+            EXPECT_LE(rect.right(), room.right())
+                << where(text, textOf(text)) << " in " << outer->metaObject()->className();
+            if (outer == &window)
+                break;
+        }
     }
 }
 
