@@ -34,6 +34,8 @@
 #include "support/fake/FakeAutostart.h"
 #include "support/fake/FakeGlobalHotKeys.h"
 #include "support/fake/FakeWorkspace.h"
+#include "translate/PopupFixture.h"
+#include "translate/TranslateResultView.h"
 #include "ui/Theme.h"
 
 #include <QGuiApplication>
@@ -302,4 +304,30 @@ TEST(TextFitWindows, MeetingReviewKeepsItsTextsWholeAndApart)
     QCoreApplication::processEvents();
     expectTextsFit(view);
     keepShot(view, "meeting-review");
+}
+
+TEST(TextFitWindows, TranslatePopupKeepsItsPermissionCardAndErrorWhole)
+{
+    PopupFixture f;
+    std::unique_ptr<TranslateViewModel> vm{f.newViewModel()};
+    // The popup's width.
+    TranslateResultView view(*vm, true, false, f.resultServices());
+    view.resize(372, 400);
+    view.show();
+
+    vm->setNeedsPermission(true);
+    view.permissionButton()->click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(view.permissionNote()->isVisible());
+    expectTextsFit(view);
+    keepShot(view, "translate-permission");
+
+    vm->setNeedsPermission(false);
+    f.answers.insert("down", PopupFixture::failure());
+    vm->setText("down");
+    ASSERT_TRUE(PopupFixture::settled(*vm));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(view.shown(), TranslateResultView::Shown::error);
+    expectTextsFit(view);
+    keepShot(view, "translate-error");
 }
