@@ -72,15 +72,9 @@ protected:
         prefs = std::make_unique<MeetingPrefs>(
             std::make_unique<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat),
             QStringLiteral("en-US"), [] { return QStringList(); });
-        MeetingRecorder::Sources sources;
-        sources.mic = [] { return std::make_unique<FailingMic>(); };
-        sources.system = [] { return std::make_unique<FailingSystem>(); };
-        sources.transcriber
-            = [](const QString&, const QStringList&) { return std::shared_ptr<LiveTranscriber>(); };
-        sources.folder = [this](const QUuid&) { return dir.path(); };
-        sources.background = immediateOffload();
         recorder = std::make_unique<MeetingRecorder>(
-            *prefs, std::make_shared<MeetingClock>(wall), [](const Meeting&) {}, sources);
+            *prefs, std::make_shared<MeetingClock>(wall), [](const Meeting&) {},
+            failingSources(dir.path()));
         store = std::make_unique<MeetingStore>(dir.filePath("meetings"));
     }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "meeting/QueuedOffload.h"
+#include "meeting/recorder/MeetingRecorder.h"
 #include "platform/AudioCapture.h"
 
 #include <QString>
@@ -23,3 +25,17 @@ public:
     }
     void stop() override { }
 };
+
+// What a recorder records from when neither source can start: its meetings go to
+// `folder` and its start reports both failures as problems.
+inline MeetingRecorder::Sources failingSources(const QString& folder)
+{
+    MeetingRecorder::Sources sources;
+    sources.mic = [] { return std::make_unique<FailingMic>(); };
+    sources.system = [] { return std::make_unique<FailingSystem>(); };
+    sources.transcriber
+        = [](const QString&, const QStringList&) { return std::shared_ptr<LiveTranscriber>(); };
+    sources.folder = [folder](const QUuid&) { return folder; };
+    sources.background = immediateOffload();
+    return sources;
+}
