@@ -1,5 +1,7 @@
 #include "app/FormLabels.h"
 
+#include "ui/TextLayout.h"
+
 #include <QLabel>
 
 namespace FormLabels
@@ -7,9 +9,9 @@ namespace FormLabels
 
 QLabel* text(const QString& text)
 {
-    auto* label = new QLabel(text);
+    auto* label = new QLabel;
     label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
+    TextLayout::setWrappedText(label, text);
     return label;
 }
 

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
 
 namespace
 {
@@ -64,7 +65,9 @@ OnboardingView::OnboardingView(Accessibility& accessibility, QWidget* parent)
     if (!parent) {
         setWindowFlags(
             Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-        setFixedSize(kWidth, kHeight);
+        // The height follows the content, at least the window's first height: a language
+        // with longer texts makes the window taller rather than squeezing its lines.
+        setFixedWidth(kWidth);
     }
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(18);
@@ -165,11 +168,12 @@ void OnboardingView::refresh()
     stepMark_->setSymbol(
         trusted_ ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("hand.raised.fill"),
         trusted_ ? Theme::green() : Theme::orange());
-    stepTitle_->setText(trusted_ ? L("Đã cấp quyền Trợ năng") : L("Bước 1: Bật Trợ năng"));
-    stepLine_->setText(trusted_
-            ? L("Sẵn sàng! Thử bôi đen một đoạn chữ bất kỳ.")
-            : L("Velmoratix đọc chữ bôi đen qua hỗ trợ tiếp cận của máy (AT-SPI). Chương trình "
-                "đã mở từ trước khi bật cần mở lại."));
+    TextLayout::setWrappedText(
+        stepTitle_, trusted_ ? L("Đã cấp quyền Trợ năng") : L("Bước 1: Bật Trợ năng"));
+    TextLayout::setWrappedText(stepLine_,
+        trusted_ ? L("Sẵn sàng! Thử bôi đen một đoạn chữ bất kỳ.")
+                 : L("Velmoratix đọc chữ bôi đen qua hỗ trợ tiếp cận của máy (AT-SPI). Chương "
+                     "trình đã mở từ trước khi bật cần mở lại."));
     openSettings_->setVisible(!trusted_);
     finish_->setText(trusted_ ? L("Bắt đầu dùng") : L("Để sau"));
     // The accent tint once ready, grey before.
@@ -180,6 +184,8 @@ void OnboardingView::refresh()
         tint.setColor(QPalette::ButtonText, tint.color(QPalette::HighlightedText));
     }
     finish_->setPalette(tint);
+    if (isWindow())
+        setFixedHeight(std::max(kHeight, layout()->totalHeightForWidth(kWidth)));
 }
 
 void OnboardingView::mousePressEvent(QMouseEvent* event)

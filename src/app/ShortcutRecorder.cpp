@@ -5,6 +5,7 @@
 #include "core/TextLookup.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/KeySymbols.h"
+#include "ui/TextLayout.h"
 #include "ui/Theme.h"
 
 #include <QApplication>
@@ -52,9 +53,9 @@ ShortcutRecorder::ShortcutRecorder(
     , store_(store)
     , hotKeys_(hotKeys)
 {
-    title_ = new QLabel(ShortcutActions::title(action_));
+    title_ = new QLabel;
     // A long title wraps between words; the key cap beside it keeps its whole combo.
-    title_->setWordWrap(true);
+    TextLayout::setWrappedText(title_, ShortcutActions::title(action_));
     note_ = new QLabel;
     note_->setObjectName(QStringLiteral("note"));
     note_->setTextFormat(Qt::PlainText);

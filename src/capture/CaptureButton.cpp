@@ -6,6 +6,7 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 CaptureButton::CaptureButton(const CaptureItem& item, QWidget* parent)
     : PaintedButton(parent)
@@ -18,39 +19,71 @@ CaptureButton::CaptureButton(const CaptureItem& item, QWidget* parent)
     setAccessibleName(item.title);
 }
 
+namespace
+{
+constexpr qreal kPad = 9;
+constexpr qreal kSymbolBox = 22;
+constexpr qreal kKeyGap = 6;
+QFont keyFont()
+{
+    return Theme::font(9.5, QFont::Bold);
+}
+QFont titleFont()
+{
+    return Theme::font(11.5, QFont::DemiBold);
+}
+QFont subtitleFont()
+{
+    return Theme::font(9.5);
+}
+QTextOption betweenWords()
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    return option;
+}
+} // namespace
+
+QSize CaptureButton::sizeHint() const
+{
+    const qreal keys = kSymbolBox + kKeyGap + QFontMetricsF(keyFont()).horizontalAdvance(item_.key);
+    const qreal title = QFontMetricsF(titleFont()).horizontalAdvance(item_.title);
+    const qreal subtitle
+        = TextLayout::narrowestWidth(item_.subtitle, subtitleFont(), 2, betweenWords());
+    const qreal text = std::max({keys, title, subtitle});
+    return {std::max(kMinWidth, int(std::ceil(text + 2 * kPad))), kHeight};
+}
+
 void CaptureButton::paintButton(QPainter& painter)
 {
     fillRounded(painter, 11, QColor(255, 255, 255, hovered() ? 36 : 18));
-    const QRectF box = QRectF(rect()).adjusted(9, 9, -9, -9);
+    const QRectF box = QRectF(rect()).adjusted(kPad, kPad, -kPad, -kPad);
 
-    QFont keyFont = Theme::font(9.5, QFont::Bold);
-    const qreal firstLine = 22;
+    const qreal firstLine = kSymbolBox;
     Symbols::draw(
         painter, QRectF(box.left(), box.top(), firstLine, firstLine), item_.symbol, 17, item_.tint);
-    painter.setFont(keyFont);
+    painter.setFont(keyFont());
     painter.setPen(QColor(255, 255, 255, 102));
     painter.drawText(QRectF(box.left(), box.top(), box.width(), firstLine),
         Qt::AlignRight | Qt::AlignVCenter, item_.key);
 
-    QFont titleFont = Theme::font(11.5, QFont::DemiBold);
-    const QFontMetricsF titleMetrics(titleFont);
+    const QFontMetricsF titleMetrics(titleFont());
     qreal y = box.top() + firstLine + 3;
-    painter.setFont(titleFont);
+    painter.setFont(titleFont());
     painter.setPen(Qt::white);
     painter.drawText(QRectF(box.left(), y, box.width(), titleMetrics.height()),
         Qt::AlignLeft | Qt::AlignTop,
         titleMetrics.elidedText(item_.title, Qt::ElideRight, box.width()));
     y += titleMetrics.height() + 3;
 
-    QFont subtitleFont = Theme::font(9.5);
-    painter.setFont(subtitleFont);
+    painter.setFont(subtitleFont());
     painter.setPen(QColor(255, 255, 255, 128));
     // Two lines at most; a longer subtitle ends in "…" rather than losing its end unseen.
-    const qreal lineSpacing = QFontMetricsF(subtitleFont).lineSpacing();
+    const qreal lineSpacing = QFontMetricsF(subtitleFont()).lineSpacing();
     const int lines = std::clamp(int((height() - y) / lineSpacing), 1, 2);
     painter.drawText(QRectF(box.left(), y, box.width(), lines * lineSpacing),
         Qt::AlignLeft | Qt::AlignTop,
-        TextLayout::elidedLines(item_.subtitle, subtitleFont, box.width(), lines));
+        TextLayout::elidedLines(item_.subtitle, subtitleFont(), box.width(), lines));
 }
 
 QuickChip::QuickChip(const CaptureItem& item, QWidget* parent)

@@ -4,7 +4,9 @@
 #include "ui/PaintedButton.h"
 
 // A large button of the capture tab: the symbol with the hot key across from it, the
-// title, and the one-line description on up to two lines.
+// title, and the one-line description on up to two lines. Its layout gives it the width
+// its texts need where the row has room; narrower, the title and the second line of the
+// description end in "…" and the tooltip holds the description.
 class CaptureButton : public PaintedButton
 {
     Q_OBJECT
@@ -16,8 +18,10 @@ public:
     explicit CaptureButton(const CaptureItem& item, QWidget* parent = nullptr);
 
     const CaptureItem& item() const { return item_; }
-    QSize sizeHint() const override { return {kMinWidth, kHeight}; }
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    // As wide as its texts need: the title on one line, the subtitle on two, the hot key
+    // beside the symbol.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return {kMinWidth, kHeight}; }
 
 protected:
     void paintButton(QPainter& painter) override;

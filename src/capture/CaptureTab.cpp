@@ -11,6 +11,7 @@
 #include "core/TextLookup.h"
 #include "platform/Workspace.h"
 #include "ui/HoverCursor.h"
+#include "ui/TextLayout.h"
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
@@ -178,7 +179,8 @@ void CaptureTab::rebuildButtons()
             row->addWidget(button);
         }
         column->addLayout(row);
-        // The group with more buttons gets its room first.
+        // Each button is first given the width its texts need; room left over goes to the
+        // group with more buttons.
         groups_->addWidget(group, int(items.size()), Qt::AlignTop);
     };
     addGroup(L("Chụp ảnh"), CaptureItems::captureItems(services_.actions, services_.shortcuts));
@@ -217,7 +219,8 @@ void CaptureTab::rebuildStrip()
 
     empty_->setVisible(recent.isEmpty());
     scroll_->setVisible(!recent.isEmpty());
-    empty_->setText(CaptureCoordinator::screenCaptureAllowed()
+    TextLayout::setWrappedText(empty_,
+        CaptureCoordinator::screenCaptureAllowed()
             ? L("Chưa có ảnh chụp hay video nào.")
             : L("Cần bật quyền Ghi màn hình cho Velmoratix trong Cài đặt hệ thống."));
 }

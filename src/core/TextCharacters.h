@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 // Lengths as people count them: one character per grapheme cluster, so an emoji or a
@@ -9,4 +10,18 @@ namespace TextCharacters
 int count(const QString& text);
 // The text up to its `n`-th character; the whole text when it is shorter.
 QString first(const QString& text, int n);
+
+// The word joiner: no line breaks on either side of it, and it is never drawn.
+inline constexpr char16_t wordJoiner = u'\u2060';
+
+// The positions in `text` where a word begins or ends, its start and end included.
+// Japanese and Chinese words are found with a dictionary, where a plain line breaker
+// sees a boundary after every character.
+QList<qsizetype> wordBoundaries(const QString& text);
+
+// `text` with a word joiner between the characters of each Japanese or Chinese word, so
+// that a wrapped line breaks between words only ("パスワード" stays whole); texts in
+// other scripts come back unchanged. Joiners already in `text` are kept where they
+// belong, so the result may go through again.
+QString keepWordsWhole(const QString& text);
 } // namespace TextCharacters

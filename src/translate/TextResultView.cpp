@@ -7,6 +7,7 @@
 #include "translate/TranslateViewKit.h"
 #include "ui/RoundedBox.h"
 #include "ui/TextButton.h"
+#include "ui/TextLayout.h"
 #include "ui/Theme.h"
 
 #include <QBoxLayout>
@@ -99,11 +100,10 @@ TextResultView::TextResultView(const QString& text, Pasteboard& pasteboard, QWid
         QStringLiteral("checkmark.circle.fill"), 12, Tone::green, copiedStatus_));
     copiedRow->addWidget(TranslateViewKit::textLabel(
         L("Đã sao chép vào clipboard"), 11.5, QFont::Medium, Tone::green, copiedStatus_));
-    hint_ = TranslateViewKit::textLabel(
-        L("Bạn có thể sửa chữ trước khi sao chép"), 11, QFont::Normal, Tone::secondary, this);
+    hint_ = TranslateViewKit::textLabel(QString(), 11, QFont::Normal, Tone::secondary, this);
     // The hint takes the room the buttons leave and wraps between words where a language
     // needs more, instead of losing its end.
-    hint_->setWordWrap(true);
+    TextLayout::setWrappedText(hint_, L("Bạn có thể sửa chữ trước khi sao chép"));
     footer->addWidget(copiedStatus_);
     footer->addWidget(hint_, 1);
     translate_ = new TextButton(L("Dịch"), TextButton::dark(false), this);

@@ -18,6 +18,7 @@
 #include "ui/PopupMenu.h"
 #include "ui/SymbolButton.h"
 #include "ui/TextButton.h"
+#include "ui/TextLayout.h"
 #include "ui/Theme.h"
 
 #include <QBoxLayout>
@@ -146,13 +147,12 @@ QWidget* TranslateResultView::buildPermissionCard()
     row->addWidget(hand, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel* title
-        = textLabel(L("Cần quyền Trợ năng để dịch chữ bôi đen"), 13, QFont::Bold, Tone::primary);
-    title->setWordWrap(true);
-    QLabel* body = textLabel(L("Nút bên dưới bật hỗ trợ tiếp cận của máy (AT-SPI). Chương trình đã "
-                               "mở từ trước cần mở lại, sau đó bôi đen lại là dịch được."),
-        11.5, QFont::Normal, Tone::secondary);
-    body->setWordWrap(true);
+    QLabel* title = textLabel(QString(), 13, QFont::Bold, Tone::primary);
+    TextLayout::setWrappedText(title, L("Cần quyền Trợ năng để dịch chữ bôi đen"));
+    QLabel* body = textLabel(QString(), 11.5, QFont::Normal, Tone::secondary);
+    TextLayout::setWrappedText(body,
+        L("Nút bên dưới bật hỗ trợ tiếp cận của máy (AT-SPI). Chương trình đã "
+          "mở từ trước cần mở lại, sau đó bôi đen lại là dịch được."));
     texts->addWidget(title);
     texts->addWidget(body);
     row->addLayout(texts, 1);
@@ -175,10 +175,11 @@ void TranslateResultView::grantAccessibility()
     // running only join the accessibility bus when they start again, so say so.
     s_.accessibility.enable(this, [this](bool on) {
         if (on) {
-            permissionNote_->setText(L("Đã cấp quyền Trợ năng") + QStringLiteral(". ")
-                + L("Chương trình đã mở từ trước có thể cần mở lại để dịch được chữ bôi đen."));
+            TextLayout::setWrappedText(permissionNote_,
+                L("Đã cấp quyền Trợ năng") + QStringLiteral(". ")
+                    + L("Chương trình đã mở từ trước có thể cần mở lại để dịch được chữ bôi đen."));
         } else {
-            permissionNote_->setText(L("Chưa cấp quyền Trợ năng"));
+            TextLayout::setWrappedText(permissionNote_, L("Chưa cấp quyền Trợ năng"));
         }
         permissionNote_->show();
     });
@@ -504,7 +505,7 @@ void TranslateResultView::updateLanguageBar()
 
 void TranslateResultView::updateError()
 {
-    errorText_->setText(vm_.error().value_or(QString()));
+    TextLayout::setWrappedText(errorText_, vm_.error().value_or(QString()));
 }
 
 void TranslateResultView::updateCopyButton()

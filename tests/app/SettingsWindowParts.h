@@ -20,10 +20,11 @@
 // history and the applications folder. The autostart entry is the test's choice.
 struct SettingsWindowParts {
     SettingsView::Services services(Autostart& autostart, std::function<bool()> canCapture,
-        std::function<void()> relaunch, std::function<void()> quit)
+        std::function<void()> relaunch, std::function<void()> quit,
+        AppLanguage language = AppLanguage::en)
     {
         return SettingsView::Services{settings, shortcuts, hotKeys, accessibility, autostart,
-            *clips, applications, AppLanguage::en, std::move(canCapture), std::move(relaunch),
+            *clips, applications, language, std::move(canCapture), std::move(relaunch),
             std::move(quit)};
     }
 

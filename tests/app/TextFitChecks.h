@@ -1,11 +1,14 @@
 // Checks that a window shows its texts whole in the interface language the test runs in.
 #pragma once
 
+#include "core/TextCharacters.h"
 #include "core/TextLookup.h"
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QTextLayout>
 #include <QWidget>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -41,4 +44,115 @@ inline void expectWrappedTextsWhole(QWidget& window)
                 << where(label, label->text());
         }
     }
+}
+
+// Where `widget` lies in `window`'s coordinates.
+inline QRect rectIn(const QWidget* widget, const QWidget& window)
+{
+    return QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+}
+
+// The texts shown: visible labels and buttons with a text of their own.
+inline QList<QWidget*> shownTexts(QWidget& window)
+{
+    QList<QWidget*> texts;
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        if (label->isVisibleTo(&window) && !label->text().isEmpty())
+            texts.append(label);
+    }
+    for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+        if (button->isVisibleTo(&window) && !button->text().isEmpty())
+            texts.append(button);
+    }
+    return texts;
+}
+
+inline QString textOf(const QWidget* widget)
+{
+    if (auto* label = qobject_cast<const QLabel*>(widget))
+        return label->text();
+    if (auto* button = qobject_cast<const QAbstractButton*>(widget))
+        return button->text();
+    return {};
+}
+
+// No text reaches past the left or right edge of the window or of anything it lies in,
+// such as a scroll area's viewport: a row too wide for the window would push it out of
+// sight.
+inline void expectTextsInsideWindowWidth(QWidget& window)
+{
+    for (QWidget* text : shownTexts(window)) {
+        const QRect rect = rectIn(text, window);
+        for (QWidget* outer = text->parentWidget(); outer; outer = outer->parentWidget()) {
+            const QRect room = outer == &window ? window.rect() : rectIn(outer, window);
+            EXPECT_GE(rect.left(), room.left()) << where(text, textOf(text));
+            EXPECT_LE(rect.right(), room.right())
+                << where(text, textOf(text)) << " in " << outer->metaObject()->className();
+            if (outer == &window)
+                break;
+        }
+    }
+}
+
+// No two texts cover each other; a wrapped label counts with the height its lines need,
+// so one squeezed under its neighbour is found too.
+inline void expectTextsApart(QWidget& window)
+{
+    const QList<QWidget*> texts = shownTexts(window);
+    const auto extent = [&window](QWidget* text) {
+        QRect rect = rectIn(text, window);
+        if (auto* label = qobject_cast<QLabel*>(text); label && label->wordWrap())
+            rect.setHeight(std::max(rect.height(), label->heightForWidth(label->width())));
+        return rect;
+    };
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        for (qsizetype j = i + 1; j < texts.size(); ++j) {
+            QWidget* a = texts[i];
+            QWidget* b = texts[j];
+            if (a->isAncestorOf(b) || b->isAncestorOf(a))
+                continue;
+            EXPECT_FALSE(extent(a).intersects(extent(b)))
+                << where(a, textOf(a)) << " and " << where(b, textOf(b)) << " at " << extent(a).y()
+                << "+" << extent(a).height() << " / " << extent(b).y() << "+" << extent(b).height();
+        }
+    }
+}
+
+// Every wrapped label breaks its lines between words only: Japanese "パスワード" never
+// ends one line with "パス" and starts the next with "ワード".
+inline void expectWrappedBetweenWords(QWidget& window)
+{
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(&window) || !label->wordWrap() || label->text().isEmpty())
+            continue;
+        const QString text = label->text();
+        QString plain = text;
+        plain.remove(QChar(TextCharacters::wordJoiner));
+        const QList<qsizetype> boundaries = TextCharacters::wordBoundaries(plain);
+        QTextLayout layout(text, label->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(label->contentsRect().width());
+            const qsizetype start = line.textStart();
+            if (start == 0)
+                continue;
+            const qsizetype at = start - text.left(start).count(QChar(TextCharacters::wordJoiner));
+            EXPECT_TRUE(boundaries.contains(at))
+                << where(label, plain.left(at) + QStringLiteral(" / ") + plain.mid(at));
+        }
+        layout.endLayout();
+    }
+}
+
+// All the checks of a window shown at its size.
+inline void expectTextsFit(QWidget& window)
+{
+    expectOneLineTextsWhole(window);
+    expectWrappedTextsWhole(window);
+    expectWrappedBetweenWords(window);
+    expectTextsInsideWindowWidth(window);
+    expectTextsApart(window);
 }

@@ -12,6 +12,7 @@
 #include "meeting/ui/SpeakerNamePrompt.h"
 #include "meeting/ui/TranscriptList.h"
 #include "ui/SymbolButton.h"
+#include "ui/TextLayout.h"
 #include "ui/Theme.h"
 
 #include <QEvent>
@@ -43,8 +44,7 @@ QLabel* textLabel(qreal size, QFont::Weight weight, const QColor& color, QWidget
 QLabel* noteLabel(const QString& text, const QColor& color, QWidget* parent)
 {
     QLabel* label = textLabel(12, QFont::Normal, color, parent);
-    label->setText(text);
-    label->setWordWrap(true);
+    TextLayout::setWrappedText(label, text);
     label->setContentsMargins(20, 0, 20, 10);
     return label;
 }
@@ -207,8 +207,7 @@ QWidget* LiveMeetingView::buildTranscriptArea()
     emptyTitle_ = textLabel(17, QFont::DemiBold, Theme::text(), empty_);
     emptyColumn->addWidget(emptyTitle_, 0, Qt::AlignHCenter);
     QLabel* hint = textLabel(13, QFont::Normal, Theme::textFaint(), empty_);
-    hint->setText(L("Chữ sẽ hiện ở đây ngay khi có người nói."));
-    hint->setWordWrap(true);
+    TextLayout::setWrappedText(hint, L("Chữ sẽ hiện ở đây ngay khi có người nói."));
     hint->setAlignment(Qt::AlignHCenter);
     // The whole width, its lines centred: a wrapping label given only its own size hint
     // in the layout is cut to its first line.

@@ -15,8 +15,10 @@
 #include "platform/RunningPrograms.h"
 #include "platform/Workspace.h"
 #include "ui/PaintedButton.h"
+#include "ui/TextLayout.h"
 #include "ui/Theme.h"
 
+#include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
 #include <QPainter>
@@ -127,9 +129,9 @@ MeetingSetupView::MeetingSetupView(Services services, QWidget* parent)
     header->setSpacing(6);
     header->addWidget(
         plainLabel(L("Ghi cuộc họp"), Theme::font(26, QFont::Bold), Theme::text(), content));
-    auto* subtitle = plainLabel(L("Chữ hiện ngay khi mọi người nói, tách theo từng người."),
-        Theme::font(13), Theme::textDim(), content);
-    subtitle->setWordWrap(true);
+    auto* subtitle = plainLabel(QString(), Theme::font(13), Theme::textDim(), content);
+    TextLayout::setWrappedText(
+        subtitle, L("Chữ hiện ngay khi mọi người nói, tách theo từng người."));
     header->addWidget(subtitle);
     column->addLayout(header);
     column->addSpacing(22);
@@ -149,10 +151,15 @@ MeetingSetupView::MeetingSetupView(Services services, QWidget* parent)
     auto* recentColumn = new QVBoxLayout(recentBox);
     recentColumn->setContentsMargins(0, 0, 0, 0);
     recentColumn->setSpacing(0);
-    auto* heading
-        = plainLabel(L("Gần đây"), Theme::font(12, QFont::DemiBold), Theme::textFaint(), recentBox);
-    heading->setContentsMargins(10, 28, 0, 4);
-    recentColumn->addWidget(heading);
+    // The room around the heading is the layout's, so that the heading keeps its distance
+    // from the problem lines above it whatever their number of lines.
+    recentColumn->addSpacing(28);
+    auto* headingRow = new QHBoxLayout;
+    headingRow->setContentsMargins(10, 0, 0, 0);
+    headingRow->addWidget(
+        plainLabel(L("Gần đây"), Theme::font(12, QFont::DemiBold), Theme::textFaint(), recentBox));
+    recentColumn->addLayout(headingRow);
+    recentColumn->addSpacing(4);
     recent_ = new QVBoxLayout;
     recent_->setSpacing(0);
     recentColumn->addLayout(recent_);
@@ -363,8 +370,8 @@ void MeetingSetupView::updateProblems()
         delete item;
     }
     for (const QString& problem : s_.recorder.problems()) {
-        QLabel* line = plainLabel(problem, Theme::font(12), Theme::Meeting::amber(), this);
-        line->setWordWrap(true);
+        QLabel* line = plainLabel(QString(), Theme::font(12), Theme::Meeting::amber(), this);
+        TextLayout::setWrappedText(line, problem);
         line->setContentsMargins(0, 10, 0, 0);
         problems_->addWidget(line);
     }

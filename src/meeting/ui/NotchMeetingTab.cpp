@@ -198,10 +198,9 @@ QWidget* NotchMeetingTab::makeStartCard()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     column->addWidget(plainLabel(L("Ghi cuộc họp"), Theme::font(18, QFont::Bold), Qt::white, card));
-    auto* about
-        = plainLabel(L("Zoom, Meet, Teams… chữ hiện ngay khi mọi người nói, tách theo từng người."),
-            Theme::font(12), Theme::white(0.5), card);
-    about->setWordWrap(true);
+    auto* about = plainLabel(QString(), Theme::font(12), Theme::white(0.5), card);
+    TextLayout::setWrappedText(
+        about, L("Zoom, Meet, Teams… chữ hiện ngay khi mọi người nói, tách theo từng người."));
     about->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     column->addWidget(about);
     column->addStretch(1);

@@ -8,6 +8,7 @@
 #include "ui/Spring.h"
 #include "ui/Switch.h"
 #include "ui/Symbols.h"
+#include "ui/TextLayout.h"
 #include "ui/Theme.h"
 
 #include <QGraphicsOpacityEffect>
@@ -55,6 +56,16 @@ protected:
 
 using SetupWidgets::plainLabel;
 
+namespace
+{
+QLabel* wrappedLabel(const QString& text, const QFont& font, const QColor& color)
+{
+    QLabel* label = plainLabel(QString(), font, color, nullptr);
+    TextLayout::setWrappedText(label, text);
+    return label;
+}
+} // namespace
+
 SetupOptionsCard::SetupOptionsCard(
     MeetingPrefs& prefs, const QString& targetLanguageName, QWidget* parent)
     : QWidget(parent)
@@ -86,8 +97,7 @@ SetupOptionsCard::SetupOptionsCard(
 
     auto* vocabulary = new QVBoxLayout;
     vocabulary->setSpacing(6);
-    vocabulary->addWidget(
-        plainLabel(L("Tên riêng, thuật ngữ"), Theme::font(13), Theme::text(), advanced_));
+    vocabulary->addWidget(wrappedLabel(L("Tên riêng, thuật ngữ"), Theme::font(13), Theme::text()));
     // The vocabulary field's dark rounded box.
     auto* box = new RoundedBox(Theme::black(0.35), 7, advanced_);
     box->setFixedHeight(30);
@@ -103,8 +113,8 @@ SetupOptionsCard::SetupOptionsCard(
     // Every keystroke is stored; finishing the edit adds nothing.
     connect(vocabulary_, &QLineEdit::textEdited, &prefs_, &MeetingPrefs::setVocabulary);
     vocabulary->addWidget(box);
-    vocabulary->addWidget(plainLabel(
-        L("Giúp nghe đúng các từ hay bị sai."), Theme::font(11.5), Theme::textFaint(), advanced_));
+    vocabulary->addWidget(wrappedLabel(
+        L("Giúp nghe đúng các từ hay bị sai."), Theme::font(11.5), Theme::textFaint()));
     more->addLayout(vocabulary);
     advanced_->setGraphicsEffect(new QGraphicsOpacityEffect(advanced_));
     advanced_->hide();
@@ -125,14 +135,14 @@ QWidget* SetupOptionsCard::optionRow(
     layout->setContentsMargins(0, 0, 0, 0);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel* label = plainLabel(title, Theme::font(13), Theme::text(), row);
+    // Titles wrap between words rather than widen the card past the window.
+    QLabel* label = wrappedLabel(title, Theme::font(13), Theme::text());
     texts->addWidget(label);
     if (titleLabel)
         *titleLabel = label;
     if (!subtitle.isEmpty())
-        texts->addWidget(plainLabel(subtitle, Theme::font(11.5), Theme::textFaint(), row));
-    layout->addLayout(texts);
-    layout->addStretch(1);
+        texts->addWidget(wrappedLabel(subtitle, Theme::font(11.5), Theme::textFaint()));
+    layout->addLayout(texts, 1);
     toggle = new Switch(QString(), row);
     layout->addWidget(toggle);
     return row;
@@ -202,5 +212,5 @@ void SetupOptionsCard::setShowMore(bool show)
 
 void SetupOptionsCard::setTargetLanguageName(const QString& name)
 {
-    translateTitle_->setText(L("Dịch song song sang %@", name));
+    TextLayout::setWrappedText(translateTitle_, L("Dịch song song sang %@", name));
 }

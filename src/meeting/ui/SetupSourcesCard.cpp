@@ -7,6 +7,7 @@
 #include "ui/Switch.h"
 #include "ui/Symbols.h"
 #include "ui/TextButton.h"
+#include "ui/TextLayout.h"
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
@@ -319,7 +320,7 @@ void SetupSourcesCard::refresh()
         const auto n = note(person);
         r.noteLine->setVisible(bool(n));
         if (n) {
-            r.noteText->setText(n->text);
+            TextLayout::setWrappedText(r.noteText, n->text);
             setTextColor(r.noteText, n->color);
             r.noteButton->setVisible(n->withButton);
         }

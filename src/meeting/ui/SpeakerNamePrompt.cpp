@@ -1,6 +1,7 @@
 #include "meeting/ui/SpeakerNamePrompt.h"
 
 #include "core/TextLookup.h"
+#include "ui/TextLayout.h"
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
@@ -21,9 +22,9 @@ SpeakerNamePrompt::SpeakerNamePrompt(const QString& title, const QString& initia
     setWindowFlag(Qt::WindowStaysOnTopHint);
     Theme::applyDarkLook(this);
 
-    auto* message = new QLabel(title, this);
+    auto* message = new QLabel(this);
     message->setTextFormat(Qt::PlainText);
-    message->setWordWrap(true);
+    TextLayout::setWrappedText(message, title);
     message->setFont(Theme::font(13, QFont::DemiBold));
 
     field_->setFixedSize(240, 24);

@@ -1,6 +1,8 @@
 #include "meeting/ui/MeetingSetupView.h"
 
+#include "core/TextCharacters.h"
 #include "core/TextLookup.h"
+#include "meeting/FailingCaptures.h"
 #include "meeting/FakeWallClock.h"
 #include "meeting/QueuedOffload.h"
 #include "meeting/library/MeetingPrefs.h"
@@ -30,23 +32,6 @@ constexpr auto unknown = SourceStatus::unknown;
 constexpr auto available = SourceStatus::available;
 constexpr auto missing = SourceStatus::missing;
 
-class FailingMic : public MicCapture
-{
-public:
-    std::optional<QString> start() override { return QStringLiteral("no input device"); }
-    void stop() override { }
-};
-
-class FailingSystem : public SystemAudioCapture
-{
-public:
-    std::optional<QString> start(const QStringList&) override
-    {
-        return QStringLiteral("no sound server: Connection refused");
-    }
-    void stop() override { }
-};
-
 class Setup : public testing::Test
 {
 protected:
@@ -56,15 +41,9 @@ protected:
         prefs = std::make_unique<MeetingPrefs>(
             std::make_unique<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat),
             QStringLiteral("en-US"), [] { return QStringList(); });
-        MeetingRecorder::Sources sources;
-        sources.mic = [] { return std::make_unique<FailingMic>(); };
-        sources.system = [] { return std::make_unique<FailingSystem>(); };
-        sources.transcriber
-            = [](const QString&, const QStringList&) { return std::shared_ptr<LiveTranscriber>(); };
-        sources.folder = [this](const QUuid&) { return dir.path(); };
-        sources.background = immediateOffload();
         recorder = std::make_unique<MeetingRecorder>(
-            *prefs, std::make_shared<MeetingClock>(wall), [](const Meeting&) {}, sources);
+            *prefs, std::make_shared<MeetingClock>(wall), [](const Meeting&) {},
+            failingSources(dir.path()));
         store = std::make_unique<MeetingStore>(dir.filePath("meetings"));
     }
 
@@ -352,7 +331,9 @@ TEST_F(Setup, OptionsWriteAtOnceAndAdvancedClosesOnReturn)
     auto view = makeView();
     view->show();
     SetupOptionsCard& options = *view->optionsCard();
-    EXPECT_EQ(options.translateTitle()->text(), L("Dịch song song sang %@", "日本語"));
+    // The title wraps between words: "日本語" is kept whole.
+    EXPECT_EQ(options.translateTitle()->text(),
+        TextCharacters::keepWordsWhole(L("Dịch song song sang %@", "日本語")));
     QTest::mouseClick(options.translateSwitch(), Qt::LeftButton);
     EXPECT_TRUE(prefs->translateLive());
     EXPECT_TRUE(QSettings(dir.filePath("settings.ini"), QSettings::IniFormat)
@@ -420,7 +401,7 @@ TEST_F(Setup, TranslationLanguageAndHotKeyFollowTheirSettings)
     auto view = makeView();
     view->show();
     QLabel* title = view->optionsCard()->translateTitle();
-    EXPECT_EQ(title->text(), L("Dịch song song sang %@", "日本語"));
+    EXPECT_EQ(title->text(), TextCharacters::keepWordsWhole(L("Dịch song song sang %@", "日本語")));
     EXPECT_EQ(view->startHotKey(), "Ctrl+Alt+M");
 
     languageName = QStringLiteral("Deutsch");

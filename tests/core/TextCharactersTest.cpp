@@ -1,0 +1,55 @@
+#include "core/TextCharacters.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// `text` with "|" where a word joiner stands.
+QString marked(const QString& text)
+{
+    QString out = text;
+    return out.replace(QChar(TextCharacters::wordJoiner), u'|');
+}
+} // namespace
+
+TEST(TextCharacters, KeepWordsWholeJoinsTheCharactersOfJapaneseAndChineseWords)
+{
+    struct Case {
+        const char* text;
+        const char* joined;
+    };
+    const Case cases[] = {
+        {"パスワード", "パ|ス|ワ|ー|ド"},
+        {"キャプチャ", "キ|ャ|プ|チ|ャ"},
+        // Joined within each word, free between them.
+        {"パスワードマネージャ", "パ|ス|ワ|ー|ドマ|ネ|ー|ジ|ャ"},
+        {"Bereich aufnehmen", "Bereich aufnehmen"},
+        {"Chụp ảnh", "Chụp ảnh"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(marked(TextCharacters::keepWordsWhole(QString::fromUtf8(c.text))),
+            QString::fromUtf8(c.joined))
+            << c.text;
+    }
+    // A line may still break between two words of a sentence.
+    const QString sentence = TextCharacters::keepWordsWhole(QStringLiteral("文字を表示します"));
+    EXPECT_TRUE(marked(sentence).contains(QStringLiteral("字を"))
+        || marked(sentence).contains(QStringLiteral("を表")))
+        << marked(sentence).toStdString();
+    // Through twice, the same text.
+    EXPECT_EQ(TextCharacters::keepWordsWhole(sentence), sentence);
+}
+
+TEST(TextCharacters, WordBoundariesFindJapaneseWords)
+{
+    const QString text = QStringLiteral("機密性の高い内容を無視 (パスワード)");
+    const QList<qsizetype> boundaries = TextCharacters::wordBoundaries(text);
+    EXPECT_EQ(boundaries.first(), 0);
+    EXPECT_EQ(boundaries.last(), text.size());
+    const qsizetype password = text.indexOf(QStringLiteral("パスワード"));
+    EXPECT_TRUE(boundaries.contains(password));
+    EXPECT_TRUE(boundaries.contains(password + 5));
+    for (qsizetype inside = password + 1; inside < password + 5; ++inside)
+        EXPECT_FALSE(boundaries.contains(inside)) << inside;
+}
