@@ -80,3 +80,39 @@ TEST(ClipboardReaderX11, ReadsEachCopyAtItsChangeWhileTheMainThreadIsHeld)
     EXPECT_EQ(changes, kCopies);
     EXPECT_EQ(texts, copied);
 }
+
+// A copy tool that quits once the next copy takes the clipboard over answers only the
+// requests made while its copy was the clipboard's. Here the next copy comes the moment
+// the first owner is asked for its formats: the first copy's text must have been asked for
+// in the same round, or it is read from the next owner, and the first copy is lost.
+TEST(ClipboardReaderX11, ReadsTheCopyOfAnOwnerReplacedAsItAnswers)
+{
+    QStringList texts;
+    const std::unique_ptr<ClipboardReader> reader = textReader(texts);
+    ASSERT_TRUE(reader);
+
+    std::atomic<bool> firstServed{false};
+    std::atomic<bool> secondRead{false};
+    std::thread owners([&] {
+        X11ClipboardOwner first;
+        X11ClipboardOwner second;
+        bool replaced = false;
+        first.beforeEachAnswer([&](xcb_atom_t target) {
+            if (target != first.targetsAtom() || replaced)
+                return;
+            replaced = true;
+            second.take("copy 1");
+            second.sync();
+        });
+        first.take("copy 0");
+        first.serve(QDeadlineTimer(5000), X11ClipboardOwner::Until::replaced);
+        firstServed = replaced;
+        secondRead = second.serve(QDeadlineTimer(5000), X11ClipboardOwner::Until::textRead);
+    });
+    const bool bothRead = waitUntil([&] { return texts.size() >= 2; });
+    owners.join();
+    ASSERT_TRUE(firstServed.load());
+    ASSERT_TRUE(bothRead);
+    EXPECT_TRUE(secondRead.load());
+    EXPECT_EQ(texts, copies(2));
+}

@@ -5,6 +5,7 @@
 
 #include <QDeadlineTimer>
 #include <QSocketNotifier>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -84,13 +85,11 @@ public:
         clipboard_ = atom("CLIPBOARD");
         targets_ = atom("TARGETS");
         incr_ = atom("INCR");
+        utf8_ = atom("UTF8_STRING");
         property_ = atom("VX_CLIPBOARD_READ");
-        // Never mapped; it receives the converted data and the pieces of large ones.
-        window_ = xcb_generate_id(conn_);
-        const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_create_window(conn_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
-            XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
-        xcb_flush(conn_);
+        formatsProperty_ = atom("VX_CLIPBOARD_FORMATS");
+        root_ = screen->root;
+        renewWindow();
     }
 
     ~X11ClipboardTransfer()
@@ -103,17 +102,45 @@ public:
     bool hasXFixes() const { return xfixes_; }
     void stop() { stopping_.store(true); }
 
-    std::optional<ClipboardContent> read(const ClipboardReader::Choose& choose)
+    // `owner`: the window whose change is read; when another owner has taken the clipboard
+    // over by then, that copy is gone and nothing is read.
+    std::optional<ClipboardContent> read(
+        const ClipboardReader::Choose& choose, xcb_window_t owner = XCB_WINDOW_NONE)
     {
         if (!usable())
             return std::nullopt;
         deadline_ = QDeadlineTimer(kReadTimeoutMs);
-        // Our own content is Qt's to hand out; a change reported before ours is gone. The
-        // owner is asked for together with the formats, so that a quick series of copies
-        // does not wait for one more answer each: what our own window offered is dropped.
-        const xcb_get_selection_owner_cookie_t owner = xcb_get_selection_owner(conn_, clipboard_);
-        const auto targets = convert(targets_);
-        if (ownedHere(owner) || !targets)
+        // A short-lived owner (a script's copy tool that quits once the next copy takes
+        // over) may be gone before a second answer: the formats and the text are asked for
+        // in one round, with the owner, and the text is kept where the formats show it is
+        // the one wanted. Our own content is Qt's to hand out.
+        const xcb_get_selection_owner_cookie_t current = xcb_get_selection_owner(conn_, clipboard_);
+        xcb_delete_property(conn_, window_, property_);
+        xcb_delete_property(conn_, window_, formatsProperty_);
+        xcb_delete_property(conn_, textWindow_, property_);
+        request(targets_, formats());
+        request(utf8_, text());
+        xcb_flush(conn_);
+        unanswered_ = false;
+        std::optional<ClipboardContent> content = readAsked(choose, current, owner);
+        // Whatever was asked for and not taken stays with the old window, so that a late
+        // answer, or the rest of a large one, never lands in a later read.
+        if (!textTaken_ || unanswered_)
+            renewWindow();
+        if (content)
+            decodeText(*content);
+        return content;
+    }
+
+private:
+    std::optional<ClipboardContent> readAsked(const ClipboardReader::Choose& choose,
+        xcb_get_selection_owner_cookie_t current, xcb_window_t owner)
+    {
+        textTaken_ = false;
+        if (!stillOwner(current, owner))
+            return std::nullopt;
+        const auto targets = receive(targets_, formats());
+        if (!targets)
             return std::nullopt;
         ClipboardContent content;
         const auto* atoms = reinterpret_cast<const xcb_atom_t*>(targets->constData());
@@ -122,24 +149,63 @@ public:
             // A format asked for twice, or one that failed, ends the read.
             if (content.data.contains(next))
                 break;
-            const auto bytes = convert(atom(next.toLatin1().constData()));
+            const xcb_atom_t target = atom(next.toLatin1().constData());
+            std::optional<QByteArray> bytes;
+            if (target == utf8_ && !textTaken_) {
+                textTaken_ = true;
+                bytes = receive(utf8_, text());
+            } else if (target != XCB_ATOM_NONE) {
+                xcb_delete_property(conn_, window_, property_);
+                request(target, other());
+                xcb_flush(conn_);
+                bytes = receive(target, other());
+            }
             content.data.insert(next, bytes.value_or(QByteArray()));
             if (!bytes)
                 break;
         }
-        decodeText(content);
         return content;
     }
 
-private:
-    bool ownedHere(xcb_get_selection_owner_cookie_t owner)
+    // Whether the clipboard is another program's, and the one of `owner` when given.
+    bool stillOwner(xcb_get_selection_owner_cookie_t current, xcb_window_t owner)
     {
         Reply<xcb_get_selection_owner_reply_t> reply(
-            xcb_get_selection_owner_reply(conn_, owner, nullptr));
-        if (ownBase_ == 0)
+            xcb_get_selection_owner_reply(conn_, current, nullptr));
+        if (!reply)
             return false;
+        if (owner != XCB_WINDOW_NONE && reply->owner != owner)
+            return false;
+        if (ownBase_ == 0)
+            return true;
         const uint32_t mask = xcb_get_setup(conn_)->resource_id_mask;
-        return reply && reply->owner != XCB_WINDOW_NONE && (reply->owner & ~mask) == ownBase_;
+        return reply->owner == XCB_WINDOW_NONE || (reply->owner & ~mask) != ownBase_;
+    }
+
+    // Where an answer is put: the text asked for with the formats has a window of its
+    // own, since some owners send the next piece of a large answer whenever any property
+    // of the window it goes to is deleted.
+    struct Slot {
+        xcb_window_t window;
+        xcb_atom_t property;
+    };
+    Slot formats() const { return {window_, formatsProperty_}; }
+    Slot text() const { return {textWindow_, property_}; }
+    Slot other() const { return {window_, property_}; }
+
+    // Never mapped; they receive the converted data and the pieces of large ones.
+    void renewWindow()
+    {
+        for (xcb_window_t* window : {&window_, &textWindow_}) {
+            if (*window != XCB_WINDOW_NONE)
+                xcb_destroy_window(conn_, *window);
+            *window = xcb_generate_id(conn_);
+            const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+            xcb_create_window(conn_, XCB_COPY_FROM_PARENT, *window, root_, 0, 0, 1, 1, 0,
+                XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+        }
+        xcb_flush(conn_);
+        answered_.clear();
     }
 
     // Decoded here rather than on the main thread: a large copy takes a while.
@@ -217,15 +283,15 @@ private:
     // The property's type and whole value, deleted with the last request that reads it
     // (which asks the owner of a large transfer for the next piece); nothing when it
     // cannot be read.
-    std::optional<std::pair<xcb_atom_t, QByteArray>> takeProperty(QByteArray&& into = {})
+    std::optional<std::pair<xcb_atom_t, QByteArray>> takeProperty(Slot slot, QByteArray&& into = {})
     {
         QByteArray value = std::move(into);
         const qsizetype start = value.size();
         xcb_atom_t type = XCB_ATOM_NONE;
         for (uint32_t offset = 0;;) {
             Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(conn_,
-                xcb_get_property(
-                    conn_, 1, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, offset, kPieceLongs),
+                xcb_get_property(conn_, 1, slot.window, slot.property, XCB_GET_PROPERTY_TYPE_ANY,
+                    offset, kPieceLongs),
                 nullptr));
             if (!reply)
                 return std::nullopt;
@@ -243,36 +309,55 @@ private:
         return std::pair(type, std::move(value));
     }
 
-    std::optional<QByteArray> convert(xcb_atom_t target)
+    void request(xcb_atom_t target, Slot slot)
     {
-        if (target == XCB_ATOM_NONE)
-            return std::nullopt;
-        xcb_delete_property(conn_, window_, property_);
-        xcb_convert_selection(conn_, window_, clipboard_, target, property_, XCB_CURRENT_TIME);
-        xcb_flush(conn_);
+        xcb_convert_selection(
+            conn_, slot.window, clipboard_, target, slot.property, XCB_CURRENT_TIME);
+    }
+
+    // The answer to the request for `target` into `property`. Answers to the other
+    // requests of the round that come first are kept for their turn.
+    std::optional<QByteArray> receive(xcb_atom_t target, Slot slot)
+    {
         for (;;) {
+            const auto match = [&](const xcb_selection_notify_event_t& notify) {
+                return notify.requestor == slot.window && notify.target == target
+                    && (notify.property == slot.property || notify.property == XCB_ATOM_NONE);
+            };
+            const auto early = std::find_if(answered_.begin(), answered_.end(), match);
+            if (early != answered_.end()) {
+                const xcb_atom_t given = early->property;
+                answered_.erase(early);
+                return given == XCB_ATOM_NONE ? std::nullopt : take(slot);
+            }
             const auto event = nextEvent();
-            if (!event)
+            if (!event) {
+                unanswered_ = true;
                 return std::nullopt;
+            }
             if ((event->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
                 continue;
             const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event.get());
-            if (notify->requestor != window_ || notify->target != target)
-                continue;
-            if (notify->property == XCB_ATOM_NONE)
-                return std::nullopt;
-            auto value = takeProperty();
-            if (!value)
-                return std::nullopt;
-            if (value->first != incr_)
-                return std::move(value->second);
-            return incremental();
+            if (notify->requestor == window_ || notify->requestor == textWindow_)
+                answered_.append(*notify);
         }
+    }
+
+    // The value the owner put in `property`, in pieces when it is large.
+    std::optional<QByteArray> take(Slot slot)
+    {
+        auto value = takeProperty(slot);
+        if (value && value->first != incr_)
+            return std::move(value->second);
+        std::optional<QByteArray> whole = value ? incremental(slot) : std::nullopt;
+        // A large transfer left halfway may go on.
+        unanswered_ |= !whole;
+        return whole;
     }
 
     // Large data comes in pieces: each new value of the property is the next one, and an
     // empty one ends it. Deleting the INCR property has asked for the first.
-    std::optional<QByteArray> incremental()
+    std::optional<QByteArray> incremental(Slot slot)
     {
         QByteArray whole;
         for (;;) {
@@ -282,11 +367,11 @@ private:
             if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
                 continue;
             const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
-            if (change->window != window_ || change->atom != property_
+            if (change->window != slot.window || change->atom != slot.property
                 || change->state != XCB_PROPERTY_NEW_VALUE)
                 continue;
             const qsizetype before = whole.size();
-            auto piece = takeProperty(std::move(whole));
+            auto piece = takeProperty(slot, std::move(whole));
             if (!piece)
                 return std::nullopt;
             whole = std::move(piece->second);
@@ -301,10 +386,20 @@ private:
     xcb_connection_t* conn_ = nullptr;
     bool xfixes_ = false;
     xcb_window_t window_ = XCB_WINDOW_NONE;
+    xcb_window_t textWindow_ = XCB_WINDOW_NONE;
     xcb_atom_t clipboard_ = XCB_ATOM_NONE;
     xcb_atom_t targets_ = XCB_ATOM_NONE;
     xcb_atom_t incr_ = XCB_ATOM_NONE;
+    xcb_atom_t utf8_ = XCB_ATOM_NONE;
     xcb_atom_t property_ = XCB_ATOM_NONE;
+    xcb_atom_t formatsProperty_ = XCB_ATOM_NONE;
+    xcb_window_t root_ = XCB_WINDOW_NONE;
+    // Answers that came before their turn in this read's round.
+    QList<xcb_selection_notify_event_t> answered_;
+    // Whether the text asked for with the formats was taken by this read, and whether a
+    // request of it was left without an answer.
+    bool textTaken_ = false;
+    bool unanswered_ = false;
     QHash<QByteArray, xcb_atom_t> atoms_;
     QHash<xcb_atom_t, QString> names_;
     QDeadlineTimer deadline_;
@@ -383,11 +478,14 @@ void X11ClipboardReader::drainChanges()
     // since the notifier has nothing new to say about events already off the socket.
     for (;;) {
         int changes = 0;
+        xcb_window_t owner = XCB_WINDOW_NONE;
         while (xcb_generic_event_t* event = xcb_poll_for_event(watch_)) {
             if ((event->response_type & 0x7f) == xfixesEvent_ + XCB_XFIXES_SELECTION_NOTIFY) {
                 const auto* notify = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event);
-                if (notify->owner != XCB_WINDOW_NONE && (notify->owner & ~mask) != ownBase_)
+                if (notify->owner != XCB_WINDOW_NONE && (notify->owner & ~mask) != ownBase_) {
                     ++changes;
+                    owner = notify->owner;
+                }
                 if (FILE* trace = traceFile())
                     std::fprintf(trace, "change %lld owner %u server %u\n", monotonicMs(),
                         notify->owner, notify->selection_timestamp);
@@ -415,7 +513,9 @@ void X11ClipboardReader::drainChanges()
         if (!choose)
             return;
         const qint64 started = monotonicMs();
-        std::optional<ClipboardContent> content = transfer_->read(choose);
+        // Read from the owner that made the last change, if it still holds the clipboard: a
+        // later copy is read at its own change.
+        std::optional<ClipboardContent> content = transfer_->read(choose, owner);
         if (FILE* trace = traceFile()) {
             const QByteArray text
                 = content && content->text ? content->text->left(48).toUtf8() : "-";
