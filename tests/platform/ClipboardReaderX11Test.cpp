@@ -116,3 +116,41 @@ TEST(ClipboardReaderX11, ReadsTheCopyOfAnOwnerReplacedAsItAnswers)
     EXPECT_TRUE(secondRead.load());
     EXPECT_EQ(texts, copies(2));
 }
+
+// A copy made while the owner before it is slow to answer is asked for at its change, not
+// after that answer: by then a third copy has replaced it, and its tool has quit.
+TEST(ClipboardReaderX11, AsksEachNewOwnerWhileAnEarlierOneIsSlowToAnswer)
+{
+    QStringList texts;
+    const std::unique_ptr<ClipboardReader> reader = textReader(texts);
+    ASSERT_TRUE(reader);
+
+    std::atomic<bool> middleRead{false};
+    std::atomic<bool> lastRead{false};
+    std::thread owners([&] {
+        X11ClipboardOwner slow;
+        X11ClipboardOwner middle;
+        X11ClipboardOwner last;
+        bool replaced = false;
+        // The first owner answers nothing until the second copy has been read (or a second
+        // has passed) and a third copy has replaced the second.
+        slow.beforeEachAnswer([&](xcb_atom_t) {
+            if (replaced)
+                return;
+            replaced = true;
+            middle.take("copy 1");
+            middleRead = middle.serve(QDeadlineTimer(1000), X11ClipboardOwner::Until::textRead);
+            last.take("copy 2");
+            last.sync();
+        });
+        slow.take("copy 0");
+        slow.serve(QDeadlineTimer(5000), X11ClipboardOwner::Until::replaced);
+        lastRead = last.serve(QDeadlineTimer(5000), X11ClipboardOwner::Until::textRead);
+    });
+    const bool allRead = waitUntil([&] { return texts.size() >= 3; });
+    owners.join();
+    ASSERT_TRUE(allRead);
+    EXPECT_TRUE(middleRead.load());
+    EXPECT_TRUE(lastRead.load());
+    EXPECT_EQ(texts, copies(3));
+}

@@ -4,6 +4,8 @@
 #include "platform/linux/X11XFixes.h"
 
 #include <QDeadlineTimer>
+#include <QQueue>
+#include <QSet>
 #include <QSocketNotifier>
 #include <algorithm>
 #include <atomic>
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <poll.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -89,7 +92,6 @@ public:
         property_ = atom("VX_CLIPBOARD_READ");
         formatsProperty_ = atom("VX_CLIPBOARD_FORMATS");
         root_ = screen->root;
-        renewWindow();
     }
 
     ~X11ClipboardTransfer()
@@ -102,67 +104,133 @@ public:
     bool hasXFixes() const { return xfixes_; }
     void stop() { stopping_.store(true); }
 
-    // `owner`: the window whose change is read; when another owner has taken the clipboard
-    // over by then, that copy is gone and nothing is read.
-    std::optional<ClipboardContent> read(
-        const ClipboardReader::Choose& choose, xcb_window_t owner = XCB_WINDOW_NONE)
+    // Where the change reported waits for a window's answers to be wanted on its own
+    // connection: `hook` takes the changes reported since, and may begin their reads.
+    void setWaitHook(int fd, std::function<void()> hook)
+    {
+        hookFd_ = fd;
+        hook_ = std::move(hook);
+    }
+
+    // Reads the clipboard now, of whoever owns it.
+    std::optional<ClipboardContent> read(const ClipboardReader::Choose& choose)
     {
         if (!usable())
             return std::nullopt;
-        deadline_ = QDeadlineTimer(kReadTimeoutMs);
-        // A short-lived owner (a script's copy tool that quits once the next copy takes
-        // over) may be gone before a second answer: the formats and the text are asked for
-        // in one round, with the owner, and the text is kept where the formats show it is
-        // the one wanted. Our own content is Qt's to hand out.
-        const xcb_get_selection_owner_cookie_t current = xcb_get_selection_owner(conn_, clipboard_);
-        xcb_delete_property(conn_, window_, property_);
-        xcb_delete_property(conn_, window_, formatsProperty_);
-        xcb_delete_property(conn_, textWindow_, property_);
-        request(targets_, formats());
-        request(utf8_, text());
+        Round round = begin(XCB_WINDOW_NONE);
+        return finish(round, choose);
+    }
+
+    // A change of `owner`: its owner is asked at once, with no wait for the reads of the
+    // changes before it, which are done in their order by takeNext(). A change already
+    // replaced by a later one is noted as read of nothing.
+    void queueChange(xcb_window_t owner, bool replaced)
+    {
+        queued_.enqueue(replaced || !usable() ? std::optional<Round>() : begin(owner));
+    }
+    bool hasQueued() const { return !queued_.isEmpty(); }
+    // How the last change taken went, for the trace.
+    const char* outcome() const { return outcome_; }
+    // The content of the oldest change queued, read with the formats `choose` asks for.
+    std::optional<ClipboardContent> takeNext(const ClipboardReader::Choose& choose)
+    {
+        std::optional<Round> round = queued_.dequeue();
+        outcome_ = "replaced";
+        if (!round)
+            return std::nullopt;
+        return finish(*round, choose);
+    }
+
+private:
+    // One read: the windows its answers go to, and what was asked with the formats. The
+    // text asked for with the formats has a window of its own, since some owners send the
+    // next piece of a large answer whenever any property of the window it goes to is
+    // deleted.
+    struct Round {
+        xcb_window_t owner = XCB_WINDOW_NONE;
+        xcb_get_selection_owner_cookie_t current{};
+        xcb_window_t window = XCB_WINDOW_NONE;
+        xcb_window_t textWindow = XCB_WINDOW_NONE;
+        // For the first answers, counted from the request.
+        QDeadlineTimer answered;
+    };
+    struct Slot {
+        xcb_window_t window;
+        xcb_atom_t property;
+    };
+
+    // A short-lived owner (a script's copy tool that quits once the next copy takes over)
+    // may be gone before a second answer: the formats and the text are asked for in one
+    // round, with the owner, and the text is kept where the formats show it is the one
+    // wanted.
+    Round begin(xcb_window_t owner)
+    {
+        Round round;
+        round.owner = owner;
+        round.current = xcb_get_selection_owner(conn_, clipboard_);
+        round.window = createWindow();
+        round.textWindow = createWindow();
+        request(targets_, {round.window, formatsProperty_});
+        request(utf8_, {round.textWindow, property_});
         xcb_flush(conn_);
-        unanswered_ = false;
-        std::optional<ClipboardContent> content = readAsked(choose, current, owner);
-        // Whatever was asked for and not taken stays with the old window, so that a late
-        // answer, or the rest of a large one, never lands in a later read.
-        if (!textTaken_ || unanswered_)
-            renewWindow();
+        round.answered = QDeadlineTimer(kStepTimeoutMs);
+        return round;
+    }
+
+    std::optional<ClipboardContent> finish(Round& round, const ClipboardReader::Choose& choose)
+    {
+        deadline_ = QDeadlineTimer(kReadTimeoutMs);
+        std::optional<ClipboardContent> content = readAsked(round, choose);
+        // Whatever was asked for and not taken goes with the windows: a late answer, or the
+        // rest of a large one, never lands in a later read.
+        for (xcb_window_t window : {round.window, round.textWindow}) {
+            xcb_destroy_window(conn_, window);
+            live_.remove(window);
+            answered_.removeIf([window](const xcb_selection_notify_event_t& notify) {
+                return notify.requestor == window;
+            });
+        }
+        xcb_flush(conn_);
         if (content)
             decodeText(*content);
         return content;
     }
 
-private:
-    std::optional<ClipboardContent> readAsked(const ClipboardReader::Choose& choose,
-        xcb_get_selection_owner_cookie_t current, xcb_window_t owner)
+    std::optional<ClipboardContent> readAsked(Round& round, const ClipboardReader::Choose& choose)
     {
-        textTaken_ = false;
-        if (!stillOwner(current, owner))
+        // Our own content is Qt's to hand out, and a copy replaced is gone.
+        outcome_ = "gone";
+        if (!stillOwner(round.current, round.owner))
             return std::nullopt;
-        const auto targets = receive(targets_, formats());
+        outcome_ = "unanswered";
+        const auto targets = receive(targets_, {round.window, formatsProperty_}, round.answered);
         if (!targets)
             return std::nullopt;
+        outcome_ = "read";
         ClipboardContent content;
         const auto* atoms = reinterpret_cast<const xcb_atom_t*>(targets->constData());
         content.offered = names(atoms, targets->size() / qsizetype(sizeof(xcb_atom_t)));
+        bool textTaken = false;
         for (QString next = choose(content); !next.isEmpty(); next = choose(content)) {
             // A format asked for twice, or one that failed, ends the read.
             if (content.data.contains(next))
                 break;
             const xcb_atom_t target = atom(next.toLatin1().constData());
             std::optional<QByteArray> bytes;
-            if (target == utf8_ && !textTaken_) {
-                textTaken_ = true;
-                bytes = receive(utf8_, text());
+            if (target == utf8_ && !textTaken) {
+                textTaken = true;
+                bytes = receive(utf8_, {round.textWindow, property_}, round.answered);
             } else if (target != XCB_ATOM_NONE) {
-                xcb_delete_property(conn_, window_, property_);
-                request(target, other());
+                xcb_delete_property(conn_, round.window, property_);
+                request(target, {round.window, property_});
                 xcb_flush(conn_);
-                bytes = receive(target, other());
+                bytes = receive(target, {round.window, property_}, QDeadlineTimer(kStepTimeoutMs));
             }
             content.data.insert(next, bytes.value_or(QByteArray()));
-            if (!bytes)
+            if (!bytes) {
+                outcome_ = "format unanswered";
                 break;
+            }
         }
         return content;
     }
@@ -182,30 +250,15 @@ private:
         return reply->owner == XCB_WINDOW_NONE || (reply->owner & ~mask) != ownBase_;
     }
 
-    // Where an answer is put: the text asked for with the formats has a window of its
-    // own, since some owners send the next piece of a large answer whenever any property
-    // of the window it goes to is deleted.
-    struct Slot {
-        xcb_window_t window;
-        xcb_atom_t property;
-    };
-    Slot formats() const { return {window_, formatsProperty_}; }
-    Slot text() const { return {textWindow_, property_}; }
-    Slot other() const { return {window_, property_}; }
-
-    // Never mapped; they receive the converted data and the pieces of large ones.
-    void renewWindow()
+    // Never mapped; it receives the converted data and the pieces of large ones.
+    xcb_window_t createWindow()
     {
-        for (xcb_window_t* window : {&window_, &textWindow_}) {
-            if (*window != XCB_WINDOW_NONE)
-                xcb_destroy_window(conn_, *window);
-            *window = xcb_generate_id(conn_);
-            const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-            xcb_create_window(conn_, XCB_COPY_FROM_PARENT, *window, root_, 0, 0, 1, 1, 0,
-                XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
-        }
-        xcb_flush(conn_);
-        answered_.clear();
+        const xcb_window_t window = xcb_generate_id(conn_);
+        const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(conn_, XCB_COPY_FROM_PARENT, window, root_, 0, 0, 1, 1, 0,
+            XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+        live_.insert(window);
+        return window;
     }
 
     // Decoded here rather than on the main thread: a large copy takes a while.
@@ -262,21 +315,29 @@ private:
         return result;
     }
 
-    // The next event for our window, or nothing once the step's time is up.
-    Reply<xcb_generic_event_t> nextEvent()
+    // The next event for our windows, or nothing once `step` is up. The answers to every
+    // read under way are kept for their turn; the changes reported meanwhile are taken.
+    Reply<xcb_generic_event_t> nextEvent(QDeadlineTimer step = QDeadlineTimer(kStepTimeoutMs))
     {
-        QDeadlineTimer step(kStepTimeoutMs);
         for (;;) {
-            if (xcb_generic_event_t* event = xcb_poll_for_event(conn_))
+            if (hook_)
+                hook_();
+            if (xcb_generic_event_t* event = xcb_poll_for_event(conn_)) {
+                if ((event->response_type & 0x7f) == XCB_SELECTION_NOTIFY) {
+                    const auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(event);
+                    if (live_.contains(notify->requestor))
+                        answered_.append(*notify);
+                }
                 return Reply<xcb_generic_event_t>(event);
+            }
             if (stopping_.load() || xcb_connection_has_error(conn_))
                 return nullptr;
             const qint64 left = std::min(step.remainingTime(), deadline_.remainingTime());
             if (left <= 0)
                 return nullptr;
             // Short slices, so that a stop is noticed soon.
-            pollfd fd{xcb_get_file_descriptor(conn_), POLLIN, 0};
-            ::poll(&fd, 1, int(std::min<qint64>(left, 200)));
+            pollfd fds[2]{{xcb_get_file_descriptor(conn_), POLLIN, 0}, {hookFd_, POLLIN, 0}};
+            ::poll(fds, hookFd_ >= 0 ? 2 : 1, int(std::min<qint64>(left, 200)));
         }
     }
 
@@ -315,9 +376,8 @@ private:
             conn_, slot.window, clipboard_, target, slot.property, XCB_CURRENT_TIME);
     }
 
-    // The answer to the request for `target` into `property`. Answers to the other
-    // requests of the round that come first are kept for their turn.
-    std::optional<QByteArray> receive(xcb_atom_t target, Slot slot)
+    // The answer to the request for `target` into `slot`, by `step`.
+    std::optional<QByteArray> receive(xcb_atom_t target, Slot slot, QDeadlineTimer step)
     {
         for (;;) {
             const auto match = [&](const xcb_selection_notify_event_t& notify) {
@@ -330,16 +390,8 @@ private:
                 answered_.erase(early);
                 return given == XCB_ATOM_NONE ? std::nullopt : take(slot);
             }
-            const auto event = nextEvent();
-            if (!event) {
-                unanswered_ = true;
+            if (!nextEvent(step))
                 return std::nullopt;
-            }
-            if ((event->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
-                continue;
-            const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event.get());
-            if (notify->requestor == window_ || notify->requestor == textWindow_)
-                answered_.append(*notify);
         }
     }
 
@@ -347,12 +399,11 @@ private:
     std::optional<QByteArray> take(Slot slot)
     {
         auto value = takeProperty(slot);
-        if (value && value->first != incr_)
+        if (!value)
+            return std::nullopt;
+        if (value->first != incr_)
             return std::move(value->second);
-        std::optional<QByteArray> whole = value ? incremental(slot) : std::nullopt;
-        // A large transfer left halfway may go on.
-        unanswered_ |= !whole;
-        return whole;
+        return incremental(slot);
     }
 
     // Large data comes in pieces: each new value of the property is the next one, and an
@@ -385,8 +436,6 @@ private:
     uint32_t ownBase_ = 0;
     xcb_connection_t* conn_ = nullptr;
     bool xfixes_ = false;
-    xcb_window_t window_ = XCB_WINDOW_NONE;
-    xcb_window_t textWindow_ = XCB_WINDOW_NONE;
     xcb_atom_t clipboard_ = XCB_ATOM_NONE;
     xcb_atom_t targets_ = XCB_ATOM_NONE;
     xcb_atom_t incr_ = XCB_ATOM_NONE;
@@ -394,12 +443,15 @@ private:
     xcb_atom_t property_ = XCB_ATOM_NONE;
     xcb_atom_t formatsProperty_ = XCB_ATOM_NONE;
     xcb_window_t root_ = XCB_WINDOW_NONE;
-    // Answers that came before their turn in this read's round.
+    // The windows of the reads under way, and the answers that came to them before their
+    // turn.
+    QSet<xcb_window_t> live_;
     QList<xcb_selection_notify_event_t> answered_;
-    // Whether the text asked for with the formats was taken by this read, and whether a
-    // request of it was left without an answer.
-    bool textTaken_ = false;
-    bool unanswered_ = false;
+    // The reads begun, oldest first; nothing for a change replaced before it was seen.
+    QQueue<std::optional<Round>> queued_;
+    const char* outcome_ = "";
+    int hookFd_ = -1;
+    std::function<void()> hook_;
     QHash<QByteArray, xcb_atom_t> atoms_;
     QHash<xcb_atom_t, QString> names_;
     QDeadlineTimer deadline_;
@@ -449,7 +501,8 @@ void X11ClipboardReader::watch()
         XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
     xcb_flush(watch_);
     // The events are taken off the connection by the reader's thread, which reads each
-    // copy as soon as it is reported.
+    // copy as soon as it is reported, also while it waits for the answers of a read.
+    transfer_->setWaitHook(xcb_get_file_descriptor(watch_), [this] { collectChanges(); });
     QMetaObject::invokeMethod(
         worker_,
         [this] {
@@ -470,57 +523,60 @@ uint32_t X11ClipboardReader::ownResourceBase()
     return qt ? xcb_get_setup(qt->connection())->resource_id_base : 0;
 }
 
-void X11ClipboardReader::drainChanges()
+void X11ClipboardReader::collectChanges()
 {
     // Our own writes are counted by the pasteboard as it makes them.
     const uint32_t mask = xcb_get_setup(watch_)->resource_id_mask;
-    // A read takes a while: the changes reported meanwhile are taken after it, at once,
-    // since the notifier has nothing new to say about events already off the socket.
-    for (;;) {
-        int changes = 0;
-        xcb_window_t owner = XCB_WINDOW_NONE;
-        while (xcb_generic_event_t* event = xcb_poll_for_event(watch_)) {
-            if ((event->response_type & 0x7f) == xfixesEvent_ + XCB_XFIXES_SELECTION_NOTIFY) {
-                const auto* notify = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event);
-                if (notify->owner != XCB_WINDOW_NONE && (notify->owner & ~mask) != ownBase_) {
-                    ++changes;
-                    owner = notify->owner;
-                }
-                if (FILE* trace = traceFile())
-                    std::fprintf(trace, "change %lld owner %u server %u\n", monotonicMs(),
-                        notify->owner, notify->selection_timestamp);
-            }
-            free(event);
+    QList<xcb_window_t> owners;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(watch_)) {
+        if ((event->response_type & 0x7f) == xfixesEvent_ + XCB_XFIXES_SELECTION_NOTIFY) {
+            const auto* notify = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event);
+            if (notify->owner != XCB_WINDOW_NONE && (notify->owner & ~mask) != ownBase_)
+                owners.append(notify->owner);
+            if (FILE* trace = traceFile())
+                std::fprintf(trace, "change %lld owner %u server %u\n", monotonicMs(),
+                    notify->owner, notify->selection_timestamp);
         }
-        if (changes == 0)
+        free(event);
+    }
+    if (owners.isEmpty())
+        return;
+    bool reading = false;
+    {
+        QMutexLocker lock(&chooseLock_);
+        reading = bool(eachChange_);
+    }
+    // Reported on the main thread, where the application in front is noted, while the
+    // copy is read here: its owner is asked at once, whatever reads are under way.
+    for (qsizetype i = 0; i < owners.size(); ++i) {
+        QMetaObject::invokeMethod(
+            this, [this] { emit changed(); }, Qt::QueuedConnection);
+        // All but the last have been replaced by the next copy already.
+        if (reading)
+            transfer_->queueChange(owners.at(i), i + 1 < owners.size());
+    }
+}
+
+void X11ClipboardReader::drainChanges()
+{
+    // The notifier has nothing new to say about events already off the socket: the
+    // changes taken during a read are read after it, at once.
+    for (;;) {
+        collectChanges();
+        if (!transfer_->hasQueued())
             return;
         Choose choose;
         {
             QMutexLocker lock(&chooseLock_);
             choose = eachChange_;
         }
-        // Reported on the main thread, where the application in front is noted, while the
-        // copy is read here.
-        for (int i = 0; i < changes; ++i) {
-            QMetaObject::invokeMethod(
-                this, [this] { emit changed(); }, Qt::QueuedConnection);
-            // All but the last have been replaced by the next copy.
-            if (choose && i + 1 < changes) {
-                QMetaObject::invokeMethod(
-                    this, [this] { emit changeRead(std::nullopt); }, Qt::QueuedConnection);
-            }
-        }
-        if (!choose)
-            return;
         const qint64 started = monotonicMs();
-        // Read from the owner that made the last change, if it still holds the clipboard: a
-        // later copy is read at its own change.
-        std::optional<ClipboardContent> content = transfer_->read(choose, owner);
+        std::optional<ClipboardContent> content = transfer_->takeNext(choose);
         if (FILE* trace = traceFile()) {
             const QByteArray text
                 = content && content->text ? content->text->left(48).toUtf8() : "-";
-            std::fprintf(trace, "read %lld %lld changes %d text %s\n", started, monotonicMs(),
-                changes, text.constData());
+            std::fprintf(trace, "read %lld %lld %s text %s\n", started, monotonicMs(),
+                transfer_->outcome(), text.constData());
             std::fflush(trace);
         }
         QMetaObject::invokeMethod(
@@ -558,6 +614,9 @@ void X11ClipboardReader::read(Choose choose, QObject* context, Done done)
         worker_,
         [this, transfer, id, choose = std::move(choose)] {
             std::optional<ClipboardContent> content = transfer->read(choose);
+            // Changes reported while it waited were taken off their connection.
+            if (watch_)
+                drainChanges();
             QMetaObject::invokeMethod(
                 this,
                 [this, id, content = std::move(content)]() mutable {
