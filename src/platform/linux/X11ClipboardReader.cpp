@@ -1,6 +1,5 @@
 #include "platform/linux/X11ClipboardReader.h"
 
-#include "platform/ThreadSchedule.h"
 #include "platform/linux/X11Connection.h"
 #include "platform/linux/X11XFixes.h"
 
@@ -26,8 +25,6 @@ namespace
 
 // An owner that leaves a step unanswered this long has hung or gone.
 constexpr int kStepTimeoutMs = 3000;
-// The turns on a processor the reader's thread asks for.
-constexpr int64_t kReaderTurnNs = 1000000;
 // However the owner keeps sending, a read ends after this long.
 constexpr int kReadTimeoutMs = 60000;
 // No format of a copy is kept beyond this size.
@@ -471,11 +468,6 @@ X11ClipboardReader::X11ClipboardReader(QObject* parent)
     worker_->moveToThread(&thread_);
     connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
     thread_.start();
-    // A change is taken and its owner asked in well under a millisecond, but it must be
-    // done before a short-lived owner is gone: short turns on a processor let the thread in
-    // soon after it wakes, beside busy programs, at no more than its fair share.
-    QMetaObject::invokeMethod(
-        worker_, [] { setShortTurns(kReaderTurnNs); }, Qt::QueuedConnection);
     if (transfer_->usable() && transfer_->hasXFixes())
         watch();
 }
