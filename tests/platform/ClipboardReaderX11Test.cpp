@@ -80,3 +80,77 @@ TEST(ClipboardReaderX11, ReadsEachCopyAtItsChangeWhileTheMainThreadIsHeld)
     EXPECT_EQ(changes, kCopies);
     EXPECT_EQ(texts, copied);
 }
+
+// A copy tool that quits once the next copy takes the clipboard over answers only the
+// requests made while its copy was the clipboard's. Here the next copy comes the moment
+// the first owner is asked for its formats: the first copy's text must have been asked for
+// in the same round, or it is read from the next owner, and the first copy is lost.
+TEST(ClipboardReaderX11, ReadsTheCopyOfAnOwnerReplacedAsItAnswers)
+{
+    QStringList texts;
+    const std::unique_ptr<ClipboardReader> reader = textReader(texts);
+    ASSERT_TRUE(reader);
+
+    std::atomic<bool> firstServed{false};
+    std::atomic<bool> secondRead{false};
+    std::thread owners([&] {
+        X11ClipboardOwner first;
+        X11ClipboardOwner second;
+        bool replaced = false;
+        first.beforeEachAnswer([&](xcb_atom_t target) {
+            if (target != first.targetsAtom() || replaced)
+                return;
+            replaced = true;
+            second.take("copy 1");
+            second.sync();
+        });
+        first.take("copy 0");
+        first.serve(QDeadlineTimer(5000), X11ClipboardOwner::Until::replaced);
+        firstServed = replaced;
+        secondRead = second.serve(QDeadlineTimer(5000), X11ClipboardOwner::Until::textRead);
+    });
+    const bool bothRead = waitUntil([&] { return texts.size() >= 2; });
+    owners.join();
+    ASSERT_TRUE(firstServed.load());
+    ASSERT_TRUE(bothRead);
+    EXPECT_TRUE(secondRead.load());
+    EXPECT_EQ(texts, copies(2));
+}
+
+// A copy made while the owner before it is slow to answer is asked for at its change, not
+// after that answer: by then a third copy has replaced it, and its tool has quit.
+TEST(ClipboardReaderX11, AsksEachNewOwnerWhileAnEarlierOneIsSlowToAnswer)
+{
+    QStringList texts;
+    const std::unique_ptr<ClipboardReader> reader = textReader(texts);
+    ASSERT_TRUE(reader);
+
+    std::atomic<bool> middleRead{false};
+    std::atomic<bool> lastRead{false};
+    std::thread owners([&] {
+        X11ClipboardOwner slow;
+        X11ClipboardOwner middle;
+        X11ClipboardOwner last;
+        bool replaced = false;
+        // The first owner answers nothing until the second copy has been read (or a second
+        // has passed) and a third copy has replaced the second.
+        slow.beforeEachAnswer([&](xcb_atom_t) {
+            if (replaced)
+                return;
+            replaced = true;
+            middle.take("copy 1");
+            middleRead = middle.serve(QDeadlineTimer(1000), X11ClipboardOwner::Until::textRead);
+            last.take("copy 2");
+            last.sync();
+        });
+        slow.take("copy 0");
+        slow.serve(QDeadlineTimer(5000), X11ClipboardOwner::Until::replaced);
+        lastRead = last.serve(QDeadlineTimer(5000), X11ClipboardOwner::Until::textRead);
+    });
+    const bool allRead = waitUntil([&] { return texts.size() >= 3; });
+    owners.join();
+    ASSERT_TRUE(allRead);
+    EXPECT_TRUE(middleRead.load());
+    EXPECT_TRUE(lastRead.load());
+    EXPECT_EQ(texts, copies(3));
+}

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <poll.h>
 #include <xcb/xcb.h>
 
@@ -55,7 +56,13 @@ public:
         texts_ = {atom("UTF8_STRING"), atom("text/plain;charset=utf-8"), XCB_ATOM_STRING,
             atom("TEXT"), atom("text/plain")};
     }
-    ~X11ClipboardOwner() { xcb_disconnect(conn_); }
+    // The answers sent last are done before the connection closes: a connection closed with
+    // events unread is reset, and the server drops the requests it had not done yet.
+    ~X11ClipboardOwner()
+    {
+        sync();
+        xcb_disconnect(conn_);
+    }
     X11ClipboardOwner(const X11ClipboardOwner&) = delete;
     X11ClipboardOwner& operator=(const X11ClipboardOwner&) = delete;
 
@@ -84,18 +91,33 @@ public:
         return name;
     }
 
-    enum class Until { deadline, textRead };
-    // Answers the requests until `deadline`, or until the text itself has been handed out;
-    // whether the text was handed out.
+    // Waits until the server has done every request made so far.
+    void sync() { free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr)); }
+
+    // Called with each request's target before it is answered.
+    void beforeEachAnswer(std::function<void(xcb_atom_t target)> call)
+    {
+        beforeAnswer_ = std::move(call);
+    }
+    xcb_atom_t targetsAtom() const { return targets_; }
+
+    enum class Until { deadline, textRead, replaced };
+    // Answers the requests until `deadline`, until the text itself has been handed out, or
+    // until another owner has taken the clipboard over (the requests made before are
+    // answered, as an owner that quits then does); whether the text was handed out.
     bool serve(QDeadlineTimer deadline, Until until)
     {
         bool read = false;
+        bool replaced = false;
         for (;;) {
             while (xcb_generic_event_t* event = xcb_poll_for_event(conn_)) {
-                if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST) {
+                replaced |= (event->response_type & 0x7f) == XCB_SELECTION_CLEAR;
+                if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST && !replaced) {
                     const auto& request = *reinterpret_cast<xcb_selection_request_event_t*>(event);
                     const int askedFor = copyAt(request.sequence);
                     const int served = int(taken_.size()) - 1;
+                    if (beforeAnswer_)
+                        beforeAnswer_(request.target);
                     const bool text = answer(request, text_);
                     read |= text;
                     answered_.append({request.requestor, request.property, request.target,
@@ -103,8 +125,8 @@ public:
                 }
                 free(event);
             }
-            if ((read && until == Until::textRead) || deadline.hasExpired()
-                || xcb_connection_has_error(conn_))
+            if ((read && until == Until::textRead) || (replaced && until == Until::replaced)
+                || deadline.hasExpired() || xcb_connection_has_error(conn_))
                 return read;
             pollfd fd{xcb_get_file_descriptor(conn_), POLLIN, 0};
             ::poll(&fd, 1, int(std::max<qint64>(1, deadline.remainingTime())));
@@ -175,4 +197,5 @@ private:
     QByteArray text_;
     QList<Taken> taken_;
     QList<Answered> answered_;
+    std::function<void(xcb_atom_t)> beforeAnswer_;
 };

@@ -4,13 +4,17 @@
 #include "platform/linux/X11XFixes.h"
 
 #include <QDeadlineTimer>
+#include <QQueue>
+#include <QSet>
 #include <QSocketNotifier>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <poll.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -84,13 +88,10 @@ public:
         clipboard_ = atom("CLIPBOARD");
         targets_ = atom("TARGETS");
         incr_ = atom("INCR");
+        utf8_ = atom("UTF8_STRING");
         property_ = atom("VX_CLIPBOARD_READ");
-        // Never mapped; it receives the converted data and the pieces of large ones.
-        window_ = xcb_generate_id(conn_);
-        const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_create_window(conn_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
-            XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
-        xcb_flush(conn_);
+        formatsProperty_ = atom("VX_CLIPBOARD_FORMATS");
+        root_ = screen->root;
     }
 
     ~X11ClipboardTransfer()
@@ -103,43 +104,161 @@ public:
     bool hasXFixes() const { return xfixes_; }
     void stop() { stopping_.store(true); }
 
+    // Where the change reported waits for a window's answers to be wanted on its own
+    // connection: `hook` takes the changes reported since, and may begin their reads.
+    void setWaitHook(int fd, std::function<void()> hook)
+    {
+        hookFd_ = fd;
+        hook_ = std::move(hook);
+    }
+
+    // Reads the clipboard now, of whoever owns it.
     std::optional<ClipboardContent> read(const ClipboardReader::Choose& choose)
     {
         if (!usable())
             return std::nullopt;
-        deadline_ = QDeadlineTimer(kReadTimeoutMs);
-        // Our own content is Qt's to hand out; a change reported before ours is gone. The
-        // owner is asked for together with the formats, so that a quick series of copies
-        // does not wait for one more answer each: what our own window offered is dropped.
-        const xcb_get_selection_owner_cookie_t owner = xcb_get_selection_owner(conn_, clipboard_);
-        const auto targets = convert(targets_);
-        if (ownedHere(owner) || !targets)
+        Round round = begin(XCB_WINDOW_NONE);
+        return finish(round, choose);
+    }
+
+    // A change of `owner`: its owner is asked at once, with no wait for the reads of the
+    // changes before it, which are done in their order by takeNext(). A change already
+    // replaced by a later one is noted as read of nothing.
+    void queueChange(xcb_window_t owner, bool replaced)
+    {
+        queued_.enqueue(replaced || !usable() ? std::optional<Round>() : begin(owner));
+    }
+    bool hasQueued() const { return !queued_.isEmpty(); }
+    // How the last change taken went, for the trace.
+    const char* outcome() const { return outcome_; }
+    // The content of the oldest change queued, read with the formats `choose` asks for.
+    std::optional<ClipboardContent> takeNext(const ClipboardReader::Choose& choose)
+    {
+        std::optional<Round> round = queued_.dequeue();
+        outcome_ = "replaced";
+        if (!round)
             return std::nullopt;
+        return finish(*round, choose);
+    }
+
+private:
+    // One read: the windows its answers go to, and what was asked with the formats. The
+    // text asked for with the formats has a window of its own, since some owners send the
+    // next piece of a large answer whenever any property of the window it goes to is
+    // deleted.
+    struct Round {
+        xcb_window_t owner = XCB_WINDOW_NONE;
+        xcb_get_selection_owner_cookie_t current{};
+        xcb_window_t window = XCB_WINDOW_NONE;
+        xcb_window_t textWindow = XCB_WINDOW_NONE;
+        // For the first answers, counted from the request.
+        QDeadlineTimer answered;
+    };
+    struct Slot {
+        xcb_window_t window;
+        xcb_atom_t property;
+    };
+
+    // A short-lived owner (a script's copy tool that quits once the next copy takes over)
+    // may be gone before a second answer: the formats and the text are asked for in one
+    // round, with the owner, and the text is kept where the formats show it is the one
+    // wanted.
+    Round begin(xcb_window_t owner)
+    {
+        Round round;
+        round.owner = owner;
+        round.current = xcb_get_selection_owner(conn_, clipboard_);
+        round.window = createWindow();
+        round.textWindow = createWindow();
+        request(targets_, {round.window, formatsProperty_});
+        request(utf8_, {round.textWindow, property_});
+        xcb_flush(conn_);
+        round.answered = QDeadlineTimer(kStepTimeoutMs);
+        return round;
+    }
+
+    std::optional<ClipboardContent> finish(Round& round, const ClipboardReader::Choose& choose)
+    {
+        deadline_ = QDeadlineTimer(kReadTimeoutMs);
+        std::optional<ClipboardContent> content = readAsked(round, choose);
+        // Whatever was asked for and not taken goes with the windows: a late answer, or the
+        // rest of a large one, never lands in a later read.
+        for (xcb_window_t window : {round.window, round.textWindow}) {
+            xcb_destroy_window(conn_, window);
+            live_.remove(window);
+            answered_.removeIf([window](const xcb_selection_notify_event_t& notify) {
+                return notify.requestor == window;
+            });
+        }
+        xcb_flush(conn_);
+        if (content)
+            decodeText(*content);
+        return content;
+    }
+
+    std::optional<ClipboardContent> readAsked(Round& round, const ClipboardReader::Choose& choose)
+    {
+        // Our own content is Qt's to hand out, and a copy replaced is gone.
+        outcome_ = "gone";
+        if (!stillOwner(round.current, round.owner))
+            return std::nullopt;
+        outcome_ = "unanswered";
+        const auto targets = receive(targets_, {round.window, formatsProperty_}, round.answered);
+        if (!targets)
+            return std::nullopt;
+        outcome_ = "read";
         ClipboardContent content;
         const auto* atoms = reinterpret_cast<const xcb_atom_t*>(targets->constData());
         content.offered = names(atoms, targets->size() / qsizetype(sizeof(xcb_atom_t)));
+        bool textTaken = false;
         for (QString next = choose(content); !next.isEmpty(); next = choose(content)) {
             // A format asked for twice, or one that failed, ends the read.
             if (content.data.contains(next))
                 break;
-            const auto bytes = convert(atom(next.toLatin1().constData()));
+            const xcb_atom_t target = atom(next.toLatin1().constData());
+            std::optional<QByteArray> bytes;
+            if (target == utf8_ && !textTaken) {
+                textTaken = true;
+                bytes = receive(utf8_, {round.textWindow, property_}, round.answered);
+            } else if (target != XCB_ATOM_NONE) {
+                xcb_delete_property(conn_, round.window, property_);
+                request(target, {round.window, property_});
+                xcb_flush(conn_);
+                bytes = receive(target, {round.window, property_}, QDeadlineTimer(kStepTimeoutMs));
+            }
             content.data.insert(next, bytes.value_or(QByteArray()));
-            if (!bytes)
+            if (!bytes) {
+                outcome_ = "format unanswered";
                 break;
+            }
         }
-        decodeText(content);
         return content;
     }
 
-private:
-    bool ownedHere(xcb_get_selection_owner_cookie_t owner)
+    // Whether the clipboard is another program's, and the one of `owner` when given.
+    bool stillOwner(xcb_get_selection_owner_cookie_t current, xcb_window_t owner)
     {
         Reply<xcb_get_selection_owner_reply_t> reply(
-            xcb_get_selection_owner_reply(conn_, owner, nullptr));
-        if (ownBase_ == 0)
+            xcb_get_selection_owner_reply(conn_, current, nullptr));
+        if (!reply)
             return false;
+        if (owner != XCB_WINDOW_NONE && reply->owner != owner)
+            return false;
+        if (ownBase_ == 0)
+            return true;
         const uint32_t mask = xcb_get_setup(conn_)->resource_id_mask;
-        return reply && reply->owner != XCB_WINDOW_NONE && (reply->owner & ~mask) == ownBase_;
+        return reply->owner == XCB_WINDOW_NONE || (reply->owner & ~mask) != ownBase_;
+    }
+
+    // Never mapped; it receives the converted data and the pieces of large ones.
+    xcb_window_t createWindow()
+    {
+        const xcb_window_t window = xcb_generate_id(conn_);
+        const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(conn_, XCB_COPY_FROM_PARENT, window, root_, 0, 0, 1, 1, 0,
+            XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+        live_.insert(window);
+        return window;
     }
 
     // Decoded here rather than on the main thread: a large copy takes a while.
@@ -196,36 +315,44 @@ private:
         return result;
     }
 
-    // The next event for our window, or nothing once the step's time is up.
-    Reply<xcb_generic_event_t> nextEvent()
+    // The next event for our windows, or nothing once `step` is up. The answers to every
+    // read under way are kept for their turn; the changes reported meanwhile are taken.
+    Reply<xcb_generic_event_t> nextEvent(QDeadlineTimer step = QDeadlineTimer(kStepTimeoutMs))
     {
-        QDeadlineTimer step(kStepTimeoutMs);
         for (;;) {
-            if (xcb_generic_event_t* event = xcb_poll_for_event(conn_))
+            if (hook_)
+                hook_();
+            if (xcb_generic_event_t* event = xcb_poll_for_event(conn_)) {
+                if ((event->response_type & 0x7f) == XCB_SELECTION_NOTIFY) {
+                    const auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(event);
+                    if (live_.contains(notify->requestor))
+                        answered_.append(*notify);
+                }
                 return Reply<xcb_generic_event_t>(event);
+            }
             if (stopping_.load() || xcb_connection_has_error(conn_))
                 return nullptr;
             const qint64 left = std::min(step.remainingTime(), deadline_.remainingTime());
             if (left <= 0)
                 return nullptr;
             // Short slices, so that a stop is noticed soon.
-            pollfd fd{xcb_get_file_descriptor(conn_), POLLIN, 0};
-            ::poll(&fd, 1, int(std::min<qint64>(left, 200)));
+            pollfd fds[2]{{xcb_get_file_descriptor(conn_), POLLIN, 0}, {hookFd_, POLLIN, 0}};
+            ::poll(fds, hookFd_ >= 0 ? 2 : 1, int(std::min<qint64>(left, 200)));
         }
     }
 
     // The property's type and whole value, deleted with the last request that reads it
     // (which asks the owner of a large transfer for the next piece); nothing when it
     // cannot be read.
-    std::optional<std::pair<xcb_atom_t, QByteArray>> takeProperty(QByteArray&& into = {})
+    std::optional<std::pair<xcb_atom_t, QByteArray>> takeProperty(Slot slot, QByteArray&& into = {})
     {
         QByteArray value = std::move(into);
         const qsizetype start = value.size();
         xcb_atom_t type = XCB_ATOM_NONE;
         for (uint32_t offset = 0;;) {
             Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(conn_,
-                xcb_get_property(
-                    conn_, 1, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, offset, kPieceLongs),
+                xcb_get_property(conn_, 1, slot.window, slot.property, XCB_GET_PROPERTY_TYPE_ANY,
+                    offset, kPieceLongs),
                 nullptr));
             if (!reply)
                 return std::nullopt;
@@ -243,36 +370,45 @@ private:
         return std::pair(type, std::move(value));
     }
 
-    std::optional<QByteArray> convert(xcb_atom_t target)
+    void request(xcb_atom_t target, Slot slot)
     {
-        if (target == XCB_ATOM_NONE)
-            return std::nullopt;
-        xcb_delete_property(conn_, window_, property_);
-        xcb_convert_selection(conn_, window_, clipboard_, target, property_, XCB_CURRENT_TIME);
-        xcb_flush(conn_);
+        xcb_convert_selection(
+            conn_, slot.window, clipboard_, target, slot.property, XCB_CURRENT_TIME);
+    }
+
+    // The answer to the request for `target` into `slot`, by `step`.
+    std::optional<QByteArray> receive(xcb_atom_t target, Slot slot, QDeadlineTimer step)
+    {
         for (;;) {
-            const auto event = nextEvent();
-            if (!event)
+            const auto match = [&](const xcb_selection_notify_event_t& notify) {
+                return notify.requestor == slot.window && notify.target == target
+                    && (notify.property == slot.property || notify.property == XCB_ATOM_NONE);
+            };
+            const auto early = std::find_if(answered_.begin(), answered_.end(), match);
+            if (early != answered_.end()) {
+                const xcb_atom_t given = early->property;
+                answered_.erase(early);
+                return given == XCB_ATOM_NONE ? std::nullopt : take(slot);
+            }
+            if (!nextEvent(step))
                 return std::nullopt;
-            if ((event->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
-                continue;
-            const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event.get());
-            if (notify->requestor != window_ || notify->target != target)
-                continue;
-            if (notify->property == XCB_ATOM_NONE)
-                return std::nullopt;
-            auto value = takeProperty();
-            if (!value)
-                return std::nullopt;
-            if (value->first != incr_)
-                return std::move(value->second);
-            return incremental();
         }
+    }
+
+    // The value the owner put in `property`, in pieces when it is large.
+    std::optional<QByteArray> take(Slot slot)
+    {
+        auto value = takeProperty(slot);
+        if (!value)
+            return std::nullopt;
+        if (value->first != incr_)
+            return std::move(value->second);
+        return incremental(slot);
     }
 
     // Large data comes in pieces: each new value of the property is the next one, and an
     // empty one ends it. Deleting the INCR property has asked for the first.
-    std::optional<QByteArray> incremental()
+    std::optional<QByteArray> incremental(Slot slot)
     {
         QByteArray whole;
         for (;;) {
@@ -282,11 +418,11 @@ private:
             if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
                 continue;
             const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
-            if (change->window != window_ || change->atom != property_
+            if (change->window != slot.window || change->atom != slot.property
                 || change->state != XCB_PROPERTY_NEW_VALUE)
                 continue;
             const qsizetype before = whole.size();
-            auto piece = takeProperty(std::move(whole));
+            auto piece = takeProperty(slot, std::move(whole));
             if (!piece)
                 return std::nullopt;
             whole = std::move(piece->second);
@@ -300,11 +436,22 @@ private:
     uint32_t ownBase_ = 0;
     xcb_connection_t* conn_ = nullptr;
     bool xfixes_ = false;
-    xcb_window_t window_ = XCB_WINDOW_NONE;
     xcb_atom_t clipboard_ = XCB_ATOM_NONE;
     xcb_atom_t targets_ = XCB_ATOM_NONE;
     xcb_atom_t incr_ = XCB_ATOM_NONE;
+    xcb_atom_t utf8_ = XCB_ATOM_NONE;
     xcb_atom_t property_ = XCB_ATOM_NONE;
+    xcb_atom_t formatsProperty_ = XCB_ATOM_NONE;
+    xcb_window_t root_ = XCB_WINDOW_NONE;
+    // The windows of the reads under way, and the answers that came to them before their
+    // turn.
+    QSet<xcb_window_t> live_;
+    QList<xcb_selection_notify_event_t> answered_;
+    // The reads begun, oldest first; nothing for a change replaced before it was seen.
+    QQueue<std::optional<Round>> queued_;
+    const char* outcome_ = "";
+    int hookFd_ = -1;
+    std::function<void()> hook_;
     QHash<QByteArray, xcb_atom_t> atoms_;
     QHash<xcb_atom_t, QString> names_;
     QDeadlineTimer deadline_;
@@ -354,7 +501,8 @@ void X11ClipboardReader::watch()
         XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
     xcb_flush(watch_);
     // The events are taken off the connection by the reader's thread, which reads each
-    // copy as soon as it is reported.
+    // copy as soon as it is reported, also while it waits for the answers of a read.
+    transfer_->setWaitHook(xcb_get_file_descriptor(watch_), [this] { collectChanges(); });
     QMetaObject::invokeMethod(
         worker_,
         [this] {
@@ -375,52 +523,60 @@ uint32_t X11ClipboardReader::ownResourceBase()
     return qt ? xcb_get_setup(qt->connection())->resource_id_base : 0;
 }
 
-void X11ClipboardReader::drainChanges()
+void X11ClipboardReader::collectChanges()
 {
     // Our own writes are counted by the pasteboard as it makes them.
     const uint32_t mask = xcb_get_setup(watch_)->resource_id_mask;
-    // A read takes a while: the changes reported meanwhile are taken after it, at once,
-    // since the notifier has nothing new to say about events already off the socket.
-    for (;;) {
-        int changes = 0;
-        while (xcb_generic_event_t* event = xcb_poll_for_event(watch_)) {
-            if ((event->response_type & 0x7f) == xfixesEvent_ + XCB_XFIXES_SELECTION_NOTIFY) {
-                const auto* notify = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event);
-                if (notify->owner != XCB_WINDOW_NONE && (notify->owner & ~mask) != ownBase_)
-                    ++changes;
-                if (FILE* trace = traceFile())
-                    std::fprintf(trace, "change %lld owner %u server %u\n", monotonicMs(),
-                        notify->owner, notify->selection_timestamp);
-            }
-            free(event);
+    QList<xcb_window_t> owners;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(watch_)) {
+        if ((event->response_type & 0x7f) == xfixesEvent_ + XCB_XFIXES_SELECTION_NOTIFY) {
+            const auto* notify = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event);
+            if (notify->owner != XCB_WINDOW_NONE && (notify->owner & ~mask) != ownBase_)
+                owners.append(notify->owner);
+            if (FILE* trace = traceFile())
+                std::fprintf(trace, "change %lld owner %u server %u\n", monotonicMs(),
+                    notify->owner, notify->selection_timestamp);
         }
-        if (changes == 0)
+        free(event);
+    }
+    if (owners.isEmpty())
+        return;
+    bool reading = false;
+    {
+        QMutexLocker lock(&chooseLock_);
+        reading = bool(eachChange_);
+    }
+    // Reported on the main thread, where the application in front is noted, while the
+    // copy is read here: its owner is asked at once, whatever reads are under way.
+    for (qsizetype i = 0; i < owners.size(); ++i) {
+        QMetaObject::invokeMethod(
+            this, [this] { emit changed(); }, Qt::QueuedConnection);
+        // All but the last have been replaced by the next copy already.
+        if (reading)
+            transfer_->queueChange(owners.at(i), i + 1 < owners.size());
+    }
+}
+
+void X11ClipboardReader::drainChanges()
+{
+    // The notifier has nothing new to say about events already off the socket: the
+    // changes taken during a read are read after it, at once.
+    for (;;) {
+        collectChanges();
+        if (!transfer_->hasQueued())
             return;
         Choose choose;
         {
             QMutexLocker lock(&chooseLock_);
             choose = eachChange_;
         }
-        // Reported on the main thread, where the application in front is noted, while the
-        // copy is read here.
-        for (int i = 0; i < changes; ++i) {
-            QMetaObject::invokeMethod(
-                this, [this] { emit changed(); }, Qt::QueuedConnection);
-            // All but the last have been replaced by the next copy.
-            if (choose && i + 1 < changes) {
-                QMetaObject::invokeMethod(
-                    this, [this] { emit changeRead(std::nullopt); }, Qt::QueuedConnection);
-            }
-        }
-        if (!choose)
-            return;
         const qint64 started = monotonicMs();
-        std::optional<ClipboardContent> content = transfer_->read(choose);
+        std::optional<ClipboardContent> content = transfer_->takeNext(choose);
         if (FILE* trace = traceFile()) {
             const QByteArray text
                 = content && content->text ? content->text->left(48).toUtf8() : "-";
-            std::fprintf(trace, "read %lld %lld changes %d text %s\n", started, monotonicMs(),
-                changes, text.constData());
+            std::fprintf(trace, "read %lld %lld %s text %s\n", started, monotonicMs(),
+                transfer_->outcome(), text.constData());
             std::fflush(trace);
         }
         QMetaObject::invokeMethod(
@@ -458,6 +614,9 @@ void X11ClipboardReader::read(Choose choose, QObject* context, Done done)
         worker_,
         [this, transfer, id, choose = std::move(choose)] {
             std::optional<ClipboardContent> content = transfer->read(choose);
+            // Changes reported while it waited were taken off their connection.
+            if (watch_)
+                drainChanges();
             QMetaObject::invokeMethod(
                 this,
                 [this, id, content = std::move(content)]() mutable {

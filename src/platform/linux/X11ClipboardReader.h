@@ -39,7 +39,9 @@ private:
     static uint32_t ownResourceBase();
     void deliver(quint64 id, std::optional<ClipboardContent> content);
     void watch();
-    // The reader's thread: reports the changes waiting and reads the newest.
+    // The reader's thread: reports the changes waiting and asks their owners.
+    void collectChanges();
+    // The reader's thread: reads the changes reported, in their order.
     void drainChanges();
 
     xcb_connection_t* watch_ = nullptr;
