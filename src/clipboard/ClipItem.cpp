@@ -378,6 +378,20 @@ std::optional<ClipItem> ClipItem::fromJson(const QJsonValue& value)
     };
     if (!ok)
         return std::nullopt;
+    // A history names the same few programs over and over: a name equal to the one of
+    // the clip read before shares its text, rather than each clip holding a copy.
+    const auto share = [](std::optional<QString>& name, QString& before) {
+        if (!name)
+            return;
+        if (*name == before)
+            name = before;
+        else
+            before = *name;
+    };
+    thread_local QString appBefore;
+    thread_local QString bundleBefore;
+    share(clip.sourceAppName, appBefore);
+    share(clip.sourceBundleID, bundleBefore);
     return clip;
 }
 

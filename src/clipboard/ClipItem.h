@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clipboard/ClipKind.h"
+#include "core/SharedValue.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -59,8 +60,9 @@ struct ClipItem {
     qint64 byteSize = 0;
     qint64 copyCount = 1;
     // Set by the store once a long text lies in its own file. Never in clips.json, which
-    // holds the whole text.
-    std::optional<TextAside> aside{};
+    // holds the whole text. Few clips have one: held apart, so that the others do not
+    // carry its room.
+    SharedValue<TextAside> aside{};
 
     bool operator==(const ClipItem&) const = default;
 

@@ -31,6 +31,9 @@ constexpr int kMinimumHistory = 20;
 constexpr qsizetype kAsideEndChars = 256;
 // Memory freed by texts put aside goes back to the system this long after the last one.
 constexpr int kGiveBackDelayMs = 1000;
+// A history from this many clips on leaves enough of its file's parsed form in the heap to
+// be worth handing back.
+constexpr qsizetype kGiveBackAfterLoading = 1000;
 
 // Created when missing, for the user alone.
 QString ownFolder(const QString& dir)
@@ -442,6 +445,10 @@ void ClipboardStore::takeLoaded(LoadedClips stored)
         scheduleSave();
     putLongTextsAside();
     sweepTexts();
+    // The file's parsed form is gone, and with a long history it took several times
+    // the clips it held.
+    if (items_.size() >= kGiveBackAfterLoading)
+        giveBackHeap();
 }
 
 void ClipboardStore::sweepTexts()
@@ -632,10 +639,16 @@ void ClipboardStore::takeTextAside(const QUuid& id, const QString& whole, const 
     changed_.insert(id);
     emit itemsChanged();
     scheduleSave();
+    giveBackHeap();
+}
+
+void ClipboardStore::giveBackHeap()
+{
     giveBack_.start(kGiveBackDelayMs, [] {
 #ifdef __GLIBC__
-        // glibc keeps what each thread's heap freed for later: the texts just put aside
-        // leave megabytes there. Trimming a large heap takes a while, so on a worker.
+        // glibc keeps what each thread's heap freed for later: the texts just put aside,
+        // or the parsed file of a long history, leave megabytes there. Trimming a large
+        // heap takes a while, so on a worker.
         QThreadPool::globalInstance()->start([] { ::malloc_trim(0); });
 #endif
     });

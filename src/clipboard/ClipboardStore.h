@@ -147,6 +147,8 @@ private:
     // Writes each long text still held whole to its file, on the store's thread; the
     // clip then keeps only its start.
     void putLongTextsAside();
+    // Hands the heap's free memory back to the system a while from now.
+    void giveBackHeap();
     void takeTextAside(const QUuid& id, const QString& whole, const TextAside& aside);
     bool isTextNamed(const QString& path) const;
     // Removes the files of the texts folder that no clip names, once the loaded texts
@@ -187,6 +189,7 @@ private:
     BackgroundJob<QStringList> sweepJob_;
     // The queue given, else one of the store's own.
     std::unique_ptr<MainQueue> ownQueue_;
-    // Hands the heap's free memory back to the system a while after texts went aside.
+    // Hands the heap's free memory back to the system a while after texts went aside or
+    // the history was loaded.
     DelayedWork giveBack_;
 };

@@ -23,11 +23,12 @@ bool isAscii(const QString& text)
 
 // The same string, or an equal one: a clip passed around by value shares its strings, so
 // the first test nearly always answers.
-bool same(const std::optional<QString>& a, const std::optional<QString>& b)
+// `a` is held when `isHeld`.
+bool same(const QString& a, bool isHeld, const std::optional<QString>& b)
 {
-    if (a.has_value() != b.has_value())
+    if (isHeld != b.has_value())
         return false;
-    return !a || a->isSharedWith(*b) || *a == *b;
+    return !b || a.isSharedWith(*b) || a == *b;
 }
 
 // Whether ASCII `text` holds `phrase`, a folded (lower-case) text, ignoring case: without
@@ -296,8 +297,10 @@ QString ClipSearchIndex::folded(const QString& text)
 
 bool ClipSearchIndex::sameSources(const Entry& entry, const ClipItem& clip)
 {
-    return same(entry.text, clip.text) && entry.aside == clip.aside && same(entry.title, clip.title)
-        && same(entry.ocrText, clip.ocrText) && same(entry.appName, clip.sourceAppName)
+    return same(entry.text, entry.held & heldText, clip.text) && entry.aside == clip.aside
+        && same(entry.title, entry.held & heldTitle, clip.title)
+        && same(entry.ocrText, entry.held & heldOcrText, clip.ocrText)
+        && same(entry.appName, entry.held & heldAppName, clip.sourceAppName)
         && entry.filePaths == clip.filePaths;
 }
 
@@ -350,10 +353,16 @@ ClipSearchIndex::Entry ClipSearchIndex::makeEntry(const ClipItem& clip, ClipSear
 {
     Entry entry;
     entry.id = clip.id;
-    entry.title = clip.title;
-    entry.text = clip.text;
-    entry.ocrText = clip.ocrText;
-    entry.appName = clip.sourceAppName;
+    const auto hold = [&entry](QString& to, Held held, const std::optional<QString>& field) {
+        if (!field)
+            return;
+        to = *field;
+        entry.held |= held;
+    };
+    hold(entry.title, heldTitle, clip.title);
+    hold(entry.text, heldText, clip.text);
+    hold(entry.ocrText, heldOcrText, clip.ocrText);
+    hold(entry.appName, heldAppName, clip.sourceAppName);
     entry.filePaths = clip.filePaths;
     entry.aside = clip.aside;
     // In the order of ClipItem::searchText.
@@ -381,7 +390,7 @@ ClipSearchIndex::Entry ClipSearchIndex::makeEntry(const ClipItem& clip, ClipSear
         }
     }
     if (clip.sourceAppName) {
-        entry.appKey = fields.size();
+        entry.appKey = qint8(fields.size());
         fields.append(*clip.sourceAppName);
     }
     for (const QString& field : fields) {
@@ -745,7 +754,7 @@ QString ClipSearchIndex::keyPart(const Entry& entry, qsizetype key, qsizetype n,
         return fromEnd ? whole.right(n) : whole.left(n);
     }
     if (entry.forms[key] == KeyForm::aside && fromEnd)
-        return entry.asideEnd.right(n);
+        return entry.asideEnd->right(n);
     if (entry.forms[key] != KeyForm::latin1)
         return fromEnd ? entry.keys[key].right(n) : entry.keys[key].left(n);
     const QByteArray& bytes = entry.narrow.value(key);

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 #include <QUuid>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -133,21 +134,72 @@ private:
     };
     // The key of a file list's paths, made at once.
     static FoldedKey pathsKey(const QStringList& paths);
+    // The forms of an entry's keys, one per searchable field at most, held in place: a
+    // history of many thousand clips keeps an entry for each.
+    class KeyForms
+    {
+    public:
+        void append(KeyForm form) { forms_[count_++] = form; }
+        KeyForm& operator[](qsizetype key) { return forms_[size_t(key)]; }
+        KeyForm operator[](qsizetype key) const { return forms_[size_t(key)]; }
+
+    private:
+        // Title, text, recognised text, paths and source program.
+        std::array<KeyForm, 5> forms_{};
+        quint8 count_ = 0;
+    };
+    // The workers folding an entry's long fields; most entries have none, and then hold
+    // no list.
+    class Jobs
+    {
+    public:
+        Jobs() = default;
+        // A copy holds the same workers.
+        Jobs(const Jobs& other)
+            : jobs_(other.jobs_ ? std::make_unique<QList<BackgroundJob<FoldedKey>>>(*other.jobs_)
+                                : nullptr)
+        {
+        }
+        Jobs& operator=(const Jobs& other)
+        {
+            Jobs copy(other);
+            jobs_ = std::move(copy.jobs_);
+            return *this;
+        }
+        Jobs(Jobs&&) = default;
+        Jobs& operator=(Jobs&&) = default;
+        void append(BackgroundJob<FoldedKey> job)
+        {
+            if (!jobs_)
+                jobs_ = std::make_unique<QList<BackgroundJob<FoldedKey>>>();
+            jobs_->append(std::move(job));
+        }
+        BackgroundJob<FoldedKey>* begin() { return jobs_ ? jobs_->data() : nullptr; }
+        BackgroundJob<FoldedKey>* end() { return jobs_ ? jobs_->data() + jobs_->size() : nullptr; }
+
+    private:
+        std::unique_ptr<QList<BackgroundJob<FoldedKey>>> jobs_;
+    };
+    // Which of an entry's fields the clip had.
+    enum Held : quint8 { heldTitle = 1, heldText = 2, heldOcrText = 4, heldAppName = 8 };
     struct Entry {
         QUuid id;
-        // The fields the keys were made from, shared with the clip, to see a change.
-        std::optional<QString> title, text, ocrText, appName;
-        std::optional<QStringList> filePaths;
-        std::optional<TextAside> aside;
+        // The fields the keys were made from, shared with the clip, to see a change; those
+        // the clip had are named in `held`.
+        QString title, text, ocrText, appName;
+        SharedValue<QStringList> filePaths;
+        SharedValue<TextAside> aside;
         // The folded end of a text put aside.
-        QString asideEnd;
+        SharedValue<QString> asideEnd;
         QStringList keys;
-        QList<KeyForm> forms;
         // The keys held as Latin-1, where their form says so (`keys` is empty there).
         QHash<qsizetype, QByteArray> narrow;
+        Jobs jobs;
+        // The small fields last, side by side.
+        KeyForms forms;
         // The position of the source program's key in `keys`, or -1.
-        qsizetype appKey = -1;
-        QList<BackgroundJob<FoldedKey>> jobs;
+        qint8 appKey = -1;
+        quint8 held = 0;
     };
 
     // Whether the file of a text put aside holds the phrase searched.

@@ -244,6 +244,32 @@ TEST(ClipItemJson, EveryKindRoundTrips)
     EXPECT_TRUE(emptyFiles.toJson().value("filePaths").isArray());
 }
 
+TEST(ClipItemJson, ClipsReadOneAfterAnotherShareTheirProgramNames)
+{
+    // Each clip read from an object of its own, as a history file gives them.
+    const auto read = [](const QString& app, const QString& bundle) {
+        QJsonObject o = validClipObject();
+        o.insert("id", QUuid::createUuid().toString(QUuid::WithoutBraces));
+        o.insert("sourceAppName", app);
+        o.insert("sourceBundleID", bundle);
+        const auto clip
+            = ClipItem::fromJson(QJsonDocument::fromJson(QJsonDocument(o).toJson()).object());
+        EXPECT_TRUE(clip);
+        return clip.value_or(ClipItem{});
+    };
+    const ClipItem first = read("Firefox", "org.mozilla.firefox");
+    const ClipItem second = read("Firefox", "org.mozilla.firefox");
+    EXPECT_TRUE(second.sourceAppName->isSharedWith(*first.sourceAppName));
+    EXPECT_TRUE(second.sourceBundleID->isSharedWith(*first.sourceBundleID));
+    // Another program's name is its own, and so is the first's when it comes back.
+    const ClipItem other = read("Kate", "org.kde.kate");
+    const ClipItem again = read("Firefox", "org.mozilla.firefox");
+    EXPECT_EQ(*other.sourceAppName, "Kate");
+    EXPECT_EQ(*other.sourceBundleID, "org.kde.kate");
+    EXPECT_EQ(*again.sourceAppName, "Firefox");
+    EXPECT_EQ(*again.sourceBundleID, "org.mozilla.firefox");
+}
+
 TEST(ClipItemJson, FractionsOfASecondAreDropped)
 {
     ClipItem clip = textClip("x");

@@ -157,6 +157,17 @@ TEST_F(NotchModelTest, SearchKeysAreMadeOncePerClipAndShareTheTextWherePossible)
     EXPECT_EQ(index.size(), 2);
     EXPECT_TRUE(index.keys(plain.id).isEmpty());
     EXPECT_TRUE(index.contains(mixed, "renamed mixed"));
+
+    // An empty field is a field: given or taken away, the clip is keyed again.
+    const qsizetype untitled = index.keys(mixed.id).size();
+    for (const auto& [title, keys] : std::initializer_list<std::pair<std::optional<QString>, int>>{
+             {QString(""), 1}, {std::nullopt, 0}, {QString("x"), 1}, {QString(""), 1}}) {
+        mixed.title = title;
+        index.sync({mixed, titled});
+        EXPECT_EQ(index.keys(mixed.id).size(), untitled + keys)
+            << title.value_or("(none)").toStdString();
+    }
+    EXPECT_FALSE(index.contains(mixed, "x mixed"));
 }
 
 TEST_F(NotchModelTest, ALongTextIsSearchedFoldedWithoutAFoldedCopy)
