@@ -536,12 +536,15 @@ void Recording(benchmark::State& state, bool zoomed)
         kRecordingTrimLength, kScreenFps);
     if (!QFile::exists(recording()) || zoomed)
         return;
-    // Our times count from the first picture, ffmpeg's from the start of the file (the
-    // sound's), so each is scored against the stretch it was asked for.
+    // Our times count from the recording's first picture. ffmpeg's keep their distance from
+    // the start of the trim, so its first picture, the first one after that start, shows a
+    // little into its file: scored from there on, as if from the start of the trim, each of
+    // its pictures would be set against the source a few pictures early.
     const QString folder = benchFolder().path();
     for (const auto& [side, file, from] :
         {std::tuple{"ours", "/ours.mp4", kRecordingTrimStart + firstPicture(recording())},
-            std::tuple{"ffmpeg", "/ffmpeg.mp4", kRecordingTrimStart}}) {
+            std::tuple{"ffmpeg", "/ffmpeg.mp4",
+                kRecordingTrimStart + firstPicture(folder + "/ffmpeg.mp4")}}) {
         const Quality q = scoreAgainst(folder + file, recording(), from, kRecordingTrimLength);
         state.counters[std::string(side) + "_ssim"] = q.ssim;
         state.counters[std::string(side) + "_psnr"] = q.psnr;
