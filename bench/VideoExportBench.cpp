@@ -122,6 +122,15 @@ QString graph()
         .arg(QLatin1String(kFont));
 }
 
+// Our export of `spec` to `out`, saying why where it fails.
+bool exportTo(const MovieExportSpec& spec, const QString& out)
+{
+    std::string error;
+    if (!exportMovie(spec, out.toStdString(), {}, &error))
+        fprintf(stderr, "export failed: %s\n", error.c_str());
+    return error.empty();
+}
+
 bool ours(const QString& out)
 {
     static const MovieExportSpec spec = [] {
@@ -132,10 +141,7 @@ bool ours(const QString& out)
         VideoExport::applyEdit(spec, edit());
         return spec;
     }();
-    std::string error;
-    if (!exportMovie(spec, out.toStdString(), {}, &error))
-        fprintf(stderr, "export failed: %s\n", error.c_str());
-    return error.empty();
+    return exportTo(spec, out);
 }
 
 bool theirs(const QString& out)
@@ -193,10 +199,7 @@ bool oursTrimmed(const QString& out, bool zoomed)
     };
     static const MovieExportSpec plain = make(false);
     static const MovieExportSpec withZooms = make(true);
-    std::string error;
-    if (!exportMovie(zoomed ? withZooms : plain, out.toStdString(), {}, &error))
-        fprintf(stderr, "export failed: %s\n", error.c_str());
-    return error.empty();
+    return exportTo(zoomed ? withZooms : plain, out);
 }
 
 bool theirsTrimmed(const QString& out)
@@ -397,10 +400,7 @@ MovieExportSpec recordingSpec(bool zoomed)
 bool oursRecording(const QString& out, bool zoomed)
 {
     const MovieExportSpec spec = recordingSpec(zoomed);
-    std::string error;
-    if (!exportMovie(spec, out.toStdString(), {}, &error))
-        fprintf(stderr, "export failed: %s\n", error.c_str());
-    return error.empty();
+    return exportTo(spec, out);
 }
 
 // Only the pictures the recording holds, as ours writes them: by default ffmpeg would add
@@ -600,10 +600,7 @@ bool oursChanging(const QString& out)
         VideoExport::applyEdit(spec, {{}, {}, false});
         return spec;
     }();
-    std::string error;
-    if (!exportMovie(spec, out.toStdString(), {}, &error))
-        fprintf(stderr, "export failed: %s\n", error.c_str());
-    return error.empty();
+    return exportTo(spec, out);
 }
 
 bool theirsChanging(const QString& out)
