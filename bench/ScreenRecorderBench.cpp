@@ -7,7 +7,8 @@
 // rate), the share of the 60 a second that never reached the file, the pictures the page
 // painted per second (on two busy cores it may paint fewer than 60, and what was never on
 // the screen cannot be recorded), the share of those that never reached the file, and the
-// CPU time of each recorder (ratio = ours / ffmpeg's). For ours also the share of the slots
+// CPU time of each recorder (ratio = ours / ffmpeg's), also per picture written and per
+// picture that was new (at most one per paint of the page). For ours also the share of the slots
 // that no grab served or whose picture the full queue turned away (slots_missed_pct), and
 // why grabs came late: how late they began (late_ms, late_max_ms) and how long the
 // grabbing thread waited for a processor and ran per grab (runq_ms, run_ms). Then both again on a
@@ -156,6 +157,11 @@ void report(benchmark::State& state, const QString& path, double seconds, double
         if (painted > 0)
             state.counters["missed_pct"]
                 = 100.0 * (1.0 - std::min(frames, painted) / double(painted));
+        // Per picture that brought something new: a recorder that writes a picture at every
+        // slot also writes copies of the page between two of its paints, which cost it
+        // little to encode and make its cost per picture look smaller.
+        if (const int fresh = std::min(frames, painted); fresh > 0)
+            state.counters["cpu_ms_per_new_picture"] = 1000.0 * cpu / fresh;
     }
     state.counters["cpu_s"] = cpu;
     state.counters["cpu_ms_per_picture"] = frames > 0 ? 1000.0 * cpu / frames : 0;

@@ -9,12 +9,14 @@
 // Trim exports 26 s of a 30 s 1920 × 1080 clip at 60 fps that changes little from picture
 // to picture, as a screen recording does, as it is (plain) and zoomed into on a click
 // every 5 s for half of that (zoomed), beside `ffmpeg -ss 2 -t 26 -c:v libx264 -preset veryfast
-// -crf 18` on the same stretch. With VX_BENCH_KEEP set to a folder, each side's last file is copied
-// there, to compare pictures between versions. Recording exports a 59 s trim of a 66 s recording of
-// a real screen made with our own recorder: a terminal log scrolling, an editor being typed into, a
-// window dragged about and still stretches between, so that the file has the variable timing of a
-// real recording. It needs an X display, and is made once per run before any clock starts (or kept
-// at the path in VX_BENCH_RECORDING and reused while that file exists):
+// -crf 18` on the same stretch. TrimChanging does the same 26 s trim of a 30 s 1080p30
+// clip whose every picture changes (testsrc2), beside `ffmpeg -ss 2 -to 28 -c:v libx264
+// -preset veryfast -crf 18`, and scores both files. With VX_BENCH_KEEP set to a folder, each side's
+// last file is copied there, to compare pictures between versions. Recording exports a 59 s trim of
+// a 66 s recording of a real screen made with our own recorder: a terminal log scrolling, an editor
+// being typed into, a window dragged about and still stretches between, so that the file has the
+// variable timing of a real recording. It needs an X display, and is made once per run before any
+// clock starts (or kept at the path in VX_BENCH_RECORDING and reused while that file exists):
 //   scripts/x11-session.sh build/bench/video_export_bench --benchmark_filter=Recording
 // After the timed runs both sides' files are scored against the source trim with
 // ffmpeg's SSIM and PSNR filters (the counters *_ssim and *_psnr).
@@ -120,6 +122,15 @@ QString graph()
         .arg(QLatin1String(kFont));
 }
 
+// Our export of `spec` to `out`, saying why where it fails.
+bool exportTo(const MovieExportSpec& spec, const QString& out)
+{
+    std::string error;
+    if (!exportMovie(spec, out.toStdString(), {}, &error))
+        fprintf(stderr, "export failed: %s\n", error.c_str());
+    return error.empty();
+}
+
 bool ours(const QString& out)
 {
     static const MovieExportSpec spec = [] {
@@ -130,10 +141,7 @@ bool ours(const QString& out)
         VideoExport::applyEdit(spec, edit());
         return spec;
     }();
-    std::string error;
-    if (!exportMovie(spec, out.toStdString(), {}, &error))
-        fprintf(stderr, "export failed: %s\n", error.c_str());
-    return error.empty();
+    return exportTo(spec, out);
 }
 
 bool theirs(const QString& out)
@@ -191,10 +199,7 @@ bool oursTrimmed(const QString& out, bool zoomed)
     };
     static const MovieExportSpec plain = make(false);
     static const MovieExportSpec withZooms = make(true);
-    std::string error;
-    if (!exportMovie(zoomed ? withZooms : plain, out.toStdString(), {}, &error))
-        fprintf(stderr, "export failed: %s\n", error.c_str());
-    return error.empty();
+    return exportTo(zoomed ? withZooms : plain, out);
 }
 
 bool theirsTrimmed(const QString& out)
@@ -395,10 +400,7 @@ MovieExportSpec recordingSpec(bool zoomed)
 bool oursRecording(const QString& out, bool zoomed)
 {
     const MovieExportSpec spec = recordingSpec(zoomed);
-    std::string error;
-    if (!exportMovie(spec, out.toStdString(), {}, &error))
-        fprintf(stderr, "export failed: %s\n", error.c_str());
-    return error.empty();
+    return exportTo(spec, out);
 }
 
 // Only the pictures the recording holds, as ours writes them: by default ffmpeg would add
@@ -430,7 +432,8 @@ struct Quality {
 // How close an exported file's pictures are to the source stretch it was made from (times
 // from the start of the file), both brought to a constant rate first, so that a picture
 // held for seconds in the source counts at every frame it is shown.
-Quality scoreAgainst(const QString& file, const QString& source, double start, double length)
+Quality scoreAgainst(const QString& file, const QString& source, double start, double length,
+    double fps = kScreenFps)
 {
     QProcess process;
     process.start(QStringLiteral("ffmpeg"),
@@ -438,7 +441,7 @@ Quality scoreAgainst(const QString& file, const QString& source, double start, d
             QString("[0:v]fps=%1,setpts=PTS-STARTPTS,split[a][b];"
                     "[1:v]fps=%1,trim=start=%2:duration=%3,setpts=PTS-STARTPTS,split[c][d];"
                     "[a][c]ssim;[b][d]psnr")
-                .arg(kScreenFps)
+                .arg(fps)
                 .arg(start)
                 .arg(length),
             "-f", "null", "-"});
@@ -533,12 +536,15 @@ void Recording(benchmark::State& state, bool zoomed)
         kRecordingTrimLength, kScreenFps);
     if (!QFile::exists(recording()) || zoomed)
         return;
-    // Our times count from the first picture, ffmpeg's from the start of the file (the
-    // sound's), so each is scored against the stretch it was asked for.
+    // Our times count from the recording's first picture. ffmpeg's keep their distance from
+    // the start of the trim, so its first picture, the first one after that start, shows a
+    // little into its file: scored from there on, as if from the start of the trim, each of
+    // its pictures would be set against the source a few pictures early.
     const QString folder = benchFolder().path();
     for (const auto& [side, file, from] :
         {std::tuple{"ours", "/ours.mp4", kRecordingTrimStart + firstPicture(recording())},
-            std::tuple{"ffmpeg", "/ffmpeg.mp4", kRecordingTrimStart}}) {
+            std::tuple{"ffmpeg", "/ffmpeg.mp4",
+                kRecordingTrimStart + firstPicture(folder + "/ffmpeg.mp4")}}) {
         const Quality q = scoreAgainst(folder + file, recording(), from, kRecordingTrimLength);
         state.counters[std::string(side) + "_ssim"] = q.ssim;
         state.counters[std::string(side) + "_psnr"] = q.psnr;
@@ -569,6 +575,57 @@ void Trim(benchmark::State& state, bool zoomed)
 }
 BENCHMARK_CAPTURE(Trim, plain, false)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(4);
 BENCHMARK_CAPTURE(Trim, zoomed, true)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(4);
+
+// A clip whose every picture differs from the one before, at 30 pictures a second, as a
+// camera's or a game's: nothing is held, so every picture is decoded and encoded.
+constexpr double kChangingFps = 30;
+const QString& changingClip()
+{
+    static const QString path = [] {
+        const QString p = benchFolder().path() + "/changing.mp4";
+        ffmpeg({"-f", "lavfi", "-i",
+            QString("testsrc2=size=%1x%2:rate=%3").arg(kW).arg(kH).arg(kChangingFps), "-t", "30",
+            "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", p});
+        return p;
+    }();
+    return path;
+}
+
+bool oursChanging(const QString& out)
+{
+    static const MovieExportSpec spec = [] {
+        MovieExportSpec spec;
+        spec.source = changingClip().toStdString();
+        spec.pieces = {{kTrimStart, kTrimStart + kTrimLength, 1}};
+        VideoExport::applyEdit(spec, {{}, {}, false});
+        return spec;
+    }();
+    return exportTo(spec, out);
+}
+
+bool theirsChanging(const QString& out)
+{
+    return ffmpeg(
+        {"-ss", QString::number(kTrimStart), "-to", QString::number(kTrimStart + kTrimLength), "-i",
+            changingClip(), "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", out});
+}
+
+// Timed from the command to the finished file on both sides; then both files are scored
+// against the source stretch.
+void TrimChanging(benchmark::State& state)
+{
+    compare(state, "trim-changing", changingClip(), oursChanging, theirsChanging, kTrimLength,
+        kChangingFps);
+    const QString folder = benchFolder().path();
+    for (const auto& [side, file] :
+        {std::pair{"ours", "/ours.mp4"}, std::pair{"ffmpeg", "/ffmpeg.mp4"}}) {
+        const Quality q
+            = scoreAgainst(folder + file, changingClip(), kTrimStart, kTrimLength, kChangingFps);
+        state.counters[std::string(side) + "_ssim"] = q.ssim;
+        state.counters[std::string(side) + "_psnr"] = q.psnr;
+    }
+}
+BENCHMARK(TrimChanging)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(2);
 
 } // namespace
 
