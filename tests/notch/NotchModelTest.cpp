@@ -159,6 +159,8 @@ TEST_F(NotchModelTest, SearchKeysAreMadeOncePerClipAndShareTheTextWherePossible)
     EXPECT_TRUE(index.contains(mixed, "renamed mixed"));
 
     // An empty field is a field: given or taken away, the clip is keyed again.
+    mixed.title = std::nullopt;
+    index.sync({mixed, titled});
     const qsizetype untitled = index.keys(mixed.id).size();
     for (const auto& [title, keys] : std::initializer_list<std::pair<std::optional<QString>, int>>{
              {QString(""), 1}, {std::nullopt, 0}, {QString("x"), 1}, {QString(""), 1}}) {
