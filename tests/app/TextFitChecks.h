@@ -5,7 +5,9 @@
 #include "core/TextLookup.h"
 
 #include <QAbstractButton>
+#include <QColor>
 #include <QLabel>
+#include <QPixmap>
 #include <QTextLayout>
 #include <QWidget>
 #include <algorithm>
@@ -155,4 +157,19 @@ inline void expectTextsFit(QWidget& window)
     expectWrappedBetweenWords(window);
     expectTextsInsideWindowWidth(window);
     expectTextsApart(window);
+}
+
+// Saves `widget` as it looks into the test's artifact folder when VX_TEXT_FIT_SHOTS names
+// one, so that a person can look at what the checks saw.
+inline void keepShot(QWidget& widget, const QString& name, const QColor& background = {})
+{
+    const QString folder = qEnvironmentVariable("VX_TEXT_FIT_SHOTS");
+    if (folder.isEmpty())
+        return;
+    // On what the program shows it on: its own window colour, or the dark panel.
+    QPixmap shot(widget.size());
+    shot.fill(background.isValid() ? background : widget.palette().color(QPalette::Window));
+    widget.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    shot.save(QStringLiteral("%1/%2-%3.png")
+                  .arg(folder, name, TextTables::shared().language().rawValue()));
 }
