@@ -127,8 +127,16 @@ void MeetingListRow::elide()
     // One line each, cut with an ellipsis where the row is too narrow.
     const auto fit = [](QLabel* label, const QString& text) {
         const int room = label->width() > 0 ? label->width() : QWIDGETSIZE_MAX;
-        const QString shown = QFontMetrics(label->font()).elidedText(text, Qt::ElideRight, room);
+        const QFontMetrics metrics(label->font());
+        QString shown = metrics.elidedText(text, Qt::ElideRight, room);
         label->setText(shown);
+        // The label measures a text by its drawn extent, which can reach a pixel past its
+        // advance (Japanese): cut once more by what it still lacks.
+        const int over = label->sizeHint().width() - room;
+        if (label->width() > 0 && over > 0) {
+            shown = metrics.elidedText(text, Qt::ElideRight, room - over);
+            label->setText(shown);
+        }
         label->setToolTip(shown == text ? QString() : text);
     };
     fit(title_, fullTitle_);

@@ -88,10 +88,15 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override
     {
-        const int lines = std::clamp(
-            TextLayout::lineCount(joined(), font(), width, TextLayout::wrapOption()), 1, kMaxLines);
-        const QFontMetricsF metrics(font());
-        return int(std::ceil(lines * metrics.height() + (lines - 1) * kLineGap));
+        // Measured as painted: a line of Japanese or Vietnamese drawn in a fallback font is
+        // taller than the interface font's own line.
+        QTextLayout layout(joined(), font());
+        layout.setTextOption(TextLayout::wrapOption());
+        int lines = 0;
+        const qreal height = TextLayout::layOut(
+            layout, width, [&lines](QTextLine&) { return ++lines < kMaxLines; });
+        return int(std::ceil(
+            std::max(height + std::max(0, lines - 1) * kLineGap, QFontMetricsF(font()).height())));
     }
     QSize sizeHint() const override { return {kLeftWidth, heightForWidth(kLeftWidth)}; }
 
