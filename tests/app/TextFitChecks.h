@@ -120,32 +120,39 @@ inline void expectTextsApart(QWidget& window)
     }
 }
 
-// Every wrapped label breaks its lines between words only: Japanese "パスワード" never
-// ends one line with "パス" and starts the next with "ワード".
+// `text` (with its word-joining marks), wrapped in `font` at `width`, breaks its lines
+// between words only: Japanese "パスワード" never ends one line with "パス" and starts the
+// next with "ワード".
+inline void expectBreaksBetweenWords(
+    const QWidget* widget, const QString& text, const QFont& font, int width)
+{
+    QString plain = text;
+    plain.remove(QChar(TextCharacters::wordJoiner));
+    const QList<qsizetype> boundaries = TextCharacters::wordBoundaries(plain);
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        const qsizetype start = line.textStart();
+        if (start == 0)
+            continue;
+        const qsizetype at = start - text.left(start).count(QChar(TextCharacters::wordJoiner));
+        EXPECT_TRUE(boundaries.contains(at))
+            << where(widget, plain.left(at) + QStringLiteral(" / ") + plain.mid(at));
+    }
+    layout.endLayout();
+}
+
+// Every wrapped label breaks its lines between words only.
 inline void expectWrappedBetweenWords(QWidget& window)
 {
     for (QLabel* label : window.findChildren<QLabel*>()) {
-        if (!label->isVisibleTo(&window) || !label->wordWrap() || label->text().isEmpty())
-            continue;
-        const QString text = label->text();
-        QString plain = text;
-        plain.remove(QChar(TextCharacters::wordJoiner));
-        const QList<qsizetype> boundaries = TextCharacters::wordBoundaries(plain);
-        QTextLayout layout(text, label->font());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WordWrap);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(label->contentsRect().width());
-            const qsizetype start = line.textStart();
-            if (start == 0)
-                continue;
-            const qsizetype at = start - text.left(start).count(QChar(TextCharacters::wordJoiner));
-            EXPECT_TRUE(boundaries.contains(at))
-                << where(label, plain.left(at) + QStringLiteral(" / ") + plain.mid(at));
-        }
-        layout.endLayout();
+        if (label->isVisibleTo(&window) && label->wordWrap() && !label->text().isEmpty())
+            expectBreaksBetweenWords(
+                label, label->text(), label->font(), label->contentsRect().width());
     }
 }
 

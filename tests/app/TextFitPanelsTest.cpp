@@ -20,6 +20,7 @@
 #include "support/fake/FakePanelWindowHints.h"
 #include "ui/PaintedButton.h"
 #include "ui/TextLayout.h"
+#include "ui/Theme.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -94,6 +95,8 @@ TEST_F(PanelFit, MeetingTabShowsTheLibraryAndTheLiveMeetingWhole)
     std::unique_ptr<NotchModel> model{f.newModel()};
     model->setNotchSize(kNotch);
     ExpandedContent panel(*model, f.menuServices());
+    // In the panel's dark look, as the program shows it.
+    Theme::applyDarkLook(&panel);
     auto* tab = new NotchMeetingTab(
         NotchMeetingTab::Services{*recorder, library, *window, shortcuts, [] {}});
     panel.setTabView(NotchTab::meeting, tab);
@@ -118,7 +121,8 @@ TEST_F(PanelFit, MeetingTabShowsTheLibraryAndTheLiveMeetingWhole)
         if (child->accessibleName() == tab->wordsText() + tab->pendingWords())
             words = child;
     ASSERT_TRUE(words);
-    expectPaintedLinesWhole(words, tab->wordsText(), 4, 3);
+    expectPaintedLinesWhole(words, tab->shownWords(), 4, 3);
+    expectBreaksBetweenWords(words, tab->shownWords(), words->font(), words->width());
     keepShot(panel, "panel-meeting-live", Qt::black);
 }
 
@@ -217,6 +221,8 @@ TEST(TextFitPanels, ClipboardAndTranslateTabsKeepTheirTextsWholeInsideThePanel)
     std::unique_ptr<NotchModel> model{f.newModel()};
     model->setNotchSize(kNotch);
     ExpandedContent panel(*model, f.menuServices());
+    // In the panel's dark look, as the program shows it.
+    Theme::applyDarkLook(&panel);
     panel.setTabView(NotchTab::translate,
         new TranslateTab(*model->translateVM(),
             TranslateResultView::Services{f.speech, f.pasteboard, f.accessibility, f.queue}));
