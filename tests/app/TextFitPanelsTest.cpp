@@ -4,6 +4,7 @@
 #include "capture/RecordingPill.h"
 #include "capture/RecordingState.h"
 #include "core/Shortcuts.h"
+#include "core/TextCharacters.h"
 #include "core/TextLookup.h"
 #include "meeting/RecorderFixture.h"
 #include "meeting/library/MeetingStore.h"
@@ -180,11 +181,22 @@ TEST(TextFitPanels, ToastsShowTheProgramsMessagesAndCopiedTitlesWhole)
     // A message is cut only past its second line; the program's own messages never are.
     const QStringList messages{L("Đã ghim ảnh lên màn hình"), L("Không chụp được màn hình"),
         L("Đang nhận dạng chữ…"), L("Không tìm thấy chữ trong vùng đã chọn"),
-        L("Đã sao chép ghi chú"), L("Đã sao chép chữ trong ảnh")};
+        L("Đã sao chép ghi chú"), L("Đã sao chép chữ trong ảnh"),
+        L("Cần quyền Ghi màn hình: Cài đặt hệ thống → Quyền riêng tư → "
+          "Ghi màn hình & âm thanh → bật Velmoratix"),
+        L("Ảnh %@ quá lớn để mở (%@ × %@ điểm ảnh).", QStringLiteral("Screenshot.png"),
+            QStringLiteral("40000"), QStringLiteral("30000")),
+        L("Không mở được %@: tệp hỏng hoặc không phải là ảnh.", QStringLiteral("Screenshot.png")),
+        L("Đã lưu video · %@", QStringLiteral("12.3 MB"))};
     for (const QString& message : messages) {
         model->setToastItem(ToastContent::messageItem(message));
         QCoreApplication::processEvents();
-        EXPECT_EQ(toast.shownLines().join(u' ').simplified(), message.simplified())
+        // Lines are compared without the spaces they were broken at.
+        const auto letters = [](QString text) {
+            text.remove(QChar(TextCharacters::wordJoiner));
+            return text.simplified().remove(u' ').toStdString();
+        };
+        EXPECT_EQ(letters(toast.shownLines().join(QString())), letters(message))
             << where(&toast, message);
     }
     keepShot(toast, "toast-message", Qt::black);
