@@ -11,6 +11,7 @@
 #include <QTextLayout>
 #include <QWidget>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -120,6 +121,22 @@ inline void expectTextsApart(QWidget& window)
     }
 }
 
+// Each line of `text` in `font` wrapped as a label wraps it at `width`.
+inline void forEachWrappedLine(const QString& text, const QFont& font, qreal width,
+    const std::function<void(const QTextLine&)>& onLine)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        onLine(line);
+    }
+    layout.endLayout();
+}
+
 // `text` (with its word-joining marks), wrapped in `font` at `width`, breaks its lines
 // between words only: Japanese "パスワード" never ends one line with "パス" and starts the
 // next with "ワード".
@@ -129,21 +146,14 @@ inline void expectBreaksBetweenWords(
     QString plain = text;
     plain.remove(QChar(TextCharacters::wordJoiner));
     const QList<qsizetype> boundaries = TextCharacters::wordBoundaries(plain);
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
+    forEachWrappedLine(text, font, width, [&](const QTextLine& line) {
         const qsizetype start = line.textStart();
         if (start == 0)
-            continue;
+            return;
         const qsizetype at = start - text.left(start).count(QChar(TextCharacters::wordJoiner));
         EXPECT_TRUE(boundaries.contains(at))
             << where(widget, plain.left(at) + QStringLiteral(" / ") + plain.mid(at));
-    }
-    layout.endLayout();
+    });
 }
 
 // Every wrapped label breaks its lines between words only.
