@@ -198,8 +198,9 @@ TEST(TextFitPanels, ToastsShowTheProgramsMessagesAndCopiedTitlesWhole)
         };
         EXPECT_EQ(letters(toast.shownLines().join(QString())), letters(message))
             << where(&toast, message);
+        keepShot(
+            toast, QStringLiteral("toast-message-%1").arg(messages.indexOf(message)), Qt::black);
     }
-    keepShot(toast, "toast-message", Qt::black);
 
     // Every kind of clip has its copied title whole, its buttons shown whole or as symbols.
     const QList<ClipItem> clips{NotchFixture::clip(ClipKind::text, QString(120, u'x')),
