@@ -5,10 +5,13 @@
 #include "core/TextLookup.h"
 
 #include <QAbstractButton>
+#include <QColor>
 #include <QLabel>
+#include <QPixmap>
 #include <QTextLayout>
 #include <QWidget>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -118,32 +121,48 @@ inline void expectTextsApart(QWidget& window)
     }
 }
 
-// Every wrapped label breaks its lines between words only: Japanese "パスワード" never
-// ends one line with "パス" and starts the next with "ワード".
+// Each line of `text` in `font` wrapped as a label wraps it at `width`.
+inline void forEachWrappedLine(const QString& text, const QFont& font, qreal width,
+    const std::function<void(const QTextLine&)>& onLine)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        onLine(line);
+    }
+    layout.endLayout();
+}
+
+// `text` (with its word-joining marks), wrapped in `font` at `width`, breaks its lines
+// between words only: Japanese "パスワード" never ends one line with "パス" and starts the
+// next with "ワード".
+inline void expectBreaksBetweenWords(
+    const QWidget* widget, const QString& text, const QFont& font, int width)
+{
+    QString plain = text;
+    plain.remove(QChar(TextCharacters::wordJoiner));
+    const QList<qsizetype> boundaries = TextCharacters::wordBoundaries(plain);
+    forEachWrappedLine(text, font, width, [&](const QTextLine& line) {
+        const qsizetype start = line.textStart();
+        if (start == 0)
+            return;
+        const qsizetype at = start - text.left(start).count(QChar(TextCharacters::wordJoiner));
+        EXPECT_TRUE(boundaries.contains(at))
+            << where(widget, plain.left(at) + QStringLiteral(" / ") + plain.mid(at));
+    });
+}
+
+// Every wrapped label breaks its lines between words only.
 inline void expectWrappedBetweenWords(QWidget& window)
 {
     for (QLabel* label : window.findChildren<QLabel*>()) {
-        if (!label->isVisibleTo(&window) || !label->wordWrap() || label->text().isEmpty())
-            continue;
-        const QString text = label->text();
-        QString plain = text;
-        plain.remove(QChar(TextCharacters::wordJoiner));
-        const QList<qsizetype> boundaries = TextCharacters::wordBoundaries(plain);
-        QTextLayout layout(text, label->font());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WordWrap);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(label->contentsRect().width());
-            const qsizetype start = line.textStart();
-            if (start == 0)
-                continue;
-            const qsizetype at = start - text.left(start).count(QChar(TextCharacters::wordJoiner));
-            EXPECT_TRUE(boundaries.contains(at))
-                << where(label, plain.left(at) + QStringLiteral(" / ") + plain.mid(at));
-        }
-        layout.endLayout();
+        if (label->isVisibleTo(&window) && label->wordWrap() && !label->text().isEmpty())
+            expectBreaksBetweenWords(
+                label, label->text(), label->font(), label->contentsRect().width());
     }
 }
 
@@ -155,4 +174,19 @@ inline void expectTextsFit(QWidget& window)
     expectWrappedBetweenWords(window);
     expectTextsInsideWindowWidth(window);
     expectTextsApart(window);
+}
+
+// Saves `widget` as it looks into the test's artifact folder when VX_TEXT_FIT_SHOTS names
+// one, so that a person can look at what the checks saw.
+inline void keepShot(QWidget& widget, const QString& name, const QColor& background = {})
+{
+    const QString folder = qEnvironmentVariable("VX_TEXT_FIT_SHOTS");
+    if (folder.isEmpty())
+        return;
+    // On what the program shows it on: its own window colour, or the dark panel.
+    QPixmap shot(widget.size());
+    shot.fill(background.isValid() ? background : widget.palette().color(QPalette::Window));
+    widget.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    shot.save(QStringLiteral("%1/%2-%3.png")
+                  .arg(folder, name, TextTables::shared().language().rawValue()));
 }

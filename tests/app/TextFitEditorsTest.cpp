@@ -38,16 +38,9 @@ void expectWrappedLinesInside(QWidget& window)
         if (!label->isVisibleTo(&window) || !label->wordWrap() || label->text().isEmpty())
             continue;
         const qreal width = label->contentsRect().width();
-        QTextLayout layout(label->text(), label->font());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WordWrap);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
+        forEachWrappedLine(label->text(), label->font(), width, [&](const QTextLine& line) {
             EXPECT_LE(line.naturalTextWidth(), width + 0.5) << where(label, label->text());
-        }
-        layout.endLayout();
+        });
     }
 }
 

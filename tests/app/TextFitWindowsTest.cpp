@@ -48,21 +48,6 @@
 namespace
 {
 
-// Saves `widget` as it looks into the test's artifact folder when VX_TEXT_FIT_SHOTS names
-// one, so that a person can look at what the checks saw.
-void keepShot(QWidget& widget, const QString& name, const QColor& background = {})
-{
-    const QString folder = qEnvironmentVariable("VX_TEXT_FIT_SHOTS");
-    if (folder.isEmpty())
-        return;
-    // On what the program shows it on: its own window colour, or the dark panel.
-    QPixmap shot(widget.size());
-    shot.fill(background.isValid() ? background : widget.palette().color(QPalette::Window));
-    widget.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
-    shot.save(QStringLiteral("%1/%2-%3.png")
-                  .arg(folder, name, TextTables::shared().language().rawValue()));
-}
-
 // The meeting setup with a recorder whose sources fail and a store that holds meetings.
 class MeetingSetupFit : public testing::Test
 {
@@ -112,8 +97,8 @@ TEST_F(MeetingSetupFit, StaysInsideItsWindowWithAdvancedOpenAndAfterAFailedStart
     recorder->start();
     ASSERT_FALSE(recorder->problems().isEmpty());
 
-    // The meeting window opens 440 wide.
-    for (const int width : {440}) {
+    // The meeting window opens 440 wide and can be narrowed to 360.
+    for (const int width : {440, 360}) {
         for (const bool advanced : {false, true}) {
             auto view = makeView();
             Theme::applyDarkLook(view.get());
@@ -145,7 +130,10 @@ TEST_F(MeetingSetupFit, StaysInsideItsWindowWithAdvancedOpenAndAfterAFailedStart
             const int problemsEnd = rectIn(problems.last(), *view).bottom();
             const int headingText = rectIn(heading, *view).top() + heading->contentsMargins().top();
             EXPECT_GE(headingText - problemsEnd, 28) << where(heading, heading->text());
-            keepShot(*view, advanced ? "meeting-setup-advanced" : "meeting-setup");
+            keepShot(*view,
+                QStringLiteral("%1-%2")
+                    .arg(advanced ? "meeting-setup-advanced" : "meeting-setup")
+                    .arg(width));
         }
     }
 }
@@ -250,14 +238,21 @@ TEST_F(LiveMeetingFit, LiveWindowKeepsItsTextsWholeWhileRecordingAndAfterAFailed
     hooks.queue = &queue;
     LiveMeetingView view(*recorder, *prefs, shortcuts, hooks);
     Theme::applyDarkLook(&view);
-    view.resize(440, 700);
     view.show();
+    // The meeting window opens 440 wide and can be narrowed to 360.
+    const auto atEachWidth = [&view](const QString& name) {
+        for (const int width : {440, 360}) {
+            SCOPED_TRACE(QStringLiteral("%1 wide").arg(width).toStdString());
+            view.resize(width, 700);
+            QCoreApplication::processEvents();
+            expectTextsFit(view);
+            keepShot(view, QStringLiteral("%1-%2").arg(name).arg(width));
+        }
+    };
 
     recordBoth();
     piece(MeetingChannel::me, L("Chữ sẽ hiện ở đây ngay khi có người nói."), true, 0, 2);
-    QCoreApplication::processEvents();
-    expectTextsFit(view);
-    keepShot(view, "meeting-live");
+    atEachWidth(QStringLiteral("meeting-live"));
 
     stopAndWait();
     micError = QStringLiteral("no input device");
@@ -266,8 +261,7 @@ TEST_F(LiveMeetingFit, LiveWindowKeepsItsTextsWholeWhileRecordingAndAfterAFailed
     settle();
     QCoreApplication::processEvents();
     ASSERT_FALSE(recorder->problems().isEmpty());
-    expectTextsFit(view);
-    keepShot(view, "meeting-live-failed");
+    atEachWidth(QStringLiteral("meeting-live-failed"));
 }
 
 TEST(TextFitWindows, MeetingReviewKeepsItsTextsWholeAndApart)

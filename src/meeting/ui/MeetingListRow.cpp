@@ -3,6 +3,7 @@
 #include "core/TextLookup.h"
 #include "ui/Theme.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -52,6 +53,10 @@ MeetingListRow::MeetingListRow(const Meeting& meeting, QWidget* parent)
     preview_->setMinimumWidth(0);
     title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     preview_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // The lines get their widths when the row's layout first runs, after the row's own
+    // resize: each is cut again whenever its width changes.
+    title_->installEventFilter(this);
+    preview_->installEventFilter(this);
 
     auto* left = new QVBoxLayout;
     left->setSpacing(3);
@@ -122,13 +127,28 @@ void MeetingListRow::resizeEvent(QResizeEvent* event)
     elide();
 }
 
+bool MeetingListRow::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == title_ || watched == preview_) && event->type() == QEvent::Resize)
+        elide();
+    return PaintedButton::eventFilter(watched, event);
+}
+
 void MeetingListRow::elide()
 {
     // One line each, cut with an ellipsis where the row is too narrow.
     const auto fit = [](QLabel* label, const QString& text) {
         const int room = label->width() > 0 ? label->width() : QWIDGETSIZE_MAX;
-        const QString shown = QFontMetrics(label->font()).elidedText(text, Qt::ElideRight, room);
+        const QFontMetrics metrics(label->font());
+        QString shown = metrics.elidedText(text, Qt::ElideRight, room);
         label->setText(shown);
+        // The label measures a text by its drawn extent, which can reach a pixel or two
+        // past its advance (Japanese): cut once more, leaving room for that difference.
+        if (label->width() > 0 && label->sizeHint().width() > room) {
+            const int extent = label->sizeHint().width() - metrics.horizontalAdvance(shown);
+            shown = metrics.elidedText(text, Qt::ElideRight, room - extent);
+            label->setText(shown);
+        }
         label->setToolTip(shown == text ? QString() : text);
     };
     fit(title_, fullTitle_);

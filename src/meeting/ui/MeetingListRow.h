@@ -33,6 +33,7 @@ public:
 protected:
     void paintButton(QPainter& painter) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void elide();

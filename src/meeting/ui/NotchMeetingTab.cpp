@@ -1,5 +1,6 @@
 #include "meeting/ui/NotchMeetingTab.h"
 
+#include "core/TextCharacters.h"
 #include "core/TextLookup.h"
 #include "meeting/library/MeetingStore.h"
 #include "meeting/recorder/MeetingClock.h"
@@ -78,20 +79,29 @@ public:
             return;
         text_ = text;
         pending_ = pending;
+        // Lines break between words, in Japanese too.
+        shownText_ = TextCharacters::keepWordsWhole(text);
+        shownPending_ = TextCharacters::keepWordsWhole(pending);
         setAccessibleName(joined());
         updateGeometry();
         update();
     }
     const QString& text() const { return text_; }
     const QString& pending() const { return pending_; }
+    QString shown() const { return shownText_ + shownPending_; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override
     {
-        const int lines = std::clamp(
-            TextLayout::lineCount(joined(), font(), width, TextLayout::wrapOption()), 1, kMaxLines);
-        const QFontMetricsF metrics(font());
-        return int(std::ceil(lines * metrics.height() + (lines - 1) * kLineGap));
+        // Measured as painted: a line of Japanese or Vietnamese drawn in a fallback font is
+        // taller than the interface font's own line.
+        QTextLayout layout(shown(), font());
+        layout.setTextOption(TextLayout::wrapOption());
+        int lines = 0;
+        const qreal height = TextLayout::layOut(
+            layout, width, [&lines](QTextLine&) { return ++lines < kMaxLines; });
+        return int(std::ceil(
+            std::max(height + std::max(0, lines - 1) * kLineGap, QFontMetricsF(font()).height())));
     }
     QSize sizeHint() const override { return {kLeftWidth, heightForWidth(kLeftWidth)}; }
 
@@ -99,12 +109,12 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        const QString all = joined();
+        const QString all = shown();
         QTextLayout layout(all, font());
         layout.setTextOption(TextLayout::wrapOption());
         QTextLayout::FormatRange tail;
-        tail.start = int(all.size() - pending_.size());
-        tail.length = int(pending_.size());
+        tail.start = int(shownText_.size());
+        tail.length = int(shownPending_.size());
         tail.format.setForeground(Theme::white(0.45));
         layout.setFormats({tail});
         int lines = 0;
@@ -146,6 +156,8 @@ private:
 
     QString text_;
     QString pending_;
+    QString shownText_;
+    QString shownPending_;
 };
 
 } // namespace
@@ -369,6 +381,11 @@ QString NotchMeetingTab::clockText() const
 QString NotchMeetingTab::wordsText() const
 {
     return static_cast<TwoToneText*>(text_)->text();
+}
+
+QString NotchMeetingTab::shownWords() const
+{
+    return static_cast<TwoToneText*>(text_)->shown();
 }
 
 QString NotchMeetingTab::pendingWords() const

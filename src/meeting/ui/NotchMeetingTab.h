@@ -63,6 +63,8 @@ public:
     // The latest words: their final text and, after it, the words still being heard.
     QString wordsText() const;
     QString pendingWords() const;
+    // Both as laid out, with the marks that keep a Japanese or Chinese word on one line.
+    QString shownWords() const;
     QLabel* listeningLabel() const { return listening_; }
     TextButton* openButton() const { return open_; }
     TextButton* endButton() const { return end_; }

@@ -10,10 +10,12 @@
 #include "ui/TextLayout.h"
 #include "ui/Theme.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace
 {
@@ -91,6 +93,136 @@ protected:
     }
 };
 
+// The first line of a source row: symbol and title on the left, the pickers and the
+// switch on the right. Where the window is too narrow for all of them on one line, the
+// pickers move to a line of their own under the title, so nothing reaches past the
+// window and the title and pickers keep their whole texts.
+class SourceHeader : public QWidget
+{
+public:
+    static constexpr int kSpacing = 12;
+    static constexpr int kLineGap = 8;
+
+    SourceHeader(QWidget* symbol, QLabel* title, QWidget* toggle, QWidget* parent)
+        : QWidget(parent)
+        , symbol_(symbol)
+        , title_(title)
+        , toggle_(toggle)
+    {
+        for (QWidget* child : {symbol, static_cast<QWidget*>(title), toggle})
+            child->setParent(this);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    void addPicker(QWidget* picker)
+    {
+        picker->setParent(this);
+        pickers_.append(picker);
+    }
+
+    QSize sizeHint() const override
+    {
+        const int pickers = pickersWidth();
+        return {leadWidth() + (pickers > 0 ? kSpacing + 6 + pickers : 0) + kSpacing
+                + preferred(toggle_).width(),
+            lineHeight()};
+    }
+    QSize minimumSizeHint() const override
+    {
+        const int pickers = pickersWidth();
+        return {std::max(leadWidth() + kSpacing + preferred(toggle_).width(),
+                    pickers > 0 ? pickersIndent() + pickers : 0),
+            lineHeight()};
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        return oneLine(width) ? lineHeight() : lineHeight() + kLineGap + pickersHeight();
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        // A picker's title changed, or a picker came or went.
+        if (event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            place();
+        }
+        return QWidget::event(event);
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        place();
+    }
+
+private:
+    // The size a child is given: its wish within the bounds it was fixed to.
+    static QSize preferred(const QWidget* child)
+    {
+        return child->sizeHint().expandedTo(child->minimumSize()).boundedTo(child->maximumSize());
+    }
+    QList<QWidget*> shownPickers() const
+    {
+        QList<QWidget*> shown;
+        for (QWidget* picker : pickers_)
+            if (!picker->isHidden())
+                shown.append(picker);
+        return shown;
+    }
+    int pickersWidth() const
+    {
+        int width = 0;
+        for (QWidget* picker : shownPickers())
+            width += (width > 0 ? kSpacing : 0) + preferred(picker).width();
+        return width;
+    }
+    int pickersHeight() const
+    {
+        int height = 0;
+        for (QWidget* picker : shownPickers())
+            height = std::max(height, preferred(picker).height());
+        return height;
+    }
+    int pickersIndent() const { return preferred(symbol_).width() + kSpacing; }
+    int leadWidth() const { return pickersIndent() + preferred(title_).width(); }
+    int lineHeight() const
+    {
+        return std::max({preferred(symbol_).height(), preferred(title_).height(),
+            preferred(toggle_).height(), pickersHeight()});
+    }
+    bool oneLine(int width) const { return sizeHint().width() <= width; }
+
+    void place()
+    {
+        const int line = lineHeight();
+        const auto centred = [line](QWidget* child, int x, int top) {
+            const QSize size = preferred(child);
+            child->setGeometry(x, top + (line - size.height()) / 2, size.width(), size.height());
+        };
+        centred(symbol_, 0, 0);
+        centred(title_, pickersIndent(), 0);
+        const QSize toggle = preferred(toggle_);
+        centred(toggle_, width() - toggle.width(), 0);
+        const bool together = oneLine(width());
+        int x = together ? width() - toggle.width() - kSpacing - pickersWidth() : pickersIndent();
+        const int top = together ? 0 : line + kLineGap;
+        for (QWidget* picker : shownPickers()) {
+            const QSize size = preferred(picker);
+            picker->setGeometry(
+                x, top + (together ? (line - size.height()) / 2 : 0), size.width(), size.height());
+            x += size.width() + kSpacing;
+        }
+    }
+
+    QWidget* symbol_;
+    QLabel* title_;
+    QWidget* toggle_;
+    QList<QWidget*> pickers_;
+};
+
 } // namespace
 
 using SetupWidgets::setTextColor;
@@ -127,8 +259,6 @@ QWidget* SetupSourcesCard::buildRow(Person person)
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(8);
 
-    auto* header = new QHBoxLayout;
-    header->setSpacing(12);
     auto* symbol = new SymbolView(
         me ? QStringLiteral("mic") : QStringLiteral("speaker.wave.2"), 13, rowWidget);
     symbol->setFixedSize(14, 16);
@@ -136,26 +266,6 @@ QWidget* SetupSourcesCard::buildRow(Person person)
     r.title = SetupWidgets::plainLabel(
         QString(), Theme::font(13.5, QFont::Medium), Theme::text(), rowWidget);
     r.title->setText(me ? L("Giọng của bạn") : L("Người khác"));
-    header->addWidget(symbol);
-    header->addWidget(r.title);
-    header->addStretch(1);
-    header->addSpacing(6);
-
-    if (!me) {
-        auto* label = new PickerLabel;
-        appIconLabel_ = label->icon;
-        appTitle_ = label->title;
-        appPicker_ = new PopupMenu([this] { return sourceAppItems(); }, label, rowWidget);
-        appPicker_->setToolTip(L("Chỉ nghe ứng dụng họp để không lẫn tiếng thông báo, nhạc…"));
-        header->addWidget(appPicker_);
-    }
-    auto* languageLabel = new PickerLabel;
-    r.languageTitle = languageLabel->title;
-    r.language
-        = new PopupMenu([this, person] { return languageItems(person); }, languageLabel, rowWidget);
-    r.language->setToolTip(L("Ngôn ngữ người này nói — chọn đúng để nhận dạng chính xác nhất"));
-    header->addWidget(r.language);
-
     r.toggle = new Switch(QString(), rowWidget);
     connect(r.toggle, &QAbstractButton::toggled, this, [this, me](bool on) {
         if (me)
@@ -163,8 +273,23 @@ QWidget* SetupSourcesCard::buildRow(Person person)
         else
             prefs_.setUseSystem(on);
     });
-    header->addWidget(r.toggle);
-    column->addLayout(header);
+    auto* header = new SourceHeader(symbol, r.title, r.toggle, rowWidget);
+
+    if (!me) {
+        auto* label = new PickerLabel;
+        appIconLabel_ = label->icon;
+        appTitle_ = label->title;
+        appPicker_ = new PopupMenu([this] { return sourceAppItems(); }, label, rowWidget);
+        appPicker_->setToolTip(L("Chỉ nghe ứng dụng họp để không lẫn tiếng thông báo, nhạc…"));
+        header->addPicker(appPicker_);
+    }
+    auto* languageLabel = new PickerLabel;
+    r.languageTitle = languageLabel->title;
+    r.language
+        = new PopupMenu([this, person] { return languageItems(person); }, languageLabel, rowWidget);
+    r.language->setToolTip(L("Ngôn ngữ người này nói — chọn đúng để nhận dạng chính xác nhất"));
+    header->addPicker(r.language);
+    column->addWidget(header);
 
     r.noteLine = new QWidget(rowWidget);
     auto* note = new QHBoxLayout(r.noteLine);
