@@ -309,6 +309,9 @@ struct KeyTimes {
     std::vector<double> ms;
     int unseen = 0;
     int unsettled = 0;
+    // The first key after the window's first opening, apart: work a program leaves for
+    // its first key shows there and nowhere else. -1 until seen.
+    double firstKeyMs = -1;
 
     // Types the search keys into the focused window, watching `area`; `name` names a
     // screenshot of the first key's result, for a look afterwards.
@@ -327,6 +330,8 @@ struct KeyTimes {
             // watch: not less than it took.
             unsettled += w.settled ? 0 : 1;
             ms.push_back(w.settled ? w.lastChangeMs : double(kGiveUpMs));
+            if (i == 0 && firstKeyMs < 0)
+                firstKeyMs = ms.back();
         }
     }
     void report(benchmark::State& state) const
@@ -339,6 +344,7 @@ struct KeyTimes {
         state.counters["median_ms"] = median;
         state.counters["worst_ms"] = n == 0 ? -1 : sorted.back();
         state.counters["keys"] = double(n);
+        state.counters["first_key_ms"] = firstKeyMs;
         // Keys after which nothing changed on screen: not in the figures, and a sign that
         // the window had not the focus or the watched area missed the list.
         state.counters["keys_unseen"] = unseen;

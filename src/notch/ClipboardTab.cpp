@@ -9,6 +9,7 @@
 #include "notch/EmptyState.h"
 #include "notch/FilterChips.h"
 #include "notch/NotchModel.h"
+#include "platform/KeyInputWarmUp.h"
 #include "ui/SymbolButton.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
@@ -157,6 +158,7 @@ QWidget* ClipboardTab::makeSearchRow()
     search_->setAttribute(Qt::WA_MacShowFocusRect, false);
     search_->setText(model_.query());
     connect(search_, &QLineEdit::textEdited, this, &ClipboardTab::searchTyped);
+    search_->installEventFilter(this);
     box->addWidget(search_);
     clear_ = new SymbolButton(
         QStringLiteral("xmark.circle.fill"), QString(), SymbolButton::panel(11, Theme::white(0.4)));
@@ -241,6 +243,10 @@ bool ClipboardTab::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == footerRow_ && event->type() == QEvent::Resize)
         elideFooter();
+    // The first key typed into the field would wait while the key input builds itself:
+    // it is built as the panel opens instead.
+    if (watched == search_ && event->type() == QEvent::FocusIn)
+        KeyInputWarmUp::run(search_->window()->windowHandle());
     return QWidget::eventFilter(watched, event);
 }
 
