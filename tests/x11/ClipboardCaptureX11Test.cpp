@@ -88,10 +88,20 @@ protected:
 
 TEST_F(ClipboardCapture, EveryCopyOfAQuickSeriesIsRecordedInOrder)
 {
+    // Each copy follows the last one 100 ms after the program was told of it, while that
+    // copy may still be being read. Not sooner: xclip's first process exits once it has
+    // read its input, and the one it leaves behind takes the clipboard only when it next
+    // runs, which on a busy machine can be after a later xclip has taken it (the X
+    // server's order of the owners is the order of the copies). Nor before the program
+    // has heard of the copy: an xclip quits as soon as the next one takes over, so a copy
+    // replaced before the program's thread could ask for it is gone for any reader.
+    const qint64 before = pasteboard.changeCount();
     QStringList copied;
     for (int i = 0; i < 20; ++i) {
         copied.prepend(QStringLiteral("burst copy %1").arg(i));
         copy(copied.first().toUtf8());
+        ASSERT_TRUE(waitUntil([&] { return pasteboard.changeCount() > before + i; }, 10000))
+            << "no change reported for " << copied.first().toStdString();
         QTest::qWait(100);
     }
     EXPECT_TRUE(waitUntil([&] { return texts().size() >= copied.size(); }, 30000));

@@ -547,13 +547,15 @@ void X11ClipboardReader::collectChanges()
         reading = bool(eachChange_);
     }
     // Reported on the main thread, where the application in front is noted, while the
-    // copy is read here: its owner is asked at once, whatever reads are under way.
+    // copy is read here: its owner is asked at once, whatever reads are under way, and
+    // before the change is reported, so that whoever hears of it may copy again without
+    // taking the clipboard from an owner not yet asked.
     for (qsizetype i = 0; i < owners.size(); ++i) {
-        QMetaObject::invokeMethod(
-            this, [this] { emit changed(); }, Qt::QueuedConnection);
         // All but the last have been replaced by the next copy already.
         if (reading)
             transfer_->queueChange(owners.at(i), i + 1 < owners.size());
+        QMetaObject::invokeMethod(
+            this, [this] { emit changed(); }, Qt::QueuedConnection);
     }
 }
 
