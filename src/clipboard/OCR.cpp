@@ -225,7 +225,7 @@ void OCR::warmUp()
             else if (outcome.kind == OcrOutcome::Kind::failed)
                 markAccurateFailed();
         },
-        OcrHelperProcess::Priority::background);
+        warmUpPriority_);
     // The file stays until the child has ended, even one that overran.
     if (run)
         file.release()->setParent(run);

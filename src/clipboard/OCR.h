@@ -87,6 +87,9 @@ public:
     // image in a child at the lowest CPU priority.
     void warmUpIfNeeded();
     void warmUp();
+    // Tests that read the warm-up's result on a saturated machine run it at their own
+    // priority: at the lowest it may wait minutes for a processor.
+    void setWarmUpPriority(OcrHelperProcess::Priority priority) { warmUpPriority_ = priority; }
     // The warm-up's picture: "Xin chào" in black on white.
     static QImage warmUpImage();
 
@@ -104,4 +107,5 @@ private:
     QString executable_;
     QString systemVersion_;
     Timeouts timeouts_;
+    OcrHelperProcess::Priority warmUpPriority_ = OcrHelperProcess::Priority::background;
 };

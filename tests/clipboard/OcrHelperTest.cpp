@@ -72,6 +72,8 @@ TEST(OcrHelper, TheWarmUpPictureIsReadAndLeavesNoFileBehind)
     QTemporaryDir dir;
     QSettings defaults(dir.filePath("settings.conf"), QSettings::IniFormat);
     OCR ocr(defaults, VX_EXECUTABLE, OCR::systemVersionText(*TextRecognizer::create()));
+    // What is checked here is the warm-up's reading and its file, not its priority.
+    ocr.setWarmUpPriority(OcrHelperProcess::Priority::normal);
     ocr.warmUpIfNeeded();
     EXPECT_TRUE(waitUntil([&] { return ocr.isAccurateWarm(); }, 60000));
 
