@@ -1,19 +1,96 @@
-# vx_add_test(<name> LABEL unit|widget|x11 [WITHOUT_WIDGETS] SOURCES ... LIBS ...)
-# One GoogleTest executable per call, registered with CTest under the given label.
+# vx_add_test(<name> LABEL unit|widget|x11 [WITHOUT_WIDGETS] [TIMEOUT s] SOURCES ... LIBS ...)
+# A GoogleTest program registered with CTest under the given label.
 # WITHOUT_WIDGETS: the test runs on a QGuiApplication and links no Qt Widgets.
+#
+# Each test compiles the same Qt and GoogleTest headers before its own code, so the test
+# programs of one folder that share a label, a kind of application and the services object
+# are compiled and linked as one executable. Each program still runs as its own process,
+# with only the tests of its own files (VX_TEST_FILES, read by the test main), its own
+# timeout and environment. <name> is an interface target: give it definitions and include
+# folders with the INTERFACE keyword, and dependencies with add_dependencies().
 function(vx_add_test name)
   cmake_parse_arguments(T "WITHOUT_WIDGETS" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  add_executable(${name} ${T_SOURCES})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" group "tests_${folder}_${T_LABEL}")
   if(T_WITHOUT_WIDGETS)
-    target_link_libraries(${name} PRIVATE vx_testsupport_gui ${T_LIBS})
-  else()
-    target_link_libraries(${name} PRIVATE vx_testsupport ${T_LIBS})
+    string(APPEND group "_gui")
   endif()
-  add_test(NAME ${name} COMMAND ${name})
-  set(env "VX_TEST_KIND=${T_LABEL}")
+  # A program with the services object for its whole run keeps apart from one without.
+  if(vx_app_services_env IN_LIST T_LIBS)
+    string(APPEND group "_services")
+  endif()
+
+  add_library(${name} INTERFACE)
+  set(files)
+  foreach(source IN LISTS T_SOURCES)
+    get_filename_component(path ${source} ABSOLUTE)
+    set_property(DIRECTORY APPEND PROPERTY VX_TEST_SOURCES_${group} ${path})
+    if(path MATCHES "\\.cpp$")
+      file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR}/tests ${path})
+      list(APPEND files ${relative})
+    endif()
+  endforeach()
+  set_property(DIRECTORY APPEND PROPERTY VX_TEST_LIBS_${group} ${T_LIBS})
+  set_property(DIRECTORY APPEND PROPERTY VX_TEST_MEMBERS_${group} ${name})
+  get_property(groups DIRECTORY PROPERTY VX_TEST_GROUPS)
+  if(NOT group IN_LIST groups)
+    set_property(DIRECTORY APPEND PROPERTY VX_TEST_GROUPS ${group})
+    set_property(DIRECTORY PROPERTY VX_TEST_WITHOUT_WIDGETS_${group} ${T_WITHOUT_WIDGETS})
+  endif()
+  get_property(scheduled DIRECTORY PROPERTY VX_TEST_GROUPS_SCHEDULED)
+  if(NOT scheduled)
+    set_property(DIRECTORY PROPERTY VX_TEST_GROUPS_SCHEDULED ON)
+    cmake_language(DEFER CALL _vx_make_test_executables)
+  endif()
+
+  list(JOIN files "," files)
+  set_property(TARGET ${name} PROPERTY VX_TEST_EXECUTABLE ${group})
+  set_property(TARGET ${name} PROPERTY VX_TEST_FILES ${files})
+  add_test(NAME ${name} COMMAND ${group})
   set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
-                       ENVIRONMENT "${env}")
+                       ENVIRONMENT "VX_TEST_KIND=${T_LABEL};VX_TEST_FILES=${files}")
+endfunction()
+
+# vx_add_test_run(<name> OF <test> [LABEL l] [TIMEOUT s] [ENVIRONMENT var=value...])
+# One more run of an existing test's files, under another name and environment.
+function(vx_add_test_run name)
+  cmake_parse_arguments(R "" "OF;LABEL;TIMEOUT" "ENVIRONMENT" ${ARGN})
+  get_property(executable TARGET ${R_OF} PROPERTY VX_TEST_EXECUTABLE)
+  get_property(files TARGET ${R_OF} PROPERTY VX_TEST_FILES)
+  get_test_property(${R_OF} LABELS label)
+  get_test_property(${R_OF} TIMEOUT timeout)
+  if(R_LABEL)
+    set(label ${R_LABEL})
+  endif()
+  if(R_TIMEOUT)
+    set(timeout ${R_TIMEOUT})
+  endif()
+  add_test(NAME ${name} COMMAND ${executable})
+  set_tests_properties(${name} PROPERTIES LABELS ${label} TIMEOUT ${timeout}
+    ENVIRONMENT "VX_TEST_KIND=${label};VX_TEST_FILES=${files};${R_ENVIRONMENT}")
+endfunction()
+
+# Runs once a folder's CMakeLists.txt is read: one executable per group of its tests.
+function(_vx_make_test_executables)
+  get_property(groups DIRECTORY PROPERTY VX_TEST_GROUPS)
+  foreach(group IN LISTS groups)
+    get_property(sources DIRECTORY PROPERTY VX_TEST_SOURCES_${group})
+    get_property(libs DIRECTORY PROPERTY VX_TEST_LIBS_${group})
+    get_property(members DIRECTORY PROPERTY VX_TEST_MEMBERS_${group})
+    get_property(without_widgets DIRECTORY PROPERTY VX_TEST_WITHOUT_WIDGETS_${group})
+    list(REMOVE_DUPLICATES sources)
+    list(REMOVE_DUPLICATES libs)
+    add_executable(${group} ${sources})
+    if(without_widgets)
+      target_link_libraries(${group} PRIVATE vx_testsupport_gui)
+    else()
+      target_link_libraries(${group} PRIVATE vx_testsupport)
+    endif()
+    # The libraries directly, since an object library's files reach only the executables
+    # that name it themselves; the members for their definitions, folders and dependencies.
+    target_link_libraries(${group} PRIVATE ${libs} ${members})
+  endforeach()
 endfunction()

@@ -12,6 +12,7 @@
 #include "media/ClipFixture.h"
 #include "support/TestSupport.h"
 #include "support/fake/FakeMainQueue.h"
+#include "ui/TextButton.h"
 #include "video/VideoDoc.h"
 #include "videoeditor/ChipChoice.h"
 #include "videoeditor/VideoEditorSession.h"

@@ -20,6 +20,7 @@
 #include "support/TestSupport.h"
 #include "support/fake/FakePanelWindowHints.h"
 #include "ui/PaintedButton.h"
+#include "ui/TextButton.h"
 #include "ui/TextLayout.h"
 #include "ui/Theme.h"
 

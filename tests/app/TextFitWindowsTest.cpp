@@ -36,6 +36,7 @@
 #include "support/fake/FakeWorkspace.h"
 #include "translate/PopupFixture.h"
 #include "translate/TranslateResultView.h"
+#include "ui/TextButton.h"
 #include "ui/Theme.h"
 
 #include <QGuiApplication>

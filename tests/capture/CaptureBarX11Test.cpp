@@ -17,11 +17,6 @@
 namespace
 {
 
-bool xdotool(const QStringList& args)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
-}
-
 class CaptureBarX11Test : public ::testing::Test
 {
 protected:

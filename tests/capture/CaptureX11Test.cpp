@@ -3,6 +3,7 @@
 // a fixture window that paints a known pattern.
 #include "CapturePattern.h"
 #include "support/AppProcess.h"
+#include "support/TestSupport.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -18,11 +19,6 @@
 
 namespace
 {
-
-bool xdotool(const QStringList& args)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
-}
 
 // The fixture window, over the whole screen until destroyed.
 class Fixture

@@ -31,7 +31,7 @@
 namespace
 {
 
-Annot box(QRectF r)
+Annot rectAnnot(QRectF r)
 {
     Annot a;
     a.tool = AnnotTool::rect;
@@ -171,7 +171,7 @@ TEST_F(Editors, LettersDeleteAndEscActOnTheCanvasButNotWhileTyping)
     EXPECT_TRUE(doc.cropRect());
     userKey(canvas, Qt::Key_P);
     EXPECT_FALSE(doc.cropRect());
-    const Annot a = box({20, 20, 60, 40});
+    const Annot a = rectAnnot({20, 20, 60, 40});
     doc.setAnnots({a});
     doc.setSelectedID(a.id);
     doc.setCropRect(QRectF(0, 0, 50, 50));
@@ -219,7 +219,7 @@ TEST_F(Editors, ToolbarFollowsUndoRedoBusyAndTheBackdropPanel)
     EXPECT_FALSE(toolbar->undoButton()->isEnabled());
     EXPECT_FALSE(toolbar->redoButton()->isEnabled());
     doc.pushUndo();
-    doc.setAnnots({box({10, 10, 40, 40})});
+    doc.setAnnots({rectAnnot({10, 10, 40, 40})});
     EXPECT_TRUE(toolbar->undoButton()->isEnabled());
     userKey(window, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(doc.annots().empty());
@@ -397,9 +397,9 @@ TEST_F(Editors, StyleChoicesFollowTheSelection)
     OptionsBar* bar = window->view().optionsBar();
     doc.setTool(AnnotTool::select);
     EXPECT_TRUE(bar->styleButtons().empty());
-    Annot arrow = box({10, 10, 80, 40});
+    Annot arrow = rectAnnot({10, 10, 80, 40});
     arrow.tool = AnnotTool::arrow;
-    Annot rect = box({100, 100, 80, 40});
+    Annot rect = rectAnnot({100, 100, 80, 40});
     doc.setAnnots({arrow, rect});
     doc.setSelectedID(arrow.id);
     ASSERT_EQ(bar->styleButtons().size(), 3u);

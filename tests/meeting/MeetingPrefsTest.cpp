@@ -5,8 +5,10 @@
 #include "meeting/library/SpeechLanguages.h"
 #include "platform/RunningPrograms.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -173,9 +175,12 @@ TEST(RunningPrograms, ExecutableAndCommandNames)
     EXPECT_EQ(names, (QStringList{"kworker/0:1", "telegram-deskto", "telegram-desktop", "zoom"}));
 
     // This very process, on the real system.
+    // Its command name is the executable's name cut to 15 bytes.
+    const QString executable = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    ASSERT_GT(executable.size(), 15) << qPrintable(executable);
     const QStringList live = runningProgramNames();
-    EXPECT_TRUE(live.contains(QStringLiteral("meeting_library_tests")));
-    EXPECT_TRUE(live.contains(QStringLiteral("meeting_library")));
+    EXPECT_TRUE(live.contains(executable)) << qPrintable(live.join(u' '));
+    EXPECT_TRUE(live.contains(executable.left(15))) << qPrintable(live.join(u' '));
 }
 
 // Launched in another order, Teams under both of its programs: the table's order, each

@@ -89,9 +89,11 @@ void writeMeeting(const QString& root, const Meeting& meeting)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(*meeting.encode());
 }
+// A suite of its own: the fixture is file-local, and another file's tests share its name.
+using RecorderCalls = Recorder;
 } // namespace
 
-TEST_F(Recorder, meetingCallsReturnToTheEventLoopWithinAFrame)
+TEST_F(RecorderCalls, meetingCallsReturnToTheEventLoopWithinAFrame)
 {
     struct Row {
         const char* name;

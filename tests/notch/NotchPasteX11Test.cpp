@@ -130,11 +130,6 @@ bool dropAccepted()
             || cursor->shape() == Qt::DragLinkCursor);
 }
 
-bool xdotool(const QStringList& arguments)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
-}
-
 // What another program gets when it pastes now.
 QString clipboardSeenFromOutside()
 {

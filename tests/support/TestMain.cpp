@@ -9,8 +9,51 @@ using TestApplication = QGuiApplication;
 using TestApplication = QApplication;
 #endif
 #include <QDir>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
 #include <gtest/gtest.h>
+
+namespace
+{
+
+// The test programs of a folder share one executable; each program runs it with the list
+// of its own files (relative to tests/, comma-separated) and sees only their tests. Any
+// filter given on the command line still applies within them. False when the list
+// selects no test at all, which is a mistake in the list.
+bool keepOnlyTestsOfFiles(const QString& list)
+{
+    QStringList ends;
+    for (const QString& file : list.split(u',', Qt::SkipEmptyParts))
+        ends << u'/' + file;
+    std::string others;
+    int kept = 0;
+    const ::testing::UnitTest* unit = ::testing::UnitTest::GetInstance();
+    for (int i = 0; i < unit->total_test_suite_count(); ++i) {
+        const ::testing::TestSuite* suite = unit->GetTestSuite(i);
+        for (int j = 0; j < suite->total_test_count(); ++j) {
+            const ::testing::TestInfo* info = suite->GetTestInfo(j);
+            const QString file = QDir::fromNativeSeparators(QString::fromUtf8(info->file()));
+            if (std::any_of(ends.cbegin(), ends.cend(),
+                    [&](const QString& end) { return file.endsWith(end); })) {
+                ++kept;
+                continue;
+            }
+            others += (others.empty() ? "" : ":") + std::string(suite->name()) + '.' + info->name();
+        }
+    }
+    if (kept == 0)
+        return false;
+    if (!others.empty()) {
+        std::string filter = GTEST_FLAG_GET(filter);
+        filter += (filter.find('-') == std::string::npos ? "-" : ":") + others;
+        GTEST_FLAG_SET(filter, filter);
+    }
+    return true;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -35,5 +78,10 @@ int main(int argc, char** argv)
 
     TestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    if (const QString files = qEnvironmentVariable("VX_TEST_FILES");
+        !files.isEmpty() && !keepOnlyTestsOfFiles(files)) {
+        std::fprintf(stderr, "No test is defined in %s\n", qPrintable(files));
+        return 2;
+    }
     return RUN_ALL_TESTS();
 }

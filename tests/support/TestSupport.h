@@ -2,7 +2,11 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <functional>
+
+// A generous wait for what is slow on a loaded machine: a process starting, a bus answering.
+constexpr int kSlowMs = 30000;
 
 // Spins the event loop until `done` holds or `timeoutMs` passes; returns `done()`.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
@@ -10,6 +14,9 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 // Lets every job on the global thread pool end and hands their results over, round after
 // round, until no job is left: whatever background work was started has then happened.
 void finishBackgroundJobs();
+
+// Runs xdotool with the arguments and waits for it; true when it succeeded.
+bool xdotool(const QStringList& arguments);
 
 // The private home of this test process (HOME and the XDG folders point into it).
 QString testHome();

@@ -24,7 +24,6 @@ void setEnabled(QDBusConnection& bus, bool on)
 }
 
 // What a step may take on two busy cores.
-constexpr int kSlowMs = 30000;
 
 } // namespace
 

@@ -20,15 +20,8 @@
 namespace
 {
 
-void xdotool(const QStringList& args)
-{
-    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), args), 0)
-        << args.join(' ').toStdString();
-}
-
 // Shows a widget and waits until it has the keyboard, so that X sends it our keys.
 // What a step may take on two busy cores.
-constexpr int kSlowMs = 30000;
 
 // Shown and given the keyboard, as a click on it would: Qt knows it is active, and the X
 // server sends it the keys.
@@ -52,7 +45,7 @@ protected:
     bool pressFires(const QString& combo, ShortcutAction action)
     {
         fired.clear();
-        xdotool({"key", combo});
+        EXPECT_TRUE(xdotool({"key", combo}));
         return waitUntil([&] { return fired == QList<ShortcutAction>{action}; }, kSlowMs);
     }
     // Presses `combo`, then a key of the test's own grabbed beside the registry's. Both
@@ -72,7 +65,7 @@ protected:
         }
         fired.clear();
         markerArrived_ = false;
-        xdotool({"key", combo, "ctrl+alt+shift+q"});
+        EXPECT_TRUE(xdotool({"key", combo, "ctrl+alt+shift+q"}));
         if (!waitUntil([&] { return markerArrived_; }, kSlowMs)) {
             ADD_FAILURE() << "the marker key never arrived after " << combo.toStdString();
             return false;
@@ -146,9 +139,9 @@ TEST_F(HotKeysX11Test, EveryDefaultFiresItsAction)
             << combos[i].toStdString();
     }
     // Caps Lock on does not hide a hot key.
-    xdotool({"key", "Caps_Lock"});
+    EXPECT_TRUE(xdotool({"key", "Caps_Lock"}));
     EXPECT_TRUE(pressFires("alt+shift+3", ShortcutAction::record));
-    xdotool({"key", "Caps_Lock"});
+    EXPECT_TRUE(xdotool({"key", "Caps_Lock"}));
     EXPECT_TRUE(log.isEmpty()) << log.join('\n').toStdString();
 }
 
@@ -240,11 +233,11 @@ TEST(KeySynthX11, WaitsUntilAltIsReleasedAndIgnoresCapsLock)
 {
     const auto keys = KeySynth::create();
     KeySynth& synth = *keys;
-    xdotool({"key", "Caps_Lock"});
+    EXPECT_TRUE(xdotool({"key", "Caps_Lock"}));
     EXPECT_EQ(synth.heldModifiers(), 0u);
-    xdotool({"key", "Caps_Lock"});
+    EXPECT_TRUE(xdotool({"key", "Caps_Lock"}));
 
-    xdotool({"keydown", "alt"});
+    EXPECT_TRUE(xdotool({"keydown", "alt"}));
     EXPECT_EQ(synth.heldModifiers(), KeyModifier::alt);
     QProcess::startDetached(QStringLiteral("sh"), {"-c", "sleep 0.3; xdotool keyup alt"});
     bool ran = false;
@@ -266,13 +259,13 @@ TEST_F(HotKeysX11Test, RecorderKeepsTheUnshiftedKeyOfAShiftedDigit)
     ASSERT_TRUE(recorder->isRecording());
 
     // Alt+Shift+1 is a hot key, but it is released while recording: the recorder hears it.
-    xdotool({"key", "alt+shift+1"});
+    EXPECT_TRUE(xdotool({"key", "alt+shift+1"}));
     auto* note = recorder->findChild<QLabel*>("note");
     ASSERT_TRUE(waitUntil([&] { return !note->text().isEmpty(); })) << "no key arrived";
     EXPECT_TRUE(note->text().startsWith("Alt+Shift+1 ")) << note->text().toStdString();
     EXPECT_TRUE(fired.isEmpty());
 
-    xdotool({"key", "alt+shift+7"});
+    EXPECT_TRUE(xdotool({"key", "alt+shift+7"}));
     ASSERT_TRUE(waitUntil([&] { return !recorder->isRecording(); }));
     EXPECT_EQ(settings.value("shortcut.meeting").toString(), "55:2560");
     // Registered again after recording, with the new combo.

@@ -1,6 +1,7 @@
 // Recording in the running program: started and stopped by the debug commands and the
 // record hot key, each recording ending as a complete movie.
 #include "support/AppProcess.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -17,11 +18,6 @@
 
 namespace
 {
-
-bool xdotool(const QStringList& args)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
-}
 
 class RecordingApp : public ::testing::Test
 {

@@ -91,11 +91,6 @@ private:
     int row_ = 0;
 };
 
-void xdotool(const QStringList& args)
-{
-    ASSERT_EQ(QProcess::execute("xdotool", args), 0) << args.join(' ').toStdString();
-}
-
 class ScreenRecording : public ::testing::Test
 {
 protected:
@@ -291,11 +286,11 @@ TEST_F(ScreenRecording, LeftClicksInsideTheAreaAreLoggedWithTheirPlaceAndTime)
     // When each click was made: between the start and the end of the xdotool that made it.
     std::vector<std::pair<double, double>> times;
     const auto clickAt = [&](int x, int y, int button = 1) {
-        xdotool({"mousemove", QString::number(x), QString::number(y)});
+        EXPECT_TRUE(xdotool({"mousemove", QString::number(x), QString::number(y)}));
         const double before = sinceStart.elapsed() / 1000.0;
         // The pointer leaves at once: the click is logged where it was made, however late
         // the recorder hears of it.
-        xdotool({"click", QString::number(button), "mousemove", "1700", "1000"});
+        EXPECT_TRUE(xdotool({"click", QString::number(button), "mousemove", "1700", "1000"}));
         times.emplace_back(before, sinceStart.elapsed() / 1000.0);
         // Each click is heard of before the next one is made, so that its time is known.
         const int clicks = int(times.size());

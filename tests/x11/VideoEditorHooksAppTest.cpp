@@ -16,7 +16,7 @@
 namespace
 {
 
-class VideoEditorApp : public ::testing::Test
+class VideoEditorHooksApp : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -59,7 +59,7 @@ protected:
 
 } // namespace
 
-TEST_F(VideoEditorApp, DemoEditExportsAGifAndTheHooksChangeTheEdit)
+TEST_F(VideoEditorHooksApp, DemoEditExportsAGifAndTheHooksChangeTheEdit)
 {
     const QString demo = run("videodemo:3,gif", "videodemo -> ");
     // 6 s less the cut's 0.6 s, with 1.2 s played four times as fast.
@@ -121,7 +121,7 @@ QStringList partsIn(const QString& folder)
 // A quit (SIGTERM) at any moment of an export that draws titles ends the program normally:
 // the export is called off, its part file removed, and nothing draws after the application
 // has gone.
-TEST_F(VideoEditorApp, AQuitDuringAnExportEndsCleanlyAndLeavesNoPartFile)
+TEST_F(VideoEditorHooksApp, AQuitDuringAnExportEndsCleanlyAndLeavesNoPartFile)
 {
     const QString folder = QFileInfo(movie).absolutePath();
     const struct {

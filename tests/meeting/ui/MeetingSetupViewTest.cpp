@@ -10,6 +10,7 @@
 #include "meeting/library/SpeechLanguages.h"
 #include "meeting/recorder/MeetingClock.h"
 #include "meeting/recorder/MeetingRecorder.h"
+#include "meeting/ui/PopupTitles.h"
 #include "meeting/ui/SetupOptionsCard.h"
 #include "meeting/ui/SetupSourcesCard.h"
 #include "platform/AudioCapture.h"
@@ -105,14 +106,6 @@ protected:
     std::function<void()> textsChanged;
     QList<QUuid> opened;
 };
-
-QStringList titles(const QList<PopupItem>& items)
-{
-    QStringList out;
-    for (const PopupItem& i : items)
-        out.append(i.title);
-    return out;
-}
 
 int checkedCount(const QList<PopupItem>& items)
 {
@@ -290,7 +283,7 @@ TEST_F(Setup, LanguageAndSourceAppPickers)
     // Nothing running: only the whole computer's sound, no separator.
     view->show();
     settle();
-    EXPECT_EQ(titles(card.sourceAppItems()), QStringList{L("Mọi âm thanh của máy")});
+    EXPECT_EQ(popupTitles(card.sourceAppItems()), QStringList{L("Mọi âm thanh của máy")});
     EXPECT_EQ(card.sourceAppLabel(), L("Mọi âm thanh"));
 
     const MeetingApp zoom = MeetingApp::all().first();
@@ -300,7 +293,8 @@ TEST_F(Setup, LanguageAndSourceAppPickers)
     view->refreshState();
     settle();
     auto apps = card.sourceAppItems();
-    EXPECT_EQ(titles(apps), (QStringList{L("Mọi âm thanh của máy"), "", zoom.name, other.name}));
+    EXPECT_EQ(
+        popupTitles(apps), (QStringList{L("Mọi âm thanh của máy"), "", zoom.name, other.name}));
     EXPECT_TRUE(apps[0].checked);
     EXPECT_TRUE(apps[1].isSeparator);
     apps[2].action();

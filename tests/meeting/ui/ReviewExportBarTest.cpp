@@ -8,6 +8,7 @@
 #include "meeting/library/MeetingTextExport.h"
 #include "meeting/ui/MeetingPlayer.h"
 #include "meeting/ui/MeetingReviewView.h"
+#include "meeting/ui/PopupTitles.h"
 #include "support/TestSupport.h"
 #include "ui/SymbolButton.h"
 
@@ -81,13 +82,6 @@ struct ExportBar : testing::Test {
         store.flush();
         MeetingStore fresh(root.path());
         return fresh.meeting(stored.id).value_or(Meeting{});
-    }
-    static QStringList titles(const QList<PopupItem>& items)
-    {
-        QStringList out;
-        for (const PopupItem& item : items)
-            out << item.title;
-        return out;
     }
 };
 } // namespace
@@ -182,10 +176,10 @@ TEST_F(ExportBar, theTranslateHelpNamesTheTargetLanguageWhenShown)
 TEST_F(ExportBar, theAudioEntryIsOfferedOnlyWhenThereIsAudio)
 {
     const QStringList text{L("Markdown (.md)"), L("Văn bản (.txt)"), L("Phụ đề (.srt)")};
-    EXPECT_EQ(titles(review()->exportBar()->exportItems()), text);
+    EXPECT_EQ(popupTitles(review()->exportBar()->exportItems()), text);
     writeLevel(store.makeFolder(stored.id) + "/me.caf", 0.1f, 3);
-    EXPECT_EQ(
-        titles(review()->exportBar()->exportItems()), text + QStringList{L("Âm thanh (.m4a)")});
+    EXPECT_EQ(popupTitles(review()->exportBar()->exportItems()),
+        text + QStringList{L("Âm thanh (.m4a)")});
 }
 
 TEST_F(ExportBar, textExportsAreWrittenWhereTheDialogSays)

@@ -1,6 +1,7 @@
 #include "meeting/ui/TurnRow.h"
 
 #include "core/TextLookup.h"
+#include "meeting/ui/PopupTitles.h"
 #include "ui/PopupMenu.h"
 
 #include <QAbstractButton>
@@ -83,13 +84,6 @@ struct ShownRow {
     TurnRow widget;
 };
 
-QStringList titles(const QList<PopupItem>& items)
-{
-    QStringList out;
-    for (const PopupItem& i : items)
-        out.append(i.title);
-    return out;
-}
 } // namespace
 
 TEST(TurnRowTest, SpeakerMenuForKnownAndUnknownSpeakers)
@@ -103,7 +97,7 @@ TEST(TurnRowTest, SpeakerMenuForKnownAndUnknownSpeakers)
     EXPECT_EQ(row.speakerLabel(), "Lan");
     EXPECT_EQ(row.speakerColor(), speakerColor(1));
     auto items = row.menuItems();
-    EXPECT_EQ(titles(items),
+    EXPECT_EQ(popupTitles(items),
         (QStringList{
             L("Ai nói lượt này?"), "Lan", "Nam", "", L("Người mới…"), L("Đổi tên “%@”…", "Lan")}));
     EXPECT_TRUE(items[0].isHeader);
@@ -124,8 +118,8 @@ TEST(TurnRowTest, SpeakerMenuForKnownAndUnknownSpeakers)
     EXPECT_EQ(row.speakerLabel(), "?");
     EXPECT_EQ(row.speakerColor(), QColor(Qt::gray));
     items = row.menuItems();
-    EXPECT_EQ(
-        titles(items), (QStringList{L("Ai nói lượt này?"), "Lan", "Nam", "", L("Người mới…")}));
+    EXPECT_EQ(popupTitles(items),
+        (QStringList{L("Ai nói lượt này?"), "Lan", "Nam", "", L("Người mới…")}));
     for (const PopupItem& i : items)
         EXPECT_FALSE(i.checked) << i.title.toStdString();
 }
