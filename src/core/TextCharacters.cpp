@@ -4,6 +4,7 @@
 #include <memory>
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
+#include <unicode/uniset.h>
 #include <unicode/unistr.h>
 
 namespace
@@ -27,6 +28,34 @@ template <typename OnWord> bool forEachWord(const QString& text, OnWord onWord)
         start = end;
     }
     return true;
+}
+
+// The characters a kana or ideographic word is made of: every rule that gives a word
+// that status, and the dictionary that splits such runs, needs a Han, kana or
+// ideographic character. The word joiner is one of them too, as it is taken out again.
+struct JapaneseAndChineseCharacters {
+    icu::UnicodeSet set;
+    JapaneseAndChineseCharacters()
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        set.applyPattern(
+            icu::UnicodeString(
+                u"[[:Han:][:Hiragana:][:Katakana:][:Word_Break=Katakana:][:Ideographic:]]"),
+            status);
+        if (U_FAILURE(status))
+            set.clear().complement(); // every text takes the long way
+        set.add(UChar32(TextCharacters::wordJoiner));
+        set.freeze();
+    }
+};
+
+bool mayHoldJapaneseOrChineseWords(const QString& text)
+{
+    static const JapaneseAndChineseCharacters characters;
+    const auto length = int32_t(text.size());
+    return characters.set.span(
+               reinterpret_cast<const UChar*>(text.utf16()), length, USET_SPAN_NOT_CONTAINED)
+        < length;
 }
 
 bool joinsToPrevious(char32_t c)
@@ -72,6 +101,9 @@ QList<qsizetype> wordBoundaries(const QString& text)
 
 QString keepWordsWhole(const QString& text)
 {
+    // Most texts are in other scripts: no dictionary to run over them.
+    if (!mayHoldJapaneseOrChineseWords(text))
+        return text;
     QString plain = text;
     plain.remove(QChar(wordJoiner));
     QString joined;

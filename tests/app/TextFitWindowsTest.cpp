@@ -24,6 +24,7 @@
 #include "meeting/ui/FakePlaybackOutput.h"
 #include "meeting/ui/LiveMeetingView.h"
 #include "meeting/ui/MeetingReviewView.h"
+#include "meeting/ui/MeetingSetupFixture.h"
 #include "meeting/ui/MeetingSetupView.h"
 #include "meeting/ui/SetupOptionsCard.h"
 #include "notch/NotchFixture.h"
@@ -50,20 +51,9 @@ namespace
 {
 
 // The meeting setup with a recorder whose sources fail and a store that holds meetings.
-class MeetingSetupFit : public testing::Test
+class MeetingSetupFit : public MeetingSetupFixture
 {
 protected:
-    void SetUp() override
-    {
-        prefs = std::make_unique<MeetingPrefs>(
-            std::make_unique<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat),
-            QStringLiteral("en-US"), [] { return QStringList(); });
-        recorder = std::make_unique<MeetingRecorder>(
-            *prefs, std::make_shared<MeetingClock>(wall), [](const Meeting&) {},
-            failingSources(dir.path()));
-        store = std::make_unique<MeetingStore>(dir.filePath("meetings"));
-    }
-
     std::unique_ptr<MeetingSetupView> makeView()
     {
         MeetingSetupChecks checks;
@@ -77,12 +67,6 @@ protected:
             [](const QString&) { return QPixmap(); }, [] { return L("Tiếng Việt"); },
             [] { return QStringLiteral("Alt+Shift+6"); }, [](QObject*, std::function<void()>) {}});
     }
-
-    QTemporaryDir dir;
-    std::shared_ptr<FakeWallClock> wall = std::make_shared<FakeWallClock>();
-    std::unique_ptr<MeetingPrefs> prefs;
-    std::unique_ptr<MeetingRecorder> recorder;
-    std::unique_ptr<MeetingStore> store;
 };
 
 } // namespace

@@ -26,6 +26,12 @@ TEST(TextCharacters, KeepWordsWholeJoinsTheCharactersOfJapaneseAndChineseWords)
         {"Bereich aufnehmen", "Bereich aufnehmen"},
         {"Chụp ảnh", "Chụp ảnh"},
         {"", ""},
+        // The one Japanese word at the very end of the text.
+        {"Bereich 画面", "Bereich 画|面"},
+        // Prolonged sound marks are kana to the word breaker, not to the script tables.
+        {"ーー", "ー|ー"},
+        // A joiner left between Latin letters is taken out.
+        {"ab\u2060cd ef", "abcd ef"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(marked(TextCharacters::keepWordsWhole(QString::fromUtf8(c.text))),

@@ -1,9 +1,11 @@
 #include "ui/TextLayout.h"
 
+#include "core/TextCharacters.h"
 #include "ui/Theme.h"
 
 #include <QFontMetricsF>
 #include <QTextLayout>
+#include <cmath>
 #include <gtest/gtest.h>
 
 TEST(TextLayout, LinesStackWithinTheWidthAndAWordTooLongBreaksAnywhere)
@@ -57,4 +59,67 @@ TEST(TextLayout, ElidedLinesCutOnlyTheLastLineWithAnEllipsis)
     // Words are never cut where the text fits.
     EXPECT_EQ(TextLayout::elidedLines(QStringLiteral("ab cd"), font, width, 2), "ab cd");
     EXPECT_EQ(TextLayout::elidedLines(text, font, 10'000, 1), text);
+}
+
+namespace
+{
+// The narrowest width found the plain way: a bisection over every width from 0 to the
+// whole text's, laying out the text afresh at each step.
+int narrowestByBisection(
+    const QString& shown, const QFont& font, int lines, const QTextOption& option)
+{
+    const QString text = TextCharacters::keepWordsWhole(shown);
+    const auto fits = [&](int width) {
+        QTextLayout layout(text, font);
+        layout.setTextOption(option);
+        bool narrowEnough = true;
+        TextLayout::layOut(layout, width, [&](QTextLine& line) {
+            narrowEnough = narrowEnough && line.naturalTextWidth() <= width;
+            return narrowEnough;
+        });
+        return narrowEnough && layout.lineCount() <= lines;
+    };
+    int low = 0;
+    int high = int(std::ceil(QFontMetricsF(font).horizontalAdvance(text))) + 1;
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        if (fits(middle))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return high;
+}
+} // namespace
+
+TEST(TextLayout, NarrowestWidthIsTheOneAPlainSearchFinds)
+{
+    const QFont font = Theme::font(9.5);
+    QTextOption wordWrap;
+    wordWrap.setWrapMode(QTextOption::WordWrap);
+    const QTextOption options[] = {wordWrap, TextLayout::wrapOption()};
+    const QString texts[] = {
+        QStringLiteral("Zieh einen Rahmen um den Bildschirmteil, den du aufnehmen willst"),
+        QStringLiteral("Bildschirmaufnahmeeinstellungen und Tastenkombinationsübersicht"),
+        // One long word among short ones: the widest word, not the length, sets the width.
+        QStringLiteral("a Donaudampfschifffahrtsgesellschaftskapitän b c"),
+        QStringLiteral("Chụp một vùng trên màn hình rồi chỉnh sửa"),
+        QStringLiteral("画面の一部を選択してパスワードマネージャにコピーします"),
+        QStringLiteral("Bildschirmaufnahme"),
+        QString(),
+        // A soft hyphen draws a hyphen where a line ends, and a tab is as wide as where it stands
+        // says: lines come out wider than where the words stand on one line.
+        QStringLiteral("Bildschirm\u00ADaufnahme\u00ADeinstellungen Tasten\u00ADkombination"),
+        QStringLiteral("Aufnahme\tStopp\tPause\tWeiter"),
+    };
+    for (const QTextOption& option : options) {
+        for (const QString& text : texts) {
+            for (int lines = 0; lines <= 3; ++lines) {
+                const int width = TextLayout::narrowestWidth(text, font, lines, option);
+                EXPECT_EQ(width, narrowestByBisection(text, font, std::max(lines, 1), option))
+                    << text.toStdString() << ", " << lines << " lines, wrap mode "
+                    << option.wrapMode();
+            }
+        }
+    }
 }

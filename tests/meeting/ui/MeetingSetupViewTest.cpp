@@ -10,6 +10,7 @@
 #include "meeting/library/SpeechLanguages.h"
 #include "meeting/recorder/MeetingClock.h"
 #include "meeting/recorder/MeetingRecorder.h"
+#include "meeting/ui/MeetingSetupFixture.h"
 #include "meeting/ui/PopupTitles.h"
 #include "meeting/ui/SetupOptionsCard.h"
 #include "meeting/ui/SetupSourcesCard.h"
@@ -33,19 +34,13 @@ constexpr auto unknown = SourceStatus::unknown;
 constexpr auto available = SourceStatus::available;
 constexpr auto missing = SourceStatus::missing;
 
-class Setup : public testing::Test
+class Setup : public MeetingSetupFixture
 {
 protected:
     void SetUp() override
     {
+        MeetingSetupFixture::SetUp();
         settings = std::make_unique<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat);
-        prefs = std::make_unique<MeetingPrefs>(
-            std::make_unique<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat),
-            QStringLiteral("en-US"), [] { return QStringList(); });
-        recorder = std::make_unique<MeetingRecorder>(
-            *prefs, std::make_shared<MeetingClock>(wall), [](const Meeting&) {},
-            failingSources(dir.path()));
-        store = std::make_unique<MeetingStore>(dir.filePath("meetings"));
     }
 
     // The view with checks that answer from the fields below, run when settle() runs.
@@ -84,12 +79,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    QTemporaryDir dir;
-    std::shared_ptr<FakeWallClock> wall = std::make_shared<FakeWallClock>();
     std::unique_ptr<QSettings> settings;
-    std::unique_ptr<MeetingPrefs> prefs;
-    std::unique_ptr<MeetingRecorder> recorder;
-    std::unique_ptr<MeetingStore> store;
     std::deque<std::function<void()>> waiting;
     QStringList runningIds;
     bool sourceExists = true;
