@@ -99,30 +99,35 @@ def tree(pid: int) -> list:
     return found
 
 
-def cpu_ticks(pids: list) -> int:
+def summed(pids: list, figure) -> int:
+    """`figure` of each process summed; a process that has ended counts nothing."""
     total = 0
     for p in pids:
         try:
-            with open(f"/proc/{p}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            # utime, stime and those of the children that have ended.
-            total += sum(int(v) for v in fields[11:15])
-        except (OSError, IndexError, ValueError):
+            total += figure(p)
+        except (OSError, IndexError, ValueError, StopIteration):
             pass
     return total
+
+
+def own_cpu_ticks(pid: int) -> int:
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    # utime, stime and those of the children that have ended.
+    return sum(int(v) for v in fields[11:15])
+
+
+def own_resident_kib(pid: int) -> int:
+    with open(f"/proc/{pid}/status") as f:
+        return next(int(line.split()[1]) for line in f if line.startswith("VmRSS:"))
+
+
+def cpu_ticks(pids: list) -> int:
+    return summed(pids, own_cpu_ticks)
 
 
 def resident_kib(pids: list) -> int:
-    total = 0
-    for p in pids:
-        try:
-            with open(f"/proc/{p}/status") as f:
-                for line in f:
-                    if line.startswith("VmRSS:"):
-                        total += int(line.split()[1])
-        except (OSError, ValueError):
-            pass
-    return total
+    return summed(pids, own_resident_kib)
 
 
 def measure(program: Path, count: int, timeout_s: float) -> dict:
