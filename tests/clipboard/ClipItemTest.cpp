@@ -5,7 +5,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTextBoundaryFinder>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -322,4 +325,73 @@ TEST(ClipItemJson, ReadingIsStrict)
     const auto withExtra = ClipItem::fromJson(extra);
     ASSERT_TRUE(withExtra);
     EXPECT_EQ(withExtra->date, QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9), Qt::UTC));
+}
+
+namespace
+{
+// Counts the values alive, to see when the last holder frees one.
+struct Counted {
+    static inline std::atomic<int> alive = 0;
+    int n = 0;
+    explicit Counted(int v)
+        : n(v)
+    {
+        ++alive;
+    }
+    Counted(const Counted& other)
+        : n(other.n)
+    {
+        ++alive;
+    }
+    ~Counted() { --alive; }
+    bool operator==(const Counted& other) const { return n == other.n; }
+};
+} // namespace
+
+TEST(SharedValue, CopiesShareOneValueThatTheLastHolderFrees)
+{
+    {
+        SharedValue<Counted> a{Counted(7)};
+        ASSERT_EQ(Counted::alive, 1);
+        SharedValue<Counted> b = a;
+        EXPECT_EQ(&*b, &*a);
+        SharedValue<Counted> moved = std::move(b);
+        EXPECT_FALSE(b.has_value());
+        EXPECT_EQ(&*moved, &*a);
+        // Assigned from itself and from a copy of itself: still held.
+        moved = moved;
+        moved = a;
+        a.reset();
+        EXPECT_FALSE(a.has_value());
+        ASSERT_TRUE(moved.has_value());
+        EXPECT_EQ(moved->n, 7);
+        EXPECT_EQ(Counted::alive, 1);
+        // Replaced: the value held before goes with its last holder.
+        moved = SharedValue<Counted>(Counted(8));
+        EXPECT_EQ(Counted::alive, 1);
+        EXPECT_EQ(moved->n, 8);
+        EXPECT_TRUE(moved == std::optional<Counted>(Counted(8)));
+        EXPECT_FALSE(moved == std::optional<Counted>());
+        EXPECT_TRUE(SharedValue<Counted>() == std::optional<Counted>());
+    }
+    EXPECT_EQ(Counted::alive, 0);
+
+    // Copies taken and dropped on several threads at once free the value exactly once.
+    {
+        SharedValue<Counted> shared{Counted(1)};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([shared] {
+                for (int i = 0; i < 10000; ++i) {
+                    SharedValue<Counted> copy = shared;
+                    SharedValue<Counted> other = std::move(copy);
+                    other.reset();
+                }
+            });
+        }
+        for (auto& thread : threads)
+            thread.join();
+        EXPECT_EQ(Counted::alive, 1);
+    }
+    EXPECT_EQ(Counted::alive, 0);
 }
