@@ -43,6 +43,12 @@ std::unique_ptr<AudioFileDecoder> AudioFileDecoder::open(
     h->stream = av_find_best_stream(input, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
     if (h->stream < 0 || !codec)
         return nullptr;
+    // Only the sound is read: the demuxer then skips the other streams' samples instead of
+    // reading them, which for a screen recording is the whole picture stream once more.
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        if (int(i) != h->stream)
+            input->streams[i]->discard = AVDISCARD_ALL;
+    }
     const AVStream* stream = input->streams[h->stream];
     h->codec.reset(avcodec_alloc_context3(codec));
     if (!h->codec || avcodec_parameters_to_context(h->codec.get(), stream->codecpar) < 0

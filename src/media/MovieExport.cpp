@@ -340,7 +340,12 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
     };
 
     const int64_t frames = std::max<int64_t>(1, int64_t(std::ceil(total * fps - 1e-6)));
-    const size_t batchSize = size_t(std::max(4, threads * 2));
+    // Where no picture is drawn on or scaled, a picture only waits in the batches between
+    // its decoder and the encoder: short batches keep fewer decoded pictures alive, which
+    // the decoder would otherwise have to hold fresh buffers for, and hand the encoder
+    // pictures still in the cache.
+    const bool asDecoded = !spec.render && !spec.zoomOnly && rotation == 0 && size == shown;
+    const size_t batchSize = asDecoded ? 2 : size_t(std::max(4, threads * 2));
     QThreadPool pool;
     pool.setMaxThreadCount(threads);
     FramePicker picker(*decoder);
