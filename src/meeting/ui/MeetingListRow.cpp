@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 #include <unicode/dtptngen.h>
 #include <unicode/smpdtfmt.h>
@@ -143,10 +144,12 @@ void MeetingListRow::elide()
         QString shown = metrics.elidedText(text, Qt::ElideRight, room);
         label->setText(shown);
         // The label measures a text by its drawn extent, which can reach a pixel or two
-        // past its advance (Japanese): cut once more, leaving room for that difference.
-        if (label->width() > 0 && label->sizeHint().width() > room) {
-            const int extent = label->sizeHint().width() - metrics.horizontalAdvance(shown);
-            shown = metrics.elidedText(text, Qt::ElideRight, room - extent);
+        // past its advance (Japanese), by as much as the glyphs the cut leaves at the end:
+        // cut shorter by what is over until the label holds the text.
+        for (int target = room; label->width() > 0 && label->sizeHint().width() > room && target > 0
+             && !shown.isEmpty();) {
+            target -= label->sizeHint().width() - room;
+            shown = metrics.elidedText(text, Qt::ElideRight, std::max(target, 0));
             label->setText(shown);
         }
         label->setToolTip(shown == text ? QString() : text);

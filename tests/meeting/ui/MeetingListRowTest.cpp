@@ -63,3 +63,27 @@ TEST(MeetingListRow, DatesFollowTheLocaleAndLongTitlesStayOnOneLine)
     QTest::mouseClick(&row, Qt::LeftButton, {}, QPoint(row.width() - 4, 4));
     EXPECT_EQ(opened.count(), 1);
 }
+
+// At every width, a cut title and preview are no wider than their labels: Japanese glyphs
+// reach past their advance, and more so some than others.
+TEST(MeetingListRow, CutTextsFitTheirLabelsAtEveryWidth)
+{
+    Meeting meeting;
+    meeting.title = QStringLiteral("誰かが話すとすぐに、ここに文字が表示されます。会議の題名");
+    MeetingTurn turn;
+    turn.text = QStringLiteral("誰かが話すとすぐに、ここに文字が表示されます。Bereich 画面");
+    meeting.turns.append(turn);
+    MeetingListRow row(meeting);
+    row.show();
+    int cut = 0;
+    for (int width = 120; width <= 420; ++width) {
+        row.resize(width, row.sizeHint().height());
+        QCoreApplication::processEvents();
+        for (QLabel* label : {row.titleLabel(), row.previewLabel()}) {
+            cut += label->text().endsWith(QChar(0x2026)) ? 1 : 0;
+            EXPECT_GE(label->width(), label->sizeHint().width())
+                << width << " " << label->text().toStdString();
+        }
+    }
+    EXPECT_GT(cut, 100); // the sweep cuts both texts at most widths
+}
