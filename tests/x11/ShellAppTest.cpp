@@ -161,7 +161,9 @@ TEST_F(ShellApp, AltDWithTextSelectedShowsThePopup)
     ASSERT_TRUE(waitUntil([&] { return dump().shows("FloatingPanel"); }, 10000));
     SelectionFixtureProcess fixture;
     ASSERT_TRUE(fixture.start());
-    ASSERT_TRUE(fixture.doubleClick(1));
+    // Dragged across rather than double-clicked: two clicks count as one double click only
+    // if the X server takes them close enough together, which a busy machine may not.
+    ASSERT_TRUE(fixture.dragAcross(1, 1));
     // The word is selected before the hot key asks for it.
     ASSERT_TRUE(waitUntil(
         [] { return QGuiApplication::clipboard()->text(QClipboard::Selection) == "quick"; },
