@@ -44,6 +44,37 @@ AudioBuffer quiet()
 {
     return AudioBuffer::zeros(MeetingAudio::format(), MeetingAudio::sampleRate / 50);
 }
+
+// The real decoder, noting the engine's own text of each utterance as it ends.
+class NotingDecoder : public SpeechDecoder
+{
+public:
+    NotingDecoder(std::unique_ptr<SpeechDecoder> inner, std::shared_ptr<QStringList> texts)
+        : inner_(std::move(inner))
+        , texts_(std::move(texts))
+    {
+    }
+    bool startUtterance() override { return inner_->startUtterance(); }
+    bool process(const int16_t* samples, size_t count) override
+    {
+        return inner_->process(samples, count);
+    }
+    bool endUtterance() override
+    {
+        const bool ok = inner_->endUtterance();
+        if (ok)
+            texts_->append(inner_->hypothesis());
+        return ok;
+    }
+    QString hypothesis() override { return inner_->hypothesis(); }
+    QList<DecodedWord> words() override { return inner_->words(); }
+    QString lastError() const override { return inner_->lastError(); }
+    QStringList rejectedWords() const override { return inner_->rejectedWords(); }
+
+private:
+    std::unique_ptr<SpeechDecoder> inner_;
+    std::shared_ptr<QStringList> texts_;
+};
 } // namespace
 
 TEST(SpeechEngine, choiceByLocale)
@@ -147,11 +178,15 @@ TEST(SpeechEngine, recognisesRecordedSpeech)
     ASSERT_FALSE(second.empty());
 
     // Fed faster than it is spoken, so with room for all of it in the queue.
+    const auto engineTexts = std::make_shared<QStringList>();
     const auto transcriber = std::make_shared<OnDeviceTranscriber>(
         QStringLiteral("en-US"),
-        [](QString* error) {
-            return SpeechDecoder::create(
+        [engineTexts](QString* error) -> std::unique_ptr<SpeechDecoder> {
+            auto decoder = SpeechDecoder::create(
                 QStringLiteral("en-US"), {QStringLiteral("Dashwood")}, error);
+            if (!decoder)
+                return nullptr;
+            return std::make_unique<NotingDecoder>(std::move(decoder), engineTexts);
         },
         100000);
     std::mutex lock;
@@ -181,6 +216,14 @@ TEST(SpeechEngine, recognisesRecordedSpeech)
         if (!p.text.isEmpty())
             spoken.push_back(p);
     ASSERT_EQ(spoken.size(), 2u);
+    // Each text is word for word the engine's own text of its utterance.
+    QStringList engineSpoken;
+    for (const QString& text : *engineTexts)
+        if (!text.isEmpty())
+            engineSpoken.append(text);
+    ASSERT_EQ(engineSpoken.size(), 2);
+    EXPECT_EQ(spoken[0].text, engineSpoken[0]);
+    EXPECT_EQ(spoken[1].text, engineSpoken[1]);
     for (const char* word : {"married", "amiable", "respectable"})
         EXPECT_TRUE(spoken[0].text.split(u' ').contains(QLatin1String(word)))
             << word << " in " << spoken[0].text.toStdString();

@@ -130,12 +130,16 @@ void ChannelPipeline::append(const AudioBuffer& captured)
 {
     if (paused_ || closed_ || !clock_->isRunning())
         return;
-    auto converted = toMeetingFormat(captured);
-    if (!converted)
-        return;
-    AudioBuffer& buffer = *converted;
-    if (muted_)
-        std::fill_n(buffer.floats(), buffer.frames, 0.0f);
+    // A buffer already in the meeting's format is used as it is, not copied.
+    std::optional<AudioBuffer> converted;
+    if (captured.format != MeetingAudio::format() || muted_) {
+        converted = toMeetingFormat(captured);
+        if (!converted)
+            return;
+        if (muted_)
+            std::fill_n(converted->floats(), converted->frames, 0.0f);
+    }
+    const AudioBuffer& buffer = converted ? *converted : captured;
 
     const double r = MeetingAudio::sampleRate;
     const double t = clock_->elapsed();

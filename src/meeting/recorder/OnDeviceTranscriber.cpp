@@ -259,11 +259,16 @@ void OnDeviceTranscriber::closeUtterance()
 
 void OnDeviceTranscriber::report(bool isFinal)
 {
-    const QString text = decoder_->hypothesis();
+    // The words give the text as well as its times: asking the engine for its text too
+    // would search the best path a second time.
+    const QList<DecodedWord> words = decoder_->words();
+    QStringList spoken;
+    for (const DecodedWord& word : words)
+        spoken.append(word.word);
+    const QString text = spoken.join(u' ');
     if (!isFinal && (text.isEmpty() || text == lastPartialText_))
         return;
     lastPartialText_ = text;
-    const QList<DecodedWord> words = decoder_->words();
     // The engine counts from the first sound it was given, after the skipped quiet.
     const double a = words.isEmpty() ? 0 : words.first().start + skipped_;
     const double b = words.isEmpty() ? 0 : words.last().end + skipped_;
