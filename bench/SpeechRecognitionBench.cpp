@@ -9,6 +9,8 @@
 // at the same time as ours, and the two sides swap processors every fifth of a second, so
 // that a load that drifts within a run, or weighs on one processor more than another,
 // weighs on both sides alike; with `taskset -c A,B` they share the two processors A and B.
+// All of our threads (feeding, pipeline, decoder) keep to one processor at a time while the
+// engine's one thread has the other, which if anything costs ours.
 // OneChannelOneAfterAnother keeps the older order to compare with: the engine just before
 // ours and again just after, the reference the mean of the two.
 // Counters: CPU seconds per second of sound (cpu_per_s) and the ratio to the engine's
