@@ -590,6 +590,11 @@ struct ChangeRead {
     qint64 heldMs = -1;
     QString outcome;
     QString text;
+    // From the change reaching our reader to the start and to the end of its read: an owner
+    // that refused ends a read at once, one that never answered after the step's timeout.
+    qint64 startedMs = -1;
+    qint64 endedMs = -1;
+    qint64 seenMs = 0;
 };
 
 QList<ChangeRead> changeReads(const QList<TraceLine>& trace)
@@ -601,6 +606,8 @@ QList<ChangeRead> changeReads(const QList<TraceLine>& trace)
             if (nextRead < result.size()) {
                 result[nextRead].outcome = line.outcome;
                 result[nextRead].text = line.text;
+                result[nextRead].startedMs = line.atMs - result[nextRead].seenMs;
+                result[nextRead].endedMs = line.endMs - result[nextRead].seenMs;
                 ++nextRead;
             }
             continue;
@@ -609,7 +616,13 @@ QList<ChangeRead> changeReads(const QList<TraceLine>& trace)
             result.back().heldMs = qint32(line.serverMs - result.back().serverMs);
         // A change to no owner is not read.
         if (line.owner != XCB_WINDOW_NONE)
-            result.append({.serverMs = line.serverMs, .heldMs = -1, .outcome = {}, .text = {}});
+            result.append({.serverMs = line.serverMs,
+                .heldMs = -1,
+                .outcome = {},
+                .text = {},
+                .startedMs = -1,
+                .endedMs = -1,
+                .seenMs = line.atMs});
     }
     return result;
 }
@@ -678,11 +691,13 @@ void BM_CopyBurstXclip(benchmark::State& state)
                 ++unanswered;
             else
                 ++other;
-            missed.append(QStringLiteral("%1 (held %2 ms, %3)")
+            missed.append(QStringLiteral("%1 (held %2 ms, %3, read %4-%5 ms after it was seen)")
                               .arg(read.text.startsWith(prefix) ? read.text.mid(prefix.size())
                                                                 : QStringLiteral("?"))
                               .arg(read.heldMs)
-                              .arg(read.outcome));
+                              .arg(read.outcome)
+                              .arg(read.startedMs)
+                              .arg(read.endedMs));
         }
         if (!missed.isEmpty())
             fprintf(stderr, "%d ms%s: changes not read (%lld): %s\n", intervalMs,
