@@ -4,8 +4,11 @@
 //   that takes the clipboard over at exact times: how many each recorded (every
 //   take-over is a change the X server reports);
 // - the same burst made by real owners, one `xclip` process per copy as a script or a
-//   password manager makes them, each ending when the next one takes the clipboard over:
-//   beside what each program recorded, how many changes the X server reported (XFixes);
+//   password manager makes them, each ending when the next one takes the clipboard over,
+//   each copy made the interval after the X server reported the one before (and, apart,
+//   started by the clock): beside what each program recorded, the changes the X server
+//   reported (XFixes), their spacing by the server's clock, and why each change our
+//   reader did not get was missed;
 // - one large text copy (10 and 100 MB): CPU time of our GUI thread to record it and to
 //   open the notch on it, resident memory it added (CopyQ: the whole process tree's CPU
 //   and memory for the same copy and for showing its window); the same for a copy of
@@ -48,11 +51,15 @@
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <poll.h>
 #include <thread>
+#include <unistd.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
@@ -218,7 +225,8 @@ struct BurstAccount {
 struct TraceLine {
     qint64 atMs = 0;
     qint64 endMs = 0;
-    int changes = 0;
+    // How a read went: "read", "replaced", "gone", "unanswered", "format unanswered".
+    QString outcome;
     QString text;
     xcb_window_t owner = XCB_WINDOW_NONE;
     // The X server's time when it made the change: its monotonic clock in ms, cut to 32 bits.
@@ -226,6 +234,8 @@ struct TraceLine {
     bool isRead = false;
 };
 
+// The reader's trace: "change <ms> owner <window> server <ms>" for each change reported,
+// "read <start> <end> <outcome...> text <text>" for each read of one.
 QList<TraceLine> readTrace(const QString& path)
 {
     QList<TraceLine> lines;
@@ -235,19 +245,22 @@ QList<TraceLine> readTrace(const QString& path)
     while (!file.atEnd()) {
         const QString line = QString::fromUtf8(file.readLine()).trimmed();
         const QStringList f = line.split(u' ');
-        if (f.size() >= 6 && f[0] == u"change")
+        if (f.size() >= 6 && f[0] == u"change") {
             lines.append({.atMs = f[1].toLongLong(),
                 .endMs = 0,
-                .changes = 0,
+                .outcome = {},
                 .text = {},
                 .owner = xcb_window_t(f[3].toUInt()),
                 .serverMs = f[5].toUInt(),
                 .isRead = false});
-        else if (f.size() >= 7 && f[0] == u"read")
+            continue;
+        }
+        const qsizetype text = f.indexOf(QStringLiteral("text"), 4);
+        if (f[0] == u"read" && text > 0)
             lines.append({.atMs = f[1].toLongLong(),
                 .endMs = f[2].toLongLong(),
-                .changes = f[4].toInt(),
-                .text = f.mid(6).join(u' '),
+                .outcome = f.mid(3, text - 3).join(u' '),
+                .text = f.mid(text + 1).join(u' '),
                 .owner = XCB_WINDOW_NONE,
                 .serverMs = 0,
                 .isRead = true});
@@ -301,10 +314,10 @@ void explainMissed(const QStringList& missed, X11ClipboardOwner& owner, const Bu
             for (qsizetype r = line + 1; r < trace.size(); ++r) {
                 if (!trace[r].isRead)
                     continue;
-                seen += QStringLiteral(", read %1-%2 ms answering %3 change(s) got %4")
+                seen += QStringLiteral(", read %1-%2 ms (%3) got %4")
                             .arg(trace[r].atMs - at)
                             .arg(trace[r].endMs - at)
-                            .arg(trace[r].changes)
+                            .arg(trace[r].outcome)
                             .arg(trace[r].text.startsWith(prefix) ? trace[r].text.mid(prefix.size())
                                                                   : trace[r].text);
                 break;
@@ -401,14 +414,23 @@ BENCHMARK(BM_CopyBurst)
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
 
-// Counts the clipboard's changes of owner as the X server reports them, on a connection
-// of its own.
+// The clipboard's changes of owner as the X server reports them, each with the server's
+// time of the change. A thread of its own takes them off their connection as they come:
+// the count is right whenever it is read, and a burst is paced on it.
 class ClipboardChanges
 {
 public:
+    struct Change {
+        // The server's clock in ms, cut to 32 bits.
+        uint32_t serverMs = 0;
+        xcb_window_t owner = XCB_WINDOW_NONE;
+    };
+
     ClipboardChanges()
         : conn_(xcb_connect(nullptr, nullptr))
     {
+        if (xcb_connection_has_error(conn_) || ::pipe2(stop_, O_CLOEXEC) != 0)
+            return;
         const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(conn_, &xcb_xfixes_id);
         if (!fixes || !fixes->present)
             return;
@@ -423,47 +445,132 @@ public:
             conn_, root, clipboard->atom, XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
         std::free(clipboard);
         event_ = uint8_t(fixes->first_event + XCB_XFIXES_SELECTION_NOTIFY);
-        xcb_flush(conn_);
+        // Selected once the server has done it: no change after this call goes uncounted.
+        std::free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr));
+        watcher_ = std::thread([this] { watch(); });
     }
-    ~ClipboardChanges() { xcb_disconnect(conn_); }
-    // The changes reported since the last call; -1 without XFixes.
-    int take()
+    ~ClipboardChanges()
     {
-        if (event_ == 0)
-            return -1;
-        int count = 0;
-        while (xcb_generic_event_t* event = xcb_poll_for_event(conn_)) {
-            count += (event->response_type & 0x7f) == event_ ? 1 : 0;
-            std::free(event);
+        if (watcher_.joinable()) {
+            const char stop = 0;
+            [[maybe_unused]] const auto written = ::write(stop_[1], &stop, 1);
+            watcher_.join();
         }
-        return count;
+        for (int fd : stop_) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+        xcb_disconnect(conn_);
+    }
+    bool usable() const { return event_ != 0; }
+    // The changes reported so far; -1 without XFixes.
+    int count() const
+    {
+        std::lock_guard lock(mutex_);
+        return usable() ? int(changes_.size()) : -1;
+    }
+    QList<Change> changes() const
+    {
+        std::lock_guard lock(mutex_);
+        return changes_;
+    }
+    // Until more than `seen` changes have been reported, at most `timeoutMs`; whether they were.
+    bool waitBeyond(int seen, int timeoutMs)
+    {
+        std::unique_lock lock(mutex_);
+        return reported_.wait_for(
+            lock, std::chrono::milliseconds(timeoutMs), [&] { return changes_.size() > seen; });
     }
 
 private:
+    void watch()
+    {
+        for (;;) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(conn_)) {
+                if ((event->response_type & 0x7f) == event_) {
+                    const auto* notify
+                        = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
+                    std::lock_guard lock(mutex_);
+                    changes_.append({notify->selection_timestamp, notify->owner});
+                    reported_.notify_all();
+                }
+                std::free(event);
+            }
+            if (xcb_connection_has_error(conn_))
+                return;
+            pollfd fds[2]{{xcb_get_file_descriptor(conn_), POLLIN, 0}, {stop_[0], POLLIN, 0}};
+            ::poll(fds, 2, -1);
+            if (fds[1].revents != 0)
+                return;
+        }
+    }
+
     xcb_connection_t* conn_;
+    int stop_[2]{-1, -1};
     uint8_t event_ = 0;
+    mutable std::mutex mutex_;
+    std::condition_variable reported_;
+    QList<Change> changes_;
+    std::thread watcher_;
 };
 
-// Copies `prefix` + i for i below `count`, each by an `xclip` process of its own started
-// `intervalMs` after the one before; each serves its copy until the next takes the
-// clipboard over, the last one for `holdMs` more.
-void copyWithXclipOwners(const QByteArray& prefix, int count, int intervalMs, int holdMs)
+// How a burst of copies is made.
+enum class Pace {
+    // Each copy's `xclip` started `intervalMs` after the one before was started, by the
+    // clock. An `xclip` takes the clipboard only once it has started up and connected, so
+    // on a loaded machine copies started apart often take it over almost together.
+    wallClock,
+    // Each copy handed to its `xclip` `intervalMs` after the X server reported the copy
+    // before it taken over: the spacing at the server is `intervalMs` and the few ms an
+    // `xclip` takes from the end of its input to taking the clipboard over. Each `xclip`
+    // is started while the copy before is taken over, and waits for its input.
+    afterChange,
+};
+
+// An `xclip` that serves `content` once its input is closed, in the foreground so that the
+// one left at the end can be stopped; no event loop runs here, so the copy is handed over
+// before the input is closed.
+std::unique_ptr<QProcess> startXclip(const QByteArray& content)
+{
+    auto xclip = std::make_unique<QProcess>();
+    xclip->start("xclip", {"-selection", "clipboard", "-quiet"});
+    xclip->waitForStarted(5000);
+    xclip->write(content);
+    xclip->waitForBytesWritten(5000);
+    return xclip;
+}
+
+// Copies `prefix` + i for i below `count`, each by an `xclip` process of its own; each
+// serves its copy until the next takes the clipboard over, the last one for `holdMs` more.
+// How many copies the server did not report taken over within 5 s (paced on changes only).
+int copyWithXclipOwners(const QByteArray& prefix, int count, int intervalMs, int holdMs, Pace pace,
+    ClipboardChanges& changes)
 {
     std::vector<std::unique_ptr<QProcess>> owners;
     QElapsedTimer clock;
     clock.start();
+    int untaken = 0;
+    std::unique_ptr<QProcess> next = startXclip(prefix + "0");
+    qint64 reported = 0;
     for (int i = 0; i < count; ++i) {
-        const qint64 wait = qint64(i) * intervalMs - clock.elapsed();
+        const qint64 due = pace == Pace::wallClock ? qint64(i) * intervalMs
+            : i == 0                               ? 0
+                                                   : reported + intervalMs;
+        const qint64 wait = due - clock.elapsed();
         if (wait > 0)
             QThread::msleep(wait);
-        auto xclip = std::make_unique<QProcess>();
-        xclip->start("xclip", {"-selection", "clipboard", "-quiet"});
-        // No event loop runs here: the copy is handed over before the input is closed.
-        xclip->waitForStarted(5000);
-        xclip->write(prefix + QByteArray::number(i));
-        xclip->waitForBytesWritten(5000);
-        xclip->closeWriteChannel();
-        owners.push_back(std::move(xclip));
+        if (!next)
+            next = startXclip(prefix + QByteArray::number(i));
+        const int before = changes.count();
+        next->closeWriteChannel();
+        owners.push_back(std::move(next));
+        if (pace == Pace::afterChange) {
+            if (i + 1 < count)
+                next = startXclip(prefix + QByteArray::number(i + 1));
+            if (!changes.waitBeyond(before, 5000))
+                ++untaken;
+            reported = clock.elapsed();
+        }
     }
     QThread::msleep(holdMs);
     for (auto& xclip : owners) {
@@ -472,11 +579,58 @@ void copyWithXclipOwners(const QByteArray& prefix, int count, int intervalMs, in
             xclip->waitForFinished(5000);
         }
     }
+    return untaken;
+}
+
+// Each change our reader was told of, in order, with how its read went (the reader reads
+// the changes in the order they were reported, each once).
+struct ChangeRead {
+    uint32_t serverMs = 0;
+    // To the next change the server made; -1 for the last.
+    qint64 heldMs = -1;
+    QString outcome;
+    QString text;
+    // From the change reaching our reader to the start and to the end of its read: an owner
+    // that refused ends a read at once, one that never answered after the step's timeout.
+    qint64 startedMs = -1;
+    qint64 endedMs = -1;
+    qint64 seenMs = 0;
+};
+
+QList<ChangeRead> changeReads(const QList<TraceLine>& trace)
+{
+    QList<ChangeRead> result;
+    qsizetype nextRead = 0;
+    for (const TraceLine& line : trace) {
+        if (line.isRead) {
+            if (nextRead < result.size()) {
+                result[nextRead].outcome = line.outcome;
+                result[nextRead].text = line.text;
+                result[nextRead].startedMs = line.atMs - result[nextRead].seenMs;
+                result[nextRead].endedMs = line.endMs - result[nextRead].seenMs;
+                ++nextRead;
+            }
+            continue;
+        }
+        if (!result.isEmpty())
+            result.back().heldMs = qint32(line.serverMs - result.back().serverMs);
+        // A change to no owner is not read.
+        if (line.owner != XCB_WINDOW_NONE)
+            result.append({.serverMs = line.serverMs,
+                .heldMs = -1,
+                .outcome = {},
+                .text = {},
+                .startedMs = -1,
+                .endedMs = -1,
+                .seenMs = line.atMs});
+    }
+    return result;
 }
 
 void BM_CopyBurstXclip(benchmark::State& state)
 {
     const int intervalMs = int(state.range(0));
+    const Pace pace = state.range(1) != 0 ? Pace::afterChange : Pace::wallClock;
     const int copies = burstCopies();
     for (auto _ : state) {
         Ours ours;
@@ -486,10 +640,14 @@ void BM_CopyBurstXclip(benchmark::State& state)
             return;
         const QString prefix = QStringLiteral("xclip-%1-").arg(intervalMs);
         ClipboardChanges changes;
+        if (!changes.usable()) {
+            state.SkipWithError("the X server reports no changes of the clipboard (XFixes)");
+            return;
+        }
         QElapsedTimer clock;
         clock.start();
-        copyWithXclipOwners(prefix.toUtf8(), copies, intervalMs, 3000);
-        const int reported = changes.take();
+        const int untaken
+            = copyWithXclipOwners(prefix.toUtf8(), copies, intervalMs, 3000, pace, changes);
         // Let the last copies reach the disk.
         QThread::sleep(2);
         QSet<QString> seen;
@@ -498,16 +656,78 @@ void BM_CopyBurstXclip(benchmark::State& state)
             if (text.startsWith(prefix))
                 seen.insert(text.mid(prefix.size()));
         }
+        // The spacing of the copies at the server: from each change to the next.
+        const QList<ClipboardChanges::Change> made = changes.changes();
+        QList<qint64> spacing;
+        for (qsizetype i = 1; i < made.size(); ++i)
+            spacing.append(qint32(made[i].serverMs - made[i - 1].serverMs));
+        std::sort(spacing.begin(), spacing.end());
+        const auto closer = [&](const QList<qint64>& held, qint64 than) {
+            return double(std::count_if(
+                held.cbegin(), held.cend(), [&](qint64 ms) { return ms >= 0 && ms < than; }));
+        };
+        // Each change our reader did not get its copy of, by how long its owner held the
+        // clipboard and why the read failed: replaced before its change reached our reader
+        // (the next change came with it), gone (replaced after its change reached us, before
+        // our request reached the server), not answered, or other (a read that got
+        // something else).
+        QList<qint64> missedHeld;
+        int replaced = 0;
+        int gone = 0;
+        int unanswered = 0;
+        int other = 0;
+        QStringList missed;
+        for (const ChangeRead& read : changeReads(readTrace(ours.tracePath()))) {
+            // Changes before the burst, the programs' own at start-up.
+            if (made.isEmpty() || qint32(read.serverMs - made.front().serverMs) < 0
+                || (read.outcome == u"read" && read.text.startsWith(prefix)))
+                continue;
+            missedHeld.append(read.heldMs);
+            if (read.outcome == u"replaced")
+                ++replaced;
+            else if (read.outcome == u"gone")
+                ++gone;
+            else if (read.outcome.endsWith(u"unanswered"))
+                ++unanswered;
+            else
+                ++other;
+            missed.append(QStringLiteral("%1 (held %2 ms, %3, read %4-%5 ms after it was seen)")
+                              .arg(read.text.startsWith(prefix) ? read.text.mid(prefix.size())
+                                                                : QStringLiteral("?"))
+                              .arg(read.heldMs)
+                              .arg(read.outcome)
+                              .arg(read.startedMs)
+                              .arg(read.endedMs));
+        }
+        if (!missed.isEmpty())
+            fprintf(stderr, "%d ms%s: changes not read (%lld): %s\n", intervalMs,
+                pace == Pace::wallClock ? " by the clock" : "", qint64(missed.size()),
+                qPrintable(missed.join(u", ")));
         state.counters["copies"] = copies;
-        state.counters["x_changes"] = reported;
+        state.counters["x_changes"] = changes.count();
+        state.counters["x_untaken"] = untaken;
+        state.counters["x_spacing_min_ms"] = spacing.isEmpty() ? -1 : double(spacing.front());
+        state.counters["x_spacing_median_ms"]
+            = spacing.isEmpty() ? -1 : double(spacing[spacing.size() / 2]);
+        state.counters["x_spaced_closer"] = closer(spacing, intervalMs);
         state.counters["recorded"] = double(seen.size());
         state.counters["copyq_recorded"] = withCopyq ? reference.countStartingWith(prefix) : -1;
+        state.counters["missed_replaced"] = replaced;
+        state.counters["missed_gone"] = gone;
+        state.counters["missed_unanswered"] = unanswered;
+        state.counters["missed_other"] = other;
+        state.counters["missed_spaced_closer"] = closer(missedHeld, intervalMs);
         state.SetIterationTime(double(clock.elapsed()) / 1000.0);
     }
 }
+// Second argument 1: paced on the server's changes, as the copies rows have it; 0: by the
+// clock.
 BENCHMARK(BM_CopyBurstXclip)
-    ->Arg(50)
-    ->Arg(100)
+    ->ArgNames({"ms", "after_change"})
+    ->Args({50, 1})
+    ->Args({100, 1})
+    ->Args({50, 0})
+    ->Args({100, 0})
     ->UseManualTime()
     ->Unit(benchmark::kSecond)
     ->Iterations(1);

@@ -233,13 +233,26 @@ def idle(results):
     )
 
 
-def owners(interval_ms: int):
+def owners(interval_ms: int, after_change: bool = True):
+    """Copies by real owners: paced on the X server's report of each copy (the spacing at the
+    server is the row's), or started by the clock (spacing at the server not held)."""
     def read(results):
-        e = entry(results, f"BM_CopyBurstXclip/{interval_ms}")
+        e = entry(results, f"BM_CopyBurstXclip/ms:{interval_ms}/after_change:{int(after_change)}")
+        names = ["copies", "x_changes", "x_spacing_min_ms", "x_spacing_median_ms",
+                 "x_spaced_closer", "missed_replaced", "missed_gone", "missed_unanswered",
+                 "missed_other", "missed_spaced_closer"]
         return Figures(counter(e, "recorded"), counter(e, "copyq_recorded"),
-                       {"copies": counter(e, "copies"), "x_changes": counter(e, "x_changes")})
+                       {name: counter(e, name) for name in names})
 
     return read
+
+
+def owners_shown(x: dict) -> str:
+    return (f"X reported {x['x_changes']:.0f} changes, spaced {x['x_spacing_min_ms']:.0f} ms at "
+            f"least (median {x['x_spacing_median_ms']:.0f}); not read: "
+            f"{x['missed_replaced']:.0f} replaced before their change reached us, "
+            f"{x['missed_gone']:.0f} gone before our request reached X, "
+            f"{x['missed_unanswered']:.0f} unanswered, {x['missed_other']:.0f} other")
 
 
 def still_recording(results):
@@ -287,14 +300,24 @@ ROWS = [
         "all 300", lambda o, c, x: o >= x["copies"], Before("224–266", low=224, high=266),
         lower_is_better=False),
     Row("copies by real owners (one xclip per copy), 300 at 100 ms", "owners", owners(100), "",
-        1, 0, "all 300", lambda o, c, x: o >= x["copies"], Before("not measured before"),
-        lower_is_better=False,
-        extras_shown=lambda x: f"X reported {x['x_changes']:.0f} changes"),
+        1, 0, "all 300", lambda o, c, x: o >= x["copies"],
+        Before("295 / 292 / 292 and 300 / 300 / 297 (started by the clock)", low=292, high=300),
+        lower_is_better=False, extras_shown=owners_shown),
     Row("copies by real owners (one xclip per copy), 300 at 50 ms", "owners", owners(50), "", 1,
-        0, "every copy whose owner still answers (X reports the change)",
-        lambda o, c, x: o >= x["x_changes"], Before("57–77", low=57, high=77),
-        lower_is_better=False,
-        extras_shown=lambda x: f"X reported {x['x_changes']:.0f} changes"),
+        0, "every copy whose owner still answers when its change is reported",
+        lambda o, c, x: o >= x["x_changes"] - x["missed_replaced"],
+        Before("283 / 288 / 281 and 290 / 298 / 295 (started by the clock)", low=281, high=298),
+        lower_is_better=False, extras_shown=owners_shown),
+    Row("the same, 300 at 100 ms, xclip started by the clock (spacing at X not held)", "owners",
+        owners(100, False), "", 1, 0, "all 300", lambda o, c, x: o >= x["copies"],
+        Before("295 / 292 / 292 and 300 / 300 / 297", low=292, high=300),
+        lower_is_better=False, extras_shown=owners_shown),
+    Row("the same, 300 at 50 ms, xclip started by the clock (spacing at X not held)", "owners",
+        owners(50, False), "", 1, 0,
+        "every copy whose owner still answers when its change is reported",
+        lambda o, c, x: o >= x["x_changes"] - x["missed_replaced"],
+        Before("283 / 288 / 281 and 290 / 298 / 295", low=281, high=298),
+        lower_is_better=False, extras_shown=owners_shown),
     Row("recording the program on a still page: pictures written a second (peer: ffmpeg "
         "x11grab, passthrough)", "recording", still_recording, "/s", 1, 1,
         "a still screen's 2 a second (≤ 2.5), CPU ≤ 1.0× ffmpeg's",
