@@ -177,6 +177,9 @@ def main() -> int:
     parser.add_argument("--goal-kib", type=float, default=1.0)
     parser.add_argument("--timeout", type=float, default=300, help="seconds per start")
     parser.add_argument("--json", type=Path, help="file for every measurement")
+    parser.add_argument("--first-run", type=int, default=1,
+                        help="number of the first run, so that calls one run at a time still "
+                        "take turns in the order of the sizes")
     args = parser.parse_args()
 
     if not os.environ.get("DISPLAY"):
@@ -188,7 +191,7 @@ def main() -> int:
     if not sizes or any(n <= 0 for n in sizes):
         parser.error("--clips: sizes above 0")
     runs = []
-    for run in range(1, args.runs + 1):
+    for run in range(args.first_run, args.first_run + args.runs):
         order = [0, *sizes] if run % 2 else [*reversed(sizes), 0]
         load = os.getloadavg()[0]
         taken = {n: measure(program, n, args.timeout) for n in order}

@@ -16,6 +16,7 @@ run does, since a median would let a run that fell short pass.
 
 On a loaded machine the three runs take about half an hour or more: the big history
 alone (500 copies of 1 MB and 100 screenshots into each program) takes several minutes.
+The memory a clip costs comes from bench/clip-memory.py, one of its runs a round.
 
 Builds nothing: the benchmarks must be built in the build folder given. A benchmark
 that fails, or reports no figure, names its row and makes the exit status non-zero; the
@@ -50,6 +51,9 @@ class Step:
     timeout_s: int = 600
     # Further settings that change from run to run (given the run's number from 1).
     env_for_run: Callable[[int], dict] = lambda run: {}
+    # A script run in place of a benchmark program: its command for the build folder, the
+    # file for its results and the run's number. Its results are the JSON list it writes.
+    command: Optional[Callable[[Path, Path, int], list]] = None
 
 
 IDLE_SECONDS = 30
@@ -68,6 +72,12 @@ STEPS = [
     Step("stall", "clipboard_capture_bench", "BM_GuiStall", {}, 900),
     Step("capture", "clipboard_capture_bench", "BM_CaptureTab/recordings:20/after_warm_up:0", {},
          600),
+    # One run of bench/clip-memory.py a round, its sizes in turn (reversed every other run).
+    Step("memory", "clip-memory.py", "", {}, 900,
+         command=lambda build, out, run: [
+             sys.executable, str(ROOT / "bench" / "clip-memory.py"), str(build / "velmoratix"),
+             "--clips", "10000,100000", "--runs", "1", "--first-run", str(run),
+             "--json", str(out)]),
 ]
 
 
@@ -266,6 +276,17 @@ def still_recording(results):
     )
 
 
+def clip_memory(clips: int):
+    def read(results):
+        for r in results:
+            if r.get("clips") == clips:
+                return Figures(float(r["per_clip_kib"]), None,
+                               {"rss0_MiB": r["rss0_kib"] / 1024, "rss_MiB": r["rss_kib"] / 1024})
+        raise RowFailed(f"clip-memory.py: no figure for {clips} clips")
+
+    return read
+
+
 def med(values):
     return statistics.median(values) if values else None
 
@@ -348,6 +369,14 @@ ROWS = [
         f"+{x['rss_after_gain_MiB']:.0f} MB after"),
     Row("GUI thread blocked: a 50 MB text copy", "stall", stall(True), "ms", 1, 0, "< 50 ms",
         lambda o, c, x: o < 50, Before("65–529 ms", low=65, high=529)),
+    Row("resident memory a short clip costs, 10,000 clips", "memory", clip_memory(10000), "KiB",
+        1, 3, "≤ 1 KiB a clip", lambda o, c, x: o <= 1.0,
+        Before("2.40–2.41 KiB", low=2.40, high=2.41), copyq_note="(loads its items when shown)",
+        extras_shown=lambda x: f"{x['rss0_MiB']:.0f} → {x['rss_MiB']:.0f} MiB"),
+    Row("resident memory a short clip costs, 100,000 clips", "memory", clip_memory(100000), "KiB", 1, 3, "≤ 1 KiB a clip",
+        lambda o, c, x: o <= 1.0, Before("2.38–2.39 KiB", low=2.38, high=2.39),
+        copyq_note="(loads its items when shown)",
+        extras_shown=lambda x: f"{x['rss0_MiB']:.0f} → {x['rss_MiB']:.0f} MiB"),
     Row("idle in the tray: CPU-s a minute, process tree", "idle", idle, "CPU-s", 1, 3, "≤ CopyQ",
         lambda o, c, x: o <= c, Before("0.00 CPU-s, 0 wake-ups (CopyQ 0.03–0.04)", median=0.0),
         extras_shown=lambda x: f"{x['wakeups_per_s']:.2f} wake-ups/s "
@@ -361,18 +390,21 @@ def load_average() -> float:
 
 def run_step(step: Step, build: Path, keep: Path, run: int) -> tuple[list, list]:
     """Runs one step's benchmark; its results and the load averages around it."""
-    program = build / "bench" / step.program
-    if not os.access(program, os.X_OK):
-        raise RowFailed(f"{program} is not built")
     out = keep / f"{step.name}-{run}.json"
     log = keep / f"{step.name}-{run}.log"
+    if step.command:
+        command = step.command(build, out, run)
+    else:
+        program = build / "bench" / step.program
+        command = [str(program), f"--benchmark_filter={step.filter}", f"--benchmark_out={out}",
+                   "--benchmark_out_format=json"]
+    if not os.access(command[0], os.X_OK):
+        raise RowFailed(f"{command[0]} is not built")
     env = dict(os.environ, **step.env, **step.env_for_run(run))
     loads = [load_average()]
     with open(log, "wb") as log_file, open(os.devnull, "rb") as no_input:
         process = subprocess.Popen(
-            [str(program), f"--benchmark_filter={step.filter}", f"--benchmark_out={out}",
-             "--benchmark_out_format=json"],
-            stdin=no_input, stdout=log_file, stderr=subprocess.STDOUT, env=env,
+            command, stdin=no_input, stdout=log_file, stderr=subprocess.STDOUT, env=env,
             start_new_session=True)
         try:
             status = process.wait(timeout=step.timeout_s)
@@ -385,10 +417,12 @@ def run_step(step: Step, build: Path, keep: Path, run: int) -> tuple[list, list]
                 process.wait()
             raise RowFailed(f"{step.program} took longer than {step.timeout_s} s (log: {log})")
     loads.append(load_average())
-    if status != 0:
+    # The memory script's status says whether its goal was met, which the rows judge.
+    if status != 0 and not (step.command and out.exists()):
         raise RowFailed(f"{step.program} ended with status {status} (log: {log})")
     try:
-        results = json.loads(out.read_text())["benchmarks"]
+        results = json.loads(out.read_text())
+        results = results if step.command else results["benchmarks"]
     except (OSError, ValueError, KeyError) as error:
         raise RowFailed(f"{step.program} wrote no results: {error} (log: {log})")
     return results, loads
