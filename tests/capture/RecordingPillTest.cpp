@@ -1,6 +1,7 @@
 #include "capture/RecordingPill.h"
 
 #include "capture/RecordingState.h"
+#include "support/TestSupport.h"
 #include "support/fake/FakeAnimationDriver.h"
 #include "ui/PaintedButton.h"
 
@@ -74,15 +75,7 @@ TEST(RecordingPill, TheDotFadesToAThirdAndBackRepaintedAtMostEveryOtherFrame)
         if (child->size() == QSize(9, 9))
             dot = child;
     ASSERT_TRUE(dot);
-    struct PaintCount : QObject {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            paints += event->type() == QEvent::Paint ? 1 : 0;
-            return false;
-        }
-    } count;
-    dot->installEventFilter(&count);
+    EventCount paints(dot, QEvent::Paint);
 
     qreal lowest = 1;
     constexpr int kFrames = 96; // one whole pulse, 1.6 s at 60 frames a second
@@ -92,8 +85,8 @@ TEST(RecordingPill, TheDotFadesToAThirdAndBackRepaintedAtMostEveryOtherFrame)
         lowest = std::min(lowest, pill.dotOpacity());
     }
     EXPECT_NEAR(lowest, 0.35, 0.02);
-    EXPECT_GE(count.paints, 20);
-    EXPECT_LE(count.paints, kFrames / 2 + 2);
+    EXPECT_GE(paints.count, 20);
+    EXPECT_LE(paints.count, kFrames / 2 + 2);
 }
 
 } // namespace
