@@ -413,9 +413,12 @@ void BM_Program(benchmark::State& state, bool still)
             state.counters["damage_bounds_px"]
                 = double(damage.bounds().width()) * damage.bounds().height();
         }
-        // The program's own account of the grabs, from its log (read after the CPU time).
-        if (const auto dump = app.dump()) {
-            const double missed = readRecordingLog(state, dump->log, seconds);
+        // The program's own account of the grabs, from its log (read after the CPU time),
+        // once it has logged the end: the movie is in place a moment before the
+        // recording thread reports back with the pictures it turned away.
+        QStringList log;
+        if (app.awaitLogLine(QStringLiteral("recording ended"), 10000, &log)) {
+            const double missed = readRecordingLog(state, log, seconds);
             if (!still)
                 state.counters["slots_missed_pct"]
                     = 100.0 * missed / (seconds * FrameSlots::kFrameRate);
