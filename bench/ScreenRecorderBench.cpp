@@ -272,6 +272,51 @@ int pagePainted()
     return last;
 }
 
+// The recorder's own account of a recording, from its log, as counters: pictures grabbed
+// and found unchanged per second, the pictures the writer's full queue turned away
+// (queue_full), where a grab's time went (waiting for the display, converting the picture
+// before: the two overlap) and why grabs came late: how late they began, and how long the
+// grabbing thread waited for a processor and ran, per grab. Returns the slots that no grab
+// served or whose picture the full queue turned away.
+double readRecordingLog(benchmark::State& state, const QStringList& log, double seconds)
+{
+    static const QRegularExpression ended(QStringLiteral("recording ended: .*, (\\d+) dropped"));
+    static const QRegularExpression steps(
+        QStringLiteral("recording steps: (\\d+) grabs \\((\\d+) unchanged\\), waiting for the "
+                       "display ([\\d.]+) ms and converting ([\\d.]+) ms a grab, longest pause "
+                       "between grabs (\\d+) ms"));
+    static const QRegularExpression timing(
+        QStringLiteral("recording timing: grabs began ([\\d.]+) ms late on average \\(at most "
+                       "([\\d.]+) ms\\), the grabbing thread waited ([\\d.]+) ms for a "
+                       "processor and ran ([\\d.]+) ms a grab, (\\d+) slots had no picture"));
+    double skipped = 0;
+    double turnedAway = 0;
+    for (const QString& line : log) {
+        if (const auto match = ended.match(line); match.hasMatch())
+            state.counters["queue_full"] = turnedAway = match.captured(1).toDouble();
+        if (const auto match = timing.match(line); match.hasMatch()) {
+            state.counters["late_ms"] = match.captured(1).toDouble();
+            state.counters["late_max_ms"] = match.captured(2).toDouble();
+            state.counters["runq_ms"] = match.captured(3).toDouble();
+            state.counters["run_ms"] = match.captured(4).toDouble();
+            skipped = match.captured(5).toDouble();
+        }
+        if (const auto match = steps.match(line); match.hasMatch()) {
+            state.counters["grabs_per_s"] = match.captured(1).toDouble() / seconds;
+            // Slots with no grab at all: those the recorder itself missed. A grab that
+            // found the screen unchanged since the one before writes nothing, and the
+            // page may well paint twice between two grabs.
+            state.counters["not_grabbed_pct"]
+                = 100.0 * (1.0 - match.captured(1).toDouble() / (seconds * 60.0));
+            state.counters["unchanged_per_s"] = match.captured(2).toDouble() / seconds;
+            state.counters["display_ms"] = match.captured(3).toDouble();
+            state.counters["convert_ms"] = match.captured(4).toDouble();
+            state.counters["longest_pause_ms"] = match.captured(5).toDouble();
+        }
+    }
+    return skipped + turnedAway;
+}
+
 void BM_ScreenRecorder(benchmark::State& state, bool still)
 {
     showPage(still);
@@ -302,51 +347,11 @@ void BM_ScreenRecorder(benchmark::State& state, bool still)
         }
         ourCpu = ProcessStats::cpuSeconds(::getpid()) - cpu0;
         programCpu = 0;
-        // Pictures grabbed but turned away by the writer's full queue: the rest of those
-        // missed were never grabbed in time.
-        static const QRegularExpression ended(
-            QStringLiteral("recording ended: .*, (\\d+) dropped"));
-        // Where a grab's time went: waiting for the display, converting the picture before
-        // (the two overlap), and the longest pause between two grabs.
-        static const QRegularExpression steps(
-            QStringLiteral("recording steps: (\\d+) grabs \\((\\d+) unchanged\\), waiting for the "
-                           "display ([\\d.]+) ms and converting ([\\d.]+) ms a grab, longest pause "
-                           "between grabs (\\d+) ms"));
-        // Why grabs came late: how late they began, and how long the grabbing thread
-        // waited for a processor and ran, per grab.
-        static const QRegularExpression timing(
-            QStringLiteral("recording timing: grabs began ([\\d.]+) ms late on average \\(at most "
-                           "([\\d.]+) ms\\), the grabbing thread waited ([\\d.]+) ms for a "
-                           "processor and ran ([\\d.]+) ms a grab, (\\d+) slots had no picture"));
-        double skipped = 0;
-        double turnedAway = 0;
-        for (const QString& line : debugLogLines()) {
-            if (const auto match = ended.match(line); match.hasMatch())
-                state.counters["queue_full"] = turnedAway = match.captured(1).toDouble();
-            if (const auto match = timing.match(line); match.hasMatch()) {
-                state.counters["late_ms"] = match.captured(1).toDouble();
-                state.counters["late_max_ms"] = match.captured(2).toDouble();
-                state.counters["runq_ms"] = match.captured(3).toDouble();
-                state.counters["run_ms"] = match.captured(4).toDouble();
-                skipped = match.captured(5).toDouble();
-            }
-            if (const auto match = steps.match(line); match.hasMatch()) {
-                state.counters["grabs_per_s"] = match.captured(1).toDouble() / seconds;
-                // Slots with no grab at all: those the recorder itself missed. A grab that
-                // found the screen unchanged since the one before writes nothing, and the
-                // page may well paint twice between two grabs.
-                state.counters["not_grabbed_pct"]
-                    = 100.0 * (1.0 - match.captured(1).toDouble() / (seconds * 60.0));
-                state.counters["unchanged_per_s"] = match.captured(2).toDouble() / seconds;
-                state.counters["display_ms"] = match.captured(3).toDouble();
-                state.counters["convert_ms"] = match.captured(4).toDouble();
-                state.counters["longest_pause_ms"] = match.captured(5).toDouble();
-            }
-        }
         // Slots that no grab served, or whose picture the full queue turned away.
+        const double missed = readRecordingLog(state, debugLogLines(), seconds);
         if (!still)
             state.counters["slots_missed_pct"]
-                = 100.0 * (skipped + turnedAway) / (seconds * FrameSlots::kFrameRate);
+                = 100.0 * missed / (seconds * FrameSlots::kFrameRate);
         report(state, path, seconds, ourCpu, painted, !still);
     }
 }
@@ -408,15 +413,16 @@ void BM_Program(benchmark::State& state, bool still)
             state.counters["damage_bounds_px"]
                 = double(damage.bounds().width()) * damage.bounds().height();
         }
-        // The program's own account of the grabs, from its log (read after the CPU time).
-        static const QRegularExpression steps(
-            QStringLiteral("recording steps: (\\d+) grabs \\((\\d+) unchanged\\)"));
-        if (const auto dump = app.dump())
-            for (const QString& line : dump->log)
-                if (const auto match = steps.match(line); match.hasMatch()) {
-                    state.counters["grabs_per_s"] = match.captured(1).toDouble() / seconds;
-                    state.counters["unchanged_per_s"] = match.captured(2).toDouble() / seconds;
-                }
+        // The program's own account of the grabs, from its log (read after the CPU time),
+        // once it has logged the end: the movie is in place a moment before the
+        // recording thread reports back with the pictures it turned away.
+        QStringList log;
+        if (app.awaitLogLine(QStringLiteral("recording ended"), 10000, &log)) {
+            const double missed = readRecordingLog(state, log, seconds);
+            if (!still)
+                state.counters["slots_missed_pct"]
+                    = 100.0 * missed / (seconds * FrameSlots::kFrameRate);
+        }
         // The movie runs on until the program reads the stop, a few tenths later: its own
         // length is the time recorded.
         report(state, path, std::max(seconds, framesAndLength(path).second), programCpu, painted,

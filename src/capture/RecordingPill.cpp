@@ -15,6 +15,9 @@ namespace
 {
 
 constexpr QColor kRed(0xff, 0x45, 0x3a);
+// The least change of the dot's opacity that repaints it: the fade from full to 35 % in
+// about 24 steps, at most one every other frame where the fade is fastest.
+constexpr qreal kDotOpacityStep = 0.65 / 24;
 
 class StopButton : public PaintedButton
 {
@@ -128,7 +131,13 @@ RecordingPill::RecordingPill(const RecordingState& recording, QWidget* parent)
     pulse_.setLoopCount(-1);
     connect(&pulse_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         dotOpacity_ = value.toReal();
-        dot_->update();
+        // A nine-pixel dot fading over 0.8 s looks the same stepped at half the animation
+        // rate, and each repaint costs the whole desktop a round of work while a recording
+        // runs: our paint and flush, the display's copy, the recorder's damage report.
+        if (std::abs(dotOpacity_ - shownOpacity_) >= kDotOpacityStep) {
+            shownOpacity_ = dotOpacity_;
+            dot_->update();
+        }
     });
     setNotchSize({200, 32});
     updateClock();

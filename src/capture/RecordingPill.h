@@ -41,4 +41,6 @@ private:
     PaintedButton* stop_;
     QVariantAnimation pulse_;
     qreal dotOpacity_ = 1;
+    // The opacity the dot was last asked to repaint at.
+    qreal shownOpacity_ = 1;
 };

@@ -32,8 +32,11 @@ std::unique_ptr<DesktopSoundReader> DesktopSoundReader::start(Sink sink, std::st
     AVDictionary* options = nullptr;
     av_dict_set(&options, "sample_rate", "48000", 0);
     av_dict_set(&options, "channels", "2", 0);
-    // About 20 ms a read, so that stopping is quick and the sound is timed closely.
-    av_dict_set(&options, "fragment_size", "3840", 0);
+    // 50 ms a read: stopping waits for at most that, and the sound keeps its time (a block's
+    // lateness is measured against the pause threshold of SoundClock, six times as long).
+    // Shorter reads woke the sound server's thread, ours and the writer's so often that
+    // reading silence cost a recording a tenth of its processor time.
+    av_dict_set(&options, "fragment_size", "9600", 0);
     av_dict_set(&options, "name", "Velmoratix", 0);
     av_dict_set(&options, "stream_name", "screen recording", 0);
 

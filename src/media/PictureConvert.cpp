@@ -28,8 +28,12 @@ inline uint8_t redDifference(int r4, int g4, int b4)
 }
 
 // Both rows of a pair in one pass over their pixels, luma and chroma together, written
-// so that the compiler turns it into vector code.
-void pairRows(const uint8_t* __restrict top, const uint8_t* __restrict bottom, int width,
+// so that the compiler turns it into vector code. The build's -O2 left the loop scalar and
+// the baseline x86-64 has no wide integer vectors: built at O3, with an AVX2 version chosen
+// at load time where the processor has it, a 1080p picture converts in under a millisecond
+// instead of three, at every picture a recording writes.
+__attribute__((target_clones("avx2", "default"), optimize("O3"))) void pairRows(
+    const uint8_t* __restrict top, const uint8_t* __restrict bottom, int width,
     uint8_t* __restrict y0, uint8_t* __restrict y1, uint8_t* __restrict u, uint8_t* __restrict v)
 {
     const int pairs = width / 2;

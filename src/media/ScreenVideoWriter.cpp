@@ -103,6 +103,29 @@ struct BufferUnref {
     void operator()(AVBufferRef* buffer) const { av_buffer_unref(&buffer); }
 };
 using PooledBuffer = std::unique_ptr<AVBufferRef, BufferUnref>;
+
+// Copies the rows of a 4:2:0 picture that lie outside the luma rows `first` up to `end`,
+// widened to whole pairs as the conversion widens them (a pair shares its chroma row).
+void copyRowsOutside(const AVFrame& from, AVFrame& to, int first, int end)
+{
+    const int height = to.height;
+    first = std::clamp(first / 2 * 2, 0, height);
+    end = std::clamp((end + 1) / 2 * 2, first, height);
+    const auto copy = [&](int plane, int width, int top, int bottom) {
+        if (top < bottom)
+            av_image_copy_plane(to.data[plane] + ptrdiff_t(top) * to.linesize[plane],
+                to.linesize[plane], from.data[plane] + ptrdiff_t(top) * from.linesize[plane],
+                from.linesize[plane], width, bottom - top);
+    };
+    const int chromaWidth = (to.width + 1) / 2;
+    const int chromaHeight = (height + 1) / 2;
+    copy(0, to.width, 0, first);
+    copy(0, to.width, end, height);
+    for (int plane = 1; plane <= 2; ++plane) {
+        copy(plane, chromaWidth, 0, first / 2);
+        copy(plane, chromaWidth, end / 2, chromaHeight);
+    }
+}
 } // namespace
 
 std::unique_ptr<ScreenVideoWriter> ScreenVideoWriter::create(
@@ -235,13 +258,15 @@ bool ScreenVideoWriter::submit(
     if (firstStale_ < endStale_) {
         if (!av_frame_is_writable(converted_.get())) {
             // Pictures still queued or in the encoder keep the old memory: this one gets
-            // its own, with the rows that stay as they were copied over, unless it is
-            // converted whole.
-            const bool whole = firstStale_ <= 0 && endStale_ >= plan_.height;
-            const ff::Frame before(whole ? nullptr : av_frame_clone(converted_.get()));
-            if ((!whole && !before) || !freshPicture()
-                || (before && av_frame_copy(converted_.get(), before.get()) < 0))
+            // its own, and only the rows that stay as they were are copied over. A page
+            // that scrolls under a still title bar changes all but a few rows; copying the
+            // whole picture first cost as much as converting it.
+            const bool held = converted_->buf[0] != nullptr;
+            const ff::Frame before(held ? av_frame_clone(converted_.get()) : nullptr);
+            if ((held && !before) || !freshPicture())
                 return false;
+            if (before)
+                copyRowsOutside(*before, *converted_, firstStale_, endStale_);
         }
         if (!bgrxRowsToYuv420(
                 bgrx, stride, plan_.width, plan_.height, firstStale_, endStale_, converted_.get()))

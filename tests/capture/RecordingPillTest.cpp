@@ -1,6 +1,8 @@
 #include "capture/RecordingPill.h"
 
 #include "capture/RecordingState.h"
+#include "support/TestSupport.h"
+#include "support/fake/FakeAnimationDriver.h"
 #include "ui/PaintedButton.h"
 
 #include <QTest>
@@ -55,6 +57,36 @@ TEST(RecordingPill, FollowsTheRecorderAndStopsThroughIt)
 
     pill.hide();
     EXPECT_FALSE(pill.pulsing());
+}
+
+TEST(RecordingPill, TheDotFadesToAThirdAndBackRepaintedAtMostEveryOtherFrame)
+{
+    // While a recording runs every repaint of the dot is work for the display and the
+    // recorder too, so the fade is drawn in steps rather than at every animation frame.
+    FakeAnimationDriver animations;
+    RecordingState state;
+    state.setRecording(true);
+    RecordingPill pill(state);
+    pill.resize(420, 32);
+    pill.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pill));
+    QWidget* dot = nullptr;
+    for (QWidget* child : pill.findChildren<QWidget*>())
+        if (child->size() == QSize(9, 9))
+            dot = child;
+    ASSERT_TRUE(dot);
+    EventCount paints(dot, QEvent::Paint);
+
+    qreal lowest = 1;
+    constexpr int kFrames = 96; // one whole pulse, 1.6 s at 60 frames a second
+    for (int frame = 0; frame < kFrames; ++frame) {
+        animations.advance(1000 / 60);
+        QCoreApplication::processEvents();
+        lowest = std::min(lowest, pill.dotOpacity());
+    }
+    EXPECT_NEAR(lowest, 0.35, 0.02);
+    EXPECT_GE(paints.count, 20);
+    EXPECT_LE(paints.count, kFrames / 2 + 2);
 }
 
 } // namespace

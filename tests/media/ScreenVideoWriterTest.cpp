@@ -394,6 +394,17 @@ double meanLuma(const AVFrame* f, int first, int end)
             sum += f->data[0][y * f->linesize[0] + x];
     return sum / (double(end - first) * f->width);
 }
+// The mean of both chroma planes over the luma rows from `first` up to `end` (even).
+double meanChroma(const AVFrame* f, int first, int end)
+{
+    double sum = 0;
+    const int width = f->width / 2;
+    for (int plane = 1; plane <= 2; ++plane)
+        for (int y = first / 2; y < end / 2; ++y)
+            for (int x = 0; x < width; ++x)
+                sum += f->data[plane][y * f->linesize[plane] + x];
+    return sum / (double(end - first) * width);
+}
 } // namespace
 
 TEST(ScreenVideoWriter, OnlyTheRowsSaidToHaveChangedAreConvertedAgain)
@@ -429,10 +440,15 @@ TEST(ScreenVideoWriter, OnlyTheRowsSaidToHaveChangedAreConvertedAgain)
     size_t n = 0;
     while (AVFrame* f = decoder->next()) {
         ASSERT_LT(n, white.size());
-        for (int band = 0; band < 3; ++band)
+        for (int band = 0; band < 3; ++band) {
             EXPECT_NEAR(
                 meanLuma(f, band * 32, band * 32 + 32), white[n][size_t(band)] ? 235 : 126, 8)
                 << "picture " << n << ", band " << band;
+            // Grey and white alike: the colour of the rows kept comes along with their
+            // brightness.
+            EXPECT_NEAR(meanChroma(f, band * 32, band * 32 + 32), 128, 4)
+                << "picture " << n << ", band " << band;
+        }
         ++n;
     }
     EXPECT_EQ(n, white.size());

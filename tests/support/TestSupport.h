@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QEvent>
 #include <QImage>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -25,3 +27,25 @@ QString testHome();
 // pictures in a row are the same, so no animation is still running. Kept at `path`; after
 // `timeoutMs` the last picture is returned as it is.
 QImage stillScreenshot(const QString& path, int timeoutMs = 5000);
+
+// Counts the events of one type that reach `watched` from its installation on.
+class EventCount : public QObject
+{
+public:
+    EventCount(QObject* watched, QEvent::Type type)
+        : type_(type)
+    {
+        watched->installEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == type_ ? 1 : 0;
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+};

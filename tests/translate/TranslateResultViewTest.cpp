@@ -270,15 +270,7 @@ TEST_F(TranslateResultViewTest, DrawingTheViewLeavesTheClosedLanguageMenuAlone)
     // laid out at the first fade, with a fallback font loaded for every script it shows.
     QMenu* menu = view->targetMenuButton()->menu();
     ASSERT_TRUE(menu);
-    struct Resizes : QObject {
-        int count = 0;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            count += event->type() == QEvent::Resize ? 1 : 0;
-            return false;
-        }
-    } resizes;
-    menu->installEventFilter(&resizes);
+    EventCount resizes(menu, QEvent::Resize);
     view->grab();
     EXPECT_EQ(resizes.count, 0);
     EXPECT_FALSE(menu->actions().isEmpty());
