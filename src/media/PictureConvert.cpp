@@ -32,9 +32,14 @@ inline uint8_t redDifference(int r4, int g4, int b4)
 // the baseline x86-64 has no wide integer vectors: built at O3, with an AVX2 version chosen
 // at load time where the processor has it, a 1080p picture converts in under a millisecond
 // instead of three, at every picture a recording writes.
-__attribute__((target_clones("avx2", "default"), optimize("O3"))) void pairRows(
-    const uint8_t* __restrict top, const uint8_t* __restrict bottom, int width,
-    uint8_t* __restrict y0, uint8_t* __restrict y1, uint8_t* __restrict u, uint8_t* __restrict v)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define VX_PICTURE_LOOP __attribute__((target_clones("avx2", "default"), optimize("O3")))
+#else
+#define VX_PICTURE_LOOP
+#endif
+VX_PICTURE_LOOP void pairRows(const uint8_t* __restrict top, const uint8_t* __restrict bottom,
+    int width, uint8_t* __restrict y0, uint8_t* __restrict y1, uint8_t* __restrict u,
+    uint8_t* __restrict v)
 {
     const int pairs = width / 2;
     for (int x = 0; x < pairs; ++x) {
