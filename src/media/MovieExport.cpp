@@ -347,6 +347,9 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
     // pictures still in the cache.
     const bool asDecoded = !spec.render && !spec.zoomOnly && rotation == 0 && size == shown;
     const size_t batchSize = asDecoded ? 2 : size_t(std::max(4, threads * 2));
+    // Pictures of the movie's own kind then only take a new reference: handing that to a
+    // render thread costs more in wake-ups than the work itself.
+    const bool passedOn = asDecoded && par->format == AV_PIX_FMT_YUV420P;
     QThreadPool pool;
     pool.setMaxThreadCount(threads);
     FramePicker picker(*decoder);
@@ -478,7 +481,9 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
         running.waitForFinished();
         std::vector<Job> done = std::move(rendering);
         rendering = std::move(batch);
-        if (!rendering.empty())
+        if (passedOn)
+            std::for_each(rendering.begin(), rendering.end(), work);
+        else if (!rendering.empty())
             running = QtConcurrent::map(&pool, rendering, work);
         if (!done.empty() && !encode(done))
             return false;
