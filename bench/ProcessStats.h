@@ -75,6 +75,13 @@ inline long ownMinorFaults()
     return getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_minflt : -1;
 }
 
+// The minor page faults of the children that have ended and been waited for.
+inline long childMinorFaults()
+{
+    rusage usage{};
+    return getrusage(RUSAGE_CHILDREN, &usage) == 0 ? usage.ru_minflt : -1;
+}
+
 // How often the threads of a process have gone to sleep and been woken again over a
 // span: the voluntary context switches of every thread, as read at each sample(). A
 // thread that ends keeps the count it had at the last sample, and ending is itself a

@@ -50,6 +50,7 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 
 namespace
@@ -156,7 +157,7 @@ struct Cost {
     // Our own CPU time, or that of the ffmpeg process once it has ended: on a busy machine
     // the fairer comparison, since the wall time then depends on the other work.
     double cpu = 0;
-    // Our own minor page faults (none for ffmpeg's side).
+    // The minor page faults of our process, or of the ffmpeg process once it has ended.
     long faults = 0;
 };
 
@@ -461,13 +462,15 @@ Cost measure(const std::function<bool()>& run, bool* ok, bool child)
         return child ? ProcessStats::cpuSeconds(pid, true) - ProcessStats::cpuSeconds(pid)
                      : ProcessStats::cpuSeconds(pid);
     };
+    const auto faults = [child] {
+        return child ? ProcessStats::childMinorFaults() : ProcessStats::ownMinorFaults();
+    };
     const double before = cpu();
-    const long faults = ProcessStats::ownMinorFaults();
+    const long faultsBefore = faults();
     QElapsedTimer clock;
     clock.start();
     *ok = run() && *ok;
-    return {double(clock.nsecsElapsed()) / 1e9, cpu() - before,
-        child ? 0 : ProcessStats::ownMinorFaults() - faults};
+    return {double(clock.nsecsElapsed()) / 1e9, cpu() - before, faults() - faultsBefore};
 }
 
 // Each iteration runs both sides back to back, in turns, so that both meet the same load
@@ -487,8 +490,13 @@ void compare(benchmark::State& state, const QString& name, const QString& clip,
     double ourCpu = 0;
     double theirCpu = 0;
     long ourFaults = 0;
+    long theirFaults = 0;
     bool ok = true;
     bool oursFirst = true;
+    // The machine's one-minute load as the case starts, for judging the run.
+    double load = 0;
+    if (getloadavg(&load, 1) != 1)
+        load = -1;
     for (auto _ : state) {
         Cost a;
         Cost b;
@@ -504,6 +512,7 @@ void compare(benchmark::State& state, const QString& name, const QString& clip,
         theirTotal += b.seconds;
         ourCpu += a.cpu;
         ourFaults += a.faults;
+        theirFaults += b.faults;
         theirCpu += b.cpu;
         state.SetIterationTime(a.seconds);
     }
@@ -517,6 +526,7 @@ void compare(benchmark::State& state, const QString& name, const QString& clip,
         }
     }
     const double n = double(state.iterations());
+    state.counters["load"] = load;
     state.counters["ours_fps"] = seconds * fps * n / ourTotal;
     state.counters["ffmpeg_fps"] = seconds * fps * n / theirTotal;
     state.counters["speed_vs_ffmpeg"] = theirTotal / ourTotal;
@@ -524,6 +534,11 @@ void compare(benchmark::State& state, const QString& name, const QString& clip,
     state.counters["ffmpeg_cpu_s"] = theirCpu / n;
     // Per picture of the movie: what fresh buffers cost beside the work itself.
     state.counters["faults_per_frame"] = double(ourFaults) / (seconds * fps * n);
+    state.counters["ffmpeg_faults_per_frame"] = double(theirFaults) / (seconds * fps * n);
+    // Both files' bit rates over the movie's length, to see that equal quality is not
+    // bought with a bigger file.
+    state.counters["ours_kbps"] = double(QFileInfo(ourFile).size()) * 8 / 1000 / seconds;
+    state.counters["ffmpeg_kbps"] = double(QFileInfo(theirFile).size()) * 8 / 1000 / seconds;
 }
 
 // The reference is the plain trim either way: ffmpeg's filters cannot ease into a zoom,

@@ -5,6 +5,7 @@
 #include "media/PictureConvert.h"
 #include "media/PictureMemory.h"
 #include "media/VideoDecoder.h"
+#include "media/WorkerLoop.h"
 #include "media/YuvZoom.h"
 
 #include <QScopeGuard>
@@ -12,11 +13,13 @@
 #include <QThreadPool>
 #include <QTransform>
 #include <QtConcurrent/QtConcurrentMap>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <malloc.h>
 
 namespace
 {
@@ -24,6 +27,40 @@ namespace
 constexpr double kFrameSlack = 1e-3;
 // Reading on rather than seeking pays off only for short jumps.
 constexpr double kLongestReadOn = 1.0;
+
+// While an export runs, memory freed at the top of the allocator's heaps is kept up to
+// this much instead of going back to the system at once. The program fixes the allocator's
+// thresholds at start (core/AllocatorSetup.h), which leaves the trim threshold at 128 KiB:
+// the reader's packets and the demuxer's scratch buffers, allocated and freed per picture,
+// then went back to the system and came again as fresh pages, a page fault and a cleared
+// page for every 4 KiB, at every picture.
+constexpr int kExportTrimThreshold = 8 * 1024 * 1024;
+// The allocator's own trim threshold, which the program leaves as it is.
+constexpr int kDefaultTrimThreshold = 128 * 1024;
+
+// Keeps the heaps' freed memory while at least one export runs; the last export to end
+// gives back what is left over, so that an idle program holds no more than before.
+class HeapKept
+{
+public:
+    HeapKept()
+    {
+        if (running_.fetch_add(1) == 0)
+            mallopt(M_TRIM_THRESHOLD, kExportTrimThreshold);
+    }
+    ~HeapKept()
+    {
+        if (running_.fetch_sub(1) == 1) {
+            mallopt(M_TRIM_THRESHOLD, kDefaultTrimThreshold);
+            malloc_trim(0);
+        }
+    }
+    HeapKept(const HeapKept&) = delete;
+    HeapKept& operator=(const HeapKept&) = delete;
+
+private:
+    static inline std::atomic<int> running_{0};
+};
 
 struct OutPiece {
     MoviePiece piece;
@@ -255,6 +292,7 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
     const std::function<void(double)>& progress, std::string* error, MovieExportFailure* failure)
 {
     av_log_set_level(AV_LOG_ERROR);
+    const HeapKept heap;
     // x264 keeps a thread per core busy on its own; rendering on a third of the cores
     // feeds it faster than rendering on all of them, which only takes its cores away.
     const int threads
@@ -346,6 +384,9 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
     // pictures still in the cache.
     const bool asDecoded = !spec.render && !spec.zoomOnly && rotation == 0 && size == shown;
     const size_t batchSize = asDecoded ? 2 : size_t(std::max(4, threads * 2));
+    // Pictures of the movie's own kind then only take a new reference: handing that to a
+    // render thread costs more in wake-ups than the work itself.
+    const bool passedOn = asDecoded && par->format == AV_PIX_FMT_YUV420P;
     QThreadPool pool;
     pool.setMaxThreadCount(threads);
     FramePicker picker(*decoder);
@@ -379,11 +420,11 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
         return true;
     };
 
-    // Reading, rendering and encoding work side by side on three consecutive batches.
-    QThreadPool reader;
-    reader.setMaxThreadCount(1);
+    // The reader decodes on ahead of the encoder, never more than a few pictures, while
+    // rendering and encoding work side by side on two consecutive batches. Reading runs on
+    // its own: in lock-step batches the encoder waited for each batch to be read while the
+    // reader waited for the encoder to take the last one.
     int64_t next = 0;
-    bool unreadable = false;
     // A screen recording holds an unchanged picture for up to seconds; while it is held
     // and drawn as decoded, the picture already written stays on screen in the movie too,
     // instead of being encoded again at every frame. The last frame is always written, so
@@ -392,15 +433,13 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
     double lastShown = -INFINITY;
     bool lastRendered = true;
     std::optional<QRectF> lastZoom;
-    const auto read = [&] {
-        auto batch = std::make_shared<std::vector<Job>>();
-        for (; next < frames && batch->size() < batchSize; ++next) {
+    // The next picture to write, or none at the end; false where the source cannot be read.
+    const auto readOne = [&](std::optional<Job>& job) {
+        for (; next < frames; ++next) {
             const double s = sourceTime(double(next) / fps);
             const AVFrame* f = picker.at(s);
-            if (!f) {
-                unreadable = true;
-                break;
-            }
+            if (!f)
+                return false;
             // Zoomed on its planes only where those are the movie's own kind: full-range
             // pictures go through the renderer, whose conversions bring them to studio range.
             std::optional<QRectF> zoom;
@@ -415,29 +454,73 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
             lastZoom = zoom;
             if (held && next != frames - 1)
                 continue;
-            batch->push_back({ff::Frame(av_frame_clone(f)), s, next, nullptr, zoom});
+            job = Job{ff::Frame(av_frame_clone(f)), s, next++, nullptr, zoom};
+            return true;
         }
-        return batch;
+        return true;
     };
-    QFuture<std::shared_ptr<std::vector<Job>>> reading = QtConcurrent::run(&reader, read);
+    // Shared with the reader, under its lock.
+    std::deque<Job> ready;
+    bool readAll = false;
+    bool unreadable = false;
+    const size_t depth = 2 * batchSize;
+    WorkerLoop reader;
+    reader.start([&] { return !readAll && ready.size() < depth; },
+        [&](std::unique_lock<std::mutex>& lock) {
+            lock.unlock();
+            std::optional<Job> job;
+            const bool ok = readOne(job);
+            lock.lock();
+            if (job)
+                ready.push_back(std::move(*job));
+            else
+                readAll = true;
+            unreadable = !ok;
+            return true;
+        });
     // Whatever way this ends, no task outlives what it works on.
     const auto settle = qScopeGuard([&] {
-        reading.waitForFinished();
+        reader.stop();
         running.waitForFinished();
     });
+    // The next batch: full, or what is left at the end.
+    const auto take = [&](std::vector<Job>& batch) {
+        while (batch.size() < batchSize) {
+            if (spec.stopped && spec.stopped())
+                return false;
+            std::unique_lock lock(reader.mutex());
+            while (!ready.empty() && batch.size() < batchSize) {
+                batch.push_back(std::move(ready.front()));
+                ready.pop_front();
+            }
+            if (unreadable || (readAll && ready.empty()))
+                break;
+            lock.unlock();
+            reader.wake();
+            if (batch.size() < batchSize)
+                // Waits in short spans, so that a cancel is seen while a slow read goes on.
+                reader.waitUntil(
+                    [&] { return readAll || ready.size() >= batchSize - batch.size(); }, 100);
+        }
+        reader.wake();
+        return true;
+    };
     for (;;) {
-        if (spec.stopped && spec.stopped())
+        std::vector<Job> batch;
+        if (!take(batch) || (spec.stopped && spec.stopped()))
             return fail(error, failure, MovieExportFailure::cancelled, "cancelled");
-        std::vector<Job> batch = std::move(*reading.result());
-        if (unreadable)
-            return fail(error, failure, MovieExportFailure::unreadableSource,
-                "the source's picture could not be read");
-        if (!batch.empty())
-            reading = QtConcurrent::run(&reader, read);
+        {
+            std::lock_guard lock(reader.mutex());
+            if (unreadable)
+                return fail(error, failure, MovieExportFailure::unreadableSource,
+                    "the source's picture could not be read");
+        }
         running.waitForFinished();
         std::vector<Job> done = std::move(rendering);
         rendering = std::move(batch);
-        if (!rendering.empty())
+        if (passedOn)
+            std::for_each(rendering.begin(), rendering.end(), work);
+        else if (!rendering.empty())
             running = QtConcurrent::map(&pool, rendering, work);
         if (!done.empty() && !encode(done))
             return false;

@@ -560,6 +560,41 @@ TEST(ExportFailure, SystemErrorsBecomeTheirOwnReasons)
             << c.error;
 }
 
+// A movie whose index is whole but whose pictures are gone, as when a copy was cut short
+// after its index: the export ends with the source's own reason and leaves nothing behind,
+// with or without pictures to draw.
+TEST(ExportFailure, ASourceWithoutItsPicturesFailsAsUnreadable)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath("cut.mp4");
+    QProcess make;
+    make.start("ffmpeg",
+        {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=30", "-t", "2",
+            "-c:v", "libx264", "-pix_fmt", "yuv420p", "-movflags", "+faststart", source});
+    ASSERT_TRUE(make.waitForFinished(60000) && make.exitCode() == 0);
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const qsizetype data = file.readAll().indexOf("mdat");
+    file.close();
+    ASSERT_GT(data, 0);
+    ASSERT_TRUE(QFile::resize(source, data + 4));
+
+    for (const bool drawn : {false, true}) {
+        SCOPED_TRACE(drawn ? "drawn" : "as decoded");
+        MovieExportSpec spec;
+        spec.source = source.toStdString();
+        spec.pieces = {{0, 2, 1}};
+        if (drawn)
+            spec.render = [](const QImage& frame, double) { return frame; };
+        const std::string out = dir.filePath("out.mp4").toStdString();
+        std::string error;
+        MovieExportFailure failure;
+        EXPECT_FALSE(exportMovie(spec, out, {}, &error, &failure));
+        EXPECT_EQ(failure.kind, MovieExportFailure::unreadableSource) << error;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"cut.mp4"});
+    }
+}
+
 } // namespace
 
 // Called off at any point of either phase, an export stops there: no file at the
