@@ -139,8 +139,12 @@ TEST(PreviewAudioDevice, SoundStartsAtOnceAndPlaysInRealTime)
     EXPECT_NEAR(double(sounding) / kRate, 3.0, 0.3);
     EXPECT_NEAR(test::rampTime(recording.at(first), kLength), 0.2, 0.05);
     // The file time at the end is as far on as the sound lasted: nothing skipped or repeated.
-    EXPECT_NEAR(
-        test::rampTime(recording.at(last), kLength) - 0.2, double(last - first) / kRate, 0.05);
+    // What counts is the sound heard, not the span from its first sample to its last: a sound
+    // server starved of processor time fills the gap it leaves with silence, and the file
+    // goes on after it from where it was.
+    const double advanced = test::rampTime(recording.at(last), kLength) - 0.2;
+    EXPECT_NEAR(advanced, double(sounding) / kRate, 0.05);
+    EXPECT_LE(advanced, double(last - first) / kRate + 0.05);
 }
 
 } // namespace
