@@ -1,5 +1,6 @@
 #include "media/MovieExport.h"
 
+#include "core/AllocatorSetup.h"
 #include "media/MovieWriter.h"
 #include "media/PartFile.h"
 #include "media/PictureConvert.h"
@@ -14,12 +15,10 @@
 #include <QTransform>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <deque>
-#include <malloc.h>
 
 namespace
 {
@@ -28,39 +27,9 @@ constexpr double kFrameSlack = 1e-3;
 // Reading on rather than seeking pays off only for short jumps.
 constexpr double kLongestReadOn = 1.0;
 
-// While an export runs, memory freed at the top of the allocator's heaps is kept up to
-// this much instead of going back to the system at once. The program fixes the allocator's
-// thresholds at start (core/AllocatorSetup.h), which leaves the trim threshold at 128 KiB:
-// the reader's packets and the demuxer's scratch buffers, allocated and freed per picture,
-// then went back to the system and came again as fresh pages, a page fault and a cleared
-// page for every 4 KiB, at every picture.
-constexpr int kExportTrimThreshold = 8 * 1024 * 1024;
-// The allocator's own trim threshold, which the program leaves as it is.
-constexpr int kDefaultTrimThreshold = 128 * 1024;
-
-// Keeps the heaps' freed memory while at least one export runs; the last export to end
-// gives back what is left over, so that an idle program holds no more than before.
-class HeapKept
-{
-public:
-    HeapKept()
-    {
-        if (running_.fetch_add(1) == 0)
-            mallopt(M_TRIM_THRESHOLD, kExportTrimThreshold);
-    }
-    ~HeapKept()
-    {
-        if (running_.fetch_sub(1) == 1) {
-            mallopt(M_TRIM_THRESHOLD, kDefaultTrimThreshold);
-            malloc_trim(0);
-        }
-    }
-    HeapKept(const HeapKept&) = delete;
-    HeapKept& operator=(const HeapKept&) = delete;
-
-private:
-    static inline std::atomic<int> running_{0};
-};
+// Memory freed at the top of the heaps that an export keeps while it runs: the reader's
+// packets and the demuxer's scratch buffers are allocated and freed at every picture.
+constexpr int kExportHeapKept = 8 * 1024 * 1024;
 
 struct OutPiece {
     MoviePiece piece;
@@ -292,7 +261,7 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
     const std::function<void(double)>& progress, std::string* error, MovieExportFailure* failure)
 {
     av_log_set_level(AV_LOG_ERROR);
-    const HeapKept heap;
+    const HeapKept heap(kExportHeapKept);
     // x264 keeps a thread per core busy on its own; rendering on a third of the cores
     // feeds it faster than rendering on all of them, which only takes its cores away.
     const int threads
