@@ -268,7 +268,8 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
         = spec.threads > 0 ? spec.threads : std::max(2, (QThread::idealThreadCount() + 2) / 3);
     // The decoder picks its own threads, as it does in the ffmpeg command: with fewer, its
     // frame threads hold back the encoder wherever every picture is new (a zoom easing).
-    auto decoder = VideoDecoder::open(spec.source);
+    // Our own recordings cut each picture into slices; their threads share those instead.
+    auto decoder = VideoDecoder::open(spec.source, 0, DecodeSharing::slicesWhereCut);
     if (!decoder)
         return fail(error, failure, MovieExportFailure::unreadableSource,
             "the source has no readable picture");

@@ -1,6 +1,7 @@
 #include "media/VideoDecoder.h"
 
 extern "C" {
+#include <libavutil/cpu.h>
 #include <libavutil/display.h>
 }
 
@@ -27,22 +28,17 @@ int displayRotation(const AVStream* stream)
     return ((quarter % 4 + 4) % 4) * 90;
 }
 
-bool h264Disposable(const uint8_t* data, int size, int lengthSize)
+namespace
+{
+
+// Calls `look` with the header byte of each unit of an H.264 access unit, until it returns
+// false. False when the units cannot be read or `look` stopped.
+template <typename Look>
+bool forEachH264Unit(const uint8_t* data, int size, int lengthSize, Look look)
 {
     if (!data || size <= 0
         || (lengthSize != 0 && lengthSize != 1 && lengthSize != 2 && lengthSize != 4))
         return false;
-    bool slices = false;
-    // The header byte of each unit: nal_ref_idc in bits 5-6, the unit type in bits 0-4.
-    const auto look = [&](uint8_t header) {
-        const int type = header & 0x1f;
-        if (type < 1 || type > 5)
-            return true; // not a picture's slice: parameter sets, SEI, delimiters
-        if (header & 0x60)
-            return false;
-        slices = true;
-        return true;
-    };
     if (lengthSize == 0) {
         for (int i = 0; i + 3 < size; ++i) {
             if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1) {
@@ -51,7 +47,7 @@ bool h264Disposable(const uint8_t* data, int size, int lengthSize)
                 i += 2;
             }
         }
-        return slices;
+        return true;
     }
     int i = 0;
     while (i < size) {
@@ -67,7 +63,39 @@ bool h264Disposable(const uint8_t* data, int size, int lengthSize)
             return false;
         i += int(length);
     }
-    return slices;
+    return true;
+}
+
+// The header byte of a unit: nal_ref_idc in bits 5-6, the unit type in bits 0-4; types 1
+// to 5 are a picture's slices, the rest parameter sets, SEI, delimiters.
+bool isSlice(uint8_t header)
+{
+    const int type = header & 0x1f;
+    return type >= 1 && type <= 5;
+}
+
+} // namespace
+
+bool h264Disposable(const uint8_t* data, int size, int lengthSize)
+{
+    bool slices = false;
+    const bool read = forEachH264Unit(data, size, lengthSize, [&slices](uint8_t header) {
+        if (!isSlice(header))
+            return true;
+        slices = true;
+        return !(header & 0x60);
+    });
+    return read && slices;
+}
+
+int h264SliceCount(const uint8_t* data, int size, int lengthSize)
+{
+    int slices = 0;
+    const bool read = forEachH264Unit(data, size, lengthSize, [&slices](uint8_t header) {
+        slices += isSlice(header);
+        return true;
+    });
+    return read ? slices : 0;
 }
 
 int64_t timelineOrigin(const AVFormatContext* input, const AVStream* stream)
@@ -90,7 +118,34 @@ int64_t timelineOrigin(const AVFormatContext* input, const AVStream* stream)
     return origin;
 }
 
-std::unique_ptr<VideoDecoder> VideoDecoder::open(const std::filesystem::path& path, int threads)
+namespace
+{
+
+// How many slices the first picture of an H.264 stream is cut into, read from a reader of
+// its own so that the decoder's starts where it would; 0 when it cannot be told.
+int firstPictureSlices(const std::filesystem::path& path, int stream, int lengthSize)
+{
+    AVFormatContext* opened = nullptr;
+    if (avformat_open_input(&opened, path.c_str(), nullptr, nullptr) < 0)
+        return 0;
+    const ff::InputContext input(opened);
+    const ff::Packet packet(av_packet_alloc());
+    // The first picture comes within the first few packets of any interleaved file.
+    for (int read = 0; packet && read < 64 && av_read_frame(opened, packet.get()) >= 0; ++read) {
+        if (packet->stream_index == stream) {
+            const int slices = h264SliceCount(packet->data, packet->size, lengthSize);
+            av_packet_unref(packet.get());
+            return slices;
+        }
+        av_packet_unref(packet.get());
+    }
+    return 0;
+}
+
+} // namespace
+
+std::unique_ptr<VideoDecoder> VideoDecoder::open(
+    const std::filesystem::path& path, int threads, DecodeSharing sharing)
 {
     auto d = std::unique_ptr<VideoDecoder>(new VideoDecoder);
     AVFormatContext* input = nullptr;
@@ -118,6 +173,17 @@ std::unique_ptr<VideoDecoder> VideoDecoder::open(const std::filesystem::path& pa
             d->lengthSize_ = 0;
     }
     d->codec_->thread_count = threads;
+    if (sharing == DecodeSharing::slicesWhereCut && d->lengthSize_ >= 0) {
+        const int slices = firstPictureSlices(path, d->stream_, d->lengthSize_);
+        const int cores = av_cpu_count();
+        // Decoding is about a fifth of an export's work, so slices for a quarter of the
+        // cores keep up with an encoder on all of them.
+        if (slices >= 2 && slices * 4 >= cores) {
+            d->codec_->thread_type = FF_THREAD_SLICE;
+            if (threads <= 0)
+                d->codec_->thread_count = std::min(slices, cores);
+        }
+    }
     d->codec_->pkt_timebase = d->stream()->time_base;
     if (avcodec_open2(d->codec_.get(), codec, nullptr) < 0)
         return nullptr;

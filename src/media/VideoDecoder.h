@@ -20,6 +20,9 @@ const int32_t* displayMatrix(const AVStream* stream);
 // unit (1, 2 or 4, as the file's decoder configuration says), or 0 for start codes. Anything
 // it cannot read counts as needed.
 bool h264Disposable(const uint8_t* data, int size, int lengthSize);
+// How many slices an H.264 access unit holds (read as h264Disposable reads it); 0 when it
+// cannot be read.
+int h264SliceCount(const uint8_t* data, int size, int lengthSize);
 
 // Where the file's timeline starts, in `stream`'s time base: the earliest start of its
 // picture and sound streams, as players line them up. Every stream of the file is timed
@@ -27,11 +30,22 @@ bool h264Disposable(const uint8_t* data, int size, int lengthSize);
 // the stream that starts first this is its own start; 0 when the stream's start is unknown.
 int64_t timelineOrigin(const AVFormatContext* input, const AVStream* stream);
 
+// How the decoder's threads share the work.
+enum class DecodeSharing {
+    // A picture each, as the decoder chooses.
+    pictures,
+    // Where the stream's pictures are cut into slices, enough for the machine, the threads
+    // share each picture's slices instead: the same pictures for less work, as no thread
+    // waits on the picture another one is decoding. Otherwise a picture each.
+    slicesWhereCut,
+};
+
 class VideoDecoder
 {
 public:
     // `threads` 0 lets the decoder choose.
-    static std::unique_ptr<VideoDecoder> open(const std::filesystem::path& path, int threads = 0);
+    static std::unique_ptr<VideoDecoder> open(const std::filesystem::path& path, int threads = 0,
+        DecodeSharing sharing = DecodeSharing::pictures);
 
     AVFormatContext* input() const { return input_.get(); }
     AVStream* stream() const { return input_->streams[stream_]; }

@@ -11,6 +11,7 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <string>
 #include <vector>
 
 namespace test
@@ -84,6 +85,9 @@ bool writeClip(const std::filesystem::path& path, const ClipSpec& spec)
     video->max_b_frames = spec.bFrames;
     video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(video->priv_data, "preset", "ultrafast", 0);
+    if (spec.slices > 0)
+        av_opt_set(
+            video->priv_data, "x264-params", ("slices=" + std::to_string(spec.slices)).c_str(), 0);
     if (avcodec_open2(video.get(), h264, nullptr) < 0)
         return false;
     AVStream* vs = avformat_new_stream(raw, nullptr);

@@ -26,6 +26,9 @@ struct ClipSpec {
     // Written as the screen recorder writes: an empty header, then a fragment from each
     // key frame on.
     bool fragmented = false;
+    // Slices each picture is cut into, as a recording made on several cores is; 0 leaves
+    // it to the encoder.
+    int slices = 0;
 };
 
 constexpr int kIndexBits = 12;

@@ -5,7 +5,12 @@
 #include "media/VideoDecoder.h"
 #include "media/VideoFrameReader.h"
 
+extern "C" {
+#include <libavutil/cpu.h>
+}
+
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
@@ -187,7 +192,7 @@ TEST_F(Frames, PacketsNothingRefersToStayOutOfTheDecoderAndTheSeekStaysExact)
     }
 }
 
-TEST(H264Units, OnlyUnitsWhoseSlicesNothingRefersToAreDisposable)
+TEST(H264Units, OnlyUnitsWhoseSlicesNothingRefersToAreDisposableAndSlicesAreCounted)
 {
     // Header bytes: 0x01 a slice nothing refers to, 0x21/0x41 slices others refer to, 0x65
     // a key frame's slice, 0x06 SEI, 0x09 an access unit delimiter.
@@ -196,29 +201,82 @@ TEST(H264Units, OnlyUnitsWhoseSlicesNothingRefersToAreDisposable)
         std::vector<uint8_t> bytes;
         int lengthSize;
         bool disposable;
+        int slices;
     };
     const Case cases[] = {
-        {"unreferenced slice", {0, 0, 0, 3, 0x01, 0xaa, 0xbb}, 4, true},
-        {"SEI, then unreferenced slice", {0, 0, 0, 2, 0x06, 0x05, 0, 0, 0, 2, 0x01, 0x88}, 4, true},
-        {"referenced slice", {0, 0, 0, 2, 0x41, 0x9a}, 4, false},
+        {"unreferenced slice", {0, 0, 0, 3, 0x01, 0xaa, 0xbb}, 4, true, 1},
+        {"SEI, then unreferenced slice", {0, 0, 0, 2, 0x06, 0x05, 0, 0, 0, 2, 0x01, 0x88}, 4, true,
+            1},
+        {"referenced slice", {0, 0, 0, 2, 0x41, 0x9a}, 4, false, 1},
         {"unreferenced, then referenced slice", {0, 0, 0, 2, 0x01, 0x9a, 0, 0, 0, 2, 0x21, 0x9a}, 4,
-            false},
-        {"key frame", {0, 0, 0, 2, 0x65, 0x88}, 4, false},
-        {"SEI only", {0, 0, 0, 2, 0x06, 0x05}, 4, false},
-        {"two-byte lengths", {0, 2, 0x01, 0x9a}, 2, true},
-        {"one-byte lengths, referenced second", {2, 0x01, 0x9a, 2, 0x41, 0x9a}, 1, false},
-        {"length past the end", {0, 0, 0, 9, 0x01, 0x9a}, 4, false},
-        {"zero length", {0, 0, 0, 0}, 4, false},
-        {"cut inside a length", {0, 0, 0, 2, 0x01, 0x9a, 0, 0}, 4, false},
-        {"start codes, unreferenced", {0, 0, 0, 1, 0x09, 0xf0, 0, 0, 1, 0x01, 0x9a}, 0, true},
-        {"start codes, referenced second", {0, 0, 1, 0x01, 0x9a, 0, 0, 1, 0x41, 0x9a}, 0, false},
-        {"no start code", {0x01, 0x9a, 0x9a, 0x9a}, 0, false},
-        {"unknown length size", {0, 0, 2, 0x01, 0x9a}, 3, false},
-        {"empty", {}, 4, false},
+            false, 2},
+        {"key frame", {0, 0, 0, 2, 0x65, 0x88}, 4, false, 1},
+        {"key frame in two slices", {0, 0, 0, 2, 0x65, 0x88, 0, 0, 0, 2, 0x65, 0x99}, 4, false, 2},
+        {"SEI only", {0, 0, 0, 2, 0x06, 0x05}, 4, false, 0},
+        {"two-byte lengths", {0, 2, 0x01, 0x9a}, 2, true, 1},
+        {"one-byte lengths, referenced second", {2, 0x01, 0x9a, 2, 0x41, 0x9a}, 1, false, 2},
+        {"length past the end", {0, 0, 0, 9, 0x01, 0x9a}, 4, false, 0},
+        {"zero length", {0, 0, 0, 0}, 4, false, 0},
+        {"cut inside a length", {0, 0, 0, 2, 0x01, 0x9a, 0, 0}, 4, false, 0},
+        {"start codes, unreferenced", {0, 0, 0, 1, 0x09, 0xf0, 0, 0, 1, 0x01, 0x9a}, 0, true, 1},
+        {"start codes, referenced second", {0, 0, 1, 0x01, 0x9a, 0, 0, 1, 0x41, 0x9a}, 0, false, 2},
+        {"no start code", {0x01, 0x9a, 0x9a, 0x9a}, 0, false, 0},
+        {"unknown length size", {0, 0, 2, 0x01, 0x9a}, 3, false, 0},
+        {"empty", {}, 4, false, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(h264Disposable(c.bytes.data(), int(c.bytes.size()), c.lengthSize), c.disposable)
             << c.name;
+        EXPECT_EQ(h264SliceCount(c.bytes.data(), int(c.bytes.size()), c.lengthSize), c.slices)
+            << c.name;
+    }
+}
+
+// Every picture a decoder gives, each reduced to a checksum of its three planes.
+std::vector<uint64_t> pictureSums(VideoDecoder& decoder)
+{
+    std::vector<uint64_t> sums;
+    while (const AVFrame* f = decoder.next()) {
+        uint64_t sum = 1469598103934665603ull;
+        for (int plane = 0; plane < 3; ++plane) {
+            const int shift = plane ? 1 : 0;
+            for (int y = 0; y < f->height >> shift; ++y) {
+                const uint8_t* row = f->data[plane] + y * f->linesize[plane];
+                for (int x = 0; x < f->width >> shift; ++x)
+                    sum = (sum ^ row[x]) * 1099511628211ull;
+            }
+        }
+        sums.push_back(sum);
+    }
+    return sums;
+}
+
+TEST(SlicedDecoding, ThreadsShareSlicesOnlyWhereThePicturesHaveEnoughAndDecodeTheSamePictures)
+{
+    QTemporaryDir dir;
+    const int cores = av_cpu_count();
+    struct Case {
+        const char* name;
+        int slices;
+        bool shared;
+    };
+    const Case cases[] = {
+        {"slices for a quarter of the cores", std::clamp((cores + 3) / 4, 2, 16), true},
+        {"one slice", 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path file
+            = std::filesystem::path(dir.path().toStdString()) / (std::to_string(c.slices) + ".mp4");
+        ASSERT_TRUE(test::writeClip(
+            file, {.seconds = 1, .height = 480, .sound = test::Sound::none, .slices = c.slices}));
+        auto plain = VideoDecoder::open(file);
+        auto sliced = VideoDecoder::open(file, 0, DecodeSharing::slicesWhereCut);
+        ASSERT_TRUE(plain && sliced);
+        EXPECT_EQ(sliced->codec()->thread_type == FF_THREAD_SLICE, c.shared);
+        const std::vector<uint64_t> expected = pictureSums(*plain);
+        EXPECT_EQ(expected.size(), 30u);
+        EXPECT_EQ(pictureSums(*sliced), expected);
     }
 }
 
