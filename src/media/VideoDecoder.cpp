@@ -74,6 +74,27 @@ bool isSlice(uint8_t header)
     return type >= 1 && type <= 5;
 }
 
+// How many slices the first picture of an H.264 stream is cut into, read from a reader of
+// its own so that the decoder's starts where it would; 0 when it cannot be told.
+int firstPictureSlices(const std::filesystem::path& path, int stream, int lengthSize)
+{
+    AVFormatContext* opened = nullptr;
+    if (avformat_open_input(&opened, path.c_str(), nullptr, nullptr) < 0)
+        return 0;
+    const ff::InputContext input(opened);
+    const ff::Packet packet(av_packet_alloc());
+    // The first picture comes within the first few packets of any interleaved file.
+    for (int read = 0; packet && read < 64 && av_read_frame(opened, packet.get()) >= 0; ++read) {
+        if (packet->stream_index == stream) {
+            const int slices = h264SliceCount(packet->data, packet->size, lengthSize);
+            av_packet_unref(packet.get());
+            return slices;
+        }
+        av_packet_unref(packet.get());
+    }
+    return 0;
+}
+
 } // namespace
 
 bool h264Disposable(const uint8_t* data, int size, int lengthSize)
@@ -117,32 +138,6 @@ int64_t timelineOrigin(const AVFormatContext* input, const AVStream* stream)
     }
     return origin;
 }
-
-namespace
-{
-
-// How many slices the first picture of an H.264 stream is cut into, read from a reader of
-// its own so that the decoder's starts where it would; 0 when it cannot be told.
-int firstPictureSlices(const std::filesystem::path& path, int stream, int lengthSize)
-{
-    AVFormatContext* opened = nullptr;
-    if (avformat_open_input(&opened, path.c_str(), nullptr, nullptr) < 0)
-        return 0;
-    const ff::InputContext input(opened);
-    const ff::Packet packet(av_packet_alloc());
-    // The first picture comes within the first few packets of any interleaved file.
-    for (int read = 0; packet && read < 64 && av_read_frame(opened, packet.get()) >= 0; ++read) {
-        if (packet->stream_index == stream) {
-            const int slices = h264SliceCount(packet->data, packet->size, lengthSize);
-            av_packet_unref(packet.get());
-            return slices;
-        }
-        av_packet_unref(packet.get());
-    }
-    return 0;
-}
-
-} // namespace
 
 std::unique_ptr<VideoDecoder> VideoDecoder::open(
     const std::filesystem::path& path, int threads, DecodeSharing sharing)
