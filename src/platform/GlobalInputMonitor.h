@@ -25,14 +25,15 @@ struct GlobalInputEvent {
     QPoint position;
     // When the event happened, in the display server's milliseconds.
     quint32 time = 0;
-    // Button events: one of our own windows was under the pointer (such events reach only
-    // buttonAnywhere(), with no click count).
+    // Button events: one of our own windows was under the pointer, or, for an up, under its
+    // down (such events reach only buttonAnywhere(), with no click count).
     bool ownWindow = false;
 };
 
 // Watches the keyboard and the mouse of the whole desktop, without taking anything away
 // from the program they are meant for. Events while one of our own windows is under the
-// pointer or has the keyboard are not reported: our windows handle their own input.
+// pointer or has the keyboard, and the release of a press made on one of them, are not
+// reported: our windows handle their own input.
 // Main thread only.
 class GlobalInputMonitor : public QObject
 {

@@ -290,6 +290,17 @@ void XInputGlobalMonitor::handle(uint16_t type, quint32 detail, quint32 time,
         }
         e.position = position.value_or(QCursor::pos());
         e.ownWindow = ownWindowAt(e.position);
+        // X hands a release to the window that had the press, so the release of a press on
+        // one of our windows is ours too, even where that window is gone by the time the
+        // release is read: the area selector closes as the button goes up.
+        if (e.type == GlobalInputEvent::Type::buttonDown) {
+            if (e.ownWindow)
+                ownPresses_.insert(e.button);
+            else
+                ownPresses_.remove(e.button);
+        } else if (e.type == GlobalInputEvent::Type::buttonUp) {
+            e.ownWindow = ownPresses_.remove(e.button) || e.ownWindow;
+        }
         if (e.ownWindow)
             break;
         if (e.type == GlobalInputEvent::Type::buttonDown) {
