@@ -92,6 +92,12 @@ protected:
             return QImage();
         return QImage(path).convertToFormat(QImage::Format_RGB32);
     }
+    // The program's windows and its log as they are now, for a failure's message.
+    std::string shownNow()
+    {
+        const auto dump = app.dump(kSlowMs / 4);
+        return dump ? dump->text.toStdString() : std::string("[no window dump]");
+    }
     bool awaitHandOffs(int count)
     {
         return QTest::qWaitFor([&] { return handOffs() >= count; }, kSlowMs);
@@ -201,7 +207,7 @@ TEST_F(CaptureX11Test, TextCaptureCopiesTheWordsAndLeavesNoFile)
             return copied.contains(QStringLiteral("4217"));
         },
         kSlowMs))
-        << copied.toStdString() << app.report().constData();
+        << copied.toStdString() << app.report().constData() << shownNow();
     EXPECT_EQ(copied.simplified(), words);
     // The text window shows it.
     ASSERT_TRUE(QTest::qWaitFor(
