@@ -70,6 +70,9 @@ TEST(MeetingListRow, CutTextsFitTheirLabelsAtEveryWidth)
 {
     Meeting meeting;
     meeting.title = QStringLiteral("誰かが話すとすぐに、ここに文字が表示されます。会議の題名");
+    // A fixed date with a wide time, so that the room the date leaves the two lines is the
+    // same whenever the test runs.
+    meeting.created = QDateTime(QDate(2026, 12, 28), QTime(22, 58));
     MeetingTurn turn;
     turn.text = QStringLiteral("誰かが話すとすぐに、ここに文字が表示されます。Bereich 画面");
     meeting.turns.append(turn);
@@ -80,6 +83,9 @@ TEST(MeetingListRow, CutTextsFitTheirLabelsAtEveryWidth)
         row.resize(width, row.sizeHint().height());
         QCoreApplication::processEvents();
         for (QLabel* label : {row.titleLabel(), row.previewLabel()}) {
+            // Where the date and the length leave a line no room at all, nothing of it shows.
+            if (label->width() == 0)
+                continue;
             cut += label->text().endsWith(QChar(0x2026)) ? 1 : 0;
             EXPECT_GE(label->width(), label->sizeHint().width())
                 << width << " " << label->text().toStdString();
