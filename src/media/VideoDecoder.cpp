@@ -85,11 +85,8 @@ int firstPictureSlices(const std::filesystem::path& path, int stream, int length
     const ff::Packet packet(av_packet_alloc());
     // The first picture comes within the first few packets of any interleaved file.
     for (int read = 0; packet && read < 64 && av_read_frame(opened, packet.get()) >= 0; ++read) {
-        if (packet->stream_index == stream) {
-            const int slices = h264SliceCount(packet->data, packet->size, lengthSize);
-            av_packet_unref(packet.get());
-            return slices;
-        }
+        if (packet->stream_index == stream)
+            return h264SliceCount(packet->data, packet->size, lengthSize);
         av_packet_unref(packet.get());
     }
     return 0;
