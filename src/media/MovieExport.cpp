@@ -15,10 +15,14 @@
 #include <QTransform>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <deque>
+#include <future>
 
 namespace
 {
@@ -26,6 +30,9 @@ namespace
 constexpr double kFrameSlack = 1e-3;
 // Reading on rather than seeking pays off only for short jumps.
 constexpr double kLongestReadOn = 1.0;
+
+// Movies shorter than twice this are encoded in one section.
+constexpr double kLeastSectionSeconds = 10;
 
 // Memory freed at the top of the heaps that an export keeps while it runs: the reader's
 // packets and the demuxer's scratch buffers are allocated and freed at every picture.
@@ -54,11 +61,8 @@ public:
         // for seconds, and a wanted time inside such a hold is reached without a seek.
         const double reached = next_ ? nextTime_ : ended_ ? INFINITY : currentTime_;
         if (!current_ || t < currentTime_ - kFrameSlack || t > reached + kLongestReadOn) {
-            if (started_ || t > kLongestReadOn) {
-                decoder_.seek(t);
-                next_.reset();
-                ended_ = false;
-            }
+            if (started_ || t > kLongestReadOn)
+                seekTo(t);
             current_.reset();
         }
         started_ = true;
@@ -83,6 +87,29 @@ public:
     double shownSince() const { return currentTime_; }
 
 private:
+    // Moves to a picture shown at or before `t`, read into `next_`. A file's index finds key
+    // frames by their decoding times, and where pictures are reordered a key frame decoded
+    // before `t` can be shown after it: the seek then backs off until the first picture
+    // read is not late, or the file's start is reached.
+    void seekTo(double t)
+    {
+        for (double back = 0;; back = std::max(1.0, back * 2)) {
+            const double target = std::max(0.0, t - back);
+            const bool moved = decoder_.seek(target);
+            next_.reset();
+            ended_ = false;
+            AVFrame* f = decoder_.next();
+            if (!f) {
+                ended_ = true;
+                return;
+            }
+            next_.reset(av_frame_clone(f));
+            nextTime_ = decoder_.seconds(f);
+            if (!moved || nextTime_ <= t + kFrameSlack || target <= 0)
+                return;
+        }
+    }
+
     VideoDecoder& decoder_;
     ff::Frame current_;
     ff::Frame next_;
@@ -243,83 +270,84 @@ bool fail(std::string* error, MovieExportFailure* failure, MovieExportFailure::K
         *failure = {kind, osError};
     return false;
 }
-} // namespace
 
-QSize fitMovieSize(QSize picture, QSize box)
+// Packets encoded ahead of their turn, kept in a file until the movie reaches them.
+class PacketSpool
 {
-    double w = picture.width();
-    double h = picture.height();
-    if (!box.isEmpty() && (w > box.width() || h > box.height())) {
-        const double k = std::min(box.width() / w, box.height() / h);
-        w *= k;
-        h *= k;
+public:
+    explicit PacketSpool(const std::string& path)
+        : file_(std::fopen(path.c_str(), "w+b"))
+    {
     }
-    return {std::max(2, int(std::lround(w)) / 2 * 2), std::max(2, int(std::lround(h)) / 2 * 2)};
-}
-
-bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& destination,
-    const std::function<void(double)>& progress, std::string* error, MovieExportFailure* failure)
-{
-    av_log_set_level(AV_LOG_ERROR);
-    const HeapKept heap(kExportHeapKept);
-    // x264 keeps a thread per core busy on its own; rendering on a third of the cores
-    // feeds it faster than rendering on all of them, which only takes its cores away.
-    const int threads
-        = spec.threads > 0 ? spec.threads : std::max(2, (QThread::idealThreadCount() + 2) / 3);
-    // The decoder picks its own threads, as it does in the ffmpeg command: with fewer, its
-    // frame threads hold back the encoder wherever every picture is new (a zoom easing).
-    // Our own recordings cut each picture into slices; their threads share those instead.
-    auto decoder = VideoDecoder::open(spec.source, 0, DecodeSharing::slicesWhereCut);
-    if (!decoder)
-        return fail(error, failure, MovieExportFailure::unreadableSource,
-            "the source has no readable picture");
-    const int rotation = decoder->rotation();
-    const AVCodecParameters* par = decoder->stream()->codecpar;
-    const QSize shown
-        = rotation % 180 ? QSize(par->height, par->width) : QSize(par->width, par->height);
-    const QSize size = fitMovieSize(shown, spec.box);
-    const AVRational rate = movieRate(decoder->stream());
-    const double fps = av_q2d(rate);
-
-    std::vector<OutPiece> pieces;
-    double total = 0;
-    for (const MoviePiece& p : spec.pieces) {
-        const double r = std::fabs(p.rate - 1) > 0.001 && p.rate > 0 ? p.rate : 1.0;
-        pieces.push_back({p, total, total + (p.end - p.start) / r});
-        pieces.back().piece.rate = r;
-        total = pieces.back().outEnd;
+    ~PacketSpool()
+    {
+        if (file_)
+            std::fclose(file_);
     }
-    if (pieces.empty() || total <= 0)
-        return fail(error, failure, MovieExportFailure::nothingToExport, "nothing to export");
-    const auto sourceTime = [&pieces](double t) {
-        for (const OutPiece& p : pieces)
-            if (t < p.outEnd)
-                return p.piece.start + (t - p.outStart) * p.piece.rate;
-        return pieces.back().piece.end;
+    PacketSpool(const PacketSpool&) = delete;
+    PacketSpool& operator=(const PacketSpool&) = delete;
+
+    bool ok() const { return file_; }
+    bool keep(const AVPacket* p)
+    {
+        const Head head{p->pts, p->dts, p->duration, p->flags, p->size};
+        return file_ && std::fwrite(&head, sizeof head, 1, file_) == 1
+            && (p->size == 0 || std::fwrite(p->data, size_t(p->size), 1, file_) == 1);
+    }
+    // Hands every packet kept on, in order.
+    bool replay(const std::function<bool(AVPacket*)>& take)
+    {
+        if (!file_ || std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0)
+            return false;
+        ff::Packet packet(av_packet_alloc());
+        Head head;
+        while (std::fread(&head, sizeof head, 1, file_) == 1) {
+            if (!packet || head.size < 0 || av_new_packet(packet.get(), head.size) < 0
+                || (head.size > 0 && std::fread(packet->data, size_t(head.size), 1, file_) != 1))
+                return false;
+            packet->pts = head.pts;
+            packet->dts = head.dts;
+            packet->duration = head.duration;
+            packet->flags = head.flags;
+            if (!take(packet.get()))
+                return false;
+            av_packet_unref(packet.get());
+        }
+        return std::feof(file_) && !std::ferror(file_);
+    }
+
+private:
+    struct Head {
+        int64_t pts;
+        int64_t dts;
+        int64_t duration;
+        int flags;
+        int size;
     };
+    std::FILE* file_;
+};
 
-    std::unique_ptr<EditedSound> sound;
-    if (!spec.sound.source.empty() || !spec.sound.music.empty())
-        sound = EditedSound::open(spec.sound, spec.pieces);
+// What every section of the movie shares.
+struct Plan {
+    const MovieExportSpec& spec;
+    std::function<double(double)> sourceTime;
+    int rotation = 0;
+    QSize size;
+    QSize shown;
+    double fps = 30;
+    int64_t frames = 0;
+    int threads = 2;
+};
 
-    MovieFormat format;
-    format.width = size.width();
-    format.height = size.height();
-    format.frameRate = rate;
-    format.quickTime = spec.quickTime;
-    format.sound = bool(sound);
-    format.crf = spec.crf;
-    format.preset = spec.preset;
-    PartFile part(destination);
-    if (!part.ok()) {
-        const int why = errno;
-        return fail(error, failure, MovieExportFailure::placing, std::strerror(why), why);
-    }
-    auto writer = MovieWriter::create(part.path(), format, error);
-    if (!writer)
-        return fail(error, failure, MovieExportFailure::encoding, error ? *error : std::string());
-
-    PicturePool pictures(size);
+// Reads, renders and hands to `encode` in batches, in order, the pictures of the movie's
+// frames [first, end), from its own `decoder`; `stopped` is asked before each batch.
+bool exportSection(const Plan& plan, VideoDecoder& decoder, int64_t first, int64_t end,
+    PicturePool& pictures, const std::function<bool(std::vector<Job>&)>& encode,
+    const std::function<bool()>& stopped, std::string* error, MovieExportFailure* failure)
+{
+    const MovieExportSpec& spec = plan.spec;
+    const int rotation = plan.rotation;
+    const QSize size = plan.size;
     const auto work = [&spec, rotation, size, &pictures](Job& job) {
         if (job.zoom) {
             job.picture = pictures.take();
@@ -347,54 +375,26 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
         job.picture = fromImage(std::move(image), pictures);
     };
 
-    const int64_t frames = std::max<int64_t>(1, int64_t(std::ceil(total * fps - 1e-6)));
     // Where no picture is drawn on or scaled, a picture only waits in the batches between
     // its decoder and the encoder: short batches keep fewer decoded pictures alive, which
     // the decoder would otherwise have to hold fresh buffers for, and hand the encoder
     // pictures still in the cache.
-    const bool asDecoded = !spec.render && !spec.zoomOnly && rotation == 0 && size == shown;
-    const size_t batchSize = asDecoded ? 2 : size_t(std::max(4, threads * 2));
+    const bool asDecoded = !spec.render && !spec.zoomOnly && rotation == 0 && size == plan.shown;
+    const size_t batchSize = asDecoded ? 2 : size_t(std::max(4, plan.threads * 2));
     // Pictures of the movie's own kind then only take a new reference: handing that to a
     // render thread costs more in wake-ups than the work itself.
-    const bool passedOn = asDecoded && par->format == AV_PIX_FMT_YUV420P;
+    const bool passedOn = asDecoded && decoder.stream()->codecpar->format == AV_PIX_FMT_YUV420P;
     QThreadPool pool;
-    pool.setMaxThreadCount(threads);
-    FramePicker picker(*decoder);
+    pool.setMaxThreadCount(plan.threads);
+    FramePicker picker(decoder);
     std::vector<Job> rendering;
     QFuture<void> running;
-    std::vector<float> samples;
-    int64_t soundAt = 0;
-
-    // Encodes a rendered batch, with the sound up to the end of its last picture.
-    const auto encode = [&](std::vector<Job>& batch) {
-        for (Job& job : batch) {
-            if (!job.picture)
-                return fail(error, failure, MovieExportFailure::encoding,
-                    "a picture could not be converted");
-            if (!writer->writePicture(job.picture.get(), job.frame))
-                return fail(error, failure, MovieExportFailure::encoding, writer->error());
-            if (sound) {
-                const int64_t until = std::min(sound->length(),
-                    int64_t(std::llround(double(job.frame + 1) / fps * EditedSound::kRate)));
-                if (until > soundAt) {
-                    samples.resize(size_t(until - soundAt) * MovieWriter::kChannels);
-                    sound->read(samples.data(), until - soundAt);
-                    if (!writer->writeSound(samples.data(), until - soundAt))
-                        return fail(error, failure, MovieExportFailure::encoding, writer->error());
-                    soundAt = until;
-                }
-            }
-        }
-        if (progress && !batch.empty())
-            progress(double(batch.back().frame + 1) / double(frames));
-        return true;
-    };
 
     // The reader decodes on ahead of the encoder, never more than a few pictures, while
     // rendering and encoding work side by side on two consecutive batches. Reading runs on
     // its own: in lock-step batches the encoder waited for each batch to be read while the
     // reader waited for the encoder to take the last one.
-    int64_t next = 0;
+    int64_t next = first;
     // A screen recording holds an unchanged picture for up to seconds; while it is held
     // and drawn as decoded, the picture already written stays on screen in the movie too,
     // instead of being encoded again at every frame. The last frame is always written, so
@@ -405,8 +405,8 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
     std::optional<QRectF> lastZoom;
     // The next picture to write, or none at the end; false where the source cannot be read.
     const auto readOne = [&](std::optional<Job>& job) {
-        for (; next < frames; ++next) {
-            const double s = sourceTime(double(next) / fps);
+        for (; next < end; ++next) {
+            const double s = plan.sourceTime(double(next) / plan.fps);
             const AVFrame* f = picker.at(s);
             if (!f)
                 return false;
@@ -422,7 +422,7 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
             lastShown = picker.shownSince();
             lastRendered = rendered;
             lastZoom = zoom;
-            if (held && next != frames - 1)
+            if (held && next != plan.frames - 1)
                 continue;
             job = Job{ff::Frame(av_frame_clone(f)), s, next++, nullptr, zoom};
             return true;
@@ -456,7 +456,7 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
     // The next batch: full, or what is left at the end.
     const auto take = [&](std::vector<Job>& batch) {
         while (batch.size() < batchSize) {
-            if (spec.stopped && spec.stopped())
+            if (stopped())
                 return false;
             std::unique_lock lock(reader.mutex());
             while (!ready.empty() && batch.size() < batchSize) {
@@ -477,7 +477,7 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
     };
     for (;;) {
         std::vector<Job> batch;
-        if (!take(batch) || (spec.stopped && spec.stopped()))
+        if (!take(batch) || stopped())
             return fail(error, failure, MovieExportFailure::cancelled, "cancelled");
         {
             std::lock_guard lock(reader.mutex());
@@ -492,10 +492,272 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
             std::for_each(rendering.begin(), rendering.end(), work);
         else if (!rendering.empty())
             running = QtConcurrent::map(&pool, rendering, work);
+        for (const Job& job : done)
+            if (!job.picture)
+                return fail(error, failure, MovieExportFailure::encoding,
+                    "a picture could not be converted");
         if (!done.empty() && !encode(done))
             return false;
         if (rendering.empty())
+            return true;
+    }
+}
+
+// Where the movie's frames are cut into `count` sections: near equal lengths, each moved
+// to where its source picture starts from a key frame when one is close, so that no
+// section has to decode far ahead of its first picture.
+std::vector<int64_t> sectionStarts(
+    const Plan& plan, const std::vector<OutPiece>& pieces, const VideoDecoder& decoder, int count)
+{
+    std::vector<int64_t> keyed;
+    AVStream* stream = decoder.stream();
+    const double unit = av_q2d(stream->time_base);
+    for (int i = 0; i < avformat_index_get_entries_count(stream); ++i) {
+        const AVIndexEntry* e = avformat_index_get_entry(stream, i);
+        if (!e || !(e->flags & AVINDEX_KEYFRAME))
+            continue;
+        const double at = double(e->timestamp - decoder.origin()) * unit;
+        for (const OutPiece& p : pieces)
+            if (at >= p.piece.start && at < p.piece.end)
+                keyed.push_back(int64_t(std::ceil(
+                    (p.outStart + (at - p.piece.start) / p.piece.rate) * plan.fps - 1e-6)));
+    }
+    std::vector<int64_t> starts{0};
+    const int64_t reach = plan.frames / (6 * count);
+    for (int k = 1; k < count; ++k) {
+        const int64_t even = plan.frames * k / count;
+        int64_t best = even;
+        for (int64_t f : keyed)
+            if (std::abs(f - even) <= reach && std::abs(f - even) < std::abs(best - even))
+                best = f;
+        if (best > starts.back())
+            starts.push_back(best);
+    }
+    return starts;
+}
+} // namespace
+
+QSize fitMovieSize(QSize picture, QSize box)
+{
+    double w = picture.width();
+    double h = picture.height();
+    if (!box.isEmpty() && (w > box.width() || h > box.height())) {
+        const double k = std::min(box.width() / w, box.height() / h);
+        w *= k;
+        h *= k;
+    }
+    return {std::max(2, int(std::lround(w)) / 2 * 2), std::max(2, int(std::lround(h)) / 2 * 2)};
+}
+
+bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& destination,
+    const std::function<void(double)>& progress, std::string* error, MovieExportFailure* failure)
+{
+    av_log_set_level(AV_LOG_ERROR);
+    const HeapKept heap(kExportHeapKept);
+    // The decoder picks its own threads, as it does in the ffmpeg command: with fewer, its
+    // frame threads hold back the encoder wherever every picture is new (a zoom easing).
+    // Our own recordings cut each picture into slices; their threads share those instead.
+    auto decoder = VideoDecoder::open(spec.source, 0, DecodeSharing::slicesWhereCut);
+    if (!decoder)
+        return fail(error, failure, MovieExportFailure::unreadableSource,
+            "the source has no readable picture");
+    const int rotation = decoder->rotation();
+    const AVCodecParameters* par = decoder->stream()->codecpar;
+    const QSize shown
+        = rotation % 180 ? QSize(par->height, par->width) : QSize(par->width, par->height);
+    const QSize size = fitMovieSize(shown, spec.box);
+    const AVRational rate = movieRate(decoder->stream());
+    const double fps = av_q2d(rate);
+
+    std::vector<OutPiece> pieces;
+    double total = 0;
+    for (const MoviePiece& p : spec.pieces) {
+        const double r = std::fabs(p.rate - 1) > 0.001 && p.rate > 0 ? p.rate : 1.0;
+        pieces.push_back({p, total, total + (p.end - p.start) / r});
+        pieces.back().piece.rate = r;
+        total = pieces.back().outEnd;
+    }
+    if (pieces.empty() || total <= 0)
+        return fail(error, failure, MovieExportFailure::nothingToExport, "nothing to export");
+    const auto sourceTime = [&pieces](double t) {
+        for (const OutPiece& p : pieces)
+            if (t < p.outEnd)
+                return p.piece.start + (t - p.outStart) * p.piece.rate;
+        return pieces.back().piece.end;
+    };
+    const int64_t frames = std::max<int64_t>(1, int64_t(std::ceil(total * fps - 1e-6)));
+
+    // x264 keeps a thread per core busy on its own, but its threads wait on each other's
+    // pictures: on four cores and more, two encoders on two halves of the movie keep the
+    // cores busier than one on the whole, for the same pictures. Each decodes its own half.
+    const int cores = QThread::idealThreadCount();
+    const int wanted = spec.sections > 0
+        ? spec.sections
+        : (cores >= 4 && frames >= kLeastSectionSeconds * fps * 2 ? 2 : 1);
+    // Rendering on a third of the cores feeds the encoders faster than rendering on all of
+    // them, which only takes their cores away.
+    Plan plan{spec, sourceTime, rotation, size, shown, fps, frames,
+        spec.threads > 0 ? spec.threads : std::max(2, (cores + 2) / 3 / wanted)};
+    std::vector<int64_t> starts
+        = wanted > 1 ? sectionStarts(plan, pieces, *decoder, wanted) : std::vector<int64_t>{0};
+
+    std::unique_ptr<EditedSound> sound;
+    if (!spec.sound.source.empty() || !spec.sound.music.empty())
+        sound = EditedSound::open(spec.sound, spec.pieces);
+
+    MovieFormat format;
+    format.width = size.width();
+    format.height = size.height();
+    format.frameRate = rate;
+    format.quickTime = spec.quickTime;
+    format.sound = bool(sound);
+    format.crf = spec.crf;
+    format.preset = spec.preset;
+    // The encoders share the threads x264 would take for one.
+    if (starts.size() > 1)
+        format.threads = std::max(1, cores * 3 / 2 / int(starts.size()));
+    PartFile part(destination);
+    if (!part.ok()) {
+        const int why = errno;
+        return fail(error, failure, MovieExportFailure::placing, std::strerror(why), why);
+    }
+    auto writer = MovieWriter::create(part.path(), format, error);
+    if (!writer)
+        return fail(error, failure, MovieExportFailure::encoding, error ? *error : std::string());
+
+    // Every later section: its decoder, its encoder, and the file its packets wait in
+    // until the sections before it are written. A section that cannot be set up is left
+    // to the one before it.
+    struct Later {
+        std::unique_ptr<VideoDecoder> decoder;
+        std::unique_ptr<PartFile> file;
+        std::unique_ptr<PacketSpool> spool;
+        std::unique_ptr<MovieWriter> writer;
+        int64_t first = 0;
+        int64_t end = 0;
+        std::atomic<int64_t> done{0};
+        std::string error;
+        MovieExportFailure failure;
+        bool ok = false;
+        std::future<void> task;
+    };
+    std::vector<std::unique_ptr<Later>> later;
+    for (size_t i = 1; i < starts.size(); ++i) {
+        auto s = std::make_unique<Later>();
+        s->decoder = VideoDecoder::open(spec.source, 0, DecodeSharing::slicesWhereCut);
+        s->file = std::make_unique<PartFile>(destination, AtomicFile::Access::Private);
+        if (!s->decoder || !s->file->ok())
             break;
+        s->spool = std::make_unique<PacketSpool>(s->file->path());
+        PacketSpool* spool = s->spool.get();
+        s->writer = MovieWriter::createDiverted(
+            format, [spool](AVPacket* p) { return spool->keep(p); }, nullptr);
+        if (!s->spool->ok() || !s->writer || !writer->continuesWith(*s->writer))
+            break;
+        s->first = starts[i];
+        later.push_back(std::move(s));
+    }
+    for (size_t i = 0; i < later.size(); ++i)
+        later[i]->end = i + 1 < later.size() ? later[i + 1]->first : frames;
+    const int64_t firstEnd = later.empty() ? frames : later.front()->first;
+
+    PicturePool pictures(size);
+    std::vector<float> samples;
+    int64_t soundAt = 0;
+    // The sound up to the end of frame `frame`.
+    const auto soundUntil = [&](int64_t frame) {
+        if (!sound)
+            return true;
+        const int64_t until = std::min(
+            sound->length(), int64_t(std::llround(double(frame + 1) / fps * EditedSound::kRate)));
+        if (until <= soundAt)
+            return true;
+        samples.resize(size_t(until - soundAt) * MovieWriter::kChannels);
+        sound->read(samples.data(), until - soundAt);
+        if (!writer->writeSound(samples.data(), until - soundAt))
+            return fail(error, failure, MovieExportFailure::encoding, writer->error());
+        soundAt = until;
+        return true;
+    };
+    std::atomic<bool> abandoned{false};
+    const auto stopped
+        = [&spec, &abandoned] { return abandoned || (spec.stopped && spec.stopped()); };
+    const auto report = [&](int64_t firstDone) {
+        if (!progress)
+            return;
+        int64_t done = firstDone;
+        for (const auto& s : later)
+            done += s->done;
+        progress(double(done) / double(frames));
+    };
+
+    // Whatever way this ends, no section outlives what it works on.
+    const auto settle = qScopeGuard([&] {
+        abandoned = true;
+        for (const auto& s : later)
+            if (s->task.valid())
+                s->task.wait();
+    });
+    for (const auto& section : later) {
+        Later* s = section.get();
+        s->task = std::async(std::launch::async, [&plan, &pictures, &stopped, s] {
+            const auto encode = [s](std::vector<Job>& batch) {
+                for (Job& job : batch)
+                    if (!s->writer->writePicture(job.picture.get(), job.frame))
+                        return fail(&s->error, &s->failure, MovieExportFailure::encoding,
+                            s->writer->error());
+                s->done = batch.back().frame + 1 - s->first;
+                return true;
+            };
+            s->ok = exportSection(plan, *s->decoder, s->first, s->end, pictures, encode, stopped,
+                        &s->error, &s->failure)
+                && (s->writer->finish()
+                    || fail(
+                        &s->error, &s->failure, MovieExportFailure::encoding, s->writer->error()));
+            s->decoder.reset();
+        });
+    }
+
+    // The first section is written here as it is encoded, with the sound beside it.
+    const auto encode = [&](std::vector<Job>& batch) {
+        for (Job& job : batch) {
+            if (!writer->writePicture(job.picture.get(), job.frame))
+                return fail(error, failure, MovieExportFailure::encoding, writer->error());
+            if (!soundUntil(job.frame))
+                return false;
+        }
+        report(batch.back().frame + 1);
+        return true;
+    };
+    if (!exportSection(plan, *decoder, 0, firstEnd, pictures, encode, stopped, error, failure))
+        return false;
+    decoder.reset();
+    if (!writer->endPictures())
+        return fail(error, failure, MovieExportFailure::encoding, writer->error());
+    // Then each later one, once it is all encoded.
+    for (const auto& s : later) {
+        while (s->task.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+            report(firstEnd);
+        if (!s->ok) {
+            if (error)
+                *error = s->error;
+            if (failure)
+                *failure = s->failure;
+            return false;
+        }
+        bool written = true;
+        const bool copied = s->spool->replay([&](AVPacket* p) {
+            const int64_t shownAt = p->pts;
+            written = writer->writeEncoded(p)
+                ? soundUntil(shownAt)
+                : fail(error, failure, MovieExportFailure::encoding, writer->error());
+            return written;
+        });
+        if (!written)
+            return false;
+        if (!copied)
+            return fail(error, failure, MovieExportFailure::encoding,
+                "a section of the movie could not be read back");
     }
     if (sound && soundAt < sound->length()) {
         samples.resize(size_t(sound->length() - soundAt) * MovieWriter::kChannels);

@@ -37,6 +37,9 @@ struct MovieExportSpec {
     std::function<bool()> stopped;
     // Render threads; 0: a third of the cores, at least two.
     int threads = 0;
+    // Sections of the movie encoded side by side, each by its own decoder and encoder;
+    // 0: two on four cores and more for movies of 20 s and longer, else one.
+    int sections = 0;
     int crf = 18;
     const char* preset = "veryfast";
 };

@@ -1,24 +1,37 @@
 #include "media/MovieWriter.h"
 
 #include <algorithm>
+#include <cstring>
 
-std::unique_ptr<MovieWriter> MovieWriter::create(
-    const std::filesystem::path& path, const MovieFormat& format, std::string* error)
+namespace
 {
-    auto w = std::unique_ptr<MovieWriter>(new MovieWriter);
-    w->muxer_ = Muxer::create(path, format.quickTime ? "mov" : "mp4", error);
-    if (!w->muxer_)
-        return nullptr;
+VideoEncoderSettings movieVideo(const MovieFormat& format)
+{
     VideoEncoderSettings video;
     video.width = format.width;
     video.height = format.height;
     video.timeBase = av_inv_q(format.frameRate);
     video.frameRate = format.frameRate;
-    // x264's own key frame interval, as the ffmpeg command would leave it: a key frame
-    // costs several times a predicted one, and a screen recording has many still stretches.
     video.threads = format.threads;
     video.options = {{"preset", format.preset}, {"crf", std::to_string(format.crf)}};
-    w->video_ = VideoEncoder::create(*w->muxer_, video, error);
+    return video;
+}
+
+const char* container(const MovieFormat& format)
+{
+    return format.quickTime ? "mov" : "mp4";
+}
+} // namespace
+
+std::unique_ptr<MovieWriter> MovieWriter::create(
+    const std::filesystem::path& path, const MovieFormat& format, std::string* error)
+{
+    auto w = std::unique_ptr<MovieWriter>(new MovieWriter);
+    w->frameTime_ = av_inv_q(format.frameRate);
+    w->muxer_ = Muxer::create(path, container(format), error);
+    if (!w->muxer_)
+        return nullptr;
+    w->video_ = VideoEncoder::create(*w->muxer_, movieVideo(format), error);
     if (!w->video_)
         return nullptr;
     if (format.sound) {
@@ -32,6 +45,33 @@ std::unique_ptr<MovieWriter> MovieWriter::create(
         return nullptr;
     }
     return w;
+}
+
+std::unique_ptr<MovieWriter> MovieWriter::createDiverted(
+    const MovieFormat& format, std::function<bool(AVPacket*)> to, std::string* error)
+{
+    auto w = std::unique_ptr<MovieWriter>(new MovieWriter);
+    w->frameTime_ = av_inv_q(format.frameRate);
+    w->diverted_ = true;
+    // The container is never written; it only sets the encoder up as create()'s is.
+    w->muxer_ = Muxer::create("diverted", container(format), error);
+    if (!w->muxer_)
+        return nullptr;
+    w->muxer_->divert(std::move(to));
+    w->video_ = VideoEncoder::create(*w->muxer_, movieVideo(format), error);
+    if (!w->video_)
+        return nullptr;
+    return w;
+}
+
+bool MovieWriter::continuesWith(const MovieWriter& other) const
+{
+    const AVCodecParameters* a = video_->stream()->codecpar;
+    const AVCodecParameters* b = other.video_->stream()->codecpar;
+    return a->codec_id == b->codec_id && a->width == b->width && a->height == b->height
+        && a->extradata_size == b->extradata_size
+        && (a->extradata_size == 0
+            || std::memcmp(a->extradata, b->extradata, size_t(a->extradata_size)) == 0);
 }
 
 MovieWriter::~MovieWriter() = default;
@@ -55,10 +95,27 @@ bool MovieWriter::writeSound(const float* samples, int64_t frames)
     return audio_->write(samples, frames) || noteFailure();
 }
 
+bool MovieWriter::endPictures()
+{
+    if (picturesEnded_)
+        return true;
+    picturesEnded_ = true;
+    return video_->finish() || noteFailure();
+}
+
+bool MovieWriter::writeEncoded(AVPacket* packet)
+{
+    return muxer_->writeFollowing(packet, frameTime_, video_->stream()) || noteFailure();
+}
+
 bool MovieWriter::finish()
 {
     if (finished_)
         return false;
     finished_ = true;
-    return (video_->finish() && (!audio_ || audio_->finish()) && muxer_->finish()) || noteFailure();
+    if (!endPictures())
+        return false;
+    if (diverted_)
+        return true;
+    return ((!audio_ || audio_->finish()) && muxer_->finish()) || noteFailure();
 }

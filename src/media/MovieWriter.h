@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -34,7 +35,16 @@ public:
     // Nothing, with the reason in `error`, when the file or an encoder cannot be set up.
     static std::unique_ptr<MovieWriter> create(
         const std::filesystem::path& path, const MovieFormat& format, std::string* error);
+    // Pictures alone, encoded as create() encodes them, whose packets go to `to` (timed in
+    // frames of the format's rate) instead of a file: a later stretch of a movie, encoded
+    // beside the one before it.
+    static std::unique_ptr<MovieWriter> createDiverted(
+        const MovieFormat& format, std::function<bool(AVPacket*)> to, std::string* error);
     ~MovieWriter();
+
+    // Whether the pictures of `other` may go on in this writer's stream as they are: both
+    // encoders give the same stream set-up.
+    bool continuesWith(const MovieWriter& other) const;
 
     // A picture, YUV 4:2:0 at the format's size, shown from frame `frame` (counted at the
     // format's rate) until the next one; frames only increase. A picture held on screen
@@ -42,6 +52,12 @@ public:
     bool writePicture(AVFrame* picture, int64_t frame);
     // The next `frames` interleaved stereo frames.
     bool writeSound(const float* samples, int64_t frames);
+    // Flushes the picture encoder; the pictures that follow come from another encoder
+    // through writeEncoded().
+    bool endPictures();
+    // A packet of a writer this one continuesWith(), timed in frames of the format's rate;
+    // its pictures follow all those written so far.
+    bool writeEncoded(AVPacket* packet);
     // Flushes both encoders and writes the index.
     bool finish();
     // Why the last call failed.
@@ -54,6 +70,9 @@ private:
     std::unique_ptr<Muxer> muxer_;
     std::unique_ptr<VideoEncoder> video_;
     std::unique_ptr<AudioEncoder> audio_;
+    AVRational frameTime_{1, 30};
+    bool diverted_ = false;
+    bool picturesEnded_ = false;
     bool finished_ = false;
     std::string error_;
 };

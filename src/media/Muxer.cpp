@@ -111,7 +111,30 @@ bool Muxer::open(const MuxOptions& options)
 bool Muxer::write(AVPacket* packet, const AVStream* stream)
 {
     packet->stream_index = stream->index;
-    return check(av_interleaved_write_frame(out_.get(), packet), ("cannot write " + path_).c_str());
+    if (divert_)
+        return divert_(packet) || fail("cannot keep a packet of " + path_);
+    if (lastDts_.size() <= size_t(stream->index))
+        lastDts_.resize(size_t(stream->index) + 1, AV_NOPTS_VALUE);
+    const int64_t dts = packet->dts;
+    if (!check(av_interleaved_write_frame(out_.get(), packet), ("cannot write " + path_).c_str()))
+        return false;
+    if (dts != AV_NOPTS_VALUE)
+        lastDts_[size_t(stream->index)] = dts;
+    return true;
+}
+
+bool Muxer::writeFollowing(AVPacket* packet, AVRational from, const AVStream* stream)
+{
+    av_packet_rescale_ts(packet, from, stream->time_base);
+    packet->pos = -1;
+    const size_t index = size_t(stream->index);
+    const int64_t last = index < lastDts_.size() ? lastDts_[index] : AV_NOPTS_VALUE;
+    if (last != AV_NOPTS_VALUE && packet->dts != AV_NOPTS_VALUE && packet->dts <= last) {
+        packet->dts = last + 1;
+        if (packet->pts != AV_NOPTS_VALUE && packet->pts < packet->dts)
+            return fail("a picture of " + path_ + " comes before the ones it follows");
+    }
+    return write(packet, stream);
 }
 
 bool Muxer::write(AVPacket* packet, AVRational from, const AVStream* stream)

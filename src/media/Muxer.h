@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -42,6 +43,13 @@ public:
     bool write(AVPacket* packet, const AVStream* stream);
     // Writes a packet timed in `from`, moving it to `stream`'s time base.
     bool write(AVPacket* packet, AVRational from, const AVStream* stream);
+    // Writes a packet of another encoder set up as the one of `stream`, which takes the
+    // stream on where its packets end: a decoding time that falls at or before the last
+    // one written is moved just after it, as the pictures' display times allow.
+    bool writeFollowing(AVPacket* packet, AVRational from, const AVStream* stream);
+    // Hands every packet to `to` instead, in its stream's time base; the file is then never
+    // opened. For pictures encoded ahead of their turn, to be copied into another file.
+    void divert(std::function<bool(AVPacket*)> to) { divert_ = std::move(to); }
     // Writes the trailer and closes the file.
     bool finish();
 
@@ -59,6 +67,9 @@ private:
     std::string path_;
     bool opened_ = false;
     std::string error_;
+    std::function<bool(AVPacket*)> divert_;
+    // The decoding time of each stream's last packet, in its time base.
+    std::vector<int64_t> lastDts_;
 };
 
 // What an encoder needs beyond its codec: the codec's own options go in `options`.

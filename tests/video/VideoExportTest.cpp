@@ -3,6 +3,7 @@
 #include "ClipFixture.h"
 #include "DocReports.h"
 #include "FakeMediaPlayer.h"
+#include "NumberedFrames.h"
 #include "StartApartClip.h"
 #include "core/TextLookup.h"
 #include "media/AacFileWriter.h"
@@ -26,6 +27,7 @@
 #include <cmath>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/resource.h>
 
 namespace
@@ -475,6 +477,128 @@ TEST_F(ExportTest, SecondRequestWhileOneRunsIsRefused)
 QStringList leftovers(const QString& folder)
 {
     return QDir(folder).entryList({"vx-video-*", ".*.part"}, QDir::Files | QDir::Hidden);
+}
+
+// Each picture of a movie made from a numbered clip: when it shows, and the number of
+// the source frame it shows. One ffmpeg process decodes them all; it prints whatever it
+// finds wrong in the file to `complaints`.
+std::vector<std::pair<double, int>> numberedPictures(const QString& path, QString* complaints)
+{
+    QProcess p;
+    p.start("ffmpeg",
+        {"-v", "error", "-threads", "1", "-i", path, "-map", "0:v", "-fps_mode", "passthrough",
+            "-vf", "format=gray", "-f", "rawvideo", "-"});
+    p.waitForFinished(60000);
+    *complaints = QString::fromUtf8(p.readAllStandardError());
+    const QByteArray raw = p.readAllStandardOutput();
+    const std::vector<double> times = pictureTimes(path);
+    const test::ClipSpec clip = test::numberedClip(1);
+    const qsizetype bytes = qsizetype(clip.width) * clip.height;
+    std::vector<std::pair<double, int>> pictures;
+    for (qsizetype i = 0; (i + 1) * bytes <= raw.size() && size_t(i) < times.size(); ++i) {
+        const QImage gray(reinterpret_cast<const uchar*>(raw.constData() + i * bytes), clip.width,
+            clip.height, clip.width, QImage::Format_Grayscale8);
+        pictures.emplace_back(times[size_t(i)], test::frameNumber(gray));
+    }
+    return pictures;
+}
+
+// A long movie is encoded in sections side by side, each by its own encoder from its own
+// decoder, and the sections are joined into one stream. Joined, the movie shows the same
+// pictures at the same times as one encoded whole, with its sound; a section may start by
+// writing again the picture on screen as it begins. The source holds still pictures for
+// two thirds of a second, so a section starts on a held picture, whose encoder times its
+// first pictures before the end of the section before it. Its pictures are reordered, so
+// that a key frame the index finds before a time can be shown after it: after a seek, as
+// at a cut or a section's start, the picture shown is still the one on screen then.
+TEST_F(ExportTest, AMovieEncodedInSectionsIsTheMovieEncodedWhole)
+{
+    const QString clip = dir.filePath("numbered.mp4");
+    test::ClipSpec numbered = test::numberedClip(14);
+    numbered.sound = test::Sound::tone;
+    ASSERT_TRUE(test::writeClip(clip.toStdString(), numbered));
+    const QString source = dir.filePath("held.mp4");
+    QProcess make;
+    make.start("ffmpeg",
+        {"-v", "error", "-y", "-i", clip, "-vf", "select='lt(n\\,90)+not(mod(n\\,20))'",
+            "-fps_mode", "vfr", "-c:v", "libx264", "-crf", "10", "-bf", "2", "-g", "60", "-c:a",
+            "copy", source});
+    ASSERT_TRUE(make.waitForFinished(60000) && make.exitCode() == 0);
+    // The source frame on screen at a source time: every one of the first 90, then every
+    // 20th from 100 on.
+    const auto shownAt = [](double sourceTime) {
+        const int n = int(std::floor(sourceTime * test::kNumberedFps + 1e-6));
+        return n < 90 ? n : n < 100 ? 89 : n - n % 20;
+    };
+
+    MovieExportSpec spec;
+    spec.source = source.toStdString();
+    // 9.5 s: cuts at 4–5 s and 7–9 s, the second long enough for a seek to 9 s, and
+    // 9–12 s twice as fast.
+    spec.pieces = {{0, 4, 1}, {5, 7, 1}, {9, 12, 2}, {12, 14, 1}};
+    const auto sourceTime = [](double t) {
+        return t < 4 ? t : t < 6 ? t + 1 : t < 7.5 ? 9 + (t - 6) * 2 : 12 + (t - 7.5);
+    };
+    spec.sound.source = spec.source;
+    std::map<int, std::vector<std::pair<double, int>>> made;
+    for (const int sections : {1, 2, 3}) {
+        SCOPED_TRACE(sections);
+        spec.sections = sections;
+        const QString out = dir.filePath(QString("out%1.mp4").arg(sections));
+        std::string error;
+        ASSERT_TRUE(exportMovie(spec, out.toStdString(), {}, &error)) << error;
+        QString complaints;
+        made[sections] = numberedPictures(out, &complaints);
+        EXPECT_TRUE(complaints.isEmpty()) << complaints.toStdString();
+        const QJsonObject probed = probe(out);
+        EXPECT_NEAR(probed["format"]["duration"].toString().toDouble(), 9.5, 0.05);
+        const std::vector<double> loudness = rmsPerSecond(out);
+        ASSERT_EQ(loudness.size(), 9u);
+        for (double r : loudness)
+            EXPECT_GT(r, 0.1);
+        ASSERT_GT(made[sections].size(), 90u);
+        for (const auto& [time, number] : made[sections])
+            ASSERT_EQ(number, shownAt(sourceTime(time + 1e-6))) << time;
+        EXPECT_TRUE(leftovers(dir.path()).isEmpty());
+    }
+    const auto& whole = made[1];
+    for (const int sections : {2, 3}) {
+        SCOPED_TRACE(sections);
+        const auto& joined = made[sections];
+        EXPECT_LE(joined.size(), whole.size() + size_t(sections - 1));
+        size_t w = 0;
+        for (size_t j = 0; j < joined.size(); ++j) {
+            if (w < whole.size() && std::fabs(joined[j].first - whole[w].first) < 1e-3
+                && joined[j].second == whole[w].second) {
+                ++w;
+                continue;
+            }
+            // Only the picture already on screen, again.
+            ASSERT_GT(j, 0u);
+            EXPECT_EQ(joined[j].second, joined[j - 1].second) << joined[j].first;
+        }
+        EXPECT_EQ(w, whole.size());
+    }
+}
+
+// Called off, a movie in sections stops in every section and leaves nothing behind.
+TEST_F(ExportTest, ACancelledMovieInSectionsLeavesNothing)
+{
+    const QString source = dir.filePath("numbered.mp4");
+    ASSERT_TRUE(test::writeClip(source.toStdString(), test::numberedClip(8)));
+    MovieExportSpec spec;
+    spec.source = source.toStdString();
+    spec.pieces = {{0, 8, 1}};
+    spec.sections = 2;
+    std::atomic<int> asked = 0;
+    spec.stopped = [&asked] { return ++asked > 40; };
+    const QString out = dir.filePath("out.mp4");
+    std::string error;
+    MovieExportFailure failure;
+    EXPECT_FALSE(exportMovie(spec, out.toStdString(), {}, &error, &failure));
+    EXPECT_EQ(failure.kind, MovieExportFailure::cancelled) << error;
+    EXPECT_FALSE(QFile::exists(out));
+    EXPECT_TRUE(leftovers(dir.path()).isEmpty());
 }
 
 TEST_F(ExportTest, FailuresKeepTheOldFileAndLeaveNoTemporaryFiles)
