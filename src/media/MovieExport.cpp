@@ -31,6 +31,9 @@ constexpr double kFrameSlack = 1e-3;
 // Reading on rather than seeking pays off only for short jumps.
 constexpr double kLongestReadOn = 1.0;
 
+// Frames by which a key frame shows after it is decoded, at most, in files whose pictures
+// are reordered by the usual amount.
+constexpr int kKeyShownWithin = 4;
 // Movies shorter than twice this are encoded in one section.
 constexpr double kLeastSectionSeconds = 10;
 
@@ -516,7 +519,10 @@ std::vector<int64_t> sectionStarts(
         const AVIndexEntry* e = avformat_index_get_entry(stream, i);
         if (!e || !(e->flags & AVINDEX_KEYFRAME))
             continue;
-        const double at = double(e->timestamp - decoder.origin()) * unit;
+        // The index times key frames by when they are decoded, which where pictures are
+        // reordered is a few frames before they show: a section starts a little after.
+        const double at
+            = double(e->timestamp - decoder.origin()) * unit + kKeyShownWithin / plan.fps;
         for (const OutPiece& p : pieces)
             if (at >= p.piece.start && at < p.piece.end)
                 keyed.push_back(int64_t(std::ceil(
@@ -616,6 +622,7 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
     // The encoders share the threads x264 would take for one.
     if (starts.size() > 1)
         format.threads = std::max(1, cores * 3 / 2 / int(starts.size()));
+    const int decoderThreads = std::max(1, cores / int(starts.size()));
     PartFile part(destination);
     if (!part.ok()) {
         const int why = errno;
@@ -644,7 +651,7 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
     std::vector<std::unique_ptr<Later>> later;
     for (size_t i = 1; i < starts.size(); ++i) {
         auto s = std::make_unique<Later>();
-        s->decoder = VideoDecoder::open(spec.source, 0, DecodeSharing::slicesWhereCut);
+        s->decoder = VideoDecoder::open(spec.source, decoderThreads, DecodeSharing::slicesWhereCut);
         s->file = std::make_unique<PartFile>(destination, AtomicFile::Access::Private);
         if (!s->decoder || !s->file->ok())
             break;
@@ -660,6 +667,12 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
     for (size_t i = 0; i < later.size(); ++i)
         later[i]->end = i + 1 < later.size() ? later[i + 1]->first : frames;
     const int64_t firstEnd = later.empty() ? frames : later.front()->first;
+    // Each section's decoder then keeps to its share of the cores, as its encoder does:
+    // more frame threads only cost more work and more pictures held.
+    if (!later.empty())
+        if (auto shared
+            = VideoDecoder::open(spec.source, decoderThreads, DecodeSharing::slicesWhereCut))
+            decoder = std::move(shared);
 
     PicturePool pictures(size);
     std::vector<float> samples;

@@ -112,7 +112,7 @@ bool Muxer::write(AVPacket* packet, const AVStream* stream)
 {
     packet->stream_index = stream->index;
     if (divert_)
-        return divert_(packet) || fail("cannot keep a packet of " + path_);
+        return divert_(packet) || fail("cannot keep an encoded packet aside");
     if (lastDts_.size() <= size_t(stream->index))
         lastDts_.resize(size_t(stream->index) + 1, AV_NOPTS_VALUE);
     const int64_t dts = packet->dts;
