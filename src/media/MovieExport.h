@@ -66,9 +66,10 @@ QSize fitMovieSize(QSize picture, QSize box);
 // the index first. A source picture held over several frames and not rendered is written
 // once and lasts until the next (as in a screen recording, whose timing it keeps), and the edited
 // sound as AAC when there is any. The file is written beside the destination under a temporary name
-// and replaces it only once complete, so a failure leaves an earlier file there untouched.
-// `progress` gets the fraction done on the calling thread. False on a failure, with the technical
-// reason in `error` (for the log) and its kind in `failure`.
+// and replaces it only once complete, so a failure leaves an earlier file there untouched; the
+// pictures of a later section (see `sections`) wait in another hidden file there until they are
+// copied in. `progress` gets the fraction done on the calling thread. False on a failure, with the
+// technical reason in `error` (for the log) and its kind in `failure`.
 bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& destination,
     const std::function<void(double)>& progress, std::string* error,
     MovieExportFailure* failure = nullptr);
