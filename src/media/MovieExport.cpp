@@ -677,13 +677,9 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
     PicturePool pictures(size);
     std::vector<float> samples;
     int64_t soundAt = 0;
-    // The sound up to the end of frame `frame`.
-    const auto soundUntil = [&](int64_t frame) {
-        if (!sound)
-            return true;
-        const int64_t until = std::min(
-            sound->length(), int64_t(std::llround(double(frame + 1) / fps * EditedSound::kRate)));
-        if (until <= soundAt)
+    // The sound up to sample `until`, from where it was left.
+    const auto soundTo = [&](int64_t until) {
+        if (!sound || until <= soundAt)
             return true;
         samples.resize(size_t(until - soundAt) * MovieWriter::kChannels);
         sound->read(samples.data(), until - soundAt);
@@ -691,6 +687,12 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
             return fail(error, failure, MovieExportFailure::encoding, writer->error());
         soundAt = until;
         return true;
+    };
+    // The sound up to the end of frame `frame`.
+    const auto soundUntil = [&](int64_t frame) {
+        return !sound
+            || soundTo(std::min(sound->length(),
+                int64_t(std::llround(double(frame + 1) / fps * EditedSound::kRate))));
     };
     std::atomic<bool> abandoned{false};
     const auto stopped
@@ -772,12 +774,8 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
             return fail(error, failure, MovieExportFailure::encoding,
                 "a section of the movie could not be read back");
     }
-    if (sound && soundAt < sound->length()) {
-        samples.resize(size_t(sound->length() - soundAt) * MovieWriter::kChannels);
-        sound->read(samples.data(), sound->length() - soundAt);
-        if (!writer->writeSound(samples.data(), sound->length() - soundAt))
-            return fail(error, failure, MovieExportFailure::encoding, writer->error());
-    }
+    if (sound && !soundTo(sound->length()))
+        return false;
     if (!writer->finish())
         return fail(error, failure, MovieExportFailure::encoding, writer->error());
     if (!part.commit()) {
