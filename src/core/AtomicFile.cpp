@@ -11,8 +11,11 @@
 #include <QUuid>
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
@@ -38,8 +41,18 @@ bool isPartOf(const QString& entry, const QString& fileName)
         && entry.endsWith(QLatin1String(".part"));
 }
 
-// Makes a new file of the user alone under a fresh hidden name beside `destination`.
-QString makeTemporary(const QString& destination)
+void forget(const QString& temporary)
+{
+    PrivateTemp::forgetPart(temporary);
+    QMutexLocker lock(&liveMutex);
+    liveParts().remove(temporary);
+}
+
+// Makes a new file of the user alone under a fresh hidden name beside `destination` and
+// returns it open for writing. The name is noted as this run's before the file exists,
+// so no clean-up, of this program or of another run, ever finds the file unclaimed; and
+// it is created with its mode in the same call, so it is never readable by others.
+std::pair<QString, int> makeTemporary(const QString& destination)
 {
     const QFileInfo info(destination);
     const QString folder = info.path().isEmpty() ? QStringLiteral(".") : info.path();
@@ -47,19 +60,64 @@ QString makeTemporary(const QString& destination)
         const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(6);
         const QString path
             = folder + u'/' + partPrefix(info.fileName()) + tag + QStringLiteral(".part");
+        {
+            QMutexLocker lock(&liveMutex);
+            // Another write of this run drew the same name.
+            if (liveParts().contains(path))
+                continue;
+            liveParts().insert(path);
+        }
+        PrivateTemp::recordPart(path);
         const int fd = ::open(
             QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::close(fd);
-            PrivateTemp::recordPart(path);
-            QMutexLocker lock(&liveMutex);
-            liveParts().insert(path);
-            return path;
-        }
-        if (errno != EEXIST)
-            return {};
+        const int error = errno;
+        if (fd >= 0)
+            return {path, fd};
+        forget(path);
+        errno = error;
+        if (error != EEXIST)
+            break;
     }
-    return {};
+    return {QString(), -1};
+}
+
+// The value after `key` on its line of a /proc file.
+std::optional<QByteArray> procValue(const QString& path, const QByteArray& key)
+{
+    QFile file(path);
+    // /proc files have no size: read to the end rather than asking atEnd().
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed();
+    }
+    return std::nullopt;
+}
+
+// When this machine last started; no writer that began before then is still writing.
+std::optional<time_t> bootTime()
+{
+    static const std::optional<time_t> boot = []() -> std::optional<time_t> {
+        bool ok = false;
+        const qlonglong seconds
+            = procValue(QStringLiteral("/proc/stat"), "btime ").value_or("").toLongLong(&ok);
+        return ok ? std::optional<time_t>(time_t(seconds)) : std::nullopt;
+    }();
+    return boot;
+}
+
+// Whether the part file at `path` was left by a writer that is gone for certain: one that
+// last wrote it before the machine started. Parts of runs that ended since are the
+// start-up clean-up's, which knows them from the runs' notes; any other part may be a
+// write still under way in another thread or program, and stays.
+bool isLeftOverFromBeforeBoot(const QString& path)
+{
+    const std::optional<time_t> boot = bootTime();
+    struct stat st {
+    };
+    return boot && ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode)
+        && st.st_mtime < *boot;
 }
 
 QMutex faultMutex;
@@ -75,40 +133,14 @@ int injectedFault(const QString& destination)
     return fault() ? fault()(destination) : 0;
 }
 
-void forget(const QString& temporary)
-{
-    PrivateTemp::forgetPart(temporary);
-    QMutexLocker lock(&liveMutex);
-    liveParts().remove(temporary);
-}
-
 // The process's umask, read without changing it (umask() would set it for a moment, for
 // every thread).
 mode_t currentUmask()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    // /proc files have no size: read to the end rather than asking atEnd().
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("Umask:")) {
-                bool ok = false;
-                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
-                if (ok)
-                    return mode_t(mask);
-            }
-        }
-    }
-    return 077;
-}
-
-bool syncFile(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
+    bool ok = false;
+    const uint mask
+        = procValue(QStringLiteral("/proc/self/status"), "Umask:").value_or("").toUInt(&ok, 8);
+    return ok ? mode_t(mask) : mode_t(077);
 }
 
 void syncFolder(const QString& folder)
@@ -128,13 +160,14 @@ AtomicFile::AtomicFile(const QString& destination, Access access)
     , access_(access)
 {
     removeLeftovers(destination);
-    temporary_ = makeTemporary(destination);
+    std::tie(temporary_, handle_) = makeTemporary(destination);
 }
 
 AtomicFile::~AtomicFile()
 {
     if (temporary_.isEmpty())
         return;
+    ::close(handle_);
     if (!committed_)
         QFile::remove(temporary_);
     forget(temporary_);
@@ -159,7 +192,8 @@ bool AtomicFile::commit()
             mode &= old.st_mode;
         ::chmod(from.constData(), mode & 0777);
     }
-    if (!syncFile(temporary_))
+    // The bytes of whoever wrote them, through this handle or by the name.
+    if (::fsync(handle_) != 0)
         return false;
     // rename() replaces whatever has the name, a link included, without following it.
     if (::rename(from.constData(), to.constData()) != 0)
@@ -180,8 +214,10 @@ bool AtomicFile::write(
     AtomicFile file(destination, access);
     if (!file.ok())
         return fail(writeFailureText(errno));
-    QFile out(file.path());
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Through the handle the file was made with: reopened by name, a file removed
+    // meanwhile would come back with the umask's mode.
+    QFile out;
+    if (!out.open(file.handle_, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
         return fail(writeFailureText(out, destination));
     const bool encoded = encode(out);
     out.close();
@@ -214,11 +250,9 @@ void AtomicFile::removeLeftovers(const QString& destination)
     const QDir folder(info.path());
     const QStringList entries = folder.entryList(
         {partPrefix(info.fileName()) + QStringLiteral("*.part")}, QDir::Files | QDir::Hidden);
-    QMutexLocker lock(&liveMutex);
     for (const QString& entry : entries) {
-        const QString path = folder.filePath(entry);
-        if (isPartOf(entry, info.fileName()) && !liveParts().contains(path))
-            QFile::remove(path);
+        if (isPartOf(entry, info.fileName()))
+            removeIfLeftOver(folder.filePath(entry));
     }
 }
 
@@ -227,10 +261,19 @@ void AtomicFile::removeLeftoversIn(const QString& folder)
     const QDir dir(folder);
     const QStringList entries
         = dir.entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden);
-    QMutexLocker lock(&liveMutex);
     for (const QString& entry : entries) {
-        const QString path = dir.filePath(entry);
-        if (PrivateTemp::isPartName(entry) && !liveParts().contains(path))
-            QFile::remove(path);
+        if (PrivateTemp::isPartName(entry))
+            removeIfLeftOver(dir.filePath(entry));
     }
+}
+
+void AtomicFile::removeIfLeftOver(const QString& part)
+{
+    {
+        QMutexLocker lock(&liveMutex);
+        if (liveParts().contains(part))
+            return;
+    }
+    if (isLeftOverFromBeforeBoot(part))
+        QFile::remove(part);
 }

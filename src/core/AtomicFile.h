@@ -9,8 +9,10 @@
 // beside the destination (".<name>.XXXXXX.part", created for the user alone), are flushed
 // to disk, and the file is then renamed over the destination in one step: a reader sees
 // the old file or the new one, never half of one, and a kill leaves at most a hidden part
-// file, which the next write to the same name removes. A symbolic link at the destination
-// is replaced, never written through.
+// file, which the next start removes (the run noted it in its private folder). Another
+// write's part is never removed while that write may still be under way, whichever
+// thread or program makes it. A symbolic link at the destination is replaced, never
+// written through.
 class AtomicFile
 {
 public:
@@ -44,8 +46,9 @@ public:
     static bool write(const QString& destination, const QByteArray& data,
         Access access = Access::Private, QString* error = nullptr);
 
-    // Removes the hidden part files that runs killed while writing `destination` left
-    // beside it; files of writes still under way in this process are kept.
+    // Removes the hidden part files beside `destination` whose writers are gone for
+    // certain (written before the machine last started); the parts of runs that ended
+    // since are removed at start-up (PrivateTemp::removeLeftovers()).
     static void removeLeftovers(const QString& destination);
     // The same for every destination in a folder.
     static void removeLeftoversIn(const QString& folder);
@@ -56,8 +59,12 @@ public:
     static void setFault(Fault fault);
 
 private:
+    static void removeIfLeftOver(const QString& part);
+
     QString destination_;
     QString temporary_;
+    // The temporary file, open for writing since it was made.
+    int handle_ = -1;
     Access access_;
     bool committed_ = false;
 };

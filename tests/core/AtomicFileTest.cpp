@@ -1,11 +1,15 @@
 #include "core/AtomicFile.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace
 {
@@ -30,6 +34,16 @@ mode_t modeOf(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 0;
 }
 
+// A part file as a write that stopped before the machine last started left it.
+void putBeforeRestart(const QString& path, const QByteArray& data)
+{
+    put(path, data);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(
+        f.setFileTime(QDateTime::fromSecsSinceEpoch(86400), QFileDevice::FileModificationTime));
+}
+
 QStringList hiddenParts(const QString& folder)
 {
     return QDir(folder).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden);
@@ -45,6 +59,44 @@ struct Umask {
     mode_t old;
 };
 
+// What one writer saw of its many private writes of one name.
+struct Tally {
+    int failed = 0;
+    // Destinations found readable by others just after a commit.
+    int loose = 0;
+    QString firstError;
+};
+
+constexpr int kWritesEach = 500;
+
+Tally writeMany(const QString& path, const QByteArray& tag)
+{
+    Tally tally;
+    for (int i = 0; i < kWritesEach; ++i) {
+        QString error;
+        if (!AtomicFile::write(
+                path, tag + QByteArray::number(i), AtomicFile::Access::Private, &error)) {
+            if (tally.failed++ == 0)
+                tally.firstError = error;
+            continue;
+        }
+        // This commit's file, or the other writer's newer one: private either way.
+        if (modeOf(path) != 0600)
+            ++tally.loose;
+    }
+    return tally;
+}
+
+std::string describe(const Tally& tally)
+{
+    return QStringLiteral("%1 of %2 writes failed (first: %3), %4 left readable by others")
+        .arg(tally.failed)
+        .arg(kWritesEach)
+        .arg(tally.firstError)
+        .arg(tally.loose)
+        .toStdString();
+}
+
 } // namespace
 
 // Where a write can stop: the destination holds the old bytes or the new ones, never
@@ -58,7 +110,7 @@ TEST(AtomicFile, AStoppedWriteLeavesTheOldFileAndItsPartIsClearedByTheNextWrite)
         QByteArray expected;
     };
     const Case cases[] = {
-        {"killed before the rename", Stop::beforeCommit, "old"},
+        {"killed before the rename, then a restart", Stop::beforeCommit, "old"},
         {"encoder gave up", Stop::encoderFailed, "old"},
         {"committed", Stop::afterCommit, "new"},
     };
@@ -68,8 +120,9 @@ TEST(AtomicFile, AStoppedWriteLeavesTheOldFileAndItsPartIsClearedByTheNextWrite)
         const QString path = dir.filePath(QStringLiteral("clips.json"));
         put(path, "old");
         if (c.stop == Stop::beforeCommit) {
-            // A run killed between writing and renaming leaves its part file.
-            put(dir.filePath(QStringLiteral(".clips.json.ABCDEF.part")), "new half");
+            // A run killed between writing and renaming leaves its part file, which no
+            // writer can still want once the machine has started again.
+            putBeforeRestart(dir.filePath(QStringLiteral(".clips.json.ABCDEF.part")), "new half");
         } else if (c.stop == Stop::encoderFailed) {
             EXPECT_FALSE(AtomicFile::write(path, [](QIODevice& out) {
                 out.write("new half");
@@ -146,19 +199,101 @@ TEST(AtomicFile, ACleanUpLeavesPartsOfWritesUnderWay)
     const QString movie = dir.filePath(QStringLiteral("clip.mp4"));
     AtomicFile first(movie);
     ASSERT_TRUE(first.ok());
-    put(dir.filePath(QStringLiteral(".clip.mp4.Q1W2E3.part")), "killed export");
-    put(dir.filePath(QStringLiteral(".other.mp4.Q1W2E3.part")), "killed export");
+    putBeforeRestart(dir.filePath(QStringLiteral(".clip.mp4.Q1W2E3.part")), "killed export");
+    putBeforeRestart(dir.filePath(QStringLiteral(".other.mp4.Q1W2E3.part")), "killed export");
+    // Made a moment ago, by no write of this program: another program's, under way.
+    put(dir.filePath(QStringLiteral(".clip.mp4.R4T5Y6.part")), "another program's export");
     put(dir.filePath(QStringLiteral(".notes")), "not ours");
 
     AtomicFile second(movie);
     ASSERT_TRUE(second.ok());
     EXPECT_TRUE(QFile::exists(first.path()));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral(".clip.mp4.Q1W2E3.part"))));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral(".clip.mp4.R4T5Y6.part"))));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral(".other.mp4.Q1W2E3.part"))));
 
     AtomicFile::removeLeftoversIn(dir.path());
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral(".other.mp4.Q1W2E3.part"))));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral(".clip.mp4.R4T5Y6.part"))));
     EXPECT_TRUE(QFile::exists(first.path()));
     EXPECT_TRUE(QFile::exists(second.path()));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral(".notes"))));
+}
+
+// The other program of the two-writer test, run by it: writes its share to the name given.
+TEST(AtomicFileChild, WritesItsShareOfOneName)
+{
+    if (qEnvironmentVariableIsEmpty("VX_WRITE_TO"))
+        GTEST_SKIP() << "only as the two-writer test's child";
+    Umask mask(022);
+    printf("ready\n");
+    fflush(stdout);
+    // Both writers start together.
+    getchar();
+    const Tally tally = writeMany(qEnvironmentVariable("VX_WRITE_TO"), "child ");
+    EXPECT_TRUE(tally.failed == 0 && tally.loose == 0) << describe(tally);
+}
+
+// Two writers of one name at once, as two threads of the program or as two programs: every
+// write commits, the later commit wins, neither removes the part file of a write the other
+// has under way, and every file committed is the user's alone, under a loose umask too.
+TEST(AtomicFile, TwoWritersOfOneNameKeepEachOthersPartsAndThePrivateMode)
+{
+    enum class Other { thread, program };
+    struct Case {
+        const char* name;
+        Other other;
+    };
+    const Case cases[] = {
+        {"two threads", Other::thread},
+        {"two programs", Other::program},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("clips.json"));
+        Umask mask(022);
+        // A write this side holds open, its bytes not yet written, through all the other's.
+        AtomicFile held(path);
+        ASSERT_TRUE(held.ok());
+
+        Tally other;
+        std::thread thread;
+        QProcess child;
+        if (c.other == Other::thread) {
+            thread = std::thread([&] { other = writeMany(path, "thread "); });
+        } else {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("VX_WRITE_TO"), path);
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=AtomicFileChild.*")});
+            ASSERT_TRUE(child.waitForStarted());
+            QByteArray said;
+            while (!said.contains("ready\n")) {
+                ASSERT_TRUE(child.waitForReadyRead(30000)) << said.constData();
+                said += child.readAll();
+            }
+            child.write("go\n");
+            ASSERT_TRUE(child.waitForBytesWritten(30000));
+        }
+        const Tally mine = writeMany(path, "main ");
+        if (c.other == Other::thread) {
+            thread.join();
+        } else {
+            ASSERT_TRUE(child.waitForFinished(120000));
+            EXPECT_EQ(child.exitCode(), 0) << child.readAll().constData();
+        }
+        EXPECT_TRUE(mine.failed == 0 && mine.loose == 0) << describe(mine);
+        EXPECT_TRUE(other.failed == 0 && other.loose == 0) << describe(other);
+
+        ASSERT_TRUE(QFile::exists(held.path())) << "the held write's part was removed";
+        put(held.path(), "held");
+        ASSERT_TRUE(held.commit());
+        EXPECT_EQ(contentOf(path), "held");
+        EXPECT_EQ(modeOf(path), 0600u);
+        EXPECT_TRUE(hiddenParts(dir.path()).isEmpty())
+            << hiddenParts(dir.path()).join(u' ').toStdString();
+    }
 }
