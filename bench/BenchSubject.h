@@ -2,6 +2,8 @@
 
 // One program under measurement, started in a home of its own so that it finds no
 // settings or history but what the benchmark puts there.
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <csignal>
@@ -17,6 +19,12 @@ struct BenchSubject {
         env.insert("XDG_CONFIG_HOME", home.filePath("config"));
         env.insert("XDG_DATA_HOME", home.filePath("data"));
         env.insert("XDG_CACHE_HOME", home.filePath("cache"));
+        // One program runs per user and display: a runtime folder of its own makes each
+        // subject a user of its own.
+        QDir().mkpath(home.filePath("run"));
+        QFile::setPermissions(home.filePath("run"),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        env.insert("XDG_RUNTIME_DIR", home.filePath("run"));
         return env;
     }
     bool start(const QString& program, const QStringList& arguments)

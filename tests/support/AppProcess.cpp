@@ -90,6 +90,13 @@ AppProcess::AppProcess()
     // Its temporary files stay in its home too, apart from the test's own.
     if (QDir().mkpath(path(QStringLiteral("tmp"))))
         environment_.insert(QStringLiteral("TMPDIR"), path(QStringLiteral("tmp")));
+    // A runtime folder of its own as well: one program runs per user and display, and
+    // each program a test starts is a user of its own, whatever else runs in the session.
+    if (QDir().mkpath(path(QStringLiteral("run")))) {
+        QFile::setPermissions(path(QStringLiteral("run")),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        environment_.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("run")));
+    }
     // Standard output goes to the test's; standard error is kept for errors().
     process_.setProcessChannelMode(QProcess::ForwardedOutputChannel);
     QObject::connect(&process_, &QProcess::readyReadStandardError,
@@ -221,11 +228,9 @@ QByteArray AppProcess::report()
 
 bool AppProcess::useOwnHomeAndRuntimeFolder()
 {
-    if (!QDir().mkpath(path(QStringLiteral("home"))) || !QDir().mkpath(path(QStringLiteral("run"))))
+    if (!QDir().mkpath(path(QStringLiteral("home")))
+        || !environment_.contains(QStringLiteral("XDG_RUNTIME_DIR")))
         return false;
-    QFile::setPermissions(path(QStringLiteral("run")),
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     environment_.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
-    environment_.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("run")));
     return true;
 }

@@ -66,12 +66,12 @@ public:
     void setSetting(const QString& key, const QVariant& value);
     // Points `debugCommandFile` at commandFile().
     void enableCommands();
-    // The environment start() uses: this process's, with the XDG folders and TMPDIR in
-    // the home.
+    // The environment start() uses: this process's, with the XDG folders (the runtime
+    // folder, 0700, included) and TMPDIR in the home.
     // Tests change it before starting.
     QProcessEnvironment& environment() { return environment_; }
-    // Gives the program a HOME and a private XDG_RUNTIME_DIR (0700) of its own inside the
-    // test's home, so that its captures and temporary files stay there.
+    // Gives the program a HOME of its own inside the test's home too, so that its captures
+    // stay there.
     bool useOwnHomeAndRuntimeFolder();
 
     bool start(const QStringList& arguments = {});
