@@ -3,9 +3,11 @@
 #include "app/AppDelegate.h"
 #include "app/AppServices.h"
 #include "app/DisplayCheck.h"
+#include "app/SingleInstance.h"
 #include "app/StatusItem.h"
 #include "core/QtTexts.h"
 #include "core/TextLookup.h"
+#include "notch/NotchController.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -70,6 +72,23 @@ int runApplication(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("velmoratix"));
     // A tray utility: closing its last window never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // One program per user and display: a second start (an autostart beside a start by
+    // hand, a double click on the menu entry) brings the running one forward and ends
+    // before it reads or writes anything of the user's.
+    SingleInstance instance(SingleInstance::runtimeFolder(), SingleInstance::currentDisplay());
+    switch (instance.start(10000)) {
+    case SingleInstance::Start::first:
+        break;
+    case SingleInstance::Start::handedOver:
+        std::fprintf(stderr, "Velmoratix is already running; its panel has been opened.\n");
+        return 0;
+    case SingleInstance::Start::noAnswer:
+        std::fprintf(stderr,
+            "Velmoratix is already running but does not answer; end it before starting "
+            "another.\n");
+        return 1;
+    }
     quitOnSignals(&app);
     // Dates, times and sizes read as the interface language writes them, whatever the
     // session's LANG says.
@@ -87,6 +106,12 @@ int runApplication(int argc, char** argv)
     // Launching is finished once the event loop runs.
     QTimer::singleShot(0, delegate.get(),
         [d = delegate.get()] { d->applicationDidFinishLaunching(AppDelegate::Launch::trayFirst); });
+    // A later start opens the panel as the tray menu's items do, on the tab it last showed.
+    QObject::connect(
+        &instance, &SingleInstance::comeForwardRequested, delegate.get(), [d = delegate.get()] {
+            if (NotchController* notch = d->notch())
+                notch->expand(std::nullopt, true, true);
+        });
 
     const int status = QApplication::exec();
     // Its hot keys and tray icon are given back before a new process may ask for them.
@@ -95,6 +120,8 @@ int runApplication(int argc, char** argv)
 
     if (relaunchRequested()) {
         // Everything is saved by now; start the same executable afresh, without a shell.
+        // It finds the place of the running program free.
+        instance.release();
         QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
     }
     return status;
