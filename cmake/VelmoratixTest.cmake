@@ -1,6 +1,14 @@
-# vx_add_test(<name> LABEL unit|widget|x11 [WITHOUT_WIDGETS] [TIMEOUT s] SOURCES ... LIBS ...)
+# vx_add_test(<name> LABEL unit|widget|x11 [WITHOUT_WIDGETS] [HEAVY] [CORES n] [TIMEOUT s]
+#             SOURCES ... LIBS ...)
 # A GoogleTest program registered with CTest under the given label.
 # WITHOUT_WIDGETS: the test runs on a QGuiApplication and links no Qt Widgets.
+# HEAVY: the program keeps several cores busy for a long stretch (encoding movies, reading
+# speech). At most two such programs run at once: each holds one of two locks, given in
+# turn as they are added, so the programs of a lock run one after another. They start
+# before the light ones, which fill the cores left around them.
+# CORES: the program runs on n of the cores it may use (the test main holds it to them), so
+# that encoders and decoders whose thread count is not under test start n threads, not one
+# per core of the machine; CTest counts it as n processors.
 #
 # Each test compiles the same Qt and GoogleTest headers before its own code, so the test
 # programs of one folder that share a label, a kind of application and the services object
@@ -9,7 +17,7 @@
 # timeout and environment. <name> is an interface target: give it definitions and include
 # folders with the INTERFACE keyword, and dependencies with add_dependencies().
 function(vx_add_test name)
-  cmake_parse_arguments(T "WITHOUT_WIDGETS" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "WITHOUT_WIDGETS;HEAVY" "LABEL;TIMEOUT;CORES" "SOURCES;LIBS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -52,6 +60,18 @@ function(vx_add_test name)
   add_test(NAME ${name} COMMAND ${group})
   set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
                        ENVIRONMENT "VX_TEST_KIND=${T_LABEL};VX_TEST_FILES=${files}")
+  if(T_CORES)
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "VX_TEST_CORES=${T_CORES}")
+    set_tests_properties(${name} PROPERTIES PROCESSORS ${T_CORES})
+  endif()
+  if(T_HEAVY)
+    get_property(heavy GLOBAL PROPERTY VX_HEAVY_TESTS)
+    list(LENGTH heavy count)
+    math(EXPR lock "${count} % 2")
+    set_property(GLOBAL APPEND PROPERTY VX_HEAVY_TESTS ${name})
+    # The cost only orders a run without timings of its own, as on a fresh build.
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK vx_heavy_${lock} COST 1000)
+  endif()
 endfunction()
 
 # vx_add_test_run(<name> OF <test> [LABEL l] [TIMEOUT s] [ENVIRONMENT var=value...])
@@ -71,6 +91,11 @@ function(vx_add_test_run name)
   add_test(NAME ${name} COMMAND ${executable})
   set_tests_properties(${name} PROPERTIES LABELS ${label} TIMEOUT ${timeout}
     ENVIRONMENT "VX_TEST_KIND=${label};VX_TEST_FILES=${files};${R_ENVIRONMENT}")
+  # A run of a heavy program is as heavy.
+  get_test_property(${R_OF} RESOURCE_LOCK lock)
+  if(lock)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK ${lock} COST 1000)
+  endif()
 endfunction()
 
 # Runs once a folder's CMakeLists.txt is read: one executable per group of its tests.

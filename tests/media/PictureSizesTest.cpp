@@ -26,8 +26,10 @@ struct PictureSize {
     int height;
 };
 
-// Three tenths of a second at 10 pictures a second of one colour. x264 takes even sides only, so
-// odd heights are written with the mpeg4 encoder, still 4:2:0.
+// Three tenths of a second at 10 pictures a second of one colour: three pictures, the
+// fewest that hold a key frame to jump back to and one to jump past. x264 takes even sides
+// only, so odd heights are written with the mpeg4 encoder, still 4:2:0; how well either
+// encodes is not the point, so x264 takes its fastest preset.
 bool writeMovie(const QString& path, PictureSize s)
 {
     // The colour source makes even sides only; the scaler gives the odd ones.
@@ -38,7 +40,8 @@ bool writeMovie(const QString& path, PictureSize s)
     QProcess p;
     p.start("ffmpeg",
         {"-v", "error", "-y", "-f", "lavfi", "-i", source, "-c:v",
-            s.height % 2 ? "mpeg4" : "libx264", "-g", "2", path});
+            s.height % 2 ? "mpeg4" : "libx264", "-preset", "ultrafast", "-threads", "1", "-g", "2",
+            path});
     return p.waitForFinished(60000) && p.exitCode() == 0;
 }
 
@@ -125,7 +128,9 @@ TEST_P(PictureSizes, ExportsAsMovieGifAndCompressedMovie)
     MovieExportSpec spec;
     spec.source = source().toStdString();
     spec.pieces = {{0, 0.3, 1}};
-    spec.threads = 2;
+    // One thread and the fastest preset: the sizes are the point here.
+    spec.threads = 1;
+    spec.preset = "ultrafast";
     // A renderer that draws nothing still sends every picture through the RGB road.
     spec.render = [](const QImage& frame, double) { return frame; };
     std::string error;
@@ -136,12 +141,15 @@ TEST_P(PictureSizes, ExportsAsMovieGifAndCompressedMovie)
     EXPECT_EQ(QSize(edited->width, edited->height), expected);
 
     EXPECT_TRUE(exportGif(source().toStdString(), file("moving.gif"), 10, 640));
-    EXPECT_TRUE(compressHevc(source().toStdString(), file("small.mp4"), 0.1, {}, 2));
+    EXPECT_TRUE(compressHevc(source().toStdString(), file("small.mp4"), 0.1, {}, 1));
     const auto small = probeVideo(file("small.mp4"));
     ASSERT_TRUE(small);
     EXPECT_EQ(small->width, size().width / 2 * 2);
 }
 
+// The sizes are the point, so they stay large: lines that end a few pixels into a block,
+// odd heights, and the widest and tallest pictures the program meets (a 4K-wide strip, a
+// full HD screen one column short), whose buffers are the largest to overrun.
 INSTANTIATE_TEST_SUITE_P(Sizes, PictureSizes,
     ::testing::Values(PictureSize{600, 400}, PictureSize{600, 405}, PictureSize{602, 400},
         PictureSize{616, 400}, PictureSize{616, 405}, PictureSize{1366, 405},

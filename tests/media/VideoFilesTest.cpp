@@ -29,6 +29,10 @@ protected:
         dir = new QTemporaryDir;
         ASSERT_TRUE(test::writeClip(path("plain.mp4"), {}));
         ASSERT_TRUE(test::writeClip(path("turned.mp4"), {.rotation = 90}));
+        // For the encoders, whose work grows with every picture: a second is enough to
+        // show what they keep and where they stop.
+        ASSERT_TRUE(test::writeClip(path("turned-1s.mp4"), {.seconds = 1, .rotation = 90}));
+        ASSERT_TRUE(test::writeClip(path("mute-1s.mp4"), {.seconds = 1, .sound = Sound::none}));
         ASSERT_TRUE(test::writeClip(path("mute.mp4"), {.sound = Sound::none}));
         ASSERT_TRUE(test::writeClip(path("silent.mp4"), {.sound = Sound::silence}));
         ASSERT_TRUE(test::writeClip(path("reordered.mp4"), {.bFrames = 2}));
@@ -399,7 +403,7 @@ TEST_F(Clips, CompressedMovieIsHevcTaggedTurnedWithTheSameSound)
     const std::filesystem::path dest = out.path().toStdString() + "/small.mp4";
     std::vector<double> reports;
     ASSERT_TRUE(compressHevc(
-        path("turned.mp4"), dest, 0.045, [&](double f) { reports.push_back(f); }, 2));
+        path("turned-1s.mp4"), dest, 0.045, [&](double f) { reports.push_back(f); }, 1));
 
     EXPECT_EQ(ffprobe({"-select_streams", "v", "-show_entries",
                           "stream=codec_name,codec_tag_string", "-of", "csv=p=0"},
@@ -407,13 +411,13 @@ TEST_F(Clips, CompressedMovieIsHevcTaggedTurnedWithTheSameSound)
                   .value(0)
                   .section(',', 0, 1),
         "hevc,hvc1");
-    EXPECT_NEAR(lengthOf(dest), lengthOf(path("turned.mp4")), 0.1);
+    EXPECT_NEAR(lengthOf(dest), lengthOf(path("turned-1s.mp4")), 0.1);
     const auto info = probeVideo(dest);
     ASSERT_TRUE(info);
     EXPECT_EQ(info->rotation, 90);
     EXPECT_EQ(info->width, 240);
     EXPECT_EQ(info->height, 320);
-    const QStringList sound = soundPacketHashes(path("turned.mp4"));
+    const QStringList sound = soundPacketHashes(path("turned-1s.mp4"));
     ASSERT_FALSE(sound.isEmpty());
     EXPECT_EQ(soundPacketHashes(dest), sound);
 
@@ -426,7 +430,7 @@ TEST_F(Clips, CompressedMovieIsHevcTaggedTurnedWithTheSameSound)
 
     // Without sound, and into a QuickTime movie.
     const std::filesystem::path mov = out.path().toStdString() + "/mute.mov";
-    ASSERT_TRUE(compressHevc(path("mute.mp4"), mov, 0.02, {}, 2));
+    ASSERT_TRUE(compressHevc(path("mute-1s.mp4"), mov, 0.02, {}, 1));
     EXPECT_EQ(
         ffprobe({"-show_entries", "stream=codec_type,codec_tag_string", "-of", "csv=p=0"}, mov),
         QStringList{"video,hvc1"});
@@ -447,7 +451,8 @@ TEST_F(Clips, CompressedMovieIsHevcTaggedTurnedWithTheSameSound)
 TEST(Compression, TheCopyIsNeverLargerThanItsSource)
 {
     // A still picture, which its source holds in almost nothing, and a moving one whose
-    // source spent fewer bits than either quality would: both used to grow.
+    // source spent fewer bits than either quality would: both used to grow. Half a second
+    // of each: the rates, and so the sizes, compare as they would over a longer clip.
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     struct Case {
@@ -457,14 +462,14 @@ TEST(Compression, TheCopyIsNeverLargerThanItsSource)
     const QStringList x264 = {"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p"};
     for (const Case& c : {
              Case{"still.mp4",
-                 QStringList{"-f", "lavfi", "-i", "color=c=0x3366aa:s=320x240:r=30:d=2"} + x264},
+                 QStringList{"-f", "lavfi", "-i", "color=c=0x3366aa:s=320x240:r=30:d=0.5"} + x264},
              Case{"moving.mp4",
-                 QStringList{"-f", "lavfi", "-i", "testsrc2=s=320x240:r=30:d=2", "-f", "lavfi",
-                     "-i", "sine=f=440:d=2"}
+                 QStringList{"-f", "lavfi", "-i", "testsrc2=s=320x240:r=30:d=0.5", "-f", "lavfi",
+                     "-i", "sine=f=440:d=0.5"}
                      + x264 + QStringList{"-b:v", "150k", "-c:a", "aac", "-b:a", "64k"}},
              // And one that has bits to spare.
              Case{"rich.mp4",
-                 QStringList{"-f", "lavfi", "-i", "testsrc2=s=320x240:r=30:d=2"} + x264
+                 QStringList{"-f", "lavfi", "-i", "testsrc2=s=320x240:r=30:d=0.5"} + x264
                      + QStringList{"-b:v", "2M"}},
          }) {
         const std::filesystem::path source = dir.filePath(c.name).toStdString();
@@ -478,7 +483,7 @@ TEST(Compression, TheCopyIsNeverLargerThanItsSource)
             const std::filesystem::path dest
                 = dir.filePath(QStringLiteral("small-%1-%2").arg(bits).arg(c.name)).toStdString();
             bool kept = true;
-            ASSERT_TRUE(compressHevc(source, dest, bits, {}, 2, {}, &kept))
+            ASSERT_TRUE(compressHevc(source, dest, bits, {}, 1, {}, &kept))
                 << c.name << ' ' << bits;
             const auto size = std::filesystem::file_size(dest);
             EXPECT_LE(size, sourceSize) << c.name << ' ' << bits;
@@ -535,14 +540,15 @@ TEST_F(Clips, FailedCompressionLeavesNothingAtTheDestination)
 TEST_F(Clips, GifLoopsAtTwelveFramesASecondWithinTheSquare)
 {
     QTemporaryDir out;
-    ASSERT_TRUE(test::writeClip(path("wide.mp4"), {.seconds = 1.5, .width = 1000, .height = 400}));
+    // Wider than the square, so that it is brought down to fit.
+    ASSERT_TRUE(test::writeClip(path("wide.mp4"), {.seconds = 1, .width = 1000, .height = 400}));
     struct Case {
         const char* source;
         QString width, height;
         int frames;
     };
     for (const Case& c :
-        {Case{"wide.mp4", "800", "320", 18}, Case{"turned.mp4", "240", "320", 24}}) {
+        {Case{"wide.mp4", "800", "320", 12}, Case{"turned-1s.mp4", "240", "320", 12}}) {
         const std::filesystem::path gif = out.path().toStdString() + "/" + c.source + ".gif";
         std::vector<double> reports;
         ASSERT_TRUE(exportGif(path(c.source), gif, 12, 800, [&](double f) {
@@ -576,7 +582,7 @@ TEST_F(Clips, GifLoopsAtTwelveFramesASecondWithinTheSquare)
     EXPECT_TRUE(leftovers(out).isEmpty());
 
     // The turned clip is shown upright: red on the right.
-    const QImage first(QString::fromStdString(out.path().toStdString() + "/turned.mp4.gif"));
+    const QImage first(QString::fromStdString(out.path().toStdString() + "/turned-1s.mp4.gif"));
     EXPECT_TRUE(reddish(first.pixel(200, 160)));
     EXPECT_TRUE(bluish(first.pixel(40, 160)));
 }

@@ -151,15 +151,16 @@ TEST_F(ChannelPipelineTest, SilentCaptureCatchesUpSixHundredSecondsPerBuffer)
     clock->start();
     wall->advance(1.0);
     append(constant(4800, 0.5f));
-    wall->advance(20 * 60 + 0.1); // the capture delivered nothing for 20 minutes
+    // The capture delivered nothing for 11 minutes: more than one buffer catches up.
+    wall->advance(11 * 60 + 0.1);
     append(constant(4800, 0.5f));
     EXPECT_EQ(pipeline().framesFed(), 4800 + 600 * 48000 + 4800);
     wall->advance(0.1);
     append(constant(4800, 0.5f));
-    // Now the file is where the clock is: (1.0 + 1200.1 + 0.1 − 0.9) s.
-    EXPECT_NEAR(double(pipeline().framesFed()), 1200.3 * 48000, 1);
+    // Now the file is where the clock is: (1.0 + 660.1 + 0.1 − 0.9) s.
+    EXPECT_NEAR(double(pipeline().framesFed()), 660.3 * 48000, 1);
     const auto samples = fileSamples();
-    EXPECT_NEAR(double(samples.size()), 1200.3 * 24000, 64);
+    EXPECT_NEAR(double(samples.size()), 660.3 * 24000, 64);
     EXPECT_EQ(samples[size_t(100.0 * 24000)], 0.0f); // the filled stretch is silence
     EXPECT_NEAR(samples[samples.size() - 1200], 0.5f, 0.001f);
 }

@@ -14,6 +14,7 @@ using TestApplication = QApplication;
 #include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <sched.h>
 
 namespace
 {
@@ -53,10 +54,33 @@ bool keepOnlyTestsOfFiles(const QString& list)
     return true;
 }
 
+// Holds the process, and the programs it starts, to `count` of the cores it may use, the
+// one it runs on first: the encoders and decoders under test then start a thread or two
+// each instead of one per core of the machine, which on a busy machine only wait on each
+// other. Whatever asks the number of cores (Qt, FFmpeg, x264, x265) gets `count`.
+void keepToCores(int count)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (count <= 0 || sched_getaffinity(0, sizeof allowed, &allowed) != 0
+        || CPU_COUNT(&allowed) <= count)
+        return;
+    cpu_set_t kept;
+    CPU_ZERO(&kept);
+    const int first = std::max(0, sched_getcpu());
+    for (int i = 0; i < CPU_SETSIZE && CPU_COUNT(&kept) < count; ++i) {
+        const int cpu = (first + i) % CPU_SETSIZE;
+        if (CPU_ISSET(cpu, &allowed))
+            CPU_SET(cpu, &kept);
+    }
+    sched_setaffinity(0, sizeof kept, &kept);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    keepToCores(qEnvironmentVariableIntValue("VX_TEST_CORES"));
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/vx-test-XXXXXX"));
     if (!home.isValid())
         return 2;

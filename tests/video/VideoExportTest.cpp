@@ -540,6 +540,8 @@ TEST_F(ExportTest, AMovieEncodedInSectionsIsTheMovieEncodedWhole)
         return t < 4 ? t : t < 6 ? t + 1 : t < 7.5 ? 9 + (t - 6) * 2 : 12 + (t - 7.5);
     };
     spec.sound.source = spec.source;
+    // Nothing is drawn: one thread passes the pictures on.
+    spec.threads = 1;
     std::map<int, std::vector<std::pair<double, int>>> made;
     for (const int sections : {1, 2, 3}) {
         SCOPED_TRACE(sections);
