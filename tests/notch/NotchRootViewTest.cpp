@@ -143,8 +143,13 @@ TEST_F(NotchRootViewTest, ContentComesInFadingAndGrowingButIsRenderedOnlyOnce)
                 shot.pixel(390, 4), shot.pixel(43, 100), shot.pixel(736, 100), shot.pixel(10, 100)};
         }
     });
+    // The transition steps on the test's clock, so a busy machine cannot skip the frames
+    // part way, nor let the fade and the growth drift apart.
+    FakeAnimationDriver animations;
     model->setState(NotchState::expanded);
-    ASSERT_TRUE(waitUntil([&] { return !root.animating(); }, 2000));
+    for (int ms = 0; root.animating() && ms < 2000; ms += 8)
+        animations.advance(8);
+    ASSERT_FALSE(root.animating());
     // Once for the picture the transition draws; the frames only draw that picture.
     EXPECT_GE(paintsWhileMoving, 1);
     EXPECT_LE(paintsWhileMoving, 2);
