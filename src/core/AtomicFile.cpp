@@ -121,6 +121,73 @@ void syncFolder(const QString& folder)
     ::close(fd);
 }
 
+// The part file as the encoder's output: writes go out in blocks, and the error number of
+// a write that failed is kept, so that a full disk is told as one whatever the disk's free
+// space says by the time it is asked (a quota, or room freed meanwhile).
+class PartOutput : public QIODevice
+{
+public:
+    explicit PartOutput(const QString& path)
+        : fd_(::open(QFile::encodeName(path).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC))
+    {
+        if (fd_ < 0)
+            error_ = errno;
+        else
+            open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+    ~PartOutput() override { finish(); }
+
+    // Writes what is held back and closes the file; false when any write failed.
+    bool finish()
+    {
+        if (fd_ >= 0) {
+            drain();
+            if (::close(fd_) != 0 && error_ == 0)
+                error_ = errno;
+            fd_ = -1;
+            QIODevice::close();
+        }
+        return error_ == 0;
+    }
+    int error() const { return error_; }
+    // Written front to back: a writer that would seek back finds it cannot.
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        if (error_ != 0)
+            return -1;
+        held_.append(data, size);
+        if (held_.size() >= kBlock)
+            drain();
+        return error_ == 0 ? size : -1;
+    }
+
+private:
+    static constexpr qsizetype kBlock = 64 * 1024;
+
+    void drain()
+    {
+        qsizetype done = 0;
+        while (error_ == 0 && done < held_.size()) {
+            const ssize_t n = ::write(fd_, held_.constData() + done, size_t(held_.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                error_ = n < 0 ? errno : EIO;
+            else
+                done += n;
+        }
+        held_.clear();
+    }
+
+    int fd_ = -1;
+    int error_ = 0;
+    QByteArray held_;
+};
+
 } // namespace
 
 AtomicFile::AtomicFile(const QString& destination, Access access)
@@ -180,13 +247,12 @@ bool AtomicFile::write(
     AtomicFile file(destination, access);
     if (!file.ok())
         return fail(writeFailureText(errno));
-    QFile out(file.path());
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return fail(writeFailureText(out, destination));
+    PartOutput out(file.path());
+    if (!out.isOpen())
+        return fail(writeFailureText(out.error()));
     const bool encoded = encode(out);
-    out.close();
-    if (out.error() != QFileDevice::NoError)
-        return fail(writeFailureText(out, destination));
+    if (!out.finish())
+        return fail(writeFailureText(out.error()));
     if (!encoded)
         return fail(QFileInfo(destination).fileName());
     if (!file.commit())
