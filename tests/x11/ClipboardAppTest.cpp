@@ -278,10 +278,10 @@ TEST_F(ClipboardApp, ClipsCopiedWhileTheDiskIsFullAreSavedOnceThereIsRoom)
     ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && noise.save(&buffer, "PNG"));
     ASSERT_GT(png.size(), 64 * 1024);
     copy(png, "image/png");
+    // Kept, and told as what it is: the disk is full.
     const std::optional<QString> waits = app.awaitLogLine("store: image ", kSlowMs);
-    ASSERT_TRUE(waits) << app.report().constData();
-    // Told as what it is: the disk is full.
-    EXPECT_TRUE(waits->endsWith(": the disk is full")) << waits->toStdString();
+    EXPECT_TRUE(waits && waits->endsWith(": the disk is full"))
+        << waits.value_or("no picture waits").toStdString();
     // Room again: the retry saves every copy without another change.
     QFile::remove(filler);
     for (const QString& text : whileFull)
