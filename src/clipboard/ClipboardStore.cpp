@@ -3,6 +3,8 @@
 #include "clipboard/ClipboardMonitor.h"
 #include "clipboard/Pasteboard.h"
 #include "core/AppSettings.h"
+#include "core/AtomicFile.h"
+#include "core/DebugLog.h"
 #include "core/StoreFile.h"
 #include "platform/ServiceSlot.h"
 
@@ -389,7 +391,21 @@ ClipboardStore::ClipboardStore(const QString& directory, AppSettings& settings,
         directory + QStringLiteral("/clips.json"), kSaveDelayMs, snapshot, queue, this);
     file_->setAfterWrite(
         [cache = encoded_, path = file_->path()](bool ok) { cache->afterWrite(ok, path); });
+    // Pictures the disk had no room for go out with the list, before it.
+    file_->setCompanions([this] {
+        QList<StoreFile::Companion> files;
+        for (auto image = waitingImages_.cbegin(); image != waitingImages_.cend(); ++image)
+            files.append({imagePath(image.key()), image.value()});
+        return files;
+    });
     imageWriter_.setMaxThreadCount(1);
+    connect(file_, &StoreFile::written, this, [this](bool ok) {
+        // Every picture the list named is on disk once it is.
+        if (ok && !waitingImages_.isEmpty()) {
+            waitingImages_.removeIf(
+                [this](const auto& image) { return QFileInfo::exists(imagePath(image.key())); });
+        }
+    });
     connect(file_, &StoreFile::written, this, &ClipboardStore::saved);
     connect(file_, &StoreFile::saveFailed, this, &ClipboardStore::saveFailed);
     // The list as loaded replaces whatever the writer was handed before.
@@ -677,6 +693,9 @@ bool ClipboardStore::isTextNamed(const QString& path) const
 struct ClipboardStore::EncodedImage {
     std::optional<StoredImage> stored;
     QByteArray png;
+    // Why the file could not be written, when it could not: the bytes then wait in memory
+    // for the list's next save.
+    QString waiting;
 };
 
 void ClipboardStore::addImage(const QByteArray& data, QObject* receiver, ImageStored stored)
@@ -709,14 +728,24 @@ void ClipboardStore::storeImage(
                   QCryptographicHash::hash(result.png, QCryptographicHash::Sha256).toHex().left(24))
             + QStringLiteral(".png");
         const QString path = folder + u'/' + name;
-        if (!QFileInfo::exists(path) && !StoreFile::writeAtomically(path, result.png))
-            return result;
+        if (!QFileInfo::exists(path)
+            && !AtomicFile::write(path, result.png, AtomicFile::Access::Private, &result.waiting)
+            && result.waiting.isEmpty())
+            result.waiting = name;
         result.stored = StoredImage{name, result.png.size()};
         return result;
     };
     auto done = [this, receiver, stored = std::move(stored)](EncodedImage result) {
         if (!receiver)
             return;
+        if (!result.waiting.isEmpty()) {
+            // Written by the list's save, which is retried until the disk has room.
+            debugLog(QStringLiteral("store: image %1 waits for room: %2")
+                         .arg(result.stored->fileName, result.waiting));
+            waitingImages_.insert(result.stored->fileName, result.png);
+            stored(result.stored);
+            return;
+        }
         // The file of an equal image that was dropped from the history while this one
         // was on its way is gone again: write it once more before anyone names it.
         if (result.stored && !QFileInfo::exists(imagePath(result.stored->fileName))) {
@@ -759,6 +788,7 @@ void ClipboardStore::deleteFilesIfUnused(const ClipItem& clip)
         QFile::remove(clip.aside->path);
     if (!clip.imageFile || isImageNamed(*clip.imageFile))
         return;
+    waitingImages_.remove(*clip.imageFile);
     const QString path = imagePath(*clip.imageFile);
     if (!path.isEmpty())
         QFile::remove(path);

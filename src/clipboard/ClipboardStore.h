@@ -6,6 +6,7 @@
 #include "core/JsonFields.h"
 #include "core/StoreFile.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -182,6 +183,9 @@ private:
     // One thread: images are written in the order they came, and the check whether a
     // file exists never races another write of the same file.
     QThreadPool imageWriter_;
+    // Pictures of clips that could not be written yet, by file name: the list's saves
+    // write them first, and drop them here once they are on disk.
+    QHash<QString, QByteArray> waitingImages_;
     QList<BackgroundJob<EncodedImage>> imageJobs_;
     QList<BackgroundJob<std::optional<TextAside>>> textJobs_;
     // Clips whose text is being written to its file.

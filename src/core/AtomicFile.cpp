@@ -153,6 +153,74 @@ void syncFolder(const QString& folder)
     ::close(fd);
 }
 
+// The part file as the encoder's output: writes go out in blocks, and the error number of
+// a write that failed is kept, so that a full disk is told as one whatever the disk's free
+// space says by the time it is asked (a quota, or room freed meanwhile).
+class PartOutput : public QIODevice
+{
+public:
+    // Writes to a copy of `handle`, which stays open for its owner.
+    explicit PartOutput(int handle)
+        : fd_(::fcntl(handle, F_DUPFD_CLOEXEC, 0))
+    {
+        if (fd_ < 0)
+            error_ = errno;
+        else
+            open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+    ~PartOutput() override { finish(); }
+
+    // Writes what is held back and closes the file; false when any write failed.
+    bool finish()
+    {
+        if (fd_ >= 0) {
+            drain();
+            if (::close(fd_) != 0 && error_ == 0)
+                error_ = errno;
+            fd_ = -1;
+            QIODevice::close();
+        }
+        return error_ == 0;
+    }
+    int error() const { return error_; }
+    // Written front to back: a writer that would seek back finds it cannot.
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        if (error_ != 0)
+            return -1;
+        held_.append(data, size);
+        if (held_.size() >= kBlock)
+            drain();
+        return error_ == 0 ? size : -1;
+    }
+
+private:
+    static constexpr qsizetype kBlock = 64 * 1024;
+
+    void drain()
+    {
+        qsizetype done = 0;
+        while (error_ == 0 && done < held_.size()) {
+            const ssize_t n = ::write(fd_, held_.constData() + done, size_t(held_.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                error_ = n < 0 ? errno : EIO;
+            else
+                done += n;
+        }
+        held_.clear();
+    }
+
+    int fd_ = -1;
+    int error_ = 0;
+    QByteArray held_;
+};
+
 } // namespace
 
 AtomicFile::AtomicFile(const QString& destination, Access access)
@@ -216,13 +284,12 @@ bool AtomicFile::write(
         return fail(writeFailureText(errno));
     // Through the handle the file was made with: reopened by name, a file removed
     // meanwhile would come back with the umask's mode.
-    QFile out;
-    if (!out.open(file.handle_, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
-        return fail(writeFailureText(out, destination));
+    PartOutput out(file.handle_);
+    if (!out.isOpen())
+        return fail(writeFailureText(out.error()));
     const bool encoded = encode(out);
-    out.close();
-    if (out.error() != QFileDevice::NoError)
-        return fail(writeFailureText(out, destination));
+    if (!out.finish())
+        return fail(writeFailureText(out.error()));
     if (!encoded)
         return fail(QFileInfo(destination).fileName());
     if (!file.commit())

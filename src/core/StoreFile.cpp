@@ -150,13 +150,21 @@ void StoreFile::submit(Encoder encode)
     const quint64 number = ++submitted_;
     newest_.store(number);
     lastSubmit_ = queue_.now();
-    writer_.start([this, number, encode = std::move(encode)] {
+    QList<Companion> companions = companions_ ? companions_() : QList<Companion>();
+    writer_.start([this, number, encode = std::move(encode), companions = std::move(companions)] {
         if (newest_.load() != number)
             return;
         QElapsedTimer took;
         took.start();
         QString why;
-        const bool ok = writeAtomically(path_, encode, &why);
+        bool ok = true;
+        for (const auto& [path, bytes] : companions) {
+            ok = QFileInfo::exists(path)
+                || AtomicFile::write(path, bytes, AtomicFile::Access::Private, &why);
+            if (!ok)
+                break;
+        }
+        ok = ok && writeAtomically(path_, encode, &why);
         lastWriteMs_.store(took.elapsed());
         if (afterWrite_)
             afterWrite_(ok);

@@ -52,6 +52,16 @@ public:
     void setLongestWait(int ms) { longestWaitMs_ = ms; }
     // Set before the first save.
     void setAfterWrite(AfterWrite afterWrite) { afterWrite_ = std::move(afterWrite); }
+    // A file the list names, with its bytes (the picture of a clip).
+    using Companion = std::pair<QString, QByteArray>;
+    // The files the list names that are not on disk yet, taken on the main thread with
+    // each snapshot. The writer writes each that is still missing before the list: while
+    // one cannot be written the save fails and is retried like any other, so the list on
+    // disk never names a file that is not there. Set before the first save.
+    void setCompanions(std::function<QList<Companion>()> companions)
+    {
+        companions_ = std::move(companions);
+    }
 
     // Hands the file's bytes to `decode`. A missing file decodes nothing and returns
     // false. A file that cannot be read, or that `decode` rejects, is moved aside as
@@ -166,6 +176,7 @@ private:
     QString wholeFileKeptAt_;
     Snapshot snapshot_;
     AfterWrite afterWrite_;
+    std::function<QList<Companion>()> companions_;
     int debounceMs_ = 0;
     int longestWaitMs_ = kLongestWaitMs;
     std::unique_ptr<MainQueue> ownQueue_;

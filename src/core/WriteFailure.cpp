@@ -2,7 +2,6 @@
 
 #include "core/TextLookup.h"
 
-#include <QFileDevice>
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <cerrno>
@@ -31,14 +30,12 @@ QString writeFailureText(int osError)
     }
 }
 
-QString writeFailureText(const QFileDevice& file, const QString& path)
+bool isOnFullDisk(const QString& path)
 {
-    const QFileInfo folder(QFileInfo(path).absolutePath());
-    if (file.error() == QFileDevice::PermissionsError || (folder.isDir() && !folder.isWritable()))
-        return writeFailureText(EACCES);
-    const QStorageInfo disk(folder.absoluteFilePath());
-    if (file.error() == QFileDevice::WriteError && disk.isValid()
-        && disk.bytesAvailable() < kNearlyFullBytes)
-        return writeFailureText(ENOSPC);
-    return writeFailureText(0);
+    QFileInfo where(path);
+    // The nearest folder that is there: a file that was never made says nothing.
+    while (!where.exists() && where.absolutePath() != where.absoluteFilePath())
+        where = QFileInfo(where.absolutePath());
+    const QStorageInfo disk(where.absoluteFilePath());
+    return disk.isValid() && disk.bytesAvailable() < kNearlyFullBytes;
 }

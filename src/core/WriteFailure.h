@@ -2,12 +2,10 @@
 
 #include <QString>
 
-class QFileDevice;
-
 // Why a file could not be written, as a short phrase of the interface language to put
 // into a sentence such as "Không lưu được: %@". The system's own wording is English and
-// stays in the log.
+// stays in the log. A full disk and a used-up quota read as a full disk.
 QString writeFailureText(int osError);
-// The same for a file Qt failed to write at `path`: from the kind of its error, and for a
-// failed write from what the disk holding the folder has left.
-QString writeFailureText(const QFileDevice& file, const QString& path);
+// Whether the disk that holds `path` (a file, or the folder it goes into) has next to no
+// room left: for writers whose error number is lost on the way (an encoder's, a muxer's).
+bool isOnFullDisk(const QString& path);

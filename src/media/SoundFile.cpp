@@ -36,7 +36,9 @@ bool CafWriter::write(const float* samples, int64_t count)
     for (int64_t i = 0; i < count; ++i)
         shorts_[size_t(i)]
             = int16_t(std::clamp(std::lrint(samples[i] * 32768.0f), -32768L, 32767L));
-    return sf_writef_short(file_, shorts_.data(), count) == count;
+    const sf_count_t done = sf_writef_short(file_, shorts_.data(), count);
+    written_ += std::max<sf_count_t>(done, 0);
+    return done == count;
 }
 
 std::unique_ptr<SoundFileReader> SoundFileReader::open(const std::filesystem::path& path)

@@ -20,11 +20,14 @@ public:
 
     // Samples in -1 … 1, stored as 16-bit integers. False when the write failed.
     bool write(const float* samples, int64_t count);
+    // Frames written so far: after a failed write, how far it got.
+    int64_t framesWritten() const { return written_; }
 
 private:
     explicit CafWriter(sf_private_tag* file);
     sf_private_tag* file_;
     std::vector<int16_t> shorts_;
+    int64_t written_ = 0;
 };
 
 // A PCM sound file (CAF, WAV, …) read as mono float blocks; several channels are averaged.

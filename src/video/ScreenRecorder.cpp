@@ -4,6 +4,7 @@
 #include "core/DebugLog.h"
 #include "core/RecordingStatus.h"
 #include "core/TextLookup.h"
+#include "core/WriteFailure.h"
 #include "media/ScreenVideoWriter.h"
 #include "platform/GlobalInputMonitor.h"
 #include "platform/ServiceSlot.h"
@@ -154,7 +155,7 @@ void ScreenRecorder::onFailed(const QString& reason)
 {
     endSession();
     setState(State::idle);
-    fail(reason);
+    failWriting(reason);
 }
 
 void ScreenRecorder::stop()
@@ -182,7 +183,7 @@ void ScreenRecorder::onEnded(const QString& error)
     clicks_.clear();
     if (!error.isEmpty()) {
         // Nothing was filed: there is no file to hand on, so no one is told of one.
-        fail(error);
+        failWriting(error);
         return;
     }
     // The log holds the movie's length, which finds it again when the movie has moved.
@@ -206,6 +207,12 @@ void ScreenRecorder::fail(const QString& reason)
     lastError_ = L("Không quay được màn hình: %@", reason);
     emit lastErrorChanged(lastError_);
     emit failed(lastError_);
+}
+
+void ScreenRecorder::failWriting(const QString& reason)
+{
+    // The encoder's reason does not tell a full disk; the movies folder does.
+    fail(isOnFullDisk(path_) ? writeFailureText(ENOSPC) : reason);
 }
 
 void ScreenRecorder::setState(State state)

@@ -113,6 +113,8 @@ private:
     void onEnded(const QString& error);
     void setState(State state);
     void fail(const QString& reason);
+    // A failure of the recording's file: a full disk is told as such.
+    void failWriting(const QString& reason);
     void endSession();
 
     GlobalInputMonitor& input_;

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QPointer>
 #include <QTemporaryFile>
+#include <cerrno>
 #include <memory>
 
 namespace
@@ -120,11 +121,18 @@ VideoExport::Outcome VideoExport::run(const MovieExportSpec& spec, ExportFormat 
     };
     std::string error;
     MovieExportFailure failure;
-    const auto failed = [&error, &failure] {
+    // The encoders do not say why a write failed: a destination with no room left tells.
+    const auto saying = [&destination](const QString& message) {
+        return isOnFullDisk(destination) ? L("Không lưu được: %@", writeFailureText(ENOSPC))
+                                         : message;
+    };
+    const auto failed = [&error, &failure, &saying] {
         if (failure.kind == MovieExportFailure::cancelled)
             return Outcome{false, {}};
         qWarning("video export failed: %s", error.c_str());
-        return Outcome{false, failureMessage(failure)};
+        return Outcome{false,
+            failure.kind == MovieExportFailure::encoding ? saying(failureMessage(failure))
+                                                         : failureMessage(failure)};
     };
     MovieExportSpec movie = spec;
     if (stopped)
@@ -157,7 +165,7 @@ VideoExport::Outcome VideoExport::run(const MovieExportSpec& spec, ExportFormat 
     if (gif) {
         if (!exportGif(
                 firstPath, destination.toStdString(), kGifFps, kGifMaxSide, second, cancelled))
-            return {false, cancelled() ? QString() : L("Không tạo được GIF")};
+            return {false, cancelled() ? QString() : saying(L("Không tạo được GIF"))};
         return {true, {}};
     }
     const double bits
@@ -165,7 +173,7 @@ VideoExport::Outcome VideoExport::run(const MovieExportSpec& spec, ExportFormat 
     bool keptSource = false;
     if (!compressHevc(
             firstPath, destination.toStdString(), bits, second, 0, cancelled, &keptSource))
-        return {false, cancelled() ? QString() : L("Không nén được video")};
+        return {false, cancelled() ? QString() : saying(L("Không nén được video"))};
     // Compressing would have made it larger: the file is the uncompressed export.
     if (keptSource)
         return {true, L("Video đã đủ nhỏ · giữ nguyên bản gốc, không nén thêm")};

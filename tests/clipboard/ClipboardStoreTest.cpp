@@ -1,5 +1,6 @@
 #include "clipboard/QtPrinters.h"
 #include "clipboard/StoreFixture.h"
+#include "core/AtomicFile.h"
 #include "core/JsonFields.h"
 #include "support/BeforeHandOver.h"
 #include "support/TestSupport.h"
@@ -12,7 +13,9 @@
 #include <QImage>
 #include <QMimeData>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <cerrno>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -302,6 +305,43 @@ TEST(ClipboardStore, AnImageWhoseFileWentWhileItWasOnItsWayIsWrittenAgain)
     EXPECT_EQ(again->fileName, first->fileName);
     EXPECT_TRUE(QFileInfo::exists(path));
     EXPECT_EQ(QFileInfo(path).size(), again->byteSize);
+}
+
+// A picture the disk has no room for is named at once and waits in memory; the history's
+// retry writes it ahead of the list once there is room, and one removed meanwhile never.
+TEST(ClipboardStore, AnImageThatCannotBeWrittenWaitsForTheHistorysNextSave)
+{
+    StoreFixture f;
+    auto store = f.clipStore();
+    AtomicFile::setFault([](const QString&) { return ENOSPC; });
+    auto noFaults = qScopeGuard([] { AtomicFile::setFault({}); });
+    const QByteArray kept = imageData(Qt::darkGreen);
+    const auto waiting = addImage(*store, kept);
+    const auto removed = addImage(*store, imageData(Qt::darkRed));
+    ASSERT_TRUE(waiting && removed);
+    const QString keptPath = store->imagesDirectory() + "/" + waiting->fileName;
+    const QString removedPath = store->imagesDirectory() + "/" + removed->fileName;
+    EXPECT_FALSE(QFileInfo::exists(keptPath));
+    const ClipItem shown = clip(ClipKind::image, waiting->fileName);
+    const ClipItem dropped = clip(ClipKind::image, removed->fileName);
+    store->add(dropped);
+    store->add(shown);
+    settle(f, *store);
+    EXPECT_TRUE(store->isSaveFailing());
+    store->remove(dropped);
+
+    noFaults.dismiss();
+    AtomicFile::setFault({});
+    f.queue.advance(StoreFile::kRetryMs);
+    store->flush();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(store->isSaveFailing());
+    QFile file(keptPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), kept);
+    EXPECT_FALSE(QFileInfo::exists(removedPath));
+    ASSERT_EQ(storedClips(f).size(), 1);
+    EXPECT_EQ(storedClips(f).first().imageFile, waiting->fileName);
 }
 
 TEST(ClipboardStore, ImageFilesGoWhenNoClipNamesThem)

@@ -150,7 +150,7 @@ class EveryTable : public testing::TestWithParam<AppLanguage::Value>
 TEST(TextTables, KeyListIsComplete)
 {
     EXPECT_EQ(keys().base.size(), 603);
-    EXPECT_EQ(keys().late.size(), 221); // the late texts and the AT-SPI restart hint
+    EXPECT_EQ(keys().late.size(), 223); // the late texts and the AT-SPI restart hint
     EXPECT_TRUE(asSet(keys().base).intersect(asSet(keys().late)).isEmpty());
 }
 

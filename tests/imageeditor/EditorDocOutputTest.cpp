@@ -16,11 +16,13 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QColorSpace>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -28,9 +30,11 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QtEndian>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <libheif/heif.h>
 #include <memory>
+#include <sys/resource.h>
 
 namespace
 {
@@ -289,6 +293,38 @@ TEST_F(Output, WriteIntoAReadOnlyFolderIsReportedAndKeepsTheDocument)
     doc.saveAs();
     ASSERT_TRUE(waitUntil([&] { return said() == QStringLiteral("Saved shot.png"); }));
     EXPECT_EQ(QImage(dir.filePath("shot.png")).size(), QSize(120, 80));
+}
+
+// A folder with no room (a file size limit stands in for the full disk): the save says
+// the disk is full, leaves no part file and keeps the file that was there.
+TEST_F(Output, ASaveIntoAFullFolderSaysSoAndKeepsTheEarlierFile)
+{
+    savePath = dir.filePath("full.png");
+    {
+        QFile earlier(savePath);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("the earlier file");
+    }
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    rlimit small = limit;
+    small.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto restore = qScopeGuard([&] {
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, previous);
+    });
+    doc.saveAs();
+    ASSERT_TRUE(waitUntil([&] { return said().has_value(); }));
+    EXPECT_EQ(*said(), L("Không lưu được: %@", L("ổ đĩa đã đầy")));
+    EXPECT_TRUE(said.failure());
+    QFile kept(savePath);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "the earlier file");
+    EXPECT_EQ(
+        QDir(dir.path()).entryList({".full.png.*"}, QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(doc.annots().size(), 1u);
 }
 
 TEST_F(Output, ResultOfASaveDoesNotReachAClosedDocument)

@@ -64,14 +64,34 @@ protected:
         transcriber->fed.clear();
         return frames;
     }
-    std::vector<float> fileSamples()
+    std::vector<float> fileSamples() { return samplesOf(file()); }
+    static std::vector<float> samplesOf(const std::filesystem::path& path)
     {
-        auto reader = SoundFileReader::open(file());
+        auto reader = SoundFileReader::open(path);
         if (!reader)
             return {};
         std::vector<float> all(size_t(reader->frames()));
         reader->read(all.data(), int64_t(all.size()));
         return all;
+    }
+
+    // Buffers of 0.1 s of sound, each as its time comes.
+    void feed(ChannelPipeline& pipeline, int buffers)
+    {
+        for (int i = 0; i < buffers; ++i) {
+            wall->advance(0.1);
+            pipeline.submit(constant(4800, 0.5f));
+        }
+    }
+    using Stretches = std::vector<std::pair<double, double>>;
+    // The one stretch told lost: from the file's start, `seconds` long.
+    static void expectLostFromTheStart(
+        const Stretches& lost, const ChannelPipeline& pipeline, double seconds)
+    {
+        ASSERT_EQ(lost.size(), 1u);
+        ASSERT_TRUE(pipeline.startOffset());
+        EXPECT_NEAR(lost[0].first, *pipeline.startOffset(), 0.01);
+        EXPECT_NEAR(lost[0].second, *pipeline.startOffset() + seconds, 0.01);
     }
 
     QTemporaryDir dir;
@@ -342,5 +362,57 @@ TEST_F(ChannelPipelineTest, AFileThatCannotBeWrittenIsReportedOnceAndTriedAgain)
     pipeline.close();
     pipeline.waitIdle();
     EXPECT_EQ(failures, 1);
-    EXPECT_TRUE(std::filesystem::exists(path));
+    // The sound of the buffers that came while the file could not be made was held and
+    // is in the file, ahead of the last buffer's.
+    const std::vector<float> samples = samplesOf(path);
+    EXPECT_NEAR(double(samples.size()), 4 * 2400, 64);
+    EXPECT_GT(std::count_if(samples.begin(), samples.end(), [](float s) { return s > 0.4f; }),
+        int64_t(3.5 * 2400));
+}
+
+// Held longer than the hold allows: the oldest sound gives way, the file gets silence in
+// its place so that the rest keeps its time, and the stretch is told once.
+TEST_F(ChannelPipelineTest, SoundBeyondTheHoldBecomesSilenceAndIsTold)
+{
+    const std::filesystem::path folder = dir.path().toStdString() + "/full";
+    const std::filesystem::path path = folder / "me.caf";
+    ChannelPipeline pipeline(MeetingChannel::me, clock, path, wall,
+        ChannelPipeline::defaultQueueLimit, /*holdSeconds=*/0.2);
+    Stretches lost;
+    pipeline.setOnSoundLost([&lost](double from, double to) { lost.emplace_back(from, to); });
+    clock->start();
+    // Half a second while nothing can be written: the last 0.2 s of it is held.
+    feed(pipeline, 5);
+    pipeline.waitIdle();
+    EXPECT_TRUE(lost.empty()) << "told before the stretch had ended";
+
+    std::filesystem::create_directory(folder);
+    feed(pipeline, 1);
+    pipeline.close();
+    pipeline.waitIdle();
+    expectLostFromTheStart(lost, pipeline, 0.3);
+    const std::vector<float> samples = samplesOf(path);
+    ASSERT_NEAR(double(samples.size()), 6 * 2400, 64);
+    // Silence where the sound was dropped, the sound from there on (give or take the
+    // converter's few frames of delay).
+    EXPECT_TRUE(std::all_of(
+        samples.begin(), samples.begin() + 3 * 2400 - 64, [](float s) { return s == 0; }));
+    EXPECT_GT(
+        std::count_if(samples.begin() + 3 * 2400, samples.end(), [](float s) { return s > 0.4f; }),
+        int64_t(2.5 * 2400));
+}
+
+// Still no room when the channel closes: what was held is told as lost.
+TEST_F(ChannelPipelineTest, SoundStillHeldAtTheCloseIsToldAsLost)
+{
+    const std::filesystem::path path = dir.path().toStdString() + "/gone/me.caf";
+    ChannelPipeline pipeline(MeetingChannel::me, clock, path, wall);
+    Stretches lost;
+    pipeline.setOnSoundLost([&lost](double from, double to) { lost.emplace_back(from, to); });
+    clock->start();
+    feed(pipeline, 3);
+    pipeline.close();
+    pipeline.waitIdle();
+    expectLostFromTheStart(lost, pipeline, 0.3);
+    EXPECT_FALSE(std::filesystem::exists(path));
 }

@@ -3,6 +3,7 @@
 #include "core/JsonFields.h"
 #include "meeting/MeetingFixture.h"
 #include "support/TestSupport.h"
+#include "support/fake/FakeMainQueue.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -474,4 +475,44 @@ TEST(MeetingStore, LoadingInTheBackgroundKeepsSavesMadeMeanwhile)
     store.flush();
     EXPECT_EQ(
         Meeting::decode(lib.read(lib.documentPath(stored.id)))->title, QStringLiteral("edit 49"));
+}
+
+// A meeting whose save found no room stays unsaved, in the list, and is written by the
+// store itself once the disk allows: by the retry, or by the flush at quit.
+TEST(MeetingStore, AnUnsavedMeetingIsWrittenOnceTheDiskAllows)
+{
+    Library lib;
+    FakeMainQueue queue;
+    MeetingStore store(lib.root, nullptr, MeetingStore::Loading::now, &queue);
+    QSignalSpy changed(&store, &MeetingStore::unsavedChanged);
+    const Meeting byRetry = meetingAt(10, QStringLiteral("by the retry"));
+    const Meeting byFlush = meetingAt(11, QStringLiteral("at quit"));
+    // A disk that refuses both: a file where each folder goes.
+    lib.put(JsonFields::uuidText(byRetry.id), "not a folder");
+    lib.put(JsonFields::uuidText(byFlush.id), "not a folder");
+    store.save(byRetry);
+    store.save(byFlush);
+    store.flush();
+    ASSERT_TRUE(
+        waitUntil([&] { return store.isUnsaved(byRetry.id) && store.isUnsaved(byFlush.id); }));
+
+    // Still no room: the retry fails and the meetings stay unsaved, without a word more.
+    queue.advance(MeetingStore::kRetryMs);
+    store.flush();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(store.isUnsaved(byRetry.id));
+    EXPECT_FALSE(QFileInfo::exists(lib.documentPath(byRetry.id)));
+
+    QFile::remove(lib.folder(byRetry.id));
+    queue.advance(MeetingStore::kRetryMs);
+    ASSERT_TRUE(waitUntil([&] { return !store.isUnsaved(byRetry.id); }));
+    EXPECT_EQ(Meeting::decode(lib.read(lib.documentPath(byRetry.id))), byRetry);
+    EXPECT_TRUE(store.isUnsaved(byFlush.id));
+
+    // Room at quit, before the retry's time: the flush writes it.
+    QFile::remove(lib.folder(byFlush.id));
+    store.flush();
+    EXPECT_EQ(Meeting::decode(lib.read(lib.documentPath(byFlush.id))), byFlush);
+    EXPECT_TRUE(waitUntil([&] { return changed.size() == 4; })) << changed.size();
+    EXPECT_EQ(titles(MeetingStore(lib.root)), (QStringList{"at quit", "by the retry"}));
 }

@@ -7,6 +7,7 @@
 #include "StartApartClip.h"
 #include "core/TextLookup.h"
 #include "media/AacFileWriter.h"
+#include "support/SmallFolder.h"
 #include "support/fake/FakeMainQueue.h"
 #include "video/FrameRenderer.h"
 #include "video/VideoDoc.h"
@@ -20,6 +21,7 @@
 #include <QJsonObject>
 #include <QMetaMethod>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -787,4 +789,42 @@ TEST_F(ExportTest, AQuitCallsARunningExportOff)
     EXPECT_FALSE(reports.said());
     EXPECT_TRUE(leftovers(dir.path()).isEmpty());
     EXPECT_TRUE(leftovers(QDir::tempPath()).isEmpty());
+}
+
+// Into a folder whose disk is full: each kind of export says so, leaves nothing of itself
+// there and leaves its source as it was.
+TEST_F(ExportTest, AnExportIntoAFullFolderSaysSoAndLeavesNothing)
+{
+    const QString source = dir.filePath("rec.mp4");
+    ASSERT_TRUE(test::writeClip(
+        source.toStdString(), {.seconds = 0.5, .width = 128, .height = 96, .fps = 10}));
+    const auto bytesOf = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray original = bytesOf(source);
+    auto doc = open(source, 0.5);
+    const QString full = dir.filePath("full");
+    if (const std::optional<QString> why = mountSmallFolder(full, 1))
+        GTEST_SKIP() << why->toStdString();
+    const auto unmount = qScopeGuard([&] { unmountSmallFolder(full); });
+    ASSERT_TRUE(fill(full + "/filler"));
+
+    struct Case {
+        ExportFormat format;
+        ExportQuality quality;
+        const char* name;
+    };
+    for (const Case& c : {Case{ExportFormat::mp4, ExportQuality::original, "out.mp4"},
+             Case{ExportFormat::mp4, ExportQuality::small, "small.mp4"},
+             Case{ExportFormat::gif, ExportQuality::original, "out.gif"}}) {
+        const VideoExport::Outcome outcome
+            = VideoExport::run(VideoExport::movieSpec(*doc, c.format), c.format, c.quality,
+                full + u'/' + QLatin1String(c.name), {});
+        EXPECT_FALSE(outcome.ok) << c.name;
+        EXPECT_EQ(outcome.message, L("Không lưu được: %@", L("ổ đĩa đã đầy"))) << c.name;
+        EXPECT_EQ(QDir(full).entryList(QDir::Files | QDir::Hidden), QStringList{"filler"})
+            << c.name;
+    }
+    EXPECT_EQ(bytesOf(source), original);
 }

@@ -3,9 +3,11 @@
 #include "platform/FrontApplication.h"
 #include "platform/linux/X11Connection.h"
 #include "support/AppProcess.h"
+#include "support/SmallFolder.h"
 #include "support/TestSupport.h"
 #include "support/X11RoundTrips.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -17,17 +19,11 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QScopeGuard>
-#include <QStorageInfo>
 #include <QUrl>
 #include <QWidget>
-#include <cerrno>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
-#include <sched.h>
-#include <sys/mount.h>
-#include <unistd.h>
 
 namespace
 {
@@ -251,45 +247,6 @@ TEST_F(ClipboardApp, ACopiedImageGetsItsText)
         QFile::exists(app.path("data/Velmoratix/images/") + image->value("imageFile").toString()));
 }
 
-namespace
-{
-
-// Mounts a file system of `megabytes` over `folder`, seen by this test and the programs it
-// starts alone: a private mount namespace of this thread, which the program started from it
-// inherits. Needs root; says why it could not otherwise.
-std::optional<QString> mountSmallFolder(const QString& folder, int megabytes)
-{
-    if (::geteuid() != 0)
-        return QStringLiteral("mounting a small file system needs root");
-    if (::unshare(CLONE_NEWNS) != 0)
-        return QStringLiteral("no private mount namespace: ")
-            + QString::fromLocal8Bit(strerror(errno));
-    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return QStringLiteral("mounts cannot be made private: ")
-            + QString::fromLocal8Bit(strerror(errno));
-    if (!QDir().mkpath(folder))
-        return QStringLiteral("no folder ") + folder;
-    const QByteArray options = "size=" + QByteArray::number(megabytes) + "m,mode=0700";
-    if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData())
-        != 0)
-        return QStringLiteral("no tmpfs: ") + QString::fromLocal8Bit(strerror(errno));
-    return std::nullopt;
-}
-
-// Fills the file system of `path` with one file until it takes no more.
-bool fill(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray block(64 * 1024, 'x');
-    while (f.write(block) == block.size() && f.flush()) { }
-    f.close();
-    return QStorageInfo(QFileInfo(path).path()).bytesAvailable() < 64 * 1024;
-}
-
-} // namespace
-
 // A history that a full disk keeps from being saved is saved once there is room: by the
 // retry while the program runs, or at quit. Nothing copied meanwhile is lost across a
 // restart, and the user is told once.
@@ -298,8 +255,7 @@ TEST_F(ClipboardApp, ClipsCopiedWhileTheDiskIsFullAreSavedOnceThereIsRoom)
     const QString data = app.path("data/Velmoratix");
     if (const std::optional<QString> why = mountSmallFolder(data, 4))
         GTEST_SKIP() << why->toStdString();
-    const auto unmount
-        = qScopeGuard([&] { ::umount2(QFile::encodeName(data).constData(), MNT_DETACH); });
+    const auto unmount = qScopeGuard([&] { unmountSmallFolder(data); });
     start();
     copy("saved before the disk filled");
     awaitText("saved before the disk filled");
@@ -311,11 +267,37 @@ TEST_F(ClipboardApp, ClipsCopiedWhileTheDiskIsFullAreSavedOnceThereIsRoom)
         copy(text.toUtf8());
     ASSERT_TRUE(app.awaitLogLine("store: clips.json not saved: ", kSlowMs))
         << app.report().constData();
+    // A picture too large for what is left: it waits in memory with the history.
+    QImage noise(160, 160, QImage::Format_RGB32);
+    quint32 seed = 86;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, (seed = seed * 1664525u + 1013904223u) >> 8);
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && noise.save(&buffer, "PNG"));
+    ASSERT_GT(png.size(), 64 * 1024);
+    copy(png, "image/png");
+    // Kept, and told as what it is: the disk is full.
+    const std::optional<QString> waits = app.awaitLogLine("store: image ", kSlowMs);
+    EXPECT_TRUE(waits && waits->endsWith(": the disk is full"))
+        << waits.value_or("no picture waits").toStdString();
     // Room again: the retry saves every copy without another change.
     QFile::remove(filler);
     for (const QString& text : whileFull)
         awaitText(text);
     EXPECT_TRUE(app.awaitLogLine("store: clips.json saved again", kSlowMs));
+    const auto image = [&] {
+        return clipWhere([&](const QJsonObject& c) {
+            return c["kind"] == "image" && c["byteSize"].toInt() == png.size();
+        });
+    };
+    const auto imageOnDisk = [&] {
+        const std::optional<QJsonObject> clip = image();
+        QFile file(data + "/images/" + clip.value_or(QJsonObject())["imageFile"].toString());
+        return clip && file.open(QIODevice::ReadOnly) && file.readAll() == png;
+    };
+    ASSERT_TRUE(waitUntil(imageOnDisk, kSlowMs)) << "the picture copied on the full disk is lost";
 
     // Full again, and freed just before the quit: the quit saves it.
     ASSERT_TRUE(fill(filler));
@@ -337,4 +319,5 @@ TEST_F(ClipboardApp, ClipsCopiedWhileTheDiskIsFullAreSavedOnceThereIsRoom)
     awaitText("after the restart");
     for (const QString& text : whileFull + QStringList{"six", "saved before the disk filled"})
         EXPECT_TRUE(clipWithText(text)) << text.toStdString();
+    EXPECT_TRUE(imageOnDisk());
 }

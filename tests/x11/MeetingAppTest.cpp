@@ -2,14 +2,18 @@
 // sink plays a speech recording, and its monitor is both the microphone and the system's
 // sound.
 #include "support/AppProcess.h"
+#include "support/SmallFolder.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -206,4 +210,62 @@ TEST_F(MeetingApp, aRecordingCutShortIsRecoveredAtTheNextStart)
     };
     EXPECT_TRUE(waitUntil([&] { return storedDuration() >= longest - 0.5; }, 10'000))
         << storedDuration() << " s stored beside " << longest << " s of audio";
+}
+
+// Recorded and stopped with the data folder full: the store keeps the stopped meeting and
+// writes it, turns and all, as soon as there is room, and it is there after a restart.
+TEST_F(MeetingApp, aMeetingRecordedOnAFullDiskIsSavedOnceThereIsRoom)
+{
+    const QString data = app.path(QStringLiteral("data/Velmoratix"));
+    if (const std::optional<QString> why = mountSmallFolder(data, 4))
+        GTEST_SKIP() << why->toStdString();
+    const auto unmount = qScopeGuard([&] { unmountSmallFolder(data); });
+    ASSERT_TRUE(app.startAndWait());
+    const QString filler = data + QStringLiteral("/filler");
+    ASSERT_TRUE(fill(filler));
+
+    app.send("meeting:start\n");
+    const auto recording = awaitState("meeting phase=recording");
+    ASSERT_TRUE(recording && recording->startsWith("meeting phase=recording"))
+        << app.report().constData();
+    // Until the speech has become turns of text.
+    const QRegularExpression someTurns(QStringLiteral(" turns=[1-9]"));
+    std::optional<QString> spoken;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            spoken = awaitState("meeting phase=recording");
+            return spoken && someTurns.match(*spoken).hasMatch();
+        },
+        90000))
+        << spoken.value_or("-").toStdString();
+    app.send("meeting:stop\n");
+    const auto idle = awaitState("meeting phase=idle");
+    ASSERT_TRUE(idle && idle->startsWith("meeting phase=idle")) << app.report().constData();
+    const auto storedTurns = [&] {
+        const QStringList folders = meetingFolders();
+        QFile json(folders.value(0) + "/meeting.json");
+        if (folders.size() != 1 || !json.open(QIODevice::ReadOnly))
+            return QJsonArray();
+        return QJsonDocument::fromJson(json.readAll()).object().value("turns").toArray();
+    };
+    EXPECT_TRUE(storedTurns().isEmpty()) << "written although the disk was full";
+
+    // Room again: written by the store's own retry, with no recording running.
+    QFile::remove(filler);
+    QElapsedTimer sinceFreed;
+    sinceFreed.start();
+    ASSERT_TRUE(waitFor([&] { return !storedTurns().isEmpty(); }, 30000))
+        << app.report().constData();
+    EXPECT_LE(sinceFreed.elapsed(), 15000);
+    const QJsonArray turns = storedTurns();
+    EXPECT_TRUE(std::any_of(turns.begin(), turns.end(), [](const QJsonValue& turn) {
+        return !turn.toObject().value("text").toString().isEmpty();
+    }));
+    EXPECT_TRUE(app.awaitLogLine("meetings: ", AppProcess::kSlowMs)
+                    .value_or(QString())
+                    .endsWith(" saved again"));
+
+    ASSERT_TRUE(app.stop(AppProcess::kSlowMs)) << app.report().constData();
+    ASSERT_TRUE(app.startAndWait());
+    EXPECT_EQ(storedTurns(), turns);
 }

@@ -1,9 +1,11 @@
 #include "meeting/library/MeetingStore.h"
 
 #include "core/AppSettings.h"
+#include "core/AtomicFile.h"
 #include "core/BackgroundJob.h"
 #include "core/DebugLog.h"
 #include "core/JsonFields.h"
+#include "core/MainQueue.h"
 #include "core/StoreFile.h"
 #include "core/TextLookup.h"
 #include "platform/ServiceSlot.h"
@@ -55,11 +57,17 @@ struct MeetingStore::Queue {
     quint64 count = 0;
     // Meetings whose document is set aside before it is written.
     QSet<QUuid> keepWhole;
+    // Meetings whose newest write failed, as the writer knows it: what a flush writes
+    // again, even before the GUI thread has heard of the failure.
+    QSet<QUuid> failing;
 };
 
-MeetingStore::MeetingStore(const QString& rootDirectory, QObject* parent, Loading loading)
+MeetingStore::MeetingStore(
+    const QString& rootDirectory, QObject* parent, Loading loading, MainQueue* queue)
     : QObject(parent)
     , root_(rootDirectory)
+    , ownQueue_(queue ? nullptr : MainQueue::create())
+    , retry_(queue ? *queue : *ownQueue_, this)
     , queue_(std::make_shared<Queue>())
 {
     writer_.setMaxThreadCount(1);
@@ -217,20 +225,33 @@ bool MeetingStore::save(const Meeting& meeting)
             qPrintable(JsonFields::uuidText(meeting.id)));
         return false;
     }
+    return write(meeting);
+}
+
+bool MeetingStore::write(const Meeting& meeting)
+{
     const QString folder = makeFolder(meeting.id);
-    if (!QFileInfo(folder).isDir()) {
-        qWarning("Could not make the folder %s", qPrintable(folder));
-        QMetaObject::invokeMethod(
-            this, [this, id = meeting.id] { emit saveFailed(id); }, Qt::QueuedConnection);
-        return false;
-    }
-    folders_.insert(meeting.id, folder);
-    const QString path = folder + u'/' + kDocument;
     quint64 number = 0;
     {
         QMutexLocker lock(&queue_->mutex);
         number = ++queue_->count;
         queue_->newest.insert(meeting.id, number);
+    }
+    if (!QFileInfo(folder).isDir()) {
+        qWarning("Could not make the folder %s", qPrintable(folder));
+        {
+            QMutexLocker lock(&queue_->mutex);
+            queue_->failing.insert(meeting.id);
+        }
+        QMetaObject::invokeMethod(
+            this, [this, id = meeting.id, number] { written(id, number, false); },
+            Qt::QueuedConnection);
+        return false;
+    }
+    folders_.insert(meeting.id, folder);
+    const QString path = folder + u'/' + kDocument;
+    {
+        QMutexLocker lock(&queue_->mutex);
         // A document with turns that did not read still holds them: it is kept whole
         // beside the new one instead of being replaced by what did read.
         if (partlyRead_.remove(meeting.id))
@@ -247,27 +268,104 @@ bool MeetingStore::save(const Meeting& meeting)
                 return;
             keepWhole = queue->keepWhole.contains(meeting.id);
         }
+        bool ok = true;
         if (keepWhole) {
             if (QFileInfo::exists(path) && StoreFile::setAside(path).isEmpty()) {
                 qWarning("%s was left as it was: it could not be moved aside", qPrintable(path));
-                return;
+                ok = false;
+            } else {
+                QMutexLocker lock(&queue->mutex);
+                queue->keepWhole.remove(meeting.id);
             }
+        }
+        if (ok) {
+            const std::optional<QByteArray> data = meeting.encode();
+            QString why;
+            ok = data && AtomicFile::write(path, *data, AtomicFile::Access::Private, &why);
+            if (!ok)
+                qWarning("Could not write %s: %s", qPrintable(path), qPrintable(why));
+        }
+        {
             QMutexLocker lock(&queue->mutex);
-            queue->keepWhole.remove(meeting.id);
+            if (queue->newest.value(meeting.id) == number) {
+                if (ok)
+                    queue->failing.remove(meeting.id);
+                else
+                    queue->failing.insert(meeting.id);
+            }
         }
-        const std::optional<QByteArray> data = meeting.encode();
-        if (!data || !StoreFile::writeAtomically(path, *data)) {
-            qWarning("Could not write %s", qPrintable(path));
-            QMetaObject::invokeMethod(
-                this, [this, id = meeting.id] { emit saveFailed(id); }, Qt::QueuedConnection);
-        }
+        QMetaObject::invokeMethod(
+            this, [this, id = meeting.id, number, ok] { written(id, number, ok); },
+            Qt::QueuedConnection);
     });
     return true;
+}
+
+void MeetingStore::written(const QUuid& id, quint64 number, bool ok)
+{
+    {
+        // A newer save of the meeting, or its deletion, answers for it.
+        QMutexLocker lock(&queue_->mutex);
+        if (queue_->newest.value(id) != number)
+            return;
+    }
+    if (!ok) {
+        failed(id);
+        return;
+    }
+    if (unsaved_.remove(id)) {
+        debugLog(QStringLiteral("meetings: %1 saved again").arg(JsonFields::uuidText(id)));
+        emit unsavedChanged(id);
+    }
+    if (unsaved_.isEmpty())
+        retry_.stop();
+}
+
+void MeetingStore::failed(const QUuid& id)
+{
+    if (!meeting(id))
+        return;
+    if (!retry_.isActive())
+        retry_.start(kRetryMs, [this] { retryUnsaved(); });
+    if (unsaved_.contains(id))
+        return;
+    unsaved_.insert(id);
+    debugLog(QStringLiteral("meetings: %1 not saved").arg(JsonFields::uuidText(id)));
+    emit unsavedChanged(id);
+    emit saveFailed(id);
+}
+
+void MeetingStore::retryUnsaved()
+{
+    const QSet<QUuid> ids = unsaved_;
+    for (const QUuid& id : ids) {
+        if (const std::optional<Meeting> m = meeting(id))
+            write(*m);
+        else
+            unsaved_.remove(id);
+    }
 }
 
 void MeetingStore::flush()
 {
     writer_.waitForDone();
+    retry_.stop();
+    QSet<QUuid> failing;
+    {
+        QMutexLocker lock(&queue_->mutex);
+        failing = queue_->failing;
+    }
+    if (failing.isEmpty())
+        return;
+    for (const QUuid& id : std::as_const(failing)) {
+        if (const std::optional<Meeting> m = meeting(id))
+            write(*m);
+    }
+    writer_.waitForDone();
+    // Still failing: the retry goes on while the program runs.
+    QMutexLocker lock(&queue_->mutex);
+    if (!queue_->failing.isEmpty())
+        retry_.start(kRetryMs, [this] { retryUnsaved(); });
 }
 
 bool MeetingStore::deleteMeeting(const QUuid& id)
@@ -287,6 +385,12 @@ bool MeetingStore::deleteMeeting(const QUuid& id)
     }
     folders_.remove(id);
     leftOverAudio_.remove(id);
+    {
+        QMutexLocker lock(&queue_->mutex);
+        queue_->failing.remove(id);
+    }
+    if (unsaved_.remove(id))
+        emit unsavedChanged(id);
     removeLater(folder);
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/DelayedWork.h"
 #include "meeting/library/Meeting.h"
 
 #include <QHash>
@@ -16,18 +17,23 @@
 // by its upper-case id and holding meeting.json and the channel audio, and the list of
 // all meetings in memory, newest first after loading. Main thread only. Loading reads
 // the files on a worker; saves are written in order by one serial writer, each file
-// atomically, so no file work waits on the main thread.
+// atomically, so no file work waits on the main thread. A meeting whose save did not reach
+// the disk (a full disk, a folder that cannot be made) stays in the list and is written
+// again every kRetryMs until a write succeeds, and once more when the store flushes (at
+// quit): a stopped meeting is not lost because the disk had no room when it stopped.
 class MeetingStore : public QObject
 {
     Q_OBJECT
 
 public:
     enum class Loading { now, inBackground };
+    static constexpr int kRetryMs = 5000;
 
     // Loads every meeting under `rootDirectory`, at once or on a worker (loaded() then
-    // follows).
-    explicit MeetingStore(
-        const QString& rootDirectory, QObject* parent = nullptr, Loading loading = Loading::now);
+    // follows). The retries of failed saves run on `queue`, or on the event loop's own
+    // clock when none is given.
+    explicit MeetingStore(const QString& rootDirectory, QObject* parent = nullptr,
+        Loading loading = Loading::now, MainQueue* queue = nullptr);
     // Writes every save still waiting.
     ~MeetingStore() override;
     // The library of the data folder, made by the services object.
@@ -78,8 +84,11 @@ public:
     // writer. False when it cannot be written (a number that is not finite): the list has
     // the new value all the same and the old file stays. A failed write is logged.
     bool save(const Meeting& meeting);
-    // Waits until every save handed to the writer is on disk.
+    // Waits until every save handed to the writer is done, then writes once more each
+    // meeting whose last save failed, and waits for that too.
     void flush();
+    // The meeting's newest save has not reached the disk yet: it waits for room.
+    bool isUnsaved(const QUuid& id) const { return unsaved_.contains(id); }
     // Removes the meeting, and has the writer remove the folder it was read from once the
     // write under way is done; returns without waiting for either. Nothing happens for an
     // unknown id. Refused (false) for the meeting being recorded: its next save would
@@ -105,11 +114,20 @@ signals:
     // A save of the meeting did not reach the disk (a full disk, a folder that cannot be
     // made); the list still holds it. On the GUI thread.
     void saveFailed(const QUuid& id);
+    // The meeting's save now waits for the disk, or has reached it at last (isUnsaved()).
+    void unsavedChanged(const QUuid& id);
     // After a load; `unreadable` is unreadableMessage() of what it found.
     void loaded(const QString& unreadable);
 
 private:
     void apply(Library library);
+    // Hands the meeting's document to the writer; false when its folder cannot be made.
+    bool write(const Meeting& meeting);
+    // On the GUI thread, after the writer's answer to save `number` of the meeting.
+    void written(const QUuid& id, quint64 number, bool ok);
+    void failed(const QUuid& id);
+    // Writes again every meeting whose last save failed.
+    void retryUnsaved();
     // Removes the folder on the writer, after the write under way.
     void removeLater(const QString& folder);
 
@@ -124,6 +142,10 @@ private:
     QSet<QUuid> savedDuringLoad_;
     bool loaded_ = false;
     std::optional<QUuid> live_;
+    std::unique_ptr<MainQueue> ownQueue_;
+    DelayedWork retry_;
+    // Meetings whose newest save failed, as the GUI thread has heard.
+    QSet<QUuid> unsaved_;
     // One writer, so saves of a meeting land in the order they were made; a save that a
     // newer one of the same meeting has overtaken in the queue is skipped.
     QThreadPool writer_;

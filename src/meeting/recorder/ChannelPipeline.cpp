@@ -17,12 +17,14 @@ constexpr double levelInterval = 0.06;
 } // namespace
 
 ChannelPipeline::ChannelPipeline(MeetingChannel channel, std::shared_ptr<MeetingClock> clock,
-    std::filesystem::path fileURL, std::shared_ptr<const WallClock> wall, size_t queueLimit)
+    std::filesystem::path fileURL, std::shared_ptr<const WallClock> wall, size_t queueLimit,
+    double holdSeconds)
     : channel_(channel)
     , clock_(std::move(clock))
     , fileURL_(std::move(fileURL))
     , wall_(wall ? std::move(wall) : std::make_shared<SystemWallClock>())
     , queueLimit_(queueLimit)
+    , holdLimit_(int64_t(holdSeconds * MeetingAudio::fileSampleRate))
 {
     loop_.start([this] { return !queue_.empty(); },
         [this](std::unique_lock<std::mutex>& lock) { return runNext(lock); },
@@ -47,6 +49,11 @@ void ChannelPipeline::setOnLevel(std::function<void(float)> onLevel)
 void ChannelPipeline::setOnWriteFailed(std::function<void()> onWriteFailed)
 {
     post([this, f = std::move(onWriteFailed)]() mutable { onWriteFailed_ = std::move(f); }, false);
+}
+
+void ChannelPipeline::setOnSoundLost(std::function<void(double, double)> onSoundLost)
+{
+    post([this, f = std::move(onSoundLost)]() mutable { onSoundLost_ = std::move(f); }, false);
 }
 
 bool ChannelPipeline::submit(AudioBuffer buffer)
@@ -76,6 +83,14 @@ void ChannelPipeline::close()
 {
     post(
         [this] {
+            // A last try; what the disk still refuses is lost with the channel.
+            if (!closed_ && !writeHeld()) {
+                if (!lostFrom_)
+                    lostFrom_ = fileFrames_;
+                reportLost(fileFrames_ + dropped_ + int64_t(held_.size()));
+            }
+            held_.clear();
+            dropped_ = 0;
             closed_ = true;
             file_.reset();
             fileConverter_.reset();
@@ -183,30 +198,92 @@ std::optional<AudioBuffer> ChannelPipeline::toMeetingFormat(const AudioBuffer& b
 void ChannelPipeline::writeAndFeed(const AudioBuffer& buffer)
 {
     // A closed channel never opens its file again: that would replace the recording.
-    if (!file_ && !closed_) {
-        file_ = CafWriter::create(fileURL_, MeetingAudio::fileSampleRate);
-        if (file_)
+    if (!closed_) {
+        if (!fileConverter_)
             fileConverter_ = Resampler::create(
                 MeetingAudio::format(), AudioFormat::monoFloat(MeetingAudio::fileSampleRate));
-        if (!fileConverter_)
-            file_.reset();
-    }
-    bool written = file_ && fileConverter_;
-    if (written) {
         const int64_t capacity
             = buffer.frames * MeetingAudio::fileSampleRate / MeetingAudio::sampleRate + 64;
-        auto out = fileConverter_->convert(buffer, capacity);
+        auto out = fileConverter_ ? fileConverter_->convert(buffer, capacity) : std::nullopt;
         if (out && out->frames > 0)
-            written = file_->write(out->floats(), out->frames);
-    }
-    if (!written && !closed_ && !writeFailed_) {
-        writeFailed_ = true;
-        if (onWriteFailed_)
-            onWriteFailed_();
+            hold(out->floats(), out->frames);
+        if (!fileConverter_ || !writeHeld()) {
+            trimHold();
+            if (!writeFailed_) {
+                writeFailed_ = true;
+                if (onWriteFailed_)
+                    onWriteFailed_();
+            }
+        }
     }
     if (transcriber_)
         feedTranscriber(buffer);
     framesFed_ += buffer.frames;
+}
+
+void ChannelPipeline::hold(const float* samples, int64_t count)
+{
+    for (int64_t i = 0; i < count; ++i)
+        held_.push_back(int16_t(std::clamp(std::lrint(samples[i] * 32768.0f), -32768L, 32767L)));
+}
+
+void ChannelPipeline::trimHold()
+{
+    const int64_t over = int64_t(held_.size()) - holdLimit_;
+    if (over > 0) {
+        if (!lostFrom_)
+            lostFrom_ = fileFrames_ + dropped_;
+        held_.erase(held_.begin(), held_.begin() + over);
+        dropped_ += over;
+    }
+}
+
+bool ChannelPipeline::writeHeld()
+{
+    if (!file_)
+        file_ = CafWriter::create(fileURL_, MeetingAudio::fileSampleRate);
+    if (!file_)
+        return false;
+    // Written in pieces of a second: a disk that fills part way keeps what it took.
+    constexpr int64_t piece = MeetingAudio::fileSampleRate;
+    std::vector<float> samples;
+    while (dropped_ > 0) {
+        const int64_t count = std::min(dropped_, piece);
+        samples.assign(size_t(count), 0.0f);
+        const int64_t before = file_->framesWritten();
+        const bool whole = file_->write(samples.data(), count);
+        const int64_t done = file_->framesWritten() - before;
+        fileFrames_ += done;
+        dropped_ -= done;
+        if (!whole)
+            return false;
+    }
+    if (lostFrom_)
+        reportLost(fileFrames_);
+    while (!held_.empty()) {
+        const int64_t count = std::min<int64_t>(int64_t(held_.size()), piece);
+        samples.resize(size_t(count));
+        std::transform(held_.begin(), held_.begin() + count, samples.begin(),
+            [](int16_t s) { return float(s) / 32768.0f; });
+        const int64_t before = file_->framesWritten();
+        const bool whole = file_->write(samples.data(), count);
+        const int64_t done = file_->framesWritten() - before;
+        held_.erase(held_.begin(), held_.begin() + done);
+        fileFrames_ += done;
+        if (!whole)
+            return false;
+    }
+    return true;
+}
+
+void ChannelPipeline::reportLost(int64_t end)
+{
+    const int64_t from = *std::exchange(lostFrom_, std::nullopt);
+    const std::optional<double> start = startOffset();
+    if (end <= from || !start || !onSoundLost_)
+        return;
+    const double rate = MeetingAudio::fileSampleRate;
+    onSoundLost_(*start + double(from) / rate, *start + double(end) / rate);
 }
 
 void ChannelPipeline::feedTranscriber(const AudioBuffer& buffer)

@@ -19,17 +19,22 @@ class Resampler;
 // One recorded channel: on a thread of its own it drops what arrives while the clock
 // stands, brings each captured buffer to 48 kHz mono float, silences it while muted,
 // aligns it with the meeting clock (filling gaps with silence), writes it to the
-// channel's file, feeds the live transcriber and meters it.
+// channel's file, feeds the live transcriber and meters it. Sound the file does not take
+// (a full disk) is held in memory, its last `holdSeconds` at most, and written ahead of
+// what follows once the file takes it again; what the hold could not keep becomes silence
+// in the file, so that everything after it stays at its time, and is reported.
 class ChannelPipeline
 {
 public:
     // Buffers waiting beyond this many are dropped: a stalled disk must not let the
     // queue grow without end.
     static constexpr size_t defaultQueueLimit = 64;
+    // Ten minutes of sound waiting for the disk: 28.8 MB of a channel's 24 kHz 16-bit file.
+    static constexpr double defaultHoldSeconds = 600;
 
     ChannelPipeline(MeetingChannel channel, std::shared_ptr<MeetingClock> clock,
         std::filesystem::path fileURL, std::shared_ptr<const WallClock> wall = nullptr,
-        size_t queueLimit = defaultQueueLimit);
+        size_t queueLimit = defaultQueueLimit, double holdSeconds = defaultHoldSeconds);
     // Finishes what is queued, then ends the thread.
     ~ChannelPipeline();
 
@@ -42,6 +47,10 @@ public:
     // Called once on the pipeline's thread when the channel's file cannot be made or
     // written (a full disk); the pipeline goes on trying with the buffers that follow.
     void setOnWriteFailed(std::function<void()> onWriteFailed);
+    // Called on the pipeline's thread with a stretch of the meeting clock (seconds) whose
+    // sound is not in the file: the hold could not keep it until the disk had room, or
+    // the channel closed before it did. Once per stretch, when it is known to have ended.
+    void setOnSoundLost(std::function<void(double from, double to)> onSoundLost);
 
     // From the capture's thread: queues a mono float buffer (see MeetingAudio::monoFloatCopy).
     // False when the queue was full and the buffer was dropped.
@@ -69,6 +78,15 @@ private:
     void append(const AudioBuffer& buffer);
     std::optional<AudioBuffer> toMeetingFormat(const AudioBuffer& buffer);
     void writeAndFeed(const AudioBuffer& buffer);
+    // Adds file-rate samples to the hold.
+    void hold(const float* samples, int64_t count);
+    // Drops the oldest of the hold beyond its limit, once the file did not take it.
+    void trimHold();
+    // Writes what the hold has, silence for what it dropped first; false when the file
+    // did not take all of it.
+    bool writeHeld();
+    // Tells the stretch lost since lostFrom_, up to file frame `end`.
+    void reportLost(int64_t end);
     void feedTranscriber(const AudioBuffer& buffer);
     void meter(const AudioBuffer& buffer);
 
@@ -77,11 +95,20 @@ private:
     const std::filesystem::path fileURL_;
     const std::shared_ptr<const WallClock> wall_;
     const size_t queueLimit_;
+    const int64_t holdLimit_;
 
     // Only on the pipeline's thread:
     std::unique_ptr<CafWriter> file_;
     std::function<void()> onWriteFailed_;
+    std::function<void(double, double)> onSoundLost_;
     bool writeFailed_ = false;
+    // File-rate samples not in the file yet, as the file stores them, and how many were
+    // dropped ahead of them; frames in the file so far, silence for dropped ones included.
+    std::deque<int16_t> held_;
+    int64_t dropped_ = 0;
+    int64_t fileFrames_ = 0;
+    // Where in the file the stretch being lost begins.
+    std::optional<int64_t> lostFrom_;
     std::unique_ptr<Resampler> fileConverter_;
     std::unique_ptr<Resampler> converter_;
     int64_t framesFed_ = 0;

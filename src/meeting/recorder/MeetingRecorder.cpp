@@ -20,6 +20,12 @@ QString MeetingRecorder::unwritableProblem()
              "lưu lại khi ổ đĩa cho phép.");
 }
 
+QString MeetingRecorder::lostSoundProblem(double from, double to)
+{
+    return L(
+        "Không có âm thanh từ %@ đến %@ — ổ đĩa đã đầy.", formatDuration(from), formatDuration(to));
+}
+
 MeetingRecorder::MeetingRecorder(MeetingPrefs& prefs, std::shared_ptr<MeetingClock> clock,
     SaveMeeting save, Sources sources, QObject* parent)
     : QObject(parent)

@@ -205,6 +205,9 @@ private:
     EchoContext echoContext() const;
     // What the live meeting shows while its files cannot be written.
     static QString unwritableProblem();
+    // A stretch of the meeting clock whose sound the disk had no room for, even once the
+    // sound held in memory for it had reached its limit.
+    static QString lostSoundProblem(double from, double to);
 
     // The start of a recording (MeetingRecorderStart.cpp).
     // Runs `work` in the background, then `then` on this thread unless the start it

@@ -164,6 +164,10 @@ void MeetingRecorder::makeChannels(const std::shared_ptr<Start>& st)
         pipeline->setOnWriteFailed([self] {
             onGuiThread(self, [](MeetingRecorder& r) { r.report(unwritableProblem()); });
         });
+        pipeline->setOnSoundLost([self](double from, double to) {
+            onGuiThread(
+                self, [from, to](MeetingRecorder& r) { r.report(lostSoundProblem(from, to)); });
+        });
         st->pipelines[channel] = pipeline;
 
         QString& locale

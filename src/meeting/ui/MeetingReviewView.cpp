@@ -221,6 +221,18 @@ void MeetingReviewView::build()
     header_->setMaximumHeight(header_->fontMetrics().lineSpacing() * 2 + 2);
     ReviewWidgets::setTextColor(header_, Theme::textFaint());
     titleBlock->addWidget(header_);
+    // A meeting the disk had no room for is still only in memory: the store writes it
+    // once there is room, and says so meanwhile.
+    unsavedLabel_ = new QLabel(unsavedText(), this);
+    unsavedLabel_->setFont(Theme::font(12, QFont::Medium));
+    unsavedLabel_->setWordWrap(true);
+    ReviewWidgets::setTextColor(unsavedLabel_, Theme::Meeting::amber());
+    unsavedLabel_->setVisible(store_.isUnsaved(id_));
+    connect(&store_, &MeetingStore::unsavedChanged, this, [this](const QUuid& id) {
+        if (id == id_)
+            unsavedLabel_->setVisible(store_.isUnsaved(id_));
+    });
+    titleBlock->addWidget(unsavedLabel_);
     column->addLayout(titleBlock);
 
     tabs_ = new TextTabs({L("Biên bản"), L("Tóm tắt")}, tab_ == 0 ? 0 : 1, this);
@@ -263,6 +275,11 @@ void MeetingReviewView::build()
     };
     refreshHeader();
     connect(this, &MeetingReviewView::meetingChanged, this, refreshHeader);
+}
+
+QString MeetingReviewView::unsavedText()
+{
+    return L("Cuộc họp chưa được lưu vào ổ đĩa — sẽ tự lưu khi ổ đĩa còn chỗ.");
 }
 
 void MeetingReviewView::setTab(int tab)

@@ -124,6 +124,9 @@ public:
 
     QLineEdit* titleField() const { return titleField_; }
     QLabel* headerLabel() const { return header_; }
+    // Shown while the store waits for room on the disk to write the meeting.
+    QLabel* unsavedLabel() const { return unsavedLabel_; }
+    static QString unsavedText();
     QLabel* flashLabel() const { return flashLabel_; }
     TextTabs* tabs() const { return tabs_; }
     ReviewTranscriptTab* transcriptTab() const { return transcriptPage_; }
@@ -160,6 +163,7 @@ private:
     QString flash_;
     QLineEdit* titleField_ = nullptr;
     QLabel* header_ = nullptr;
+    QLabel* unsavedLabel_ = nullptr;
     QLabel* flashLabel_ = nullptr;
     TextTabs* tabs_ = nullptr;
     QStackedLayout* pages_ = nullptr;

@@ -1,6 +1,7 @@
 #include "meeting/ui/MeetingReviewView.h"
 
 #include "FakePlaybackOutput.h"
+#include "core/JsonFields.h"
 #include "core/TextLookup.h"
 #include "meeting/library/MeetingStore.h"
 #include "meeting/ui/MeetingPlayer.h"
@@ -10,6 +11,7 @@
 #include "meeting/ui/TranscriptList.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -137,6 +139,32 @@ TEST_F(Review, everyEditIsSavedAtOnce)
     ASSERT_EQ(onDisk().turns.size(), 2);
     EXPECT_NE(onDisk().turns[0].id, first);
     EXPECT_EQ(view->meeting(), onDisk());
+}
+
+// A meeting the disk had no room for says so until the store has written it.
+TEST_F(Review, aMeetingNotYetOnDiskSaysSoUntilItIsWritten)
+{
+    Meeting waiting = stored;
+    waiting.id = QUuid::createUuid();
+    const QString folder = root.filePath(JsonFields::uuidText(waiting.id));
+    {
+        // Stands in for a full disk: a file where the meeting's folder goes.
+        QFile blocker(folder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    store.save(waiting);
+    auto view = review(waiting.id);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->unsavedLabel()->isVisible(); }));
+    EXPECT_EQ(view->unsavedLabel()->text(), MeetingReviewView::unsavedText());
+    auto saved = review(stored.id);
+    saved->show();
+    EXPECT_FALSE(saved->unsavedLabel()->isVisible());
+
+    QFile::remove(folder);
+    store.flush();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->unsavedLabel()->isVisible(); }));
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/meeting.json")));
 }
 
 TEST_F(Review, anOpenReviewFollowsWhatOthersStoreForItsMeeting)
