@@ -436,8 +436,13 @@ std::optional<QImage> AnnotRenderer::flatten(const QImage& base, const std::vect
 {
     if (base.isNull())
         return std::nullopt;
-    // The base over a clear picture is the base itself: copy it rather than paint it.
-    QImage out = base.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // The base over a clear picture is the base itself: copy it rather than paint it. One
+    // with straight alpha is drawn on as it is, so that the pixels the annotations leave
+    // alone keep every level: premultiplied, a half-transparent colour comes back rounded.
+    const bool straight = base.hasAlphaChannel()
+        && base.pixelFormat().premultiplied() == QPixelFormat::NotPremultiplied;
+    QImage out = base.convertToFormat(
+        straight ? QImage::Format_ARGB32 : QImage::Format_ARGB32_Premultiplied);
     if (out.isNull())
         return std::nullopt;
     QPainter painter(&out);

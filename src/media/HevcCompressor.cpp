@@ -3,7 +3,9 @@
 #include "media/Muxer.h"
 #include "media/PartFile.h"
 #include "media/PictureMemory.h"
+#include "media/ScreenVideoWriter.h"
 #include "media/VideoDecoder.h"
+#include "media/VideoProbe.h"
 
 #include <QThread>
 #include <algorithm>
@@ -34,6 +36,21 @@ int64_t pictureBitRate(AVFormatContext* input, const AVStream* picture, double d
     return std::max<int64_t>(rest, 0);
 }
 
+// The rate of the picture of the movie at `path`; 0 when it cannot be told.
+int64_t filePictureBitRate(const std::filesystem::path& path)
+{
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
+        return 0;
+    ff::InputContext input(raw);
+    if (avformat_find_stream_info(raw, nullptr) < 0 || raw->duration <= 0)
+        return 0;
+    const int v = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (v < 0)
+        return 0;
+    return pictureBitRate(raw, raw->streams[v], double(raw->duration) / AV_TIME_BASE);
+}
+
 // Writes the bytes of `source` over `file`.
 bool copyInto(const std::filesystem::path& source, const std::string& file)
 {
@@ -47,9 +64,10 @@ bool copyInto(const std::filesystem::path& source, const std::string& file)
 }
 
 // Encodes into `file`; the caller moves it into place on success and removes it otherwise.
+// `largestBitRate`, when above 0, bounds the picture's rate beside its source's own.
 bool encode(VideoDecoder& decoder, const std::string& file, const AVOutputFormat* format,
     double bitsPerPixel, const std::function<void(double)>& progress, int threads,
-    const std::function<bool()>& stopped)
+    const std::function<bool()>& stopped, int64_t largestBitRate)
 {
     const AVStream* in = decoder.stream();
     AVFormatContext* input = decoder.input();
@@ -57,9 +75,12 @@ bool encode(VideoDecoder& decoder, const std::string& file, const AVOutputFormat
         return false;
     const double duration = double(input->duration) / AV_TIME_BASE;
     const AVRational rate = in->r_frame_rate.num > 0 ? in->r_frame_rate : in->avg_frame_rate;
+    int64_t sourceBitRate = pictureBitRate(input, in, duration);
+    if (largestBitRate > 0)
+        sourceBitRate
+            = sourceBitRate > 0 ? std::min(sourceBitRate, largestBitRate) : largestBitRate;
     const HevcPlan plan = planHevc(in->codecpar->width, in->codecpar->height,
-        rate.den > 0 ? float(av_q2d(rate)) : 0.0f, bitsPerPixel,
-        pictureBitRate(input, in, duration));
+        rate.den > 0 ? float(av_q2d(rate)) : 0.0f, bitsPerPixel, sourceBitRate);
     if (plan.width <= 0 || plan.height <= 0)
         return false;
 
@@ -150,7 +171,11 @@ bool encode(VideoDecoder& decoder, const std::string& file, const AVOutputFormat
         if (!video->write(send))
             return false;
     }
-    return !decoder.failed() && video->finish() && muxer->finish();
+    // The last picture lasts as long as it does in the source.
+    const int64_t end = in->duration > 0
+        ? (in->start_time != AV_NOPTS_VALUE ? in->start_time : 0) + in->duration
+        : AV_NOPTS_VALUE;
+    return !decoder.failed() && video->finish(end) && muxer->finish();
 }
 } // namespace
 
@@ -171,7 +196,7 @@ HevcPlan planHevc(
 
 bool compressHevc(const std::filesystem::path& source, const std::filesystem::path& destination,
     double bitsPerPixel, const std::function<void(double)>& progress, int threads,
-    const std::function<bool()>& stopped, bool* keptSource)
+    const std::function<bool()>& stopped, bool* keptSource, const HevcOriginal* original)
 {
     if (keptSource)
         *keptSource = false;
@@ -185,20 +210,35 @@ bool compressHevc(const std::filesystem::path& source, const std::filesystem::pa
         format = av_guess_format("mp4", nullptr, nullptr);
 
     PartFile part(destination);
+    const int64_t originalBitRate = original ? filePictureBitRate(original->file) : 0;
     if (!part.ok()
-        || !encode(*decoder, part.path(), format, bitsPerPixel, progress, threads, stopped))
+        || !encode(*decoder, part.path(), format, bitsPerPixel, progress, threads, stopped,
+            originalBitRate))
         return false;
+    decoder.reset();
     // The rate is capped at the source's, but an encoder may still overshoot on a short or
-    // nearly still picture; then the source, already the smaller file, is the copy.
-    std::error_code encodedError, originalError;
+    // nearly still picture; then a movie already at hand, no larger, is the copy.
+    std::error_code encodedError, measureError, sourceError;
     const auto encoded = std::filesystem::file_size(part.path(), encodedError);
-    const auto original = std::filesystem::file_size(source, originalError);
-    if (!encodedError && !originalError && encoded >= original
-        && av_guess_format(nullptr, source.c_str(), nullptr) == format) {
-        if (!copyInto(source, part.path()))
+    const auto measure
+        = std::filesystem::file_size(original ? original->file : source, measureError);
+    const auto sourceBytes = std::filesystem::file_size(source, sourceError);
+    if (encodedError || measureError || encoded < measure)
+        return part.commit();
+    const bool whole = original && original->unchanged;
+    if (!whole && (sourceError || sourceBytes > encoded))
+        return part.commit();
+    const std::filesystem::path& kept = whole ? original->file : source;
+    const auto keptInfo = whole && !original->sound ? probeVideo(kept) : std::nullopt;
+    const bool allStreams = !keptInfo || !keptInfo->hasAudio;
+    // The same container with every stream: the file itself; else its streams, copied.
+    if (allStreams && av_guess_format(nullptr, kept.c_str(), nullptr) == format) {
+        if (!copyInto(kept, part.path()))
             return false;
-        if (keptSource)
-            *keptSource = true;
+    } else if (remuxToFastStart(kept, part.path(), nullptr, format, allStreams) != Remux::done) {
+        return false;
     }
+    if (keptSource)
+        *keptSource = true;
     return part.commit();
 }

@@ -19,6 +19,17 @@ struct HevcPlan {
 HevcPlan planHevc(
     double width, double height, float frameRate, double bitsPerPixel, int64_t sourceBitRate = 0);
 
+// The movie a compressed copy is made for, when `source` is an export of it (the editor's
+// first phase) rather than the movie itself: its picture's rate bounds the copy's, and the
+// copy is never larger than its file.
+struct HevcOriginal {
+    std::filesystem::path file;
+    // The export changed nothing of the movie but perhaps left its sound out, so the file's
+    // own picture stream stands for it, with its sound streams when `sound` is set.
+    bool unchanged = false;
+    bool sound = true;
+};
+
 // Re-encodes the picture of `source` with HEVC (x265, tagged "hvc1" for players that want
 // it), keeps its display rotation and copies its first sound stream packet for packet.
 // The container follows the destination's extension (.mov or .mp4). The file is written
@@ -27,9 +38,11 @@ HevcPlan planHevc(
 // decoder's threads (0: one per core). `progress` gets the fraction done, on the calling
 // thread, before each picture is encoded. When `stopped` answers true, before a picture,
 // the work ends there, false, with nothing left behind.
-// The copy never comes out larger than its source: when the encoded file is not smaller
-// and both are files of one container, the source itself is written to the destination
-// and `keptSource` (when given) is set.
+// The copy is measured against `original`'s file when given, else `source`. When the encoded
+// file is not smaller, the streams of a movie already at hand are copied as they are into
+// the destination's container instead, and `keptSource` (when given) is set: the original's
+// where it is `unchanged`, else `source`'s where that file is no larger than the encoded one.
 bool compressHevc(const std::filesystem::path& source, const std::filesystem::path& destination,
     double bitsPerPixel, const std::function<void(double)>& progress = {}, int threads = 0,
-    const std::function<bool()>& stopped = {}, bool* keptSource = nullptr);
+    const std::function<bool()>& stopped = {}, bool* keptSource = nullptr,
+    const HevcOriginal* original = nullptr);

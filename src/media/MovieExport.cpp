@@ -617,6 +617,8 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
     format.frameRate = rate;
     format.quickTime = spec.quickTime;
     format.sound = bool(sound);
+    if (spec.soundBitRateLimit > 0)
+        format.soundBitRate = std::min(format.soundBitRate, spec.soundBitRateLimit);
     format.crf = spec.crf;
     format.preset = spec.preset;
     // The encoders share the threads x264 would take for one.
@@ -726,7 +728,7 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
             };
             s->ok = exportSection(plan, *s->decoder, s->first, s->end, pictures, encode, stopped,
                         &s->error, &s->failure)
-                && (s->writer->finish()
+                && ((s->writer->endPictures(s->end) && s->writer->finish())
                     || fail(
                         &s->error, &s->failure, MovieExportFailure::encoding, s->writer->error()));
             s->decoder.reset();
@@ -747,7 +749,7 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
     if (!exportSection(plan, *decoder, 0, firstEnd, pictures, encode, stopped, error, failure))
         return false;
     decoder.reset();
-    if (!writer->endPictures())
+    if (!writer->endPictures(firstEnd))
         return fail(error, failure, MovieExportFailure::encoding, writer->error());
     // Then each later one, once it is all encoded.
     for (const auto& s : later) {

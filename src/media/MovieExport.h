@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QRectF>
 #include <QSize>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -21,6 +22,8 @@ struct MovieExportSpec {
     QSize box;
     bool quickTime = false;
     SoundPlan sound;
+    // The most bits a second the sound is given; 0: the writer's own rate.
+    int64_t soundBitRateLimit = 0;
     // The edited picture for a source picture (as shown, ARGB32 premultiplied) at a source
     // time; called on several threads at once. Empty: pictures are only scaled.
     std::function<QImage(const QImage& frame, double sourceTime)> render;

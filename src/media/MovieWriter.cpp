@@ -35,7 +35,8 @@ std::unique_ptr<MovieWriter> MovieWriter::create(
     if (!w->video_)
         return nullptr;
     if (format.sound) {
-        w->audio_ = AudioEncoder::create(*w->muxer_, kSampleRate, kChannels, 192000, error);
+        w->audio_
+            = AudioEncoder::create(*w->muxer_, kSampleRate, kChannels, format.soundBitRate, error);
         if (!w->audio_)
             return nullptr;
     }
@@ -95,12 +96,12 @@ bool MovieWriter::writeSound(const float* samples, int64_t frames)
     return audio_->write(samples, frames) || noteFailure();
 }
 
-bool MovieWriter::endPictures()
+bool MovieWriter::endPictures(int64_t endFrame)
 {
     if (picturesEnded_)
         return true;
     picturesEnded_ = true;
-    return video_->finish() || noteFailure();
+    return video_->finish(endFrame) || noteFailure();
 }
 
 bool MovieWriter::writeEncoded(AVPacket* packet)

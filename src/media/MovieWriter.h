@@ -19,6 +19,8 @@ struct MovieFormat {
     // QuickTime movie instead of MPEG-4.
     bool quickTime = false;
     bool sound = false;
+    // The sound's AAC rate, in bits a second.
+    int64_t soundBitRate = 192000;
     // x264's constant rate factor and speed preset.
     int crf = 18;
     const char* preset = "veryfast";
@@ -52,13 +54,15 @@ public:
     bool writePicture(AVFrame* picture, int64_t frame);
     // The next `frames` interleaved stereo frames.
     bool writeSound(const float* samples, int64_t frames);
-    // Flushes the picture encoder; the pictures that follow come from another encoder
-    // through writeEncoded().
-    bool endPictures();
+    // Flushes the picture encoder, the last picture staying on screen until frame
+    // `endFrame` (at least for its own frame); the pictures that follow come from another
+    // encoder through writeEncoded().
+    bool endPictures(int64_t endFrame = AV_NOPTS_VALUE);
     // A packet of a writer this one continuesWith(), timed in frames of the format's rate;
     // its pictures follow all those written so far.
     bool writeEncoded(AVPacket* packet);
-    // Flushes both encoders and writes the index.
+    // Flushes both encoders and writes the index; pictures not ended yet end one frame
+    // after the last.
     bool finish();
     // Why the last call failed.
     const std::string& error() const { return error_; }

@@ -5,6 +5,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -69,6 +70,25 @@ AVStream* Muxer::copyStream(const AVCodecParameters* parameters, AVRational time
     // The other file's tag may mean nothing in this container.
     stream->codecpar->codec_tag = 0;
     stream->time_base = timeBase;
+    return stream;
+}
+
+AVStream* Muxer::copyStream(const AVStream* from)
+{
+    AVStream* stream = copyStream(from->codecpar, from->time_base);
+    if (!stream)
+        return nullptr;
+    stream->avg_frame_rate = from->avg_frame_rate;
+    size_t size = 0;
+    const uint8_t* matrix = av_stream_get_side_data(from, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (matrix && size > 0) {
+        uint8_t* copy = av_stream_new_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, size);
+        if (!copy) {
+            fail("out of memory");
+            return nullptr;
+        }
+        std::memcpy(copy, matrix, size);
+    }
     return stream;
 }
 
@@ -159,40 +179,31 @@ bool Muxer::finish()
 
 namespace
 {
-// Hands every packet the encoder has ready to the muxer. With `held`, each packet waits
-// there for the next one, which sets its duration; the last goes at the end of the stream.
-bool drain(Muxer& muxer, AVCodecContext* codec, const AVStream* stream, AVPacket* packet,
-    AVPacket* held = nullptr)
+// Hands every packet the encoder has ready to the muxer.
+bool drain(Muxer& muxer, AVCodecContext* codec, const AVStream* stream, AVPacket* packet)
 {
     for (;;) {
         const int rc = avcodec_receive_packet(codec, packet);
-        if (rc == AVERROR_EOF && held && held->data)
-            return muxer.write(held, codec->time_base, stream);
         if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
             return true;
         if (rc < 0)
             return muxer.fail("the encoder failed: " + ff::errorText(rc));
-        if (!held) {
-            if (!muxer.write(packet, codec->time_base, stream))
-                return false;
-            continue;
-        }
-        if (held->data) {
-            held->duration = packet->dts - held->dts;
-            if (!muxer.write(held, codec->time_base, stream))
-                return false;
-        }
-        av_packet_move_ref(held, packet);
+        if (!muxer.write(packet, codec->time_base, stream))
+            return false;
     }
 }
 
-bool send(Muxer& muxer, AVCodecContext* codec, const AVStream* stream, AVPacket* packet,
-    const AVFrame* frame, AVPacket* held = nullptr)
+bool sendFrame(Muxer& muxer, AVCodecContext* codec, const AVFrame* frame)
 {
     const int rc = avcodec_send_frame(codec, frame);
-    if (rc < 0 && !(rc == AVERROR_EOF && !frame))
-        return muxer.fail("the encoder failed: " + ff::errorText(rc));
-    return drain(muxer, codec, stream, packet, held);
+    return rc >= 0 || (rc == AVERROR_EOF && !frame)
+        || muxer.fail("the encoder failed: " + ff::errorText(rc));
+}
+
+bool send(Muxer& muxer, AVCodecContext* codec, const AVStream* stream, AVPacket* packet,
+    const AVFrame* frame)
+{
+    return sendFrame(muxer, codec, frame) && drain(muxer, codec, stream, packet);
 }
 } // namespace
 
@@ -223,8 +234,10 @@ std::unique_ptr<VideoEncoder> VideoEncoder::create(
     if (settings.profile != FF_PROFILE_UNKNOWN)
         c->profile = settings.profile;
     c->thread_count = settings.threads;
-    if (settings.lastsUntilNext)
-        encoder->held_.reset(av_packet_alloc());
+    encoder->lastsUntilNext_ = settings.lastsUntilNext;
+    if (settings.frameRate.num > 0)
+        encoder->frameTicks_
+            = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(settings.frameRate), c->time_base));
     if (muxer.wantsGlobalHeader())
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     for (const auto& [key, value] : settings.options)
@@ -240,12 +253,78 @@ std::unique_ptr<VideoEncoder> VideoEncoder::create(
 bool VideoEncoder::write(AVFrame* picture)
 {
     picture->pict_type = AV_PICTURE_TYPE_NONE;
-    return send(muxer_, codec_.get(), stream_, packet_.get(), picture, held_.get());
+    if (picture->pts != AV_NOPTS_VALUE)
+        lastPicture_
+            = lastPicture_ == AV_NOPTS_VALUE ? picture->pts : std::max(lastPicture_, picture->pts);
+    return sendFrame(muxer_, codec_.get(), picture) && drain();
 }
 
-bool VideoEncoder::finish()
+// A packet shown after every one before it may be the stream's last picture: it waits,
+// with those decoded after it, until one is shown later still.
+bool VideoEncoder::drain()
 {
-    return send(muxer_, codec_.get(), stream_, packet_.get(), nullptr, held_.get());
+    for (;;) {
+        const int rc = avcodec_receive_packet(codec_.get(), packet_.get());
+        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
+            return true;
+        if (rc < 0)
+            return muxer_.fail("the encoder failed: " + ff::errorText(rc));
+        if (reorder_ == AV_NOPTS_VALUE && packet_->pts != AV_NOPTS_VALUE
+            && packet_->dts != AV_NOPTS_VALUE)
+            reorder_ = packet_->pts - packet_->dts;
+        if (packet_->pts != AV_NOPTS_VALUE
+            && (lastShown_ == AV_NOPTS_VALUE || packet_->pts > lastShown_)) {
+            if (!writeWaiting(packet_->dts))
+                return false;
+            lastShown_ = packet_->pts;
+        }
+        ff::Packet waiting(av_packet_alloc());
+        if (!waiting)
+            return muxer_.fail("out of memory");
+        av_packet_move_ref(waiting.get(), packet_.get());
+        waiting_.push_back(std::move(waiting));
+    }
+}
+
+bool VideoEncoder::writeWaiting(int64_t nextDts)
+{
+    for (size_t i = 0; i < waiting_.size(); ++i) {
+        AVPacket* p = waiting_[i].get();
+        const int64_t next = i + 1 < waiting_.size() ? waiting_[i + 1]->dts : nextDts;
+        if (lastsUntilNext_ && next != AV_NOPTS_VALUE && p->dts != AV_NOPTS_VALUE)
+            p->duration = next - p->dts;
+        if (!muxer_.write(p, codec_->time_base, stream_))
+            return false;
+    }
+    waiting_.clear();
+    return true;
+}
+
+bool VideoEncoder::finish(int64_t end)
+{
+    if (!sendFrame(muxer_, codec_.get(), nullptr) || !drain())
+        return false;
+    if (waiting_.empty())
+        return true;
+    if (lastPicture_ != AV_NOPTS_VALUE && (end == AV_NOPTS_VALUE || end <= lastPicture_))
+        end = lastPicture_ + frameTicks_;
+    if (end != AV_NOPTS_VALUE) {
+        // The picture shown last stays until the end, and the packet decoded last lasts
+        // until then on the decoding times, moved later where it waits longer than the
+        // pictures are reordered by (one held on screen before it), so that the stream's
+        // samples and its pictures both cover the time up to the end.
+        AVPacket* shownLast = waiting_.front().get();
+        if (shownLast->pts != AV_NOPTS_VALUE)
+            shownLast->duration = std::max(shownLast->duration, end - shownLast->pts);
+        AVPacket* decodedLast = waiting_.back().get();
+        const int64_t reorder = std::max<int64_t>(reorder_, 0);
+        if (decodedLast->dts != AV_NOPTS_VALUE && decodedLast->pts != AV_NOPTS_VALUE) {
+            decodedLast->dts = std::max(decodedLast->dts, decodedLast->pts - reorder);
+            decodedLast->duration
+                = std::max(decodedLast->duration, end - reorder - decodedLast->dts);
+        }
+    }
+    return writeWaiting(AV_NOPTS_VALUE);
 }
 
 std::unique_ptr<AudioEncoder> AudioEncoder::create(

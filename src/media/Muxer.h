@@ -35,6 +35,8 @@ public:
     AVStream* addStream(const AVCodecContext* encoder);
     // A stream for packets copied from another file as they are.
     AVStream* copyStream(const AVCodecParameters* parameters, AVRational timeBase);
+    // A stream for the packets of `from`, copied as they are, shown turned as it is.
+    AVStream* copyStream(const AVStream* from);
 
     // Opens the file and writes the header, with the container's `options`.
     bool open(const MuxOptions& options = {});
@@ -87,14 +89,15 @@ struct VideoEncoderSettings {
     int profile = FF_PROFILE_UNKNOWN;
     // Encoder threads; 0 lets the encoder choose.
     int threads = 0;
-    // For pictures at irregular times: each packet is written once the next one is out,
-    // lasting until it, so that a container that times its samples by their durations
-    // (fragmented MPEG-4) keeps every picture's time.
+    // For pictures at irregular times: each packet lasts until the next one in decoding
+    // order, so that a container that times its samples by their durations (fragmented
+    // MPEG-4) keeps every picture's time.
     bool lastsUntilNext = false;
     MuxOptions options;
 };
 
-// A picture encoder with its stream in a muxer. Pictures keep the times they are given.
+// A picture encoder with its stream in a muxer. Pictures keep the times they are given,
+// and the last one shown stays on screen until the end of the stream, which finish() sets.
 class VideoEncoder
 {
 public:
@@ -105,23 +108,36 @@ public:
     AVCodecContext* codec() const { return codec_.get(); }
     AVStream* stream() const { return stream_; }
     // Encodes a picture and writes what the encoder has ready; the encoder picks the
-    // picture types.
+    // picture types. Pictures come in the order they are shown.
     bool write(AVFrame* picture);
-    // Flushes the encoder into the file.
-    bool finish();
+    // Flushes the encoder into the file. The stream ends at `end` (in the encoder's time
+    // base), or one frame after the last picture when that is not later.
+    bool finish(int64_t end = AV_NOPTS_VALUE);
 
 private:
     VideoEncoder(Muxer& muxer)
         : muxer_(muxer)
     {
     }
+    bool drain();
+    // Writes the packets waiting; `nextDts` is the decoding time of the one after them.
+    bool writeWaiting(int64_t nextDts);
 
     Muxer& muxer_;
     ff::CodecContext codec_;
     AVStream* stream_ = nullptr;
     ff::Packet packet_{av_packet_alloc()};
-    // With lastsUntilNext, the packet waiting for the next one.
-    ff::Packet held_;
+    bool lastsUntilNext_ = false;
+    // One frame, in the encoder's time base.
+    int64_t frameTicks_ = 1;
+    // The latest picture sent, and the latest time a packet was shown at.
+    int64_t lastPicture_ = AV_NOPTS_VALUE;
+    int64_t lastShown_ = AV_NOPTS_VALUE;
+    // How far the first packet is shown after it is decoded: the reordering's delay.
+    int64_t reorder_ = AV_NOPTS_VALUE;
+    // The packet shown last so far and those decoded after it: the stream may end on them,
+    // which then last until its end.
+    std::vector<ff::Packet> waiting_;
 };
 
 // An AAC encoder with its stream in a muxer, fed interleaved float samples of any length:

@@ -536,8 +536,8 @@ std::optional<std::filesystem::path> finishLeftOverRecording(
     return destination;
 }
 
-Remux remuxToFastStart(
-    const std::filesystem::path& from, const std::filesystem::path& to, std::string* error)
+Remux remuxToFastStart(const std::filesystem::path& from, const std::filesystem::path& to,
+    std::string* error, const AVOutputFormat* format, bool sound)
 {
     const auto fail = [error](Remux result, std::string why) {
         if (error)
@@ -552,9 +552,9 @@ Remux remuxToFastStart(
     if (avformat_find_stream_info(rawIn, nullptr) < 0)
         return fail(Remux::unreadable, "cannot read the streams of " + from.string());
 
-    auto muxer = Muxer::create(to, "mp4", nullptr);
+    auto muxer = format ? Muxer::create(to, format, nullptr) : Muxer::create(to, "mp4", nullptr);
     if (!muxer)
-        return fail(Remux::unwritable, "no MPEG-4 writer");
+        return fail(Remux::unwritable, "no writer for " + to.string());
     const auto unwritable = [&] { return fail(Remux::unwritable, muxer->error()); };
     // The output stream of each input stream, or null for one that is left out.
     std::vector<AVStream*> map(rawIn->nb_streams, nullptr);
@@ -562,12 +562,14 @@ Remux remuxToFastStart(
     for (unsigned i = 0; i < rawIn->nb_streams; ++i) {
         const AVStream* from = rawIn->streams[i];
         const AVCodecParameters* par = from->codecpar;
-        if (par->codec_type != AVMEDIA_TYPE_VIDEO && par->codec_type != AVMEDIA_TYPE_AUDIO)
+        if ((par->codec_type != AVMEDIA_TYPE_VIDEO
+                && (par->codec_type != AVMEDIA_TYPE_AUDIO || !sound))
+            || avformat_query_codec(muxer->context()->oformat, par->codec_id, FF_COMPLIANCE_NORMAL)
+                != 1)
             continue;
-        AVStream* stream = muxer->copyStream(par, from->time_base);
+        AVStream* stream = muxer->copyStream(from);
         if (!stream)
             return unwritable();
-        stream->avg_frame_rate = from->avg_frame_rate;
         hasVideo = hasVideo || par->codec_type == AVMEDIA_TYPE_VIDEO;
         map[i] = stream;
     }

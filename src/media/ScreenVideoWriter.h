@@ -115,8 +115,10 @@ std::vector<std::filesystem::path> leftOverRecordings(const std::filesystem::pat
 // written (then it is kept for another try).
 std::optional<std::filesystem::path> finishLeftOverRecording(
     const std::filesystem::path& part, std::string* error);
-// Copies the streams of the movie `from` into a new MPEG-4 file `to` with its index at the
-// front, as far as `from` can be read; the reason of a failure goes to `error`.
+// Copies the picture and sound streams of the movie `from` into a new file `to` with its
+// index at the front, as far as `from` can be read; the reason of a failure goes to `error`.
+// The file is of the container `format`, MPEG-4 when null; without `sound`, of the pictures
+// alone. A stream the container cannot hold is left out.
 enum class Remux { done, unreadable, unwritable };
-Remux remuxToFastStart(
-    const std::filesystem::path& from, const std::filesystem::path& to, std::string* error);
+Remux remuxToFastStart(const std::filesystem::path& from, const std::filesystem::path& to,
+    std::string* error, const AVOutputFormat* format = nullptr, bool sound = true);

@@ -20,7 +20,10 @@ std::optional<VideoInfo> probeVideo(const std::filesystem::path& path)
         if (std::isfinite(seconds) && seconds > 0)
             info.duration = seconds;
     }
-    info.hasAudio = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0;
+    const int a = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    info.hasAudio = a >= 0;
+    if (info.hasAudio)
+        info.soundBitRate = std::max<int64_t>(0, raw->streams[a]->codecpar->bit_rate);
     const int v = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (v < 0)
         return info;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 
@@ -19,6 +20,8 @@ struct VideoInfo {
     double frameRate = 0;
     bool hasVideo = false;
     bool hasAudio = false;
+    // Bits a second of the sound; 0 when the file does not say.
+    int64_t soundBitRate = 0;
     // Where the pictures stop when the file was cut short of what its index promises (a
     // copy that broke off, a full disk): seconds of pictures there really are. Nothing when
     // every picture the index names is in the file.

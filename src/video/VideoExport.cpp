@@ -5,6 +5,7 @@
 #include "core/WriteFailure.h"
 #include "media/GifExporter.h"
 #include "media/HevcCompressor.h"
+#include "media/VideoProbe.h"
 #include "video/FrameRenderer.h"
 #include "video/VideoDoc.h"
 
@@ -13,6 +14,7 @@
 #include <QPointer>
 #include <QTemporaryFile>
 #include <cerrno>
+#include <cmath>
 #include <memory>
 
 namespace
@@ -23,6 +25,24 @@ constexpr double kGifFps = 12;
 constexpr int kGifMaxSide = 800;
 // Sound this quiet is left out rather than encoded.
 constexpr double kSilentVolume = 0.001;
+
+// Whether `spec` makes the movie of `source` as it is, but perhaps without its sound:
+// all of it at its own speed, its picture neither drawn on nor made smaller, and its sound
+// left alone or left out. `sound` then tells whether the sound stays.
+bool keepsTheMovie(const MovieExportSpec& spec, const VideoInfo& source, bool* sound)
+{
+    const double frame = 0.5 / (source.frameRate > 0 ? source.frameRate : 30);
+    const bool whole = spec.pieces.size() == 1 && spec.pieces[0].start <= frame
+        && spec.pieces[0].end >= source.duration - frame
+        && std::abs(spec.pieces[0].rate - 1) < 1e-3;
+    const bool fullSize = spec.box.isEmpty()
+        || (source.width <= spec.box.width() && source.height <= spec.box.height());
+    // The fades are the music's alone.
+    const SoundPlan& s = spec.sound;
+    const bool ownSound = s.source == spec.source && std::abs(s.volume - 1) < 1e-3;
+    *sound = !s.source.empty();
+    return whole && fullSize && !spec.render && s.music.empty() && (s.source.empty() || ownSound);
+}
 
 QSize presetBox(ExportFormat format, ExportSize size)
 {
@@ -137,6 +157,11 @@ VideoExport::Outcome VideoExport::run(const MovieExportSpec& spec, ExportFormat 
     MovieExportSpec movie = spec;
     if (stopped)
         movie.stopped = stopped;
+    // A smaller copy is measured against the movie it is made of, whose sound it needs no
+    // more bits for than the movie itself spent.
+    const std::optional<VideoInfo> source = compress ? probeVideo(spec.source) : std::nullopt;
+    if (source && !spec.sound.source.empty())
+        movie.soundBitRateLimit = source->soundBitRate;
     if (!gif && !compress) {
         if (exportMovie(movie, destination.toStdString(), report, &error, &failure))
             return {true, {}};
@@ -171,10 +196,14 @@ VideoExport::Outcome VideoExport::run(const MovieExportSpec& spec, ExportFormat 
     const double bits
         = quality == ExportQuality::small ? kSmallBitsPerPixel : kBalancedBitsPerPixel;
     bool keptSource = false;
-    if (!compressHevc(
-            firstPath, destination.toStdString(), bits, second, 0, cancelled, &keptSource))
+    HevcOriginal original{spec.source};
+    if (source)
+        original.unchanged = keepsTheMovie(spec, *source, &original.sound);
+    if (!compressHevc(firstPath, destination.toStdString(), bits, second, 0, cancelled, &keptSource,
+            source ? &original : nullptr))
         return {false, cancelled() ? QString() : saying(L("Không nén được video"))};
-    // Compressing would have made it larger: the file is the uncompressed export.
+    // Compressing would have made it larger: the file is the movie as it was, or the
+    // uncompressed export.
     if (keptSource)
         return {true, L("Video đã đủ nhỏ · giữ nguyên bản gốc, không nén thêm")};
     return {true, {}};

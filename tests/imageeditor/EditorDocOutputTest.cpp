@@ -30,7 +30,9 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QtEndian>
+#include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <libheif/heif.h>
 #include <memory>
@@ -197,6 +199,35 @@ struct HeifContextFree {
 struct HeifHandleFree {
     void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
 };
+
+// HEIC bytes as libheif reads them: the primary picture's handle, null when they do not read.
+struct HeifFile {
+    explicit HeifFile(const QByteArray& bytes)
+    {
+        if (heif_context_read_from_memory_without_copy(
+                context.get(), bytes.constData(), size_t(bytes.size()), nullptr)
+                .code
+            != heif_error_Ok)
+            return;
+        heif_image_handle* raw = nullptr;
+        if (heif_context_get_primary_image_handle(context.get(), &raw).code == heif_error_Ok)
+            handle.reset(raw);
+    }
+    // The ICC profile the picture carries; empty without one.
+    QByteArray icc() const
+    {
+        QByteArray profile(
+            qsizetype(heif_image_handle_get_raw_color_profile_size(handle.get())), '\0');
+        if (profile.isEmpty()
+            || heif_image_handle_get_raw_color_profile(handle.get(), profile.data()).code
+                != heif_error_Ok)
+            return {};
+        return profile;
+    }
+
+    std::unique_ptr<heif_context, HeifContextFree> context{heif_context_alloc()};
+    std::unique_ptr<heif_image_handle, HeifHandleFree> handle;
+};
 } // namespace
 
 // What PNG and TIFF say of a picture, HEIC says too: sRGB and the document's resolution,
@@ -205,39 +236,103 @@ TEST_F(Output, HeicCarriesSrgbAndTheResolution)
 {
     const std::optional<QByteArray> bytes = doc.encoded(EditorDoc::ImageType::heic, 0.9);
     ASSERT_TRUE(bytes);
-    std::unique_ptr<heif_context, HeifContextFree> context(heif_context_alloc());
-    ASSERT_EQ(heif_context_read_from_memory_without_copy(
-                  context.get(), bytes->constData(), size_t(bytes->size()), nullptr)
-                  .code,
-        heif_error_Ok);
-    heif_image_handle* rawHandle = nullptr;
-    ASSERT_EQ(heif_context_get_primary_image_handle(context.get(), &rawHandle).code, heif_error_Ok);
-    std::unique_ptr<heif_image_handle, HeifHandleFree> handle(rawHandle);
+    const HeifFile file(*bytes);
+    ASSERT_TRUE(file.handle);
+    heif_image_handle* handle = file.handle.get();
 
     heif_color_profile_nclx* nclx = nullptr;
-    ASSERT_EQ(heif_image_handle_get_nclx_color_profile(handle.get(), &nclx).code, heif_error_Ok);
+    ASSERT_EQ(heif_image_handle_get_nclx_color_profile(handle, &nclx).code, heif_error_Ok);
     EXPECT_EQ(nclx->color_primaries, heif_color_primaries_ITU_R_BT_709_5);
     EXPECT_EQ(nclx->transfer_characteristics, heif_transfer_characteristic_IEC_61966_2_1);
     EXPECT_EQ(nclx->full_range_flag, 1);
     heif_nclx_color_profile_free(nclx);
 
-    QByteArray icc(qsizetype(heif_image_handle_get_raw_color_profile_size(handle.get())), '\0');
-    ASSERT_FALSE(icc.isEmpty());
-    ASSERT_EQ(
-        heif_image_handle_get_raw_color_profile(handle.get(), icc.data()).code, heif_error_Ok);
-    EXPECT_EQ(QColorSpace::fromIccProfile(icc), QColorSpace(QColorSpace::SRgb));
+    EXPECT_EQ(QColorSpace::fromIccProfile(file.icc()), QColorSpace(QColorSpace::SRgb));
 
     heif_item_id exifId = 0;
-    ASSERT_EQ(
-        heif_image_handle_get_list_of_metadata_block_IDs(handle.get(), "Exif", &exifId, 1), 1);
-    QByteArray exif(qsizetype(heif_image_handle_get_metadata_size(handle.get(), exifId)), '\0');
-    ASSERT_EQ(
-        heif_image_handle_get_metadata(handle.get(), exifId, exif.data()).code, heif_error_Ok);
+    ASSERT_EQ(heif_image_handle_get_list_of_metadata_block_IDs(handle, "Exif", &exifId, 1), 1);
+    QByteArray exif(qsizetype(heif_image_handle_get_metadata_size(handle, exifId)), '\0');
+    ASSERT_EQ(heif_image_handle_get_metadata(handle, exifId, exif.data()).code, heif_error_Ok);
     // 144 DPI for a picture of scale 2.
     const ExifResolution resolution = exifResolution(exif);
     EXPECT_DOUBLE_EQ(resolution.x, 144);
     EXPECT_DOUBLE_EQ(resolution.y, 144);
     EXPECT_EQ(resolution.unit, 2);
+}
+
+namespace
+{
+double psnr(const QImage& a, const QImage& b)
+{
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)})
+                sum += d * d;
+        }
+    const double mse = sum / (3.0 * a.width() * a.height());
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+} // namespace
+
+// A picture in Adobe RGB saved as HEIC shows the same colours as the picture itself once
+// both go through colour management: the file's profile is the one its pixels are in.
+TEST_F(Output, HeicOfAnAdobeRgbPictureKeepsItsColours)
+{
+    QImage adobe(64, 48, QImage::Format_RGB32);
+    const QRgb patches[] = {qRgb(200, 40, 40), qRgb(40, 180, 60), qRgb(30, 60, 200),
+        qRgb(220, 200, 60), qRgb(90, 160, 190), qRgb(128, 128, 128)};
+    for (int y = 0; y < adobe.height(); ++y)
+        for (int x = 0; x < adobe.width(); ++x)
+            adobe.setPixel(x, y, patches[(y / 16) * 2 + x / 32]);
+    adobe.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
+    EditorDoc adobeDoc(adobe, 1, queue, pasteboard);
+    const std::optional<QByteArray> bytes = adobeDoc.encoded(EditorDoc::ImageType::heic, 0.9);
+    ASSERT_TRUE(bytes);
+
+    const HeifFile file(*bytes);
+    ASSERT_TRUE(file.handle);
+    const QColorSpace carried = QColorSpace::fromIccProfile(file.icc());
+    ASSERT_TRUE(carried.isValid());
+    QImage back = decodeHeic(*bytes).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(back.size(), adobe.size());
+    back.setColorSpace(carried);
+    const QImage shown = back.convertedToColorSpace(QColorSpace::SRgb);
+    const QImage meant = adobe.convertedToColorSpace(QColorSpace::SRgb);
+    const double match = psnr(shown, meant);
+    std::printf("HEIC of Adobe RGB after colour management: %.1f dB\n", match);
+    EXPECT_GE(match, 38);
+}
+
+// A picture with straight alpha keeps every level of it in a PNG, saved and copied, with
+// and without an annotation drawn elsewhere on it.
+TEST_F(Output, HalfTransparentPixelsComeBackExactlyFromPng)
+{
+    QImage straight(64, 48, QImage::Format_ARGB32);
+    const QRgb colour = qRgba(10, 200, 30, 127);
+    straight.fill(colour);
+    for (const bool annotated : {false, true}) {
+        SCOPED_TRACE(annotated ? "annotated" : "plain");
+        EditorDoc flat(straight, 1, queue, pasteboard);
+        Annot mark = box();
+        mark.points = {{2, 2}, {12, 12}};
+        flat.setAnnots(annotated ? std::vector<Annot>{mark} : std::vector<Annot>{});
+        std::optional<QString> error;
+        const QString path = dir.filePath(annotated ? "marked.png" : "flat.png");
+        flat.saveTo(path, [&](const QString& e) { error = e; });
+        ASSERT_TRUE(waitUntil([&] { return error.has_value(); }));
+        ASSERT_EQ(*error, QString());
+        const std::optional<QByteArray> copied = flat.encoded(EditorDoc::ImageType::png, -1);
+        ASSERT_TRUE(copied);
+        for (const QImage& back : {QImage(path), QImage::fromData(*copied, "PNG")}) {
+            ASSERT_EQ(back.size(), straight.size());
+            const QRgb got = back.pixel(40, 30);
+            EXPECT_EQ(got, colour)
+                << qRed(got) << "," << qGreen(got) << "," << qBlue(got) << "," << qAlpha(got);
+        }
+    }
 }
 
 TEST(EditorOutputTypes, ChosenByExtension)

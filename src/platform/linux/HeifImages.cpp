@@ -84,7 +84,15 @@ std::optional<QByteArray> encodeHeic(const QImage& image, double quality, double
 {
     if (image.isNull())
         return std::nullopt;
-    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    // The file says sRGB (below), so a picture in another colour space is brought into it:
+    // its colours then show as they did once a viewer manages them.
+    QImage rgba = image;
+    const QColorSpace srgb(QColorSpace::SRgb);
+    if (rgba.colorSpace().isValid() && rgba.colorSpace() != srgb)
+        rgba = rgba.convertToFormat(
+                       rgba.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32)
+                   .convertedToColorSpace(srgb);
+    rgba = rgba.convertToFormat(QImage::Format_RGBA8888);
     std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
     heif_encoder* rawEncoder = nullptr;
     if (!context
@@ -124,7 +132,7 @@ std::optional<QByteArray> encodeHeic(const QImage& image, double quality, double
     nclx->transfer_characteristics = heif_transfer_characteristic_IEC_61966_2_1;
     nclx->matrix_coefficients = heif_matrix_coefficients_ITU_R_BT_601_6;
     nclx->full_range_flag = 1;
-    const QByteArray icc = QColorSpace(QColorSpace::SRgb).iccProfile();
+    const QByteArray icc = srgb.iccProfile();
     if (heif_image_set_nclx_color_profile(picture.get(), nclx.get()).code != heif_error_Ok
         || heif_image_set_raw_color_profile(
                picture.get(), "prof", icc.constData(), size_t(icc.size()))
