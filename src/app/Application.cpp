@@ -93,7 +93,7 @@ int runApplication(int argc, char** argv)
     // Dates, times and sizes read as the interface language writes them, whatever the
     // session's LANG says.
     QLocale::setDefault(AppLanguage::current().locale());
-    installQtTexts(AppLanguage::current(), &app);
+    installInterfaceQtTexts(TextTables::shared(), &app);
 
     // Made after the application object and destroyed before it, last made first.
     // The icon goes into the tray first: the tray embeds it while the services are made,

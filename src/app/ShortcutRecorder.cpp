@@ -65,11 +65,11 @@ ShortcutRecorder::ShortcutRecorder(
     note_->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::orange().name()));
     note_->hide();
     // Pressing a combo another program holds never reaches us, so the row says so.
-    heldElsewhere_ = new QLabel(L("Một chương trình khác đang giữ tổ hợp phím này"));
+    heldElsewhere_ = new QLabel;
     heldElsewhere_->setObjectName(QStringLiteral("heldElsewhere"));
     heldElsewhere_->setFont(caption);
     heldElsewhere_->setStyleSheet(note_->styleSheet());
-    heldElsewhere_->setWordWrap(true);
+    TextLayout::setWrappedText(heldElsewhere_, L("Một chương trình khác đang giữ tổ hợp phím này"));
     heldElsewhere_->hide();
 
     auto* texts = new QVBoxLayout;

@@ -54,10 +54,37 @@ QSize CaptureButton::sizeHint() const
     return {std::max(kMinWidth, int(std::ceil(text + 2 * kPad))), kHeight};
 }
 
+namespace
+{
+// The room inside the padding, and where the title starts in it.
+QRectF textBox(const QRect& rect)
+{
+    return QRectF(rect).adjusted(kPad, kPad, -kPad, -kPad);
+}
+constexpr qreal kTitleTop = kSymbolBox + 3;
+} // namespace
+
+QStringList CaptureButton::titleLines() const
+{
+    return TextLayout::elidedLines(item_.title, titleFont(), textBox(rect()).width(), 2)
+        .split(u'\n');
+}
+
+QStringList CaptureButton::subtitleLines() const
+{
+    const QRectF box = textBox(rect());
+    const qreal top
+        = box.top() + kTitleTop + titleLines().size() * QFontMetricsF(titleFont()).height() + 3;
+    // Two lines at most, fewer below a title on two; a cut description ends in "…".
+    const qreal lineSpacing = QFontMetricsF(subtitleFont()).lineSpacing();
+    const int lines = std::clamp(int((height() - top) / lineSpacing), 1, 2);
+    return TextLayout::elidedLines(item_.subtitle, subtitleFont(), box.width(), lines).split(u'\n');
+}
+
 void CaptureButton::paintButton(QPainter& painter)
 {
     fillRounded(painter, 11, QColor(255, 255, 255, hovered() ? 36 : 18));
-    const QRectF box = QRectF(rect()).adjusted(kPad, kPad, -kPad, -kPad);
+    const QRectF box = textBox(rect());
 
     const qreal firstLine = kSymbolBox;
     Symbols::draw(
@@ -68,22 +95,22 @@ void CaptureButton::paintButton(QPainter& painter)
         Qt::AlignRight | Qt::AlignVCenter, item_.key);
 
     const QFontMetricsF titleMetrics(titleFont());
-    qreal y = box.top() + firstLine + 3;
+    qreal y = box.top() + kTitleTop;
     painter.setFont(titleFont());
     painter.setPen(Qt::white);
-    painter.drawText(QRectF(box.left(), y, box.width(), titleMetrics.height()),
-        Qt::AlignLeft | Qt::AlignTop,
-        titleMetrics.elidedText(item_.title, Qt::ElideRight, box.width()));
-    y += titleMetrics.height() + 3;
+    for (const QString& line : titleLines()) {
+        painter.drawText(QRectF(box.left(), y, box.width(), titleMetrics.height()),
+            Qt::AlignLeft | Qt::AlignTop, line);
+        y += titleMetrics.height();
+    }
+    y += 3;
 
     painter.setFont(subtitleFont());
     painter.setPen(QColor(255, 255, 255, 128));
-    // Two lines at most; a longer subtitle ends in "…" rather than losing its end unseen.
+    const QStringList subtitle = subtitleLines();
     const qreal lineSpacing = QFontMetricsF(subtitleFont()).lineSpacing();
-    const int lines = std::clamp(int((height() - y) / lineSpacing), 1, 2);
-    painter.drawText(QRectF(box.left(), y, box.width(), lines * lineSpacing),
-        Qt::AlignLeft | Qt::AlignTop,
-        TextLayout::elidedLines(item_.subtitle, subtitleFont(), box.width(), lines));
+    painter.drawText(QRectF(box.left(), y, box.width(), subtitle.size() * lineSpacing),
+        Qt::AlignLeft | Qt::AlignTop, subtitle.join(u'\n'));
 }
 
 QuickChip::QuickChip(const CaptureItem& item, QWidget* parent)

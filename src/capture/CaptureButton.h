@@ -3,10 +3,13 @@
 #include "capture/CaptureItem.h"
 #include "ui/PaintedButton.h"
 
+#include <QStringList>
+
 // A large button of the capture tab: the symbol with the hot key across from it, the
 // title, and the one-line description on up to two lines. Its layout gives it the width
-// its texts need where the row has room; narrower, the title and the second line of the
-// description end in "…" and the tooltip holds the description.
+// its texts need where the row has room; narrower, the title takes a second line, its
+// words whole, and the description gives up lines, ending in "…", while the tooltip holds
+// it whole.
 class CaptureButton : public PaintedButton
 {
     Q_OBJECT
@@ -27,6 +30,10 @@ protected:
     void paintButton(QPainter& painter) override;
 
 private:
+    // The title and the description as painted at the button's width, a line apart.
+    QStringList titleLines() const;
+    QStringList subtitleLines() const;
+
     CaptureItem item_;
 };
 

@@ -179,9 +179,9 @@ void CaptureTab::rebuildButtons()
             row->addWidget(button);
         }
         column->addLayout(row);
-        // Each button is first given the width its texts need; room left over goes to the
-        // group with more buttons.
-        groups_->addWidget(group, int(items.size()), Qt::AlignTop);
+        // Each button is first given the width its texts need; room left over, or missing,
+        // is shared in the measure of what each group asks for.
+        groups_->addWidget(group, group->sizeHint().width(), Qt::AlignTop);
     };
     addGroup(L("Chụp ảnh"), CaptureItems::captureItems(services_.actions, services_.shortcuts));
     addGroup(L("Quay video"),

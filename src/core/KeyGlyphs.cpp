@@ -151,11 +151,18 @@ QString keyGlyphsToNames(const QString& text, CommandKey command, AppLanguage la
             ++j;
         }
         QString names = keyComboText(set, key, language);
+        const QString english = keyComboText(set, key, AppLanguage::en);
         if (key.isEmpty() && !names.contains(u'+')
             && text.mid(j, names.size() + 1) == u' ' + names) {
             // "⇧ Shift": the text already names the key beside its glyph.
             ++j;
             names.clear();
+        } else if (key.isEmpty() && !english.contains(u'+')
+            && text.mid(j, english.size() + 1) == u' ' + english
+            && (j + english.size() + 1 >= n || !text[j + english.size() + 1].isLetter())) {
+            // The English name beside the glyph gives way to the language's own, so the
+            // key is named once ("Umschalt", not "Umschalt Shift").
+            j += english.size() + 1;
         }
         out += names;
         i = j;

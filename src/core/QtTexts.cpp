@@ -1,6 +1,9 @@
 #include "core/QtTexts.h"
 
+#include "core/TextLookup.h"
+
 #include <QCoreApplication>
+#include <QHash>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -16,4 +19,66 @@ QTranslator* installQtTexts(AppLanguage language, QObject* parent)
         return nullptr;
     }
     return translator;
+}
+
+namespace
+{
+
+// The texts of Qt's file dialogs, by the English Qt writes, and the key of each in the
+// program's tables. Mnemonic marks are left out: these labels have none of ours.
+const QHash<QString, QString>& dialogTexts()
+{
+    static const QHash<QString, QString> texts = {
+        {QStringLiteral("Look in:"), QStringLiteral("Tìm trong:")},
+        {QStringLiteral("File name:"), QStringLiteral("Tên tệp:")},
+        {QStringLiteral("Files of type:"), QStringLiteral("Loại tệp:")},
+        {QStringLiteral("Open"), QStringLiteral("Mở")},
+        {QStringLiteral("Save"), QStringLiteral("Lưu")},
+        {QStringLiteral("Cancel"), QStringLiteral("Hủy")},
+        {QStringLiteral("OK"), QStringLiteral("Đồng ý")},
+        {QStringLiteral("Name"), QStringLiteral("Tên")},
+        {QStringLiteral("Size"), QStringLiteral("Kích thước")},
+        {QStringLiteral("Type"), QStringLiteral("Loại")},
+        {QStringLiteral("Kind"), QStringLiteral("Loại")},
+        {QStringLiteral("Date Modified"), QStringLiteral("Ngày sửa đổi")},
+        {QStringLiteral("Folder"), QStringLiteral("Thư mục")},
+        {QStringLiteral("Computer"), QStringLiteral("Máy tính")},
+        {QStringLiteral("My Computer"), QStringLiteral("Máy tính")},
+    };
+    return texts;
+}
+
+// The parts of Qt whose texts those are.
+bool isDialogContext(const char* context)
+{
+    static const QList<QByteArray> contexts = {"QFileDialog", "QFileSystemModel",
+        "QAbstractFileIconProvider", "QFileIconProvider", "QPlatformTheme", "QDialogButtonBox"};
+    return context && contexts.contains(QByteArray(context));
+}
+
+} // namespace
+
+OwnQtTexts::OwnQtTexts(const TextTables& tables, QObject* parent)
+    : QTranslator(parent)
+    , tables_(tables)
+{
+}
+
+QString OwnQtTexts::translate(const char* context, const char* sourceText, const char*, int) const
+{
+    if (!isDialogContext(context) || !sourceText)
+        return {};
+    const QString source = QString::fromUtf8(sourceText).remove(u'&');
+    const auto key = dialogTexts().constFind(source);
+    if (key == dialogTexts().cend())
+        return {};
+    return tables_.lookup(*key);
+}
+
+void installInterfaceQtTexts(const TextTables& tables, QObject* parent)
+{
+    // English is what Qt writes; the last translator installed is asked first.
+    if (tables.language() != AppLanguage::en)
+        QCoreApplication::installTranslator(new OwnQtTexts(tables, parent));
+    installQtTexts(tables.language(), parent);
 }

@@ -1,6 +1,7 @@
 #include "core/TextCharacters.h"
 
 #include <QTextBoundaryFinder>
+#include <algorithm>
 #include <memory>
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
@@ -65,6 +66,58 @@ bool joinsToPrevious(char32_t c)
         || category == QChar::Mark_Enclosing || c == TextCharacters::wordJoiner;
 }
 
+// The script of a Japanese letter, the prolonged sound mark counted as katakana.
+QChar::Script japaneseScript(char32_t c)
+{
+    return c == u'\u30FC' ? QChar::Script_Katakana : QChar::script(c);
+}
+
+bool holdsKana(const QString& text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        const QChar::Script script = japaneseScript(c.unicode());
+        return script == QChar::Script_Hiragana || script == QChar::Script_Katakana;
+    });
+}
+
+// The character of `text` that ends just before `at`.
+char32_t characterBefore(const QString& text, qsizetype at)
+{
+    if (at >= 2 && text.at(at - 1).isLowSurrogate() && text.at(at - 2).isHighSurrogate())
+        return QChar::surrogateToUcs4(text.at(at - 2), text.at(at - 1));
+    return text.at(at - 1).unicode();
+}
+
+// The character of `text` that starts at `at`.
+char32_t characterAt(const QString& text, qsizetype at)
+{
+    if (at + 1 < text.size() && text.at(at).isHighSurrogate() && text.at(at + 1).isLowSurrogate())
+        return QChar::surrogateToUcs4(text.at(at), text.at(at + 1));
+    return text.at(at).unicode();
+}
+
+// Whether a Japanese line may not break between two words the dictionary found, `before`
+// ending the first and `after` starting the second. Japanese breaks between phrases: a
+// phrase is a word written in kanji, katakana or Latin letters with the hiragana that
+// follow it (particles, verb endings: "編集|できます", "Sを|押す"), so a line never starts
+// with hiragana after a letter. A kanji word and a katakana word side by side make one
+// compound ("ピン留め").
+bool joinsJapanesePhrase(char32_t before, char32_t after)
+{
+    if (!QChar::isLetterOrNumber(before) || !QChar::isLetterOrNumber(after))
+        return false;
+    const QChar::Script first = japaneseScript(before);
+    const QChar::Script second = japaneseScript(after);
+    if (second == QChar::Script_Hiragana)
+        return true;
+    if (first == QChar::Script_Hiragana)
+        return false;
+    if (second != QChar::Script_Han && second != QChar::Script_Katakana)
+        return false;
+    // Two kanji words or two katakana words may stand on two lines.
+    return first != second;
+}
+
 } // namespace
 
 namespace TextCharacters
@@ -108,8 +161,12 @@ QString keepWordsWhole(const QString& text)
     plain.remove(QChar(wordJoiner));
     QString joined;
     joined.reserve(plain.size() + plain.size() / 2);
+    const bool japanese = holdsKana(plain);
     const bool split = forEachWord(plain, [&](qsizetype start, qsizetype end, int32_t status) {
         const bool cjkWord = status >= UBRK_WORD_KANA && status < UBRK_WORD_IDEO_LIMIT;
+        if (japanese && start > 0
+            && joinsJapanesePhrase(characterBefore(plain, start), characterAt(plain, start)))
+            joined.append(QChar(wordJoiner));
         for (qsizetype i = start; i < end;) {
             char32_t c = plain.at(i).unicode();
             qsizetype size = 1;

@@ -8,6 +8,7 @@
 #include "ui/SwatchButton.h"
 #include "ui/Switch.h"
 #include "ui/Symbols.h"
+#include "ui/TextLayout.h"
 #include "ui/Theme.h"
 #include "ui/WheelFocus.h"
 
@@ -126,10 +127,10 @@ BackdropPanel::BackdropPanel(EditorDoc& doc, QWidget* parent)
     settings_->setGraphicsEffect(new QGraphicsOpacityEffect(settings_));
     column->addWidget(settings_);
 
-    auto* footnote = new QLabel(
-        L("Hợp để gửi lên mạng xã hội, slide hay tài liệu. Ảnh xuất ra kèm luôn nền."), content);
+    auto* footnote = new QLabel(content);
     footnote->setFont(Theme::font(10.5));
-    footnote->setWordWrap(true);
+    TextLayout::setWrappedText(
+        footnote, L("Hợp để gửi lên mạng xã hội, slide hay tài liệu. Ảnh xuất ra kèm luôn nền."));
     footnote->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::cssColor(Theme::secondary())));
     column->addWidget(footnote);
     column->addStretch(1);

@@ -1,10 +1,12 @@
 #include "imageeditor/ToolPalette.h"
 
 #include "core/KeyGlyphs.h"
+#include "core/TextCharacters.h"
 #include "core/TextLookup.h"
 #include "imagedoc/EditorDoc.h"
 #include "ui/PaintedButton.h"
 #include "ui/Symbols.h"
+#include "ui/TextLayout.h"
 #include "ui/Theme.h"
 
 #include <QFrame>
@@ -139,12 +141,12 @@ ToolPalette::ToolPalette(EditorDoc& doc, QWidget* parent)
     column->setContentsMargins(8, 0, 8, 0);
     column->setSpacing(2);
     for (const Group& group : groups()) {
-        auto* header = new QLabel(L(group.title).toUpper(), list);
+        auto* header = new QLabel(list);
         QFont font = Theme::font(9.5, QFont::Black);
         font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
         header->setFont(font);
         // The palette keeps its width: a longer title takes a second line.
-        header->setWordWrap(true);
+        TextLayout::setWrappedText(header, L(group.title).toUpper());
         header->setStyleSheet(QStringLiteral("color: %1; padding: 10px 0 2px 8px;")
                                   .arg(Theme::cssColor(Theme::white(0.4))));
         column->addWidget(header);
@@ -189,7 +191,6 @@ ToolPalette::ToolPalette(EditorDoc& doc, QWidget* parent)
     infoColumn->addLayout(titleRow);
     infoHint_ = new QLabel(info);
     infoHint_->setFont(Theme::font(10.5));
-    infoHint_->setWordWrap(true);
     infoHint_->setTextFormat(Qt::PlainText);
     infoHint_->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::cssColor(Theme::secondary())));
     infoColumn->addWidget(infoHint_);
@@ -226,7 +227,7 @@ QString ToolPalette::infoTitle() const
 
 QString ToolPalette::infoHint() const
 {
-    return infoHint_->text();
+    return QString(infoHint_->text()).remove(QChar(TextCharacters::wordJoiner));
 }
 
 void ToolPalette::paintEvent(QPaintEvent*)
@@ -250,5 +251,5 @@ void ToolPalette::follow()
     }
     infoSymbol_->setText(glyphText(symbol(tool)));
     infoTitle_->setText(label(tool));
-    infoHint_->setText(keyGlyphsToNames(hint(tool)));
+    TextLayout::setWrappedText(infoHint_, keyGlyphsToNames(hint(tool)));
 }

@@ -113,8 +113,12 @@ void NoteEditor::textChanged()
 void NoteEditor::updateStatus()
 {
     const qint64 characters = TextCharacters::count(text());
-    statusText_ = countedText(
-        "Sửa lúc %@ · %@ ký tự", characters, relativeTimeText(note_.updated).toLower(), characters);
+    // The time stands inside a sentence: only its opening capital gives way ("Just now"
+    // reads "just now"); the rest stays as the table writes it ("vor 32 Min.").
+    QString time = relativeTimeText(note_.updated);
+    if (!time.isEmpty())
+        time[0] = time[0].toLower();
+    statusText_ = countedText("Sửa lúc %@ · %@ ký tự", characters, time, characters);
     fitStatus();
 }
 

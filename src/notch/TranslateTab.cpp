@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QShortcut>
+#include <algorithm>
 
 namespace
 {
@@ -54,7 +55,8 @@ TranslateTab::TranslateTab(
     left->addWidget(box_, 1);
     left->addLayout(buttons);
     auto* leftColumn = new QWidget(this);
-    leftColumn->setFixedWidth(kEditorColumnWidth);
+    // Wider where a language's button titles need it ("Übersetzen  Strg+Eingabe").
+    leftColumn->setFixedWidth(std::max(kEditorColumnWidth, buttons->sizeHint().width()));
     leftColumn->setLayout(left);
 
     auto* content = new QWidget;

@@ -4,7 +4,12 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QListView>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QTreeView>
 
 namespace FileDialogs
@@ -12,11 +17,44 @@ namespace FileDialogs
 namespace
 {
 
-QString run(QFileDialog& dialog)
+// Qt's dialog writes sizes and dates as the session's locale does; these are written as
+// the interface language writes them, which the application makes the default locale.
+class InterfaceLocaleColumns : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || !index.isValid())
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        switch (index.column()) {
+        case 1:
+            if (files->isDir(source))
+                break;
+            return QLocale().formattedDataSize(files->size(source));
+        case 3:
+            return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+        default:
+            break;
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+
+    // The view sorts through its model: the file system model does the sorting.
+    void sort(int column, Qt::SortOrder order) override { sourceModel()->sort(column, order); }
+};
+
+} // namespace
+
+void prepare(QFileDialog& dialog)
 {
     // A desktop dialog ignores these colours; Qt's own takes them instead of the light
     // default of the application.
     dialog.setPalette(Theme::darkPalette());
+    dialog.setProxyModel(new InterfaceLocaleColumns(&dialog));
     // Qt's own dialog gives its Size, Type and Date columns widths made for English; other
     // languages' words and dates were cut off. Each column takes its contents' width and
     // the name takes what is left.
@@ -27,6 +65,26 @@ QString run(QFileDialog& dialog)
             header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
         header->setSectionResizeMode(0, QHeaderView::Stretch);
     }
+    // The places on the left are as wide as their longest name ("Ordinateur").
+    auto* places = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
+    auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter"));
+    if (places && splitter && splitter->count() == 2) {
+        const int needed = places->sizeHintForColumn(0) + 2 * places->frameWidth()
+            + places->verticalScrollBar()->sizeHint().width();
+        places->setMinimumWidth(needed);
+        const QList<int> sizes = splitter->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        if (sizes.value(0) < needed && total > needed)
+            splitter->setSizes({needed, total - needed});
+    }
+}
+
+namespace
+{
+
+QString run(QFileDialog& dialog)
+{
+    prepare(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles().value(0);

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QFileDialog;
 class QWidget;
 
 // The file choosers of the program's windows. Where the platform theme offers the
@@ -16,5 +17,10 @@ QString openFile(
 // `proposed` is the suggested path: its folder is opened and its name filled in.
 QString saveFile(
     QWidget* parent, const QString& title, const QString& proposed, const QString& filter);
+
+// Readies Qt's own dialog before it is shown: the window's dark colours, sizes and dates as
+// the interface language writes them, and columns and places wide enough for their texts.
+// A desktop dialog only takes the colours.
+void prepare(QFileDialog& dialog);
 
 } // namespace FileDialogs

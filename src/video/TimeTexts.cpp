@@ -28,10 +28,12 @@ QString formatTime(double seconds)
     return QString::asprintf("%lld:%02lld", whole / 60, whole % 60);
 }
 
-QString formatRate(double rate)
+QString formatRate(double rate, const QLocale& locale)
 {
+    QLocale plain = locale;
+    plain.setNumberOptions(QLocale::OmitGroupSeparator);
     const QString number = std::isfinite(rate) && rate == std::floor(rate) && std::fabs(rate) < 1e15
         ? QString::number(static_cast<long long>(rate))
-        : QString::asprintf("%g", rate);
+        : plain.toString(rate, 'g', 6);
     return number + QChar(0x00D7);
 }

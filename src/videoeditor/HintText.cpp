@@ -1,5 +1,6 @@
 #include "videoeditor/HintText.h"
 
+#include "core/TextCharacters.h"
 #include "ui/TextLayout.h"
 #include "ui/Theme.h"
 
@@ -40,6 +41,7 @@ qreal layOutHint(QTextLayout& layout, qreal width)
 HintText::HintText(const QString& text, QWidget* parent)
     : QWidget(parent)
     , text_(text)
+    , shown_(TextCharacters::keepWordsWhole(text))
 {
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     policy.setHeightForWidth(true);
@@ -49,13 +51,14 @@ HintText::HintText(const QString& text, QWidget* parent)
 void HintText::setText(const QString& text)
 {
     text_ = text;
+    shown_ = TextCharacters::keepWordsWhole(text);
     updateGeometry();
     update();
 }
 
 int HintText::heightForWidth(int width) const
 {
-    QTextLayout layout(text_);
+    QTextLayout layout(shown_);
     return qCeil(layOutHint(layout, width));
 }
 
@@ -68,7 +71,7 @@ void HintText::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setPen(Theme::textDim());
-    QTextLayout layout(text_);
+    QTextLayout layout(shown_);
     layOutHint(layout, width());
     layout.draw(&painter, QPointF(0, 0));
 }

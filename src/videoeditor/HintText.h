@@ -2,8 +2,8 @@
 
 #include <QWidget>
 
-// Explanatory text in the dim colour that wraps onto as many lines as it needs; its
-// height always follows its width.
+// Explanatory text in the dim colour that wraps between words onto as many lines as it
+// needs; its height always follows its width.
 class HintText : public QWidget
 {
     Q_OBJECT
@@ -23,4 +23,6 @@ protected:
 
 private:
     QString text_;
+    // The text with its Japanese words joined, as it is laid out.
+    QString shown_;
 };

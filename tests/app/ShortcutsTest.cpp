@@ -227,6 +227,10 @@ TEST(KeyGlyphs, NamesKeysInTheInterfaceLanguageOncePerKey)
              Case{AppLanguage::de, "Zuschneiden (↩)", "Zuschneiden (Eingabe)"},
              Case{AppLanguage::fr, "appuyez sur ⇧ Maj pour traduire",
                  "appuyez sur Maj pour traduire"},
+             // A key cap written with the English name beside the glyph names it once.
+             Case{AppLanguage::de, "⇧ Shift", "Umschalt"},
+             Case{AppLanguage::fr, "⇧ Shift", "Maj"},
+             Case{AppLanguage::fr, "⇧ Shiftless", "Maj Shiftless"},
              // Japanese runs its words on after a key name; the next letter is no key.
              Case{AppLanguage::ja, "選択 + ⇧で翻訳", "選択 + Shiftで翻訳"},
              Case{AppLanguage::ja, "⌥ドラッグで複製", "Altドラッグで複製"},

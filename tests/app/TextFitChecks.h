@@ -24,18 +24,23 @@ inline std::string where(const QWidget* widget, const QString& text)
 }
 
 // Every one-line label and button shown in `window` is as wide as its text needs.
-inline void expectOneLineTextsWhole(QWidget& window)
+// Answers how many it looked at.
+inline int expectOneLineTextsWhole(QWidget& window)
 {
+    int looked = 0;
     for (QLabel* label : window.findChildren<QLabel*>()) {
         if (label->isVisibleTo(&window) && !label->wordWrap() && !label->text().isEmpty()) {
             EXPECT_GE(label->width(), label->sizeHint().width()) << where(label, label->text());
+            ++looked;
         }
     }
     for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
         if (button->isVisibleTo(&window) && !button->text().isEmpty()) {
             EXPECT_GE(button->width(), button->sizeHint().width()) << where(button, button->text());
+            ++looked;
         }
     }
+    return looked;
 }
 
 // Every label that wraps has the height its lines need at its width.
@@ -137,6 +142,45 @@ inline void forEachWrappedLine(const QString& text, const QFont& font, qreal wid
     layout.endLayout();
 }
 
+inline QChar::Script japaneseScriptOf(QChar c)
+{
+    return c == u'\u30FC' ? QChar::Script_Katakana : c.script();
+}
+
+// Whether a line of `plain` may start at `at`: only where a word ends. In Japanese a word
+// is read with the hiragana that follow it, particles and verb endings ("翻訳|できます",
+// "Sを|押す"), and a kanji word joined to a katakana word makes one ("ピン留め"), so a line
+// never starts with hiragana after a letter, nor between those two.
+inline bool lineMayStartAt(const QString& plain, qsizetype at, const QList<qsizetype>& boundaries)
+{
+    if (!boundaries.contains(at))
+        return false;
+    const bool japanese = std::any_of(plain.cbegin(), plain.cend(), [](QChar c) {
+        const QChar::Script script = japaneseScriptOf(c);
+        return script == QChar::Script_Hiragana || script == QChar::Script_Katakana;
+    });
+    if (!japanese || at <= 0 || at >= plain.size())
+        return true;
+    const QChar before = plain.at(at - 1);
+    const QChar after = plain.at(at);
+    if (!before.isLetterOrNumber() || !after.isLetterOrNumber())
+        return true;
+    const QChar::Script first = japaneseScriptOf(before);
+    const QChar::Script second = japaneseScriptOf(after);
+    if (second == QChar::Script_Hiragana)
+        return false;
+    const auto kanjiOrKatakana
+        = [](QChar::Script s) { return s == QChar::Script_Han || s == QChar::Script_Katakana; };
+    return !(kanjiOrKatakana(first) && kanjiOrKatakana(second) && first != second);
+}
+
+inline void expectLineStartAllowed(
+    const QWidget* widget, const QString& plain, qsizetype at, const QList<qsizetype>& boundaries)
+{
+    EXPECT_TRUE(lineMayStartAt(plain, at, boundaries))
+        << where(widget, plain.left(at) + QStringLiteral(" / ") + plain.mid(at));
+}
+
 // `text` (with its word-joining marks), wrapped in `font` at `width`, breaks its lines
 // between words only: Japanese "パスワード" never ends one line with "パス" and starts the
 // next with "ワード".
@@ -151,29 +195,33 @@ inline void expectBreaksBetweenWords(
         if (start == 0)
             return;
         const qsizetype at = start - text.left(start).count(QChar(TextCharacters::wordJoiner));
-        EXPECT_TRUE(boundaries.contains(at))
-            << where(widget, plain.left(at) + QStringLiteral(" / ") + plain.mid(at));
+        expectLineStartAllowed(widget, plain, at, boundaries);
     });
 }
 
-// Every wrapped label breaks its lines between words only.
-inline void expectWrappedBetweenWords(QWidget& window)
+// Every wrapped label breaks its lines between words only. Answers how many it looked at.
+inline int expectWrappedBetweenWords(QWidget& window)
 {
+    int looked = 0;
     for (QLabel* label : window.findChildren<QLabel*>()) {
-        if (label->isVisibleTo(&window) && label->wordWrap() && !label->text().isEmpty())
+        if (label->isVisibleTo(&window) && label->wordWrap() && !label->text().isEmpty()) {
             expectBreaksBetweenWords(
                 label, label->text(), label->font(), label->contentsRect().width());
+            ++looked;
+        }
     }
+    return looked;
 }
 
-// All the checks of a window shown at its size.
-inline void expectTextsFit(QWidget& window)
+// All the checks of a window shown at its size. Answers how many texts they looked at.
+inline int expectTextsFit(QWidget& window)
 {
-    expectOneLineTextsWhole(window);
+    const int oneLine = expectOneLineTextsWhole(window);
     expectWrappedTextsWhole(window);
-    expectWrappedBetweenWords(window);
+    const int wrapped = expectWrappedBetweenWords(window);
     expectTextsInsideWindowWidth(window);
     expectTextsApart(window);
+    return oneLine + wrapped;
 }
 
 // Saves `widget` as it looks into the test's artifact folder when VX_TEXT_FIT_SHOTS names

@@ -1,5 +1,6 @@
 // The image and video editors at their narrowest, with their panels open, once per
 // interface language: every text is shown whole, painted ones included.
+#include "PaintedTexts.h"
 #include "TextFitChecks.h"
 #include "clipboard/Pasteboard.h"
 #include "core/MainQueue.h"
@@ -13,12 +14,15 @@
 #include "support/TestSupport.h"
 #include "support/fake/FakeMainQueue.h"
 #include "ui/TextButton.h"
+#include "video/TimeTexts.h"
 #include "video/VideoDoc.h"
 #include "videoeditor/ChipChoice.h"
+#include "videoeditor/HintText.h"
 #include "videoeditor/VideoEditorSession.h"
 #include "videoeditor/VideoEditorView.h"
 #include "videoeditor/VideoEditorWindow.h"
 #include "videoeditor/VideoToolbar.h"
+#include "videoeditor/sidepanel/AudioPage.h"
 #include "videoeditor/sidepanel/SidePanel.h"
 
 #include <QGuiApplication>
@@ -75,12 +79,45 @@ bool laidOut(QWidget& window)
     return true;
 }
 
-void expectAllWhole(QWidget& window)
+// Answers how many labels and buttons it looked at.
+int expectAllWhole(QWidget& window)
 {
-    expectOneLineTextsWhole(window);
+    const int looked = expectOneLineTextsWhole(window) + expectWrappedBetweenWords(window);
     expectWrappedTextsWhole(window);
     expectWrappedLinesInside(window);
     expectChipsWhole(window);
+    return looked;
+}
+
+// The hints, chips and drop zone `page` paints are drawn whole, inside their widgets, and
+// each hint as the language that writes it widest does too. Answers how many texts it
+// looked at.
+int expectPaintedPageWhole(QWidget& page)
+{
+    QStringList texts;
+    for (HintText* hint : page.findChildren<HintText*>()) {
+        if (!hint->isVisibleTo(&page))
+            continue;
+        texts << hint->text();
+        HintText widest(widestTranslation(keyOf(hint->text()), hint->font()));
+        widest.resize(hint->width(), widest.heightForWidth(hint->width()));
+        widest.show();
+        EXPECT_EQ(expectPaintedWhole(widest, {widest.text()}), 1);
+    }
+    for (ChipChoice* chips : page.findChildren<ChipChoice*>()) {
+        if (chips->isVisibleTo(&page)) {
+            for (const ChipChoice::Option& option : chips->options())
+                texts << option.second;
+        }
+    }
+    for (MusicDropZone* zone : page.findChildren<MusicDropZone*>()) {
+        if (zone->isVisibleTo(&page))
+            texts << L("Thêm nhạc…") << L("Kéo thả hoặc chọn MP3, M4A, WAV");
+    }
+    const int looked = expectPaintedWhole(page, texts);
+    EXPECT_EQ(looked, texts.size());
+    expectPaintedLinesInsideTheirWidgets(page);
+    return looked;
 }
 
 } // namespace
@@ -117,17 +154,20 @@ TEST(TextFitEditors, ImageEditorAtItsNarrowestShowsPaletteTipsAndPanelWhole)
         palette->choose(tool);
         // A changed text reaches the window's size through a few turns of nested layouts.
         waitUntil([&] { return laidOut(window); });
-        expectAllWhole(window);
+        EXPECT_GE(expectAllWhole(window), 10);
     }
+    keepShot(*palette, "image-editor-palette");
 
     window.session().openBackdropPanel();
     QTRY_VERIFY(window.view().backdropPanelShown() == 1);
     QCoreApplication::processEvents();
-    expectAllWhole(window);
+    EXPECT_GE(expectAllWhole(window), 10);
 }
 
 TEST(TextFitEditors, VideoEditorAtItsNarrowestShowsEveryPanelWhole)
 {
+    // Numbers are written as the program writes them, in the interface language.
+    QLocale::setDefault(TextTables::shared().language().locale());
     QTemporaryDir folder;
     const QString clip = folder.filePath("rec.mp4");
     ASSERT_TRUE(test::writeClip(clip.toStdString(), {.width = 320, .height = 180}));
@@ -154,8 +194,25 @@ TEST(TextFitEditors, VideoEditorAtItsNarrowestShowsEveryPanelWhole)
         window.session().setPanel(page);
         QCoreApplication::processEvents();
         ASSERT_EQ(inspector->shownPanel(), page);
-        expectAllWhole(window);
+        EXPECT_GE(expectAllWhole(window), 5);
+        const int painted = expectPaintedPageWhole(*inspector);
+        if (page == VideoDoc::SidePanel::audio || page == VideoDoc::SidePanel::speed) {
+            // The sound page's drop zone and fade hint; the speed page's chips and hints.
+            EXPECT_GE(painted, page == VideoDoc::SidePanel::audio ? 3 : 10);
+            keepShot(*inspector,
+                page == VideoDoc::SidePanel::audio ? QStringLiteral("video-sound")
+                                                   : QStringLiteral("video-speed"));
+        }
     }
+    // The speed chips write their decimals as the caption under them does.
+    window.session().setPanel(VideoDoc::SidePanel::speed);
+    QCoreApplication::processEvents();
+    QStringList captions;
+    for (HintText* hint : inspector->findChildren<HintText*>())
+        captions << hint->text();
+    const QString range = captions.join(u' ');
+    EXPECT_TRUE(range.contains(formatRate(0.25)) && range.contains(formatRate(4)))
+        << where(inspector, range + QStringLiteral(" / ") + formatRate(0.25));
 
     // The item page edits the selected segment: one of each kind in turn.
     window.session().setPanel(VideoDoc::SidePanel::item);
@@ -168,6 +225,6 @@ TEST(TextFitEditors, VideoEditorAtItsNarrowestShowsEveryPanelWhole)
         window.doc().setSelectedID(segment->id);
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
-        expectAllWhole(window);
+        EXPECT_GE(expectAllWhole(window), 5);
     }
 }

@@ -1,5 +1,6 @@
 // Run once per interface language: the panel at the top of the screen, its pills and its
 // toasts show their texts whole, inside their room and apart from each other.
+#include "PaintedTexts.h"
 #include "TextFitChecks.h"
 #include "capture/RecordingPill.h"
 #include "capture/RecordingState.h"
@@ -107,7 +108,7 @@ TEST_F(PanelFit, MeetingTabShowsTheLibraryAndTheLiveMeetingWhole)
     panel.show();
     QCoreApplication::processEvents();
     ASSERT_EQ(tab->rows().size(), 3);
-    expectTextsFit(panel);
+    EXPECT_GE(expectTextsFit(panel), 17);
     keepShot(panel, "panel-meeting", Qt::black);
 
     recordBoth();
@@ -116,7 +117,7 @@ TEST_F(PanelFit, MeetingTabShowsTheLibraryAndTheLiveMeetingWhole)
     // The words take their height once the column has given them their width.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     ASSERT_TRUE(tab->showsLiveCard());
-    expectTextsFit(panel);
+    EXPECT_GE(expectTextsFit(panel), 17);
     // The latest words paint themselves: up to four lines, 3 apart.
     QWidget* words = nullptr;
     for (QWidget* child : tab->findChildren<QWidget*>())
@@ -142,7 +143,7 @@ TEST_F(PanelFit, MeetingPillKeepsItsControlsWholeWhileRecordingAndPaused)
         QCoreApplication::processEvents();
         ASSERT_EQ(recorder->phase(),
             paused ? MeetingRecorder::Phase::paused : MeetingRecorder::Phase::recording);
-        expectTextsFit(pill);
+        EXPECT_GE(expectTextsFit(pill), 2);
         expectInside(pill.stopButton(), pill);
         expectInside(pill.statusButton(), pill);
         keepShot(pill, paused ? "meeting-pill-paused" : "meeting-pill", Qt::black);
@@ -167,7 +168,7 @@ TEST(TextFitPanels, RecordingPillKeepsItsStopButtonWholeInsideThePill)
     // The half right of the notch holds the button.
     EXPECT_GE(rectIn(stop, pill).left(), pill.width() / 2 + int(kNotch.width() - 10) / 2)
         << where(stop, stop->accessibleName());
-    expectTextsFit(pill);
+    EXPECT_GE(expectTextsFit(pill), 1);
     keepShot(pill, "recording-pill", Qt::black);
 }
 
@@ -217,7 +218,7 @@ TEST(TextFitPanels, ToastsShowTheProgramsMessagesAndCopiedTitlesWhole)
         const QString title = L("Đã sao chép · %@", item.subtitle());
         ASSERT_FALSE(toast.shownLines().isEmpty());
         EXPECT_EQ(toast.shownLines().first(), title) << where(&toast, title);
-        expectTextsFit(toast);
+        EXPECT_GE(expectTextsFit(toast), 2);
         keepShot(toast, QStringLiteral("toast-%1").arg(int(item.kind)), Qt::black);
     }
 }
@@ -246,7 +247,15 @@ TEST(TextFitPanels, ClipboardAndTranslateTabsKeepTheirTextsWholeInsideThePanel)
         SCOPED_TRACE(NotchTabs::rawValue(tab).toStdString());
         model->setTab(tab);
         QCoreApplication::processEvents();
-        expectTextsFit(panel);
+        EXPECT_GE(expectTextsFit(panel), 3);
+        // The tab's buttons paint their titles themselves.
+        QStringList titles;
+        for (TextButton* button : panel.findChildren<TextButton*>()) {
+            if (button->isVisibleTo(&panel) && !button->text().isEmpty())
+                titles << button->text();
+        }
+        EXPECT_EQ(expectPaintedWhole(panel, titles), titles.size());
+        EXPECT_GE(titles.size(), tab == NotchTab::translate ? 2 : 0);
         keepShot(panel, QStringLiteral("panel-%1").arg(NotchTabs::rawValue(tab)), Qt::black);
     }
 }

@@ -103,7 +103,7 @@ TEST_F(MeetingSetupFit, StaysInsideItsWindowWithAdvancedOpenAndAfterAFailedStart
                              .arg(width)
                              .arg(advanced ? "open" : "closed")
                              .toStdString());
-            expectTextsFit(*view);
+            EXPECT_GE(expectTextsFit(*view), 19);
             // The problem lines keep their distance from the "Recent" heading below them.
             const QList<QLabel*> problems = view->problemLines();
             ASSERT_FALSE(problems.isEmpty());
@@ -131,13 +131,15 @@ TEST(TextFitWindows, SettingsAndWelcomeWrapBetweenWordsAndKeepTheirTextsApart)
         autostart, [] { return true; }, [] {}, [] {}, TextTables::shared().language()));
     settings.show();
     QCoreApplication::processEvents();
-    expectTextsFit(settings);
+    EXPECT_GE(expectTextsFit(settings), 30);
     keepShot(settings, "settings");
+    if (auto* shortcuts = settings.findChild<QWidget*>(QStringLiteral("shortcuts")))
+        keepShot(*shortcuts, "settings-shortcuts");
 
     OnboardingView welcome(parts.accessibility);
     welcome.show();
     QCoreApplication::processEvents();
-    expectTextsFit(welcome);
+    EXPECT_GE(expectTextsFit(welcome), 9);
     keepShot(welcome, "welcome");
 }
 
@@ -185,7 +187,7 @@ TEST_F(CaptureTabFit, ButtonsGetTheWidthTheirTitlesAndDescriptionsNeed)
         }
     }
     EXPECT_FALSE(anyShort && anySpare);
-    expectTextsFit(tab);
+    EXPECT_GE(expectTextsFit(tab), 8);
     keepShot(tab, "capture-tab", Qt::black);
 }
 
@@ -201,7 +203,7 @@ TEST(TextFitWindows, NotesTabKeepsItsTextsWholeAndApart)
     tab.resize(676, 290);
     tab.show();
     QCoreApplication::processEvents();
-    expectTextsFit(tab);
+    EXPECT_GE(expectTextsFit(tab), 5);
     keepShot(tab, "notes-tab", Qt::black);
 }
 
@@ -230,7 +232,7 @@ TEST_F(LiveMeetingFit, LiveWindowKeepsItsTextsWholeWhileRecordingAndAfterAFailed
             SCOPED_TRACE(QStringLiteral("%1 wide").arg(width).toStdString());
             view.resize(width, 700);
             QCoreApplication::processEvents();
-            expectTextsFit(view);
+            EXPECT_GE(expectTextsFit(view), 6);
             keepShot(view, QStringLiteral("%1-%2").arg(name).arg(width));
         }
     };
@@ -275,7 +277,7 @@ TEST(TextFitWindows, MeetingReviewKeepsItsTextsWholeAndApart)
     view.resize(440, 700);
     view.show();
     QCoreApplication::processEvents();
-    expectTextsFit(view);
+    EXPECT_GE(expectTextsFit(view), 8);
     keepShot(view, "meeting-review");
 }
 
@@ -292,7 +294,7 @@ TEST(TextFitWindows, TranslatePopupKeepsItsPermissionCardAndErrorWhole)
     view.permissionButton()->click();
     QCoreApplication::processEvents();
     ASSERT_TRUE(view.permissionNote()->isVisible());
-    expectTextsFit(view);
+    EXPECT_GE(expectTextsFit(view), 5);
     keepShot(view, "translate-permission");
 
     vm->setNeedsPermission(false);
@@ -301,6 +303,6 @@ TEST(TextFitWindows, TranslatePopupKeepsItsPermissionCardAndErrorWhole)
     ASSERT_TRUE(PopupFixture::settled(*vm));
     QCoreApplication::processEvents();
     ASSERT_EQ(view.shown(), TranslateResultView::Shown::error);
-    expectTextsFit(view);
+    EXPECT_GE(expectTextsFit(view), 5);
     keepShot(view, "translate-error");
 }

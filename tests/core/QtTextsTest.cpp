@@ -2,6 +2,7 @@
 #include "core/QtTexts.h"
 
 #include "core/AppLanguage.h"
+#include "core/TextLookup.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -81,4 +82,39 @@ TEST(QtTexts, DatesFollowTheInterfaceLanguagesLocale)
     EXPECT_EQ(
         AppLanguage(AppLanguage::zhHant).locale().script(), QLocale::TraditionalChineseScript);
     EXPECT_EQ(AppLanguage(AppLanguage::ptBR).locale().territory(), QLocale::Brazil);
+}
+
+TEST(QtTexts, FileDialogTextsComeFromTheProgramsTablesWhereQtHasNone)
+{
+    struct Case {
+        AppLanguage language;
+        const char* context;
+        const char* source;
+        const char* shown;
+    };
+    const Case cases[] = {
+        // No Qt catalogue at all: the program's own words.
+        {AppLanguage::vi, "QFileDialog", "Look in:", "Tìm trong:"},
+        {AppLanguage::vi, "QFileDialog", "File &name:", "Tên tệp:"},
+        {AppLanguage::vi, "QFileSystemModel", "Date Modified", "Ngày sửa đổi"},
+        {AppLanguage::vi, "QPlatformTheme", "Cancel", "Hủy"},
+        {AppLanguage::vi, "QFileSystemModel", "Computer", "Máy tính"},
+        // A folder's type, which Qt's catalogues leave in English.
+        {AppLanguage::vi, "QAbstractFileIconProvider", "Folder", "Thư mục"},
+        {AppLanguage::fr, "QAbstractFileIconProvider", "Folder", "Dossier"},
+        {AppLanguage::ru, "QAbstractFileIconProvider", "Folder", "Папка"},
+        {AppLanguage::ja, "QAbstractFileIconProvider", "Folder", "フォルダ"},
+        // Qt's own catalogue answers first where it has the text.
+        {AppLanguage::de, "QPlatformTheme", "Cancel", "Abbrechen"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language.rawValue().toStdString() + " " + c.source);
+        QObject owner;
+        const TextTables tables(c.language);
+        installInterfaceQtTexts(tables, &owner);
+        EXPECT_EQ(qtText(c.context, c.source), QString::fromUtf8(c.shown));
+        // Texts of other parts of Qt, and others of the dialog, are left to Qt.
+        EXPECT_EQ(qtText("QLineEdit", "Folder"), QStringLiteral("Folder"));
+    }
+    EXPECT_EQ(qtText("QAbstractFileIconProvider", "Folder"), QStringLiteral("Folder"));
 }

@@ -32,6 +32,14 @@ TEST(TextCharacters, KeepWordsWholeJoinsTheCharactersOfJapaneseAndChineseWords)
         {"ーー", "ー|ー"},
         // A joiner left between Latin letters is taken out.
         {"ab\u2060cd ef", "abcd ef"},
+        // Japanese keeps a word with the hiragana after it, and a kanji word joined to a
+        // katakana word; a line may break after the hiragana.
+        {"翻訳できます", "翻|訳|で|き|ま|す"},
+        {"Sを押す", "S|を押|す"},
+        {"ピン留め", "ピ|ン|留|め"},
+        {"範囲をキャプチャ", "範|囲|をキ|ャ|プ|チ|ャ"},
+        // Chinese has no such phrases: its words stand free.
+        {"选择文字", "选|择文|字"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(marked(TextCharacters::keepWordsWhole(QString::fromUtf8(c.text))),

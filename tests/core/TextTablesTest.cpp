@@ -150,7 +150,9 @@ class EveryTable : public testing::TestWithParam<AppLanguage::Value>
 TEST(TextTables, KeyListIsComplete)
 {
     EXPECT_EQ(keys().base.size(), 603);
-    EXPECT_EQ(keys().late.size(), 223); // the late texts and the AT-SPI restart hint
+    // The late texts, the AT-SPI restart hint, the full-disk message and the texts of Qt's
+    // file dialogs.
+    EXPECT_EQ(keys().late.size(), 232);
     EXPECT_TRUE(asSet(keys().base).intersect(asSet(keys().late)).isEmpty());
 }
 
@@ -284,6 +286,56 @@ TEST(TextTables, ShownCountsTakeTheirForms)
         EXPECT_FALSE(it.value()) << "looked up without its count: " << key;
     }
     EXPECT_GT(found, 0);
+}
+
+TEST(TextTables, LanguagesWithMoreThanTwoFormsGiveEveryCountedTextEachForm)
+{
+    // The counted texts are those English gives a singular.
+    QStringList counted;
+    const TextTable english = tableOf(AppLanguage::en);
+    for (auto it = english.cbegin(); it != english.cend(); ++it) {
+        if (it.key().endsWith(QStringLiteral("#one")))
+            counted << it.key().chopped(4);
+    }
+    ASSERT_GE(counted.size(), 10);
+    int languages = 0;
+    for (AppLanguage::Value value : everyLanguage()) {
+        const AppLanguage language(value);
+        QSet<int> forms;
+        for (qint64 n = 0; n < 200; ++n)
+            forms.insert(int(pluralForm(language, n)));
+        if (forms.size() <= 2)
+            continue;
+        ++languages;
+        // The plain key holds the form of most numbers; each other form has its own entry.
+        const TextTable table = tableOf(language);
+        for (const QString& key : counted) {
+            for (const int form : forms) {
+                if (PluralForm(form) == PluralForm::many || PluralForm(form) == PluralForm::other)
+                    continue;
+                const QString formKey = key + u'#' + pluralFormName(PluralForm(form));
+                EXPECT_TRUE(table.contains(formKey))
+                    << language.rawValue().toStdString() << ": " << formKey.toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(languages, 2); // Russian and Polish
+
+    const TextTables ru(AppLanguage::ru);
+    const CountForms ruForms(AppLanguage::ru);
+    const QString keep = QStringLiteral("Giữ tối đa %@ mục (không tính mục đã ghim)");
+    for (const auto& [count, text] : std::initializer_list<std::pair<qint64, const char*>>{
+             {1, "Хранить до 1 элемента (без учёта закреплённых)"},
+             {21, "Хранить до 21 элемента (без учёта закреплённых)"},
+             {3, "Хранить до 3 элементов (без учёта закреплённых)"},
+             {11, "Хранить до 11 элементов (без учёта закреплённых)"}}) {
+        EXPECT_EQ(substitutePlaceholders(ruForms.lookup(ru, keep, count), {QString::number(count)}),
+            QString::fromUtf8(text));
+    }
+    const TextTables pl(AppLanguage::pl);
+    const CountForms plForms(AppLanguage::pl);
+    EXPECT_EQ(plForms.lookup(pl, QStringLiteral("%@ tệp"), 22), QStringLiteral("%@ pliki"));
+    EXPECT_EQ(plForms.lookup(pl, QStringLiteral("%@ tệp"), 25), QStringLiteral("%@ plików"));
 }
 
 TEST(TextTables, VietnameseShowsTheKeys)

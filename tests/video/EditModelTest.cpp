@@ -97,5 +97,9 @@ TEST(EditModel, TimeAndRateTexts)
     EXPECT_EQ(formatRate(3), u"3×");
     EXPECT_EQ(formatRate(1.5), u"1.5×");
     EXPECT_EQ(formatRate(0.25), u"0.25×");
+    // Written as the interface language writes its decimals, as its captions do.
+    EXPECT_EQ(formatRate(0.25, QLocale(QLocale::German)), u"0,25×");
+    EXPECT_EQ(formatRate(1.5, QLocale(QLocale::Russian)), u"1,5×");
+    EXPECT_EQ(formatRate(0.75, QLocale(QLocale::Japanese)), u"0.75×");
     EXPECT_EQ(formatRate(1.0 / 3), u"0.333333×");
 }

@@ -5,6 +5,7 @@
 #include "ui/Theme.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -137,7 +138,9 @@ QColor ChannelButton::color() const
 QSize ChannelButton::sizeHint() const
 {
     const QFontMetricsF fm(font());
-    return QSize(kWidth, int(std::ceil(std::max<qreal>(fm.height(), kChannelSymbolSize + 4))));
+    const qreal name = kChannelSymbolSize + 2 + kChannelSpacing + fm.horizontalAdvance(text());
+    return QSize(std::max(kWidth, int(std::ceil(name))),
+        int(std::ceil(std::max<qreal>(fm.height(), kChannelSymbolSize + 4))));
 }
 
 void ChannelButton::paintButton(QPainter& painter)

@@ -46,6 +46,7 @@ class ChannelButton : public PaintedButton
     Q_OBJECT
 
 public:
+    // The narrowest button; a longer channel name widens it ("Собеседники").
     static constexpr int kWidth = 54;
 
     explicit ChannelButton(MeetingChannel channel, QWidget* parent = nullptr);

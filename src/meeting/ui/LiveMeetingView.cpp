@@ -171,7 +171,6 @@ QWidget* LiveMeetingView::buildControls()
     row->setSpacing(10);
 
     auto* buttons = new QWidget(controls);
-    buttons->setFixedSize(ChannelButton::kWidth, kWaveHeight);
     auto* stack = new QVBoxLayout(buttons);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
@@ -180,13 +179,15 @@ QWidget* LiveMeetingView::buildControls()
         connect(button, &QAbstractButton::clicked, this, [this, channel] { toggleMute(channel); });
         place = new QWidget(buttons);
         place->setObjectName(QStringLiteral("channelPlaceholder"));
-        place->setFixedSize(ChannelButton::kWidth, 12);
+        place->setFixedHeight(12);
         stack->addWidget(button);
         stack->addWidget(place);
     };
     add(MeetingChannel::me, meButton_, mePlace_);
     stack->addStretch(1);
     add(MeetingChannel::them, themButton_, themPlace_);
+    // As wide as the longer channel name needs.
+    buttons->setFixedSize(std::max(meButton_->width(), themButton_->width()), kWaveHeight);
     row->addWidget(buttons);
 
     waveform_ = new LiveWaveform(recorder_, kWaveHeight, controls);

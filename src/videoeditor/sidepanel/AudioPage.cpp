@@ -1,5 +1,6 @@
 #include "videoeditor/sidepanel/AudioPage.h"
 
+#include "core/TextCharacters.h"
 #include "core/TextLookup.h"
 #include "ui/Slider.h"
 #include "ui/SymbolButton.h"
@@ -21,6 +22,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 MiniWave::MiniWave(const QColor& color, int height, QWidget* parent)
@@ -82,20 +84,65 @@ void MiniWave::paintEvent(QPaintEvent*)
     painter.fillPath(path, color_);
 }
 
+namespace
+{
+// The room either side of the texts, and the text flags they are laid out and painted with.
+constexpr int kZoneMargin = 12;
+constexpr int kZoneTextFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
+
+QFont zoneTitleFont()
+{
+    return Theme::font(12, QFont::DemiBold);
+}
+
+QFont zoneNoteFont()
+{
+    return Theme::font(10.5);
+}
+} // namespace
+
 MusicDropZone::MusicDropZone(std::function<void(const QString& path)> take, QWidget* parent)
     : PaintedButton(parent)
     , take_(std::move(take))
 {
     setAcceptDrops(true);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(sizeHint().height());
+    // A language's longer note takes a second line instead of running past the edges.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+MusicDropZone::Texts MusicDropZone::texts()
+{
+    return {TextCharacters::keepWordsWhole(L("Thêm nhạc…")),
+        TextCharacters::keepWordsWhole(L("Kéo thả hoặc chọn MP3, M4A, WAV"))};
+}
+
+MusicDropZone::Layout MusicDropZone::layoutAt(int width)
+{
+    const Texts shown = texts();
+    const int room = std::max(1, width - 2 * kZoneMargin);
+    Layout layout;
+    int y = 18 + 20 + 8;
+    const QRect title = QFontMetrics(zoneTitleFont())
+                            .boundingRect(QRect(0, 0, room, 10000), kZoneTextFlags, shown.title);
+    layout.title = QRect(kZoneMargin, y, room, title.height());
+    y += title.height() + 8;
+    const QRect note = QFontMetrics(zoneNoteFont())
+                           .boundingRect(QRect(0, 0, room, 10000), kZoneTextFlags, shown.note);
+    layout.note = QRect(kZoneMargin, y, room, note.height());
+    layout.height = y + note.height() + 18;
+    return layout;
+}
+
+int MusicDropZone::heightForWidth(int width) const
+{
+    return layoutAt(width).height;
 }
 
 QSize MusicDropZone::sizeHint() const
 {
-    const int title = QFontMetrics(Theme::font(12, QFont::DemiBold)).height();
-    const int note = QFontMetrics(Theme::font(10.5)).height();
-    return {200, 18 + 20 + 8 + title + 8 + note + 18};
+    return {200, heightForWidth(200)};
 }
 
 void MusicDropZone::paintButton(QPainter& painter)
@@ -112,21 +159,16 @@ void MusicDropZone::paintButton(QPainter& painter)
     painter.setPen(dashes);
     painter.drawPath(shape);
 
-    qreal y = 18;
-    Symbols::draw(painter, QRectF(0, y, width(), 20), QStringLiteral("music.note.list"), 20,
+    Symbols::draw(painter, QRectF(0, 18, width(), 20), QStringLiteral("music.note.list"), 20,
         Theme::Editor::pink());
-    y += 20 + 8;
-    const QFont titleFont = Theme::font(12, QFont::DemiBold);
-    painter.setFont(titleFont);
+    const Layout layout = layoutAt(width());
+    const Texts shown = texts();
+    painter.setFont(zoneTitleFont());
     painter.setPen(Theme::text());
-    const int titleHeight = QFontMetrics(titleFont).height();
-    painter.drawText(QRectF(0, y, width(), titleHeight), Qt::AlignCenter, L("Thêm nhạc…"));
-    y += titleHeight + 8;
-    const QFont noteFont = Theme::font(10.5);
-    painter.setFont(noteFont);
+    painter.drawText(layout.title, kZoneTextFlags, shown.title);
+    painter.setFont(zoneNoteFont());
     painter.setPen(Theme::textFaint());
-    painter.drawText(QRectF(0, y, width(), QFontMetrics(noteFont).height()), Qt::AlignCenter,
-        L("Kéo thả hoặc chọn MP3, M4A, WAV"));
+    painter.drawText(layout.note, kZoneTextFlags, shown.note);
 }
 
 void MusicDropZone::setDropping(bool dropping)

@@ -56,6 +56,8 @@ public:
     bool dropping() const { return dropping_; }
 
     QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintButton(QPainter& painter) override;
@@ -64,6 +66,19 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The title and the note as painted, each wrapped between words to the zone's width.
+    struct Texts {
+        QString title;
+        QString note;
+    };
+    static Texts texts();
+    // Where the title and the note stand in a zone `width` wide.
+    struct Layout {
+        QRect title;
+        QRect note;
+        int height = 0;
+    };
+    static Layout layoutAt(int width);
     void setDropping(bool dropping);
 
     std::function<void(const QString& path)> take_;

@@ -1,0 +1,67 @@
+// Qt's own file dialog, as the program readies it, reads in the interface language: its
+// sizes, dates, folder types and places, wide enough to show them.
+#include "ui/FileDialogs.h"
+
+#include "core/QtTexts.h"
+#include "core/TextLookup.h"
+
+#include <QAbstractItemModel>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QListView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+TEST(FileDialogs, QtsDialogWritesSizesDatesTypesAndPlacesInTheInterfaceLanguage)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Ảnh")));
+    QFile file(dir.filePath(QStringLiteral("ghi-chu.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(1536, 'x'));
+    file.close();
+
+    // As the program starts in Vietnamese, whatever the session's own locale.
+    const TextTables tables(AppLanguage::vi);
+    QLocale::setDefault(AppLanguage(AppLanguage::vi).locale());
+    QObject owner;
+    installInterfaceQtTexts(tables, &owner);
+
+    QFileDialog dialog(nullptr, QStringLiteral("Mở"), dir.path());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    FileDialogs::prepare(dialog);
+    dialog.resize(640, 420);
+    dialog.show();
+    auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_TRUE(tree);
+    QAbstractItemModel* model = tree->model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(tree->rootIndex()) == 2; }, 10000));
+
+    const QLocale locale;
+    int rows = 0;
+    for (int row = 0; row < 2; ++row) {
+        const auto cell = [&](int column) {
+            return model->index(row, column, tree->rootIndex()).data().toString();
+        };
+        const QFileInfo info(dir.filePath(cell(0)));
+        if (info.isDir()) {
+            EXPECT_EQ(cell(2), QStringLiteral("Thư mục"));
+        } else {
+            EXPECT_EQ(cell(1), locale.formattedDataSize(1536)) << cell(1).toStdString();
+            EXPECT_TRUE(cell(1).contains(u',')) << cell(1).toStdString();
+        }
+        EXPECT_EQ(cell(3), locale.toString(info.lastModified(), QLocale::ShortFormat));
+        ++rows;
+    }
+    EXPECT_EQ(rows, 2);
+    // The column headers and the places are the program's words.
+    EXPECT_EQ(model->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Ngày sửa đổi"));
+    auto* places = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
+    ASSERT_TRUE(places);
+    ASSERT_GT(places->model()->rowCount(), 0);
+    EXPECT_GE(places->viewport()->width(), places->sizeHintForColumn(0));
+}
