@@ -2,12 +2,19 @@
 
 #include "core/TextLookup.h"
 
-#include <QGuiApplication>
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QLineF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QScreen>
+#include <QTabBar>
 #include <QWindow>
 #include <algorithm>
 
@@ -32,6 +39,79 @@ QRectF PinnedImageWindow::initialFrame(const QSize& pixels, qreal scale, const Q
     return {QPointF(available.right() - shown.width() - kMargin, available.top() + kMargin), shown};
 }
 
+PinnedImageWindow::Obstacles PinnedImageWindow::obstacles(const QRectF& available)
+{
+    Obstacles found;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || qobject_cast<PinnedImageWindow*>(window))
+            continue;
+        const Qt::WindowType type = window->windowType();
+        if (type == Qt::ToolTip || type == Qt::Popup)
+            continue;
+        const QRectF frame(window->frameGeometry());
+        if (!frame.intersects(available))
+            continue;
+        found.windows.append(frame);
+        for (QWidget* child : window->findChildren<QWidget*>()) {
+            const bool control = qobject_cast<QAbstractButton*>(child)
+                || qobject_cast<QAbstractSlider*>(child) || qobject_cast<QAbstractSpinBox*>(child)
+                || qobject_cast<QComboBox*>(child) || qobject_cast<QLineEdit*>(child)
+                || qobject_cast<QTabBar*>(child);
+            if (control && child->isVisibleTo(window))
+                found.controls.append(QRectF(child->mapToGlobal(QPoint(0, 0)), child->size()));
+        }
+    }
+    return found;
+}
+
+QRectF PinnedImageWindow::placed(
+    const QRectF& frame, const QRectF& available, const Obstacles& obstacles)
+{
+    const auto covers = [&frame](const QList<QRectF>& rects, const QPointF& at) {
+        const QRectF candidate(at, frame.size());
+        return std::any_of(rects.begin(), rects.end(),
+            [&candidate](const QRectF& r) { return candidate.intersects(r); });
+    };
+    if (!covers(obstacles.windows, frame.topLeft()))
+        return frame;
+    // The places to try: along the free area's edges, and just beside each window and
+    // control, on each side.
+    const QSizeF size = frame.size();
+    std::vector<qreal> xs{frame.left(), available.left() + kMargin};
+    std::vector<qreal> ys{frame.top(), available.bottom() - size.height() - kMargin};
+    for (const QList<QRectF>* rects : {&obstacles.windows, &obstacles.controls}) {
+        for (const QRectF& r : *rects) {
+            xs.insert(xs.end(), {r.right() + kGap, r.left() - kGap - size.width()});
+            ys.insert(ys.end(), {r.bottom() + kGap, r.top() - kGap - size.height()});
+        }
+    }
+    const auto inside = [&](std::vector<qreal>& values, qreal low, qreal high) {
+        for (qreal& v : values)
+            v = std::clamp(v, low, std::max(low, high));
+        std::sort(values.begin(), values.end());
+        values.erase(std::unique(values.begin(), values.end()), values.end());
+    };
+    inside(xs, available.left(), available.right() - size.width());
+    inside(ys, available.top(), available.bottom() - size.height());
+    std::vector<QPointF> places;
+    places.reserve(xs.size() * ys.size());
+    for (qreal x : xs)
+        for (qreal y : ys)
+            places.emplace_back(x, y);
+    // Nearest to where the pin would have opened first.
+    const QPointF home = frame.topLeft();
+    std::stable_sort(places.begin(), places.end(), [&home](const QPointF& a, const QPointF& b) {
+        return QLineF(a, home).length() < QLineF(b, home).length();
+    });
+    for (const QList<QRectF>* rects : {&obstacles.windows, &obstacles.controls}) {
+        for (const QPointF& at : places) {
+            if (!covers(*rects, at))
+                return QRectF(at, size);
+        }
+    }
+    return frame;
+}
+
 QRectF PinnedImageWindow::resizedFrame(const QRectF& frame, qreal delta)
 {
     if (frame.width() <= 0)
@@ -50,7 +130,9 @@ PinnedImageWindow* PinnedImageWindow::pin(const QImage& image, qreal scale, QScr
         screen = QGuiApplication::primaryScreen();
     if (!screen || image.isNull())
         return nullptr;
-    const QRectF frame = initialFrame(image.size(), scale, screen->availableGeometry());
+    const QRectF available = screen->availableGeometry();
+    const QRectF frame
+        = placed(initialFrame(image.size(), scale, available), available, obstacles(available));
     auto* window = new PinnedImageWindow(image, frame);
     pins().append(window);
     window->show();

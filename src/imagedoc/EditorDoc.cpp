@@ -29,6 +29,14 @@ EditorDoc::EditorDoc(const QImage& image, double scale, MainQueue& queue, Pasteb
 {
 }
 
+void EditorDoc::chooseTool(AnnotTool tool)
+{
+    tool_ = tool;
+    if (tool != AnnotTool::select)
+        selectedID_.reset();
+    emit changed();
+}
+
 void EditorDoc::setAnnots(std::vector<Annot> annots)
 {
     annots_ = std::move(annots);

@@ -110,6 +110,10 @@ public:
 
     AnnotTool tool() const { return tool_; }
     void setTool(AnnotTool tool) { assign(tool_, tool); }
+    // The user picks `tool`: any tool but select also ends the selection, which only
+    // select works on. (setTool() alone keeps it, for the options bar that switches to the
+    // selection's tool to restyle it.)
+    void chooseTool(AnnotTool tool);
     const RGBA& color() const { return color_; }
     void setColor(const RGBA& color) { assign(color_, color); }
     double width() const { return width_; }

@@ -89,10 +89,10 @@ void EditorWindow::apply(QuickAction action)
         break;
     }
     case QuickAction::erase:
-        doc_->setTool(AnnotTool::erase);
+        doc_->chooseTool(AnnotTool::erase);
         break;
     case QuickAction::counter:
-        doc_->setTool(AnnotTool::counter);
+        doc_->chooseTool(AnnotTool::counter);
         break;
     default:
         break;
@@ -128,7 +128,7 @@ bool EditorWindow::handleKey(QKeyEvent* event)
             continue;
         if (tool != AnnotTool::crop && doc_->tool() == AnnotTool::crop)
             doc_->setCropRect(std::nullopt);
-        doc_->setTool(tool);
+        doc_->chooseTool(tool);
         return true;
     }
     return false;

@@ -30,8 +30,10 @@ EditorWindowController::~EditorWindowController()
 
 EditorWindow* EditorWindowController::open(const QImage& image, QuickAction mode, double scale)
 {
-    auto* doc = new EditorDoc(image, scale, queue_, pasteboard_, documentServices());
+    auto owner = std::make_shared<QPointer<QWidget>>();
+    auto* doc = new EditorDoc(image, scale, queue_, pasteboard_, documentServices(owner));
     auto* window = new EditorWindow(doc, tipsHidden(), pinImage_);
+    *owner = window;
     connect(this, &EditorWindowController::tipsHiddenChanged, window,
         [window](bool hidden) { window->view().setTipsHidden(hidden); });
     connect(
@@ -67,12 +69,13 @@ void EditorWindowController::setPinImage(std::function<void(const QImage&, doubl
     pinImage_ = std::move(pin);
 }
 
-EditorDoc::Services EditorWindowController::documentServices() const
+EditorDoc::Services EditorWindowController::documentServices(
+    std::shared_ptr<QPointer<QWidget>> window) const
 {
     EditorDoc::Services services = makeServices_ ? makeServices_() : EditorDoc::Services{};
     if (!services.chooseSavePath)
-        services.chooseSavePath = [](const QString& proposedName) {
-            return FileDialogs::saveFile(nullptr, QString(),
+        services.chooseSavePath = [window](const QString& proposedName) {
+            return FileDialogs::saveFile(window->data(), QString(),
                 QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
                     .filePath(proposedName),
                 QStringLiteral("PNG (*.png);;JPEG (*.jpg *.jpeg);;"

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 class MainQueue;
 class Pasteboard;
@@ -44,7 +45,8 @@ public:
 
     // The services a new document gets: those set by the program, the rest from the
     // desktop.
-    EditorDoc::Services documentServices() const;
+    // `window` holds the editor window once it is made: the save dialog opens over it.
+    EditorDoc::Services documentServices(std::shared_ptr<QPointer<QWidget>> window) const;
 
     QList<EditorWindow*> openEditors() const;
     // The last editor opened that is still open.

@@ -41,7 +41,7 @@ TipsStrip::TipsStrip(EditorSession& session, QWidget* parent)
 
     EditorDoc* d = &session.doc();
     EditorSession* s = &session;
-    const auto toTool = [d](AnnotTool tool) { return [d, tool] { d->setTool(tool); }; };
+    const auto toTool = [d](AnnotTool tool) { return [d, tool] { d->chooseTool(tool); }; };
     const struct {
         const char* title;
         const char* symbol;

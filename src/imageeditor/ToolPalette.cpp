@@ -9,9 +9,11 @@
 #include "ui/TextLayout.h"
 #include "ui/Theme.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -96,6 +98,45 @@ private:
     QString keyText() const { return letter(tool_).toUpper(); }
 };
 
+// Drawn over an edge of the tool list while more tools lie beyond it: the list fades out
+// there under a chevron pointing the way. It takes no clicks: the row under it still does.
+class MoreTools : public QWidget
+{
+public:
+    static constexpr int kHeight = 26;
+
+    MoreTools(bool below, QWidget* parent)
+        : QWidget(parent)
+        , below_(below)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        // The list's own background, which the rows scroll over.
+        const QColor solid = parentWidget()->palette().color(QPalette::Window);
+        QColor clear = solid;
+        clear.setAlpha(0);
+        QLinearGradient fade(0, below_ ? 0 : height(), 0, below_ ? height() : 0);
+        fade.setColorAt(0, clear);
+        fade.setColorAt(0.6, solid);
+        painter.fillRect(rect(), fade);
+        const QRectF mark
+            = below_ ? QRectF(0, height() - 16, width(), 16) : QRectF(0, 0, width(), 16);
+        Symbols::draw(painter, mark,
+            below_ ? QStringLiteral("chevron.down") : QStringLiteral("chevron.up"), 13,
+            Theme::white(0.7));
+    }
+
+private:
+    bool below_;
+};
+
 QString glyphText(const QString& name)
 {
     const auto glyph = Symbols::glyph(name);
@@ -169,6 +210,14 @@ ToolPalette::ToolPalette(EditorDoc& doc, QWidget* parent)
         widest + margins.left() + margins.right()
             + scroll->verticalScrollBar()->sizeHint().width()));
     outer->addWidget(scroll, 1);
+    // A window too short for every tool shows that the list goes on, and which way.
+    scroll_ = scroll;
+    moreAbove_ = new MoreTools(false, scroll);
+    moreBelow_ = new MoreTools(true, scroll);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, &ToolPalette::placeMoreHints);
+    connect(bar, &QScrollBar::rangeChanged, this, &ToolPalette::placeMoreHints);
+    scroll->viewport()->installEventFilter(this);
 
     auto* divider = new QFrame(this);
     divider->setFixedHeight(1);
@@ -204,7 +253,7 @@ void ToolPalette::choose(AnnotTool tool)
 {
     if (doc_.tool() == AnnotTool::crop && tool != AnnotTool::crop)
         doc_.setCropRect(std::nullopt);
-    doc_.setTool(tool);
+    doc_.chooseTool(tool);
     doc_.setEditingTextID(std::nullopt);
 }
 
@@ -228,6 +277,36 @@ QString ToolPalette::infoTitle() const
 QString ToolPalette::infoHint() const
 {
     return QString(infoHint_->text()).remove(QChar(TextCharacters::wordJoiner));
+}
+
+bool ToolPalette::moreAbove() const
+{
+    return moreAbove_->isVisibleTo(this);
+}
+
+bool ToolPalette::moreBelow() const
+{
+    return moreBelow_->isVisibleTo(this);
+}
+
+bool ToolPalette::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize)
+        placeMoreHints();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ToolPalette::placeMoreHints()
+{
+    const QScrollBar* bar = scroll_->verticalScrollBar();
+    const QRect view = scroll_->viewport()->geometry();
+    const int h = MoreTools::kHeight;
+    moreAbove_->setGeometry(view.left(), view.top(), view.width(), h);
+    moreBelow_->setGeometry(view.left(), view.bottom() + 1 - h, view.width(), h);
+    moreAbove_->setVisible(bar->value() > bar->minimum());
+    moreBelow_->setVisible(bar->value() < bar->maximum());
+    moreAbove_->raise();
+    moreBelow_->raise();
 }
 
 void ToolPalette::paintEvent(QPaintEvent*)

@@ -7,6 +7,7 @@
 
 class QAbstractButton;
 class QLabel;
+class QScrollArea;
 
 class EditorDoc;
 
@@ -38,15 +39,23 @@ public:
     bool rowActive(AnnotTool tool) const;
     QString infoTitle() const;
     QString infoHint() const;
+    // Tools lie above or below the part of the list in view, and the list shows it.
+    bool moreAbove() const;
+    bool moreBelow() const;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void follow();
+    void placeMoreHints();
 
     EditorDoc& doc_;
     std::map<AnnotTool, QAbstractButton*> rows_;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* moreAbove_ = nullptr;
+    QWidget* moreBelow_ = nullptr;
     QLabel* infoSymbol_ = nullptr;
     QLabel* infoTitle_ = nullptr;
     QLabel* infoHint_ = nullptr;

@@ -254,9 +254,9 @@ void ClipContextMenu::saveToNotes() const
     model_.flash(L("Đã lưu vào Ghi chú"));
 }
 
-std::optional<QString> ClipContextMenu::askNameInDialog(const QString& current)
+std::optional<QString> ClipContextMenu::askNameInDialog(const QString& current, QWidget* window)
 {
-    QDialog dialog;
+    QDialog dialog(window);
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setWindowTitle(L("Đặt tên…"));
     auto* layout = new QVBoxLayout(&dialog);

@@ -82,8 +82,9 @@ public:
     static QUrl webSearchUrl(const QString& text);
     // The start of the text as the web search item's title shows it.
     static QString searchLabel(const QString& text);
-    // The rename dialog: an application-modal window with the name field.
-    static std::optional<QString> askNameInDialog(const QString& current);
+    // The rename dialog: an application-modal window with the name field, over `window`,
+    // the panel that asks.
+    static std::optional<QString> askNameInDialog(const QString& current, QWidget* window);
 
 private:
     void writeText(const QString& text) const;

@@ -3,9 +3,11 @@
 #include <QByteArrayView>
 #include <QFile>
 #include <QSet>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -365,34 +367,34 @@ ClipSearchIndex::Entry ClipSearchIndex::makeEntry(const ClipItem& clip, ClipSear
     hold(entry.appName, heldAppName, clip.sourceAppName);
     entry.filePaths = clip.filePaths;
     entry.aside = clip.aside;
-    // In the order of ClipItem::searchText.
-    QStringList fields;
+    QVarLengthArray<QString, kSearchFieldCount> fields;
     qsizetype asideField = -1;
-    for (const auto* field : {&clip.title, &clip.text, &clip.ocrText}) {
-        if (!*field)
-            continue;
-        if (field == &clip.text && clip.aside)
-            asideField = fields.size();
-        fields.append(**field);
-    }
     // A list of many thousand files takes a while to join: on a worker, from the main
     // thread. Its place among the fields is held by a null text.
     qsizetype pathsField = -1;
-    if (clip.filePaths) {
-        qsizetype length = 0;
-        for (const QString& path : *clip.filePaths)
-            length += path.size() + 1;
-        if (owner && length > kBackgroundChars) {
-            pathsField = fields.size();
-            fields.append(QString());
+    const auto gather = [&](auto member) {
+        const auto& value = clip.*member;
+        if (!value)
+            return;
+        if constexpr (std::is_same_v<std::decay_t<decltype(*value)>, QStringList>) {
+            qsizetype length = 0;
+            for (const QString& path : *value)
+                length += path.size() + 1;
+            if (owner && length > kBackgroundChars) {
+                pathsField = fields.size();
+                fields.append(QString());
+            } else {
+                fields.append(pathsText(*value));
+            }
         } else {
-            fields.append(pathsText(*clip.filePaths));
+            if (member == &ClipItem::text && clip.aside)
+                asideField = fields.size();
+            if (member == &ClipItem::sourceAppName)
+                entry.appKey = qint8(fields.size());
+            fields.append(*value);
         }
-    }
-    if (clip.sourceAppName) {
-        entry.appKey = qint8(fields.size());
-        fields.append(*clip.sourceAppName);
-    }
+    };
+    std::apply([&](auto... member) { (gather(member), ...); }, kSearchFields);
     for (const QString& field : fields) {
         if (entry.keys.size() == pathsField) {
             entry.keys.append(QString());

@@ -11,7 +11,9 @@
 #include <QUuid>
 #include <array>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <tuple>
 
 // The search keys of the clips, kept by clip id: each searchable field of a clip (title,
 // text, recognised text, paths, source program) folded once, when the clip is first
@@ -134,19 +136,29 @@ private:
     };
     // The key of a file list's paths, made at once.
     static FoldedKey pathsKey(const QStringList& paths);
+    // The searchable fields of a clip, in the order of ClipItem::searchText. An entry is
+    // keyed by walking this list, one key for each field the clip has, so it never holds
+    // more keys than the list has fields.
+    static constexpr std::tuple kSearchFields{&ClipItem::title, &ClipItem::text, &ClipItem::ocrText,
+        &ClipItem::filePaths, &ClipItem::sourceAppName};
+    static constexpr size_t kSearchFieldCount = std::tuple_size_v<decltype(kSearchFields)>;
     // The forms of an entry's keys, one per searchable field at most, held in place: a
     // history of many thousand clips keeps an entry for each.
     class KeyForms
     {
     public:
-        void append(KeyForm form) { forms_[count_++] = form; }
+        void append(KeyForm form)
+        {
+            Q_ASSERT(count_ < forms_.size());
+            forms_[count_++] = form;
+        }
         KeyForm& operator[](qsizetype key) { return forms_[size_t(key)]; }
         KeyForm operator[](qsizetype key) const { return forms_[size_t(key)]; }
 
     private:
-        // Title, text, recognised text, paths and source program.
-        std::array<KeyForm, 5> forms_{};
+        std::array<KeyForm, kSearchFieldCount> forms_{};
         quint8 count_ = 0;
+        static_assert(kSearchFieldCount <= std::numeric_limits<decltype(count_)>::max());
     };
     // The workers folding an entry's long fields; most entries have none, and then hold
     // no list.

@@ -80,7 +80,9 @@ NotchController::NotchController(Services services, NotchModel* model, QObject* 
     panel_->setContentView(root_);
     expanded_ = new ExpandedContent(*model_,
         {services_.clips, services_.notes, services_.pasteboard, services_.workspace,
-            ClipContextMenu::askNameInDialog});
+            [this](const QString& current) {
+                return ClipContextMenu::askNameInDialog(current, panel_.get());
+            }});
     expanded_->setTabView(
         NotchTab::notes, new NotesTab(*model_, services_.notes, services_.pasteboard));
     root_->setExpandedContent(expanded_);

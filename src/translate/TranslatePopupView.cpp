@@ -123,11 +123,11 @@ QWidget* TranslatePopupView::buildHeader()
     row->addWidget(name);
     row->addStretch(1);
 
-    pin_ = new SymbolButton(
-        QStringLiteral("pin"), L("Ghim cửa sổ (không tự đóng)"), SymbolButton::panel(11));
+    pin_ = TranslateViewKit::symbolButton(
+        QStringLiteral("pin"), L("Ghim cửa sổ (không tự đóng)"), 11);
     connect(pin_, &QAbstractButton::clicked, this, [this] { state_.setPinned(!state_.pinned()); });
     row->addWidget(pin_);
-    close_ = new SymbolButton(QStringLiteral("xmark"), L("Đóng (Esc)"), SymbolButton::panel(11));
+    close_ = TranslateViewKit::symbolButton(QStringLiteral("xmark"), L("Đóng (Esc)"), 11);
     connect(close_, &QAbstractButton::clicked, this, &TranslatePopupView::closeClicked);
     row->addWidget(close_);
     TranslateViewKit::applyTones(header);
@@ -257,6 +257,16 @@ bool TranslatePopupView::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TranslatePopupView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The desktop turned light or dark: the header and footer follow, as the result does.
+    if (event->type() == QEvent::PaletteChange && header_ && footer_) {
+        TranslateViewKit::applyTones(header_, palette());
+        TranslateViewKit::applyTones(footer_, palette());
+    }
 }
 
 void TranslatePopupView::paintLogo(QWidget* logo)

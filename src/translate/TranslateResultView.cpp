@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+using TranslateViewKit::symbolButton;
 using TranslateViewKit::symbolLabel;
 using TranslateViewKit::textLabel;
 using TranslateViewKit::Tone;
@@ -215,8 +216,7 @@ QWidget* TranslateResultView::buildSourceSection()
     texts->addWidget(expand_, 0, Qt::AlignLeft);
     row->addLayout(texts, 1);
 
-    speakSource_ = new SymbolButton(
-        QStringLiteral("speaker.wave.2.fill"), L("Đọc"), SymbolButton::panel(13));
+    speakSource_ = symbolButton(QStringLiteral("speaker.wave.2.fill"), L("Đọc"), 13);
     row->addWidget(speakSource_, 0, Qt::AlignTop);
     connect(speakSource_, &QAbstractButton::clicked, this, [this] {
         const auto& result = vm_.result();
@@ -236,8 +236,7 @@ QWidget* TranslateResultView::buildLanguageBar()
     sourceLanguage_->setFont(Theme::withFlags(sourceLanguage_->font()));
     row->addWidget(sourceLanguage_);
 
-    auto* swap = new SymbolButton(
-        QStringLiteral("arrow.left.arrow.right"), L("Đảo chiều dịch"), SymbolButton::panel(10));
+    auto* swap = symbolButton(QStringLiteral("arrow.left.arrow.right"), L("Đảo chiều dịch"), 10);
     connect(swap, &QAbstractButton::clicked, &vm_, &TranslateViewModel::swapDirection);
     row->addWidget(swap);
 
@@ -347,10 +346,8 @@ QWidget* TranslateResultView::buildTranslationRow()
 
     auto* buttons = new QVBoxLayout;
     buttons->setSpacing(2);
-    speakTranslation_ = new SymbolButton(
-        QStringLiteral("speaker.wave.2"), L("Đọc bản dịch"), SymbolButton::panel(13));
-    copy_ = new SymbolButton(
-        QStringLiteral("doc.on.doc"), L("Sao chép bản dịch"), SymbolButton::panel(13));
+    speakTranslation_ = symbolButton(QStringLiteral("speaker.wave.2"), L("Đọc bản dịch"), 13);
+    copy_ = symbolButton(QStringLiteral("doc.on.doc"), L("Sao chép bản dịch"), 13);
     const QString translated = result.translated;
     const QString language = result.targetLang;
     connect(speakTranslation_, &QAbstractButton::clicked, this,
@@ -514,9 +511,8 @@ void TranslateResultView::updateCopyButton()
         return;
     const bool flash = vm_.copiedFlash();
     copy_->setSymbol(flash ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"));
-    copy_->setLook(SymbolButton::panel(13,
-        flash ? std::optional<QColor>(TranslateViewKit::color(Tone::green, palette()))
-              : std::nullopt));
+    TranslateViewKit::setTone(copy_, flash ? Tone::green : Tone::secondary);
+    TranslateViewKit::applyTones(copy_);
 }
 
 QList<QLabel*> TranslateResultView::entryLabels() const

@@ -1,5 +1,6 @@
 #include "translate/TranslateViewKit.h"
 
+#include "ui/SymbolButton.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 
@@ -16,6 +17,19 @@ namespace
 const char* const kToneProperty = "vxTone";
 constexpr qreal kSecondaryOpacity = 0.55;
 constexpr qreal kTertiaryOpacity = 0.3;
+// The fill under a hovered symbol button.
+constexpr qreal kHoverOpacity = 0.1;
+
+// `button` drawn in `ink` on `palette`: its symbol at rest, unavailable and under the
+// mouse, and a hover fill of the palette's own text colour.
+void tint(SymbolButton* button, const QColor& ink, const QPalette& palette)
+{
+    SymbolButton::Look look = button->look();
+    look.symbol = ink;
+    look.unavailableSymbol = ink;
+    look.hoverFill = primary(palette, kHoverOpacity);
+    button->setLook(look);
+}
 } // namespace
 
 QColor primary(const QPalette& palette, qreal opacity)
@@ -51,11 +65,19 @@ void setTone(QWidget* widget, Tone tone)
 
 void applyTones(QWidget* root)
 {
-    const QPalette base = root->palette();
+    applyTones(root, root->palette());
+}
+
+void applyTones(QWidget* root, const QPalette& base)
+{
     auto paint = [&base](QWidget* widget) {
         const QVariant tone = widget->property(kToneProperty);
         if (!tone.isValid())
             return;
+        if (auto* button = qobject_cast<SymbolButton*>(widget)) {
+            tint(button, color(Tone(tone.toInt()), base), base);
+            return;
+        }
         QPalette p = widget->palette();
         p.setColor(QPalette::WindowText, color(Tone(tone.toInt()), base));
         widget->setPalette(p);
@@ -92,6 +114,15 @@ QLabel* symbolLabel(const QString& symbol, qreal size, Tone tone, QWidget* paren
     }
     label->setProperty(kToneProperty, int(tone));
     return label;
+}
+
+SymbolButton* symbolButton(
+    const QString& symbol, const QString& help, qreal symbolSize, Tone tone, QWidget* parent)
+{
+    auto* button = new SymbolButton(symbol, help, SymbolButton::panel(symbolSize), parent);
+    button->setProperty(kToneProperty, int(tone));
+    tint(button, color(tone, button->palette()), button->palette());
+    return button;
 }
 
 QFont captionFont()

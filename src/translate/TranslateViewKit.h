@@ -6,6 +6,7 @@
 
 class QLabel;
 class QWidget;
+class SymbolButton;
 
 // The pieces the translation views are made of. Their colours are the desktop's
 // semantic ones, taken from the palette of the view they sit in, so the same view reads
@@ -25,6 +26,8 @@ QColor primary(const QPalette& palette, qreal opacity);
 // their palette changes.
 void setTone(QWidget* widget, Tone tone);
 void applyTones(QWidget* root);
+// The same from `base`, for a view whose palette has changed before its children's have.
+void applyTones(QWidget* root, const QPalette& base);
 
 // A label of plain text, never rich text: the texts come from other programs and the
 // translation service.
@@ -34,6 +37,11 @@ QLabel* textLabel(
 void makeSelectableWrapping(QLabel* label);
 // A symbol as a label of its glyph.
 QLabel* symbolLabel(const QString& symbol, qreal size, Tone tone, QWidget* parent = nullptr);
+
+// A symbol button drawn in `tone` on its view's palette, hover highlight included, so that
+// it reads as well on a light desktop as on a dark one; applyTones() recolours it.
+SymbolButton* symbolButton(const QString& symbol, const QString& help, qreal symbolSize,
+    Tone tone = Tone::secondary, QWidget* parent = nullptr);
 
 // Small capitals headers ("NOUN", "DEFINITIONS"): 9.5 heavy, spaced 0.6.
 QFont captionFont();

@@ -2,7 +2,6 @@
 
 #include "ui/Theme.h"
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -95,7 +94,7 @@ QString run(QFileDialog& dialog)
 QString openFile(
     QWidget* parent, const QString& title, const QString& folder, const QString& filter)
 {
-    QFileDialog dialog(parent ? parent : QApplication::activeWindow(), title, folder, filter);
+    QFileDialog dialog(parent, title, folder, filter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     return run(dialog);
@@ -104,7 +103,7 @@ QString openFile(
 QString saveFile(
     QWidget* parent, const QString& title, const QString& proposed, const QString& filter)
 {
-    QFileDialog dialog(parent ? parent : QApplication::activeWindow(), title, proposed, filter);
+    QFileDialog dialog(parent, title, proposed, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     return run(dialog);

@@ -7,8 +7,9 @@ class QWidget;
 
 // The file choosers of the program's windows. Where the platform theme offers the
 // desktop's own dialog (the file chooser portal, GTK) that one is shown; otherwise Qt's
-// dialog, in the same dark colours as the window it belongs to. Both answer an empty text
-// when the user cancels.
+// dialog, in the same dark colours as the window it belongs to. Each opens over `parent`,
+// the window that asks, centred on it; one asked for by no window (the tray's items) opens
+// on its own. Both answer an empty text when the user cancels.
 namespace FileDialogs
 {
 

@@ -37,6 +37,7 @@ const QHash<QString, Symbols::Glyph>& table()
         {QStringLiteral("checkmark.seal.fill"), {0xef76, false}}, // verified
         {QStringLiteral("chevron.down"), {0xe5cf, false}}, // expand_more
         {QStringLiteral("chevron.right"), {0xe5cc, false}}, // chevron_right
+        {QStringLiteral("chevron.up"), {0xe5ce, false}}, // expand_less
         {QStringLiteral("chevron.up.chevron.down"), {0xe5d7, false}}, // unfold_more
         {QStringLiteral("circle"), {0xe836, false}}, // radio_button_unchecked
         {QStringLiteral("crop"), {0xe3be, false}}, // crop

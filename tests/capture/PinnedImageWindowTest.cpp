@@ -1,6 +1,7 @@
 #include "capture/PinnedImageWindow.h"
 
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -31,6 +32,39 @@ TEST(PinnedImageWindow, OpensAtMostHalfWideAndSixtyPercentHighNearTheTopRight)
         EXPECT_NEAR(frame.y(), c.expected.y(), 1e-6) << c.pixels.width();
         EXPECT_NEAR(frame.width(), c.expected.width(), 1e-6) << c.pixels.width();
         EXPECT_NEAR(frame.height(), c.expected.height(), 1e-6) << c.pixels.width();
+    }
+}
+
+TEST(PinnedImageWindow, OpensClearOfTheProgramsWindowsOrElseOfTheirControls)
+{
+    const QRectF screen(0, 0, 1920, 1080);
+    const QRectF home = PinnedImageWindow::initialFrame({600, 400}, 1, screen);
+    ASSERT_EQ(home, QRectF(1290, 30, 600, 400));
+    // An editor in the middle of the screen, its buttons along its top.
+    const QRectF editor(370, 140, 1180, 800);
+    const QRectF buttons(1270, 140, 280, 40);
+    const struct {
+        const char* what;
+        PinnedImageWindow::Obstacles obstacles;
+        QRectF expected;
+    } cases[] = {
+        {"nothing open", {}, home},
+        {"a window elsewhere", {{QRectF(0, 500, 600, 500)}, {}}, home},
+        // Just under it, the nearest place that covers none of it.
+        {"a window at the top right", {{QRectF(1200, 0, 720, 500)}, {}},
+            QRectF(1290, 500 + 12, 600, 400)},
+        // A taller one: beside it on the left, at the same height.
+        {"a tall window at the top right", {{QRectF(1200, 0, 720, 900)}, {}},
+            QRectF(1200 - 12 - 600, 30, 600, 400)},
+        // No place misses the editor: the pin stays clear of its buttons, just under them.
+        {"an editor", {{editor}, {buttons}}, QRectF(1290, 180 + 12, 600, 400)},
+        // Nowhere to go: where it would have opened.
+        {"controls everywhere", {{screen}, {screen}}, home},
+    };
+    for (const auto& c : cases) {
+        const QRectF frame = PinnedImageWindow::placed(home, screen, c.obstacles);
+        EXPECT_EQ(frame, c.expected) << c.what;
+        EXPECT_TRUE(screen.contains(frame)) << c.what;
     }
 }
 
@@ -114,3 +148,31 @@ TEST(PinnedImageWindow, StaysAboveOthersWithoutFrameAndRefusesNothingToShow)
 }
 
 } // namespace
+
+TEST(PinnedImageWindow, ANewPinLeavesTheButtonsOfAnOpenWindowFree)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect available = screen->availableGeometry();
+    // A window over the whole free area with a row of buttons at its top right, where a
+    // pin opens on an empty screen.
+    QWidget window;
+    window.setGeometry(available);
+    QList<QPushButton*> buttons;
+    for (int i = 0; i < 4; ++i) {
+        auto* button = new QPushButton(QStringLiteral("Button"), &window);
+        button->setGeometry(available.width() - 100 * (i + 1), 8, 90, 30);
+        buttons.append(button);
+    }
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    PinnedImageWindow* pin = PinnedImageWindow::pin(picture(300, 200), 1, screen);
+    ASSERT_NE(pin, nullptr);
+    for (QPushButton* button : buttons) {
+        const QRect place(button->mapToGlobal(QPoint(0, 0)), button->size());
+        EXPECT_FALSE(pin->geometry().intersects(place));
+    }
+    EXPECT_TRUE(available.contains(pin->geometry()));
+    pin->close();
+}

@@ -54,7 +54,7 @@ TEST_F(Panels, PaletteFollowsTheToolWhoeverChangesIt)
     EXPECT_EQ(palette.infoTitle(), label(AnnotTool::translation));
 }
 
-TEST_F(Panels, AShortPaletteScrollsToEveryToolWithAVisibleBar)
+TEST_F(Panels, AShortPaletteScrollsToEveryToolAndShowsWhichWayMoreLie)
 {
     ToolPalette palette(doc);
     palette.resize(palette.width(), 320);
@@ -65,6 +65,9 @@ TEST_F(Panels, AShortPaletteScrollsToEveryToolWithAVisibleBar)
     QScrollBar* bar = scroll->verticalScrollBar();
     EXPECT_GT(bar->maximum(), 0);
     EXPECT_TRUE(bar->isVisible());
+    // The list shows that more tools lie below, none above.
+    EXPECT_TRUE(palette.moreBelow());
+    EXPECT_FALSE(palette.moreAbove());
     // The last row can be brought into view and clicked.
     QAbstractButton* last = palette.row(ToolPalette::groups().back().tools.back());
     ASSERT_NE(last, nullptr);
@@ -72,6 +75,15 @@ TEST_F(Panels, AShortPaletteScrollsToEveryToolWithAVisibleBar)
     QCoreApplication::processEvents();
     EXPECT_TRUE(scroll->viewport()->rect().contains(
         last->mapTo(scroll->viewport(), last->rect().center())));
+    EXPECT_FALSE(palette.moreBelow());
+    EXPECT_TRUE(palette.moreAbove());
+
+    // Tall enough for every tool: no sign of more.
+    palette.resize(palette.width(), 1400);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->maximum(), 0);
+    EXPECT_FALSE(palette.moreBelow());
+    EXPECT_FALSE(palette.moreAbove());
 }
 
 TEST_F(Panels, PaletteGroupsHoldEveryToolButTranslationOnce)
@@ -112,6 +124,30 @@ TEST_F(Panels, ChoosingLeavesCropAndEndsTypingKeepingTheText)
     EXPECT_FALSE(doc.editingTextID());
     ASSERT_EQ(doc.annots().size(), 1u); // the empty text stays until a commit
     EXPECT_TRUE(doc.annots()[0].text.isEmpty());
+}
+
+TEST_F(Panels, ChoosingAnyToolButSelectEndsTheSelection)
+{
+    ToolPalette palette(doc);
+    palette.show();
+    // A drawn arrow is selected; only the select tool keeps it so.
+    const auto drawArrow = [this] {
+        doc.setTool(AnnotTool::arrow);
+        Annot draft;
+        draft.tool = AnnotTool::arrow;
+        draft.points = {QPointF(10, 10), QPointF(80, 60)};
+        doc.setDraft(draft);
+        doc.commitDraft();
+        ASSERT_TRUE(doc.selectedID());
+    };
+    for (AnnotTool tool : {AnnotTool::crop, AnnotTool::rect, AnnotTool::arrow, AnnotTool::pen}) {
+        drawArrow();
+        QTest::mouseClick(palette.row(tool), Qt::LeftButton);
+        EXPECT_FALSE(doc.selectedID()) << rawValue(tool).toStdString();
+    }
+    drawArrow();
+    palette.choose(AnnotTool::select);
+    EXPECT_TRUE(doc.selectedID());
 }
 
 TEST(ToolbarSymbolButtonTest, DisabledIgnoresClicksAndActiveWinsOverDisabled)

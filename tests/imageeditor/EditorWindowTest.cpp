@@ -13,6 +13,7 @@
 #include "imageeditor/InlineTextEdit.h"
 #include "imageeditor/OptionsBar.h"
 #include "imageeditor/TipsStrip.h"
+#include "support/DialogProbe.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "support/fake/FakeAnimationDriver.h"
@@ -112,6 +113,18 @@ TEST_F(Editors, EachOpeningIsAnEditorOfItsOwn)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(controller.openEditors(), QList<EditorWindow*>{first});
     EXPECT_EQ(controller.frontEditor(), first);
+}
+
+TEST_F(Editors, SaveAsAsksOverItsOwnEditor)
+{
+    EditorWindow* first = controller.open(plainPicture(), QuickAction::none, 1);
+    EditorWindow* second = controller.open(plainPicture(), QuickAction::none, 1);
+    // The other editor is the one in front: the dialog still belongs to the one that asks.
+    second->activateWindow();
+    DialogProbe probe;
+    first->doc().saveAs();
+    ASSERT_EQ(probe.shown().size(), 1u);
+    EXPECT_EQ(probe.shown()[0].owner, first);
 }
 
 TEST_F(Editors, FollowUpCodesEachApplyOnce)

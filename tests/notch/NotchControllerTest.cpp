@@ -1,5 +1,9 @@
 #include "core/KeyGlyphs.h"
 #include "core/TextLookup.h"
+#include "notch/ClipContextMenu.h"
+#include "notch/ClipStrip.h"
+#include "notch/ClipboardTab.h"
+#include "notch/ExpandedContent.h"
 #include "notch/FrontPaste.h"
 #include "notch/NotchFixture.h"
 #include "notch/NotchGeometry.h"
@@ -7,6 +11,7 @@
 #include "notch/NotchShape.h"
 #include "notch/ToastContent.h"
 #include "platform/KeySymbols.h"
+#include "support/DialogProbe.h"
 #include "support/TestSupport.h"
 #include "ui/FloatingPanel.h"
 
@@ -790,4 +795,20 @@ TEST_F(NotchControllerTest, AMenuOfThePanelKeepsItOpen)
     f.queue.time += 400;
     notch->hoverTick();
     EXPECT_EQ(model().state(), NotchState::collapsed);
+}
+
+TEST_F(NotchControllerTest, TheRenameDialogOpensOverThePanel)
+{
+    const ClipItem clip = NotchFixture::clip(ClipKind::text, "a");
+    f.clips.add(clip);
+    notch->expand(NotchTab::clipboard, true, false);
+    ClipStrip* strip = notch->expandedContent()->clipboardTab()->strip();
+    DialogProbe probe;
+    strip->contextMenu(0).trigger(ClipContextMenu::Item::rename);
+    ASSERT_EQ(probe.shown().size(), 1u);
+    EXPECT_EQ(probe.shown()[0].owner, notch->panel());
+    // Centred across the panel; the top of the screen holds it below the panel's middle.
+    EXPECT_LE(std::abs(probe.shown()[0].frame.center().x() - frame().center().x()), 2);
+    // Cancelled: the clip keeps no name.
+    EXPECT_FALSE(f.clips.items().first().title);
 }

@@ -2,6 +2,7 @@
 
 #include "clipboard/Pasteboard.h"
 #include "core/TextLookup.h"
+#include "support/Contrast.h"
 #include "support/TestSupport.h"
 #include "ui/TextButton.h"
 
@@ -17,24 +18,6 @@
 
 namespace
 {
-
-// Relative luminance and contrast ratio as the web's accessibility guidelines define them.
-double luminance(const QColor& colour)
-{
-    const auto linear = [](int channel) {
-        const double v = channel / 255.0;
-        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(colour.red()) + 0.7152 * linear(colour.green())
-        + 0.0722 * linear(colour.blue());
-}
-
-double contrast(const QColor& a, const QColor& b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 QString clipboardText()
 {

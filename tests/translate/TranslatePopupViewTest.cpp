@@ -1,14 +1,19 @@
 #include "core/TextLookup.h"
+#include "support/Contrast.h"
 #include "translate/FooterButton.h"
 #include "translate/PopupFixture.h"
 #include "translate/PopupState.h"
 #include "ui/SymbolButton.h"
+#include "ui/VisualEffect.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QUrlQuery>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace
@@ -110,6 +115,61 @@ TEST_F(TranslatePopupViewTest, PinButtonShowsAndTogglesTheSharedState)
     view->pinButton()->click();
     EXPECT_FALSE(state.pinned());
     EXPECT_EQ(view->pinButton()->symbol(), "pin");
+}
+
+namespace
+{
+QPalette desktopLook(const QColor& window, const QColor& text)
+{
+    QPalette palette;
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    return palette;
+}
+} // namespace
+
+TEST_F(TranslatePopupViewTest, EverySymbolButtonStandsOutOnALightOrDarkDesktop)
+{
+    f.answers.insert("hello", PopupFixture::fullAnswer("xin chào", 1, 2, 1));
+    vm->setText("hello");
+    ASSERT_TRUE(PopupFixture::settled(*vm));
+    ASSERT_TRUE(waitUntil([&] { return view->findChildren<SymbolButton*>().size() >= 6; }));
+    const auto* card = view->findChild<VisualEffect*>();
+    ASSERT_NE(card, nullptr);
+    const QPalette desktop = QApplication::palette();
+    const auto restore = qScopeGuard([&desktop] { QApplication::setPalette(desktop); });
+
+    const struct {
+        const char* look;
+        QPalette palette;
+    } looks[] = {
+        {"light", desktopLook(QColor(239, 239, 239), Qt::black)},
+        {"dark", desktopLook(QColor(45, 45, 45), Qt::white)},
+    };
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.look);
+        // The desktop changes its look while the popup is open.
+        QApplication::setPalette(look.palette);
+        QCoreApplication::processEvents();
+        QColor background = card->fillColor();
+        background.setAlphaF(1);
+        const QList<SymbolButton*> buttons = view->findChildren<SymbolButton*>();
+        QStringList symbols;
+        for (const SymbolButton* button : buttons) {
+            symbols.append(button->symbol());
+            const SymbolButton::Look& l = button->look();
+            EXPECT_GE(contrast(over(l.symbol, background), background), 3)
+                << button->symbol().toStdString();
+            // Under the mouse, over its highlight, which shows on the card too.
+            const QColor hovered = over(l.hoverFill, background);
+            EXPECT_GE(contrast(over(l.hoverSymbol.value_or(l.symbol), hovered), hovered), 3)
+                << button->symbol().toStdString();
+            EXPECT_GE(contrast(hovered, background), 1.1) << button->symbol().toStdString();
+        }
+        for (const char* symbol : {"pin", "xmark", "speaker.wave.2.fill", "arrow.left.arrow.right",
+                 "speaker.wave.2", "doc.on.doc"})
+            EXPECT_TRUE(symbols.contains(QString::fromUtf8(symbol))) << symbol;
+    }
 }
 
 TEST_F(TranslatePopupViewTest, FooterButtonsActAndShowTheirCheckMarkForASecond)

@@ -68,38 +68,43 @@ TEST(Ruler, TicksCoverTheWholeDurationWithLabelsOnMajorsOnly)
     EXPECT_DOUBLE_EQ(minors[1].center().x(), 25);
 }
 
-TEST(Ruler, ThePlayheadKnobAtTheStartLeavesTheFirstLabelReadable)
+TEST(Ruler, EveryLabelIsReadableBesideAFirstLabelClearOfTheKnob)
 {
     // Seven points a character, about what the ruler's font takes.
-    const auto width = [](const QString& text) { return 7.0 * text.size(); };
+    const RulerTextWidth width = [](const QString& text) { return 7.0 * text.size(); };
     const double pad = 12;
     const QRectF knob(pad - kPlayheadKnobHalfWidth, 0, 2 * kPlayheadKnobHalfWidth, 16);
-    for (double pointsPerSecond : {1.0, 9.2, 20.0, 46.0, 100.0, 130.0}) {
-        SCOPED_TRACE(pointsPerSecond);
-        const RulerMarks marks = rulerMarks(12, 12 * pointsPerSecond, pad, 22);
-        const std::vector<QRectF> boxes = rulerLabelBoxes(marks, width);
-        ASSERT_EQ(boxes.size(), marks.labels.size());
-        ASSERT_FALSE(boxes.empty());
-        EXPECT_FALSE(boxes[0].isEmpty());
-        EXPECT_FALSE(boxes[0].intersects(knob));
-        EXPECT_DOUBLE_EQ(boxes[0].width(), width(marks.labels[0].second));
-        // The others stay centred on their ticks, and no two labels touch.
-        std::optional<QRectF> last = boxes[0];
-        for (size_t i = 1; i < boxes.size(); ++i) {
-            if (boxes[i].isEmpty())
-                continue;
-            EXPECT_DOUBLE_EQ(boxes[i].center().x(), marks.labels[i].first);
-            EXPECT_GE(boxes[i].left(), last->right()) << i;
-            last = boxes[i];
+    // Clips from a second to two hours, on a narrow timeline, a wide one and one zoomed in.
+    for (double duration : {1.0, 2.5, 6.0, 12.0, 45.0, 90.0, 600.0, 3599.0, 7200.0}) {
+        for (double track : {560.0, 1100.0, 8800.0}) {
+            SCOPED_TRACE(testing::Message() << duration << " s on " << track << " points");
+            const RulerMarks marks = rulerMarks(duration, track, pad, 22, width);
+            // Never finer than the 46-point step.
+            EXPECT_GE(marks.step, rulerStep(track / duration));
+            const std::vector<QRectF> boxes = rulerLabelBoxes(marks, width);
+            ASSERT_EQ(boxes.size(), marks.labels.size());
+            ASSERT_GE(boxes.size(), 2u);
+            EXPECT_EQ(marks.labels[0].second, rulerLabel(0, marks.step));
+            EXPECT_EQ(marks.labels[1].second, rulerLabel(marks.step, marks.step));
+            EXPECT_FALSE(boxes[0].intersects(knob));
+            EXPECT_DOUBLE_EQ(boxes[0].width(), width(marks.labels[0].second));
+            // Every later label is there, centred on its tick, apart from the one before.
+            for (size_t i = 1; i < boxes.size(); ++i) {
+                ASSERT_FALSE(boxes[i].isEmpty()) << marks.labels[i].second.toStdString();
+                EXPECT_DOUBLE_EQ(boxes[i].center().x(), marks.labels[i].first);
+                EXPECT_GE(boxes[i].left(), boxes[i - 1].right() + 4) << i;
+            }
         }
     }
-    // Half-second labels 50 points apart: "0:00.5" would run into the moved "0:00.0" and
-    // is left out; the ones after it are all there.
-    const RulerMarks tight = rulerMarks(10, 1000, pad, 22);
-    const std::vector<QRectF> boxes = rulerLabelBoxes(tight, width);
-    EXPECT_TRUE(boxes[1].isEmpty());
-    EXPECT_EQ(
-        std::count_if(boxes.begin(), boxes.end(), [](const QRectF& b) { return b.isEmpty(); }), 1);
+
+    // 100 points a second: half-second labels would leave "0:00.5" no room beside the
+    // moved "0:00.0", so the labels are a second apart, the finest step where both fit.
+    const RulerMarks tight = rulerMarks(10, 1000, pad, 22, width);
+    EXPECT_DOUBLE_EQ(tight.step, 1);
+    EXPECT_EQ(tight.labels[1].second, QStringLiteral("0:01"));
+    // 160 points a second: half-second labels fit; 400: quarter-second ones do.
+    EXPECT_DOUBLE_EQ(rulerMarks(6, 960, pad, 22, width).step, 0.5);
+    EXPECT_DOUBLE_EQ(rulerMarks(6, 2400, pad, 22, width).step, 0.25);
 }
 
 TEST(TrackWave, BarsFollowThePeaksAtEveryPitchWhateverTheirNumber)

@@ -12,6 +12,13 @@ void MeetingClock::start()
     runningSince_ = wall_->now();
 }
 
+void MeetingClock::reset()
+{
+    std::lock_guard guard(lock_);
+    accumulated_ = 0;
+    runningSince_.reset();
+}
+
 void MeetingClock::pause()
 {
     std::lock_guard guard(lock_);

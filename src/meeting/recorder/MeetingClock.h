@@ -17,6 +17,8 @@ public:
 
     // Back to 0 and running.
     void start();
+    // Back to 0 and standing still, until start().
+    void reset();
     void pause();
     void resume();
     double elapsed() const;

@@ -102,6 +102,9 @@ void MeetingRecorder::start()
     auto st = std::make_shared<Start>();
     st->generation = ++generation_;
     savedByStop_.reset();
+    // The last meeting's length stays on the clock until it is stopped: every view of a
+    // meeting that is getting ready reads 00:00.
+    clock_->reset();
     setPhase(Phase::starting);
     demo_ = false;
     problems_.clear();

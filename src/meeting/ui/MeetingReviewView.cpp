@@ -51,10 +51,10 @@ QWidget* rule(QWidget* parent)
     return line;
 }
 
-bool askToDelete(const QString& title)
+bool askToDelete(const QString& title, QWidget* window)
 {
     QMessageBox box(QMessageBox::Warning, L("Xoá “%@”?", title),
-        L("Biên bản và file ghi âm sẽ bị xoá vĩnh viễn."));
+        L("Biên bản và file ghi âm sẽ bị xoá vĩnh viễn."), QMessageBox::NoButton, window);
     QPushButton* remove = box.addButton(L("Xoá"), QMessageBox::DestructiveRole);
     box.addButton(L("Huỷ"), QMessageBox::RejectRole);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -63,10 +63,11 @@ bool askToDelete(const QString& title)
     return box.clickedButton() == remove;
 }
 
-std::optional<QString> askExportFile(const QString& proposedName, MeetingExportFormat format)
+std::optional<QString> askExportFile(
+    const QString& proposedName, MeetingExportFormat format, QWidget* window)
 {
     const QString extension = MeetingFileExport::fileExtension(format);
-    const QString path = FileDialogs::saveFile(nullptr, QString(),
+    const QString path = FileDialogs::saveFile(window, QString(),
         QDir::home().filePath(proposedName), QStringLiteral("*.%1").arg(extension));
     if (path.isEmpty())
         return std::nullopt;
@@ -100,7 +101,8 @@ MeetingReviewView::MeetingReviewView(
     if (!hooks_.showSetup)
         hooks_.showSetup = [] {};
     if (!hooks_.confirmDelete)
-        hooks_.confirmDelete = askToDelete;
+        hooks_.confirmDelete
+            = [this](const QString& title) { return askToDelete(title, window()); };
     if (!hooks_.promptName)
         hooks_.promptName = [this](const QString& title, const QString& initial) {
             return promptSpeakerName(title, initial, this);
@@ -135,7 +137,9 @@ MeetingReviewView::MeetingReviewView(
             QStringLiteral("Velmoratix"), QStringLiteral("Velmoratix"))
                                   .fileName();
     if (!hooks_.chooseExportFile)
-        hooks_.chooseExportFile = askExportFile;
+        hooks_.chooseExportFile = [this](const QString& name, MeetingExportFormat format) {
+            return askExportFile(name, format, window());
+        };
 
     // Only looked into: a review of a meeting that is gone must not make it a folder.
     const Meeting played = meeting_.value_or(emptyMeeting());

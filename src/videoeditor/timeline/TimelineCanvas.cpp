@@ -216,7 +216,7 @@ void TimelineCanvas::paintEvent(QPaintEvent* event)
         case TimelineRowKind::ruler: {
             p.save();
             p.translate(0, top);
-            paintRuler(p, rulerMarks(doc_.duration(), T, M::pad, row.height));
+            paintRuler(p, rulerMarks(doc_.duration(), T, M::pad, row.height, rulerTextWidth));
             p.restore();
             break;
         }

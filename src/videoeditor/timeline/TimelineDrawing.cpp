@@ -9,14 +9,39 @@
 #include <cmath>
 #include <optional>
 
+namespace
+{
+// The steps to choose from; the last three only where ten minutes leave the second label
+// no room (a long recording on a narrow timeline).
+constexpr std::array<double, 15> kRulerSteps{
+    0.25, 0.5, 1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 1200, 1800, 3600};
+// The coarsest step the width rule takes, however few points it spans.
+constexpr double kCoarsestStep = 600;
+// Space kept between two labels.
+constexpr double kLabelGap = 4;
+
+// Where the first label starts: right of the knob of a playhead resting at time 0.
+double firstLabelLeft(double x)
+{
+    return x + kPlayheadKnobHalfWidth + 2;
+}
+
+QFont rulerFont()
+{
+    QFont font = Theme::font(9.5, QFont::Medium);
+    font.setFamily(QStringLiteral("monospace"));
+    font.setStyleHint(QFont::Monospace);
+    return font;
+}
+} // namespace
+
 double rulerStep(double pointsPerSecond)
 {
-    static constexpr std::array<double, 11> kSteps{0.25, 0.5, 1, 2, 5, 10, 15, 30, 60, 120, 300};
-    for (double step : kSteps) {
-        if (step * pointsPerSecond >= 46)
+    for (double step : kRulerSteps) {
+        if (step * pointsPerSecond >= 46 || step == kCoarsestStep)
             return step;
     }
-    return 600;
+    return kCoarsestStep;
 }
 
 QString rulerLabel(double seconds, double step)
@@ -29,12 +54,27 @@ QString rulerLabel(double seconds, double step)
     return QString::asprintf("%ld:%02ld", s / 60, s % 60);
 }
 
-RulerMarks rulerMarks(double duration, double track, double pad, double height)
+RulerMarks rulerMarks(
+    double duration, double track, double pad, double height, const RulerTextWidth& textWidth)
 {
     RulerMarks marks;
     if (!(duration > 0))
         return marks;
-    marks.step = rulerStep(track / duration);
+    const double pointsPerSecond = track / duration;
+    marks.step = rulerStep(pointsPerSecond);
+    if (textWidth) {
+        // The first label ends where the second, centred on its tick, may begin.
+        for (double step : kRulerSteps) {
+            if (step < marks.step)
+                continue;
+            marks.step = step;
+            const double firstEnd = firstLabelLeft(0) + textWidth(rulerLabel(0, step));
+            const double secondStart
+                = step * pointsPerSecond - textWidth(rulerLabel(step, step)) / 2;
+            if (secondStart >= firstEnd + kLabelGap)
+                break;
+        }
+    }
     const double minorStep = marks.step / 4;
     // Summing the steps, as a hand-written walk would; the tolerance keeps the last tick
     // of a duration that is an exact multiple of the step.
@@ -51,11 +91,14 @@ RulerMarks rulerMarks(double duration, double track, double pad, double height)
     return marks;
 }
 
+double rulerTextWidth(const QString& text)
+{
+    return QFontMetricsF(rulerFont()).horizontalAdvance(text);
+}
+
 void paintRuler(QPainter& p, const RulerMarks& marks)
 {
-    QFont font = Theme::font(9.5, QFont::Medium);
-    font.setFamily(QStringLiteral("monospace"));
-    font.setStyleHint(QFont::Monospace);
+    const QFont font = rulerFont();
     p.setFont(font);
     p.setPen(Theme::white(0.45));
     const QFontMetricsF metrics(font);
@@ -69,17 +112,15 @@ void paintRuler(QPainter& p, const RulerMarks& marks)
     fillRects(p, marks.major, Theme::white(0.40));
 }
 
-std::vector<QRectF> rulerLabelBoxes(
-    const RulerMarks& marks, const std::function<double(const QString&)>& textWidth)
+std::vector<QRectF> rulerLabelBoxes(const RulerMarks& marks, const RulerTextWidth& textWidth)
 {
-    constexpr double kGap = 4;
     std::vector<QRectF> boxes;
     std::optional<double> lastRight;
     for (size_t i = 0; i < marks.labels.size(); ++i) {
         const auto& [x, text] = marks.labels[i];
         const double w = textWidth(text);
-        const double left = i == 0 ? x + kPlayheadKnobHalfWidth + 2 : x - w / 2;
-        if (lastRight && left < *lastRight + kGap) {
+        const double left = i == 0 ? firstLabelLeft(x) : x - w / 2;
+        if (lastRight && left < *lastRight + kLabelGap) {
             boxes.emplace_back();
             continue;
         }

@@ -30,8 +30,16 @@ struct RulerMarks {
     // x of each labelled tick and its text.
     std::vector<std::pair<double, QString>> labels;
 };
-// Nothing for a duration of 0 or less.
-RulerMarks rulerMarks(double duration, double track, double pad, double height);
+// The width of a label's text in the ruler's font.
+using RulerTextWidth = std::function<double(const QString&)>;
+// Nothing for a duration of 0 or less. With the labels' `textWidth`, the step also leaves
+// room for the second label beside the first, which is moved clear of the playhead's knob
+// (see rulerLabelBoxes): a step that would have to leave the second out is passed over for
+// the next. Without it, the step is rulerStep's alone.
+RulerMarks rulerMarks(
+    double duration, double track, double pad, double height, const RulerTextWidth& textWidth = {});
+// The width of a text in the font paintRuler draws the labels in.
+double rulerTextWidth(const QString& text);
 void paintRuler(QPainter& p, const RulerMarks& marks);
 
 // Half the width of the playhead's knob, which hangs over the ruler's labels.
@@ -40,8 +48,7 @@ constexpr double kPlayheadKnobHalfWidth = 6;
 // except the first (time 0, where the playhead rests), which starts right of the knob
 // there so that the knob never hides it. A label that would then touch the one before it
 // is left out, with an empty box.
-std::vector<QRectF> rulerLabelBoxes(
-    const RulerMarks& marks, const std::function<double(const QString&)>& textWidth);
+std::vector<QRectF> rulerLabelBoxes(const RulerMarks& marks, const RulerTextWidth& textWidth);
 
 // Bars drawn every 2.6 points from x = 1 while x < width − 1.
 constexpr double kBarPitch = 2.6;

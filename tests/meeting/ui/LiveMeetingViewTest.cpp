@@ -181,6 +181,31 @@ TEST_F(LiveView, TheTimeRunsWhileRecordingAndStandsStillWhilePaused)
     EXPECT_EQ(view->timeLabel()->text(), "1:01:05");
 }
 
+TEST_F(LiveView, EveryMeetingStartsItsTimeAtZero)
+{
+    // The time read at each change of phase, from the first moment of the next meeting.
+    QStringList seen;
+    QObject::connect(recorder.get(), &MeetingRecorder::phaseChanged, view.get(), [&] {
+        if (recorder->phase() == Phase::starting)
+            seen.append(view->timeLabel()->text());
+    });
+    recordBoth();
+    advance(43);
+    queue.advance(LiveMeetingView::kClockMs);
+    EXPECT_EQ(view->timeLabel()->text(), "00:43");
+    stopAndWait();
+
+    recorder->start();
+    ASSERT_EQ(recorder->phase(), Phase::starting);
+    EXPECT_EQ(view->timeLabel()->text(), "00:00");
+    settle();
+    ASSERT_EQ(recorder->phase(), Phase::recording);
+    advance(2);
+    queue.advance(LiveMeetingView::kClockMs);
+    EXPECT_EQ(view->timeLabel()->text(), "00:02");
+    EXPECT_EQ(seen, QStringList({"00:00", "00:00"}));
+}
+
 TEST_F(LiveView, TheEndButtonNamesTheCurrentHotKey)
 {
     const QString format = "End and save the transcript (%1)";

@@ -9,6 +9,7 @@
 #include "meeting/ui/SpeakerChip.h"
 #include "meeting/ui/TextTabs.h"
 #include "meeting/ui/TranscriptList.h"
+#include "support/DialogProbe.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace
@@ -358,4 +360,32 @@ TEST_F(Review, aNewReviewOpensOnTheChosenTabAndSwitchingKeepsTheSearch)
     QTest::mouseClick(before->tabs()->tab(0), Qt::LeftButton);
     EXPECT_TRUE(before->transcriptTab()->isVisible());
     EXPECT_EQ(before->transcriptTab()->searchField()->text(), "start");
+}
+
+TEST_F(Review, itsDialogsOpenOverTheMeetingWindow)
+{
+    // The review inside a window that stands away from the middle of the screen.
+    QWidget window;
+    window.setGeometry(0, 0, 520, 560);
+    auto* layout = new QVBoxLayout(&window);
+    MeetingReviewView::Hooks h = hooks();
+    h.confirmDelete = nullptr;
+    h.chooseExportFile = nullptr;
+    auto* view = new MeetingReviewView(stored.id, store, std::move(h), &window);
+    layout->addWidget(view);
+    window.show();
+
+    DialogProbe probe;
+    const QList<PopupItem> items = view->moreMenuItems();
+    items.back().action();
+    EXPECT_EQ(view->hooks().chooseExportFile("minutes.md", MeetingExportFormat::md), std::nullopt);
+    ASSERT_EQ(probe.shown().size(), 2u);
+    EXPECT_EQ(probe.shown()[0].type, "QMessageBox");
+    EXPECT_EQ(probe.shown()[1].type, "QFileDialog");
+    for (const DialogProbe::Shown& shown : probe.shown())
+        EXPECT_EQ(shown.owner, &window) << shown.type.toStdString();
+    EXPECT_LE(DialogProbe::offCentre(probe.shown()[0]), 2);
+    // Cancelled: the meeting is still there.
+    EXPECT_TRUE(store.meeting(stored.id));
+    EXPECT_EQ(setups, 0);
 }
