@@ -83,7 +83,7 @@ bool SingleInstance::claim()
     connect(server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* caller = server_->nextPendingConnection()) {
             connect(caller, &QLocalSocket::disconnected, caller, &QObject::deleteLater);
-            connect(caller, &QLocalSocket::readyRead, this, [this, caller] {
+            const auto answer = [this, caller] {
                 if (!caller->canReadLine())
                     return;
                 if (caller->readLine(64) == kComeForward) {
@@ -92,7 +92,10 @@ bool SingleInstance::claim()
                     emit comeForwardRequested();
                 }
                 caller->disconnectFromServer();
-            });
+            };
+            connect(caller, &QLocalSocket::readyRead, this, answer);
+            // The line may have come in with the connection.
+            answer();
         }
     });
     return true;

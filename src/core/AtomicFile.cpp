@@ -183,8 +183,9 @@ public:
         return error_ == 0;
     }
     int error() const { return error_; }
-    // Written front to back: a writer that would seek back finds it cannot.
-    bool isSequential() const override { return true; }
+    // Written front to back: pos() counts what was written (the encoders keep offsets by
+    // it), and a writer that would seek elsewhere finds it cannot.
+    bool seek(qint64 to) override { return to == pos() && QIODevice::seek(to); }
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }

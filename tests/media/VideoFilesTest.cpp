@@ -603,7 +603,7 @@ long statusKiB(const std::string& name)
 TEST_F(Clips, GifOfALongClipHoldsOnlyAFewFrames)
 {
     // 360 GIF frames of 640 × 360: held until the palette is known, they would take more
-    // than 300 MiB.
+    // than 300 MiB. The length is the point: fewer frames would fit under the bound held.
     QTemporaryDir out;
     ASSERT_TRUE(test::writeClip(path("long.mp4"),
         {.seconds = 30, .width = 640, .height = 360, .fps = 10, .sound = Sound::none}));

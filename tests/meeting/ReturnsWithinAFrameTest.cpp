@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 
 // The meeting calls the GUI thread makes while what they depend on is slow or silent (a
@@ -64,6 +65,17 @@ public:
 private:
     std::shared_ptr<Gate> gate_;
 };
+
+// Nanoseconds the calling thread has waited, ready to run, for a core: on a busy machine a
+// call may wait for one long after it could have returned, which says nothing of the call.
+// 0 where the kernel does not tell.
+qint64 runQueueWaitNs()
+{
+    std::ifstream stat("/proc/thread-self/schedstat");
+    qint64 running = 0, waiting = 0;
+    stat >> running >> waiting;
+    return stat ? waiting : 0;
+}
 
 // A meeting with this many turns, for saves that keep the writer busy.
 Meeting largeMeeting(int turns)
@@ -170,10 +182,15 @@ TEST_F(RecorderCalls, meetingCallsReturnToTheEventLoopWithinAFrame)
     for (const Row& row : rows) {
         const std::function<void()> call = row.prepare();
         QElapsedTimer took;
+        const qint64 waitedBefore = runQueueWaitNs();
         took.start();
         call();
-        const qint64 ms = took.elapsed();
-        EXPECT_LE(ms, frameMs) << row.name << " held the GUI thread for " << ms << " ms";
+        // The time the call ran or waited on something, without the time it waited for a
+        // core.
+        const qint64 onTheClock = took.nsecsElapsed();
+        const qint64 ms = (onTheClock - (runQueueWaitNs() - waitedBefore)) / 1000000;
+        EXPECT_LE(ms, frameMs) << row.name << " held the GUI thread for " << ms << " ms ("
+                               << onTheClock / 1000000 << " ms on the clock)";
         EXPECT_TRUE(row.done()) << row.name;
         if (recorder)
             recorder->stop();

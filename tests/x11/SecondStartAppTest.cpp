@@ -48,7 +48,7 @@ QRect panelFrame(AppProcess& app)
 // A second start on the same profile (an autostart beside a start by hand) hands over to
 // the running program: it ends at once with status 0 and one line saying why, the running
 // program opens its panel, and a burst of copies around it is kept whole, every save of
-// the history succeeding.
+// the history succeeding. A program that was killed keeps no later one from starting.
 TEST(SecondStart, HandsOverToTheRunningProgramWhichKeepsEveryClip)
 {
     AppProcess first;
@@ -102,4 +102,18 @@ TEST(SecondStart, HandsOverToTheRunningProgramWhichKeepsEveryClip)
     EXPECT_FALSE(first.errors().contains("could not be saved")) << first.report().constData();
     // Taking the clipboard back ends the last xclip.
     QGuiApplication::clipboard()->setText("done");
+
+    // A program killed outright leaves its lock and its socket behind; neither keeps the
+    // next start from running. Both answer the command file that the profile names.
+    AppProcess killed;
+    killed.environment() = first.environment();
+    ASSERT_TRUE(killed.start()) << killed.report().constData();
+    ASSERT_TRUE(first.dump()) << killed.report().constData();
+    killed.process().kill();
+    ASSERT_TRUE(killed.process().waitForFinished(AppProcess::kSlowMs));
+    AppProcess next;
+    next.environment() = first.environment();
+    ASSERT_TRUE(next.start()) << next.report().constData();
+    ASSERT_TRUE(first.dump()) << next.report().constData();
+    EXPECT_TRUE(next.stop()) << next.report().constData();
 }
