@@ -15,6 +15,8 @@ using TestApplication = QApplication;
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -54,10 +56,12 @@ bool keepOnlyTestsOfFiles(const QString& list)
     return true;
 }
 
-// Holds the process, and the programs it starts, to `count` of the cores it may use, the
-// one it runs on first: the encoders and decoders under test then start a thread or two
-// each instead of one per core of the machine, which on a busy machine only wait on each
-// other. Whatever asks the number of cores (Qt, FFmpeg, x264, x265) gets `count`.
+// Holds the process, and the programs it starts, to `count` of the cores it may use: the
+// encoders and decoders under test then start a thread or two each instead of one per core
+// of the machine, which on a busy machine only wait on each other. Whatever asks the number
+// of cores (Qt, FFmpeg, x264, x265) gets `count`. The cores follow from the process id, so
+// that programs CTest starts one after another (which begin on the core of their parent)
+// take different ones.
 void keepToCores(int count)
 {
     cpu_set_t allowed;
@@ -65,14 +69,15 @@ void keepToCores(int count)
     if (count <= 0 || sched_getaffinity(0, sizeof allowed, &allowed) != 0
         || CPU_COUNT(&allowed) <= count)
         return;
+    std::vector<int> cores;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &allowed))
+            cores.push_back(cpu);
     cpu_set_t kept;
     CPU_ZERO(&kept);
-    const int first = std::max(0, sched_getcpu());
-    for (int i = 0; i < CPU_SETSIZE && CPU_COUNT(&kept) < count; ++i) {
-        const int cpu = (first + i) % CPU_SETSIZE;
-        if (CPU_ISSET(cpu, &allowed))
-            CPU_SET(cpu, &kept);
-    }
+    const std::size_t first = std::size_t(getpid()) * std::size_t(count);
+    for (std::size_t i = 0; i < std::size_t(count); ++i)
+        CPU_SET(cores[(first + i) % cores.size()], &kept);
     sched_setaffinity(0, sizeof kept, &kept);
 }
 
