@@ -36,6 +36,9 @@ public:
     // A stream for packets copied from another file as they are.
     AVStream* copyStream(const AVCodecParameters* parameters, AVRational timeBase);
 
+    // Asked before each read and write of the file from open() on, the container's own
+    // rewrites in finish() among them: true makes them fail. Set before open().
+    void stopWhen(std::function<bool()> stopped) { stopped_ = std::move(stopped); }
     // Opens the file and writes the header, with the container's `options`.
     bool open(const MuxOptions& options = {});
     bool isOpen() const { return opened_; }
@@ -68,6 +71,7 @@ private:
     bool opened_ = false;
     std::string error_;
     std::function<bool(AVPacket*)> divert_;
+    std::function<bool()> stopped_;
     // The decoding time of each stream's last packet, in its time base.
     std::vector<int64_t> lastDts_;
 };
