@@ -167,12 +167,17 @@ bool openTrayMenu(qint64 pid)
             },
             AppProcess::kSlowMs))
         return false;
+    const QPoint centre = icon.frame.center();
+    // A window of the program over the icon (the live meeting's panel) is moved aside, as
+    // a user would before reaching the tray.
+    for (const WindowInfo& w : visibleWindows(pid))
+        if (w.id != icon.id && w.frame.contains(centre))
+            SelectionFixtureProcess::xdotool({"windowmove", w.id, "0", "400"});
     // The menu is the new window beside the icon: the notch and its meeting pill sit at
     // the top of the screen too.
     QSet<QString> before;
     for (const WindowInfo& w : visibleWindows(pid))
         before.insert(w.id);
-    const QPoint centre = icon.frame.center();
     SelectionFixtureProcess::xdotool(
         {"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "1"});
     return waitUntil(
