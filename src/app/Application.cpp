@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
+#include <QThreadPool>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
@@ -116,6 +117,9 @@ int runApplication(int argc, char** argv)
     const int status = QApplication::exec();
     // Its hot keys and tray icon are given back before a new process may ask for them.
     delegate.reset();
+    // The pool's jobs may use the services (a job holds what it works for by reference):
+    // they end before the services go. Long ones were called off as the event loop ended.
+    QThreadPool::globalInstance()->waitForDone();
     services.reset();
 
     if (relaunchRequested()) {

@@ -1,6 +1,7 @@
 #include "core/BackgroundJob.h"
 
 #include <QCoreApplication>
+#include <utility>
 
 namespace
 {
@@ -70,6 +71,19 @@ bool JobState::claimDelivery()
         return false;
     delivered_ = true;
     return true;
+}
+
+void JobSet::keep(std::weak_ptr<JobState> job)
+{
+    std::erase_if(jobs_, [](const std::weak_ptr<JobState>& kept) { return kept.expired(); });
+    jobs_.push_back(std::move(job));
+}
+
+void JobSet::cancelAll()
+{
+    for (const std::weak_ptr<JobState>& kept : std::exchange(jobs_, {}))
+        if (const std::shared_ptr<JobState> job = kept.lock())
+            job->cancel();
 }
 
 namespace

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // What a running job sees of the one who started it: whether the work was called off,
 // and a place to report how far it got. Safe to use from the worker thread.
@@ -125,6 +126,8 @@ public:
         state_->wait();
         deliver(*state_);
     }
+    // What a JobSet keeps of the job: nothing once the job has ended and let go.
+    std::weak_ptr<JobState> control() const { return state_; }
 
 private:
     static BackgroundJob prepare(QObject* receiver, Done done, Progress progress)
@@ -161,6 +164,25 @@ private:
     }
 
     std::shared_ptr<State> state_;
+};
+
+// Jobs called off together: the work of an object that wants none of it once the object
+// is gone or the program quits. Holds no job alive. Main thread.
+class JobSet
+{
+public:
+    JobSet() = default;
+    JobSet(const JobSet&) = delete;
+    JobSet& operator=(const JobSet&) = delete;
+    ~JobSet() { cancelAll(); }
+
+    template <typename Result> void add(const BackgroundJob<Result>& job) { keep(job.control()); }
+    void cancelAll();
+
+private:
+    void keep(std::weak_ptr<JobState> job);
+
+    std::vector<std::weak_ptr<JobState>> jobs_;
 };
 
 // One-off work whose outcome the GUI thread acts on: `work` runs off the GUI thread and

@@ -621,6 +621,11 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
         format.soundBitRate = std::min(format.soundBitRate, spec.soundBitRateLimit);
     format.crf = spec.crf;
     format.preset = spec.preset;
+    std::atomic<bool> abandoned{false};
+    const auto stopped
+        = [&spec, &abandoned] { return abandoned || (spec.stopped && spec.stopped()); };
+    // Moving the index rewrites the whole file, which a quit does not wait for.
+    format.stopped = stopped;
     // The encoders share the threads x264 would take for one.
     if (starts.size() > 1)
         format.threads = std::max(1, cores * 3 / 2 / int(starts.size()));
@@ -696,9 +701,6 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
             || soundTo(std::min(sound->length(),
                 int64_t(std::llround(double(frame + 1) / fps * EditedSound::kRate))));
     };
-    std::atomic<bool> abandoned{false};
-    const auto stopped
-        = [&spec, &abandoned] { return abandoned || (spec.stopped && spec.stopped()); };
     const auto report = [&](int64_t firstDone) {
         if (!progress)
             return;
@@ -751,7 +753,15 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
     decoder.reset();
     if (!writer->endPictures(firstEnd))
         return fail(error, failure, MovieExportFailure::encoding, writer->error());
+    const auto enter = [&spec](const char* step) {
+        if (spec.entering)
+            spec.entering(step);
+    };
+    const auto cancelled
+        = [&] { return fail(error, failure, MovieExportFailure::cancelled, "cancelled"); };
     // Then each later one, once it is all encoded.
+    if (!later.empty())
+        enter("join");
     for (const auto& s : later) {
         while (s->task.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
             report(firstEnd);
@@ -764,6 +774,8 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
         }
         bool written = true;
         const bool copied = s->spool->replay([&](AVPacket* p) {
+            if (stopped())
+                return written = cancelled();
             const int64_t shownAt = p->pts;
             written = writer->writeEncoded(p)
                 ? soundUntil(shownAt)
@@ -778,7 +790,14 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
     }
     if (sound && !soundTo(sound->length()))
         return false;
-    if (!writer->finish())
+    enter("index");
+    if (stopped())
+        return cancelled();
+    const bool finished = writer->finish();
+    // A rewrite cut short may still answer that it went well: the file is not kept.
+    if (stopped())
+        return cancelled();
+    if (!finished)
         return fail(error, failure, MovieExportFailure::encoding, writer->error());
     if (!part.commit()) {
         const int why = errno;

@@ -35,9 +35,14 @@ struct MovieExportSpec {
     // scaled on the decoded planes instead, and one held unchanged under a zoom that holds
     // still is written once. Empty, or nothing at a time: the picture goes through `render`.
     std::function<std::optional<QRectF>(double sourceTime, QSize picture)> zoomOnly;
-    // Asked before each batch of pictures: true ends the export there, as cancelled, with
-    // nothing left behind. Empty: it runs to the end.
+    // Asked before each batch of pictures, before each packet a later section hands over
+    // and while the index is moved to the front: true ends the export there, as cancelled,
+    // with nothing left behind. Empty: it runs to the end.
     std::function<bool()> stopped;
+    // Told, on the calling thread, as each step after the first section's pictures begins:
+    // "join" when the later sections are copied in, "index" when the index is written and
+    // moved before the media.
+    std::function<void(const char* step)> entering;
     // Render threads; 0: a third of the cores, at least two.
     int threads = 0;
     // Sections of the movie encoded side by side, each by its own decoder and encoder;

@@ -40,6 +40,7 @@ std::unique_ptr<MovieWriter> MovieWriter::create(
         if (!w->audio_)
             return nullptr;
     }
+    w->muxer_->stopWhen(format.stopped);
     if (!w->muxer_->open({{"movflags", "+faststart"}})) {
         if (error)
             *error = w->muxer_->error();

@@ -26,6 +26,9 @@ struct MovieFormat {
     const char* preset = "veryfast";
     // Encoder threads; 0 lets x264 choose.
     int threads = 0;
+    // Asked as the file is written, and while finish() moves the index to the front: true
+    // makes the writing fail at once.
+    std::function<bool()> stopped;
 };
 
 class MovieWriter

@@ -112,8 +112,16 @@ bool Muxer::check(int rc, const char* what)
 bool Muxer::open(const MuxOptions& options)
 {
     AVFormatContext* out = out_.get();
+    if (stopped_) {
+        // FFmpeg asks this before every transfer of the file, and of those it opens again
+        // to rewrite it.
+        out->interrupt_callback.callback
+            = [](void* muxer) { return int(static_cast<Muxer*>(muxer)->stopped_()); };
+        out->interrupt_callback.opaque = this;
+    }
     if (!(out->oformat->flags & AVFMT_NOFILE)) {
-        const int rc = avio_open(&out->pb, path_.c_str(), AVIO_FLAG_WRITE);
+        const int rc = avio_open2(
+            &out->pb, path_.c_str(), AVIO_FLAG_WRITE, &out->interrupt_callback, nullptr);
         if (rc < 0)
             return fail("cannot write " + path_ + ": " + ff::errorText(rc));
     }

@@ -38,6 +38,9 @@ public:
     // A stream for the packets of `from`, copied as they are, shown turned as it is.
     AVStream* copyStream(const AVStream* from);
 
+    // Asked before each read and write of the file from open() on, the container's own
+    // rewrites in finish() among them: true makes them fail. Set before open().
+    void stopWhen(std::function<bool()> stopped) { stopped_ = std::move(stopped); }
     // Opens the file and writes the header, with the container's `options`.
     bool open(const MuxOptions& options = {});
     bool isOpen() const { return opened_; }
@@ -70,6 +73,7 @@ private:
     bool opened_ = false;
     std::string error_;
     std::function<bool(AVPacket*)> divert_;
+    std::function<bool()> stopped_;
     // The decoding time of each stream's last packet, in its time base.
     std::vector<int64_t> lastDts_;
 };

@@ -123,9 +123,10 @@ ff::InputContext openMovie(const std::filesystem::path& path)
 }
 } // namespace
 
-std::vector<QImage> extractThumbnails(
-    const std::filesystem::path& path, double duration, int count, int maxSide)
+std::vector<QImage> extractThumbnails(const std::filesystem::path& path, double duration, int count,
+    int maxSide, const std::function<bool()>& stopped)
 {
+    const auto called = [&stopped] { return stopped && stopped(); };
     std::vector<QImage> strip;
     if (duration <= 0 || count <= 0 || maxSide <= 0)
         return strip;
@@ -138,14 +139,18 @@ std::vector<QImage> extractThumbnails(
     const int rotation = decoder->rotation();
     ff::Sws sws;
     const double slot = duration / count;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count && !called(); ++i) {
         const double at = (i + 0.5) * slot;
         if (!decoder->seek(at))
             continue;
         AVFrame* frame = nullptr;
         // The key frame at or before the time serves when it is within half a slot;
-        // otherwise decode forward to the first frame that is.
-        while ((frame = decoder->next()) && decoder->seconds(frame) < at - slot * 0.5) { }
+        // otherwise decode forward to the first frame that is. Far apart key frames make
+        // that a long way, so the way is cut short too.
+        while ((frame = decoder->next()) && decoder->seconds(frame) < at - slot * 0.5) {
+            if (called())
+                return strip;
+        }
         if (!frame || frame->width <= 0 || frame->height <= 0)
             continue;
         QImage image = scaledPicture(frame, maxSide, &sws);

@@ -14,7 +14,8 @@ constexpr int kRate = 8000;
 constexpr float kQuietFloor = 0.05f;
 } // namespace
 
-std::vector<float> extractWaveform(const std::filesystem::path& path, int bins)
+std::vector<float> extractWaveform(
+    const std::filesystem::path& path, int bins, const std::function<bool()>& stopped)
 {
     if (bins <= 0)
         return {};
@@ -31,6 +32,8 @@ std::vector<float> extractWaveform(const std::filesystem::path& path, int bins)
     std::vector<float> block(4096);
     int64_t n = 0;
     for (;;) {
+        if (stopped && stopped())
+            return {};
         const int64_t got = decoder->read(block.data(), int64_t(block.size()));
         if (got <= 0)
             break;

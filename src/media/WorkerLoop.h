@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -26,34 +27,44 @@ public:
     WorkerLoop() = default;
     WorkerLoop(const WorkerLoop&) = delete;
     WorkerLoop& operator=(const WorkerLoop&) = delete;
-    // Stops the thread, as stop() does.
+    // Stops the thread, as stop() does. On the loop's own thread (a step that drops its
+    // owner) the thread is let go instead and ends once that step returns, running no
+    // further step and asking `hasWork` nothing more.
     ~WorkerLoop();
 
     void start(HasWork hasWork, Step step, OnStop onStop = OnStop::leave);
     // Asks the thread to stop and waits until it has ended; `step` is not called after
-    // this returns. Safe to call more than once, and before start().
+    // this returns. Safe to call more than once, and before start(). From a step, on the
+    // loop's own thread, it only asks: the loop ends once the step returns.
     void stop();
 
-    std::mutex& mutex() const { return mutex_; }
+    std::mutex& mutex() const { return shared_->mutex; }
     // After a change of the shared state made under mutex().
-    void wake() { wake_.notify_all(); }
+    void wake() { shared_->wake.notify_all(); }
     // Whether stop() was asked; any thread, lock or no lock (a blocking read may poll it).
-    bool stopping() const { return stopping_.load(std::memory_order_acquire); }
+    bool stopping() const { return shared_->stopping.load(std::memory_order_acquire); }
     // The thread has ended: stopped, or a step failed.
-    bool ended() const { return ended_.load(std::memory_order_acquire); }
+    bool ended() const { return shared_->ended.load(std::memory_order_acquire); }
     // Wakes whoever waits in waitUntil() now, for a step with news before it ends.
-    void report() { stepped_.notify_all(); }
+    void report() { shared_->stepped.notify_all(); }
     // Blocks until `done` holds (checked under the lock after each step), the thread has
     // ended or `timeoutMs` passed; whether `done` held. Never on the GUI thread.
     bool waitUntil(const std::function<bool()>& done, int timeoutMs) const;
 
 private:
-    void run(const HasWork& hasWork, const Step& step, OnStop onStop);
+    // What the thread uses of the loop: it outlives a loop destroyed on its own thread.
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::condition_variable stepped;
+        std::atomic<bool> stopping{false};
+        std::atomic<bool> ended{false};
+        // The loop is gone (under the lock).
+        bool orphaned = false;
+    };
+    static void run(Shared& shared, const HasWork& hasWork, const Step& step, OnStop onStop);
+    void end(bool going);
 
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    mutable std::condition_variable stepped_;
-    std::atomic<bool> stopping_{false};
-    std::atomic<bool> ended_{false};
+    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
     std::thread thread_;
 };

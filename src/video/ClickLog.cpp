@@ -1,6 +1,7 @@
 #include "video/ClickLog.h"
 
 #include "core/AtomicFile.h"
+#include "core/BackgroundJob.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -38,6 +39,16 @@ bool writeClickLog(const QString& path, const std::vector<ClickEvent>& clicks, d
         return false;
     const QJsonObject log{{"duration", duration}, {"clicks", array}};
     return AtomicFile::write(path, QJsonDocument(log).toJson(QJsonDocument::Compact));
+}
+
+void writeClickLogLater(QObject* receiver, const QString& path, std::vector<ClickEvent> clicks,
+    double duration, std::function<void(bool written)> done)
+{
+    BackgroundJob<bool>::run(
+        receiver,
+        [path, clicks = std::move(clicks), duration](
+            JobControl&) { return writeClickLog(path, clicks, duration); },
+        std::move(done));
 }
 
 ClickLogFile readClickLog(const QString& path)

@@ -2,7 +2,9 @@
 
 #include "video/ClickEvent.h"
 
+#include <QObject>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -16,6 +18,11 @@ QString clickLogPath(const QString& videoPath, const QString& dataFolder);
 // they were logged in (in seconds): {"duration": seconds, "clicks": [...]}. False when it
 // cannot be written.
 bool writeClickLog(const QString& path, const std::vector<ClickEvent>& clicks, double duration);
+// writeClickLog() on a pool thread, for the GUI thread, which never waits on the disk:
+// `done` then gets whether it was written, on the GUI thread, while `receiver` lives.
+// The log is written even when nobody is left to hear of it.
+void writeClickLogLater(QObject* receiver, const QString& path, std::vector<ClickEvent> clicks,
+    double duration, std::function<void(bool written)> done);
 
 // A click log as read: its clicks, and the movie's length when the log gives one.
 struct ClickLogFile {

@@ -3,6 +3,7 @@
 #include "video/MediaPlayer.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,6 @@ public:
     virtual ~MusicSource() = default;
     // Nothing when the file cannot be played.
     virtual std::unique_ptr<MediaPlayer> player(const QString& path) = 0;
-    // Runs on a pool thread.
-    virtual Info load(const QString& path) = 0;
+    // Runs on a pool thread; may give up early, with nothing, once `stopped` holds.
+    virtual Info load(const QString& path, const std::function<bool()>& stopped) = 0;
 };

@@ -192,7 +192,7 @@ std::unique_ptr<MediaPlayer> FileMusicSource::player(const QString& path)
     return MusicPlayer::open(path, audio_);
 }
 
-MusicSource::Info FileMusicSource::load(const QString& path)
+MusicSource::Info FileMusicSource::load(const QString& path, const std::function<bool()>& stopped)
 {
     Info info;
     const std::filesystem::path file = path.toStdString();
@@ -200,6 +200,6 @@ MusicSource::Info FileMusicSource::load(const QString& path)
         const double d = decoder->duration();
         info.duration = std::isfinite(d) && d > 0 ? d : 0;
     }
-    info.wave = extractWaveform(file, kWaveBins);
+    info.wave = extractWaveform(file, kWaveBins, stopped);
     return info;
 }

@@ -106,7 +106,7 @@ public:
     {
     }
     std::unique_ptr<MediaPlayer> player(const QString& path) override;
-    Info load(const QString& path) override;
+    Info load(const QString& path, const std::function<bool()>& stopped) override;
 
 private:
     PreviewAudio& audio_;

@@ -189,10 +189,18 @@ void ScreenRecorder::onEnded(const QString& error)
     // The log holds the movie's length, which finds it again when the movie has moved.
     const double seconds
         = firstFrameNs_ >= 0 && stopNs_ > firstFrameNs_ ? double(stopNs_ - firstFrameNs_) / 1e9 : 0;
-    if (!clickLog_.empty()
-        && !writeClickLog(clickLogPath(path_, folders_.data), clickLog_, seconds))
-        debugLog(QStringLiteral("could not write the click log of %1").arg(path_));
-    emit finished(path_);
+    if (clickLog_.empty()) {
+        emit finished(path_);
+        return;
+    }
+    // The log is flushed to disk off this thread. The movie is handed on once it is there,
+    // so that the editor opening it finds its clicks.
+    writeClickLogLater(this, clickLogPath(path_, folders_.data), clickLog_, seconds,
+        [this, path = path_](bool written) {
+            if (!written)
+                debugLog(QStringLiteral("could not write the click log of %1").arg(path));
+            emit finished(path);
+        });
 }
 
 void ScreenRecorder::endSession()

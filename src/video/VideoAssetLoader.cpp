@@ -1,6 +1,7 @@
 #include "video/VideoAssetLoader.h"
 
 #include "core/BackgroundJob.h"
+#include "core/DebugLog.h"
 #include "core/TextLookup.h"
 #include "media/ThumbnailExtractor.h"
 #include "media/VideoProbe.h"
@@ -18,25 +19,36 @@ std::filesystem::path fileOf(const VideoDoc& doc)
     return std::filesystem::path(doc.path().toStdString());
 }
 
+// What a job asks to learn whether it was called off.
+std::function<bool()> stopFor(JobControl& control)
+{
+    return [&control] { return control.isCancelled(); };
+}
+
 void loadStrips(VideoDoc& doc, double duration, bool sound, QThreadPool* pool)
 {
     VideoDoc* receiver = &doc;
     const auto file = fileOf(doc);
+    // A long movie takes seconds to read: the reads end early when the document goes or
+    // the program quits.
+    debugLog(QStringLiteral("video thumbnails: ") + QFileInfo(doc.path()).fileName());
     if (duration > 0) {
-        BackgroundJob<std::vector<QImage>>::run(
+        doc.loading().add(BackgroundJob<std::vector<QImage>>::run(
             receiver,
-            [file, duration](JobControl&) {
+            [file, duration](JobControl& control) {
                 return extractThumbnails(file, duration, VideoAssetLoader::kThumbnailCount,
-                    VideoAssetLoader::kThumbnailSide);
+                    VideoAssetLoader::kThumbnailSide, stopFor(control));
             },
             [receiver](std::vector<QImage> thumbs) { receiver->setThumbs(std::move(thumbs)); }, {},
-            pool);
+            pool));
     }
     if (sound) {
-        BackgroundJob<std::vector<float>>::run(
+        doc.loading().add(BackgroundJob<std::vector<float>>::run(
             receiver,
-            [file](JobControl&) { return extractWaveform(file, VideoAssetLoader::kWaveBins); },
-            [receiver](std::vector<float> wave) { receiver->setWave(std::move(wave)); }, {}, pool);
+            [file](JobControl& control) {
+                return extractWaveform(file, VideoAssetLoader::kWaveBins, stopFor(control));
+            },
+            [receiver](std::vector<float> wave) { receiver->setWave(std::move(wave)); }, {}, pool));
     }
 }
 } // namespace
@@ -55,7 +67,7 @@ void VideoAssetLoader::load(VideoDoc& doc, const QString& dataFolder, QThreadPoo
     VideoDoc* receiver = &doc;
     const auto file = fileOf(doc);
     // The delivery runs only while the document exists (BackgroundJob checks it).
-    BackgroundJob<FirstLook>::run(
+    doc.loading().add(BackgroundJob<FirstLook>::run(
         receiver,
         [file, path = doc.path(), dataFolder](JobControl&) {
             FirstLook look{probeVideo(file), {}};
@@ -105,5 +117,5 @@ void VideoAssetLoader::load(VideoDoc& doc, const QString& dataFolder, QThreadPoo
                     name));
             loadStrips(*receiver, found.duration, found.hasAudio, pool);
         },
-        {}, pool);
+        {}, pool));
 }

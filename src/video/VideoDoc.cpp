@@ -2,6 +2,7 @@
 
 #include "core/TextLookup.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 
@@ -13,6 +14,8 @@ VideoDoc::VideoDoc(
     , queue_(queue)
 {
     connect(player_.get(), &MediaPlayer::ticked, this, &VideoDoc::onTick);
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { loading_.cancelAll(); });
 }
 
 VideoDoc::~VideoDoc()

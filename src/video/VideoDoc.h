@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/BackgroundJob.h"
 #include "core/MainQueue.h"
 #include "core/SnapshotHistory.h"
 #include "media/Backdrop.h"
@@ -57,6 +58,10 @@ public:
     VideoDoc(QString path, std::unique_ptr<MediaPlayer> player, MainQueue& queue,
         QObject* parent = nullptr);
     ~VideoDoc() override;
+
+    // The reads of the file and of the music: called off when the document goes or the
+    // program quits, since nobody waits for their pictures and peaks then.
+    JobSet& loading() { return loading_; }
 
     // What loading found out about the file. `startHistory()` then records the loaded
     // state as the first one of the undo history; before that nothing is undoable.
@@ -282,4 +287,5 @@ private:
     SnapshotHistory<Snapshot> history_{kHistoryLimit, kCommitDelayMs};
     WorkItem commitWork_;
     bool restoring_ = false;
+    JobSet loading_;
 };

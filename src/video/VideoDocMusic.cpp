@@ -30,8 +30,11 @@ void VideoDoc::setMusic(const QString& path)
     const quint64 load = ++musicLoads_;
     if (musicSource_) {
         std::shared_ptr<MusicSource> source = musicSource_;
-        BackgroundJob<MusicSource::Info>::run(
-            this, [source, path](JobControl&) { return source->load(path); },
+        loading_.add(BackgroundJob<MusicSource::Info>::run(
+            this,
+            [source, path](JobControl& control) {
+                return source->load(path, [&control] { return control.isCancelled(); });
+            },
             [this, load, refused](MusicSource::Info info) {
                 // Another file was chosen, or the music removed, while this one loaded:
                 // neither its length nor its peaks belong to the music now set.
@@ -47,7 +50,7 @@ void VideoDoc::setMusic(const QString& path)
                 musicWave_ = std::move(info.wave);
                 emit changed();
             },
-            {}, musicPool_);
+            {}, musicPool_));
     }
     report(L("Đã thêm nhạc: %@", name));
     emit changed();

@@ -1,5 +1,6 @@
 #include "video/VideoExport.h"
 
+#include "core/DebugLog.h"
 #include "core/PrivateTemp.h"
 #include "core/TextLookup.h"
 #include "core/WriteFailure.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QPointer>
 #include <QTemporaryFile>
+#include <QThread>
 #include <cerrno>
 #include <cmath>
 #include <memory>
@@ -90,10 +92,18 @@ bool VideoExport::cancel(int waitMs)
 
 VideoExport::~VideoExport()
 {
-    // The file is finished, so none is left half written, but nobody hears of it: the
-    // document may already be gone.
+    // Every step of the work looks at the cancel and leaves no file behind; its result
+    // would come to nobody, since the document may already be gone. A cancelled export
+    // draws nothing more, so it may end after this object without touching it.
     job_.cancel();
-    job_.finish();
+    if (!job_.waitFor(kQuitWaitMs))
+        qWarning("video export: still running %d ms after its editor closed", kQuitWaitMs);
+}
+
+void VideoExport::holdAt(const QString& step, int sections)
+{
+    heldStep_ = step;
+    sections_ = sections;
 }
 
 MovieExportSpec VideoExport::movieSpec(const VideoDoc& doc, ExportFormat format)
@@ -187,6 +197,10 @@ VideoExport::Outcome VideoExport::run(const MovieExportSpec& spec, ExportFormat 
     }
     const auto second = [&report](double p) { report(0.5 + 0.5 * p); };
     const auto cancelled = [&stopped] { return stopped && stopped(); };
+    if (spec.entering)
+        spec.entering(gif ? "gif" : "compress");
+    if (cancelled())
+        return {false, {}};
     if (gif) {
         if (!exportGif(
                 firstPath, destination.toStdString(), kGifFps, kGifMaxSide, second, cancelled))
@@ -240,11 +254,21 @@ bool VideoExport::start(const QString& destination, ExportFormat format, Done do
     doc_.pause();
     emit changed();
 
-    const MovieExportSpec spec = movieSpec(doc_, format);
+    MovieExportSpec spec = movieSpec(doc_, format);
+    if (sections_ > 0)
+        spec.sections = sections_;
     const ExportQuality quality = doc_.quality();
     job_ = BackgroundJob<Outcome>::run(
         this,
-        [spec, format, quality, destination](JobControl& control) {
+        [spec, format, quality, destination, held = heldStep_](JobControl& control) mutable {
+            // Each step is logged; the debug channel may hold the work at one of them until
+            // it is called off.
+            spec.entering = [&control, held](const char* step) {
+                debugLog(QStringLiteral("video export: ") + QLatin1String(step));
+                while (held == QLatin1String(step) && !control.isCancelled())
+                    QThread::msleep(5);
+            };
+            spec.entering("pictures");
             return run(
                 spec, format, quality, destination,
                 [&control](double p) { control.setProgress(p); },

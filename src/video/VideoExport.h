@@ -49,6 +49,10 @@ public:
     bool cancel(int waitMs);
     // How long a quit waits for a cancelled export's thread.
     static constexpr int kQuitWaitMs = 5000;
+    // For the debug channel: the exports started from now on are cut into `sections`
+    // sections when above 0, and wait at the start of `step` ("pictures", "join", "index",
+    // "gif" or "compress") until they are called off.
+    void holdAt(const QString& step, int sections);
 
     // The movie the document's edit makes in `format`, rendered by an FrameRenderer of its own.
     static MovieExportSpec movieSpec(const VideoDoc& doc, ExportFormat format);
@@ -58,6 +62,7 @@ public:
     // The whole export with its second phase, on the calling thread. The first phase
     // goes to a private temporary file when a second one follows; that file is removed
     // whatever happens. `stopped`, asked as the work goes, ends it early as cancelled.
+    // `spec.entering` is also told of the second phase: "gif" or "compress".
     static Outcome run(const MovieExportSpec& spec, ExportFormat format, ExportQuality quality,
         const QString& destination, const Progress& progress,
         const std::function<bool()>& stopped = {});
@@ -75,4 +80,6 @@ private:
     BackgroundJob<Outcome> job_;
     bool exporting_ = false;
     double progress_ = 0;
+    QString heldStep_;
+    int sections_ = 0;
 };

@@ -3,6 +3,7 @@
 #include "core/DebugInterpreter.h"
 #include "core/DebugLog.h"
 #include "video/VideoDoc.h"
+#include "video/VideoExport.h"
 #include "videoeditor/VideoEditorWindowController.h"
 
 #include <QFileInfo>
@@ -196,6 +197,14 @@ void addCommands(DebugInterpreter& commands, VideoEditorWindowController& editor
     commands.add(QStringLiteral("videozoom"), [last](const QString& argument) {
         if (VideoEditorWindow* window = last())
             zoom(window->doc(), argument);
+    });
+    // "step[,sections]": the editor's next exports wait at that step until called off.
+    commands.add(QStringLiteral("videohold"), [last](const QString& argument) {
+        const QStringList p = parts(argument);
+        if (p.isEmpty())
+            return;
+        if (VideoEditorWindow* window = last())
+            window->exporter().holdAt(p[0], p.size() > 1 ? p[1].toInt() : 0);
     });
 }
 

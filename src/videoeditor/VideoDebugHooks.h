@@ -35,8 +35,9 @@ void demo(VideoDoc& doc, const Save& save, const QString& argument);
 void zoom(VideoDoc& doc, const QString& argument);
 
 // The command "video", opening an editor on a movie file, and "videotrim", "videosel",
-// "videosave", "videodemo" and "videozoom", each acting on the most recently opened
-// editor that is still open; without one they do nothing.
+// "videosave", "videodemo", "videozoom" and "videohold" (see VideoExport::holdAt), each
+// acting on the most recently opened editor that is still open; without one they do
+// nothing.
 void addCommands(DebugInterpreter& commands, VideoEditorWindowController& editors);
 
 // A double as the log writes it: shortest exact form, always with a fractional part.

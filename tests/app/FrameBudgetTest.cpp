@@ -23,6 +23,7 @@
 #include "support/fake/FakeAccessibility.h"
 #include "support/fake/FakeGlobalHotKeys.h"
 #include "support/fake/FakeMainQueue.h"
+#include "video/ClickLog.h"
 
 #include <QCheckBox>
 #include <QColorSpace>
@@ -210,6 +211,10 @@ TEST_F(FrameBudget, CallsReturnWithinAFrameWhileTheOtherSideIsHeld)
     std::unique_ptr<MeetingReviewView> reviewView;
     std::unique_ptr<SettingsView> settingsWindow;
     QString saveError = QStringLiteral("not called");
+    QObject receiver;
+    const QString clickLog = dir.filePath("data/clicks/Recording 1-0123456789abcdef.json");
+    const std::vector<ClickEvent> clicks = {{0.5, 0.25, 0.75}, {2.0, 0.5, 0.5}};
+    std::optional<bool> clickLogWritten;
 
     const auto none = [](EditorDoc&) {};
     const Row rows[] = {
@@ -235,6 +240,15 @@ TEST_F(FrameBudget, CallsReturnWithinAFrameWhileTheOtherSideIsHeld)
             [&](EditorDoc&) {
                 EXPECT_TRUE(autostart.isEnabled());
                 EXPECT_TRUE(settingsWindow->launchAtLogin());
+            }},
+        {"a recording with clicks ends and its click log is written", none,
+            [&](EditorDoc&) {
+                writeClickLogLater(&receiver, clickLog, clicks, 4.0,
+                    [&](bool written) { clickLogWritten = written; });
+            },
+            [&](EditorDoc&) {
+                EXPECT_EQ(clickLogWritten, true);
+                EXPECT_EQ(readClickLog(clickLog).clicks, clicks);
             }},
         {"undo with an erase pending", [&](EditorDoc& d) { d.erase(hole); },
             [](EditorDoc& d) { d.undo(); }, [&](EditorDoc& d) { EXPECT_EQ(d.base(), shown); }},

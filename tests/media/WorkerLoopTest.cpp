@@ -1,7 +1,9 @@
 #include "media/WorkerLoop.h"
 
+#include <condition_variable>
 #include <deque>
 #include <gtest/gtest.h>
+#include <memory>
 #include <vector>
 
 namespace
@@ -92,4 +94,46 @@ TEST(WorkerLoop, AFailedStepEndsTheLoopAndReleasesItsWaiters)
     std::lock_guard guard(c.loop.mutex());
     EXPECT_EQ(c.done, (std::vector<int>{5, -1}));
     EXPECT_EQ(c.queued, std::deque<int>{6});
+}
+
+TEST(WorkerLoop, AStepMayStopItsOwnLoopOrDropIt)
+{
+    // Stopped from its own step (a failure noticed by the work itself): the loop runs no
+    // further step, and the owner's later stop() joins the thread.
+    {
+        WorkerLoop loop;
+        int steps = 0;
+        loop.start([&] { return steps == 0; },
+            [&](std::unique_lock<std::mutex>& lock) {
+                ++steps;
+                lock.unlock();
+                loop.stop();
+                lock.lock();
+                return true;
+            },
+            WorkerLoop::OnStop::finishWork);
+        ASSERT_TRUE(loop.waitUntil([&] { return loop.ended(); }, 10000));
+        loop.stop();
+        EXPECT_EQ(steps, 1);
+    }
+    // Dropped from its own step (the owner let go of on the thread): the thread ends by
+    // itself, with nothing left that would end the program when it goes.
+    std::mutex doneMutex;
+    std::condition_variable doneChanged;
+    bool done = false;
+    auto owned = std::make_unique<WorkerLoop>();
+    WorkerLoop* loop = owned.get();
+    loop->start([] { return true; },
+        [&](std::unique_lock<std::mutex>& lock) {
+            lock.unlock();
+            owned.reset();
+            lock.lock();
+            std::lock_guard guard(doneMutex);
+            done = true;
+            doneChanged.notify_all();
+            return true;
+        },
+        WorkerLoop::OnStop::finishWork);
+    std::unique_lock lock(doneMutex);
+    EXPECT_TRUE(doneChanged.wait_for(lock, std::chrono::seconds(10), [&] { return done; }));
 }

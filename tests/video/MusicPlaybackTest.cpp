@@ -154,7 +154,10 @@ public:
     {
         return std::make_unique<FakeMediaPlayer>();
     }
-    Info load(const QString& path) override { return gates.at(path).get_future().get(); }
+    Info load(const QString& path, const std::function<bool()>&) override
+    {
+        return gates.at(path).get_future().get();
+    }
     std::map<QString, std::promise<Info>> gates;
 };
 

@@ -605,6 +605,41 @@ TEST_F(ExportTest, ACancelledMovieInSectionsLeavesNothing)
     EXPECT_TRUE(leftovers(dir.path()).isEmpty());
 }
 
+// Called off as the later section is copied in, or as the index is written and moved to
+// the front (which rewrites the whole file), an export stops there and leaves nothing.
+TEST_F(ExportTest, AMovieCalledOffWhileItJoinsOrMovesItsIndexLeavesNothing)
+{
+    const QString source = dir.filePath("numbered.mp4");
+    ASSERT_TRUE(test::writeClip(source.toStdString(), test::numberedClip(8)));
+    struct Case {
+        const char* step;
+        // How many times the export asks after the step began before the answer is yes.
+        int asks;
+    };
+    // Within the index step, the first ask comes before the index is written, the later
+    // ones from inside the rewrite.
+    const Case cases[] = {{"join", 0}, {"join", 5}, {"index", 0}, {"index", 1}, {"index", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.step << " " << c.asks);
+        MovieExportSpec spec;
+        spec.source = source.toStdString();
+        spec.pieces = {{0, 8, 1}};
+        spec.sections = 2;
+        std::atomic<bool> entered = false;
+        std::atomic<int> asked = 0;
+        spec.entering = [&](const char* step) { entered = entered || std::string(step) == c.step; };
+        spec.stopped = [&] { return entered && asked++ >= c.asks; };
+        const QString out = dir.filePath("out.mp4");
+        std::string error;
+        MovieExportFailure failure;
+        EXPECT_FALSE(exportMovie(spec, out.toStdString(), {}, &error, &failure));
+        EXPECT_EQ(failure.kind, MovieExportFailure::cancelled) << error;
+        EXPECT_GT(asked, c.asks);
+        EXPECT_FALSE(QFile::exists(out));
+        EXPECT_TRUE(leftovers(dir.path()).isEmpty());
+    }
+}
+
 TEST_F(ExportTest, FailuresKeepTheOldFileAndLeaveNoTemporaryFiles)
 {
     const QString source = dir.filePath("rec.mp4");

@@ -210,12 +210,14 @@ private:
     static QString lostSoundProblem(double from, double to);
 
     // The start of a recording (MeetingRecorderStart.cpp).
+    struct Start;
     // Runs `work` in the background, then `then` on this thread unless the start it
-    // belongs to was stopped or replaced meanwhile.
-    void await(int generation, std::function<void()> work, std::function<void()> then);
+    // belongs to was stopped or replaced meanwhile. The work, which may never return,
+    // keeps nothing of the start alive.
+    using Then = std::function<void(const std::shared_ptr<Start>& start)>;
+    void await(const std::shared_ptr<Start>& start, std::function<void()> work, Then then);
     bool current(int generation) const;
 
-    struct Start;
     void makeChannels(const std::shared_ptr<Start>& start);
     void startTranscribers(const std::shared_ptr<Start>& start);
     void startCaptures(std::shared_ptr<Start> start);
@@ -257,6 +259,8 @@ private:
     QTimer* ticker_ = nullptr;
     // Counts starts; a wait that returns to an older start finds it abandoned.
     int generation_ = 0;
+    // The start under way: its owner, which its steps only point to.
+    std::shared_ptr<Start> start_;
 
     StopTimeouts stopTimeouts_;
     std::function<void(const QUuid&)> onFinished_;

@@ -83,14 +83,17 @@ bool MeetingRecorder::current(int generation) const
     return generation == generation_ && phase_ == Phase::starting;
 }
 
-void MeetingRecorder::await(int generation, std::function<void()> work, std::function<void()> then)
+void MeetingRecorder::await(
+    const std::shared_ptr<Start>& start, std::function<void()> work, Then then)
 {
-    sources_.background(this, [this, generation, work = std::move(work), then = std::move(then)] {
+    const std::weak_ptr<Start> weak = start;
+    sources_.background(this, [this, weak, work = std::move(work), then = std::move(then)] {
         work();
-        return [this, generation, then] {
+        return [this, weak, then] {
             // Stopped, or stopped and started again, meanwhile: this start is over.
-            if (current(generation))
-                then();
+            const std::shared_ptr<Start> st = weak.lock();
+            if (st && current(st->generation))
+                then(st);
         };
     });
 }
@@ -101,6 +104,7 @@ void MeetingRecorder::start()
         return;
     auto st = std::make_shared<Start>();
     st->generation = ++generation_;
+    start_ = st;
     savedByStop_.reset();
     // The last meeting's length stays on the clock until it is stopped: every view of a
     // meeting that is getting ready reads 00:00.
@@ -238,15 +242,16 @@ void MeetingRecorder::startTranscribers(const std::shared_ptr<Start>& st)
                 return std::function<void()>();
             });
         });
-        await(st->generation, start, [this, st, step, who, channel, transcriber, error] {
-            if (*error) {
-                report(L("Không nghe được %@: %@", who, **error));
-            } else {
-                st->transcribers[channel] = transcriber;
-                engines_[channel] = transcriber->engineDescription();
-            }
-            stepDone(st, step);
-        });
+        await(st, start,
+            [this, step, who, channel, transcriber, error](const std::shared_ptr<Start>& st) {
+                if (*error) {
+                    report(L("Không nghe được %@: %@", who, **error));
+                } else {
+                    st->transcribers[channel] = transcriber;
+                    engines_[channel] = transcriber->engineDescription();
+                }
+                stepDone(st, step);
+            });
     }
 }
 
@@ -316,8 +321,8 @@ void MeetingRecorder::startCaptures(std::shared_ptr<Start> st)
         });
         // Connecting to the sound server waits for its answer, which may never come.
         await(
-            st->generation, [mic, error] { *error = mic->start(); },
-            [this, st, step, mic, error] {
+            st, [mic, error] { *error = mic->start(); },
+            [this, step, mic, error](const std::shared_ptr<Start>& st) {
                 if (*error) {
                     micAnswered(st, L("Không mở được micro: %@", captureReasonText(**error)));
                 } else {
@@ -363,8 +368,8 @@ void MeetingRecorder::startCaptures(std::shared_ptr<Start> st)
     });
     // An abandoned start drops the capture when the wait ends, which stops it.
     await(
-        st->generation, [system, programs, error] { *error = system->start(programs); },
-        [this, st, step, system, error] {
+        st, [system, programs, error] { *error = system->start(programs); },
+        [this, step, system, error](const std::shared_ptr<Start>& st) {
             if (*error) {
                 systemProblem(
                     st, L("Không nghe được âm thanh máy: %@", captureReasonText(**error)));
@@ -398,6 +403,7 @@ void MeetingRecorder::systemProblem(const std::shared_ptr<Start>& st, const QStr
 
 void MeetingRecorder::finishStart(std::shared_ptr<Start> st)
 {
+    start_.reset();
     if (st->started.isEmpty()) {
         // Nothing records: back to idle, the reasons stay in the problems.
         abandonStart();
@@ -433,6 +439,7 @@ void MeetingRecorder::finishStart(std::shared_ptr<Start> st)
 
 void MeetingRecorder::abandonStart()
 {
+    start_.reset();
     if (!pipelines_.empty()) {
         clock_->pause();
         pipelines_.clear();

@@ -500,12 +500,13 @@ void X11ClipboardReader::watch()
         clipboard ? clipboard->atom : xcb_atom_t(XCB_ATOM_NONE),
         XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
     xcb_flush(watch_);
-    // The events are taken off the connection by the reader's thread, which reads each
-    // copy as soon as it is reported, also while it waits for the answers of a read.
-    transfer_->setWaitHook(xcb_get_file_descriptor(watch_), [this] { collectChanges(); });
     QMetaObject::invokeMethod(
         worker_,
         [this] {
+            // The events are taken off the connection by the reader's thread, which reads
+            // each copy as soon as it is reported, also while it waits for the answers of
+            // a read. Set on that thread, which alone uses the transfer.
+            transfer_->setWaitHook(xcb_get_file_descriptor(watch_), [this] { collectChanges(); });
             notifier_ = new QSocketNotifier(
                 xcb_get_file_descriptor(watch_), QSocketNotifier::Read, worker_);
             connect(notifier_, &QSocketNotifier::activated, worker_, [this] { drainChanges(); });
