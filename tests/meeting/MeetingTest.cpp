@@ -136,6 +136,56 @@ TEST(MeetingJson, OnlyDocumentsOfTheExactFormAreRead)
     EXPECT_FALSE(Meeting::decode("{\"id\": "));
 }
 
+TEST(MeetingJson, StretchesWithoutSoundAreOptionalMergedAndNeverCostTheMeeting)
+{
+    using enum MeetingChannel;
+    const auto gap = [](const char* channel, QJsonValue from, QJsonValue to) {
+        return QJsonObject{{"channel", channel}, {"from", from}, {"to", to}};
+    };
+    struct Case {
+        const char* what;
+        QJsonValue stored; // undefined: no key at all
+        QList<MeetingSoundGap> read;
+    };
+    const Case cases[] = {
+        {"no key", QJsonValue::Undefined, {}},
+        {"one stretch", QJsonArray{gap("them", 600, 612.5)}, {{them, 600, 612.5}}},
+        {"overlapping and touching ones of a channel merge",
+            QJsonArray{
+                gap("me", 30, 40), gap("me", 10, 20), gap("me", 15, 30), gap("them", 12, 18)},
+            {{me, 10, 40}, {them, 12, 18}}},
+        {"malformed entries are left out",
+            QJsonArray{gap("both", 1, 2), gap("me", "1", 2), QJsonObject{{"channel", "me"}},
+                QStringLiteral("me 1-2"), gap("me", 9, 3), gap("me", 70, 75)},
+            {{me, 70, 75}}},
+        {"not a list", QJsonObject{{"me", 3}}, {}},
+    };
+    const Meeting sample = sampleMeeting();
+    for (const Case& c : cases) {
+        QJsonObject o = documentOf(sample);
+        if (!c.stored.isUndefined())
+            o[QStringLiteral("soundGaps")] = c.stored;
+        const auto decoded = Meeting::decode(QJsonDocument(o).toJson());
+        ASSERT_TRUE(decoded) << c.what;
+        EXPECT_EQ(decoded->turns, sample.turns) << c.what;
+        EXPECT_EQ(decoded->soundGaps, c.read) << c.what;
+        const QByteArray again = *decoded->encode();
+        EXPECT_EQ(Meeting::decode(again), decoded) << c.what;
+        EXPECT_EQ(again.contains("soundGaps"), !c.read.isEmpty()) << c.what;
+    }
+
+    // As the recorder adds them, one at a time.
+    Meeting m = sampleMeeting();
+    m.addSoundGap(me, 100, 110);
+    m.addSoundGap(them, 105, 108);
+    m.addSoundGap(me, 110, 130);
+    m.addSoundGap(me, 50, 60);
+    m.addSoundGap(me, 55, 101);
+    m.addSoundGap(me, 200, 200);
+    m.addSoundGap(them, 300, 250);
+    EXPECT_EQ(m.soundGaps, (QList<MeetingSoundGap>{{me, 50, 130}, {them, 105, 108}}));
+}
+
 TEST(MeetingJson, NumbersThatAreNotFiniteAreNeverWritten)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -145,6 +195,9 @@ TEST(MeetingJson, NumbersThatAreNotFiniteAreNeverWritten)
         [&](Meeting& m) { m.turns[1].start = inf; },
         [&](Meeting& m) { m.turns[2].end = -inf; },
         [&](Meeting& m) { m.audioOffsets[QStringLiteral("them")] = nan; },
+        [&](Meeting& m) {
+            m.soundGaps.append({MeetingChannel::me, 3, inf});
+        },
     };
     for (const auto& change : changes) {
         Meeting m = sampleMeeting();

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -136,6 +137,26 @@ std::optional<MeetingSummary> summaryFromJson(const QJsonValue& value)
     return MeetingSummary{*overview, *keyPoints, *decisions, *actionItems, *created};
 }
 
+QJsonObject soundGapToJson(const MeetingSoundGap& g)
+{
+    return {{QLatin1StringView("channel"), MeetingChannels::rawValue(g.channel)},
+        {QLatin1StringView("from"), g.from}, {QLatin1StringView("to"), g.to}};
+}
+
+std::optional<MeetingSoundGap> soundGapFromJson(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject o = value.toObject();
+    auto channelText = string(o, QLatin1StringView("channel"));
+    auto channel = channelText ? MeetingChannels::fromRawValue(*channelText) : std::nullopt;
+    auto from = number(o, QLatin1StringView("from"));
+    auto to = number(o, QLatin1StringView("to"));
+    if (!channel || !from || !to)
+        return std::nullopt;
+    return MeetingSoundGap{*channel, *from, *to};
+}
+
 template <typename T, typename Decode>
 std::optional<QList<T>> listFromJson(const QJsonValue& value, Decode decode, int* skipped = nullptr)
 {
@@ -186,6 +207,22 @@ QString Meeting::previewText() const
     return {};
 }
 
+void Meeting::addSoundGap(MeetingChannel channel, double from, double to)
+{
+    if (!std::isfinite(from) || !std::isfinite(to) || !(to > from))
+        return;
+    soundGaps.removeIf([&](const MeetingSoundGap& g) {
+        if (g.channel != channel || g.from > to || g.to < from)
+            return false;
+        from = std::min(from, g.from);
+        to = std::max(to, g.to);
+        return true;
+    });
+    const auto later = std::find_if(soundGaps.cbegin(), soundGaps.cend(),
+        [from](const MeetingSoundGap& g) { return g.from > from; });
+    soundGaps.insert(later, MeetingSoundGap{channel, from, to});
+}
+
 std::optional<MeetingSpeaker> Meeting::speaker(const QUuid& speakerId) const
 {
     for (const MeetingSpeaker& s : speakers) {
@@ -205,6 +242,10 @@ bool Meeting::isEncodable() const
     }
     for (double offset : audioOffsets) {
         if (!std::isfinite(offset))
+            return false;
+    }
+    for (const MeetingSoundGap& gap : soundGaps) {
+        if (!std::isfinite(gap.from) || !std::isfinite(gap.to))
             return false;
     }
     return true;
@@ -242,6 +283,13 @@ QJsonObject Meeting::toJson() const
         o.insert(QLatin1StringView("sourceApp"), *sourceApp);
     if (summary)
         o.insert(QLatin1StringView("summary"), summaryToJson(*summary));
+    // Absent without one, so that a meeting with all its sound reads as it always did.
+    if (!soundGaps.isEmpty()) {
+        QJsonArray gapArray;
+        for (const MeetingSoundGap& g : soundGaps)
+            gapArray.append(soundGapToJson(g));
+        o.insert(QLatin1StringView("soundGaps"), gapArray);
+    }
     return o;
 }
 
@@ -293,6 +341,12 @@ std::optional<Meeting> Meeting::fromJson(const QJsonObject& o, int* unreadableTu
     m.themLocale = *themLocale;
     m.sourceApp = sourceApp;
     m.engine = *engine;
+    // Only a note about the sound: a stretch that does not read is left out, never the
+    // meeting.
+    for (const QJsonValue& element : o.value(QLatin1StringView("soundGaps")).toArray()) {
+        if (auto gap = soundGapFromJson(element))
+            m.addSoundGap(gap->channel, gap->from, gap->to);
+    }
     return m;
 }
 
@@ -303,6 +357,12 @@ std::optional<Meeting> Meeting::decode(const QByteArray& data, int* unreadableTu
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
     return fromJson(document.object(), unreadableTurns);
+}
+
+QString lostSoundText(double from, double to)
+{
+    return L(
+        "Không có âm thanh từ %@ đến %@ — ổ đĩa đã đầy.", formatDuration(from), formatDuration(to));
 }
 
 QString formatDuration(double seconds)

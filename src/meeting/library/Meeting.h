@@ -61,6 +61,16 @@ struct MeetingSummary {
     bool operator==(const MeetingSummary&) const = default;
 };
 
+// A stretch of the meeting clock, in seconds, whose sound one channel could not keep:
+// the disk stayed full for longer than the sound held in memory could cover.
+struct MeetingSoundGap {
+    MeetingChannel channel = MeetingChannel::me;
+    double from = 0;
+    double to = 0;
+
+    bool operator==(const MeetingSoundGap&) const = default;
+};
+
 // A recorded meeting, kept as meeting.json in its own folder.
 struct Meeting {
     QUuid id = QUuid::createUuid();
@@ -79,8 +89,15 @@ struct Meeting {
     QMap<QString, double> audioOffsets;
     // The transcribers that ran, one description per channel, sorted and joined by " · ".
     QString engine;
+    // Where a channel has no sound, in order of time per channel; stretches of one channel
+    // never touch or overlap. Written only when there is one.
+    QList<MeetingSoundGap> soundGaps;
 
     bool operator==(const Meeting&) const = default;
+
+    // Adds a stretch without sound, merged with the channel's stretches it touches or
+    // overlaps; an empty or reversed one is ignored.
+    void addSoundGap(MeetingChannel channel, double from, double to);
 
     // The first turn text that is not empty, as it is (blanks count), for lists.
     QString previewText() const;
@@ -93,13 +110,17 @@ struct Meeting {
     std::optional<QByteArray> encode() const;
     QJsonObject toJson() const;
     // Nothing when a required key is missing, a value has the wrong type, a date is not a
-    // whole-second internet date-time or a channel is unknown. Unknown keys are ignored.
+    // whole-second internet date-time or a channel is unknown. Unknown keys are ignored, and
+    // so is a stretch without sound that does not read.
     // With `unreadableTurns`, turns that do not decode are left out and counted instead of
     // rejecting the whole meeting.
     static std::optional<Meeting> fromJson(
         const QJsonObject& object, int* unreadableTurns = nullptr);
     static std::optional<Meeting> decode(const QByteArray& data, int* unreadableTurns = nullptr);
 };
+
+// What a meeting says about a stretch of it that has no sound, times as formatDuration.
+QString lostSoundText(double from, double to);
 
 // "05:07" below an hour, "1:00:00" from one hour on; negative and NaN read as 0.
 QString formatDuration(double seconds);
