@@ -20,10 +20,24 @@ QString MeetingRecorder::unwritableProblem()
              "lưu lại khi ổ đĩa cho phép.");
 }
 
-QString MeetingRecorder::lostSoundProblem(double from, double to)
+void MeetingRecorder::soundLost(MeetingChannel channel, double from, double to)
 {
-    return L(
-        "Không có âm thanh từ %@ đến %@ — ổ đĩa đã đầy.", formatDuration(from), formatDuration(to));
+    report(lostSoundText(from, to));
+    if (!meeting_)
+        return;
+    Meeting copy = *meeting_;
+    copy.addSoundGap(channel, from, to);
+    if (copy == *meeting_)
+        return;
+    publish(copy);
+    // While recording the next save takes it along. A channel that ends after the stop's
+    // save adds it to the stored copy, which may have been edited since.
+    if (phase_ != Phase::idle || savedByStop_ != copy.id || demo_ || !save_ || !sources_.stored)
+        return;
+    if (std::optional<Meeting> stored = sources_.stored(copy.id)) {
+        stored->addSoundGap(channel, from, to);
+        save_(*stored);
+    }
 }
 
 MeetingRecorder::MeetingRecorder(MeetingPrefs& prefs, std::shared_ptr<MeetingClock> clock,

@@ -206,8 +206,9 @@ private:
     // What the live meeting shows while its files cannot be written.
     static QString unwritableProblem();
     // A stretch of the meeting clock whose sound the disk had no room for, even once the
-    // sound held in memory for it had reached its limit.
-    static QString lostSoundProblem(double from, double to);
+    // sound held in memory for it had reached its limit: said live and kept in the meeting,
+    // which is saved again when the stop had saved it already.
+    void soundLost(MeetingChannel channel, double from, double to);
 
     // The start of a recording (MeetingRecorderStart.cpp).
     struct Start;

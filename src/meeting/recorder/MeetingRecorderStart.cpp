@@ -171,9 +171,9 @@ void MeetingRecorder::makeChannels(const std::shared_ptr<Start>& st)
         pipeline->setOnWriteFailed([self] {
             onGuiThread(self, [](MeetingRecorder& r) { r.report(unwritableProblem()); });
         });
-        pipeline->setOnSoundLost([self](double from, double to) {
+        pipeline->setOnSoundLost([self, channel](double from, double to) {
             onGuiThread(
-                self, [from, to](MeetingRecorder& r) { r.report(lostSoundProblem(from, to)); });
+                self, [channel, from, to](MeetingRecorder& r) { r.soundLost(channel, from, to); });
         });
         st->pipelines[channel] = pipeline;
 

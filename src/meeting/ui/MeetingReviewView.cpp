@@ -237,6 +237,13 @@ void MeetingReviewView::build()
             unsavedLabel_->setVisible(store_.isUnsaved(id_));
     });
     titleBlock->addWidget(unsavedLabel_);
+    // Stretches whose sound the full disk could not keep: one line each, so that nobody
+    // takes the silence there for a quiet room.
+    soundGapsLabel_ = new QLabel(this);
+    soundGapsLabel_->setFont(Theme::font(12));
+    soundGapsLabel_->setWordWrap(true);
+    ReviewWidgets::setTextColor(soundGapsLabel_, Theme::Meeting::amber());
+    titleBlock->addWidget(soundGapsLabel_);
     column->addLayout(titleBlock);
 
     tabs_ = new TextTabs({L("Biên bản"), L("Tóm tắt")}, tab_ == 0 ? 0 : 1, this);
@@ -276,6 +283,16 @@ void MeetingReviewView::build()
 
     const auto refreshHeader = [this] {
         header_->setText(meeting_ ? MeetingTextExport::infoLine(*meeting_) : QString());
+        QStringList gaps;
+        for (const MeetingSoundGap& gap :
+            meeting_ ? meeting_->soundGaps : QList<MeetingSoundGap>()) {
+            // Both channels usually lose the same stretch: it is said once.
+            const QString line = lostSoundText(gap.from, gap.to);
+            if (!gaps.contains(line))
+                gaps.append(line);
+        }
+        soundGapsLabel_->setText(gaps.join(u'\n'));
+        soundGapsLabel_->setVisible(!gaps.isEmpty());
     };
     refreshHeader();
     connect(this, &MeetingReviewView::meetingChanged, this, refreshHeader);

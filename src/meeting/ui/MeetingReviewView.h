@@ -127,6 +127,8 @@ public:
     // Shown while the store waits for room on the disk to write the meeting.
     QLabel* unsavedLabel() const { return unsavedLabel_; }
     static QString unsavedText();
+    // One line for each stretch of the meeting without sound; hidden when it has none.
+    QLabel* soundGapsLabel() const { return soundGapsLabel_; }
     QLabel* flashLabel() const { return flashLabel_; }
     TextTabs* tabs() const { return tabs_; }
     ReviewTranscriptTab* transcriptTab() const { return transcriptPage_; }
@@ -164,6 +166,7 @@ private:
     QLineEdit* titleField_ = nullptr;
     QLabel* header_ = nullptr;
     QLabel* unsavedLabel_ = nullptr;
+    QLabel* soundGapsLabel_ = nullptr;
     QLabel* flashLabel_ = nullptr;
     TextTabs* tabs_ = nullptr;
     QStackedLayout* pages_ = nullptr;

@@ -169,6 +169,32 @@ TEST_F(Review, aMeetingNotYetOnDiskSaysSoUntilItIsWritten)
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/meeting.json")));
 }
 
+// Stretches whose sound the full disk could not keep are named after a restart, and as
+// soon as the recorder stores one for a meeting already open.
+TEST_F(Review, stretchesWithoutSoundAreNamedOneLineEach)
+{
+    auto view = review(stored.id);
+    view->show();
+    EXPECT_FALSE(view->soundGapsLabel()->isVisible());
+
+    Meeting gaps = stored;
+    gaps.addSoundGap(MeetingChannel::me, 600, 612.5);
+    gaps.addSoundGap(MeetingChannel::them, 600, 612.5);
+    gaps.addSoundGap(MeetingChannel::them, 1500, 1530);
+    store.save(gaps);
+    const QString lines = lostSoundText(600, 612.5) + u'\n' + lostSoundText(1500, 1530);
+    EXPECT_TRUE(view->soundGapsLabel()->isVisible());
+    EXPECT_EQ(view->soundGapsLabel()->text(), lines);
+    EXPECT_TRUE(lines.contains(QStringLiteral("10:00")) && lines.contains(QStringLiteral("25:30")));
+
+    store.flush();
+    MeetingStore reopened(root.path());
+    MeetingReviewView fresh(stored.id, reopened, hooks());
+    fresh.show();
+    EXPECT_TRUE(fresh.soundGapsLabel()->isVisible());
+    EXPECT_EQ(fresh.soundGapsLabel()->text(), lines);
+}
+
 TEST_F(Review, anOpenReviewFollowsWhatOthersStoreForItsMeeting)
 {
     auto view = review(stored.id);
