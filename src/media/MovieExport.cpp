@@ -555,7 +555,9 @@ QSize fitMovieSize(QSize picture, QSize box)
     return {std::max(2, int(std::lround(w)) / 2 * 2), std::max(2, int(std::lround(h)) / 2 * 2)};
 }
 
-bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& destination,
+namespace
+{
+bool exportMovieUntilStopped(const MovieExportSpec& spec, const std::filesystem::path& destination,
     const std::function<void(double)>& progress, std::string* error, MovieExportFailure* failure)
 {
     av_log_set_level(AV_LOG_ERROR);
@@ -804,4 +806,17 @@ bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& desti
         return fail(error, failure, MovieExportFailure::placing, std::strerror(why), why);
     }
     return true;
+}
+} // namespace
+
+bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& destination,
+    const std::function<void(double)>& progress, std::string* error, MovieExportFailure* failure)
+{
+    if (exportMovieUntilStopped(spec, destination, progress, error, failure))
+        return true;
+    // A stop also interrupts the file's own writes, which then fail as writes do: whatever
+    // failed once the export was called off, it was called off.
+    if (spec.stopped && spec.stopped())
+        return fail(error, failure, MovieExportFailure::cancelled, "cancelled");
+    return false;
 }
