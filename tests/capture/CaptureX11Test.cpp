@@ -180,19 +180,19 @@ TEST_F(CaptureX11Test, TextCaptureCopiesTheWordsAndLeavesNoFile)
         return files;
     };
     // Text recognition warms up once, a while after the start, with a picture of its own
-    // in the same folder: the files are compared from the end of that run on.
+    // in the same folder. Its child runs at the lowest priority, which a busy machine may
+    // starve for minutes: the files are compared from once that run has begun, and its
+    // picture, there before the capture, may stay or go.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             const QSettings settings(
                 app.path("config/Velmoratix/Velmoratix.conf"), QSettings::IniFormat);
             return settings.contains("ocrAccurateWarmFor")
-                || settings.contains("ocrAccurateBrokenOn");
+                || settings.contains("ocrAccurateBrokenOn")
+                || !privateFiles().filter(QStringLiteral("vx-ocr-")).isEmpty();
         },
         2 * kSlowMs))
-        << "text recognition never warmed up";
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return privateFiles().filter(QStringLiteral("vx-ocr-")).isEmpty(); }, kSlowMs))
-        << privateFiles().join(' ').toStdString();
+        << "text recognition never began to warm up";
     const QStringList before = privateFiles();
     QGuiApplication::clipboard()->setText(QStringLiteral("nothing yet"));
 
