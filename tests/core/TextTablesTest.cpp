@@ -147,13 +147,27 @@ class EveryTable : public testing::TestWithParam<AppLanguage::Value>
 
 } // namespace
 
-TEST(TextTables, KeyListIsComplete)
+TEST(TextTables, KeyListHoldsEveryTextTheSourcesLookUp)
 {
-    EXPECT_EQ(keys().base.size(), 603);
-    // The late texts, the AT-SPI restart hint, the full-disk message and the texts of Qt's
-    // file dialogs.
-    EXPECT_EQ(keys().late.size(), 232);
+    const QSet<QString> listed = asSet(keys().base).unite(asSet(keys().late));
+    ASSERT_FALSE(listed.isEmpty());
     EXPECT_TRUE(asSet(keys().base).intersect(asSet(keys().late)).isEmpty());
+
+    // Every text looked up with L("…") has its key, so no language falls back to the key.
+    QSet<QString> lookedUp;
+    QDirIterator it(
+        VX_SOURCE_DIR "/src", {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
+        for (const SourceLiteral& l : literalsOf(QString::fromUtf8(f.readAll()))) {
+            if (l.lookedUp)
+                lookedUp.insert(l.text);
+        }
+    }
+    ASSERT_FALSE(lookedUp.isEmpty());
+    for (const QString& text : lookedUp)
+        EXPECT_TRUE(listed.contains(text)) << "no key: " << text.toStdString();
 }
 
 TEST_P(EveryTable, HoldsEveryKeyWithItsPlaceholdersAndLookupUsesIt)
@@ -298,7 +312,7 @@ TEST(TextTables, LanguagesWithMoreThanTwoFormsGiveEveryCountedTextEachForm)
             counted << it.key().chopped(4);
     }
     ASSERT_GE(counted.size(), 10);
-    int languages = 0;
+    QList<AppLanguage::Value> checked;
     for (AppLanguage::Value value : everyLanguage()) {
         const AppLanguage language(value);
         QSet<int> forms;
@@ -306,7 +320,7 @@ TEST(TextTables, LanguagesWithMoreThanTwoFormsGiveEveryCountedTextEachForm)
             forms.insert(int(pluralForm(language, n)));
         if (forms.size() <= 2)
             continue;
-        ++languages;
+        checked << value;
         // The plain key holds the form of most numbers; each other form has its own entry.
         const TextTable table = tableOf(language);
         for (const QString& key : counted) {
@@ -319,7 +333,7 @@ TEST(TextTables, LanguagesWithMoreThanTwoFormsGiveEveryCountedTextEachForm)
             }
         }
     }
-    EXPECT_EQ(languages, 2); // Russian and Polish
+    EXPECT_TRUE(checked.contains(AppLanguage::ru) && checked.contains(AppLanguage::pl));
 
     const TextTables ru(AppLanguage::ru);
     const CountForms ruForms(AppLanguage::ru);

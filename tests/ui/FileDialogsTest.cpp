@@ -41,23 +41,30 @@ TEST(FileDialogs, QtsDialogWritesSizesDatesTypesAndPlacesInTheInterfaceLanguage)
     QAbstractItemModel* model = tree->model();
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(tree->rootIndex()) == 2; }, 10000));
 
+    // Each entry is found by its name, so a listing that misses one of them, or shows
+    // the folder as a file, fails here.
     const QLocale locale;
-    int rows = 0;
-    for (int row = 0; row < 2; ++row) {
-        const auto cell = [&](int column) {
-            return model->index(row, column, tree->rootIndex()).data().toString();
-        };
-        const QFileInfo info(dir.filePath(cell(0)));
-        if (info.isDir()) {
-            EXPECT_EQ(cell(2), QStringLiteral("Thư mục"));
-        } else {
-            EXPECT_EQ(cell(1), locale.formattedDataSize(1536)) << cell(1).toStdString();
-            EXPECT_TRUE(cell(1).contains(u',')) << cell(1).toStdString();
+    const auto rowNamed = [&](const QString& name) {
+        for (int row = 0; row < model->rowCount(tree->rootIndex()); ++row) {
+            if (model->index(row, 0, tree->rootIndex()).data().toString() == name)
+                return row;
         }
-        EXPECT_EQ(cell(3), locale.toString(info.lastModified(), QLocale::ShortFormat));
-        ++rows;
+        return -1;
+    };
+    const int folderRow = rowNamed(QStringLiteral("Ảnh"));
+    const int fileRow = rowNamed(QStringLiteral("ghi-chu.txt"));
+    ASSERT_GE(folderRow, 0);
+    ASSERT_GE(fileRow, 0);
+    const auto cell = [&](int row, int column) {
+        return model->index(row, column, tree->rootIndex()).data().toString();
+    };
+    EXPECT_EQ(cell(folderRow, 2), QStringLiteral("Thư mục"));
+    EXPECT_EQ(cell(fileRow, 1), locale.formattedDataSize(1536)) << cell(fileRow, 1).toStdString();
+    EXPECT_TRUE(cell(fileRow, 1).contains(u',')) << cell(fileRow, 1).toStdString();
+    for (const int row : {folderRow, fileRow}) {
+        const QFileInfo info(dir.filePath(cell(row, 0)));
+        EXPECT_EQ(cell(row, 3), locale.toString(info.lastModified(), QLocale::ShortFormat));
     }
-    EXPECT_EQ(rows, 2);
     // The column headers and the places are the program's words.
     EXPECT_EQ(model->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Ngày sửa đổi"));
     auto* places = dialog.findChild<QListView*>(QStringLiteral("sidebar"));

@@ -182,10 +182,11 @@ TEST_F(Review, stretchesWithoutSoundAreNamedOneLineEach)
     gaps.addSoundGap(MeetingChannel::them, 600, 612.5);
     gaps.addSoundGap(MeetingChannel::them, 1500, 1530);
     store.save(gaps);
-    const QString lines = lostSoundText(600, 612.5) + u'\n' + lostSoundText(1500, 1530);
+    // The stretch both channels lost is said once.
+    const QString lines = QStringLiteral("No sound from 10:00 to 10:12 — the disk is full.\n"
+                                         "No sound from 25:00 to 25:30 — the disk is full.");
     EXPECT_TRUE(view->soundGapsLabel()->isVisible());
     EXPECT_EQ(view->soundGapsLabel()->text(), lines);
-    EXPECT_TRUE(lines.contains(QStringLiteral("10:00")) && lines.contains(QStringLiteral("25:30")));
 
     store.flush();
     MeetingStore reopened(root.path());
