@@ -33,13 +33,17 @@ QMutex& thumbnailCacheLock()
 
 } // namespace
 
+QImage cachedThumbnail(const QString& path)
+{
+    const QMutexLocker locked(&thumbnailCacheLock());
+    const QImage* cached = thumbnailCache().object(path);
+    return cached ? *cached : QImage();
+}
+
 QImage thumbnail(const QString& path, int maxPixelSize)
 {
-    {
-        const QMutexLocker locked(&thumbnailCacheLock());
-        if (QImage* cached = thumbnailCache().object(path))
-            return *cached;
-    }
+    if (QImage cached = cachedThumbnail(path); !cached.isNull())
+        return cached;
 
     QImageReader reader(path);
     reader.setAutoTransform(true);

@@ -10,6 +10,9 @@
 // life of the process; a null image when the file is not a readable image. Safe on any
 // thread.
 QImage thumbnail(const QString& path, int maxPixelSize);
+// The preview thumbnail() has already decoded for `path`, without reading the file; null
+// when there is none yet. For drawing code, which leaves the decoding to a worker.
+QImage cachedThumbnail(const QString& path);
 
 // The 32 × 32 icon of the installed application with this WM_CLASS id; null when
 // there is none.

@@ -272,9 +272,9 @@ ClipCard::Content ClipCard::content(const ClipItem& item, int index, const QStri
         break;
     }
     case ClipKind::image: {
-        const QString path = imagePath(item, imagesDirectory);
-        if (!path.isEmpty())
-            c.picture = thumbnail(path, kThumbnailPixels);
+        c.picturePath = imagePath(item, imagesDirectory);
+        if (!c.picturePath.isEmpty())
+            c.picture = cachedThumbnail(c.picturePath);
         break;
     }
     case ClipKind::file: {

@@ -44,8 +44,10 @@ public:
         // is black.
         QColor swatch;
         bool darkText = false;
-        // image: the preview; null shows a placeholder.
+        // image: the preview once it has been decoded, else null, which shows a
+        // placeholder; and the file it comes from, empty when there is none.
         QImage picture;
+        QString picturePath;
         // file: whose icon shows, and the number of files from two on.
         QString iconPath;
         QString countLine;
@@ -59,6 +61,8 @@ public:
         QList<Action> actions;
     };
 
+    // Reads no file: an image's preview comes from the thumbnails already decoded
+    // (thumbnail(picturePath, kThumbnailPixels) decodes it, off the GUI thread).
     static Content content(const ClipItem& item, int index, const QString& imagesDirectory);
 
     // The symbol that stands for a kind of clip.

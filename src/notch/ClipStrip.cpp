@@ -1,6 +1,8 @@
 #include "notch/ClipStrip.h"
 
 #include "clipboard/ClipboardStore.h"
+#include "core/BackgroundJob.h"
+#include "core/DisplayTexts.h"
 #include "notch/ClipListModel.h"
 #include "notch/NotchModel.h"
 #include "notch/ToastContent.h"
@@ -159,9 +161,27 @@ void ClipStrip::paintEvent(QPaintEvent* event)
         if (!card.adjusted(-4, -4, 4, 4).intersects(event->rect()))
             continue;
         const ClipItem& item = items[row];
-        ClipCard::paint(painter, card, ClipCard::content(item, row, images), selected == item.id,
-            eased(hoverProgress(item.id)));
+        const ClipCard::Content content = ClipCard::content(item, row, images);
+        if (content.picture.isNull() && !content.picturePath.isEmpty())
+            decodeThumbnail(content.picturePath);
+        ClipCard::paint(painter, card, content, selected == item.id, eased(hoverProgress(item.id)));
     }
+}
+
+void ClipStrip::decodeThumbnail(const QString& path)
+{
+    if (decoding_.contains(path))
+        return;
+    decoding_.insert(path);
+    // The card shows its placeholder meanwhile. A file that cannot be read is tried again
+    // at a later paint, as the picture of a clip may be written after the clip is shown.
+    BackgroundJob<bool>::run(
+        this, [path](JobControl&) { return !thumbnail(path, ClipCard::kThumbnailPixels).isNull(); },
+        [this, path](bool decoded) {
+            decoding_.remove(path);
+            if (decoded)
+                viewport()->update();
+        });
 }
 
 void ClipStrip::setHovered(int row)

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QListView>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QUuid>
 #include <optional>
@@ -71,6 +72,8 @@ private:
     void setHovered(int row);
     void stepHover();
     void startCardDrag(int row);
+    // Decodes the preview of an image card on a worker and draws the strip again with it.
+    void decodeThumbnail(const QString& path);
 
     NotchModel& model_;
     ClipContextMenu::Services services_;
@@ -82,4 +85,5 @@ private:
     int pressedRow_ = -1;
     QPoint pressedAt_;
     QPropertyAnimation* scroll_;
+    QSet<QString> decoding_;
 };

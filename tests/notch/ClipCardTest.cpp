@@ -1,5 +1,6 @@
 #include "notch/ClipCard.h"
 
+#include "core/DisplayTexts.h"
 #include "core/TextLookup.h"
 #include "notch/NotchFixture.h"
 #include "notch/TextLines.h"
@@ -214,9 +215,14 @@ TEST_F(ClipCardTest, ColourTextIsBlackOnlyOnLightSwatches)
 
 TEST_F(ClipCardTest, ImagesShowTheirStoredThumbnail)
 {
-    storedImage("red.png", Qt::red);
+    const QString path = storedImage("red.png", Qt::red);
     ClipItem image = NotchFixture::clip(ClipKind::image, "");
     image.imageFile = "red.png";
+    // The card reads no file: it has a picture only once the preview has been decoded.
+    const ClipCard::Content before = content(image);
+    EXPECT_TRUE(before.picture.isNull());
+    EXPECT_EQ(before.picturePath, path);
+    ASSERT_FALSE(thumbnail(path, ClipCard::kThumbnailPixels).isNull());
     const ClipCard::Content shown = content(image);
     ASSERT_FALSE(shown.picture.isNull());
     // Decoded no larger than twice the preview size.
@@ -224,11 +230,14 @@ TEST_F(ClipCardTest, ImagesShowTheirStoredThumbnail)
     const QImage drawn = render(shown, false);
     EXPECT_EQ(QColor(drawn.pixel(84, 60)), QColor(Qt::red));
 
-    // A missing file, or a name that would leave the folder, shows the placeholder.
-    for (const char* name : {"gone.png", "../red.png"}) {
-        image.imageFile = name;
-        EXPECT_TRUE(content(image).picture.isNull()) << name;
-    }
+    // A missing file shows the placeholder; a name that would leave the folder is not
+    // even read.
+    image.imageFile = "gone.png";
+    EXPECT_TRUE(thumbnail(content(image).picturePath, ClipCard::kThumbnailPixels).isNull());
+    EXPECT_TRUE(content(image).picture.isNull());
+    image.imageFile = "../red.png";
+    EXPECT_TRUE(content(image).picturePath.isEmpty());
+    EXPECT_TRUE(content(image).picture.isNull());
 }
 
 TEST_F(ClipCardTest, BadgesNameTheFirstNineKeys)

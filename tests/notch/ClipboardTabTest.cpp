@@ -21,6 +21,27 @@
 namespace
 {
 
+// Counts the events of one type a widget receives.
+class EventCounter : public QObject
+{
+public:
+    EventCounter(QObject* watched, QEvent::Type type, int& count)
+        : type_(type)
+        , count_(count)
+    {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count_ += event->type() == type_;
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+    int& count_;
+};
+
 class ClipboardTabTest : public ::testing::Test
 {
 protected:
@@ -394,6 +415,28 @@ TEST_F(ClipboardTabTest, ClicksPasteCopyOrRunACardsButton)
         viewport, Qt::LeftButton, {}, ClipCard::actionRect(2, 3, card).center().toPoint());
     EXPECT_EQ(f.clips.items().size(), 2);
     EXPECT_EQ(pasted.size(), 2);
+}
+
+TEST_F(ClipboardTabTest, AnImageCardIsDecodedOffTheGuiThreadAndDrawnOnceReady)
+{
+    QImage red(400, 200, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(f.clips.imagesDirectory() + "/red.png", "PNG"));
+    ClipItem image = NotchFixture::clip(ClipKind::image, "");
+    image.imageFile = "red.png";
+    f.clips.add(image);
+    ClipStrip* strip = tab().strip();
+    int paints = 0;
+    EventCounter counter(strip->viewport(), QEvent::Paint, paints);
+    const QPoint inPicture = strip->cardRect(0).topLeft() + QPoint(84, 60);
+
+    // The first paint shows the placeholder and leaves the decoding to a worker.
+    EXPECT_NE(QColor(strip->viewport()->grab().toImage().pixel(inPicture)), QColor(Qt::red));
+    const int paintsBefore = paints;
+    finishBackgroundJobs();
+    // The decoded preview draws the strip again, with the picture.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paints > paintsBefore; }, 5000));
+    EXPECT_EQ(QColor(strip->viewport()->grab().toImage().pixel(inPicture)), QColor(Qt::red));
 }
 
 TEST_F(ClipboardTabTest, AVerticalWheelScrollsTheStripSideways)
