@@ -4,6 +4,7 @@
 #include "core/DebugLog.h"
 #include "video/VideoDoc.h"
 #include "video/VideoExport.h"
+#include "videoeditor/VideoEditorWindow.h"
 #include "videoeditor/VideoEditorWindowController.h"
 
 #include <QFileInfo>
@@ -131,8 +132,11 @@ void demo(VideoDoc& doc, const Save& save, const QString& argument)
             break;
         }
     }
-    if (p.size() < 2 || p[1].startsWith(u'/'))
+    if (p.size() < 2 || p[1].startsWith(u'/')) {
+        debugLog(QStringLiteral("videodemo t=%1 out=%2")
+                     .arg(number(doc.current()), number(doc.map().outputDuration())));
         return;
+    }
     if (const std::optional<ExportFormat> format = exportFormatFromRaw(p[1]))
         doc.setFormat(*format);
     QPointer<VideoDoc> alive(&doc);
@@ -150,13 +154,23 @@ void zoom(VideoDoc& doc, const QString& argument)
             n.push_back(*value);
     if (n.size() < 4)
         return;
-    doc.addSegment(SegmentKind::zoom, n[0]);
+    if (!doc.addSegment(SegmentKind::zoom, n[0])) {
+        debugLog(QStringLiteral("videozoom -> nil"));
+        return;
+    }
     doc.setZoomScale(n[1]);
     doc.setZoomCenter(QPointF(n[2], n[3]));
+    // As the document keeps it: the centre may have been moved inside the picture.
+    const std::optional<Segment> added = doc.selectedSegment();
     if (n.size() == 4) {
         doc.setSelectedID(std::nullopt);
         doc.seek(n[0] + 1.2);
     }
+    if (added)
+        debugLog(
+            QStringLiteral("videozoom %1-%2 x%3 at %4,%5 t=%6")
+                .arg(number(added->start), number(added->end), number(added->scale),
+                    number(added->center.x()), number(added->center.y()), number(doc.current())));
 }
 
 void addCommands(DebugInterpreter& commands, VideoEditorWindowController& editors)
@@ -174,7 +188,9 @@ void addCommands(DebugInterpreter& commands, VideoEditorWindowController& editor
         };
     };
     // As the user's clicks open it.
-    commands.add(QStringLiteral("video"), [opener = editors.opener()](const QString& path) {
+    commands.add(QStringLiteral("video"), [opener = editors.opener([](VideoEditorWindow& window) {
+        debugLog(QStringLiteral("video -> ") + window.doc().path());
+    })](const QString& path) {
         if (!path.isEmpty())
             opener(path);
     });

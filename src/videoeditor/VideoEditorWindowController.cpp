@@ -66,15 +66,19 @@ VideoEditorWindow* VideoEditorWindowController::open(const QString& path)
     return window;
 }
 
-std::function<void(const QString&)> VideoEditorWindowController::opener()
+std::function<void(const QString&)> VideoEditorWindowController::opener(
+    std::function<void(VideoEditorWindow&)> opened)
 {
     // The window probes the movie as it is made: until the movie libraries are open, it
     // is made once a worker has opened them, and the GUI thread goes on meanwhile.
-    return [self = QPointer<VideoEditorWindowController>(this)](const QString& path) {
+    return [self = QPointer<VideoEditorWindowController>(this), opened](const QString& path) {
         if (self)
-            lazy::whenWarm(self, [self, path] {
-                if (self)
-                    self->open(path);
+            lazy::whenWarm(self, [self, path, opened] {
+                if (!self)
+                    return;
+                VideoEditorWindow* window = self->open(path);
+                if (opened)
+                    opened(*window);
             });
     };
 }

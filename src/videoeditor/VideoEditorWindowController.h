@@ -26,8 +26,9 @@ public:
 
     VideoEditorWindow* open(const QString& path);
     // open() as a plain function, for code that must not know this class; the window comes
-    // once the libraries that read movies are open, at once when they are.
-    std::function<void(const QString&)> opener();
+    // once the libraries that read movies are open, at once when they are, and is then
+    // handed to `opened` when one is given.
+    std::function<void(const QString&)> opener(std::function<void(VideoEditorWindow&)> opened = {});
 
     QList<VideoEditorWindow*> openEditors() const;
 

@@ -1,9 +1,12 @@
 // Opening a movie in the editor before the movie libraries are open: the window comes once
 // a worker has opened them, and the GUI thread never waits for the loader. Its own process,
 // so that nothing has opened the libraries before.
+#include "core/DebugInterpreter.h"
+#include "core/DebugLog.h"
 #include "core/MainQueue.h"
 #include "platform/lazy/LazyLibrary.h"
 #include "video/VideoDoc.h"
+#include "videoeditor/VideoDebugHooks.h"
 #include "videoeditor/VideoEditorWindow.h"
 #include "videoeditor/VideoEditorWindowController.h"
 
@@ -39,10 +42,15 @@ TEST(VideoEditorOpening, TheWindowWaitsForTheMovieLibrariesOffTheGuiThread)
     EXPECT_FALSE(openings.empty());
     for (const lazy::Opening& opening : openings)
         EXPECT_FALSE(opening.onGuiThread) << opening.file;
-    // Once they are open, at once.
+    // Once they are open, at once; the debug command says which movie it opened.
     const QString second = folder.filePath("second.mp4");
     ASSERT_TRUE(QFile::copy(clip, second));
-    editors.opener()(second);
+    DebugInterpreter commands;
+    VideoDebugHooks::addCommands(commands, editors);
+    const qsizetype logged = debugLogLines().size();
+    ASSERT_TRUE(commands.handle("video:" + second));
     EXPECT_EQ(editors.openEditors().size(), 2);
+    EXPECT_EQ(debugLogLines().mid(logged).join(u'\n').toStdString(),
+        ("video -> " + second).toStdString());
     lazy::finishWarmUp();
 }

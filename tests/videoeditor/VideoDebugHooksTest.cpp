@@ -131,7 +131,8 @@ TEST_F(DebugHooks, DemoBuildsTheEditAndSavesOnlyWithAFormat)
     EXPECT_DOUBLE_EQ(doc->current(), 3);
     ASSERT_EQ(pending.size(), 1u);
     pending[0](QStringLiteral("/videos/rec (edited).gif"));
-    EXPECT_EQ(logged(), QStringList{"videodemo -> /videos/rec (edited).gif out=7.5"});
+    EXPECT_EQ(logged(),
+        (QStringList{"videodemo t=2.0 out=7.5", "videodemo -> /videos/rec (edited).gif out=7.5"}));
 
     // A music path alone sets the music without saving; a format after it saves.
     VideoDebugHooks::demo(*doc, save, "/music/a.mp3");
@@ -174,7 +175,10 @@ TEST_F(DebugHooks, ZoomAddsDeselectsAndMovesPastItsStart)
     EXPECT_DOUBLE_EQ(doc->selectedSegment()->scale, 3);
     EXPECT_DOUBLE_EQ(doc->current(), doc->selectedSegment()->end);
 
+    // Malformed: nothing added, nothing logged.
     VideoDebugHooks::zoom(*doc, "1,2,3");
     EXPECT_EQ(doc->segments().size(), 2u);
-    EXPECT_TRUE(logged().isEmpty());
+    EXPECT_EQ(logged(),
+        (QStringList{
+            "videozoom 5.0-7.5 x2.5 at 0.2,0.8 t=6.2", "videozoom 1.0-3.5 x3.0 at 0.5,0.5 t=3.5"}));
 }
