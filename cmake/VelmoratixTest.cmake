@@ -3,12 +3,14 @@
 # A GoogleTest program registered with CTest under the given label.
 # WITHOUT_WIDGETS: the test runs on a QGuiApplication and links no Qt Widgets.
 # HEAVY: the program keeps several cores busy for a long stretch (encoding movies, reading
-# speech). At most two such programs run at once: each holds one of two locks, given in
-# turn as they are added, so the programs of a lock run one after another. They start
-# before the light ones, which fill the cores left around them.
-# CORES: the program runs on n of the cores it may use (the test main holds it to them), so
-# that encoders and decoders whose thread count is not under test start n threads, not one
-# per core of the machine; CTest counts it as n processors.
+# speech). At most two such programs run at once: each takes one of the two slots of the
+# "heavy" resource for its run. They start before the light ones, which fill the cores left
+# around them.
+# CORES: the program runs on n cores of its own, so that encoders and decoders whose thread
+# count is not under test start n threads, not one per core of the machine. CTest hands
+# them out from the "cores" resource, one slot per core of the machine, so no two such
+# programs running at once share a core; the test main holds the program to the cores it
+# was handed. CTest also counts it as n processors.
 #
 # Each test compiles the same Qt and GoogleTest headers before its own code, so the test
 # programs of one folder that share a label, a kind of application and the services object
@@ -16,6 +18,30 @@
 # with only the tests of its own files (VX_TEST_FILES, read by the test main), its own
 # timeout and environment. <name> is an interface target: give it definitions and include
 # folders with the INTERFACE keyword, and dependencies with add_dependencies().
+# The resources CTest hands out (see HEAVY and CORES), read by every ctest run of this
+# build. The cores are numbered 0 … n-1; the test main takes core k as the k-th of those
+# it may use. There are at least as many as the program asking most wants, so that it
+# also runs on a machine with fewer cores (sharing them, as there is no other way).
+cmake_host_system_information(RESULT VX_MACHINE_CORES QUERY NUMBER_OF_LOGICAL_CORES)
+set(CTEST_RESOURCE_SPEC_FILE ${PROJECT_BINARY_DIR}/test-resources.json)
+function(_vx_write_test_resources)
+  get_property(wanted GLOBAL PROPERTY VX_TEST_MOST_CORES)
+  set(count ${VX_MACHINE_CORES})
+  if(wanted AND wanted GREATER count)
+    set(count ${wanted})
+  endif()
+  set(cores)
+  math(EXPR last "${count} - 1")
+  foreach(core RANGE ${last})
+    list(APPEND cores "{\"id\": \"${core}\", \"slots\": 1}")
+  endforeach()
+  list(JOIN cores ", " cores)
+  file(WRITE ${CTEST_RESOURCE_SPEC_FILE}
+    "{\"version\": {\"major\": 1, \"minor\": 0}, \"local\": [{\"cores\": [${cores}], "
+    "\"heavy\": [{\"id\": \"0\", \"slots\": 2}]}]}\n")
+endfunction()
+_vx_write_test_resources()
+
 function(vx_add_test name)
   cmake_parse_arguments(T "WITHOUT_WIDGETS;HEAVY" "LABEL;TIMEOUT;CORES" "SOURCES;LIBS" ${ARGN})
   if(NOT T_TIMEOUT)
@@ -60,17 +86,28 @@ function(vx_add_test name)
   add_test(NAME ${name} COMMAND ${group})
   set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
                        ENVIRONMENT "VX_TEST_KIND=${T_LABEL};VX_TEST_FILES=${files}")
+  set(resources)
   if(T_CORES)
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "VX_TEST_CORES=${T_CORES}")
     set_tests_properties(${name} PROPERTIES PROCESSORS ${T_CORES})
+    foreach(core RANGE 1 ${T_CORES})
+      list(APPEND resources cores:1)
+    endforeach()
+    get_property(most GLOBAL PROPERTY VX_TEST_MOST_CORES)
+    if(NOT most OR T_CORES GREATER most)
+      set_property(GLOBAL PROPERTY VX_TEST_MOST_CORES ${T_CORES})
+      _vx_write_test_resources()
+    endif()
   endif()
   if(T_HEAVY)
-    get_property(heavy GLOBAL PROPERTY VX_HEAVY_TESTS)
-    list(LENGTH heavy count)
-    math(EXPR lock "${count} % 2")
-    set_property(GLOBAL APPEND PROPERTY VX_HEAVY_TESTS ${name})
+    list(APPEND resources heavy:1)
     # The cost only orders a run without timings of its own, as on a fresh build.
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK vx_heavy_${lock} COST 1000)
+    set_tests_properties(${name} PROPERTIES COST 1000)
+  endif()
+  if(resources)
+    # One group: the slots of distinct cores, taken together for the whole run.
+    list(JOIN resources "," resources)
+    set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS ${resources})
   endif()
 endfunction()
 
@@ -91,11 +128,19 @@ function(vx_add_test_run name)
   add_test(NAME ${name} COMMAND ${executable})
   set_tests_properties(${name} PROPERTIES LABELS ${label} TIMEOUT ${timeout}
     ENVIRONMENT "VX_TEST_KIND=${label};VX_TEST_FILES=${files};${R_ENVIRONMENT}")
-  # A run of a heavy program is as heavy.
-  get_test_property(${R_OF} RESOURCE_LOCK lock)
-  if(lock)
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK ${lock} COST 1000)
-  endif()
+  # A run of a heavy program is as heavy, and held to as many cores.
+  get_test_property(${R_OF} ENVIRONMENT environment)
+  foreach(setting IN LISTS environment)
+    if(setting MATCHES "^VX_TEST_CORES=")
+      set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ${setting})
+    endif()
+  endforeach()
+  foreach(property RESOURCE_GROUPS PROCESSORS COST)
+    get_test_property(${R_OF} ${property} value)
+    if(value)
+      set_tests_properties(${name} PROPERTIES ${property} ${value})
+    endif()
+  endforeach()
 endfunction()
 
 # Runs once a folder's CMakeLists.txt is read: one executable per group of its tests.

@@ -1,6 +1,7 @@
-// Every test process gets its own home, XDG folders and temporary folder, so no test
-// reads or writes the developer's settings and data, and a test sees only the files its
-// own program wrote, whatever else runs on the machine at the same time.
+// Every test process gets its own home, XDG folders (configuration, data, cache and
+// runtime) and temporary folder, so no test reads or writes the developer's settings and
+// data, and a test sees only the files its own program wrote, whatever else runs on the
+// machine at the same time.
 #ifdef VX_TEST_WITHOUT_WIDGETS
 #include <QGuiApplication>
 using TestApplication = QGuiApplication;
@@ -8,15 +9,51 @@ using TestApplication = QGuiApplication;
 #include <QApplication>
 using TestApplication = QApplication;
 #endif
+#include "support/TestCores.h"
+
 #include <QDir>
+#include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <sched.h>
-#include <unistd.h>
 #include <vector>
+
+std::vector<int> testCores(
+    const std::vector<int>& allowed, int count, const QProcessEnvironment& environment)
+{
+    if (count <= 0 || int(allowed.size()) <= count)
+        return {};
+    // CTEST_RESOURCE_GROUP_<g>_CORES lists a group's cores as "id:3,slots:1;id:5,slots:1".
+    std::vector<int> handed;
+    const int groups = environment.value(QStringLiteral("CTEST_RESOURCE_GROUP_COUNT")).toInt();
+    for (int group = 0; group < groups; ++group) {
+        const QString list
+            = environment.value(QStringLiteral("CTEST_RESOURCE_GROUP_%1_CORES").arg(group));
+        for (const QString& core : list.split(u';', Qt::SkipEmptyParts)) {
+            for (const QString& field : core.split(u',')) {
+                bool ok = false;
+                const int id
+                    = field.startsWith(QStringLiteral("id:")) ? field.mid(3).toInt(&ok) : -1;
+                if (ok && id >= 0)
+                    handed.push_back(id);
+            }
+        }
+    }
+    if (handed.empty()) {
+        for (int i = 0; i < count; ++i)
+            handed.push_back(i);
+    }
+    std::vector<int> cores;
+    for (const int id : handed) {
+        const int cpu = allowed[std::size_t(id) % allowed.size()];
+        if (std::find(cores.begin(), cores.end(), cpu) == cores.end())
+            cores.push_back(cpu);
+    }
+    return cores;
+}
 
 namespace
 {
@@ -56,29 +93,25 @@ bool keepOnlyTestsOfFiles(const QString& list)
     return true;
 }
 
-// Holds the process, and the programs it starts, to `count` of the cores it may use: the
-// encoders and decoders under test then start a thread or two each instead of one per core
-// of the machine, which on a busy machine only wait on each other. Whatever asks the number
-// of cores (Qt, FFmpeg, x264, x265) gets `count`. The cores follow from the process id, so
-// that programs CTest starts one after another (which begin on the core of their parent)
-// take different ones.
+// Holds the process, and the programs it starts, to the cores testCores() picks.
 void keepToCores(int count)
 {
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
-    if (count <= 0 || sched_getaffinity(0, sizeof allowed, &allowed) != 0
-        || CPU_COUNT(&allowed) <= count)
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
         return;
     std::vector<int> cores;
     for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
         if (CPU_ISSET(cpu, &allowed))
             cores.push_back(cpu);
-    cpu_set_t kept;
-    CPU_ZERO(&kept);
-    const std::size_t first = std::size_t(getpid()) * std::size_t(count);
-    for (std::size_t i = 0; i < std::size_t(count); ++i)
-        CPU_SET(cores[(first + i) % cores.size()], &kept);
-    sched_setaffinity(0, sizeof kept, &kept);
+    const std::vector<int> kept = testCores(cores, count, QProcessEnvironment::systemEnvironment());
+    if (kept.empty())
+        return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (const int cpu : kept)
+        CPU_SET(cpu, &set);
+    sched_setaffinity(0, sizeof set, &set);
 }
 
 } // namespace
@@ -94,6 +127,15 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", root + "/config");
     qputenv("XDG_DATA_HOME", root + "/data");
     qputenv("XDG_CACHE_HOME", root + "/cache");
+    // The runtime folder too: sockets and locks kept there (one program per user and
+    // display) are then the test's own. The session's bus and sound server are named by
+    // their own variables, which stay.
+    const QString runtime = home.filePath(QStringLiteral("run"));
+    if (!QDir().mkpath(runtime)
+        || !QFile::setPermissions(
+            runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        return 2;
+    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
     // QDir::tempPath() and QTemporaryFile follow TMPDIR, and so do the programs and tools
     // the test starts.
     if (!QDir().mkpath(home.filePath(QStringLiteral("tmp"))))
