@@ -381,6 +381,31 @@ TEST_F(TranslatePopupApp, ADragInAGtkTabbedEditorShowsTheBubble)
     // Across the first line, as a user selects a few words.
     const int y = view->top() + 9;
     const QPoint from(view->left() + 4, y), to(view->left() + 150, y);
+    // Once the view itself reports its text at the drag's first point: until then a busy
+    // editor may still have the notebook alone there, and the drag would begin on it.
+    const bool textAtStart = waitUntil(
+        [&] {
+            return readTree<bool>(
+                [pid, from](AccessibleTree& tree) {
+                    QList<AxElement> pending{tree.elementAt(pid, from)};
+                    for (int visited = 0; !pending.isEmpty() && visited < 500; ++visited) {
+                        const AxElement e = pending.takeFirst();
+                        if (!e)
+                            continue;
+                        const std::optional<QRect> frame = tree.frame(e);
+                        if (tree.role(e) == "text" && frame && frame->contains(from)
+                            && tree.text(e).value_or(QString()).contains("quick"))
+                            return true;
+                        pending.append(tree.children(e));
+                    }
+                    return false;
+                },
+                *axTree)
+                .value_or(false);
+        },
+        kReadMs);
+    ASSERT_TRUE(textAtStart)
+        << "the editor's text view never reported its text at the drag's start";
     ASSERT_TRUE(SelectionFixtureProcess::xdotool({"mousemove", QString::number(from.x()),
         QString::number(y), "sleep", "0.2", "mousedown", "1", "sleep", "0.1", "mousemove",
         QString::number(from.x() + 60), QString::number(y), "sleep", "0.1", "mousemove",
