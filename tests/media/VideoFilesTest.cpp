@@ -479,6 +479,7 @@ TEST(Compression, TheCopyIsNeverLargerThanItsSource)
             0)
             << c.name;
         const auto sourceSize = std::filesystem::file_size(source);
+        const double sourceLength = lengthOf(source);
         for (const double bits : {0.045, 0.02}) {
             const std::filesystem::path dest
                 = dir.filePath(QStringLiteral("small-%1-%2").arg(bits).arg(c.name)).toStdString();
@@ -487,13 +488,16 @@ TEST(Compression, TheCopyIsNeverLargerThanItsSource)
                 << c.name << ' ' << bits;
             const auto size = std::filesystem::file_size(dest);
             EXPECT_LE(size, sourceSize) << c.name << ' ' << bits;
-            EXPECT_NEAR(lengthOf(dest), lengthOf(source), 0.1) << c.name;
+            // One reading for both: the picture's codec, then the length.
+            const QStringList read
+                = ffprobe({"-select_streams", "v", "-show_entries",
+                              "stream=codec_name:format=duration", "-of", "csv=p=0"},
+                    dest);
+            ASSERT_EQ(read.size(), 2) << read.join(' ').toStdString();
+            EXPECT_NEAR(read[1].toDouble(), sourceLength, 0.1) << c.name;
             // Either a smaller HEVC copy, or the source itself when the encoder could not
             // beat it.
-            const QString codec = ffprobe(
-                {"-select_streams", "v", "-show_entries", "stream=codec_name", "-of", "csv=p=0"},
-                dest)
-                                      .value(0);
+            const QString codec = read[0];
             if (kept) {
                 EXPECT_EQ(size, sourceSize) << c.name;
                 EXPECT_EQ(codec, "h264") << c.name;
