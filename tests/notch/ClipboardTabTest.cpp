@@ -430,8 +430,10 @@ TEST_F(ClipboardTabTest, AnImageCardIsDecodedOffTheGuiThreadAndDrawnOnceReady)
     EventCounter counter(strip->viewport(), QEvent::Paint, paints);
     const QPoint inPicture = strip->cardRect(0).topLeft() + QPoint(84, 60);
 
-    // The first paint shows the placeholder and leaves the decoding to a worker.
+    // The first paint shows the placeholder and leaves the decoding to a worker. Whatever
+    // was still to be drawn is drawn now, so that only the decoded preview asks again.
     EXPECT_NE(QColor(strip->viewport()->grab().toImage().pixel(inPicture)), QColor(Qt::red));
+    strip->viewport()->repaint();
     const int paintsBefore = paints;
     finishBackgroundJobs();
     // The decoded preview draws the strip again, with the picture.
