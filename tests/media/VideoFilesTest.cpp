@@ -558,15 +558,18 @@ TEST_F(Clips, GifLoopsAtTwelveFramesASecondWithinTheSquare)
         ASSERT_TRUE(exportGif(path(c.source), gif, 12, 800, [&](double f) {
             reports.push_back(f);
         })) << c.source;
-        const QStringList stream
-            = ffprobe({"-count_frames", "-show_entries",
-                          "stream=codec_name,width,height,nb_read_frames", "-of", "csv=p=0"},
-                gif);
+        // One reading: the stream, then the length.
+        const QStringList stream = ffprobe({"-count_frames", "-show_entries",
+                                               "stream=codec_name,width,height,nb_read_frames:"
+                                               "format=duration",
+                                               "-of", "csv=p=0"},
+            gif);
+        ASSERT_EQ(stream.size(), 2) << stream.join(' ').toStdString();
         EXPECT_EQ(stream.value(0),
             QStringList({"gif", c.width, c.height, QString::number(c.frames)}).join(','))
             << c.source;
         // Delays are whole hundredths, 8 or 9 of them, so twelve frames make one second.
-        EXPECT_NEAR(lengthOf(gif), c.frames / 12.0, 0.011) << c.source;
+        EXPECT_NEAR(stream.value(1).toDouble(), c.frames / 12.0, 0.011) << c.source;
         // The palette's reading moves the first half along, each frame written the second.
         ASSERT_TRUE(std::is_sorted(reports.begin(), reports.end())) << c.source;
         const auto second
