@@ -419,21 +419,24 @@ TEST_F(ClipboardTabTest, ClicksPasteCopyOrRunACardsButton)
 
 TEST_F(ClipboardTabTest, AnImageCardIsDecodedOffTheGuiThreadAndDrawnOnceReady)
 {
-    QImage red(400, 200, QImage::Format_RGB32);
-    red.fill(Qt::red);
-    ASSERT_TRUE(red.save(f.clips.imagesDirectory() + "/red.png", "PNG"));
+    // A clip whose picture is not written yet, as the store may still be writing it.
     ClipItem image = NotchFixture::clip(ClipKind::image, "");
     image.imageFile = "red.png";
     f.clips.add(image);
+    finishBackgroundJobs();
     ClipStrip* strip = tab().strip();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab()));
+    finishBackgroundJobs();
+    QCoreApplication::processEvents();
+
+    // Once written, the next paint shows the placeholder and has a worker decode it.
+    QImage red(400, 200, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(f.clips.imagesDirectory() + "/red.png", "PNG"));
     int paints = 0;
     EventCounter counter(strip->viewport(), QEvent::Paint, paints);
     const QPoint inPicture = strip->cardRect(0).topLeft() + QPoint(84, 60);
-
-    // The first paint shows the placeholder and leaves the decoding to a worker. Whatever
-    // was still to be drawn is drawn now, so that only the decoded preview asks again.
     EXPECT_NE(QColor(strip->viewport()->grab().toImage().pixel(inPicture)), QColor(Qt::red));
-    strip->viewport()->repaint();
     const int paintsBefore = paints;
     finishBackgroundJobs();
     // The decoded preview draws the strip again, with the picture.
