@@ -21,6 +21,7 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <iostream>
 
 namespace
 {
@@ -346,6 +347,7 @@ TEST_F(NotesTabTest, ANoteOfAnyLengthOpensWithinAMomentAndStaysWhole)
             },
             [&] { window.grab(); },
         });
+        std::cout << c.name << ": the longest step took " << longest << " ms\n";
         EXPECT_LT(longest, 1000);
         ASSERT_NE(tab->editor(), nullptr);
         EXPECT_TRUE(tab->editor()->text() == body + u'!');
