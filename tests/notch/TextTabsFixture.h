@@ -44,7 +44,8 @@ struct TextTabsFixture {
 // the basic plane recurs in it, so that a cut between its halves would show.
 inline QString longText(qsizetype size, int lineLength, bool blanks)
 {
-    const QString unit = blanks ? QStringLiteral("lorem 😀 ipsum ") : QStringLiteral("abcdefghi😀");
+    // A mathematical letter is a letter to line breaking, not a place to break as an emoji is.
+    const QString unit = blanks ? QStringLiteral("lorem 😀 ipsum ") : QStringLiteral("abcdefghi𝒳");
     QString text;
     text.reserve(size + 1);
     qsizetype at = 0;
