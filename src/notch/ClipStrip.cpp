@@ -79,8 +79,6 @@ ClipStrip::ClipStrip(NotchModel& model, ClipContextMenu::Services services, QWid
 void ClipStrip::setItems(const QList<ClipItem>& items)
 {
     list_->setItems(items.size() > kMaxCards ? items.first(kMaxCards) : items);
-    if (hovered_ && list_->rowOf(*hovered_) < 0)
-        setHovered(-1);
     for (auto it = hoverProgress_.begin(); it != hoverProgress_.end();) {
         if (list_->rowOf(it.key()) < 0)
             it = hoverProgress_.erase(it);
@@ -89,6 +87,12 @@ void ClipStrip::setItems(const QList<ClipItem>& items)
     }
     // Places are needed at once: a selection may have to be scrolled to right away.
     executeDelayedItemsLayout();
+    // The cards move under a pointer at rest: the hovered card, whose buttons a click
+    // runs, is the one under it now.
+    if (pointer_)
+        setHovered(cardAt(*pointer_));
+    else if (hovered_ && list_->rowOf(*hovered_) < 0)
+        setHovered(-1);
     viewport()->update();
 }
 
@@ -282,6 +286,7 @@ void ClipStrip::mouseMoveEvent(QMouseEvent* event)
         }
         return;
     }
+    pointer_ = pos;
     setHovered(cardAt(pos));
 }
 
@@ -321,6 +326,7 @@ bool ClipStrip::viewportEvent(QEvent* event)
 {
     switch (event->type()) {
     case QEvent::Leave:
+        pointer_.reset();
         setHovered(-1);
         break;
     case QEvent::ToolTip: {

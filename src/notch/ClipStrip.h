@@ -78,6 +78,8 @@ private:
     NotchModel& model_;
     ClipContextMenu::Services services_;
     ClipListModel* list_;
+    // Where the pointer rests over the cards, while it is there.
+    std::optional<QPoint> pointer_;
     std::optional<QUuid> hovered_;
     QHash<QUuid, qreal> hoverProgress_;
     QTimer hoverStep_;

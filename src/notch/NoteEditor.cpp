@@ -62,7 +62,7 @@ NoteEditor::NoteEditor(
     column_->addLayout(buttons_);
     setFocusProxy(box_);
 
-    textEdit()->setPlainText(note_.body);
+    box_->setText(note_.body);
     connect(textEdit(), &QPlainTextEdit::textChanged, this, &NoteEditor::textChanged);
     connect(copy_, &QAbstractButton::clicked, this, &NoteEditor::copyText);
     connect(translate_, &QAbstractButton::clicked, this,
@@ -79,7 +79,7 @@ void NoteEditor::setNote(const Note& note)
 
 QString NoteEditor::text() const
 {
-    return textEdit()->toPlainText();
+    return box_->text();
 }
 
 QPlainTextEdit* NoteEditor::textEdit() const
@@ -168,6 +168,7 @@ void NoteEditor::pasteFromClipboard()
     const QString current = text();
     QTextCursor cursor(textEdit()->document());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(NotchTextActions::appendedOnNewLine(current, *pasted).mid(current.size()));
+    NotchTextBox::insertText(
+        cursor, NotchTextActions::appendedOnNewLine(current, *pasted).mid(current.size()));
     textEdit()->setTextCursor(cursor);
 }

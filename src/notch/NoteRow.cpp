@@ -1,6 +1,7 @@
 #include "notch/NoteRow.h"
 
 #include "core/DisplayTexts.h"
+#include "notch/TextLines.h"
 #include "ui/HoverCursor.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
@@ -43,7 +44,8 @@ NoteRow::NoteRow(const Note& note, bool selected, QWidget* parent)
 void NoteRow::setNote(const Note& note)
 {
     note_ = note;
-    const QString preview = note_.preview();
+    // Only the start of a long note is measured for the row's one line.
+    const QString preview = TextLines::preview(note_.preview());
     secondLine_ = preview.isEmpty() ? relativeTimeText(note_.updated) : preview;
     setAccessibleName(note_.title());
     setAccessibleDescription(secondLine_);

@@ -158,16 +158,16 @@ void TranslateTab::focusBox()
 void TranslateTab::textFromModel()
 {
     // A text handed over from outside is shown, not typed over.
-    if (textEdit()->toPlainText() != vm_.text())
+    if (box_->text() != vm_.text()) {
         typingWanted_ = false;
-    if (textEdit()->toPlainText() != vm_.text())
-        textEdit()->setPlainText(vm_.text());
+        box_->setText(vm_.text());
+    }
     clear_->setVisible(!vm_.text().isEmpty());
 }
 
 void TranslateTab::textFromEditor()
 {
-    const QString text = textEdit()->toPlainText();
+    const QString text = box_->text();
     if (text != vm_.text())
         vm_.setTextOnly(text);
 }

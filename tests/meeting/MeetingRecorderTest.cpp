@@ -1,5 +1,6 @@
 #include "meeting/recorder/MeetingRecorder.h"
 
+#include "media/SoundFile.h"
 #include "meeting/RecorderFixture.h"
 #include "support/TestSupport.h"
 
@@ -242,7 +243,8 @@ TEST_F(Recorder, soundIsKeptAndFedWhileTheModelsLoad)
     recorder->start();
     ASSERT_EQ(recorder->phase(), MeetingRecorder::Phase::starting);
     ASSERT_TRUE(lastMic);
-    EXPECT_TRUE(clock->isRunning());
+    // 00:00 until the first sound.
+    EXPECT_FALSE(clock->isRunning());
     auto me = transcribers.value("en-US");
     ASSERT_TRUE(me);
     EXPECT_FALSE(me->onPiece); // its model has not loaded yet
@@ -257,6 +259,7 @@ TEST_F(Recorder, soundIsKeptAndFedWhileTheModelsLoad)
     };
     lastMic->deliver(4800);
     ASSERT_EQ(fedOnce.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_TRUE(clock->isRunning());
 
     settle();
     EXPECT_EQ(recorder->phase(), MeetingRecorder::Phase::recording);
@@ -743,4 +746,59 @@ TEST_F(Recorder, microphoneAccessIsWhetherTheServerHasAnInput)
         settle();
         EXPECT_EQ(answer, available);
     }
+}
+
+// A sound server may deliver a capture's first sound a second or more after the capture
+// opened (a null sink's monitor waits for the sink's next block). The meeting's time
+// begins with that sound, so that everything from 00:00 on is in the files, and a short
+// meeting keeps the sound it has.
+TEST_F(Recorder, theMeetingsTimeBeginsWithItsFirstSound)
+{
+    for (const double length : {1.5, 4.0}) {
+        SCOPED_TRACE(length);
+        recorder->start();
+        settle();
+        ASSERT_EQ(recorder->phase(), MeetingRecorder::Phase::recording);
+        advance(0.95);
+        EXPECT_EQ(clock->elapsed(), 0);
+
+        // A tone in both channels, 0.1 s a buffer, from its first buffer on.
+        const int buffers = int(std::lround(length / 0.1));
+        for (int i = 0; i < buffers; ++i) {
+            lastMic->deliver(4800, 0.25f);
+            lastSystem->deliver(4800, -0.25f);
+        }
+        // Written and fed before the time goes on, so that it all lies at the start.
+        const auto me = transcribers.value("en-US");
+        const auto them = transcribers.value("fr-FR");
+        ASSERT_TRUE(me && them);
+        ASSERT_TRUE(waitUntil(
+            [&] { return me->fedFrames == buffers * 4800 && them->fedFrames == buffers * 4800; }));
+        advance(length);
+        stopAndWait();
+
+        const Meeting& saved = saves.back();
+        EXPECT_NEAR(saved.duration, length, 1e-6);
+        for (const char* channel : {"me", "them"}) {
+            SCOPED_TRACE(channel);
+            EXPECT_NEAR(saved.audioOffsets.value(channel, -1), 0, 1e-6);
+            const auto file = SoundFileReader::open(
+                dir.filePath(saved.id.toString(QUuid::WithoutBraces) + "/" + channel + ".caf")
+                    .toStdString());
+            ASSERT_TRUE(file);
+            EXPECT_NEAR(double(file->frames()) / file->sampleRate(), length, 0.05);
+            // The tone from the file's start, not silence.
+            std::vector<float> opening(size_t(file->sampleRate() / 10));
+            ASSERT_EQ(file->read(opening.data(), int64_t(opening.size())), int64_t(opening.size()));
+            EXPECT_NEAR(std::abs(opening.back()), 0.25, 0.01);
+        }
+    }
+
+    // A capture that opens but never delivers leaves the time standing only until the
+    // start's bound.
+    recorder->start();
+    settle();
+    ASSERT_EQ(recorder->phase(), MeetingRecorder::Phase::recording);
+    queue.advance(MeetingRecorder::startTimeoutMs);
+    EXPECT_TRUE(clock->isRunning());
 }

@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <atomic>
 #include <deque>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -131,6 +132,11 @@ public:
         running_ = false;
     }
     void endByItself(const QString& reason) { onStop_(reason); }
+    void deliver(int frames, float sample = 0.1f)
+    {
+        std::vector<float> samples(size_t(frames), sample);
+        onBuffer_(samples.data(), frames, 48000);
+    }
 
 private:
     CaptureCounts& counts_;
@@ -154,8 +160,9 @@ public:
         this->onError = std::move(onError);
         return error_;
     }
-    void feed(const AudioBuffer&) override
+    void feed(const AudioBuffer& buffer) override
     {
+        fedFrames += buffer.frames;
         if (whileFed)
             whileFed();
     }
@@ -172,6 +179,7 @@ public:
     // the stop's thread when the engine is finished.
     std::function<void()> whileFed;
     std::function<void()> whileFinishing;
+    std::atomic<int64_t> fedFrames{0};
 
 private:
     QString description_;
@@ -262,6 +270,8 @@ protected:
         recorder->start();
         settle();
         ASSERT_EQ(recorder->phase(), MeetingRecorder::Phase::recording);
+        // The first sound arrives as the recording begins: its time runs from here.
+        clock->startIfWaiting();
     }
     // Stops and runs the event loop until the recorder is idle again (the stop waits for
     // threads); the milliseconds that took.

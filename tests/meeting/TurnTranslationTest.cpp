@@ -32,9 +32,15 @@ TEST(TurnTranslation, onlyTextInAnotherLanguageGetsATranslation)
         {"e", answer("hello", "en"), std::nullopt},
         {"en", TranslatorError{TranslatorError::network, QStringLiteral("offline")}, std::nullopt},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(TurnTranslation::fromOutcome(c.outcome, QString::fromUtf8(c.target)), c.expected)
+    for (const Case& c : cases) {
+        const TurnTranslation::Answer got
+            = TurnTranslation::fromOutcome(c.outcome, QString::fromUtf8(c.target));
+        EXPECT_EQ(got.translation, c.expected)
             << c.target << " " << c.expected.value_or("-").toStdString();
+        // Only a request that failed says so: it may be tried again.
+        EXPECT_EQ(got.error.has_value(), std::holds_alternative<TranslatorError>(c.outcome))
+            << c.target;
+    }
 }
 
 // The target read when the answer comes decides: the user switched to Vietnamese while an
@@ -55,7 +61,7 @@ TEST(TurnTranslation, theTargetIsReadAgainWhenTheAnswerComes)
     std::optional<std::optional<QString>> got;
     TurnTranslation::translate(
         "xin chào", request, [&] { return target; }, nullptr,
-        [&](const std::optional<QString>& t) { got = t; });
+        [&](const TurnTranslation::Answer& a) { got = a.translation; });
     EXPECT_EQ(askedFrom, "auto");
     EXPECT_EQ(askedTo, "en");
     target = QStringLiteral("vi");

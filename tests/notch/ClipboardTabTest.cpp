@@ -515,3 +515,29 @@ TEST_F(ClipboardTabTest, FocusSearchPutsTheCaretInTheField)
     model->setFocusSearch(model->focusSearch() + 1);
     EXPECT_TRUE(tab().searchField()->hasFocus());
 }
+
+TEST_F(ClipboardTabTest, ACopyArrivingUnderARestingPointerHandsTheHoverToTheCardNowThere)
+{
+    const QList<ClipItem> clips = addTexts(4, "match"); // shown: match3 … match0
+    addTexts(2, "other");
+    tab();
+    model->setQuery("match");
+    ClipStrip* strip = tab().strip();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return strip->items().size() == 4; }, 10000));
+    const QPoint at = strip->cardRect(1).center();
+    moveMouse(strip->viewport(), at);
+    ASSERT_EQ(strip->hoveredID(), clips[2].id);
+
+    // A new match comes first and every card moves on by one: the pointer, which has not
+    // moved, is now over match3, and its buttons are the ones a click would run.
+    f.clips.add(NotchFixture::clip(ClipKind::text, "match new"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return strip->items().size() == 5; }, 10000));
+    EXPECT_EQ(strip->hoveredID(), clips[3].id);
+
+    // Once the pointer has left, a new copy hovers nothing.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(strip->viewport(), &leave);
+    f.clips.add(NotchFixture::clip(ClipKind::text, "match newer"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return strip->items().size() == 6; }, 10000));
+    EXPECT_EQ(strip->hoveredID(), std::nullopt);
+}

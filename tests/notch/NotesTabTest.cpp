@@ -2,6 +2,7 @@
 
 #include "core/TextLookup.h"
 #include "notch/NewNoteButton.h"
+#include "notch/NotchTextBox.h"
 #include "notch/NoteEditor.h"
 #include "notch/NoteRow.h"
 #include "notch/SavedNotes.h"
@@ -17,8 +18,10 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextBlock>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <iostream>
 
 namespace
 {
@@ -310,4 +313,140 @@ TEST_F(NotesTabTest, DeletingMovesTheSelectionOnlyWhenTheSelectedNoteGoes)
     EXPECT_EQ(tab->emptyState()->text(), L("Chưa có ghi chú. Tạo ghi chú đầu tiên!"));
     EXPECT_TRUE(
         waitUntil([&] { return QFile::exists(f.notes.filePath()) && savedBodies().isEmpty(); }));
+}
+
+TEST_F(NotesTabTest, ANoteOfAnyLengthOpensWithinAMomentAndStaysWhole)
+{
+    struct Case {
+        const char* name;
+        qsizetype size;
+        int lineLength;
+        bool blanks;
+    };
+    // A megabyte on one unbroken line once held the GUI thread for a minute; the bound
+    // is far above a frame so that a busy machine never trips it.
+    const Case cases[] = {
+        {"1 k, one line", 1'000, 0, false},
+        {"100 k, one line", 100'000, 0, false},
+        {"1 M, one line", 1'000'000, 0, false},
+        {"1 M, one line of words", 1'000'000, 0, true},
+        {"1 M, lines of 99", 1'000'000, 99, true},
+    };
+    open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString body = longText(c.size, c.lineLength, c.blanks);
+        Note note = Note::make(body);
+        const qint64 longest = longestStep({
+            [&] { f.notes.setNotes({note}); },
+            [&] { model->setSelectedNoteID(note.id); },
+            [&] { window.grab(); },
+            [&] {
+                QTest::keyClick(tab->editor()->textEdit(), Qt::Key_End, Qt::ControlModifier);
+                QTest::keyClicks(tab->editor()->textEdit(), "!");
+            },
+            [&] { window.grab(); },
+        });
+        std::cout << c.name << ": the longest step took " << longest << " ms\n";
+        EXPECT_LT(longest, 1000);
+        ASSERT_NE(tab->editor(), nullptr);
+        EXPECT_TRUE(tab->editor()->text() == body + u'!');
+        ASSERT_EQ(f.notes.notes().size(), 1);
+        EXPECT_TRUE(f.notes.notes().first().body == body + u'!');
+        model->setSelectedNoteID(std::nullopt);
+    }
+}
+
+TEST(NotchTextBoxTest, TheBreaksBetweenThePiecesOfALongLineAreNoPartOfItsText)
+{
+    // 2,500 digits: shown in pieces that begin at 1,000 and 2,000.
+    QString line;
+    for (int i = 0; i < 2500; ++i)
+        line += QChar(u'0' + i % 10);
+    const QString pasted = longText(2500, 0, false);
+    struct Case {
+        const char* name;
+        std::function<void(QPlainTextEdit&)> act;
+        QString expected;
+    };
+    const auto at = [](QPlainTextEdit& edit, int position) {
+        QTextCursor cursor(edit.document());
+        cursor.setPosition(position);
+        edit.setTextCursor(cursor);
+    };
+    // Positions in the document count one break per piece before them.
+    const Case cases[] = {
+        {"backspace at a piece's start",
+            [&](QPlainTextEdit& e) {
+                at(e, 1001);
+                QTest::keyClick(&e, Qt::Key_Backspace);
+            },
+            QString(line).remove(999, 1)},
+        {"delete at a piece's end",
+            [&](QPlainTextEdit& e) {
+                at(e, 1000);
+                QTest::keyClick(&e, Qt::Key_Delete);
+            },
+            QString(line).remove(1000, 1)},
+        {"return at a piece's start",
+            [&](QPlainTextEdit& e) {
+                at(e, 1001);
+                QTest::keyClick(&e, Qt::Key_Return);
+            },
+            QString(line).insert(1000, u'\n')},
+        {"return inside a piece",
+            [&](QPlainTextEdit& e) {
+                at(e, 1501);
+                QTest::keyClick(&e, Qt::Key_Return);
+                QTest::keyClicks(&e, "x");
+            },
+            QString(line).insert(1500, QStringLiteral("\nx"))},
+        {"a selection across a break deleted",
+            [&](QPlainTextEdit& e) {
+                at(e, 990);
+                QTextCursor cursor = e.textCursor();
+                cursor.setPosition(1011, QTextCursor::KeepAnchor);
+                e.setTextCursor(cursor);
+                QTest::keyClick(&e, Qt::Key_Backspace);
+            },
+            QString(line).remove(990, 20)},
+        {"a long line pasted inside a piece",
+            [&](QPlainTextEdit& e) {
+                at(e, 1501);
+                QGuiApplication::clipboard()->setText(pasted + u'\n');
+                e.paste();
+            },
+            QString(line).insert(1500, pasted + u'\n')},
+        {"backspace at a break undone and redone",
+            [&](QPlainTextEdit& e) {
+                at(e, 2002);
+                QTest::keyClick(&e, Qt::Key_Backspace);
+                e.undo();
+                e.redo();
+                e.undo();
+            },
+            line},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NotchTextBox box(0.1);
+        box.resize(400, 200);
+        box.setText(line);
+        ASSERT_EQ(box.editor()->document()->blockCount(), 3);
+        c.act(*box.editor());
+        EXPECT_EQ(box.text(), c.expected);
+        // No piece ends between the two halves of a character.
+        for (QTextBlock b = box.editor()->document()->begin(); b.isValid(); b = b.next())
+            EXPECT_FALSE(!b.text().isEmpty() && b.text().back().isHighSurrogate());
+    }
+
+    // Copying across a break copies the line's own characters.
+    NotchTextBox box(0.1);
+    box.setText(line);
+    QTextCursor cursor(box.editor()->document());
+    cursor.setPosition(995);
+    cursor.setPosition(1006, QTextCursor::KeepAnchor);
+    box.editor()->setTextCursor(cursor);
+    box.editor()->copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), line.mid(995, 10));
 }

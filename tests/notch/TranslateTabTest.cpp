@@ -214,3 +214,23 @@ TEST_F(TranslateTabTest, ANewTranslationIsShownFromItsTop)
     ASSERT_TRUE(translated());
     EXPECT_EQ(bar->value(), 0);
 }
+
+TEST_F(TranslateTabTest, ALongTextHandedInOpensAtOnceAndStaysWhole)
+{
+    open();
+    for (const int lineLength : {0, 99}) {
+        SCOPED_TRACE(lineLength);
+        const QString text = longText(1'000'000, lineLength, false);
+        const qint64 longest = longestStep({
+            [&] { vm.setTextOnly(text); },
+            [&] { window.grab(); },
+        });
+        EXPECT_LT(longest, 1000);
+        // The box hands its text back to the model at every change: whole, or the model
+        // would now hold another.
+        EXPECT_TRUE(vm.text() == text);
+        QTest::keyClick(tab->textEdit(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(tab->textEdit(), "!");
+        EXPECT_TRUE(vm.text() == text + u'!');
+    }
+}

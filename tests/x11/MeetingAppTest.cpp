@@ -16,6 +16,7 @@
 #include <QScopeGuard>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <iostream>
 
 namespace
 {
@@ -62,8 +63,7 @@ protected:
         module_ = run("pactl", {"load-module", "module-null-sink", "sink_name=vx_meeting"});
         run("pactl", {"set-default-sink", "vx_meeting"});
         run("pactl", {"set-default-source", "vx_meeting.monitor"});
-        player_.start(QStringLiteral("sh"),
-            {"-c", QStringLiteral("while :; do paplay --device=vx_meeting %1; done").arg(kSpeech)});
+        play(kSpeech);
         ASSERT_TRUE(player_.waitForStarted());
 
         ASSERT_TRUE(app.isValid());
@@ -87,6 +87,16 @@ protected:
             run("pactl", {"set-default-source", defaultSource_});
     }
 
+    // Plays `file` into the meeting's sink, over and over, in place of what played.
+    void play(const QString& file)
+    {
+        if (player_.state() != QProcess::NotRunning) {
+            player_.kill();
+            player_.waitForFinished();
+        }
+        player_.start(QStringLiteral("sh"),
+            {"-c", QStringLiteral("while :; do paplay --device=vx_meeting '%1'; done").arg(file)});
+    }
     // Asks for the recorder's state until it begins with `prefix`; the last state line.
     std::optional<QString> awaitState(const QString& prefix, int ms = 30000)
     {
@@ -138,6 +148,17 @@ TEST_F(MeetingApp, startStateStopLeavesTheMeetingAndItsConvertedAudio)
     const auto recording = awaitState("meeting phase=recording");
     ASSERT_TRUE(recording && recording->startsWith("meeting phase=recording"))
         << recording.value_or("-").toStdString() << app.report().constData();
+    // The meeting's time begins with its first sound, which the sound server may deliver
+    // a second or more after the captures opened.
+    const QRegularExpression bothHeard(QStringLiteral(R"(levels=\[me:[^\]]*them:)"));
+    std::optional<QString> heard;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            heard = awaitState("meeting phase=recording");
+            return heard && bothHeard.match(*heard).hasMatch();
+        },
+        30000))
+        << heard.value_or("-").toStdString();
     QThread::sleep(4);
 
     app.send("meeting:stop\n");
@@ -268,4 +289,49 @@ TEST_F(MeetingApp, aMeetingRecordedOnAFullDiskIsSavedOnceThereIsRoom)
     ASSERT_TRUE(app.stop(AppProcess::kSlowMs)) << app.report().constData();
     ASSERT_TRUE(app.startAndWait());
     EXPECT_EQ(storedTurns(), turns);
+}
+
+// A meeting's sound starts with its clock: whenever the sound server delivers the first
+// sound, what the files hold runs from 00:00 to the end, and a meeting of a second and a
+// half keeps the sound it has. A tone plays into both channels throughout.
+TEST_F(MeetingApp, theFilesHoldTheSoundFromTheMeetingsFirstSecondOn)
+{
+    const QString tone = QDir(app.path(QString())).filePath("tone.wav");
+    run("ffmpeg",
+        {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=20", "-ac", "1",
+            tone});
+    ASSERT_TRUE(QFile::exists(tone));
+    play(tone);
+    ASSERT_TRUE(app.startAndWait());
+    // Recordings of a given length: real time passes by nature.
+    for (const int ms : {1500, 4000}) {
+        app.send("meeting:start\n");
+        const auto recording = awaitState("meeting phase=recording");
+        ASSERT_TRUE(recording && recording->startsWith("meeting phase=recording"))
+            << app.report().constData();
+        QThread::msleep(ms);
+        app.send("meeting:stop\n");
+        const auto idle = awaitState("meeting phase=idle");
+        ASSERT_TRUE(idle && idle->startsWith("meeting phase=idle")) << app.report().constData();
+    }
+    const QStringList folders = meetingFolders();
+    ASSERT_EQ(folders.size(), 2);
+    for (const QString& folder : folders) {
+        ASSERT_TRUE(converted(folder)) << QDir(folder).entryList().join(' ').toStdString();
+        QFile json(folder + "/meeting.json");
+        ASSERT_TRUE(json.open(QIODevice::ReadOnly));
+        const QJsonObject meeting = QJsonDocument::fromJson(json.readAll()).object();
+        const double duration = meeting.value("duration").toDouble();
+        const QJsonObject offsets = meeting.value("audioOffsets").toObject();
+        for (const char* channel : {"me", "them"}) {
+            const double offset = offsets.value(channel).toDouble(-1);
+            const double length = durationOf(folder + "/" + channel + ".m4a");
+            std::cout << "meeting of " << duration << " s: " << channel << " starts at " << offset
+                      << " s and holds " << length << " s\n";
+            EXPECT_GT(length, 0) << channel;
+            EXPECT_GE(offset, 0) << channel;
+            EXPECT_LT(offset, 0.15) << channel;
+            EXPECT_NEAR(offset + length, duration, 0.25) << channel;
+        }
+    }
 }

@@ -143,7 +143,11 @@ bool ChannelPipeline::runNext(std::unique_lock<std::mutex>& lock)
 
 void ChannelPipeline::append(const AudioBuffer& captured)
 {
-    if (paused_ || closed_ || !clock_->isRunning())
+    if (paused_ || closed_)
+        return;
+    // The first sound of either channel starts the recording's time.
+    clock_->startIfWaiting();
+    if (!clock_->isRunning())
         return;
     // A buffer already in the meeting's format is used as it is, not copied.
     std::optional<AudioBuffer> converted;

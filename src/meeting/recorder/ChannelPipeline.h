@@ -16,12 +16,12 @@
 class CafWriter;
 class Resampler;
 
-// One recorded channel: on a thread of its own it drops what arrives while the clock
-// stands, brings each captured buffer to 48 kHz mono float, silences it while muted,
-// aligns it with the meeting clock (filling gaps with silence), writes it to the
-// channel's file, feeds the live transcriber and meters it. Sound the file does not take
-// (a full disk) is held in memory, its last `holdSeconds` at most, and written ahead of
-// what follows once the file takes it again; what the hold could not keep becomes silence
+// One recorded channel: on a thread of its own it starts a clock waiting for sound with
+// its first buffer, drops what arrives while the clock stands, brings each captured buffer to 48
+// kHz mono float, silences it while muted, aligns it with the meeting clock (filling gaps with
+// silence), writes it to the channel's file, feeds the live transcriber and meters it. Sound the
+// file does not take (a full disk) is held in memory, its last `holdSeconds` at most, and written
+// ahead of what follows once the file takes it again; what the hold could not keep becomes silence
 // in the file, so that everything after it stays at its time, and is reported.
 class ChannelPipeline
 {

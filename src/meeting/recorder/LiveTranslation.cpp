@@ -32,12 +32,12 @@ void LiveTranslation::translate(const QUuid& id, std::shared_ptr<bool> cancelled
     if (turn == meeting->turns.cend())
         return;
     hooks_.translate(
-        turn->text, context_, [this, id, cancelled](const std::optional<QString>& translation) {
+        turn->text, context_, [this, id, cancelled](const TurnTranslation::Answer& answer) {
             // A newer request for the turn is under way: its text is the newer one.
             if (*cancelled)
                 return;
             tasks_.remove(id);
-            store(id, translation);
+            store(id, answer.translation);
         });
 }
 

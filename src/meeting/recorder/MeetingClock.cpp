@@ -10,6 +10,24 @@ void MeetingClock::start()
     std::lock_guard guard(lock_);
     accumulated_ = 0;
     runningSince_ = wall_->now();
+    waiting_ = false;
+}
+
+void MeetingClock::startOnSound()
+{
+    std::lock_guard guard(lock_);
+    accumulated_ = 0;
+    runningSince_.reset();
+    waiting_ = true;
+}
+
+void MeetingClock::startIfWaiting()
+{
+    std::lock_guard guard(lock_);
+    if (!waiting_)
+        return;
+    waiting_ = false;
+    runningSince_ = wall_->now();
 }
 
 void MeetingClock::reset()
@@ -17,11 +35,14 @@ void MeetingClock::reset()
     std::lock_guard guard(lock_);
     accumulated_ = 0;
     runningSince_.reset();
+    waiting_ = false;
 }
 
 void MeetingClock::pause()
 {
     std::lock_guard guard(lock_);
+    // Paused before any sound came: it stands at 0 until resumed.
+    waiting_ = false;
     if (!runningSince_)
         return;
     accumulated_ += wall_->now() - *runningSince_;
@@ -31,6 +52,7 @@ void MeetingClock::pause()
 void MeetingClock::resume()
 {
     std::lock_guard guard(lock_);
+    waiting_ = false;
     if (!runningSince_)
         runningSince_ = wall_->now();
 }

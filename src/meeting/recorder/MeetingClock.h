@@ -17,6 +17,11 @@ public:
 
     // Back to 0 and running.
     void start();
+    // Back to 0, standing until startIfWaiting(): a recording's time begins with its first
+    // sound, which a sound server may deliver a second or more after the capture opened.
+    void startOnSound();
+    // Starts a clock that startOnSound() left waiting; nothing otherwise.
+    void startIfWaiting();
     // Back to 0 and standing still, until start().
     void reset();
     void pause();
@@ -29,4 +34,5 @@ private:
     mutable std::mutex lock_;
     double accumulated_ = 0;
     std::optional<double> runningSince_;
+    bool waiting_ = false;
 };

@@ -296,7 +296,9 @@ void MeetingRecorder::startCaptures(std::shared_ptr<Start> st)
 {
     pipelines_ = st->pipelines;
     publish(st->meeting);
-    clock_->start();
+    // 00:00 until the first sound arrives, then running: what the files hold begins with
+    // the clock.
+    clock_->startOnSound();
     st->took.start();
     // Done when the system capture has started and every model has loaded; this step
     // keeps the start from ending while the steps are still being begun.
@@ -335,9 +337,13 @@ void MeetingRecorder::startCaptures(std::shared_ptr<Start> st)
     }
     // A step that never answers (a sound server or a speech engine that hangs) ends the
     // wait here; only a start still under way hears of it.
-    const auto bound = [this, weak] {
+    const int generation = st->generation;
+    const auto bound = [this, weak, generation] {
         if (const auto st = weak.lock())
             startTimedOut(st);
+        // A capture that runs but never delivers: the meeting's time goes on without it.
+        if (generation == generation_ && phase_ != Phase::idle)
+            clock_->startIfWaiting();
     };
     if (sources_.queue)
         sources_.queue->after(startTimeoutMs, this, bound);

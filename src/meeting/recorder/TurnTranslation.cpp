@@ -3,11 +3,11 @@
 namespace TurnTranslation
 {
 
-std::optional<QString> fromOutcome(const Translator::Outcome& outcome, const QString& target)
+Answer fromOutcome(const Translator::Outcome& outcome, const QString& target)
 {
+    if (const auto* error = std::get_if<TranslatorError>(&outcome))
+        return *error;
     const auto* result = std::get_if<TranslationResult>(&outcome);
-    if (!result)
-        return std::nullopt;
     // Regional variants count as the language itself: "zh-TW" text for a "zh-CN" reader
     // needs nothing. An empty target is a prefix of every language.
     const QString prefix = target.toLower().left(2);

@@ -220,6 +220,8 @@ void MeetingReviewView::build()
     connect(titleField_, &QLineEdit::textEdited, this, &MeetingReviewView::setTitle);
     titleBlock->addWidget(titleField_);
     header_ = new QLabel(this);
+    // Speaker names and titles are the user's own words, never markup.
+    header_->setTextFormat(Qt::PlainText);
     header_->setFont(Theme::font(12));
     header_->setWordWrap(true);
     header_->setMaximumHeight(header_->fontMetrics().lineSpacing() * 2 + 2);

@@ -111,18 +111,25 @@ void ReviewExportBar::translateNext()
         return;
     }
     const auto [id, text] = pending_.takeFirst();
-    review_.hooks().translate(
-        text, this, [this, id, text](const std::optional<QString>& translation) {
-            if (const auto& meeting = review_.meeting()) {
-                const auto turn = std::find_if(meeting->turns.cbegin(), meeting->turns.cend(),
-                    [&](const MeetingTurn& t) { return t.id == id; });
-                // A turn edited while its text was away gets no translation of the old
-                // words; it stays untranslated for the next run.
-                if (turn == meeting->turns.cend() || turn->text == text)
-                    review_.setTranslation(id, translation.value_or(QString()));
-            }
-            translateNext();
-        });
+    review_.hooks().translate(text, this, [this, id, text](const TurnTranslation::Answer& answer) {
+        if (answer.error) {
+            // The service is out of reach or refused: the next turns would fare no better.
+            // Nothing is stored, so the button stays and tries again.
+            pending_.clear();
+            setTranslating(false);
+            review_.showFlash(answer.error->localizedDescription());
+            return;
+        }
+        if (const auto& meeting = review_.meeting()) {
+            const auto turn = std::find_if(meeting->turns.cbegin(), meeting->turns.cend(),
+                [&](const MeetingTurn& t) { return t.id == id; });
+            // A turn edited while its text was away gets no translation of the old
+            // words; it stays untranslated for the next run.
+            if (turn == meeting->turns.cend() || turn->text == text)
+                review_.setTranslation(id, answer.translation.value_or(QString()));
+        }
+        translateNext();
+    });
 }
 
 QList<PopupItem> ReviewExportBar::exportItems()

@@ -24,10 +24,15 @@ ReviewTranscriptTab::ReviewTranscriptTab(MeetingReviewView& review, QWidget* par
     auto* top = new QHBoxLayout;
     top->setContentsMargins(20, 12, 20, 0);
     top->setSpacing(6);
-    chipRow_ = new QHBoxLayout;
+    // The chips take the room the search leaves them and never more: a row of long names
+    // is cut at the box's edge rather than laid over the search.
+    auto* chipBox = new QWidget(this);
+    chipBox->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    chipRow_ = new QHBoxLayout(chipBox);
+    chipRow_->setContentsMargins(0, 0, 0, 0);
     chipRow_->setSpacing(6);
-    top->addLayout(chipRow_);
-    top->addStretch(1);
+    chipRow_->setSizeConstraint(QLayout::SetNoConstraint);
+    top->addWidget(chipBox, 1);
 
     auto* card = new QWidget(this);
     card->setObjectName(QStringLiteral("searchCard"));
@@ -115,11 +120,12 @@ void ReviewTranscriptTab::refresh()
             [&](const MeetingTurn& t) { return t.speakerID == speaker.id; });
         if (!spoke)
             continue;
-        auto* chip = new SpeakerChip(speaker, this);
+        auto* chip = new SpeakerChip(speaker, chipRow_->parentWidget());
         const QUuid id = speaker.id;
         connect(chip, &QAbstractButton::clicked, this, [this, id] { review_.renameSpeaker(id); });
         chipRow_->addWidget(chip);
     }
+    chipRow_->addStretch(1);
     list_->setMeeting(*meeting);
     body_->setCurrentWidget(meeting->turns.isEmpty() ? static_cast<QWidget*>(empty_) : list_);
     followPlayer();

@@ -149,7 +149,6 @@ TurnRow::TurnRow(const TurnActions& actions, QWidget* parent)
     speakerName_->setTextFormat(Qt::PlainText);
     speakerName_->setFont(speakerFont());
     auto* speaker = new PopupMenu([this] { return menuItems(); }, speakerName_, this);
-    speaker->setToolTip(L("Bấm để chọn ai đang nói"));
     speakerButton_ = speaker;
 
     auto* time
@@ -429,11 +428,26 @@ void TurnRow::placeChildren()
 {
     const qreal top = topPad(row_.showHeader);
     if (row_.showHeader) {
-        const QSize s = speakerButton_->sizeHint();
+        const QSize t = timeButton_->sizeHint();
+        // A long name gives way to the time stamp: it is cut to the room the stamp leaves,
+        // whole in the tooltip.
+        const QString name = speakerLabel();
+        speakerName_->setText(name);
+        QSize s = speakerButton_->sizeHint();
+        const int room = std::max(0, int(contentWidth(width())) - 8 - t.width());
+        const QString help = L("Bấm để chọn ai đang nói");
+        speakerButton_->setToolTip(help);
+        if (s.width() > room) {
+            const int chrome = s.width() - speakerName_->sizeHint().width();
+            speakerName_->setText(speakerName_->fontMetrics().elidedText(
+                name, Qt::ElideRight, std::max(0, room - chrome)));
+            speakerButton_->setToolTip(name + u'\n' + help);
+            s = speakerButton_->sizeHint();
+            s.setWidth(std::min(s.width(), room));
+        }
         const int hh = int(std::ceil(headerHeight()));
         speakerButton_->setGeometry(
             int(contentLeft()), int(top) + (hh - s.height()) / 2, s.width(), s.height());
-        const QSize t = timeButton_->sizeHint();
         timeButton_->setGeometry(speakerButton_->geometry().right() + 1 + 8,
             int(top) + (hh - t.height()) / 2, t.width(), t.height());
     }

@@ -200,6 +200,11 @@ TEST_F(LiveView, EveryMeetingStartsItsTimeAtZero)
     EXPECT_EQ(view->timeLabel()->text(), "00:00");
     settle();
     ASSERT_EQ(recorder->phase(), Phase::recording);
+    // Recording, but no sound has come yet: the time waits for it.
+    advance(2);
+    queue.advance(LiveMeetingView::kClockMs);
+    EXPECT_EQ(view->timeLabel()->text(), "00:00");
+    clock->startIfWaiting();
     advance(2);
     queue.advance(LiveMeetingView::kClockMs);
     EXPECT_EQ(view->timeLabel()->text(), "00:02");

@@ -9,8 +9,10 @@
 #include "meeting/ui/SpeakerChip.h"
 #include "meeting/ui/TextTabs.h"
 #include "meeting/ui/TranscriptList.h"
+#include "meeting/ui/TurnRow.h"
 #include "support/DialogProbe.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -415,4 +417,81 @@ TEST_F(Review, itsDialogsOpenOverTheMeetingWindow)
     // Cancelled: the meeting is still there.
     EXPECT_TRUE(store.meeting(stored.id));
     EXPECT_EQ(setups, 0);
+}
+
+TEST_F(Review, aLongSpeakerNameIsCutAndCoversNoControlAtAnyWidth)
+{
+    const auto repeated = [](const QString& unit, int size) {
+        QString text;
+        while (text.size() < size)
+            text += unit;
+        return text.left(size).trimmed();
+    };
+    const QString names[] = {
+        QStringLiteral("A"),
+        repeated(QStringLiteral("W"), 60),
+        repeated(QStringLiteral("Anh Nam "), 60),
+        repeated(QStringLiteral("W"), 500),
+        repeated(QStringLiteral("Anh Nam "), 501),
+    };
+    // The meeting window's smallest size, and a wide one.
+    const QSize sizes[] = {{360, 440}, {1200, 700}};
+    for (const QString& name : names) {
+        stored.speakers[0].name = name;
+        store.save(stored);
+        for (const QSize& size : sizes) {
+            SCOPED_TRACE(QStringLiteral("%1 characters at %2 wide")
+                             .arg(name.size())
+                             .arg(size.width())
+                             .toStdString());
+            auto view = review(stored.id);
+            view->resize(size);
+            view->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+            ReviewTranscriptTab* tab = view->transcriptTab();
+            QLineEdit* search = tab->searchField();
+
+            // The search field's middle is the search field's, and a click there searches.
+            const QPoint middle = search->mapTo(view.get(), search->rect().center());
+            EXPECT_EQ(view->childAt(middle), search);
+            QTest::mouseClick(search, Qt::LeftButton, {}, search->rect().center());
+            EXPECT_TRUE(prompts.isEmpty());
+
+            ASSERT_EQ(tab->chips().size(), 1);
+            auto* chip = static_cast<SpeakerChip*>(tab->chips()[0]);
+            const QRect chipInView(chip->mapTo(view.get(), QPoint(0, 0)), chip->size());
+            EXPECT_TRUE(view->rect().contains(chipInView));
+            if (chip->shownName() != name) {
+                EXPECT_TRUE(chip->toolTip().startsWith(name + u'\n'));
+            }
+
+            // Every turn header keeps its time stamp inside the window, beside the name.
+            TurnRow* row = tab->list()->rowWidget(stored.turns[0].id);
+            ASSERT_NE(row, nullptr);
+            QAbstractButton* time = row->timeButton();
+            ASSERT_TRUE(time->isVisible());
+            const QRect timeInView(time->mapTo(view.get(), QPoint(0, 0)), time->size());
+            EXPECT_TRUE(view->rect().contains(timeInView));
+            EXPECT_LE(row->speakerButton()->geometry().right(), time->geometry().left());
+        }
+    }
+    // The rename prompt offers the name whole.
+    promptAnswer.reset();
+    auto view = review(stored.id);
+    view->renameSpeaker(stored.speakers[0].id);
+    EXPECT_EQ(prompts.last(), L("Đổi tên người nói") + u'|' + names[4]);
+}
+
+TEST_F(Review, theHeaderLineShowsASpeakerNameAsTyped)
+{
+    stored.speakers[0].name = QStringLiteral("Zo <b>B</b> -->");
+    store.save(stored);
+    auto view = review(stored.id);
+    view->show();
+    // What the label shows, as assistive technology reads it: markup would come out as
+    // "Zo B -->".
+    QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(view->headerLabel());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->text(QAccessible::Name).contains(QStringLiteral("Zo <b>B</b> -->")))
+        << shown->text(QAccessible::Name).toStdString();
 }

@@ -10,11 +10,16 @@
 #include "meeting/ui/MeetingReviewView.h"
 #include "meeting/ui/PopupTitles.h"
 #include "support/TestSupport.h"
+#include "translate/LoopbackHttpServer.h"
 #include "ui/SymbolButton.h"
 
 #include <QFile>
 #include <QHelpEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -122,7 +127,8 @@ TEST_F(ExportBar, translatingAllAsksOneTurnAtATimeAndSavesEveryAnswer)
     EXPECT_EQ(onDisk().turns[0].translation, QStringLiteral("one"));
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[1].text, "ba");
-    // A failure leaves that turn tried and empty, and the run ends.
+    // No translation (the text needs none) leaves that turn tried and empty, and the run
+    // ends.
     asked[1].done(std::nullopt);
     EXPECT_FALSE(bar->translating());
     const Meeting saved = onDisk();
@@ -244,4 +250,56 @@ TEST_F(ExportBar, theAudioExportWritesTheMixedMeeting)
         sum += double(all[i]) * all[i];
     EXPECT_NEAR(std::sqrt(sum / 24000), 0.3, 0.05);
     EXPECT_EQ(view->flash(), "");
+}
+
+TEST_F(ExportBar, aTranslationThatFailsIsToldStoresNothingAndTheButtonTriesAgain)
+{
+    // First no service at all (a loopback port nobody listens on), then one that answers
+    // every text with "en:<text>".
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QUrl refusing(QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort()));
+    closed.close();
+    LoopbackHttpServer server;
+    server.respond = [](const LoopbackHttpServer::Request& r) {
+        const QJsonObject answer{
+            {"sentences",
+                QJsonArray{QJsonObject{{"trans", "en:" + r.formFields().value(0).second}}}},
+            {"src", "vi"}};
+        return LoopbackHttpServer::Response{200, QJsonDocument(answer).toJson()};
+    };
+    auto translator = std::make_unique<Translator>(refusing, AppLanguage::en);
+    MeetingReviewView::Hooks h;
+    h.later = [](int, std::function<void()>) {};
+    h.output = [this] { return std::make_unique<FakePlaybackOutput>(log); };
+    h.targetLang = [this] { return target; };
+    h.translate = [&](const QString& text, QObject* context, TurnTranslation::Done done) {
+        TurnTranslation::translate(
+            text,
+            [&](const QString& t, const QString& from, const QString& to, QObject* c,
+                Translator::Completion completion) {
+                translator->translate(t, from, to, c, std::move(completion));
+            },
+            [this] { return target; }, context, std::move(done));
+    };
+    MeetingReviewView view(stored.id, store, std::move(h));
+    view.show();
+    ReviewExportBar* bar = view.exportBar();
+
+    QTest::mouseClick(bar->translateButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !bar->translating(); }, 10000));
+    // Told in the review's own words; the turns keep no translation, and the button stays.
+    EXPECT_EQ(view.flash(), L("Không dịch được. Kiểm tra kết nối mạng rồi thử lại."));
+    const Meeting failed = onDisk();
+    EXPECT_EQ(failed.turns[0].translation, std::nullopt);
+    EXPECT_EQ(failed.turns[2].translation, std::nullopt);
+    EXPECT_TRUE(bar->translateButton()->isVisible());
+
+    translator = std::make_unique<Translator>(server.baseUrl(), AppLanguage::en);
+    QTest::mouseClick(bar->translateButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !bar->translating(); }, 10000));
+    const Meeting retried = onDisk();
+    EXPECT_EQ(retried.turns[0].translation, QStringLiteral("en:một"));
+    EXPECT_EQ(retried.turns[1].translation, QString());
+    EXPECT_EQ(retried.turns[2].translation, QStringLiteral("en:ba"));
 }
