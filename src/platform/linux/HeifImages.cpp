@@ -163,7 +163,16 @@ std::optional<QByteArray> encodeHeic(const QImage& image, double quality, double
     return bytes;
 }
 
-QImage decodeHeic(const QByteArray& bytes)
+namespace
+{
+
+struct Primary {
+    std::unique_ptr<heif_context, ContextFree> context;
+    std::unique_ptr<heif_image_handle, HandleFree> handle;
+};
+
+// The primary picture's handle; none when the bytes are no HEIF file.
+std::optional<Primary> primaryPicture(const QByteArray& bytes)
 {
     std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
     if (!context
@@ -171,11 +180,44 @@ QImage decodeHeic(const QByteArray& bytes)
                context.get(), bytes.constData(), size_t(bytes.size()), nullptr)
                 .code
             != heif_error_Ok)
-        return QImage();
+        return std::nullopt;
     heif_image_handle* rawHandle = nullptr;
     if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok)
+        return std::nullopt;
+    return Primary{std::move(context), std::unique_ptr<heif_image_handle, HandleFree>(rawHandle)};
+}
+
+} // namespace
+
+bool looksLikeHeic(const QByteArray& head)
+{
+    if (head.size() < 12 || head.mid(4, 4) != "ftyp")
+        return false;
+    static const char* const brands[]
+        = {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1", "avif"};
+    const QByteArray brand = head.mid(8, 4);
+    for (const char* known : brands)
+        if (brand == known)
+            return true;
+    return false;
+}
+
+QSize heicSize(const QByteArray& bytes)
+{
+    const std::optional<Primary> primary = primaryPicture(bytes);
+    if (!primary)
+        return QSize();
+    // The size after the file's own rotation, which is what decoding gives.
+    return QSize(heif_image_handle_get_width(primary->handle.get()),
+        heif_image_handle_get_height(primary->handle.get()));
+}
+
+QImage decodeHeic(const QByteArray& bytes)
+{
+    std::optional<Primary> primary = primaryPicture(bytes);
+    if (!primary)
         return QImage();
-    std::unique_ptr<heif_image_handle, HandleFree> handle(rawHandle);
+    std::unique_ptr<heif_image_handle, HandleFree> handle = std::move(primary->handle);
     heif_image* rawImage = nullptr;
     if (heif_decode_image(
             handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr)
