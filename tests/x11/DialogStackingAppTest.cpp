@@ -7,6 +7,7 @@
 #include "x11/SelectionFixtureProcess.h"
 
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -229,6 +230,44 @@ TEST_F(DialogStacking, ThePanelsRenameDialogOpensInFrontOfThePanel)
             return std::all_of(frames.begin(), frames.end(), [at](int f) { return f < at; });
         },
         AppProcess::kSlowMs));
+}
+
+TEST_F(DialogStacking, TheImageEditorsSaveDialogOpensInFrontOfTheEditor)
+{
+    QImage picture(320, 200, QImage::Format_RGB32);
+    picture.fill(QColor(40, 90, 160));
+    const QString source = app.path("picture.png");
+    ASSERT_TRUE(picture.save(source));
+    app.send("editor:" + source.toUtf8() + "\n");
+    QSize size;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto dump = app.dump();
+            if (dump && dump->shows("EditorWindow"))
+                size = dump->shown("EditorWindow").first().frame.size();
+            return size.isValid();
+        },
+        AppProcess::kSlowMs));
+    std::optional<xcb_window_t> editor;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const WindowInfo& w : visibleWindows(pid())) {
+                if (w.frame.size() == size)
+                    editor = w.id.toUInt();
+            }
+            return editor.has_value();
+        },
+        AppProcess::kSlowMs));
+
+    ASSERT_TRUE(SelectionFixtureProcess::xdotool(
+        {"windowactivate", "--sync", QString::number(*editor), "key", "ctrl+shift+s"}));
+    std::optional<xcb_window_t> dialog;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = stacking.openedBy(pid(), *editor)).has_value(); },
+        AppProcess::kSlowMs));
+    EXPECT_TRUE(waitUntil(
+        [&] { return stacking.place(*dialog) > stacking.place(*editor); }, AppProcess::kSlowMs))
+        << stacking.place(*dialog) << " under " << stacking.place(*editor);
+    ASSERT_TRUE(SelectionFixtureProcess::xdotool({"key", "Escape"}));
 }
 
 } // namespace
