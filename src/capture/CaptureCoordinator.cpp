@@ -312,7 +312,7 @@ CaptureCoordinator::PictureFile CaptureCoordinator::readPicture(const QString& p
         const QSize size = heicSize(bytes);
         if (size.isValid() && qint64(size.width()) * size.height() > kMaxImagePixels)
             return PictureFile{{}, 0, size};
-        return PictureFile{decodeHeic(bytes), 0, {}};
+        return PictureFile{decodeHeic(bytes), heicDotsPerInch(bytes), {}};
     }
     QImageReader reader(&file);
     // A phone's photo is stored as the sensor saw it, with the turn to show it upright in

@@ -19,5 +19,7 @@ QImage decodeHeic(const QByteArray& bytes);
 // The size that picture decodes to, read from the file's boxes without decoding it; an
 // invalid size when the bytes are no HEIC.
 QSize heicSize(const QByteArray& bytes);
+// The horizontal resolution its Exif block names, in dots per inch; 0 when it names none.
+double heicDotsPerInch(const QByteArray& bytes);
 // Whether bytes begin as an HEIF file does (an "ftyp" box naming an HEIF brand).
 bool looksLikeHeic(const QByteArray& head);

@@ -240,13 +240,22 @@ TEST_F(CaptureCoordinatorTest, ImageFilesOpenAtTheScaleOfTheirResolution)
         image.setDotsPerMeterY(qRound(c.dpi / 0.0254));
         const QString path = dir.filePath(QStringLiteral("%1.png").arg(c.dpi));
         ASSERT_TRUE(image.save(path));
-        opened.clear();
-        coordinator->openImage(path);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.empty(); }, 10000));
-        ASSERT_EQ(opened.size(), 1u);
-        EXPECT_EQ(opened[0].scale, c.scale) << c.dpi;
-        EXPECT_EQ(opened[0].mode, QuickAction::none);
-        EXPECT_EQ(opened[0].image.size(), QSize(30, 20));
+        // The editor's own HEIC carries its resolution in its Exif block.
+        const QString heic = dir.filePath(QStringLiteral("%1.heic").arg(c.dpi));
+        QFile file(heic);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(encodeHeic(image, 0.9, c.dpi).value_or(QByteArray()));
+        file.close();
+        for (const QString& opening : {path, heic}) {
+            SCOPED_TRACE(opening.toStdString());
+            opened.clear();
+            coordinator->openImage(opening);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.empty(); }, 10000));
+            ASSERT_EQ(opened.size(), 1u);
+            EXPECT_EQ(opened[0].scale, c.scale) << c.dpi;
+            EXPECT_EQ(opened[0].mode, QuickAction::none);
+            EXPECT_EQ(opened[0].image.size(), QSize(30, 20));
+        }
     }
 }
 
