@@ -1,6 +1,7 @@
 // The dialogs the running program opens over its own windows, stacked as the X server
 // has them: each one in front of the window that opened it, and that window back in
 // front of the others once it is gone.
+#include "media/ClipFixture.h"
 #include "support/AppProcess.h"
 #include "support/TestSupport.h"
 #include "x11/DesktopWindows.h"
@@ -232,42 +233,58 @@ TEST_F(DialogStacking, ThePanelsRenameDialogOpensInFrontOfThePanel)
         AppProcess::kSlowMs));
 }
 
-TEST_F(DialogStacking, TheImageEditorsSaveDialogOpensInFrontOfTheEditor)
+TEST_F(DialogStacking, TheEditorsSaveDialogsOpenInFrontOfTheirEditors)
 {
     QImage picture(320, 200, QImage::Format_RGB32);
     picture.fill(QColor(40, 90, 160));
-    const QString source = app.path("picture.png");
-    ASSERT_TRUE(picture.save(source));
-    app.send("editor:" + source.toUtf8() + "\n");
-    QSize size;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const auto dump = app.dump();
-            if (dump && dump->shows("EditorWindow"))
-                size = dump->shown("EditorWindow").first().frame.size();
-            return size.isValid();
-        },
-        AppProcess::kSlowMs));
-    std::optional<xcb_window_t> editor;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            for (const WindowInfo& w : visibleWindows(pid())) {
-                if (w.frame.size() == size)
-                    editor = w.id.toUInt();
-            }
-            return editor.has_value();
-        },
-        AppProcess::kSlowMs));
+    const QString image = app.path("picture.png");
+    ASSERT_TRUE(picture.save(image));
+    const QString movie = app.path("movie.mp4");
+    test::ClipSpec spec;
+    spec.seconds = 1;
+    ASSERT_TRUE(test::writeClip(movie.toStdString(), spec));
+    const struct {
+        QByteArray open;
+        QString windowClass;
+    } cases[] = {{"editor:" + image.toUtf8(), "EditorWindow"},
+        {"video:" + movie.toUtf8(), "VideoEditorWindow"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.windowClass.toStdString());
+        app.send(c.open + "\n");
+        QSize size;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto dump = app.dump();
+                if (dump && dump->shows(c.windowClass))
+                    size = dump->shown(c.windowClass).first().frame.size();
+                return size.isValid();
+            },
+            AppProcess::kSlowMs));
+        std::optional<xcb_window_t> editor;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                for (const WindowInfo& w : visibleWindows(pid())) {
+                    if (w.frame.size() == size)
+                        editor = w.id.toUInt();
+                }
+                return editor.has_value();
+            },
+            AppProcess::kSlowMs));
 
-    ASSERT_TRUE(SelectionFixtureProcess::xdotool(
-        {"windowactivate", "--sync", QString::number(*editor), "key", "ctrl+shift+s"}));
-    std::optional<xcb_window_t> dialog;
-    ASSERT_TRUE(waitUntil([&] { return (dialog = stacking.openedBy(pid(), *editor)).has_value(); },
-        AppProcess::kSlowMs));
-    EXPECT_TRUE(waitUntil(
-        [&] { return stacking.place(*dialog) > stacking.place(*editor); }, AppProcess::kSlowMs))
-        << stacking.place(*dialog) << " under " << stacking.place(*editor);
-    ASSERT_TRUE(SelectionFixtureProcess::xdotool({"key", "Escape"}));
+        // Save As…
+        ASSERT_TRUE(SelectionFixtureProcess::xdotool(
+            {"windowactivate", "--sync", QString::number(*editor), "key", "ctrl+shift+s"}));
+        std::optional<xcb_window_t> dialog;
+        ASSERT_TRUE(
+            waitUntil([&] { return (dialog = stacking.openedBy(pid(), *editor)).has_value(); },
+                AppProcess::kSlowMs));
+        EXPECT_TRUE(waitUntil(
+            [&] { return stacking.place(*dialog) > stacking.place(*editor); }, AppProcess::kSlowMs))
+            << stacking.place(*dialog) << " under " << stacking.place(*editor);
+        ASSERT_TRUE(SelectionFixtureProcess::xdotool({"key", "Escape"}));
+        EXPECT_TRUE(waitUntil(
+            [&] { return !stacking.openedBy(pid(), *editor).has_value(); }, AppProcess::kSlowMs));
+    }
 }
 
 } // namespace
