@@ -513,9 +513,8 @@ void AppDelegate::captureText()
 
 void AppDelegate::openImageForEditing()
 {
-    const QString path = FileDialogs::openFile(nullptr, QString(), picturesFolder(),
-        QStringLiteral("%1 (*.png *.jpg *.jpeg *.gif *.bmp *.tif *.tiff *.webp *.heic)")
-            .arg(L("Hình ảnh")));
+    const QString path = FileDialogs::openFile(
+        nullptr, QString(), picturesFolder(), CaptureCoordinator::imageFilter());
     if (!path.isEmpty())
         services_.capture.openImage(path);
 }

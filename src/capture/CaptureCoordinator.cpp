@@ -8,6 +8,7 @@
 #include "core/DebugLog.h"
 #include "core/Notifier.h"
 #include "core/TextLookup.h"
+#include "platform/HeifImages.h"
 #include "translate/TextResultView.h"
 #include "ui/FloatingPanel.h"
 
@@ -266,12 +267,22 @@ bool CaptureCoordinator::isMovie(const QString& path)
         || suffix == QLatin1String("m4v");
 }
 
+namespace
+{
+// The pictures the open dialogs offer: what Qt reads here, and HEIC.
+constexpr const char* kPictureGlobs = "*.png *.jpg *.jpeg *.gif *.bmp *.tif *.tiff *.webp *.heic";
+} // namespace
+
+QString CaptureCoordinator::imageFilter()
+{
+    return QStringLiteral("%1 (%2)").arg(L("Hình ảnh"), QLatin1String(kPictureGlobs));
+}
+
 QString CaptureCoordinator::imageOrVideoFilter()
 {
     // Named for both kinds it lists.
-    return QStringLiteral("%1 / %2 (*.png *.jpg *.jpeg *.gif *.bmp *.tif *.tiff *.webp *.heic "
-                          "*.mp4 *.mov *.m4v *.MP4 *.MOV *.M4V)")
-        .arg(L("Hình ảnh"), L("Video"));
+    return QStringLiteral("%1 / %2 (%3 *.mp4 *.mov *.m4v *.MP4 *.MOV *.M4V)")
+        .arg(L("Hình ảnh"), L("Video"), QLatin1String(kPictureGlobs));
 }
 
 void CaptureCoordinator::openImageOrVideo(const QString& path)
@@ -291,30 +302,39 @@ namespace
 constexpr qint64 kMaxImagePixels = 120'000'000;
 } // namespace
 
+CaptureCoordinator::PictureFile CaptureCoordinator::readPicture(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    if (looksLikeHeic(file.peek(12))) {
+        const QByteArray bytes = file.readAll();
+        const QSize size = heicSize(bytes);
+        if (size.isValid() && qint64(size.width()) * size.height() > kMaxImagePixels)
+            return PictureFile{{}, 0, size};
+        return PictureFile{decodeHeic(bytes), heicDotsPerInch(bytes), {}};
+    }
+    QImageReader reader(&file);
+    // A phone's photo is stored as the sensor saw it, with the turn to show it upright in
+    // its Exif block.
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > kMaxImagePixels)
+        return PictureFile{{}, 0, size};
+    // Qt's own limit (128 MB) refuses an ordinary 48-megapixel photo.
+    reader.setAllocationLimit(int(kMaxImagePixels * 8 / (1024 * 1024)));
+    QImage image = reader.read();
+    // Qt gives files without a resolution of their own 96 dpi, which rounds to 1 as well.
+    const double dpi = image.dotsPerMeterX() * 0.0254;
+    image.setDevicePixelRatio(1.0);
+    return PictureFile{image, dpi, {}};
+}
+
 void CaptureCoordinator::openImage(const QString& path)
 {
-    struct Opened {
-        QImage image;
-        double dotsPerInch = 0;
-        QSize tooLarge;
-    };
-    BackgroundJob<Opened>::run(
-        this,
-        [path](JobControl&) {
-            QImageReader reader(path);
-            const QSize size = reader.size();
-            if (size.isValid() && qint64(size.width()) * size.height() > kMaxImagePixels)
-                return Opened{{}, 0, size};
-            // Qt's own limit (128 MB) refuses an ordinary 48-megapixel photo.
-            reader.setAllocationLimit(int(kMaxImagePixels * 8 / (1024 * 1024)));
-            QImage image = reader.read();
-            // Qt gives files without a resolution of their own 96 dpi, which rounds to 1
-            // as well.
-            const double dpi = image.dotsPerMeterX() * 0.0254;
-            image.setDevicePixelRatio(1.0);
-            return Opened{image, dpi, {}};
-        },
-        [this, path](Opened opened) {
+    BackgroundJob<PictureFile>::run(
+        this, [path](JobControl&) { return readPicture(path); },
+        [this, path](PictureFile opened) {
             if (opened.image.isNull()) {
                 // Said aloud: a file the editor cannot take is not handed on in silence.
                 const QString name = QFileInfo(path).fileName();

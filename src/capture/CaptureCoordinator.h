@@ -96,10 +96,22 @@ public:
     // An image file into the editor at the scale of its resolution, once it is read (off
     // this thread).
     void openImage(const QString& path);
+    // A picture file as the editor takes it: upright as its Exif orientation says, HEIC
+    // through libheif (Qt has no reader for it), with the resolution it names. A null
+    // image when it does not decode; `tooLarge` set, and no image, when it has more
+    // pixels than the editor opens. Any thread.
+    struct PictureFile {
+        QImage image;
+        double dotsPerInch = 0;
+        QSize tooLarge;
+    };
+    static PictureFile readPicture(const QString& path);
     // A file chosen in the open dialog: a movie ("mp4", "mov", "m4v", in any case) into
     // the video editor, anything else into the image editor.
     void openImageOrVideo(const QString& path);
-    // The open dialog's filter for that choice: pictures and movies.
+    // The open dialog's filters: pictures alone, and pictures and movies. Every picture
+    // offered opens.
+    static QString imageFilter();
     static QString imageOrVideoFilter();
     static bool isMovie(const QString& path);
     // Whether a window of ours stays out of screenshots: the panels, bars and selectors,

@@ -34,4 +34,10 @@ public:
     // window is shown, which sets its properties, and again right after, which asks the
     // window manager, as a mapped window needs.
     virtual void keepOnEveryDesktop(QWindow* window) = 0;
+
+    // Puts an unmanaged `window` right under `above`, a shown window of this program:
+    // under the frame the window manager put round it, if any. The window manager stacks
+    // only the windows it manages, so a dialog that an unmanaged window opens would
+    // otherwise open under it.
+    virtual void stackUnder(QWindow* window, QWindow* above) = 0;
 };

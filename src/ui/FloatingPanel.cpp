@@ -12,6 +12,54 @@ FloatingPanel::FloatingPanel(const QRect& contentRect, int level, QWidget* paren
 {
 }
 
+// Watches every window of the program as it shows and hides, for those a panel opened.
+class OwnedWindowWatch final : public QObject
+{
+public:
+    using QObject::QObject;
+
+    static void install()
+    {
+        static OwnedWindowWatch* watch = nullptr;
+        if (!watch) {
+            watch = new OwnedWindowWatch(qApp);
+            qApp->installEventFilter(watch);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        // Shown (exposed: mapped, and framed by then), raised again by the window manager
+        // as it takes the focus, or hidden.
+        if (type != QEvent::Expose && type != QEvent::FocusIn && type != QEvent::Hide)
+            return false;
+        auto* window = qobject_cast<QWindow*>(watched);
+        if (!window || !window->transientParent())
+            return false;
+        FloatingPanel* panel = owner(window->transientParent());
+        if (!panel || !panel->isVisible())
+            return false;
+        if (type == QEvent::Hide)
+            panel->restackUnderOwned(window);
+        else if (window->isExposed())
+            panel->restackUnderOwned();
+        return false;
+    }
+
+private:
+    static FloatingPanel* owner(QWindow* window)
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* panel = qobject_cast<FloatingPanel*>(widget);
+            if (panel && panel->windowHandle() == window)
+                return panel;
+        }
+        return nullptr;
+    }
+};
+
 FloatingPanel::FloatingPanel(
     const QRect& contentRect, int level, PanelWindowHints& hints, QWidget* parent)
     : QWidget(parent,
@@ -28,6 +76,7 @@ FloatingPanel::FloatingPanel(
     setGeometry(contentRect);
 
     winId();
+    OwnedWindowWatch::install();
     // Clicks reach the window before any widget in it: that is where it learns whether
     // it needs the keyboard.
     windowHandle()->installEventFilter(this);
@@ -141,4 +190,31 @@ void FloatingPanel::raiseHigherLevels()
         if (panel && panel != this && panel->isVisible() && panel->level() > level_)
             panel->raise();
     }
+}
+
+QList<QWindow*> FloatingPanel::ownedWindows() const
+{
+    QList<QWindow*> owned;
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->transientParent() == windowHandle() && window->isVisible())
+            owned.append(window);
+    }
+    return owned;
+}
+
+void FloatingPanel::restackUnderOwned(QWindow* leaving)
+{
+    // The one opened last is the one in front; a message over a dialog is opened from it,
+    // so it is the dialog's, not the panel's.
+    QWindow* front = nullptr;
+    for (QWindow* window : ownedWindows()) {
+        if (window != leaving)
+            front = window;
+    }
+    if (front) {
+        hints_.stackUnder(windowHandle(), front);
+        return;
+    }
+    raise();
+    raiseHigherLevels();
 }

@@ -13,6 +13,9 @@ class PanelWindowHints;
 //
 // The window is not managed by the window manager: a managing one would wrap it in a
 // frame that catches every click on it, whatever the window's own input shape says.
+// So the dialogs, menus and messages it opens are not stacked above it by the window
+// manager either: while one shows, the panel steps under it, and it comes back on top
+// once they are gone.
 // Only its shape paints and takes clicks: without a compositor the window is cut to
 // the shape, so the transparent margin never shows as black; with one the margin
 // stays painted (for shadows) but lets clicks through.
@@ -64,8 +67,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    friend class OwnedWindowWatch;
+
     void applyShape();
     void raiseHigherLevels();
+    // The windows this panel opened (its transient ones) that show now.
+    QList<QWindow*> ownedWindows() const;
+    // Under the topmost window it opened that shows; on top when none does.
+    void restackUnderOwned(QWindow* leaving = nullptr);
 
     PanelWindowHints& hints_;
     int level_;

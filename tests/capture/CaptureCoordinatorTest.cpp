@@ -6,6 +6,7 @@
 #include "clipboard/Pasteboard.h"
 #include "core/Notifier.h"
 #include "core/TextLookup.h"
+#include "platform/HeifImages.h"
 #include "support/fake/FakePanelWindowHints.h"
 #include "translate/TextResultView.h"
 #include "ui/FloatingPanel.h"
@@ -16,7 +17,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImageWriter>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -236,13 +240,22 @@ TEST_F(CaptureCoordinatorTest, ImageFilesOpenAtTheScaleOfTheirResolution)
         image.setDotsPerMeterY(qRound(c.dpi / 0.0254));
         const QString path = dir.filePath(QStringLiteral("%1.png").arg(c.dpi));
         ASSERT_TRUE(image.save(path));
-        opened.clear();
-        coordinator->openImage(path);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.empty(); }, 10000));
-        ASSERT_EQ(opened.size(), 1u);
-        EXPECT_EQ(opened[0].scale, c.scale) << c.dpi;
-        EXPECT_EQ(opened[0].mode, QuickAction::none);
-        EXPECT_EQ(opened[0].image.size(), QSize(30, 20));
+        // The editor's own HEIC carries its resolution in its Exif block.
+        const QString heic = dir.filePath(QStringLiteral("%1.heic").arg(c.dpi));
+        QFile file(heic);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(encodeHeic(image, 0.9, c.dpi).value_or(QByteArray()));
+        file.close();
+        for (const QString& opening : {path, heic}) {
+            SCOPED_TRACE(opening.toStdString());
+            opened.clear();
+            coordinator->openImage(opening);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.empty(); }, 10000));
+            ASSERT_EQ(opened.size(), 1u);
+            EXPECT_EQ(opened[0].scale, c.scale) << c.dpi;
+            EXPECT_EQ(opened[0].mode, QuickAction::none);
+            EXPECT_EQ(opened[0].image.size(), QSize(30, 20));
+        }
     }
 }
 
@@ -319,6 +332,145 @@ TEST_F(CaptureCoordinatorTest, PicturesTheEditorCannotTakeAreRefusedAloudAndLarg
     ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.empty(); }, 30000));
     EXPECT_EQ(opened[0].image.size(), QSize(8000, 6000));
     EXPECT_TRUE(flashes.isEmpty());
+}
+
+// `jpeg` with an Exif block after its first segment that names `orientation`.
+QByteArray withOrientation(const QByteArray& jpeg, quint16 orientation)
+{
+    // Big-endian TIFF header, then one entry in the first directory: Orientation, a
+    // SHORT, and no next directory.
+    QByteArray exif("Exif\0\0MM\0*\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01", 24);
+    exif += char(orientation >> 8);
+    exif += char(orientation & 0xff);
+    exif += QByteArray(6, '\0');
+    const int length = int(exif.size()) + 2;
+    QByteArray segment("\xff\xe1", 2);
+    segment += char(length >> 8);
+    segment += char(length & 0xff);
+    segment += exif;
+    // After the start of image and Qt's JFIF segment, whose length follows its marker.
+    const int jfifEnd = 4 + ((quint8(jpeg[4]) << 8) | quint8(jpeg[5]));
+    return jpeg.left(jfifEnd) + segment + jpeg.mid(jfifEnd);
+}
+
+bool near(QColor a, QColor b)
+{
+    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40
+        && std::abs(a.blue() - b.blue()) < 40;
+}
+
+TEST_F(CaptureCoordinatorTest, PhotosOpenUprightAsTheirExifOrientationSays)
+{
+    // Stored 64 × 32: red where the first row begins, green where it ends. Where each
+    // corner shows once the picture is turned upright, by the Exif definition of each
+    // value.
+    QImage stored(64, 32, QImage::Format_RGB32);
+    stored.fill(QColor(128, 128, 128));
+    {
+        QPainter p(&stored);
+        p.fillRect(0, 0, 16, 16, Qt::red);
+        p.fillRect(48, 0, 16, 16, Qt::green);
+    }
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(stored.save(&buffer, "JPG", 95));
+    }
+    ASSERT_EQ(jpeg.mid(6, 4), QByteArray("JFIF"));
+    enum Corner { topLeft, topRight, bottomLeft, bottomRight };
+    const struct {
+        quint16 orientation;
+        Corner red;
+        Corner green;
+    } cases[] = {{1, topLeft, topRight}, {2, topRight, topLeft}, {3, bottomRight, bottomLeft},
+        {4, bottomLeft, bottomRight}, {5, topLeft, bottomLeft}, {6, topRight, bottomRight},
+        {7, bottomRight, topRight}, {8, bottomLeft, topLeft}};
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.orientation);
+        const QString path = dir.filePath(QStringLiteral("photo%1.jpg").arg(c.orientation));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(withOrientation(jpeg, c.orientation));
+        file.close();
+        opened.clear();
+        coordinator->openImage(path);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.empty(); }, 10000));
+        const QImage image = opened[0].image;
+        const bool turned = c.orientation >= 5;
+        ASSERT_EQ(image.size(), turned ? QSize(32, 64) : QSize(64, 32));
+        const auto at = [&image](Corner corner) {
+            const int x = (corner == topRight || corner == bottomRight) ? image.width() - 4 : 4;
+            const int y = (corner == bottomLeft || corner == bottomRight) ? image.height() - 4 : 4;
+            return image.pixelColor(x, y);
+        };
+        EXPECT_TRUE(near(at(c.red), Qt::red)) << at(c.red).name().toStdString();
+        EXPECT_TRUE(near(at(c.green), Qt::green)) << at(c.green).name().toStdString();
+        // What the editor is handed has no turn left in it: written out as a new JPEG, as
+        // the editor saves, it reads the same with or without Exif handling.
+        QByteArray saved;
+        QBuffer buffer(&saved);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(image.save(&buffer, "JPG", 95));
+        EXPECT_EQ(QImage::fromData(saved).size(), image.size());
+    }
+}
+
+TEST_F(CaptureCoordinatorTest, EveryPictureTheOpenDialogOffersOpens)
+{
+    QImage picture(48, 24, QImage::Format_RGB32);
+    picture.fill(QColor(20, 60, 200));
+    {
+        QPainter p(&picture);
+        p.fillRect(0, 0, 24, 24, QColor(230, 40, 30));
+    }
+    QTemporaryDir dir;
+    const QString filter = CaptureCoordinator::imageFilter();
+    const QString globs = filter.section('(', 1).chopped(1);
+    EXPECT_TRUE(CaptureCoordinator::imageOrVideoFilter().contains(globs));
+    for (const QString& glob : globs.split(' ')) {
+        const QString suffix = glob.mid(2);
+        SCOPED_TRACE(suffix.toStdString());
+        const QString path = dir.filePath("picture." + suffix);
+        if (suffix == QLatin1String("heic")) {
+            const std::optional<QByteArray> heic = encodeHeic(picture, 0.9, 72);
+            ASSERT_TRUE(heic);
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(*heic);
+        } else if (QImageWriter::supportedImageFormats().contains(suffix.toLatin1())) {
+            ASSERT_TRUE(picture.save(path));
+        } else {
+            // Qt reads GIF but does not write it.
+            const QString png = dir.filePath("source.png");
+            ASSERT_TRUE(picture.save(png));
+            ASSERT_EQ(QProcess::execute("convert", {png, path}), 0);
+        }
+        flashes.clear();
+        opened.clear();
+        coordinator->openImage(path);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.empty() || !flashes.isEmpty(); }, 10000));
+        ASSERT_EQ(opened.size(), 1u) << flashes.join(' ').toStdString();
+        const QImage image = opened[0].image;
+        ASSERT_EQ(image.size(), picture.size());
+        EXPECT_TRUE(near(image.pixelColor(6, 12), QColor(230, 40, 30)));
+        EXPECT_TRUE(near(image.pixelColor(42, 12), QColor(20, 60, 200)));
+    }
+
+    // Bytes that only begin as an HEIC file does are refused like any other damaged file.
+    const QString path = dir.filePath("cut.heic");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(encodeHeic(picture, 0.9, 72)->left(40));
+    file.close();
+    flashes.clear();
+    opened.clear();
+    coordinator->openImage(path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !flashes.isEmpty(); }, 10000));
+    EXPECT_EQ(
+        flashes, QStringList{L("Không mở được %@: tệp hỏng hoặc không phải là ảnh.", "cut.heic")});
+    EXPECT_TRUE(opened.empty());
 }
 
 TEST_F(CaptureCoordinatorTest, OpenedMoviesGoToTheVideoEditorAndPicturesToTheImageEditor)

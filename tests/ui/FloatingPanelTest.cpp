@@ -5,6 +5,7 @@
 #include "ui/VisualEffect.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -136,4 +137,24 @@ TEST(VisualEffect, IsTranslucentOnlyWhereSomethingBlendsIt)
     // The heads-up material is dark whatever the desktop's colours.
     within.setMaterial(VisualEffect::Material::hudWindow);
     EXPECT_LT(within.fillColor().lightness(), 60);
+}
+
+TEST(FloatingPanel, StepsUnderTheWindowsItOpensAndOnlyThose)
+{
+    FakePanelWindowHints hints;
+    FloatingPanel panel(QRect(0, 0, 300, 100), FloatingPanel::kStatusLevel, hints);
+    panel.showWithoutActivating();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+
+    // Another window of the program leaves the panel where it is.
+    QDialog other;
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    EXPECT_TRUE(hints.under.isEmpty());
+
+    QDialog dialog(&panel);
+    dialog.resize(200, 80);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_EQ(hints.under.value(panel.windowHandle()), dialog.windowHandle());
 }

@@ -29,13 +29,15 @@ TEST(Ruler, StepIsTheFirstAtLeast46PointsWide)
         EXPECT_DOUBLE_EQ(rulerStep(c.pps), c.step) << c.pps;
 }
 
-TEST(Ruler, LabelsShowTenthsOnlyBelowOneSecondSteps)
+TEST(Ruler, LabelsShowFractionsOnlyBelowOneSecondStepsAndQuartersExactly)
 {
     const struct {
         double t, step;
         const char* text;
-    } cases[] = {{0, 0.5, "0:00.0"}, {90.5, 0.5, "1:30.5"}, {59.75, 0.25, "0:59.8"}, {0, 5, "0:00"},
-        {125, 5, "2:05"}, {89.5, 1, "1:30"}, {-0.2, 1, "0:00"}, {3600, 600, "60:00"}};
+    } cases[] = {{0, 0.5, "0:00.0"}, {90.5, 0.5, "1:30.5"}, {0.25, 0.25, "0:00.25"},
+        {0.75, 0.25, "0:00.75"}, {1, 0.25, "0:01.00"}, {59.75, 0.25, "0:59.75"},
+        {60.5, 0.25, "1:00.50"}, {0, 5, "0:00"}, {125, 5, "2:05"}, {89.5, 1, "1:30"},
+        {-0.2, 1, "0:00"}, {3600, 600, "60:00"}};
     for (const auto& c : cases)
         EXPECT_EQ(rulerLabel(c.t, c.step), QString::fromUtf8(c.text)) << c.t;
 }
@@ -88,12 +90,25 @@ TEST(Ruler, EveryLabelIsReadableBesideAFirstLabelClearOfTheKnob)
             EXPECT_EQ(marks.labels[1].second, rulerLabel(marks.step, marks.step));
             EXPECT_FALSE(boxes[0].intersects(knob));
             EXPECT_DOUBLE_EQ(boxes[0].width(), width(marks.labels[0].second));
-            // Every later label is there, centred on its tick, apart from the one before.
+            // Every later label is there, centred on its tick, apart from the one before;
+            // the last ends within the ruler, and may take the place of the one before it.
+            const size_t last = boxes.size() - 1;
+            std::optional<QRectF> before;
             for (size_t i = 1; i < boxes.size(); ++i) {
+                if (i + 1 == last && boxes[i].isEmpty())
+                    continue;
                 ASSERT_FALSE(boxes[i].isEmpty()) << marks.labels[i].second.toStdString();
-                EXPECT_DOUBLE_EQ(boxes[i].center().x(), marks.labels[i].first);
-                EXPECT_GE(boxes[i].left(), boxes[i - 1].right() + 4) << i;
+                if (i < last || boxes[i].right() < marks.width)
+                    EXPECT_DOUBLE_EQ(boxes[i].center().x(), marks.labels[i].first);
+                if (before)
+                    EXPECT_GE(boxes[i].left(), before->right() + 4) << i;
+                before = boxes[i];
             }
+            EXPECT_LE(boxes[last].right(), marks.width);
+            if (last >= 2 && boxes[last - 1].isEmpty())
+                EXPECT_LT(boxes[last].left() - 4,
+                    marks.labels[last - 1].first + width(marks.labels[last - 1].second) / 2)
+                    << "the one before the last is left out only where the two would touch";
         }
     }
 
@@ -105,6 +120,39 @@ TEST(Ruler, EveryLabelIsReadableBesideAFirstLabelClearOfTheKnob)
     // 160 points a second: half-second labels fit; 400: quarter-second ones do.
     EXPECT_DOUBLE_EQ(rulerMarks(6, 960, pad, 22, width).step, 0.5);
     EXPECT_DOUBLE_EQ(rulerMarks(6, 2400, pad, 22, width).step, 0.25);
+}
+
+TEST(Ruler, EveryLabelIsDrawnWholeInsideTheRuler)
+{
+    // Clips of 1 s, 6 s, 40 s and 10 min on a narrow timeline, a wide one and one zoomed
+    // in, drawn in the ruler's own font. The picture is wider than the ruler: anything
+    // drawn past its right edge would be cut off on screen.
+    const double pad = 12;
+    for (double duration : {1.0, 6.0, 40.0, 600.0}) {
+        for (double track : {560.0, 1100.0, 8800.0}) {
+            SCOPED_TRACE(testing::Message() << duration << " s on " << track << " points");
+            const RulerMarks marks = rulerMarks(duration, track, pad, 22, rulerTextWidth);
+            ASSERT_DOUBLE_EQ(marks.width, track + 2 * pad);
+            QImage image(int(marks.width) + 40, 22, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            {
+                QPainter p(&image);
+                paintRuler(p, marks);
+            }
+            int rightmost = -1;
+            for (int x = 0; x < image.width(); ++x)
+                for (int y = 0; y < 12; ++y)
+                    if (qAlpha(image.pixel(x, y)) > 0)
+                        rightmost = x;
+            EXPECT_LT(rightmost, int(marks.width));
+            // The length is labelled, ending near the ruler's end.
+            const std::vector<QRectF> boxes = rulerLabelBoxes(marks, rulerTextWidth);
+            ASSERT_FALSE(boxes.back().isEmpty());
+            EXPECT_DOUBLE_EQ(marks.labels.back().first, pad + track);
+            EXPECT_EQ(marks.labels.back().second, rulerLabel(duration, marks.step));
+            EXPECT_GT(rightmost, int(marks.width - pad - 4));
+        }
+    }
 }
 
 TEST(TrackWave, BarsFollowThePeaksAtEveryPitchWhateverTheirNumber)

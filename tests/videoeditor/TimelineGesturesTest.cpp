@@ -158,6 +158,24 @@ TEST_F(TimelineTest, ClickOnAnEmptyLaneAddsASegmentOfItsKindThere)
     EXPECT_EQ(doc->segments().size(), 5u);
 }
 
+TEST_F(TimelineTest, ATitlesBlockLabelIsOneLineInTheBlocksMiddle)
+{
+    load(100);
+    Segment s = add(SegmentKind::title, 20, 60);
+    const int i = M::rowIndex(TimelineRowKind::lane, SegmentKind::title);
+    const QRect lane(0, int(M::rowTop(i)), canvas->width(), int(M::rows()[std::size_t(i)].height));
+    const auto drawn = [&](const QString& text) {
+        s.text = text;
+        doc->assignSegments({s});
+        return canvas->grab(lane).toImage();
+    };
+    const QImage plain = drawn(QStringLiteral("Intro words"));
+    ASSERT_TRUE(plain != drawn(QStringLiteral("Other words"))) << "the label is drawn";
+    // Breaks, trailing or inside, draw as the one line the words make.
+    EXPECT_TRUE(drawn(QStringLiteral("Intro words\n")) == plain);
+    EXPECT_TRUE(drawn(QStringLiteral("Intro\nwords")) == plain);
+}
+
 TEST_F(TimelineTest, ADragMovesABlockByItsWholeTranslationInOneUndoStep)
 {
     load(100);

@@ -163,7 +163,16 @@ std::optional<QByteArray> encodeHeic(const QImage& image, double quality, double
     return bytes;
 }
 
-QImage decodeHeic(const QByteArray& bytes)
+namespace
+{
+
+struct Primary {
+    std::unique_ptr<heif_context, ContextFree> context;
+    std::unique_ptr<heif_image_handle, HandleFree> handle;
+};
+
+// The primary picture's handle; none when the bytes are no HEIF file.
+std::optional<Primary> primaryPicture(const QByteArray& bytes)
 {
     std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
     if (!context
@@ -171,11 +180,112 @@ QImage decodeHeic(const QByteArray& bytes)
                context.get(), bytes.constData(), size_t(bytes.size()), nullptr)
                 .code
             != heif_error_Ok)
-        return QImage();
+        return std::nullopt;
     heif_image_handle* rawHandle = nullptr;
     if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok)
+        return std::nullopt;
+    return Primary{std::move(context), std::unique_ptr<heif_image_handle, HandleFree>(rawHandle)};
+}
+
+} // namespace
+
+bool looksLikeHeic(const QByteArray& head)
+{
+    if (head.size() < 12 || head.mid(4, 4) != "ftyp")
+        return false;
+    static const char* const brands[]
+        = {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1", "avif"};
+    const QByteArray brand = head.mid(8, 4);
+    for (const char* known : brands)
+        if (brand == known)
+            return true;
+    return false;
+}
+
+QSize heicSize(const QByteArray& bytes)
+{
+    const std::optional<Primary> primary = primaryPicture(bytes);
+    if (!primary)
+        return QSize();
+    // The size after the file's own rotation, which is what decoding gives.
+    return QSize(heif_image_handle_get_width(primary->handle.get()),
+        heif_image_handle_get_height(primary->handle.get()));
+}
+
+namespace
+{
+
+// The resolution in a TIFF structure (an Exif block without its header): XResolution
+// over ResolutionUnit (inches unless it says centimetres); 0 when it is not there.
+double tiffDotsPerInch(const QByteArray& tiff)
+{
+    if (tiff.size() < 8 || (tiff.left(2) != "MM" && tiff.left(2) != "II"))
+        return 0;
+    const bool big = tiff[0] == 'M';
+    const auto read = [&](qsizetype at, int length) -> std::optional<quint32> {
+        if (at < 0 || at + length > tiff.size())
+            return std::nullopt;
+        quint32 value = 0;
+        for (int i = 0; i < length; ++i) {
+            const quint32 byte = quint8(tiff[at + (big ? i : length - 1 - i)]);
+            value = (value << 8) | byte;
+        }
+        return value;
+    };
+    const std::optional<quint32> directory = read(4, 4);
+    const std::optional<quint32> count = directory ? read(*directory, 2) : std::nullopt;
+    if (!count)
+        return 0;
+    double resolution = 0;
+    double perInch = 1;
+    for (quint32 i = 0; i < *count; ++i) {
+        const qsizetype entry = qsizetype(*directory) + 2 + qsizetype(i) * 12;
+        const std::optional<quint32> tag = read(entry, 2);
+        if (!tag)
+            return 0;
+        if (*tag == 0x011A) {
+            const std::optional<quint32> at = read(entry + 8, 4);
+            const std::optional<quint32> numerator = at ? read(*at, 4) : std::nullopt;
+            const std::optional<quint32> denominator = at ? read(*at + 4, 4) : std::nullopt;
+            if (numerator && denominator && *denominator != 0)
+                resolution = double(*numerator) / *denominator;
+        } else if (*tag == 0x0128 && read(entry + 8, 2) == 3u) {
+            perInch = 2.54;
+        }
+    }
+    return resolution * perInch;
+}
+
+} // namespace
+
+double heicDotsPerInch(const QByteArray& bytes)
+{
+    const std::optional<Primary> primary = primaryPicture(bytes);
+    if (!primary)
+        return 0;
+    heif_item_id id = 0;
+    if (heif_image_handle_get_list_of_metadata_block_IDs(primary->handle.get(), "Exif", &id, 1) < 1)
+        return 0;
+    QByteArray exif(qsizetype(heif_image_handle_get_metadata_size(primary->handle.get(), id)),
+        Qt::Uninitialized);
+    if (exif.size() < 4
+        || heif_image_handle_get_metadata(primary->handle.get(), id, exif.data()).code
+            != heif_error_Ok)
+        return 0;
+    // The block begins with the offset of its TIFF header past those four bytes.
+    const quint32 offset = (quint32(quint8(exif[0])) << 24) | (quint32(quint8(exif[1])) << 16)
+        | (quint32(quint8(exif[2])) << 8) | quint32(quint8(exif[3]));
+    if (offset > quint32(exif.size() - 4))
+        return 0;
+    return tiffDotsPerInch(exif.mid(4 + offset));
+}
+
+QImage decodeHeic(const QByteArray& bytes)
+{
+    std::optional<Primary> primary = primaryPicture(bytes);
+    if (!primary)
         return QImage();
-    std::unique_ptr<heif_image_handle, HandleFree> handle(rawHandle);
+    std::unique_ptr<heif_image_handle, HandleFree> handle = std::move(primary->handle);
     heif_image* rawImage = nullptr;
     if (heif_decode_image(
             handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr)

@@ -127,3 +127,27 @@ void X11PanelWindowHints::keepOnEveryDesktop(QWindow* window)
     sendToRoot(*x, w, "_NET_WM_STATE", {kStateAdd, wanted[2], wanted[3], kSourceApplication});
     xcb_flush(c);
 }
+
+void X11PanelWindowHints::stackUnder(QWindow* window, QWindow* above)
+{
+    X11Connection* x = connectionFor(window);
+    if (!x || !above)
+        return;
+    xcb_connection_t* c = x->connection();
+    // The child of the root that holds `above`: its frame, or itself when it has none.
+    xcb_window_t top = xcb_window_t(above->winId());
+    for (;;) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, top), nullptr);
+        if (!tree)
+            return;
+        const xcb_window_t parent = tree->parent;
+        free(tree);
+        if (parent == x->root() || parent == XCB_WINDOW_NONE)
+            break;
+        top = parent;
+    }
+    const quint32 values[] = {top, XCB_STACK_MODE_BELOW};
+    xcb_configure_window(c, xcb_window_t(window->winId()),
+        XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+    xcb_flush(c);
+}

@@ -11,4 +11,5 @@ public:
         QWindow* window, const std::optional<QRegion>& painted, const QRegion& clickable) override;
     bool hasCompositor() override;
     void keepOnEveryDesktop(QWindow* window) override;
+    void stackUnder(QWindow* window, QWindow* above) override;
 };

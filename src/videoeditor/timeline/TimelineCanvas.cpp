@@ -144,8 +144,11 @@ void paintBlock(QPainter& p, const QRectF& r, const Segment& s, bool selected)
         if (textBox.width() > 0) {
             p.setFont(font);
             p.setPen(Qt::white);
+            // One line, whatever breaks a title has: a break would stack the lines and
+            // lift the first off the block's middle.
             p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
-                QFontMetricsF(font).elidedText(s.label(), Qt::ElideRight, textBox.width()));
+                QFontMetricsF(font).elidedText(
+                    s.label().simplified(), Qt::ElideRight, textBox.width()));
             p.setPen(Qt::NoPen);
         }
     }

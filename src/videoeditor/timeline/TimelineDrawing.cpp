@@ -48,7 +48,10 @@ QString rulerLabel(double seconds, double step)
 {
     if (step < 1) {
         const int minutes = int(seconds) / 60;
-        return QString::asprintf("%d:%04.1f", minutes, std::fmod(seconds, 60.0));
+        // Quarter seconds in hundredths: tenths would round 0.25 up and 0.75 up alike.
+        const bool quarters = std::fmod(step * 2, 1.0) != 0;
+        return QString::asprintf(
+            quarters ? "%d:%05.2f" : "%d:%04.1f", minutes, std::fmod(seconds, 60.0));
     }
     const long s = std::lround(std::max(seconds, 0.0));
     return QString::asprintf("%ld:%02ld", s / 60, s % 60);
@@ -58,6 +61,7 @@ RulerMarks rulerMarks(
     double duration, double track, double pad, double height, const RulerTextWidth& textWidth)
 {
     RulerMarks marks;
+    marks.width = track + 2 * pad;
     if (!(duration > 0))
         return marks;
     const double pointsPerSecond = track / duration;
@@ -115,17 +119,31 @@ void paintRuler(QPainter& p, const RulerMarks& marks)
 std::vector<QRectF> rulerLabelBoxes(const RulerMarks& marks, const RulerTextWidth& textWidth)
 {
     std::vector<QRectF> boxes;
-    std::optional<double> lastRight;
-    for (size_t i = 0; i < marks.labels.size(); ++i) {
+    // The labels drawn so far, by index, left to right.
+    std::vector<size_t> shown;
+    const auto touches = [&](double left) {
+        return !shown.empty() && left < boxes[shown.back()].right() + kLabelGap;
+    };
+    const size_t count = marks.labels.size();
+    for (size_t i = 0; i < count; ++i) {
         const auto& [x, text] = marks.labels[i];
         const double w = textWidth(text);
-        const double left = i == 0 ? firstLabelLeft(x) : x - w / 2;
-        if (lastRight && left < *lastRight + kLabelGap) {
+        double left = i == 0 ? firstLabelLeft(x) : x - w / 2;
+        const bool last = i > 0 && i + 1 == count;
+        if (last) {
+            left = std::min(left, marks.width - w);
+            // The length wins over the labels before it, but never over time 0.
+            while (touches(left) && shown.back() != 0) {
+                boxes[shown.back()] = QRectF();
+                shown.pop_back();
+            }
+        }
+        if (touches(left)) {
             boxes.emplace_back();
             continue;
         }
         boxes.emplace_back(left, 0, w, 12);
-        lastRight = left + w;
+        shown.push_back(i);
     }
     return boxes;
 }

@@ -20,7 +20,8 @@ class QPainter;
 
 // Seconds between labelled ticks: the first candidate at least 46 points wide.
 double rulerStep(double pointsPerSecond);
-// "0:01.5" below a one-second step, "2:05" from one second up.
+// "0:01.5" for half-second steps, "0:00.25" for quarter-second ones (every label of
+// such a ruler with two decimals, so that they read alike), "2:05" from one second up.
 QString rulerLabel(double seconds, double step);
 
 struct RulerMarks {
@@ -29,6 +30,8 @@ struct RulerMarks {
     QList<QRectF> major;
     // x of each labelled tick and its text.
     std::vector<std::pair<double, QString>> labels;
+    // The ruler's own width, the track with a pad on either side: no label reaches past it.
+    double width = 0;
 };
 // The width of a label's text in the ruler's font.
 using RulerTextWidth = std::function<double(const QString&)>;
@@ -46,8 +49,10 @@ void paintRuler(QPainter& p, const RulerMarks& marks);
 constexpr double kPlayheadKnobHalfWidth = 6;
 // Where each label of `marks` is drawn, for texts `textWidth` wide: centred on its tick,
 // except the first (time 0, where the playhead rests), which starts right of the knob
-// there so that the knob never hides it. A label that would then touch the one before it
-// is left out, with an empty box.
+// there so that the knob never hides it, and the last, which is moved left as far as it
+// must to end within the ruler. A label that would then touch the one before it is left
+// out, with an empty box; only the last is kept over the one before, since it tells the
+// length.
 std::vector<QRectF> rulerLabelBoxes(const RulerMarks& marks, const RulerTextWidth& textWidth);
 
 // Bars drawn every 2.6 points from x = 1 while x < width − 1.

@@ -2,6 +2,8 @@
 
 #include "platform/PanelWindowHints.h"
 
+#include <QHash>
+
 // Test double: remembers what was asked of it.
 class FakePanelWindowHints final : public PanelWindowHints
 {
@@ -20,4 +22,7 @@ public:
     bool hasCompositor() override { return compositor; }
     int everyDesktopCalls = 0;
     void keepOnEveryDesktop(QWindow*) override { ++everyDesktopCalls; }
+    // The window each panel was last put under.
+    QHash<QWindow*, QWindow*> under;
+    void stackUnder(QWindow* window, QWindow* above) override { under.insert(window, above); }
 };
