@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <atomic>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <optional>
 #include <thread>
@@ -81,6 +82,8 @@ TEST(ClipboardHungOwner, SnapshotAndPasteWaitOnceWithoutHoldingTheMainThread)
         PasteboardSnapshot::take(
             pasteboard, &context, [&](PasteboardSnapshot taken) { snapshot = std::move(taken); });
         ASSERT_TRUE(waitUntil([&] { return snapshot.has_value(); }, 30000));
+        std::printf("snapshot: %lld ms, the main thread's longest step %lld ms\n", took.elapsed(),
+            watch.longestGapMs());
         EXPECT_LT(took.elapsed(), kOneWaitMs);
         EXPECT_LT(watch.longestGapMs(), kLongestGapMs);
         EXPECT_TRUE(snapshot->cutShort());
@@ -96,6 +99,8 @@ TEST(ClipboardHungOwner, SnapshotAndPasteWaitOnceWithoutHoldingTheMainThread)
         NotchTextActions::readPasteboardText(
             pasteboard, &context, [&](const std::optional<QString>& text) { pasted = text; });
         ASSERT_TRUE(waitUntil([&] { return pasted.has_value(); }, 30000));
+        std::printf("paste: %lld ms, the main thread's longest step %lld ms\n", took.elapsed(),
+            watch.longestGapMs());
         EXPECT_LT(took.elapsed(), kOneWaitMs);
         EXPECT_LT(watch.longestGapMs(), kLongestGapMs);
         EXPECT_FALSE(pasted->has_value());
