@@ -214,6 +214,9 @@ private:
         ClipboardContent content;
         const auto targets = receive(targets_, {round.window, formatsProperty_}, round.answered);
         if (!targets) {
+            // A refusal (no owner, or one that lists nothing) is nothing to read.
+            if (!timedOut_)
+                return std::nullopt;
             content.unanswered = true;
             return content;
         }
@@ -221,24 +224,28 @@ private:
         const auto* atoms = reinterpret_cast<const xcb_atom_t*>(targets->constData());
         content.offered = names(atoms, targets->size() / qsizetype(sizeof(xcb_atom_t)));
         const std::optional<QByteArray> text = takeText(round, content.offered);
+        const bool textTimedOut = timedOut_;
         for (QString next = choose(content); !next.isEmpty(); next = choose(content)) {
             // A format asked for twice, or one that failed, ends the read.
             if (content.data.contains(next))
                 break;
             const xcb_atom_t target = atom(next.toLatin1().constData());
             std::optional<QByteArray> bytes;
+            bool timedOut = false;
             if (target == utf8_) {
                 bytes = text;
+                timedOut = textTimedOut;
             } else if (target != XCB_ATOM_NONE) {
                 xcb_delete_property(conn_, round.window, property_);
                 request(target, {round.window, property_});
                 xcb_flush(conn_);
                 bytes = receive(target, {round.window, property_}, QDeadlineTimer(kStepTimeoutMs));
+                timedOut = timedOut_;
             }
             content.data.insert(next, bytes.value_or(QByteArray()));
             if (!bytes) {
-                outcome_ = "format unanswered";
-                content.unanswered = true;
+                outcome_ = timedOut ? "format unanswered" : "format refused";
+                content.unanswered = timedOut;
                 break;
             }
         }
@@ -405,10 +412,12 @@ private:
     // Whether an answer's bytes are kept, or only read through to free its owner.
     enum class Keep { all, nothing };
 
-    // The answer to the request for `target` into `slot`, by `step`.
+    // The answer to the request for `target` into `slot`, by `step`; nothing when it was
+    // refused, or when none came in time (timedOut_ then tells which).
     std::optional<QByteArray> receive(
         xcb_atom_t target, Slot slot, QDeadlineTimer step, Keep keep = Keep::all)
     {
+        timedOut_ = false;
         for (;;) {
             const auto match = [&](const xcb_selection_notify_event_t& notify) {
                 return notify.requestor == slot.window && notify.target == target
@@ -420,8 +429,10 @@ private:
                 answered_.erase(early);
                 return given == XCB_ATOM_NONE ? std::nullopt : take(slot, keep);
             }
-            if (!nextEvent(step))
+            if (!nextEvent(step)) {
+                timedOut_ = true;
                 return std::nullopt;
+            }
         }
     }
 
@@ -445,8 +456,10 @@ private:
         QByteArray whole;
         for (;;) {
             const auto event = nextEvent();
-            if (!event)
+            if (!event) {
+                timedOut_ = true;
                 return std::nullopt;
+            }
             if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
                 continue;
             const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
@@ -490,6 +503,8 @@ private:
     QHash<QByteArray, xcb_atom_t> atoms_;
     QHash<xcb_atom_t, QString> names_;
     QDeadlineTimer deadline_;
+    // The last receive() ended without an answer: the owner has hung, or is busy elsewhere.
+    bool timedOut_ = false;
     std::atomic<bool> stopping_{false};
 };
 
