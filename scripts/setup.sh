@@ -40,6 +40,7 @@ PACKAGES=(
   xvfb xauth openbox trayer dbus dbus-x11 at-spi2-core pulseaudio pulseaudio-utils
   x11-utils xdotool imagemagick procps xclip
   mousepad # a GTK 3 editor with tabs, whose selections the tests read
+  python3-gi gir1.2-gtk-3.0 # a GTK 3 clipboard owner the clipboard tests copy with
 )
 
 missing=()

@@ -13,6 +13,7 @@
 #include "core/AppSettings.h"
 #include "core/AtomicFile.h"
 #include "core/BackgroundJob.h"
+#include "core/DebugLog.h"
 #include "core/MainQueue.h"
 #include "core/MeetingStatus.h"
 #include "core/Notifier.h"
@@ -294,15 +295,19 @@ AppServices::AppServices(HistoryLoad history)
     // A history or notes that cannot be saved is said once, whichever store found it
     // first; the stores keep trying, and once both have saved again a new failure is
     // said again.
-    const auto tellUnsaved = [this](const QString& why) {
+    const auto tellUnsaved = [this, told = std::make_shared<int>(0)](const QString& why) {
         if (std::exchange(unsavedTold_, true))
             return;
         notifier.flash(StoreFile::unsavedMessage(why));
+        debugLog(QStringLiteral("store: unsaved told %1 times").arg(++*told));
     };
     const auto saved = [this](bool ok) {
         if (ok && !clipboardStore.isSaveFailing() && !notesStore.isSaveFailing())
             unsavedTold_ = false;
     };
+    // A clipboard owner that keeps a paste or a copy of the selection waiting.
+    QObject::connect(&pasteboard, &Pasteboard::ownerUnanswered, &notifier,
+        [this] { notifier.flash(Pasteboard::unansweredMessage()); });
     QObject::connect(&clipboardStore, &ClipboardStore::saveFailed, &notifier, tellUnsaved);
     QObject::connect(&notesStore, &NotesStore::saveFailed, &notifier, tellUnsaved);
     QObject::connect(&clipboardStore, &ClipboardStore::saved, &notifier, saved);

@@ -14,9 +14,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QJsonDocument>
 #include <QMimeData>
 #include <QMutex>
+#include <QSet>
 #include <QUrl>
 
 #ifdef __GLIBC__
@@ -86,7 +88,9 @@ struct ClipboardStore::EncodedClips {
     // On the main thread: the clips of save number `save` that changed since the last one,
     // in any order; save numbers grow.
     void hand(quint64 save, QList<ClipItem> clips);
-    bool write(quint64 save, const QList<QUuid>& order, QIODevice& out);
+    // Writes the clips named by `order`, but those in `leftOut` (whose pictures are not on
+    // disk yet), which are kept for a later save.
+    bool write(quint64 save, const QList<QUuid>& order, const QSet<QUuid>& leftOut, QIODevice& out);
     void afterWrite(bool ok, const QString& path);
 
 private:
@@ -109,6 +113,7 @@ private:
     std::unique_ptr<QFile> written_;
     // Of the write under way: taken over once the file is in place.
     QList<std::pair<QUuid, std::pair<qint64, qint64>>> writing_;
+    QList<QUuid> leftOut_;
     qint64 writingSize_ = 0;
     // One buffer for every copy: a long history is copied a piece at a time, never one
     // allocation per clip.
@@ -279,20 +284,26 @@ void ClipboardStore::EncodedClips::forgetWritten()
     }
 }
 
-bool ClipboardStore::EncodedClips::write(quint64 save, const QList<QUuid>& order, QIODevice& out)
+bool ClipboardStore::EncodedClips::write(
+    quint64 save, const QList<QUuid>& order, const QSet<QUuid>& leftOut, QIODevice& out)
 {
     takeHanded(save);
     writing_.clear();
     writing_.reserve(order.size());
+    leftOut_.clear();
     if (out.write("[", 1) != 1)
         return false;
-    for (qsizetype i = 0; i < order.size(); ++i) {
-        const auto known = byId_.constFind(order.at(i));
+    for (const QUuid& id : order) {
+        const auto known = byId_.constFind(id);
         if (known == byId_.cend()) {
             qWarning("A clip of the history was never handed to its writer: not saved");
             return false;
         }
-        if (i > 0 && out.write(",", 1) != 1)
+        if (leftOut.contains(id)) {
+            leftOut_.append(id);
+            continue;
+        }
+        if (!writing_.isEmpty() && out.write(",", 1) != 1)
             return false;
         const qint64 offset = out.pos();
         switch (copyStored(*known, out)) {
@@ -330,6 +341,7 @@ void ClipboardStore::EncodedClips::afterWrite(bool ok, const QString& path)
     // After a failed write the last file is still the one on disk.
     if (!ok) {
         writing_.clear();
+        leftOut_.clear();
         return;
     }
     auto file = std::make_unique<QFile>(path);
@@ -345,6 +357,14 @@ void ClipboardStore::EncodedClips::afterWrite(bool ok, const QString& path)
         entry.current = bool(file);
         kept.insert(id, std::move(entry));
     }
+    // Not in this file, but still the history's: written once their pictures are.
+    for (const QUuid& id : std::as_const(leftOut_)) {
+        Entry entry = byId_.take(id);
+        entry.offset = -1;
+        entry.current = false;
+        kept.insert(id, std::move(entry));
+    }
+    leftOut_.clear();
     // Clips no longer listed are forgotten: one listed again comes back through hand().
     byId_ = std::move(kept);
     written_ = std::move(file);
@@ -384,8 +404,25 @@ ClipboardStore::ClipboardStore(const QString& directory, AppSettings& settings,
         }
         changed_.clear();
         encoded_->hand(save, std::move(changed));
-        return [save, order = std::move(order), cache = encoded_](
-                   QIODevice& out) { return cache->write(save, order, out); };
+        // A picture that waits for room is written just before the list; while it cannot
+        // be, the list is written without its clip, so that the clips copied after it are
+        // saved all the same.
+        QList<std::pair<QUuid, QString>> waiting;
+        if (!waitingImages_.isEmpty()) {
+            for (const ClipItem& item : std::as_const(items_)) {
+                if (item.imageFile && waitingImages_.contains(*item.imageFile))
+                    waiting.append({item.id, imagePath(*item.imageFile)});
+            }
+        }
+        return [save, order = std::move(order), waiting = std::move(waiting), cache = encoded_](
+                   QIODevice& out) {
+            QSet<QUuid> leftOut;
+            for (const auto& [id, path] : waiting) {
+                if (!QFileInfo::exists(path))
+                    leftOut.insert(id);
+            }
+            return cache->write(save, order, leftOut, out);
+        };
     };
     file_ = new StoreFile(
         directory + QStringLiteral("/clips.json"), kSaveDelayMs, snapshot, queue, this);
@@ -399,9 +436,9 @@ ClipboardStore::ClipboardStore(const QString& directory, AppSettings& settings,
         return files;
     });
     imageWriter_.setMaxThreadCount(1);
-    connect(file_, &StoreFile::written, this, [this](bool ok) {
-        // Every picture the list named is on disk once it is.
-        if (ok && !waitingImages_.isEmpty()) {
+    connect(file_, &StoreFile::written, this, [this] {
+        // A picture written with the list (or before a list that failed) no longer waits.
+        if (!waitingImages_.isEmpty()) {
             waitingImages_.removeIf(
                 [this](const auto& image) { return QFileInfo::exists(imagePath(image.key())); });
         }
@@ -698,6 +735,15 @@ struct ClipboardStore::EncodedImage {
     QString waiting;
 };
 
+bool ClipboardStore::decodes(const QByteArray& png)
+{
+    QBuffer buffer;
+    buffer.setData(png);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    return !reader.read().isNull();
+}
+
 void ClipboardStore::addImage(const QByteArray& data, QObject* receiver, ImageStored stored)
 {
     // A PNG is stored as it comes, not decoded and encoded again.
@@ -712,6 +758,10 @@ void ClipboardStore::storeImage(
     auto work = [data, isPng, folder](JobControl&) {
         EncodedImage result;
         if (isPng) {
+            // Bytes that only begin like a PNG are no picture: nothing to keep, and
+            // nothing to paste back.
+            if (!decodes(data))
+                return result;
             result.png = data;
         } else {
             const QImage image = QImage::fromData(data);
@@ -906,4 +956,12 @@ void ClipboardStore::flush()
     finishImages();
     finishTexts();
     file_->flush();
+    // Everything else is saved; the pictures still without room are named once.
+    QStringList unsaved = waitingImages_.keys();
+    unsaved.sort();
+    if (unsaved.isEmpty() || unsaved == toldUnsavedImages_)
+        return;
+    toldUnsavedImages_ = unsaved;
+    qWarning("Copied pictures not saved, their clips are left out of the history: %s",
+        qPrintable(unsaved.join(QStringLiteral(", "))));
 }

@@ -141,6 +141,8 @@ private:
     void putOnTop(ClipItem& clip);
     void trim();
     // The path of an image file, or nothing for a name that is not a bare file name.
+    // Whether the bytes of a PNG make a whole picture.
+    static bool decodes(const QByteArray& png);
     QString imagePath(const QString& fileName) const;
     bool isImageNamed(const QString& fileName) const;
     // The image file and the file of a text put aside, where no other entry names them.
@@ -186,6 +188,8 @@ private:
     // Pictures of clips that could not be written yet, by file name: the list's saves
     // write them first, and drop them here once they are on disk.
     QHash<QString, QByteArray> waitingImages_;
+    // The waiting pictures last named as lost at a flush.
+    QStringList toldUnsavedImages_;
     QList<BackgroundJob<EncodedImage>> imageJobs_;
     QList<BackgroundJob<std::optional<TextAside>>> textJobs_;
     // Clips whose text is being written to its file.

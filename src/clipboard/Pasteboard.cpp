@@ -1,5 +1,6 @@
 #include "clipboard/Pasteboard.h"
 
+#include "core/TextLookup.h"
 #include "platform/ServiceSlot.h"
 
 #include <QClipboard>
@@ -7,14 +8,6 @@
 
 namespace
 {
-
-// What X owners offer beside the content itself.
-bool isProtocolTarget(const QString& name)
-{
-    static const QStringList names{QStringLiteral("TARGETS"), QStringLiteral("MULTIPLE"),
-        QStringLiteral("TIMESTAMP"), QStringLiteral("SAVE_TARGETS"), QStringLiteral("DELETE")};
-    return names.contains(name);
-}
 
 // Another program's content as it was read. Qt's own clipboard data parses a file list
 // into one address per file as it is set, and writes the addresses out again each time
@@ -28,7 +21,7 @@ public:
         : content_(std::move(content))
     {
         for (const QString& name : std::as_const(content_.offered)) {
-            if (!isProtocolTarget(name) && !formats_.contains(name))
+            if (!Pasteboard::isProtocolTarget(name) && !formats_.contains(name))
                 formats_.append(name);
         }
         if (content_.text && !formats_.contains(kPlainText))
@@ -36,6 +29,7 @@ public:
     }
 
     QStringList formats() const override { return formats_; }
+    bool isCutShort() const { return content_.unanswered; }
     bool hasFormat(const QString& type) const override { return formats_.contains(type); }
 
 protected:
@@ -55,6 +49,19 @@ private:
 };
 
 } // namespace
+
+bool Pasteboard::isProtocolTarget(const QString& name)
+{
+    static const QStringList names{QStringLiteral("TARGETS"), QStringLiteral("MULTIPLE"),
+        QStringLiteral("TIMESTAMP"), QStringLiteral("SAVE_TARGETS"), QStringLiteral("DELETE")};
+    return names.contains(name);
+}
+
+bool Pasteboard::wasCutShort(const QMimeData* data)
+{
+    const auto* read = dynamic_cast<const ReadMimeData*>(data);
+    return read && read->isCutShort();
+}
 
 Pasteboard::Pasteboard(QClipboard* clipboard, QObject* parent)
     : QObject(parent)
@@ -100,13 +107,17 @@ void Pasteboard::read(ClipboardReader::Choose choose, QObject* context, ReadDone
 {
     // Qt's view of another program's copy lags behind the reader's report (its format
     // list is the previous owner's until Qt has seen the change), so only our own content
-    // is taken from Qt.
-    if (!reportsChanges() || ownWrite_ == changeCount_) {
+    // is taken from Qt. Qt would read another program's content here, waiting for it.
+    const bool ours
+        = reportsChanges() ? ownWrite_ == changeCount_ : clipboard_->ownsClipboard() || !reader_;
+    if (ours) {
         done(clipboard_->mimeData(QClipboard::Clipboard));
         return;
     }
     reader_->read(std::move(choose), context,
-        [done = std::move(done)](const std::optional<ClipboardContent>& content) {
+        [this, done = std::move(done)](const std::optional<ClipboardContent>& content) {
+            if (content && content->unanswered)
+                emit ownerUnanswered();
             done(content ? mimeData(*content).get() : nullptr);
         });
 }
@@ -126,6 +137,11 @@ void Pasteboard::takeCopy(const std::optional<ClipboardContent>& content)
     const qint64 change = unread_.dequeue();
     const std::unique_ptr<QMimeData> data = content ? mimeData(*content) : nullptr;
     emit copied(change, data.get());
+}
+
+QString Pasteboard::unansweredMessage()
+{
+    return L("Chương trình giữ clipboard không trả lời kịp.");
 }
 
 const QStringList& Pasteboard::textFormats()

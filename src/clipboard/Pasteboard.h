@@ -38,7 +38,15 @@ public:
     // has read the formats `choose` asks for (text as Qt's text, the other formats by
     // their X names, the formats offered but not read empty). Nothing when it cannot be
     // read, or when that copy is gone because this program has taken the clipboard back.
+    // The main thread never waits for the owner: where Qt would, the reader reads.
     void read(ClipboardReader::Choose choose, QObject* context, ReadDone done);
+    // Whether `data`, as read() handed it, holds only part of the copy: its owner left a
+    // request unanswered (it has hung), and the formats it did not give are missing.
+    static bool wasCutShort(const QMimeData* data);
+    // What the user is told when a read was cut short that way.
+    static QString unansweredMessage();
+    // What X owners offer beside the content itself.
+    static bool isProtocolTarget(const QString& name);
     // Has the reader read each of other programs' copies as it is reported, with the
     // formats `choose` asks for, and hands them over with copied(); whether it does. Where
     // it does not, read() is the way to their content.
@@ -63,6 +71,8 @@ signals:
     // the count it raised, `data` as read() would give it, null when it could not be
     // read. In the order of the copies, each after its changed().
     void copied(qint64 change, const QMimeData* data);
+    // A read() found the owner not answering (see wasCutShort()): once per such read.
+    void ownerUnanswered();
 
 private:
     void takeCopy(const std::optional<ClipboardContent>& content);

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 StoreFile::StoreFile(
     const QString& path, int debounceMs, Snapshot snapshot, MainQueue* queue, QObject* parent)
@@ -122,7 +123,8 @@ QString StoreFile::unsavedMessage(const QString& why)
 
 void StoreFile::afterWrite(quint64 number, bool ok, const QString& why)
 {
-    emit written(ok);
+    // Told after the state it reports: whoever hears of a good write sees the failure over.
+    const auto tell = qScopeGuard([this, ok] { emit written(ok); });
     // A later save is already on its way and speaks for itself.
     if (number != submitted_)
         return;
@@ -156,18 +158,23 @@ void StoreFile::submit(Encoder encode)
             return;
         QElapsedTimer took;
         took.start();
+        // A file that cannot be written keeps the save failing, and so retried, but the
+        // list is written all the same: its encoder leaves out what names a missing file.
         QString why;
-        bool ok = true;
+        bool companionsOk = true;
         for (const auto& [path, bytes] : companions) {
-            ok = QFileInfo::exists(path)
-                || AtomicFile::write(path, bytes, AtomicFile::Access::Private, &why);
-            if (!ok)
-                break;
+            if (!QFileInfo::exists(path)
+                && !AtomicFile::write(path, bytes, AtomicFile::Access::Private, &why))
+                companionsOk = false;
         }
-        ok = ok && writeAtomically(path_, encode, &why);
+        QString listWhy;
+        const bool listOk = writeAtomically(path_, encode, &listWhy);
+        const bool ok = listOk && companionsOk;
+        if (!listOk)
+            why = listWhy;
         lastWriteMs_.store(took.elapsed());
         if (afterWrite_)
-            afterWrite_(ok);
+            afterWrite_(listOk);
         // Queued to this object: dropped if it is gone by then.
         QMetaObject::invokeMethod(
             this, [this, number, ok, why] { afterWrite(number, ok, why); }, Qt::QueuedConnection);

@@ -34,7 +34,7 @@ public:
     // Accepts or rejects the bytes read at load time.
     using Decoder = std::function<bool(const QByteArray&)>;
     // Told on the writer thread, after each write, whether the file now holds what the
-    // encoder wrote.
+    // encoder wrote (whatever became of the companions).
     using AfterWrite = std::function<void(bool ok)>;
 
     static constexpr int kLongestWaitMs = 3000;
@@ -55,9 +55,10 @@ public:
     // A file the list names, with its bytes (the picture of a clip).
     using Companion = std::pair<QString, QByteArray>;
     // The files the list names that are not on disk yet, taken on the main thread with
-    // each snapshot. The writer writes each that is still missing before the list: while
-    // one cannot be written the save fails and is retried like any other, so the list on
-    // disk never names a file that is not there. Set before the first save.
+    // each snapshot. The writer writes each that is still missing before the list. While
+    // one cannot be written the save counts as failed and is retried like any other, but
+    // the list is still written: its encoder must leave out what names a file that is not
+    // there, so that the list on disk never does. Set before the first save.
     void setCompanions(std::function<QList<Companion>()> companions)
     {
         companions_ = std::move(companions);
@@ -161,7 +162,7 @@ public:
         const QString& path, const Encoder& encode, QString* error = nullptr);
 
 signals:
-    // After each write, on the main thread.
+    // After each write, on the main thread, once isFailing() tells of it.
     void written(bool ok);
     // The first failed write after a good one (or after loading), with why it failed as a
     // short phrase of the interface language; the retries that fail after it say nothing.

@@ -10,15 +10,17 @@
 namespace NotchTextActions
 {
 
-std::optional<QString> pasteboardText(const Pasteboard& pasteboard)
+void readPasteboardText(Pasteboard& pasteboard, QObject* context, TextRead done)
 {
-    const QMimeData* data = pasteboard.clipboard()->mimeData(QClipboard::Clipboard);
-    if (!data || !data->hasText())
-        return std::nullopt;
-    QString text = data->text();
-    if (text.isEmpty())
-        return std::nullopt;
-    return text;
+    pasteboard.read(
+        &Pasteboard::nextTextFormat, context, [done = std::move(done)](const QMimeData* data) {
+            if (!data || !data->hasText()) {
+                done(std::nullopt);
+                return;
+            }
+            QString text = data->text();
+            done(text.isEmpty() ? std::nullopt : std::optional<QString>(std::move(text)));
+        });
 }
 
 void copyPlainText(Pasteboard& pasteboard, const QString& text)

@@ -1,19 +1,23 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 class NotchModel;
 class Pasteboard;
+class QObject;
 
 // What the notes and translate tabs do with texts: read and write the clipboard as plain
 // text, and hand a text to the translate tab.
 namespace NotchTextActions
 {
 
-// The clipboard's plain text; nothing when it holds no text (an image, files) or an
-// empty one.
-std::optional<QString> pasteboardText(const Pasteboard& pasteboard);
+using TextRead = std::function<void(const std::optional<QString>& text)>;
+// Hands the clipboard's plain text to `done` unless `context` is gone by then; nothing when
+// it holds no text (an image, files), an empty one, or its owner does not answer. Read
+// away from the main thread, which never waits for another program.
+void readPasteboardText(Pasteboard& pasteboard, QObject* context, TextRead done);
 // Replaces the clipboard's content with `text` as plain text.
 void copyPlainText(Pasteboard& pasteboard, const QString& text);
 // Switches the notch to its translate tab and translates `text` there.

@@ -161,14 +161,17 @@ void NoteEditor::copyText()
 
 void NoteEditor::pasteFromClipboard()
 {
-    const auto pasted = NotchTextActions::pasteboardText(pasteboard_);
-    if (!pasted)
-        return;
-    // Inserted at the end rather than set as a whole, so that one undo takes it back.
-    const QString current = text();
-    QTextCursor cursor(textEdit()->document());
-    cursor.movePosition(QTextCursor::End);
-    NotchTextBox::insertText(
-        cursor, NotchTextActions::appendedOnNewLine(current, *pasted).mid(current.size()));
-    textEdit()->setTextCursor(cursor);
+    NotchTextActions::readPasteboardText(
+        pasteboard_, this, [this](const std::optional<QString>& pasted) {
+            if (!pasted)
+                return;
+            // Inserted at the end rather than set as a whole, so that one undo takes it
+            // back.
+            const QString current = text();
+            QTextCursor cursor(textEdit()->document());
+            cursor.movePosition(QTextCursor::End);
+            NotchTextBox::insertText(
+                cursor, NotchTextActions::appendedOnNewLine(current, *pasted).mid(current.size()));
+            textEdit()->setTextCursor(cursor);
+        });
 }

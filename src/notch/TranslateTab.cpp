@@ -120,11 +120,13 @@ QPlainTextEdit* TranslateTab::textEdit() const
 
 void TranslateTab::pasteAndTranslate()
 {
-    const auto pasted = NotchTextActions::pasteboardText(pasteboard_);
-    if (!pasted)
-        return;
-    vm_.setTextOnly(*pasted);
-    vm_.run();
+    NotchTextActions::readPasteboardText(
+        pasteboard_, this, [this](const std::optional<QString>& pasted) {
+            if (!pasted)
+                return;
+            vm_.setTextOnly(*pasted);
+            vm_.run();
+        });
 }
 
 void TranslateTab::clear()

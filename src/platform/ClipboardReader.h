@@ -17,6 +17,9 @@ struct ClipboardContent {
     // A text format that was read, decoded by the reader; its bytes are then let go of
     // in `data`, which keeps the format's name only.
     std::optional<QString> text{};
+    // The owner left a request unanswered in time (it has hung, or is busy elsewhere):
+    // what it answered before is all there is.
+    bool unanswered = false;
 };
 
 // Watches the desktop's clipboard and reads it away from the main thread, so that a
@@ -43,8 +46,9 @@ public:
     virtual bool reportsChanges() const = 0;
     // Reads the formats `choose` asks for from the current owner and hands them to
     // `done` on the main thread, unless `context` is gone by then: nothing when there is
-    // no owner, the owner is this program, it does not answer in time, or no display is
-    // there.
+    // no owner, the owner is this program, or no display is there. An owner that does not
+    // answer in time gives what it answered before, marked `unanswered`; one wait of an
+    // owner is bounded by a few seconds.
     virtual void read(Choose choose, QObject* context, Done done) = 0;
     // From now on reads every change as it is reported, on the reader's own thread, with
     // the formats `choose` asks for, and hands the content over with changeRead() after the

@@ -9,14 +9,37 @@ namespace
 {
 // Qt's in-process image form: its data is an image, not bytes.
 const QString kQtImage = QStringLiteral("application/x-qt-image");
+
+// Every format offered, one after the other: the first text form only (the others are the
+// same text, and the text read stands for them all), then the rest.
+QString nextOfAll(const ClipboardContent& soFar)
+{
+    const QString text = Pasteboard::nextTextFormat(soFar);
+    if (!text.isEmpty())
+        return text;
+    for (const QString& type : soFar.offered) {
+        if (Pasteboard::isProtocolTarget(type) || Pasteboard::textFormats().contains(type)
+            || type == u"COMPOUND_TEXT" || soFar.data.contains(type))
+            continue;
+        return type;
+    }
+    return {};
+}
+
 } // namespace
 
-PasteboardSnapshot PasteboardSnapshot::take(const Pasteboard& pasteboard)
+void PasteboardSnapshot::take(Pasteboard& pasteboard, QObject* context, Taken done)
+{
+    pasteboard.read(
+        &nextOfAll, context, [done = std::move(done)](const QMimeData* data) { done(of(data)); });
+}
+
+PasteboardSnapshot PasteboardSnapshot::of(const QMimeData* data)
 {
     PasteboardSnapshot snapshot;
-    const QMimeData* data = pasteboard.clipboard()->mimeData(QClipboard::Clipboard);
     if (!data)
         return snapshot;
+    snapshot.cutShort_ = Pasteboard::wasCutShort(data);
     bool encodedImage = false;
     for (const QString& type : data->formats()) {
         if (type == kQtImage)

@@ -310,8 +310,21 @@ void SelectionReader::copyUnlessRefused(
 
 void SelectionReader::copyAndReadSelection(Completion completion)
 {
+    // What the clipboard holds is read away from the main thread, which a hung owner
+    // would otherwise hold for seconds a format; the copy waits for it, as it replaces
+    // what is read.
+    PasteboardSnapshot::take(s_.pasteboard, this,
+        [this, completion = std::move(completion)](PasteboardSnapshot snapshot) mutable {
+            copyAfterSnapshot(std::move(snapshot), std::move(completion));
+        });
+}
+
+void SelectionReader::copyAfterSnapshot(PasteboardSnapshot snapshot, Completion completion)
+{
+    if (snapshot.cutShort())
+        debugLog(QStringLiteral("copy: clipboard owner did not answer; kept what it gave"));
     auto run = std::make_shared<CopyRun>();
-    run->snapshot = PasteboardSnapshot::take(s_.pasteboard);
+    run->snapshot = std::move(snapshot);
     run->baseline = s_.pasteboard.changeCount();
     run->completion = std::move(completion);
     s_.clipboard.pause();

@@ -2,6 +2,7 @@
 
 #include "core/MainQueue.h"
 #include "platform/AccessibleTree.h"
+#include "translate/PasteboardSnapshot.h"
 
 #include <QHash>
 #include <QObject>
@@ -94,6 +95,7 @@ public:
 
 private:
     struct CopyRun;
+    void copyAfterSnapshot(PasteboardSnapshot snapshot, Completion completion);
     struct AxRead {
         std::optional<QString> text;
         bool secret = false;

@@ -4,6 +4,7 @@
 #include "TextFitChecks.h"
 #include "capture/RecordingPill.h"
 #include "capture/RecordingState.h"
+#include "clipboard/Pasteboard.h"
 #include "core/Shortcuts.h"
 #include "core/TextCharacters.h"
 #include "core/TextLookup.h"
@@ -189,7 +190,7 @@ TEST(TextFitPanels, ToastsShowTheProgramsMessagesAndCopiedTitlesWhole)
         L("Ảnh %@ quá lớn để mở (%@ × %@ điểm ảnh).", QStringLiteral("Screenshot.png"),
             QStringLiteral("40000"), QStringLiteral("30000")),
         L("Không mở được %@: tệp hỏng hoặc không phải là ảnh.", QStringLiteral("Screenshot.png")),
-        L("Đã lưu video · %@", QStringLiteral("12.3 MB"))};
+        L("Đã lưu video · %@", QStringLiteral("12.3 MB")), Pasteboard::unansweredMessage()};
     for (const QString& message : messages) {
         model->setToastItem(ToastContent::messageItem(message));
         QCoreApplication::processEvents();

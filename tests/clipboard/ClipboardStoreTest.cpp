@@ -280,7 +280,21 @@ TEST(ClipboardStore, ImageFilesAreWrittenOnceAndNamedByContent)
     EXPECT_EQ(QFileInfo(path).lastModified(), modified);
 
     EXPECT_NE(addImage(*store, imageData(Qt::blue))->fileName, stored->fileName);
-    EXPECT_FALSE(addImage(*store, "not an image"));
+    // Bytes that do not decode are no picture, whatever they begin with; a good picture
+    // after them is stored as usual.
+    QByteArray noise(2000, '\0');
+    quint32 seed = 99;
+    for (char& byte : noise)
+        byte = char((seed = seed * 1664525u + 1013904223u) >> 24);
+    const QByteArray signature("\x89PNG\r\n\x1a\n");
+    const QByteArray green = imageData(Qt::green);
+    for (const QByteArray& bad :
+        {QByteArray("not an image"), signature + noise, green.left(green.size() / 2), signature}) {
+        EXPECT_FALSE(addImage(*store, bad)) << bad.left(16).toHex().constData();
+    }
+    const auto good = addImage(*store, green);
+    ASSERT_TRUE(good);
+    EXPECT_EQ(f.read(store->imagesDirectory() + "/" + good->fileName), green);
     // Adding image data adds no clip.
     EXPECT_TRUE(store->items().isEmpty());
 }
@@ -309,11 +323,14 @@ TEST(ClipboardStore, AnImageWhoseFileWentWhileItWasOnItsWayIsWrittenAgain)
 
 // A picture the disk has no room for is named at once and waits in memory; the history's
 // retry writes it ahead of the list once there is room, and one removed meanwhile never.
+// While it waits, the history is saved without it: the clips after it are not held back.
 TEST(ClipboardStore, AnImageThatCannotBeWrittenWaitsForTheHistorysNextSave)
 {
     StoreFixture f;
     auto store = f.clipStore();
-    AtomicFile::setFault([](const QString&) { return ENOSPC; });
+    // Room for the list, none for the pictures.
+    AtomicFile::setFault(
+        [](const QString& path) { return path.contains(QStringLiteral("/images/")) ? ENOSPC : 0; });
     auto noFaults = qScopeGuard([] { AtomicFile::setFault({}); });
     const QByteArray kept = imageData(Qt::darkGreen);
     const auto waiting = addImage(*store, kept);
@@ -324,10 +341,13 @@ TEST(ClipboardStore, AnImageThatCannotBeWrittenWaitsForTheHistorysNextSave)
     EXPECT_FALSE(QFileInfo::exists(keptPath));
     const ClipItem shown = clip(ClipKind::image, waiting->fileName);
     const ClipItem dropped = clip(ClipKind::image, removed->fileName);
+    store->add(clip(ClipKind::text, "before"));
     store->add(dropped);
     store->add(shown);
+    store->add(clip(ClipKind::text, "after"));
     settle(f, *store);
     EXPECT_TRUE(store->isSaveFailing());
+    EXPECT_EQ(texts(storedClips(f)), (QStringList{"after", "before"}));
     store->remove(dropped);
 
     noFaults.dismiss();
@@ -340,8 +360,7 @@ TEST(ClipboardStore, AnImageThatCannotBeWrittenWaitsForTheHistorysNextSave)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), kept);
     EXPECT_FALSE(QFileInfo::exists(removedPath));
-    ASSERT_EQ(storedClips(f).size(), 1);
-    EXPECT_EQ(storedClips(f).first().imageFile, waiting->fileName);
+    EXPECT_EQ(texts(storedClips(f)), (QStringList{"after", waiting->fileName, "before"}));
 }
 
 TEST(ClipboardStore, ImageFilesGoWhenNoClipNamesThem)

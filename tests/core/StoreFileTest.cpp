@@ -144,6 +144,10 @@ TEST(StoreFile, AFailedSaveIsRetriedAndReportedOnce)
             = c.error ? QStringLiteral("list.json") : QStringLiteral("gone/list.json");
         WatchedFile f(10, name);
         QSignalSpy failed(&f.file, &StoreFile::saveFailed);
+        // What a listener of written() finds: the state the write left.
+        QList<bool> failingWhenWritten;
+        QObject::connect(&f.file, &StoreFile::written, &f.file,
+            [&] { failingWhenWritten.append(f.file.isFailing()); });
         std::atomic<bool> faulty = true;
         AtomicFile::setFault([&](const QString& destination) {
             return faulty && c.error && destination == f.path ? c.error : 0;
@@ -162,6 +166,7 @@ TEST(StoreFile, AFailedSaveIsRetriedAndReportedOnce)
         ASSERT_EQ(failed.count(), 1);
         EXPECT_EQ(failed.first().first().toString(), c.why);
         EXPECT_TRUE(f.file.isFailing());
+        EXPECT_EQ(failingWhenWritten, QList<bool>{true});
 
         // Still failing: the retry and a new change fail without a second word. (The
         // writer spaces its saves by how long the last one took: the clock is moved far
@@ -182,6 +187,7 @@ TEST(StoreFile, AFailedSaveIsRetriedAndReportedOnce)
         ASSERT_TRUE(waitUntil([&] { return contentOf(f.path) == "second"; }, 10000));
         ASSERT_TRUE(waitUntil([&] { return !f.file.isFailing(); }, 10000));
         EXPECT_TRUE(f.written.last().first().toBool());
+        EXPECT_FALSE(failingWhenWritten.last()) << "a good write was told while still failing";
         EXPECT_EQ(f.store.queue.pending(), 0);
 
         // A new run of failures is told again; a quit while it lasts writes once the

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <poll.h>
 #include <xcb/xcb.h>
 
@@ -74,6 +75,15 @@ public:
             = xcb_set_selection_owner(conn_, window_, clipboard_, XCB_CURRENT_TIME);
         xcb_flush(conn_);
         taken_.append({monotonicMs(), cookie.sequence});
+    }
+
+    // From now on lists `formats` as what it offers and leaves every request for one of them
+    // unanswered, as a program that has hung does.
+    void hangAfterListing(const QList<QByteArray>& formats)
+    {
+        hung_ = QList<xcb_atom_t>();
+        for (const QByteArray& format : formats)
+            hung_->append(atom(format.constData()));
     }
 
     xcb_window_t window() const { return window_; }
@@ -172,9 +182,11 @@ private:
         notify.target = request.target;
         notify.property = request.property;
         const bool text = texts_.contains(request.target);
+        if (hung_ && request.target != targets_)
+            return false;
         if (request.target == targets_) {
             QList<xcb_atom_t> offered{targets_};
-            offered += texts_;
+            offered += hung_ ? *hung_ : texts_;
             xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, request.requestor, request.property,
                 XCB_ATOM_ATOM, 32, uint32_t(offered.size()), offered.constData());
         } else if (text) {
@@ -198,4 +210,5 @@ private:
     QList<Taken> taken_;
     QList<Answered> answered_;
     std::function<void(xcb_atom_t)> beforeAnswer_;
+    std::optional<QList<xcb_atom_t>> hung_;
 };

@@ -19,14 +19,33 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <list>
 #include <memory>
 #include <optional>
 
 namespace
 {
+
+// A PNG of `side` × `side` pixels of noise, which hardly compresses: about three bytes a
+// pixel. Each seed makes another picture.
+QByteArray noisePicture(int side, quint32 seed)
+{
+    QImage noise(side, side, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y) {
+        auto* line = reinterpret_cast<quint32*>(noise.scanLine(y));
+        for (int x = 0; x < noise.width(); ++x)
+            line[x] = (seed = seed * 1664525u + 1013904223u) >> 8;
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    noise.save(&buffer, "PNG", 100);
+    return png;
+}
 
 // The program running in the session with a data folder of its own, and a window of
 // this test in front whose application id (WM_CLASS) the test switches at will.
@@ -140,6 +159,38 @@ protected:
         return clip.value_or(QJsonObject());
     }
 
+    std::optional<QJsonObject> imageClip(const QByteArray& png) const
+    {
+        return clipWhere([&](const QJsonObject& c) {
+            return c["kind"] == "image" && c["byteSize"].toInt() == png.size();
+        });
+    }
+    // Whether the history names the picture and its file holds it.
+    bool imageOnDisk(const QByteArray& png) const
+    {
+        const std::optional<QJsonObject> clip = imageClip(png);
+        QFile file(app.path("data/Velmoratix/images/")
+            + clip.value_or(QJsonObject())["imageFile"].toString());
+        return clip && file.open(QIODevice::ReadOnly) && file.readAll() == png;
+    }
+    // How many times the user was told the history could not be saved.
+    int toldUnsaved()
+    {
+        const std::optional<WindowDump> dump = app.dump(kSlowMs);
+        if (!dump)
+            return -1;
+        const std::optional<QString> line = dump->logLine("store: unsaved told ");
+        return line ? line->section(u' ', 3, 3).toInt() : 0;
+    }
+    // Fills the disk of `path` but for about `bytes`.
+    static bool leaveFree(const QString& path, qint64 bytes)
+    {
+        if (!fill(path))
+            return false;
+        QFile f(path);
+        return f.resize(std::max<qint64>(0, f.size() - bytes));
+    }
+
     AppProcess app;
     QWidget window;
     std::unique_ptr<DesktopEntries> entries = DesktopEntries::create();
@@ -247,9 +298,119 @@ TEST_F(ClipboardApp, ACopiedImageGetsItsText)
         QFile::exists(app.path("data/Velmoratix/images/") + image->value("imageFile").toString()));
 }
 
+// Copies of every size the history takes, from the owners met on a desktop: each is
+// recorded whole, and its owner is left free, so that another program pastes it in full
+// afterwards (an owner that sends a large answer in pieces serves nobody else until its
+// last piece is taken).
+TEST_F(ClipboardApp, RecordsLargeCopiesOfEveryOwnerAndLeavesItFree)
+{
+    start();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // A program that takes the clipboard over with a file's bytes as a type; the running
+    // owner is ended by the next one taking over, or by the test's own copy at the end.
+    struct Owner {
+        const char* name;
+        std::function<std::pair<QString, QStringList>(const QString& file, const QString& type)>
+            command;
+        // Whether the program forks into the background once it owns the clipboard.
+        bool forks;
+    };
+    const Owner owners[] = {
+        {"xclip",
+            [](const QString& file, const QString& type) {
+                return std::pair(QStringLiteral("xclip"),
+                    QStringList{"-selection", "clipboard", "-t",
+                        type == u"text/plain" ? QStringLiteral("UTF8_STRING") : type, "-i", file});
+            },
+            true},
+        {"GTK 3",
+            [](const QString& file, const QString& type) {
+                return std::pair(QStringLiteral("/usr/bin/python3"),
+                    QStringList{VX_GTK_CLIPBOARD_OWNER, file, type});
+            },
+            false},
+        {"Qt",
+            [](const QString& file, const QString& type) {
+                return std::pair(QStringLiteral(VX_QT_CLIPBOARD_OWNER), QStringList{file, type});
+            },
+            false},
+    };
+    struct Copy {
+        const char* what;
+        // Of the owner's number, so that no copy repeats an earlier one.
+        std::function<QByteArray(quint32 owner)> make;
+        const char* type;
+    };
+    const Copy copies[] = {
+        {"a 100 kB picture", [](quint32 owner) { return noisePicture(185, owner); }, "image/png"},
+        {"a 1.5 MB picture", [](quint32 owner) { return noisePicture(710, owner); }, "image/png"},
+        {"a 12 MB picture", [](quint32 owner) { return noisePicture(2000, owner); }, "image/png"},
+        {"a 20 MB text",
+            [](quint32 owner) {
+                QByteArray text = "owner " + QByteArray::number(owner) + "\n";
+                const QByteArray line = QByteArray(99, 'w') + '\n';
+                while (text.size() < 20 * 1000 * 1000)
+                    text += line;
+                return text;
+            },
+            "text/plain"},
+    };
+    std::list<QProcess> running;
+    quint32 number = 0;
+    for (const Owner& owner : owners) {
+        for (const Copy& c : copies) {
+            const QByteArray bytes = c.make(++number);
+            const std::string name = std::string(owner.name) + ", " + c.what;
+            const QString file = dir.filePath(QString::number(number));
+            {
+                QFile f(file);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+            }
+            QProcess& process = running.emplace_back();
+            const auto [program, arguments] = owner.command(file, c.type);
+            process.start(program, arguments);
+            if (owner.forks) {
+                ASSERT_TRUE(process.waitForFinished(kSlowMs) && process.exitCode() == 0) << name;
+            } else {
+                ASSERT_TRUE(waitUntil(
+                    [&] { return process.readAllStandardOutput().contains("owned"); }, kSlowMs))
+                    << name << ": the owner never took the clipboard; "
+                    << process.readAllStandardError().toStdString();
+            }
+
+            const bool isText = QLatin1String(c.type) == u"text/plain";
+            const QString text = isText ? QString::fromUtf8(bytes) : QString();
+            const bool recorded = waitUntil(
+                [&] { return isText ? clipWithText(text).has_value() : imageOnDisk(bytes); },
+                kSlowMs);
+            EXPECT_TRUE(recorded) << name << " was not recorded whole";
+
+            // Another program then pastes the whole copy.
+            QProcess paste;
+            paste.start(
+                "xclip", {"-o", "-selection", "clipboard", "-t", isText ? "UTF8_STRING" : c.type});
+            ASSERT_TRUE(paste.waitForStarted(kSlowMs));
+            const bool ended = paste.waitForFinished(kSlowMs);
+            if (!ended)
+                paste.kill();
+            EXPECT_TRUE(ended && paste.readAllStandardOutput() == bytes)
+                << name << ": the owner no longer serves its copy whole";
+            if (!recorded || !ended)
+                return;
+        }
+    }
+    // The last owner ends once it no longer owns the clipboard.
+    copy("done");
+    for (QProcess& process : running)
+        EXPECT_TRUE(process.state() == QProcess::NotRunning || process.waitForFinished(kSlowMs));
+}
+
 // A history that a full disk keeps from being saved is saved once there is room: by the
-// retry while the program runs, or at quit. Nothing copied meanwhile is lost across a
-// restart, and the user is told once.
+// retry while the program runs, or at quit. Each time it is the copy itself that takes
+// the last room: a picture that cannot be written waits in memory, while the clips
+// copied after it are saved; nothing copied meanwhile is lost across a restart, and each
+// run of failures is told, the one after a recovery too.
 TEST_F(ClipboardApp, ClipsCopiedWhileTheDiskIsFullAreSavedOnceThereIsRoom)
 {
     const QString data = app.path("data/Velmoratix");
@@ -260,48 +421,57 @@ TEST_F(ClipboardApp, ClipsCopiedWhileTheDiskIsFullAreSavedOnceThereIsRoom)
     copy("saved before the disk filled");
     awaitText("saved before the disk filled");
     const QString filler = data + QStringLiteral("/filler");
-    ASSERT_TRUE(fill(filler));
+    ASSERT_TRUE(leaveFree(filler, 400 * 1024));
+    copy("before the picture");
+    awaitText("before the picture");
 
-    const QStringList whileFull{"one", "two", "three", "four", "five"};
-    for (const QString& text : whileFull)
-        copy(text.toUtf8());
-    ASSERT_TRUE(app.awaitLogLine("store: clips.json not saved: ", kSlowMs))
-        << app.report().constData();
-    // A picture too large for what is left: it waits in memory with the history.
-    QImage noise(160, 160, QImage::Format_RGB32);
-    quint32 seed = 86;
-    for (int y = 0; y < noise.height(); ++y)
-        for (int x = 0; x < noise.width(); ++x)
-            noise.setPixel(x, y, (seed = seed * 1664525u + 1013904223u) >> 8);
-    QByteArray png;
-    QBuffer buffer(&png);
-    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && noise.save(&buffer, "PNG"));
-    ASSERT_GT(png.size(), 64 * 1024);
+    // A picture larger than the room left: its own file fills the disk.
+    const QByteArray png = noisePicture(420, 86);
+    ASSERT_GT(png.size(), 480 * 1024);
     copy(png, "image/png");
-    // Kept, and told as what it is: the disk is full.
     const std::optional<QString> waits = app.awaitLogLine("store: image ", kSlowMs);
     EXPECT_TRUE(waits && waits->endsWith(": the disk is full"))
         << waits.value_or("no picture waits").toStdString();
-    // Room again: the retry saves every copy without another change.
-    QFile::remove(filler);
-    for (const QString& text : whileFull)
+    // The clips after it are saved while it waits, and the list names no missing file.
+    const QStringList afterPicture{"one", "two"};
+    for (const QString& text : afterPicture)
+        copy(text.toUtf8());
+    for (const QString& text : afterPicture)
         awaitText(text);
-    EXPECT_TRUE(app.awaitLogLine("store: clips.json saved again", kSlowMs));
-    const auto image = [&] {
-        return clipWhere([&](const QJsonObject& c) {
-            return c["kind"] == "image" && c["byteSize"].toInt() == png.size();
-        });
-    };
-    const auto imageOnDisk = [&] {
-        const std::optional<QJsonObject> clip = image();
-        QFile file(data + "/images/" + clip.value_or(QJsonObject())["imageFile"].toString());
-        return clip && file.open(QIODevice::ReadOnly) && file.readAll() == png;
-    };
-    ASSERT_TRUE(waitUntil(imageOnDisk, kSlowMs)) << "the picture copied on the full disk is lost";
+    for (const QJsonValue& clip : clips()) {
+        const QString file = clip.toObject()["imageFile"].toString();
+        EXPECT_TRUE(file.isEmpty() || QFile::exists(data + "/images/" + file))
+            << file.toStdString();
+    }
+    EXPECT_EQ(toldUnsaved(), 1);
 
-    // Full again, and freed just before the quit: the quit saves it.
+    // Room again: the retry saves the picture without another change.
+    QFile::remove(filler);
+    ASSERT_TRUE(waitUntil([&] { return imageOnDisk(png); }, kSlowMs))
+        << "the picture copied on the full disk is lost";
+    EXPECT_TRUE(app.awaitLogLine("store: clips.json saved again", kSlowMs));
+
+    // Full again by a copy: a new run of failures, told again.
+    ASSERT_TRUE(leaveFree(filler, 64 * 1024));
+    // Another size: the history tells the pictures apart by it.
+    const QByteArray second = noisePicture(430, 87);
+    copy(second, "image/png");
+    ASSERT_TRUE(waitUntil([&] { return toldUnsaved() == 2; }, kSlowMs))
+        << "the failure after the recovery was not told; told " << toldUnsaved();
+    copy("three");
+    awaitText("three");
+    // Still full at the quit: everything else is saved, and the picture is named once.
+    ASSERT_TRUE(app.stop(kSlowMs)) << app.report().constData();
+    const QByteArray errors = app.errors();
+    EXPECT_EQ(errors.count("Copied pictures not saved"), 1) << errors.constData();
+    EXPECT_EQ(errors.count("clips.json could not be saved"), 2) << errors.constData();
+
+    // Texts copied while the disk is full, freed just before the quit: the quit saves them.
+    start();
     ASSERT_TRUE(fill(filler));
-    copy("six");
+    const QStringList whileFull{"four", "five"};
+    for (const QString& text : whileFull)
+        copy(text.toUtf8());
     ASSERT_TRUE(waitUntil(
         [&] {
             const std::optional<QString> line = app.awaitLogLine("store: clips.json ", kSlowMs);
@@ -310,14 +480,13 @@ TEST_F(ClipboardApp, ClipsCopiedWhileTheDiskIsFullAreSavedOnceThereIsRoom)
         kSlowMs));
     QFile::remove(filler);
     ASSERT_TRUE(app.stop(kSlowMs)) << app.report().constData();
-    // Told once per run of failures, in the interface language.
-    const QByteArray errors = app.errors();
-    EXPECT_EQ(errors.count("clips.json could not be saved"), 2) << errors.constData();
 
     start();
     copy("after the restart");
     awaitText("after the restart");
-    for (const QString& text : whileFull + QStringList{"six", "saved before the disk filled"})
+    for (const QString& text : afterPicture + whileFull
+            + QStringList{"three", "before the picture", "saved before the disk filled"})
         EXPECT_TRUE(clipWithText(text)) << text.toStdString();
-    EXPECT_TRUE(imageOnDisk());
+    EXPECT_TRUE(imageOnDisk(png));
+    EXPECT_FALSE(imageClip(second)) << "a clip names a picture that was never saved";
 }

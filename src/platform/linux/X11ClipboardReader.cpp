@@ -25,6 +25,9 @@ namespace
 
 // An owner that leaves a step unanswered this long has hung or gone.
 constexpr int kStepTimeoutMs = 3000;
+// How long the answer to the text asked for with the formats is waited for when the
+// formats hold no text: an owner that has none answers at once or not at all.
+constexpr int kUnofferedAnswerMs = 500;
 // However the owner keeps sending, a read ends after this long.
 constexpr int kReadTimeoutMs = 60000;
 // No format of a copy is kept beyond this size.
@@ -138,7 +141,11 @@ public:
         outcome_ = "replaced";
         if (!round)
             return std::nullopt;
-        return finish(*round, choose);
+        std::optional<ClipboardContent> content = finish(*round, choose);
+        // A change whose owner never said what it offers could not be read.
+        if (content && content->unanswered && content->offered.isEmpty())
+            return std::nullopt;
+        return content;
     }
 
 private:
@@ -162,7 +169,8 @@ private:
     // A short-lived owner (a script's copy tool that quits once the next copy takes over)
     // may be gone before a second answer: the formats and the text are asked for in one
     // round, with the owner, and the text is kept where the formats show it is the one
-    // wanted.
+    // wanted. The text's answer is always taken in full before anything else is asked
+    // (see takeText()).
     Round begin(xcb_window_t owner)
     {
         Round round;
@@ -203,36 +211,61 @@ private:
         if (!stillOwner(round.current, round.owner))
             return std::nullopt;
         outcome_ = "unanswered";
-        const auto targets = receive(targets_, {round.window, formatsProperty_}, round.answered);
-        if (!targets)
-            return std::nullopt;
-        outcome_ = "read";
         ClipboardContent content;
+        const auto targets = receive(targets_, {round.window, formatsProperty_}, round.answered);
+        if (!targets) {
+            // A refusal (no owner, or one that lists nothing) is nothing to read.
+            if (!timedOut_)
+                return std::nullopt;
+            content.unanswered = true;
+            return content;
+        }
+        outcome_ = "read";
         const auto* atoms = reinterpret_cast<const xcb_atom_t*>(targets->constData());
         content.offered = names(atoms, targets->size() / qsizetype(sizeof(xcb_atom_t)));
-        bool textTaken = false;
+        const std::optional<QByteArray> text = takeText(round, content.offered);
+        const bool textTimedOut = timedOut_;
         for (QString next = choose(content); !next.isEmpty(); next = choose(content)) {
             // A format asked for twice, or one that failed, ends the read.
             if (content.data.contains(next))
                 break;
             const xcb_atom_t target = atom(next.toLatin1().constData());
             std::optional<QByteArray> bytes;
-            if (target == utf8_ && !textTaken) {
-                textTaken = true;
-                bytes = receive(utf8_, {round.textWindow, property_}, round.answered);
+            bool timedOut = false;
+            if (target == utf8_) {
+                bytes = text;
+                timedOut = textTimedOut;
             } else if (target != XCB_ATOM_NONE) {
                 xcb_delete_property(conn_, round.window, property_);
                 request(target, {round.window, property_});
                 xcb_flush(conn_);
                 bytes = receive(target, {round.window, property_}, QDeadlineTimer(kStepTimeoutMs));
+                timedOut = timedOut_;
             }
             content.data.insert(next, bytes.value_or(QByteArray()));
             if (!bytes) {
-                outcome_ = "format unanswered";
+                outcome_ = timedOut ? "format unanswered" : "format refused";
+                content.unanswered = timedOut;
                 break;
             }
         }
         return content;
+    }
+
+    // The answer to the text asked for with the formats, taken in full before anything
+    // else is asked, whatever the formats are: some owners answer every request with
+    // their one content, and one that sends a large answer in pieces serves nobody else
+    // until the last piece has been taken. Where no text is offered the answer is only
+    // read through, and an owner that does not answer at all (as it may leave a format
+    // it does not have) is waited for only briefly.
+    std::optional<QByteArray> takeText(const Round& round, const QStringList& offered)
+    {
+        const bool offeredText = offered.contains(QStringLiteral("UTF8_STRING"));
+        const Slot slot{round.textWindow, property_};
+        if (offeredText)
+            return receive(utf8_, slot, QDeadlineTimer(kStepTimeoutMs));
+        receive(utf8_, slot, QDeadlineTimer(kUnofferedAnswerMs), Keep::nothing);
+        return std::nullopt;
     }
 
     // Whether the clipboard is another program's, and the one of `owner` when given.
@@ -376,9 +409,15 @@ private:
             conn_, slot.window, clipboard_, target, slot.property, XCB_CURRENT_TIME);
     }
 
-    // The answer to the request for `target` into `slot`, by `step`.
-    std::optional<QByteArray> receive(xcb_atom_t target, Slot slot, QDeadlineTimer step)
+    // Whether an answer's bytes are kept, or only read through to free its owner.
+    enum class Keep { all, nothing };
+
+    // The answer to the request for `target` into `slot`, by `step`; nothing when it was
+    // refused, or when none came in time (timedOut_ then tells which).
+    std::optional<QByteArray> receive(
+        xcb_atom_t target, Slot slot, QDeadlineTimer step, Keep keep = Keep::all)
     {
+        timedOut_ = false;
         for (;;) {
             const auto match = [&](const xcb_selection_notify_event_t& notify) {
                 return notify.requestor == slot.window && notify.target == target
@@ -388,33 +427,39 @@ private:
             if (early != answered_.end()) {
                 const xcb_atom_t given = early->property;
                 answered_.erase(early);
-                return given == XCB_ATOM_NONE ? std::nullopt : take(slot);
+                return given == XCB_ATOM_NONE ? std::nullopt : take(slot, keep);
             }
-            if (!nextEvent(step))
+            if (!nextEvent(step)) {
+                timedOut_ = true;
                 return std::nullopt;
+            }
         }
     }
 
     // The value the owner put in `property`, in pieces when it is large.
-    std::optional<QByteArray> take(Slot slot)
+    std::optional<QByteArray> take(Slot slot, Keep keep)
     {
         auto value = takeProperty(slot);
         if (!value)
             return std::nullopt;
         if (value->first != incr_)
-            return std::move(value->second);
-        return incremental(slot);
+            return keep == Keep::all ? std::move(value->second) : QByteArray();
+        return incremental(slot, keep);
     }
 
     // Large data comes in pieces: each new value of the property is the next one, and an
-    // empty one ends it. Deleting the INCR property has asked for the first.
-    std::optional<QByteArray> incremental(Slot slot)
+    // empty one ends it. Deleting the INCR property has asked for the first. A transfer
+    // begun is read to its last piece, kept or not: its owner answers no one else
+    // meanwhile.
+    std::optional<QByteArray> incremental(Slot slot, Keep keep)
     {
         QByteArray whole;
         for (;;) {
             const auto event = nextEvent();
-            if (!event)
+            if (!event) {
+                timedOut_ = true;
                 return std::nullopt;
+            }
             if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
                 continue;
             const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
@@ -426,7 +471,10 @@ private:
             if (!piece)
                 return std::nullopt;
             whole = std::move(piece->second);
-            if (whole.size() == before) {
+            const bool last = whole.size() == before;
+            if (keep == Keep::nothing)
+                whole.clear();
+            if (last) {
                 whole.squeeze();
                 return whole;
             }
@@ -455,6 +503,8 @@ private:
     QHash<QByteArray, xcb_atom_t> atoms_;
     QHash<xcb_atom_t, QString> names_;
     QDeadlineTimer deadline_;
+    // The last receive() ended without an answer: the owner has hung, or is busy elsewhere.
+    bool timedOut_ = false;
     std::atomic<bool> stopping_{false};
 };
 
