@@ -1,8 +1,12 @@
 #include "meeting/RecorderFixture.h"
+#include "meeting/recorder/MeetingAudioFiles.h"
 #include "meeting/recorder/MeetingRecorder.h"
+#include "support/SmallFolder.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <future>
 
 namespace
@@ -217,4 +221,56 @@ TEST_F(RecorderStop, hungWorkersAreLeftBehindAndTheMeetingIsSaved)
     // engine's own finish lets go of it last, on its thread.
     EXPECT_TRUE(waitUntil([&] { return me.use_count() == 2 && them.use_count() == 2; }, 20000))
         << "engines still held: " << me.use_count() - 2 << ", " << them.use_count() - 2;
+}
+
+// Stopped while its disk is full: the sound the channel held outlives the stop, is written
+// once there is room, and the meeting's audio is converted then, as after any stop. Nothing
+// is told lost and no empty file is left.
+TEST_F(RecorderStop, soundHeldAtAStopOnAFullDiskIsWrittenOnceThereIsRoom)
+{
+    // The meetings' folders on a small disk, mounted before any of the recorder's threads
+    // starts, so that they all see it.
+    const QString meetings = dir.filePath("meetings");
+    if (const std::optional<QString> why = mountSmallFolderOfKilobytes(meetings, 512))
+        GTEST_SKIP() << why->toStdString();
+    const auto unmount = qScopeGuard([&] {
+        recorder.reset();
+        unmountSmallFolder(meetings);
+    });
+    MeetingRecorder::Sources s = sources();
+    s.folder = [meetings](const QUuid& id) {
+        const QString path = meetings + u'/' + id.toString(QUuid::WithoutBraces);
+        QDir().mkpath(path);
+        return path;
+    };
+    recorder = std::make_unique<MeetingRecorder>(
+        *prefs, clock, [this](const Meeting& m) { saves.push_back(m); }, s);
+    const int bound = 300;
+    recorder->setStopTimeouts({bound, bound, bound, bound});
+    recordBoth();
+    ASSERT_TRUE(fill(meetings + "/filler"));
+    // Two seconds of the microphone, none of which the disk takes. Delivered at one time
+    // of the meeting clock, so that the channel places them back to back however late its
+    // thread takes them up.
+    advance(2);
+    for (int i = 0; i < 20; ++i)
+        lastMic->deliver(4800, 0.3f);
+    stopAndWait();
+    ASSERT_EQ(recorder->phase(), P::idle);
+    ASSERT_FALSE(saves.empty());
+    const QString folder = meetings + u'/' + saves.back().id.toString(QUuid::WithoutBraces);
+    // Not converted while the channel still waits for room.
+    EXPECT_TRUE(finalized.isEmpty());
+
+    ASSERT_TRUE(QFile::remove(meetings + "/filler"));
+    ASSERT_TRUE(waitUntil([this] { return !finalized.isEmpty(); }, 20000));
+    EXPECT_EQ(finalized, QStringList{folder});
+    MeetingAudioFiles::finalize(folder);
+    EXPECT_TRUE(QFile::exists(folder + "/me.m4a"));
+    EXPECT_FALSE(QFile::exists(folder + "/me.caf"));
+    EXPECT_NEAR(MeetingAudioFiles::recordedLength(folder), 2.0, 0.25);
+    for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+        EXPECT_GT(file.size(), 0) << file.fileName().toStdString();
+    EXPECT_TRUE(saves.back().soundGaps.isEmpty());
+    EXPECT_TRUE(recorder->problems().filter("No sound").isEmpty());
 }

@@ -270,5 +270,15 @@ private:
     double stopElapsed_ = 0;
     // The meeting the last stop saved: what reaches it later must be saved too.
     std::optional<QUuid> savedByStop_;
+    // Channels of stopped meetings that may still wait for room to write the sound they
+    // held: at a quit that sound is given up, and the meeting is told so.
+    struct StoppedChannel {
+        QUuid meeting;
+        MeetingChannel channel;
+        std::weak_ptr<ChannelPipeline> pipeline;
+    };
+    std::vector<StoppedChannel> stoppedChannels_;
+    // Gives the held sound of stopped meetings up and stores each lost stretch.
+    void giveUpHeldSound();
     LiveTranslation translation_;
 };
