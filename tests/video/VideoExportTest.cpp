@@ -843,13 +843,13 @@ TEST_F(ExportTest, AQuitCallsARunningExportOff)
 // source as it was.
 TEST_F(ExportTest, AnExportThatFillsItsFolderSaysSoAndLeavesNothing)
 {
-    // Noise does not compress: a second of it is far more than the folder takes, in every
-    // format.
+    // Noise does not compress: its movie and its GIF are many megabytes, its small copy
+    // about a hundred kilobytes.
     const QString source = dir.filePath("noise.mp4");
     QProcess make;
     make.start("ffmpeg",
         {"-v", "error", "-y", "-f", "lavfi", "-i",
-            "nullsrc=size=320x240:rate=15,geq=random(1)*255:128:128", "-t", "1", "-c:v", "libx264",
+            "nullsrc=size=640x480:rate=15,geq=random(1)*255:128:128", "-t", "2", "-c:v", "libx264",
             "-qp", "10", "-pix_fmt", "yuv420p", source});
     ASSERT_TRUE(make.waitForFinished(60000) && make.exitCode() == 0);
     const auto bytesOf = [](const QString& path) {
@@ -857,21 +857,24 @@ TEST_F(ExportTest, AnExportThatFillsItsFolderSaysSoAndLeavesNothing)
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     };
     const QByteArray original = bytesOf(source);
-    ASSERT_GT(original.size(), 256 * 1024);
-    auto doc = open(source, 1);
-    const QString small = dir.filePath("small");
-    if (const std::optional<QString> why = mountSmallFolderOfKilobytes(small, 64))
-        GTEST_SKIP() << why->toStdString();
-    const auto unmount = qScopeGuard([&] { unmountSmallFolder(small); });
+    ASSERT_GT(original.size(), 2 * 1024 * 1024);
+    auto doc = open(source, 2);
 
     struct Case {
         ExportFormat format;
         ExportQuality quality;
         const char* name;
+        // The folder's room: once the part file is gone it has a megabyte and more again,
+        // where the export could be told apart only by its own write's error.
+        int kilobytes;
     };
-    for (const Case& c : {Case{ExportFormat::mp4, ExportQuality::original, "out.mp4"},
-             Case{ExportFormat::mp4, ExportQuality::small, "small.mp4"},
-             Case{ExportFormat::gif, ExportQuality::original, "out.gif"}}) {
+    for (const Case& c : {Case{ExportFormat::mp4, ExportQuality::original, "out.mp4", 1536},
+             Case{ExportFormat::mp4, ExportQuality::small, "small.mp4", 64},
+             Case{ExportFormat::gif, ExportQuality::original, "out.gif", 1536}}) {
+        const QString small = dir.filePath(QStringLiteral("small-") + c.name);
+        if (const std::optional<QString> why = mountSmallFolderOfKilobytes(small, c.kilobytes))
+            GTEST_SKIP() << why->toStdString();
+        const auto unmount = qScopeGuard([&] { unmountSmallFolder(small); });
         const VideoExport::Outcome outcome
             = VideoExport::run(VideoExport::movieSpec(*doc, c.format), c.format, c.quality,
                 small + u'/' + QLatin1String(c.name), {});
