@@ -90,9 +90,10 @@ void ChannelPipeline::close()
             closed_ = true;
             file_.reset();
             fileConverter_.reset();
-            std::lock_guard guard(loop_.mutex());
-            closeEnded_ = true;
-            roomWake_.notify_all();
+            HeldSound& h = *heldSound_;
+            std::lock_guard guard(h.lock);
+            h.closeEnded = true;
+            h.wake.notify_all();
         },
         false);
 }
@@ -102,18 +103,18 @@ void ChannelPipeline::waitForRoom()
     // Nothing more comes into the file; what it holds waits for room, within the bound
     // it had while recording.
     closed_ = true;
-    std::unique_lock lock(loop_.mutex());
-    holding_ = true;
+    HeldSound& h = *heldSound_;
+    std::unique_lock lock(h.lock);
+    h.holding = true;
     for (;;) {
-        if (roomWake_.wait_for(
-                lock, std::chrono::milliseconds(kRoomRetryMs), [this] { return givenUp_; }))
+        if (h.wake.wait_for(
+                lock, std::chrono::milliseconds(kRoomRetryMs), [&h] { return h.givenUp; }))
             break;
         lock.unlock();
         const bool written = writeHeld();
         lock.lock();
         if (written) {
-            holding_ = false;
-            roomWake_.notify_all();
+            h.holding = false;
             return;
         }
     }
@@ -129,24 +130,34 @@ void ChannelPipeline::waitForRoom()
         std::filesystem::remove(fileURL_, ignored);
     }
     lock.lock();
-    givenUpStretch_ = lost;
-    holding_ = false;
-    roomWake_.notify_all();
+    h.lost = lost;
+    h.holding = false;
 }
 
 bool ChannelPipeline::holdsSoundAfterClose() const
 {
-    std::lock_guard guard(loop_.mutex());
-    return holding_;
+    std::lock_guard guard(heldSound_->lock);
+    return heldSound_->holding;
 }
 
 std::optional<std::pair<double, double>> ChannelPipeline::giveUpHeldSound(int waitMs)
 {
-    std::unique_lock lock(loop_.mutex());
-    givenUp_ = true;
-    roomWake_.notify_all();
-    roomWake_.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return closeEnded_; });
-    return givenUpStretch_;
+    return heldSound_->giveUp(waitMs);
+}
+
+std::optional<std::pair<double, double>> ChannelPipeline::HeldSound::giveUp(int waitMs)
+{
+    std::unique_lock guard(lock);
+    givenUp = true;
+    wake.notify_all();
+    wake.wait_for(guard, std::chrono::milliseconds(waitMs), [this] { return closeEnded; });
+    return lost;
+}
+
+bool ChannelPipeline::HeldSound::over() const
+{
+    std::lock_guard guard(lock);
+    return closeEnded;
 }
 
 void ChannelPipeline::waitIdle()

@@ -72,6 +72,21 @@ public:
     // wait for room: the stretch of the meeting clock it covered (seconds), once the close
     // has ended, within `waitMs`. Nothing when no sound was held.
     std::optional<std::pair<double, double>> giveUpHeldSound(int waitMs);
+    // The same, for whoever keeps it: it outlives the pipeline, whose last owner may be
+    // waiting for it to end.
+    struct HeldSound {
+        std::optional<std::pair<double, double>> giveUp(int waitMs);
+        // Whether the close has ended.
+        bool over() const;
+
+        mutable std::mutex lock;
+        std::condition_variable wake;
+        bool holding = false;
+        bool givenUp = false;
+        bool closeEnded = false;
+        std::optional<std::pair<double, double>> lost;
+    };
+    std::shared_ptr<HeldSound> heldSound() const { return heldSound_; }
     // Blocks until everything queued so far has been handled.
     void waitIdle();
     // Runs `block` on the pipeline's thread once everything queued before it is handled;
@@ -139,13 +154,8 @@ private:
     mutable std::mutex offsetLock_;
     std::optional<double> startOffset_;
 
-    // Sound held past the close, between the pipeline's thread and whoever gives it up;
-    // under the loop's lock.
-    std::condition_variable roomWake_;
-    bool holding_ = false;
-    bool givenUp_ = false;
-    bool closeEnded_ = false;
-    std::optional<std::pair<double, double>> givenUpStretch_;
+    // Sound held past the close, between the pipeline's thread and whoever gives it up.
+    const std::shared_ptr<HeldSound> heldSound_ = std::make_shared<HeldSound>();
 
     // Under the loop's lock.
     std::deque<std::pair<std::function<void()>, bool>> queue_;

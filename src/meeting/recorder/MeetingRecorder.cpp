@@ -120,10 +120,7 @@ void MeetingRecorder::giveUpHeldSound()
     // what was lost.
     constexpr int kLetGoMs = 500;
     for (const StoppedChannel& stopped : std::exchange(stoppedChannels_, {})) {
-        const std::shared_ptr<ChannelPipeline> pipeline = stopped.pipeline.lock();
-        if (!pipeline)
-            continue;
-        const auto lost = pipeline->giveUpHeldSound(kLetGoMs);
+        const auto lost = stopped.held->giveUp(kLetGoMs);
         if (!lost || !save_ || !sources_.stored)
             continue;
         if (std::optional<Meeting> stored = sources_.stored(stopped.meeting)) {
@@ -445,10 +442,10 @@ void MeetingRecorder::completeStop()
 
     // A channel whose disk had no room at the stop writes the sound it held once there is
     // room; only a quit before that loses it.
-    std::erase_if(stoppedChannels_, [](const StoppedChannel& c) { return c.pipeline.expired(); });
+    std::erase_if(stoppedChannels_, [](const StoppedChannel& c) { return c.held->over(); });
     if (!demo_)
         for (const auto& [channel, pipeline] : stopped)
-            stoppedChannels_.push_back({copy.id, channel, pipeline});
+            stoppedChannels_.push_back({copy.id, channel, pipeline->heldSound()});
 
     const bool convert = !demo_ && sources_.finalizeAudio && sources_.folder;
     const QString folder = convert ? sources_.folder(copy.id) : QString();

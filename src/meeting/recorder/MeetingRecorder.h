@@ -3,6 +3,7 @@
 #include "core/BackgroundJob.h"
 #include "core/MainQueue.h"
 #include "meeting/library/Meeting.h"
+#include "meeting/recorder/ChannelPipeline.h"
 #include "meeting/recorder/EchoFilter.h"
 #include "meeting/recorder/LiveTranscriber.h"
 #include "meeting/recorder/LiveTranslation.h"
@@ -275,7 +276,7 @@ private:
     struct StoppedChannel {
         QUuid meeting;
         MeetingChannel channel;
-        std::weak_ptr<ChannelPipeline> pipeline;
+        std::shared_ptr<ChannelPipeline::HeldSound> held;
     };
     std::vector<StoppedChannel> stoppedChannels_;
     // Gives the held sound of stopped meetings up and stores each lost stretch.
