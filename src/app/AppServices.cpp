@@ -266,6 +266,9 @@ AppServices::AppServices(HistoryLoad history)
             &notifier,
             [leftOvers](JobControl&) { return ScreenRecorder::recoverRecordings(leftOvers); },
             [this](const ScreenRecorder::Recovery& recovery) {
+                // Into the history as a recording stopped by hand goes.
+                for (const QString& movie : recovery.movies)
+                    capture.fileRecording(movie);
                 if (!recovery.movies.isEmpty())
                     notifier.flashWhenHeard(ScreenRecorder::recoveredMessage(recovery.movies));
                 if (!recovery.lost.isEmpty())

@@ -418,6 +418,15 @@ void CaptureCoordinator::stopRecordingTask()
 
 void CaptureCoordinator::recordingFinished(const QString& path)
 {
+    const qint64 size = fileRecording(path);
+    services_.notifier.flash(
+        L("Đã lưu video · %@", QLocale().formattedDataSize(size, 1, QLocale::DataSizeSIFormat)));
+    if (services_.openVideo)
+        services_.openVideo(path);
+}
+
+qint64 CaptureCoordinator::fileRecording(const QString& path)
+{
     const QFileInfo file(path);
     // An unreadable size files the clip all the same, as 0 bytes.
     const qint64 size = file.exists() ? file.size() : 0;
@@ -433,8 +442,5 @@ void CaptureCoordinator::recordingFinished(const QString& path)
     if (services_.addClip)
         services_.addClip(clip);
     refreshRecent();
-    services_.notifier.flash(
-        L("Đã lưu video · %@", QLocale().formattedDataSize(size, 1, QLocale::DataSizeSIFormat)));
-    if (services_.openVideo)
-        services_.openVideo(path);
+    return size;
 }

@@ -128,6 +128,9 @@ public:
     // Files a complete recording: a file clip in the history, the recent list, a message
     // and the video editor.
     void recordingFinished(const QString& path);
+    // Files a recording made into a movie after the run that recorded it ended: a file
+    // clip in the history and the recent list, as recordingFinished() files it. Its size.
+    qint64 fileRecording(const QString& path);
 
     // One screenshot per screen, taken with the program's own windows out of the way; a
     // screen whose screenshot failed is missing. `done` runs from the event loop.

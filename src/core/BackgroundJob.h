@@ -20,6 +20,8 @@ public:
     virtual ~JobControl() = default;
 
     bool isCancelled() const { return cancelled_.load(std::memory_order_acquire); }
+    // Blocks until the work is called off.
+    void waitUntilCancelled() const { cancelled_.wait(false, std::memory_order_acquire); }
     // A fraction from 0 to 1. Reports that come faster than the main thread takes them
     // are merged: the receiver sees the newest one, never a queue of old ones.
     void setProgress(double fraction);
@@ -39,7 +41,11 @@ class JobState : public JobControl, public std::enable_shared_from_this<JobState
 public:
     explicit JobState(QObject* receiver, std::function<void(double)> progress);
 
-    void cancel() { cancelled_.store(true, std::memory_order_release); }
+    void cancel()
+    {
+        cancelled_.store(true, std::memory_order_release);
+        cancelled_.notify_all();
+    }
     bool isFinished() const { return finished_.load(std::memory_order_acquire); }
     // Blocks until the worker is done with the work.
     void wait();

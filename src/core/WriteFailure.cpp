@@ -2,25 +2,18 @@
 
 #include "core/TextLookup.h"
 
-#include <QFileInfo>
-#include <QStorageInfo>
 #include <cerrno>
-
-namespace
-{
-
-// Less than this left on the disk after a failed write: the write failed for want of room.
-constexpr qint64 kNearlyFullBytes = 1 << 20;
-
-} // namespace
 
 QString writeFailureText(int osError)
 {
     switch (osError) {
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
         return L("ổ đĩa đã đầy");
+    // Past the largest file the disk's file system holds (4 GiB on FAT32), or a size
+    // limit of the process: the disk may have plenty of room.
+    case EFBIG:
+        return L("tệp quá lớn so với ổ đĩa này");
     case EACCES:
     case EPERM:
     case EROFS:
@@ -28,14 +21,4 @@ QString writeFailureText(int osError)
     default:
         return L("không ghi được tệp");
     }
-}
-
-bool isOnFullDisk(const QString& path)
-{
-    QFileInfo where(path);
-    // The nearest folder that is there: a file that was never made says nothing.
-    while (!where.exists() && where.absolutePath() != where.absoluteFilePath())
-        where = QFileInfo(where.absolutePath());
-    const QStorageInfo disk(where.absoluteFilePath());
-    return disk.isValid() && disk.bytesAvailable() < kNearlyFullBytes;
 }

@@ -9,7 +9,9 @@ extern "C" {
 #include <libavfilter/buffersrc.h>
 }
 
+#include <QScopeGuard>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <string>
 
@@ -159,7 +161,8 @@ ff::Frame makePalette(const std::filesystem::path& source, double fps, int frame
 }
 
 bool write(const std::filesystem::path& source, const std::string& file, double fps, int maxSide,
-    const std::function<void(double)>& progress, const std::function<bool()>& stopped)
+    const std::function<void(double)>& progress, const std::function<bool()>& stopped,
+    FileFailure& why)
 {
     auto decoder = VideoDecoder::open(source);
     if (!decoder)
@@ -187,6 +190,7 @@ bool write(const std::filesystem::path& source, const std::string& file, double 
     auto muxer = Muxer::create(file, "gif", nullptr);
     if (!muxer)
         return false;
+    const auto tell = qScopeGuard([&] { why.osError = muxer->fileFailure().osError; });
     VideoEncoderSettings settings;
     settings.codec = "gif";
     settings.width = av_buffersink_get_w(g.sink);
@@ -226,11 +230,29 @@ bool write(const std::filesystem::path& source, const std::string& file, double 
 
 bool exportGif(const std::filesystem::path& source, const std::filesystem::path& destination,
     double fps, int maxSide, const std::function<void(double)>& progress,
-    const std::function<bool()>& stopped)
+    const std::function<bool()>& stopped, FileFailure* why)
 {
+    FileFailure failure;
+    const auto tell = qScopeGuard([&] {
+        if (why)
+            *why = failure;
+    });
     if (fps <= 0 || maxSide <= 0)
         return false;
+    // The work ends at a stop only once it has seen it: a failure before that is its own.
+    const auto seen = [&stopped, &failure] {
+        return failure.stopped = failure.stopped || (stopped && stopped());
+    };
     PartFile part(destination);
-    return part.ok() && write(source, part.path(), fps, maxSide, progress, stopped)
-        && part.commit();
+    if (!part.ok()) {
+        failure.osError = errno;
+        return false;
+    }
+    if (!write(source, part.path(), fps, maxSide, progress, seen, failure))
+        return false;
+    if (!part.commit()) {
+        failure.osError = errno;
+        return false;
+    }
+    return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "media/FileFailure.h"
+
 #include <filesystem>
 #include <functional>
 
@@ -12,7 +14,8 @@
 // `progress` gets, on the calling thread, half the share of the clip read after each
 // picture of the first reading, then 0.5 + (i + 1) / (2 × frame count) after frame i.
 // When `stopped` answers true, after a picture, the work ends there, false, with nothing
-// left behind.
+// left behind. On a failure `why` (when given) tells the error number of a refused write
+// and whether the stop ended the work.
 bool exportGif(const std::filesystem::path& source, const std::filesystem::path& destination,
     double fps, int maxSide, const std::function<void(double)>& progress = {},
-    const std::function<bool()>& stopped = {});
+    const std::function<bool()>& stopped = {}, FileFailure* why = nullptr);

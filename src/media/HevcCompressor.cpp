@@ -7,8 +7,10 @@
 #include "media/VideoDecoder.h"
 #include "media/VideoProbe.h"
 
+#include <QScopeGuard>
 #include <QThread>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -67,7 +69,7 @@ bool copyInto(const std::filesystem::path& source, const std::string& file)
 // `largestBitRate`, when above 0, bounds the picture's rate beside its source's own.
 bool encode(VideoDecoder& decoder, const std::string& file, const AVOutputFormat* format,
     double bitsPerPixel, const std::function<void(double)>& progress, int threads,
-    const std::function<bool()>& stopped, int64_t largestBitRate)
+    const std::function<bool()>& stopped, int64_t largestBitRate, FileFailure& why)
 {
     const AVStream* in = decoder.stream();
     AVFormatContext* input = decoder.input();
@@ -87,6 +89,7 @@ bool encode(VideoDecoder& decoder, const std::string& file, const AVOutputFormat
     auto muxer = Muxer::create(file, format, nullptr);
     if (!muxer)
         return false;
+    const auto tell = qScopeGuard([&] { why.osError = muxer->fileFailure().osError; });
     VideoEncoderSettings settings;
     settings.codec = "libx265";
     settings.width = plan.width;
@@ -196,8 +199,23 @@ HevcPlan planHevc(
 
 bool compressHevc(const std::filesystem::path& source, const std::filesystem::path& destination,
     double bitsPerPixel, const std::function<void(double)>& progress, int threads,
-    const std::function<bool()>& stopped, bool* keptSource, const HevcOriginal* original)
+    const std::function<bool()>& stopped, bool* keptSource, const HevcOriginal* original,
+    FileFailure* why)
 {
+    FileFailure failure;
+    const auto tell = qScopeGuard([&] {
+        if (why)
+            *why = failure;
+    });
+    // The work ends at a stop only once it has seen it: a failure before that is its own.
+    const auto seen = [&stopped, &failure] {
+        return failure.stopped = failure.stopped || (stopped && stopped());
+    };
+    // A file operation that failed: its error number.
+    const auto refused = [&failure] {
+        failure.osError = errno;
+        return false;
+    };
     if (keptSource)
         *keptSource = false;
     if (threads <= 0)
@@ -210,10 +228,11 @@ bool compressHevc(const std::filesystem::path& source, const std::filesystem::pa
         format = av_guess_format("mp4", nullptr, nullptr);
 
     PartFile part(destination);
+    if (!part.ok())
+        return refused();
     const int64_t originalBitRate = original ? filePictureBitRate(original->file) : 0;
-    if (!part.ok()
-        || !encode(*decoder, part.path(), format, bitsPerPixel, progress, threads, stopped,
-            originalBitRate))
+    if (!encode(*decoder, part.path(), format, bitsPerPixel, progress, threads, seen,
+            originalBitRate, failure))
         return false;
     decoder.reset();
     // The rate is capped at the source's, but an encoder may still overshoot on a short or
@@ -224,21 +243,22 @@ bool compressHevc(const std::filesystem::path& source, const std::filesystem::pa
         = std::filesystem::file_size(original ? original->file : source, measureError);
     const auto sourceBytes = std::filesystem::file_size(source, sourceError);
     if (encodedError || measureError || encoded < measure)
-        return part.commit();
+        return part.commit() || refused();
     const bool whole = original && original->unchanged;
     if (!whole && (sourceError || sourceBytes > encoded))
-        return part.commit();
+        return part.commit() || refused();
     const std::filesystem::path& kept = whole ? original->file : source;
     const auto keptInfo = whole && !original->sound ? probeVideo(kept) : std::nullopt;
     const bool allStreams = !keptInfo || !keptInfo->hasAudio;
     // The same container with every stream: the file itself; else its streams, copied.
     if (allStreams && av_guess_format(nullptr, kept.c_str(), nullptr) == format) {
         if (!copyInto(kept, part.path()))
-            return false;
-    } else if (remuxToFastStart(kept, part.path(), nullptr, format, allStreams) != Remux::done) {
+            return refused();
+    } else if (remuxToFastStart(kept, part.path(), nullptr, format, allStreams, &failure)
+        != Remux::done) {
         return false;
     }
     if (keptSource)
         *keptSource = true;
-    return part.commit();
+    return part.commit() || refused();
 }

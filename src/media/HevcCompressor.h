@@ -1,5 +1,7 @@
 #pragma once
 
+#include "media/FileFailure.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -42,7 +44,9 @@ struct HevcOriginal {
 // file is not smaller, the streams of a movie already at hand are copied as they are into
 // the destination's container instead, and `keptSource` (when given) is set: the original's
 // where it is `unchanged`, else `source`'s where that file is no larger than the encoded one.
+// On a failure `why` (when given) tells the error number of a refused write and whether the
+// stop ended the work.
 bool compressHevc(const std::filesystem::path& source, const std::filesystem::path& destination,
     double bitsPerPixel, const std::function<void(double)>& progress = {}, int threads = 0,
     const std::function<bool()>& stopped = {}, bool* keptSource = nullptr,
-    const HevcOriginal* original = nullptr);
+    const HevcOriginal* original = nullptr, FileFailure* why = nullptr);

@@ -274,6 +274,16 @@ bool fail(std::string* error, MovieExportFailure* failure, MovieExportFailure::K
     return false;
 }
 
+// A failed write of the movie, told by what it says of the file: a transfer the stop cut
+// short is the stop's doing.
+bool failWriting(std::string* error, MovieExportFailure* failure, const std::string& why,
+    const FileFailure& file)
+{
+    return fail(error, failure,
+        file.stopped ? MovieExportFailure::cancelled : MovieExportFailure::encoding, why,
+        file.osError);
+}
+
 // Packets encoded ahead of their turn, kept in a file until the movie reaches them.
 class PacketSpool
 {
@@ -637,9 +647,10 @@ bool exportMovieUntilStopped(const MovieExportSpec& spec, const std::filesystem:
         const int why = errno;
         return fail(error, failure, MovieExportFailure::placing, std::strerror(why), why);
     }
-    auto writer = MovieWriter::create(part.path(), format, error);
+    FileFailure opening;
+    auto writer = MovieWriter::create(part.path(), format, error, &opening);
     if (!writer)
-        return fail(error, failure, MovieExportFailure::encoding, error ? *error : std::string());
+        return failWriting(error, failure, error ? *error : std::string(), opening);
 
     // Every later section: its decoder, its encoder, and the file its packets wait in
     // until the sections before it are written. A section that cannot be set up is left
@@ -693,7 +704,7 @@ bool exportMovieUntilStopped(const MovieExportSpec& spec, const std::filesystem:
         samples.resize(size_t(until - soundAt) * MovieWriter::kChannels);
         sound->read(samples.data(), until - soundAt);
         if (!writer->writeSound(samples.data(), until - soundAt))
-            return fail(error, failure, MovieExportFailure::encoding, writer->error());
+            return failWriting(error, failure, writer->error(), writer->fileFailure());
         soundAt = until;
         return true;
     };
@@ -725,16 +736,16 @@ bool exportMovieUntilStopped(const MovieExportSpec& spec, const std::filesystem:
             const auto encode = [s](std::vector<Job>& batch) {
                 for (Job& job : batch)
                     if (!s->writer->writePicture(job.picture.get(), job.frame))
-                        return fail(&s->error, &s->failure, MovieExportFailure::encoding,
-                            s->writer->error());
+                        return failWriting(
+                            &s->error, &s->failure, s->writer->error(), s->writer->fileFailure());
                 s->done = batch.back().frame + 1 - s->first;
                 return true;
             };
             s->ok = exportSection(plan, *s->decoder, s->first, s->end, pictures, encode, stopped,
                         &s->error, &s->failure)
                 && ((s->writer->endPictures(s->end) && s->writer->finish())
-                    || fail(
-                        &s->error, &s->failure, MovieExportFailure::encoding, s->writer->error()));
+                    || failWriting(
+                        &s->error, &s->failure, s->writer->error(), s->writer->fileFailure()));
             s->decoder.reset();
         });
     }
@@ -743,7 +754,7 @@ bool exportMovieUntilStopped(const MovieExportSpec& spec, const std::filesystem:
     const auto encode = [&](std::vector<Job>& batch) {
         for (Job& job : batch) {
             if (!writer->writePicture(job.picture.get(), job.frame))
-                return fail(error, failure, MovieExportFailure::encoding, writer->error());
+                return failWriting(error, failure, writer->error(), writer->fileFailure());
             if (!soundUntil(job.frame))
                 return false;
         }
@@ -754,7 +765,7 @@ bool exportMovieUntilStopped(const MovieExportSpec& spec, const std::filesystem:
         return false;
     decoder.reset();
     if (!writer->endPictures(firstEnd))
-        return fail(error, failure, MovieExportFailure::encoding, writer->error());
+        return failWriting(error, failure, writer->error(), writer->fileFailure());
     const auto enter = [&spec](const char* step) {
         if (spec.entering)
             spec.entering(step);
@@ -781,7 +792,7 @@ bool exportMovieUntilStopped(const MovieExportSpec& spec, const std::filesystem:
             const int64_t shownAt = p->pts;
             written = writer->writeEncoded(p)
                 ? soundUntil(shownAt)
-                : fail(error, failure, MovieExportFailure::encoding, writer->error());
+                : failWriting(error, failure, writer->error(), writer->fileFailure());
             return written;
         });
         if (!written)
@@ -800,7 +811,7 @@ bool exportMovieUntilStopped(const MovieExportSpec& spec, const std::filesystem:
     if (stopped())
         return cancelled();
     if (!finished)
-        return fail(error, failure, MovieExportFailure::encoding, writer->error());
+        return failWriting(error, failure, writer->error(), writer->fileFailure());
     if (!part.commit()) {
         const int why = errno;
         return fail(error, failure, MovieExportFailure::placing, std::strerror(why), why);
@@ -812,11 +823,16 @@ bool exportMovieUntilStopped(const MovieExportSpec& spec, const std::filesystem:
 bool exportMovie(const MovieExportSpec& spec, const std::filesystem::path& destination,
     const std::function<void(double)>& progress, std::string* error, MovieExportFailure* failure)
 {
-    if (exportMovieUntilStopped(spec, destination, progress, error, failure))
+    MovieExportFailure why;
+    if (exportMovieUntilStopped(spec, destination, progress, error, &why))
         return true;
-    // A stop also interrupts the file's own writes, which then fail as writes do: whatever
-    // failed once the export was called off, it was called off.
-    if (spec.stopped && spec.stopped())
+    // A stop also cuts the file's own transfers short, which some of FFmpeg's steps report
+    // as a failure of their own, with no reason from the system. A failure the system gave
+    // a reason for (a full disk, a folder that is not there) came by itself, stop or not.
+    if (why.kind == MovieExportFailure::encoding && why.osError == 0 && spec.stopped
+        && spec.stopped())
         return fail(error, failure, MovieExportFailure::cancelled, "cancelled");
+    if (failure)
+        *failure = why;
     return false;
 }

@@ -62,7 +62,8 @@ struct MovieExportFailure {
         cancelled, // `stopped` said so
     };
     Kind kind = encoding;
-    // The system's error number where one is known (placing), else 0.
+    // The system's error number of the failed write where one is known (placing, or
+    // writing the movie: a full disk, a file too large for it), else 0.
     int osError = 0;
 };
 

@@ -23,8 +23,8 @@ const char* container(const MovieFormat& format)
 }
 } // namespace
 
-std::unique_ptr<MovieWriter> MovieWriter::create(
-    const std::filesystem::path& path, const MovieFormat& format, std::string* error)
+std::unique_ptr<MovieWriter> MovieWriter::create(const std::filesystem::path& path,
+    const MovieFormat& format, std::string* error, FileFailure* why)
 {
     auto w = std::unique_ptr<MovieWriter>(new MovieWriter);
     w->frameTime_ = av_inv_q(format.frameRate);
@@ -44,6 +44,8 @@ std::unique_ptr<MovieWriter> MovieWriter::create(
     if (!w->muxer_->open({{"movflags", "+faststart"}})) {
         if (error)
             *error = w->muxer_->error();
+        if (why)
+            *why = w->muxer_->fileFailure();
         return nullptr;
     }
     return w;

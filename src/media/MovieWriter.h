@@ -37,9 +37,10 @@ public:
     static constexpr int kSampleRate = 48000;
     static constexpr int kChannels = 2;
 
-    // Nothing, with the reason in `error`, when the file or an encoder cannot be set up.
-    static std::unique_ptr<MovieWriter> create(
-        const std::filesystem::path& path, const MovieFormat& format, std::string* error);
+    // Nothing, with the reason in `error` (and what it says of the file in `why`), when the
+    // file or an encoder cannot be set up.
+    static std::unique_ptr<MovieWriter> create(const std::filesystem::path& path,
+        const MovieFormat& format, std::string* error, FileFailure* why = nullptr);
     // Pictures alone, encoded as create() encodes them, whose packets go to `to` (timed in
     // frames of the format's rate) instead of a file: a later stretch of a movie, encoded
     // beside the one before it.
@@ -69,6 +70,8 @@ public:
     bool finish();
     // Why the last call failed.
     const std::string& error() const { return error_; }
+    // What the failures so far say of the file.
+    const FileFailure& fileFailure() const { return muxer_->fileFailure(); }
 
 private:
     MovieWriter() = default;

@@ -5,6 +5,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace
@@ -106,7 +107,20 @@ bool Muxer::check(int rc, const char* what)
     const AVIOContext* pb = out_->pb;
     if (pb && pb->error < 0)
         rc = pb->error;
+    noteFileError(rc);
     return fail(std::string(what) + ": " + ff::errorText(rc));
+}
+
+void Muxer::noteFileError(int rc)
+{
+    if (rc == AVERROR_EXIT) {
+        fileFailure_.stopped = true;
+        return;
+    }
+    // FFmpeg gives the system's error numbers negated; its own codes lie far below them.
+    constexpr int kLargestSystemError = 4095;
+    if (fileFailure_.osError == 0 && rc < 0 && rc >= -kLargestSystemError)
+        fileFailure_.osError = AVUNERROR(rc);
 }
 
 bool Muxer::open(const MuxOptions& options)
@@ -122,8 +136,10 @@ bool Muxer::open(const MuxOptions& options)
     if (!(out->oformat->flags & AVFMT_NOFILE)) {
         const int rc = avio_open2(
             &out->pb, path_.c_str(), AVIO_FLAG_WRITE, &out->interrupt_callback, nullptr);
-        if (rc < 0)
+        if (rc < 0) {
+            noteFileError(rc);
             return fail("cannot write " + path_ + ": " + ff::errorText(rc));
+        }
     }
     AVDictionary* dictionary = nullptr;
     for (const auto& [key, value] : options)
@@ -139,8 +155,15 @@ bool Muxer::open(const MuxOptions& options)
 bool Muxer::write(AVPacket* packet, const AVStream* stream)
 {
     packet->stream_index = stream->index;
-    if (divert_)
-        return divert_(packet) || fail("cannot keep an encoded packet aside");
+    if (divert_) {
+        // What the packets are kept in fails as a file does, with errno set.
+        errno = 0;
+        if (divert_(packet))
+            return true;
+        if (fileFailure_.osError == 0)
+            fileFailure_.osError = errno;
+        return fail("cannot keep an encoded packet aside");
+    }
     if (lastDts_.size() <= size_t(stream->index))
         lastDts_.resize(size_t(stream->index) + 1, AV_NOPTS_VALUE);
     const int64_t dts = packet->dts;

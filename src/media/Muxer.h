@@ -6,6 +6,7 @@
 // through these.
 
 #include "media/FFmpegHandles.h"
+#include "media/FileFailure.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -61,12 +62,17 @@ public:
     const std::string& path() const { return path_; }
     // Why the last failed call failed.
     const std::string& error() const { return error_; }
+    // What the failures so far say of the file itself: a transfer interrupted by
+    // stopWhen() counts as stopped.
+    const FileFailure& fileFailure() const { return fileFailure_; }
     // Notes the reason of a failure; false, for `return fail(...)`.
     bool fail(std::string why);
 
 private:
     Muxer() = default;
     bool check(int rc, const char* what);
+    // Keeps what FFmpeg's answer `rc` says of the file itself.
+    void noteFileError(int rc);
 
     ff::OutputContext out_;
     std::string path_;
@@ -74,6 +80,7 @@ private:
     std::string error_;
     std::function<bool(AVPacket*)> divert_;
     std::function<bool()> stopped_;
+    FileFailure fileFailure_;
     // The decoding time of each stream's last packet, in its time base.
     std::vector<int64_t> lastDts_;
 };

@@ -4,9 +4,11 @@
 #include "media/PartFile.h"
 #include "media/PictureConvert.h"
 #include "media/PictureMemory.h"
+#include "media/VideoDecoder.h"
 #include "platform/ThreadSchedule.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -129,7 +131,8 @@ void copyRowsOutside(const AVFrame& from, AVFrame& to, int first, int end)
 } // namespace
 
 std::unique_ptr<ScreenVideoWriter> ScreenVideoWriter::create(
-    const std::filesystem::path& destination, int width, int height, bool sound, std::string* error)
+    const std::filesystem::path& destination, int width, int height, bool sound, std::string* error,
+    FileFailure* why)
 {
     const auto fail = [error](std::string why) {
         if (error)
@@ -197,10 +200,12 @@ std::unique_ptr<ScreenVideoWriter> ScreenVideoWriter::create(
     // after the first one among them.
     if (!h->muxer->open({{"movflags", "+frag_keyframe+empty_moov+delay_moov+default_base_moof"},
             {"frag_duration", "1000000"}})) {
-        const std::string why = h->muxer->error();
+        const std::string reason = h->muxer->error();
+        if (why)
+            *why = h->muxer->fileFailure();
         h->muxer.reset();
         std::filesystem::remove(h->part, exists);
-        return fail(why);
+        return fail(reason);
     }
     return std::unique_ptr<ScreenVideoWriter>(new ScreenVideoWriter(std::move(h), plan));
 }
@@ -406,17 +411,32 @@ bool ScreenVideoWriter::writeSilence(int64_t frames)
     return true;
 }
 
-bool ScreenVideoWriter::finish(std::string* error, int64_t endFrame)
+bool ScreenVideoWriter::finish(std::string* error, int64_t endFrame, FileFailure* why, bool* kept)
 {
     loop_.stop();
-    const auto fail = [error](std::string why) {
+    if (kept)
+        *kept = false;
+    const auto fail = [error](std::string reason) {
         if (error)
-            *error = std::move(why);
+            *error = std::move(reason);
         return false;
     };
+    // A write the file refused: what it holds so far becomes the movie, since there may
+    // be no room for anything more.
+    const auto refused = [&](std::string reason, const FileFailure& file) {
+        if (why)
+            *why = file;
+        if (file.osError != 0) {
+            const bool movie = keepWritten();
+            if (kept)
+                *kept = movie;
+        }
+        return fail(std::move(reason));
+    };
     Muxer& muxer = *h_->muxer;
+    const auto failWriting = [&] { return refused(muxer.error(), muxer.fileFailure()); };
     if (failed_)
-        return fail(muxer.error());
+        return failWriting();
     if (written_ == 0) {
         h_->muxer.reset();
         std::error_code ignored;
@@ -429,10 +449,10 @@ bool ScreenVideoWriter::finish(std::string* error, int64_t endFrame)
     if (last && endFrame - 1 > last->pts) {
         last->pts = endFrame - 1;
         if (!h_->video->write(last.get()))
-            return fail(muxer.error());
+            return failWriting();
     }
     if (!h_->video->finish())
-        return fail(muxer.error());
+        return failWriting();
     if (h_->sound) {
         // Sound that stopped short of the end, or never came, is followed by silence, to
         // the nearest block.
@@ -446,23 +466,49 @@ bool ScreenVideoWriter::finish(std::string* error, int64_t endFrame)
         // What is left after the padding (the rounding to the nearest block may cut the
         // sound short) is never sent: only whole blocks go to the encoder.
         if (!writeSilence(std::max<int64_t>(0, whole - waiting)) || !h_->sound->finishWhole())
-            return fail(muxer.error());
+            return failWriting();
     }
     if (!muxer.finish())
-        return fail(muxer.error());
+        return failWriting();
     // The fragments are rewritten as one movie with its index at the front; the hidden
     // file goes only once that movie is in place.
     PartFile movie(h_->destination);
     if (!movie.ok())
-        return fail("cannot create a file beside " + h_->destination.string());
-    std::string why;
-    if (remuxToFastStart(h_->part, movie.path(), &why) != Remux::done)
-        return fail(why);
+        return refused("cannot create a file beside " + h_->destination.string(), {errno});
+    std::string reason;
+    FileFailure rewriting;
+    if (remuxToFastStart(h_->part, movie.path(), &reason, nullptr, true, &rewriting) != Remux::done)
+        return refused(reason, rewriting);
     if (!movie.commit())
-        return fail("cannot move the file into place");
+        return refused("cannot move the file into place", {errno});
     std::error_code ignored;
     std::filesystem::remove(h_->part, ignored);
     return true;
+}
+
+bool ScreenVideoWriter::keepWritten()
+{
+    // Closed first, with whatever it still held for the file.
+    h_->muxer.reset();
+    std::error_code ignored;
+    const auto decoder = VideoDecoder::open(h_->part, 1);
+    if (!decoder || !decoder->next()) {
+        std::filesystem::remove(h_->part, ignored);
+        return false;
+    }
+    // A file that took the destination's name meanwhile is kept; the recording then
+    // waits in its hidden file for the next start, which files it beside.
+    if (std::filesystem::exists(h_->destination, ignored))
+        return false;
+    std::error_code moved;
+    std::filesystem::rename(h_->part, h_->destination, moved);
+    return !moved;
+}
+
+bool ScreenVideoWriter::failed() const
+{
+    std::lock_guard lock(loop_.mutex());
+    return failed_;
 }
 
 int64_t ScreenVideoWriter::written() const
@@ -537,7 +583,7 @@ std::optional<std::filesystem::path> finishLeftOverRecording(
 }
 
 Remux remuxToFastStart(const std::filesystem::path& from, const std::filesystem::path& to,
-    std::string* error, const AVOutputFormat* format, bool sound)
+    std::string* error, const AVOutputFormat* format, bool sound, FileFailure* why)
 {
     const auto fail = [error](Remux result, std::string why) {
         if (error)
@@ -555,7 +601,11 @@ Remux remuxToFastStart(const std::filesystem::path& from, const std::filesystem:
     auto muxer = format ? Muxer::create(to, format, nullptr) : Muxer::create(to, "mp4", nullptr);
     if (!muxer)
         return fail(Remux::unwritable, "no writer for " + to.string());
-    const auto unwritable = [&] { return fail(Remux::unwritable, muxer->error()); };
+    const auto unwritable = [&] {
+        if (why)
+            *why = muxer->fileFailure();
+        return fail(Remux::unwritable, muxer->error());
+    };
     // The output stream of each input stream, or null for one that is left out.
     std::vector<AVStream*> map(rawIn->nb_streams, nullptr);
     bool hasVideo = false;

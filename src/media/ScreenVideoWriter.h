@@ -1,6 +1,7 @@
 #pragma once
 
 #include "media/FFmpegHandles.h"
+#include "media/FileFailure.h"
 #include "media/WorkerLoop.h"
 
 #include <cstdint>
@@ -40,10 +41,10 @@ class ScreenVideoWriter
 public:
     static constexpr int kSampleRate = 48000;
 
-    // Nothing, with the reason in `error`, when the file or the encoders cannot be set up.
-    // Odd sides are rounded down.
+    // Nothing, with the reason in `error` (and what it says of the file in `why`), when the
+    // file or the encoders cannot be set up. Odd sides are rounded down.
     static std::unique_ptr<ScreenVideoWriter> create(const std::filesystem::path& destination,
-        int width, int height, bool sound, std::string* error);
+        int width, int height, bool sound, std::string* error, FileFailure* why = nullptr);
     ~ScreenVideoWriter();
 
     // One picture of `width` × `height` BGRX pixels (at least, rows of `stride` bytes),
@@ -65,18 +66,27 @@ public:
 
     // Encodes what is queued, finishes the file and moves it into place. The movie lasts
     // `endFrame` / 60 s: the last picture stays on screen until then, and sound that
-    // ends earlier is followed by silence. False, with the reason in `error`, when that
-    // failed or no picture was ever written (then nothing is left at the destination; a
-    // recording that failed after pictures were written stays in its hidden file, to be
-    // finished at the next start).
-    bool finish(std::string* error, int64_t endFrame = 0);
+    // ends earlier is followed by silence. False, with the reason in `error` and what it
+    // says of the file in `why`, when that failed or no picture was ever written. A
+    // recording whose file refused a write (a full disk) keeps what the file holds: the
+    // fragments written go to the destination as they are, and `kept` is set; nothing is
+    // left when they hold no picture. A recording that failed otherwise after pictures
+    // were written stays in its hidden file, to be finished at the next start.
+    bool finish(
+        std::string* error, int64_t endFrame = 0, FileFailure* why = nullptr, bool* kept = nullptr);
 
+    // Whether a write of the file failed: nothing more is taken, and the recording is
+    // best stopped.
+    bool failed() const;
     int64_t written() const;
     int64_t dropped() const;
     const ScreenVideoPlan& plan() const { return plan_; }
 
 private:
     struct Handles;
+    // Moves the hidden file, as far as it was written, to the destination as the movie;
+    // removes it when it holds no picture. Whether the movie is there.
+    bool keepWritten();
     ScreenVideoWriter(std::unique_ptr<Handles> handles, const ScreenVideoPlan& plan);
     // Encodes the next queued picture and the sound waiting, on the writer's thread;
     // entered and left with the lock held.
@@ -118,7 +128,9 @@ std::optional<std::filesystem::path> finishLeftOverRecording(
 // Copies the picture and sound streams of the movie `from` into a new file `to` with its
 // index at the front, as far as `from` can be read; the reason of a failure goes to `error`.
 // The file is of the container `format`, MPEG-4 when null; without `sound`, of the pictures
-// alone. A stream the container cannot hold is left out.
+// alone. A stream the container cannot hold is left out. When `to` cannot be written, `why`
+// (when given) tells what the file said.
 enum class Remux { done, unreadable, unwritable };
 Remux remuxToFastStart(const std::filesystem::path& from, const std::filesystem::path& to,
-    std::string* error, const AVOutputFormat* format = nullptr, bool sound = true);
+    std::string* error, const AVOutputFormat* format = nullptr, bool sound = true,
+    FileFailure* why = nullptr);

@@ -1,44 +1,76 @@
 #include "media/SoundFile.h"
 
+#include "media/Resampler.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <fcntl.h>
 #include <fstream>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 std::unique_ptr<CafWriter> CafWriter::create(const std::filesystem::path& path, int sampleRate)
 {
+    // Opened here rather than by name in libsndfile, so that the file is private from the
+    // moment it exists; an earlier file of that name keeps its mode through O_TRUNC.
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (descriptor < 0)
+        return nullptr;
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = 1;
     info.format = SF_FORMAT_CAF | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!file)
+    SNDFILE* file = ::fchmod(descriptor, 0600) == 0
+        ? sf_open_fd(descriptor, SFM_WRITE, &info, SF_FALSE)
+        : nullptr;
+    if (!file) {
+        // Not even its header went in (a full disk): no empty file is left for anyone.
+        const int why = errno;
+        ::close(descriptor);
+        ::unlink(path.c_str());
+        errno = why;
         return nullptr;
+    }
     sf_command(file, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
-    return std::unique_ptr<CafWriter>(new CafWriter(file));
+    return std::unique_ptr<CafWriter>(new CafWriter(file, descriptor, sampleRate));
 }
 
-CafWriter::CafWriter(SNDFILE* file)
+CafWriter::CafWriter(SNDFILE* file, int descriptor, int sampleRate)
     : file_(file)
+    , descriptor_(descriptor)
+    , sampleRate_(sampleRate)
 {
 }
 
 CafWriter::~CafWriter()
 {
     sf_close(file_);
+    ::close(descriptor_);
+}
+
+bool CafWriter::write(const int16_t* samples, int64_t count)
+{
+    const sf_count_t done = sf_writef_short(file_, samples, count);
+    written_ += std::max<sf_count_t>(done, 0);
+    return done == count;
 }
 
 bool CafWriter::write(const float* samples, int64_t count)
 {
-    // Scaled by 32768 like the reader, so that a sample read back is the one written;
-    // full scale clips instead of wrapping around.
-    shorts_.resize(size_t(count));
-    for (int64_t i = 0; i < count; ++i)
-        shorts_[size_t(i)]
-            = int16_t(std::clamp(std::lrint(samples[i] * 32768.0f), -32768L, 32767L));
-    const sf_count_t done = sf_writef_short(file_, shorts_.data(), count);
-    written_ += std::max<sf_count_t>(done, 0);
-    return done == count;
+    if (count <= 0)
+        return true;
+    if (!toStored_)
+        toStored_
+            = Resampler::create(AudioFormat::monoFloat(sampleRate_), storedFormat(sampleRate_));
+    if (!toStored_)
+        return false;
+    // The same rate on both sides: the converter holds nothing back.
+    const auto stored = toStored_->convert(
+        AudioBuffer::monoFloat(sampleRate_, std::vector<float>(samples, samples + count)), count);
+    return stored && stored->frames == count
+        && write(reinterpret_cast<const int16_t*>(stored->planes[0].data()), count);
 }
 
 std::unique_ptr<SoundFileReader> SoundFileReader::open(const std::filesystem::path& path)

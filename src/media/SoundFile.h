@@ -1,5 +1,7 @@
 #pragma once
 
+#include "media/AudioBuffer.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -7,26 +9,36 @@
 #include <vector>
 
 struct sf_private_tag;
+class Resampler;
 
 // A Core Audio Format file of 16-bit mono PCM being written. The header is rewritten after
 // every block, so a file cut off at any moment (crash, kill) still opens with what was
-// written before the last block.
+// written before the last block. The file is the user's alone (0600) from its creation.
 class CafWriter
 {
 public:
-    // Replaces any file at `path`. Nothing when it cannot be created.
+    // Replaces any file at `path`. Nothing, and no file, when it cannot be created.
     static std::unique_ptr<CafWriter> create(const std::filesystem::path& path, int sampleRate);
     ~CafWriter();
 
-    // Samples in -1 … 1, stored as 16-bit integers. False when the write failed.
+    // Samples as the file stores them. False when the write failed.
+    bool write(const int16_t* samples, int64_t count);
+    // Samples in -1 … 1, brought to 16 bits by the file's converter first.
     bool write(const float* samples, int64_t count);
     // Frames written so far: after a failed write, how far it got.
     int64_t framesWritten() const { return written_; }
+    // The samples the file stores: 16-bit mono at its rate.
+    static AudioFormat storedFormat(int sampleRate)
+    {
+        return {SampleType::int16, sampleRate, 1, false};
+    }
 
 private:
-    explicit CafWriter(sf_private_tag* file);
+    CafWriter(sf_private_tag* file, int descriptor, int sampleRate);
     sf_private_tag* file_;
-    std::vector<int16_t> shorts_;
+    int descriptor_;
+    int sampleRate_;
+    std::unique_ptr<Resampler> toStored_;
     int64_t written_ = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "video/RecordingSession.h"
 
 #include "core/DebugLog.h"
+#include "core/WriteFailure.h"
 #include "media/DesktopSoundReader.h"
 #include "media/ScreenVideoWriter.h"
 #include "platform/ScreenGrabber.h"
@@ -119,13 +120,15 @@ void RecordingSession::begin()
             debugLog(
                 QStringLiteral("recording without sound: %1").arg(QString::fromStdString(error)));
     }
-    writer_ = ScreenVideoWriter::create(
-        path_.toStdString(), area_.width(), area_.height(), soundReader_ != nullptr, &error);
+    FileFailure refused;
+    writer_ = ScreenVideoWriter::create(path_.toStdString(), area_.width(), area_.height(),
+        soundReader_ != nullptr, &error, &refused);
     if (!writer_) {
         soundReader_.reset();
         grabber_.reset();
         lowerPriority();
-        emit failed(QString::fromStdString(error));
+        emit failed(
+            refused.osError ? writeFailureText(refused.osError) : QString::fromStdString(error));
         return;
     }
     soundTarget_ = writer_.get();
@@ -157,6 +160,12 @@ void RecordingSession::grabNext()
 {
     if (!writer_)
         return;
+    // A file that takes nothing more ends the recording: grabbing on would only pretend.
+    if (writer_->failed()) {
+        if (!std::exchange(toldFailure_, true))
+            emit writeFailed();
+        return;
+    }
     const int64_t grabbedNs = steadyNs(Clock::now());
     if (steps_.lastGrabNs >= 0)
         steps_.longestPauseNs = std::max(steps_.longestPauseNs, grabbedNs - steps_.lastGrabNs);
@@ -229,7 +238,7 @@ void RecordingSession::end(qint64 stopNs)
     tick_.stop();
     const int64_t endFrame = slots_.endFrame(stopNs < 0 ? steadyNs(Clock::now()) : stopNs);
     if (!writer_) {
-        emit ended(QStringLiteral("not recording"), 0, 0);
+        emit ended(QStringLiteral("not recording"), 0, false, 0, 0);
         return;
     }
     writePending();
@@ -258,11 +267,13 @@ void RecordingSession::end(qint64 stopNs)
     soundTarget_ = nullptr;
     soundReader_.reset();
     std::string error;
-    const bool ok = writer_->finish(&error, endFrame);
+    FileFailure why;
+    bool kept = false;
+    const bool ok = writer_->finish(&error, endFrame, &why, &kept);
     const qint64 written = writer_->written();
     const qint64 dropped = writer_->dropped();
     writer_.reset();
     grabber_.reset();
     lowerPriority();
-    emit ended(ok ? QString() : QString::fromStdString(error), written, dropped);
+    emit ended(ok ? QString() : QString::fromStdString(error), why.osError, kept, written, dropped);
 }

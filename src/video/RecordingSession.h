@@ -93,8 +93,13 @@ signals:
     void failed(const QString& reason);
     // Time zero of the video: the moment the recording began, just before started().
     void firstFrame(qint64 steadyNs);
-    // `error` is empty when the file is complete at its destination.
-    void ended(const QString& error, qint64 written, qint64 dropped);
+    // A write of the file was refused (a full disk): nothing more is recorded, and the
+    // recording is best stopped at once.
+    void writeFailed();
+    // `error` is empty when the file is complete at its destination. After a refused
+    // write, `osError` is its error number, and `kept` tells whether what was written is
+    // the movie at the destination.
+    void ended(const QString& error, int osError, bool kept, qint64 written, qint64 dropped);
 
 private:
     void grabNext();
@@ -150,4 +155,5 @@ private:
     };
     Steps steps_;
     QList<quint32> hidden_;
+    bool toldFailure_ = false;
 };

@@ -123,12 +123,17 @@ void ScreenRecorder::start(QScreen* screen, std::optional<QRect> rect, bool soun
         firstFrameNs_ = ns;
         debugLog(QStringLiteral("recording started: %1").arg(path_));
     });
+    // A file that takes nothing more stops the recording at once, as the Stop button does.
+    connect(session, &RecordingSession::writeFailed, this, [this] {
+        debugLog(QStringLiteral("recording stopped: its file refused a write"));
+        stop();
+    });
     connect(session, &RecordingSession::ended, this,
-        [this](const QString& error, qint64 written, qint64 dropped) {
+        [this](const QString& error, int osError, bool kept, qint64 written, qint64 dropped) {
             debugLog(QStringLiteral("recording ended: %1 pictures written, %2 dropped")
                          .arg(written)
                          .arg(dropped));
-            onEnded(error);
+            onEnded(error, osError, kept);
         });
     if (!thread_.isRunning())
         thread_.start();
@@ -155,7 +160,7 @@ void ScreenRecorder::onFailed(const QString& reason)
 {
     endSession();
     setState(State::idle);
-    failWriting(reason);
+    fail(reason);
 }
 
 void ScreenRecorder::stop()
@@ -175,31 +180,41 @@ void ScreenRecorder::stop()
         session, [session, stopNs = stopNs_] { session->end(stopNs); }, Qt::QueuedConnection);
 }
 
-void ScreenRecorder::onEnded(const QString& error)
+void ScreenRecorder::onEnded(const QString& error, int osError, bool kept)
 {
     endSession();
     setState(State::idle);
     clickLog_ = clicksInArea(clicks_, firstFrameNs_, area_);
     clicks_.clear();
-    if (!error.isEmpty()) {
+    // A refused write is told by its own reason (a full disk, a file too large for it).
+    const QString failure
+        = error.isEmpty() ? QString() : (osError ? writeFailureText(osError) : error);
+    if (!failure.isEmpty() && !kept) {
         // Nothing was filed: there is no file to hand on, so no one is told of one.
-        failWriting(error);
+        fail(failure);
         return;
     }
+    // What was written before the disk refused more is filed as any recording; the reason
+    // it stopped is told last, so that it is what the user reads.
+    const auto handOn = [this, failure](const QString& path) {
+        emit finished(path);
+        if (!failure.isEmpty())
+            fail(failure);
+    };
     // The log holds the movie's length, which finds it again when the movie has moved.
     const double seconds
         = firstFrameNs_ >= 0 && stopNs_ > firstFrameNs_ ? double(stopNs_ - firstFrameNs_) / 1e9 : 0;
     if (clickLog_.empty()) {
-        emit finished(path_);
+        handOn(path_);
         return;
     }
     // The log is flushed to disk off this thread. The movie is handed on once it is there,
     // so that the editor opening it finds its clicks.
     writeClickLogLater(this, clickLogPath(path_, folders_.data), clickLog_, seconds,
-        [this, path = path_](bool written) {
+        [path = path_, handOn](bool written) {
             if (!written)
                 debugLog(QStringLiteral("could not write the click log of %1").arg(path));
-            emit finished(path);
+            handOn(path);
         });
 }
 
@@ -215,12 +230,6 @@ void ScreenRecorder::fail(const QString& reason)
     lastError_ = L("Không quay được màn hình: %@", reason);
     emit lastErrorChanged(lastError_);
     emit failed(lastError_);
-}
-
-void ScreenRecorder::failWriting(const QString& reason)
-{
-    // The encoder's reason does not tell a full disk; the movies folder does.
-    fail(isOnFullDisk(path_) ? writeFailureText(ENOSPC) : reason);
 }
 
 void ScreenRecorder::setState(State state)

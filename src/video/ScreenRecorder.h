@@ -101,8 +101,9 @@ signals:
     void lastErrorChanged(const QString& error);
     // The recording is complete at `path`.
     void finished(const QString& path);
-    // Starting or finishing failed; `message` is lastError, ready to show. When a
-    // recording failed to finish, nothing is left at its path.
+    // Starting, writing or finishing failed; `message` is lastError, ready to show. A
+    // recording whose disk refused more is stopped at once: what it wrote is handed on by
+    // finished() just before, when it holds a picture, and nothing is left otherwise.
     void failed(const QString& message);
 
 private:
@@ -110,11 +111,9 @@ private:
     void onInput(const GlobalInputEvent& event);
     void onStarted();
     void onFailed(const QString& reason);
-    void onEnded(const QString& error);
+    void onEnded(const QString& error, int osError, bool kept);
     void setState(State state);
     void fail(const QString& reason);
-    // A failure of the recording's file: a full disk is told as such.
-    void failWriting(const QString& reason);
     void endSession();
 
     GlobalInputMonitor& input_;

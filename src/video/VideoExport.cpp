@@ -14,8 +14,6 @@
 #include <QDir>
 #include <QPointer>
 #include <QTemporaryFile>
-#include <QThread>
-#include <cerrno>
 #include <cmath>
 #include <memory>
 
@@ -151,18 +149,19 @@ VideoExport::Outcome VideoExport::run(const MovieExportSpec& spec, ExportFormat 
     };
     std::string error;
     MovieExportFailure failure;
-    // The encoders do not say why a write failed: a destination with no room left tells.
-    const auto saying = [&destination](const QString& message) {
-        return isOnFullDisk(destination) ? L("Không lưu được: %@", writeFailureText(ENOSPC))
-                                         : message;
-    };
-    const auto failed = [&error, &failure, &saying] {
+    const auto failed = [&error, &failure] {
         if (failure.kind == MovieExportFailure::cancelled)
             return Outcome{false, {}};
         qWarning("video export failed: %s", error.c_str());
-        return Outcome{false,
-            failure.kind == MovieExportFailure::encoding ? saying(failureMessage(failure))
-                                                         : failureMessage(failure)};
+        return Outcome{false, failureMessage(failure)};
+    };
+    // The second phase's failures: the write's own reason when the file was refused, the
+    // step's otherwise; none when the stop ended it.
+    const auto secondFailed = [](const FileFailure& why, const QString& message) {
+        if (why.stopped)
+            return Outcome{false, {}};
+        return Outcome{
+            false, why.osError ? L("Không lưu được: %@", writeFailureText(why.osError)) : message};
     };
     MovieExportSpec movie = spec;
     if (stopped)
@@ -201,10 +200,11 @@ VideoExport::Outcome VideoExport::run(const MovieExportSpec& spec, ExportFormat 
         spec.entering(gif ? "gif" : "compress");
     if (cancelled())
         return {false, {}};
+    FileFailure why;
     if (gif) {
-        if (!exportGif(
-                firstPath, destination.toStdString(), kGifFps, kGifMaxSide, second, cancelled))
-            return {false, cancelled() ? QString() : saying(L("Không tạo được GIF"))};
+        if (!exportGif(firstPath, destination.toStdString(), kGifFps, kGifMaxSide, second,
+                cancelled, &why))
+            return secondFailed(why, L("Không tạo được GIF"));
         return {true, {}};
     }
     const double bits
@@ -214,8 +214,8 @@ VideoExport::Outcome VideoExport::run(const MovieExportSpec& spec, ExportFormat 
     if (source)
         original.unchanged = keepsTheMovie(spec, *source, &original.sound);
     if (!compressHevc(firstPath, destination.toStdString(), bits, second, 0, cancelled, &keptSource,
-            source ? &original : nullptr))
-        return {false, cancelled() ? QString() : saying(L("Không nén được video"))};
+            source ? &original : nullptr, &why))
+        return secondFailed(why, L("Không nén được video"));
     // Compressing would have made it larger: the file is the movie as it was, or the
     // uncompressed export.
     if (keptSource)
@@ -233,6 +233,10 @@ QString VideoExport::failureMessage(const MovieExportFailure& failure)
     case MovieExportFailure::placing:
         return L("Không lưu được: %@", writeFailureText(failure.osError));
     case MovieExportFailure::encoding:
+        // The encoders' own failures have no words for the user; a refused write has.
+        if (failure.osError)
+            return L("Không lưu được: %@", writeFailureText(failure.osError));
+        break;
     case MovieExportFailure::cancelled:
         break;
     }
@@ -261,13 +265,18 @@ bool VideoExport::start(const QString& destination, ExportFormat format, Done do
     job_ = BackgroundJob<Outcome>::run(
         this,
         [spec, format, quality, destination, held = heldStep_](JobControl& control) mutable {
-            // Each step is logged; the debug channel may hold the work at one of them until
-            // it is called off.
-            spec.entering = [&control, held](const char* step) {
-                debugLog(QStringLiteral("video export: ") + QLatin1String(step));
-                while (held == QLatin1String(step) && !control.isCancelled())
-                    QThread::msleep(5);
-            };
+            // Each step is logged. The debug channel may hold the work at one of them until
+            // it is called off; only then does the work wait there.
+            if (held.isEmpty())
+                spec.entering = [](const char* step) {
+                    debugLog(QStringLiteral("video export: ") + QLatin1String(step));
+                };
+            else
+                spec.entering = [&control, held](const char* step) {
+                    debugLog(QStringLiteral("video export: ") + QLatin1String(step));
+                    if (held == QLatin1String(step))
+                        control.waitUntilCancelled();
+                };
             spec.entering("pictures");
             return run(
                 spec, format, quality, destination,

@@ -4,12 +4,15 @@
 #include "meeting/FakeWallClock.h"
 #include "meeting/FeedOnlyTranscriber.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <fstream>
 #include <future>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -402,8 +405,43 @@ TEST_F(ChannelPipelineTest, SoundBeyondTheHoldBecomesSilenceAndIsTold)
         int64_t(2.5 * 2400));
 }
 
-// Still no room when the channel closes: what was held is told as lost.
-TEST_F(ChannelPipelineTest, SoundStillHeldAtTheCloseIsToldAsLost)
+// Still no room when the channel closes: the close waits for room with what it held, and
+// writes it once there is some. Nothing is told lost, and the file is private throughout.
+TEST_F(ChannelPipelineTest, SoundStillHeldAtTheCloseIsWrittenOnceThereIsRoom)
+{
+    const std::filesystem::path folder = dir.path().toStdString() + "/gone";
+    const std::filesystem::path path = folder / "me.caf";
+    auto pipeline = std::make_unique<ChannelPipeline>(MeetingChannel::me, clock, path, wall);
+    Stretches lost;
+    pipeline->setOnSoundLost([&lost](double from, double to) { lost.emplace_back(from, to); });
+    clock->start();
+    feed(*pipeline, 3);
+    pipeline->close();
+    std::promise<void> closed;
+    pipeline->whenQueueDone([&closed] { closed.set_value(); });
+    auto done = closed.get_future();
+    // The close is still waiting: there is no room yet.
+    EXPECT_EQ(done.wait_for(std::chrono::milliseconds(2 * ChannelPipeline::kRoomRetryMs)),
+        std::future_status::timeout);
+    EXPECT_TRUE(pipeline->holdsSoundAfterClose());
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_FALSE(pipeline->holdsSoundAfterClose());
+    pipeline.reset();
+    EXPECT_TRUE(lost.empty());
+    const std::vector<float> samples = samplesOf(path);
+    EXPECT_NEAR(double(samples.size()), 3 * 2400, 64);
+    EXPECT_GT(std::count_if(samples.begin(), samples.end(), [](float s) { return s > 0.4f; }),
+        int64_t(2.5 * 2400));
+    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// Given up while it still waits for room (the program quits): the held sound is told
+// lost, to the caller too, and no empty file is left.
+TEST_F(ChannelPipelineTest, SoundHeldAtTheCloseThatIsGivenUpIsToldAsLost)
 {
     const std::filesystem::path path = dir.path().toStdString() + "/gone/me.caf";
     ChannelPipeline pipeline(MeetingChannel::me, clock, path, wall);
@@ -412,7 +450,36 @@ TEST_F(ChannelPipelineTest, SoundStillHeldAtTheCloseIsToldAsLost)
     clock->start();
     feed(pipeline, 3);
     pipeline.close();
+    const std::optional<std::pair<double, double>> given = pipeline.giveUpHeldSound(30000);
+    ASSERT_TRUE(given);
     pipeline.waitIdle();
     expectLostFromTheStart(lost, pipeline, 0.3);
+    EXPECT_EQ(*given, lost[0]);
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// A channel file is the user's alone from the moment it exists, while it is written and
+// as it is left, whatever the process's umask.
+TEST_F(ChannelPipelineTest, TheChannelFileIsPrivateFromItsCreation)
+{
+    const mode_t previous = ::umask(022);
+    const auto restore = qScopeGuard([previous] { ::umask(previous); });
+    // An earlier file of the name, open to all, is replaced by a private one.
+    {
+        std::ofstream(file()) << "old";
+        std::filesystem::permissions(file(), std::filesystem::perms::all);
+    }
+    const auto mode = [this] {
+        return std::filesystem::status(file()).permissions() & std::filesystem::perms::all;
+    };
+    const auto privateMode
+        = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+    clock->start();
+    wall->advance(0.1);
+    append(constant(4800, 0.5f));
+    EXPECT_EQ(mode(), privateMode) << "while recording";
+    pipeline().close();
+    pipeline().waitIdle();
+    pipeline_.reset();
+    EXPECT_EQ(mode(), privateMode) << "as left";
 }

@@ -1,8 +1,12 @@
 #include "meeting/RecorderFixture.h"
+#include "meeting/recorder/MeetingAudioFiles.h"
 #include "meeting/recorder/MeetingRecorder.h"
+#include "support/SmallFolder.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <future>
 
 namespace
@@ -217,4 +221,102 @@ TEST_F(RecorderStop, hungWorkersAreLeftBehindAndTheMeetingIsSaved)
     // engine's own finish lets go of it last, on its thread.
     EXPECT_TRUE(waitUntil([&] { return me.use_count() == 2 && them.use_count() == 2; }, 20000))
         << "engines still held: " << me.use_count() - 2 << ", " << them.use_count() - 2;
+}
+
+// A recorder whose meetings' folders are on a small disk, full by the time two seconds of
+// the microphone come, stopped then. The stopped meeting's folder; empty when the disk
+// could not be mounted.
+class RecorderStopOnAFullDisk : public RecorderStop
+{
+protected:
+    void TearDown() override
+    {
+        recorder.reset();
+        if (mounted)
+            unmountSmallFolder(meetings);
+    }
+
+    QString stopOnAFullDisk()
+    {
+        // Mounted before any of the recorder's threads starts, so that they all see it.
+        if (const std::optional<QString> why = mountSmallFolderOfKilobytes(meetings, 512)) {
+            skipped = *why;
+            return {};
+        }
+        mounted = true;
+        MeetingRecorder::Sources s = sources();
+        s.folder = [this](const QUuid& id) {
+            const QString path = meetings + u'/' + id.toString(QUuid::WithoutBraces);
+            QDir().mkpath(path);
+            return path;
+        };
+        recorder = std::make_unique<MeetingRecorder>(
+            *prefs, clock, [this](const Meeting& m) { saves.push_back(m); }, s);
+        const int bound = 300;
+        recorder->setStopTimeouts({bound, bound, bound, bound});
+        recorder->start();
+        settle();
+        EXPECT_TRUE(fill(meetings + "/filler"));
+        // Delivered at one time of the meeting clock, so that the channel places them back
+        // to back however late its thread takes them up.
+        advance(2);
+        for (int i = 0; i < 20; ++i)
+            lastMic->deliver(4800, 0.3f);
+        stopAndWait();
+        EXPECT_EQ(recorder->phase(), P::idle);
+        return saves.empty() ? QString()
+                             : meetings + u'/' + saves.back().id.toString(QUuid::WithoutBraces);
+    }
+
+    const QString meetings = dir.filePath("meetings");
+    bool mounted = false;
+    QString skipped;
+};
+
+// Stopped while its disk is full: the sound the channel held outlives the stop, is written
+// once there is room, and the meeting's audio is converted then, as after any stop. Nothing
+// is told lost and no empty file is left.
+TEST_F(RecorderStopOnAFullDisk, theHeldSoundIsWrittenOnceThereIsRoom)
+{
+    const QString folder = stopOnAFullDisk();
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << skipped.toStdString();
+    ASSERT_FALSE(folder.isEmpty());
+    // Not converted while the channel still waits for room.
+    EXPECT_TRUE(finalized.isEmpty());
+
+    ASSERT_TRUE(QFile::remove(meetings + "/filler"));
+    ASSERT_TRUE(waitUntil([this] { return !finalized.isEmpty(); }, 20000));
+    EXPECT_EQ(finalized, QStringList{folder});
+    MeetingAudioFiles::finalize(folder);
+    EXPECT_TRUE(QFile::exists(folder + "/me.m4a"));
+    EXPECT_FALSE(QFile::exists(folder + "/me.caf"));
+    EXPECT_NEAR(MeetingAudioFiles::recordedLength(folder), 2.0, 0.25);
+    for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+        EXPECT_GT(file.size(), 0) << file.fileName().toStdString();
+    EXPECT_TRUE(saves.back().soundGaps.isEmpty());
+    EXPECT_TRUE(recorder->problems().filter("No sound").isEmpty());
+}
+
+// The program quits before the disk has room: the held sound is given up, and the stored
+// meeting names the stretch it covered.
+TEST_F(RecorderStopOnAFullDisk, aQuitBeforeThereIsRoomTellsTheStoredMeeting)
+{
+    const QString folder = stopOnAFullDisk();
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << skipped.toStdString();
+    ASSERT_FALSE(folder.isEmpty());
+    const QUuid id = saves.back().id;
+    const double offset = saves.back().audioOffsets.value("me", -1);
+    ASSERT_GE(offset, 0);
+    EXPECT_TRUE(saves.back().soundGaps.isEmpty());
+
+    recorder.reset();
+    ASSERT_EQ(saves.back().id, id);
+    ASSERT_EQ(saves.back().soundGaps.size(), 1);
+    const MeetingSoundGap& gap = saves.back().soundGaps.front();
+    EXPECT_EQ(gap.channel, MeetingChannel::me);
+    EXPECT_NEAR(gap.from, offset, 0.05);
+    EXPECT_NEAR(gap.to, offset + 2.0, 0.05);
+    EXPECT_FALSE(QFile::exists(folder + "/me.caf"));
 }

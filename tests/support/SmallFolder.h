@@ -14,10 +14,10 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-// Mounts a file system of `megabytes` over `folder`, seen by this test and the programs it
+// Mounts a file system of `kilobytes` over `folder`, seen by this test and the programs it
 // starts alone: a private mount namespace of this thread, which the program started from it
 // inherits. Needs root; says why it could not otherwise.
-inline std::optional<QString> mountSmallFolder(const QString& folder, int megabytes)
+inline std::optional<QString> mountSmallFolderOfKilobytes(const QString& folder, int kilobytes)
 {
     if (::geteuid() != 0)
         return QStringLiteral("mounting a small file system needs root");
@@ -29,11 +29,16 @@ inline std::optional<QString> mountSmallFolder(const QString& folder, int megaby
             + QString::fromLocal8Bit(strerror(errno));
     if (!QDir().mkpath(folder))
         return QStringLiteral("no folder ") + folder;
-    const QByteArray options = "size=" + QByteArray::number(megabytes) + "m,mode=0700";
+    const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k,mode=0700";
     if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData())
         != 0)
         return QStringLiteral("no tmpfs: ") + QString::fromLocal8Bit(strerror(errno));
     return std::nullopt;
+}
+
+inline std::optional<QString> mountSmallFolder(const QString& folder, int megabytes)
+{
+    return mountSmallFolderOfKilobytes(folder, megabytes * 1024);
 }
 
 inline void unmountSmallFolder(const QString& folder)

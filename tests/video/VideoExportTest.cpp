@@ -655,7 +655,8 @@ TEST_F(ExportTest, FailuresKeepTheOldFileAndLeaveNoTemporaryFiles)
         f.write("the earlier file");
     }
 
-    // A full disk: writes past a few kilobytes fail.
+    // A file past the largest the disk takes (as FAT32's 4 GiB): writes past a few
+    // kilobytes fail with EFBIG, told as such, not as a full disk or an encoder's fault.
     const auto previous = std::signal(SIGXFSZ, SIG_IGN);
     rlimit limit{};
     getrlimit(RLIMIT_FSIZE, &limit);
@@ -667,7 +668,7 @@ TEST_F(ExportTest, FailuresKeepTheOldFileAndLeaveNoTemporaryFiles)
     std::signal(SIGXFSZ, previous);
     EXPECT_FALSE(ok);
     // Each reason is a sentence of the interface language, never the encoder's English.
-    EXPECT_EQ(reports.said().value_or(""), L("Xuất video lỗi: %@", L("không mã hoá được video")));
+    EXPECT_EQ(reports.said().value_or(""), "Couldn't save: the file is too large for this disk");
     QFile kept(old);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "the earlier file");
@@ -712,15 +713,26 @@ TEST_F(ExportTest, AnEditThatLeavesNothingIsRefusedWithItsReason)
 TEST(ExportFailure, SystemErrorsBecomeTheirOwnReasons)
 {
     struct Case {
-        int error;
-        const char* reason;
+        MovieExportFailure failure;
+        const char* said;
     };
-    for (const Case& c :
-        {Case{ENOSPC, "ổ đĩa đã đầy"}, Case{EACCES, "không có quyền ghi vào thư mục này"},
-            Case{EROFS, "không có quyền ghi vào thư mục này"}, Case{ENOENT, "không ghi được tệp"}})
-        EXPECT_EQ(VideoExport::failureMessage({MovieExportFailure::placing, c.error}),
-            L("Không lưu được: %@", L(c.reason)))
-            << c.error;
+    const Case cases[] = {
+        {{MovieExportFailure::placing, ENOSPC}, "Couldn't save: the disk is full"},
+        {{MovieExportFailure::placing, EACCES},
+            "Couldn't save: no permission to write in this folder"},
+        {{MovieExportFailure::placing, EROFS},
+            "Couldn't save: no permission to write in this folder"},
+        {{MovieExportFailure::placing, ENOENT}, "Couldn't save: the file couldn't be written"},
+        // A write of the movie itself that the disk refused.
+        {{MovieExportFailure::encoding, ENOSPC}, "Couldn't save: the disk is full"},
+        {{MovieExportFailure::encoding, EFBIG},
+            "Couldn't save: the file is too large for this disk"},
+        // The encoder's own failure has no error number.
+        {{MovieExportFailure::encoding, 0}, "Video export failed: the video couldn't be encoded"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VideoExport::failureMessage(c.failure), QString::fromUtf8(c.said))
+            << c.failure.kind << " " << c.failure.osError;
 }
 
 // A movie whose index is whole but whose pictures are gone, as when a copy was cut short
@@ -826,40 +838,87 @@ TEST_F(ExportTest, AQuitCallsARunningExportOff)
     EXPECT_TRUE(leftovers(QDir::tempPath()).isEmpty());
 }
 
-// Into a folder whose disk is full: each kind of export says so, leaves nothing of itself
-// there and leaves its source as it was.
-TEST_F(ExportTest, AnExportIntoAFullFolderSaysSoAndLeavesNothing)
+// Into a folder with room for less than the export: its own output fills the disk. Each
+// kind of export says the disk is full, leaves nothing of itself there and leaves its
+// source as it was.
+TEST_F(ExportTest, AnExportThatFillsItsFolderSaysSoAndLeavesNothing)
 {
-    const QString source = dir.filePath("rec.mp4");
-    ASSERT_TRUE(test::writeClip(
-        source.toStdString(), {.seconds = 0.5, .width = 128, .height = 96, .fps = 10}));
+    // Noise does not compress: its movie and its GIF are many megabytes, its small copy
+    // about a hundred kilobytes.
+    const QString source = dir.filePath("noise.mp4");
+    QProcess make;
+    make.start("ffmpeg",
+        {"-v", "error", "-y", "-f", "lavfi", "-i",
+            "nullsrc=size=640x480:rate=15,geq=random(1)*255:128:128", "-t", "2", "-c:v", "libx264",
+            "-qp", "10", "-pix_fmt", "yuv420p", source});
+    ASSERT_TRUE(make.waitForFinished(60000) && make.exitCode() == 0);
     const auto bytesOf = [](const QString& path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     };
     const QByteArray original = bytesOf(source);
-    auto doc = open(source, 0.5);
-    const QString full = dir.filePath("full");
-    if (const std::optional<QString> why = mountSmallFolder(full, 1))
-        GTEST_SKIP() << why->toStdString();
-    const auto unmount = qScopeGuard([&] { unmountSmallFolder(full); });
-    ASSERT_TRUE(fill(full + "/filler"));
+    ASSERT_GT(original.size(), 2 * 1024 * 1024);
+    auto doc = open(source, 2);
 
     struct Case {
         ExportFormat format;
         ExportQuality quality;
         const char* name;
+        // The folder's room: once the part file is gone it has a megabyte and more again,
+        // where the export could be told apart only by its own write's error.
+        int kilobytes;
     };
-    for (const Case& c : {Case{ExportFormat::mp4, ExportQuality::original, "out.mp4"},
-             Case{ExportFormat::mp4, ExportQuality::small, "small.mp4"},
-             Case{ExportFormat::gif, ExportQuality::original, "out.gif"}}) {
+    for (const Case& c : {Case{ExportFormat::mp4, ExportQuality::original, "out.mp4", 1536},
+             Case{ExportFormat::mp4, ExportQuality::small, "small.mp4", 64},
+             Case{ExportFormat::gif, ExportQuality::original, "out.gif", 1536}}) {
+        const QString small = dir.filePath(QStringLiteral("small-") + c.name);
+        if (const std::optional<QString> why = mountSmallFolderOfKilobytes(small, c.kilobytes))
+            GTEST_SKIP() << why->toStdString();
+        const auto unmount = qScopeGuard([&] { unmountSmallFolder(small); });
         const VideoExport::Outcome outcome
             = VideoExport::run(VideoExport::movieSpec(*doc, c.format), c.format, c.quality,
-                full + u'/' + QLatin1String(c.name), {});
+                small + u'/' + QLatin1String(c.name), {});
         EXPECT_FALSE(outcome.ok) << c.name;
-        EXPECT_EQ(outcome.message, L("Không lưu được: %@", L("ổ đĩa đã đầy"))) << c.name;
-        EXPECT_EQ(QDir(full).entryList(QDir::Files | QDir::Hidden), QStringList{"filler"})
-            << c.name;
+        EXPECT_EQ(outcome.message.toStdString(), "Couldn't save: the disk is full") << c.name;
+        EXPECT_TRUE(QDir(small).entryList(QDir::Files | QDir::Hidden).isEmpty()) << c.name;
     }
     EXPECT_EQ(bytesOf(source), original);
+}
+
+// A failure that came before the export was called off is told as itself: the stop did
+// not cause it.
+TEST_F(ExportTest, AFailureThenAStopIsToldAsTheFailure)
+{
+    const QString source = dir.filePath("rec.mp4");
+    ASSERT_TRUE(test::writeClip(
+        source.toStdString(), {.seconds = 0.5, .width = 128, .height = 96, .fps = 10}));
+    auto doc = open(source, 0.5);
+    struct Case {
+        ExportFormat format;
+        ExportQuality quality;
+        // The step whose file fails; the stop comes right after it failed.
+        const char* step;
+    };
+    for (const Case& c : {Case{ExportFormat::mp4, ExportQuality::original, "pictures"},
+             Case{ExportFormat::mp4, ExportQuality::small, "compress"},
+             Case{ExportFormat::gif, ExportQuality::original, "gif"}}) {
+        SCOPED_TRACE(c.step);
+        MovieExportSpec spec = VideoExport::movieSpec(*doc, c.format);
+        // The step's file goes into a folder that is not there; nothing is asked between
+        // the start of that step and its failure, so the first question after the step
+        // began comes after the failure. The stop is there from then on.
+        const bool first = std::string(c.step) == "pictures";
+        std::atomic<bool> entered = first;
+        std::atomic<int> asked = 0;
+        spec.entering = [&](const char* step) { entered = entered || std::string(step) == c.step; };
+        // The second phase asks once before it begins.
+        const auto stop = [&] { return entered && asked++ >= (first ? 0 : 1); };
+        const QString out = dir.filePath(
+            QStringLiteral("missing/out.") + (c.format == ExportFormat::gif ? "gif" : "mp4"));
+        const VideoExport::Outcome outcome
+            = VideoExport::run(spec, c.format, c.quality, out, {}, stop);
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(outcome.message.toStdString(), "Couldn't save: the file couldn't be written");
+        EXPECT_TRUE(stop()) << "the stop had come by the end";
+    }
 }

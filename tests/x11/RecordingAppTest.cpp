@@ -136,6 +136,17 @@ TEST_F(RecordingApp, ARecordingCutShortByAKillIsAMovieAfterTheNextStart)
     ASSERT_TRUE(line) << app.report().constData();
     const QString movie = line->mid(QStringLiteral("recording recovered: ").size());
     EXPECT_EQ(movies(), QStringList{movie});
+    // Filed in the history as a recording stopped by hand is.
+    const auto filed = [&] {
+        QFile f(app.path("data/Velmoratix/clips.json"));
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        for (const QJsonValue& clip : QJsonDocument::fromJson(f.readAll()).array())
+            if (clip.toObject().value("filePaths").toArray().contains(movie))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(filed, 30000)) << app.report().constData();
     // Playable, and at most about two seconds short of what the program's clock showed;
     // never longer than the time that passed.
     QProcess probe;

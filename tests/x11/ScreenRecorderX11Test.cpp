@@ -6,16 +6,20 @@
 #include "media/ProbeCommand.h"
 #include "platform/GlobalInputMonitor.h"
 #include "platform/ThreadSchedule.h"
+#include "support/SmallFolder.h"
 #include "support/TestSupport.h"
 #include "video/ClickLog.h"
 #include "video/ScreenRecorder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -23,6 +27,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
+#include <random>
 #include <thread>
 
 namespace
@@ -416,4 +421,119 @@ TEST_F(ScreenRecording, EachPictureShowsTheScreenOfItsTimeWithNoRowsLeftFromAnEa
         last = dark.front();
     }
     EXPECT_GT(last, 20) << "the bar moved";
+}
+
+namespace
+{
+// Noise that changes at every repaint: pictures the encoder cannot make small, so that a
+// recording of it fills a small folder within seconds.
+class Noise : public QWidget
+{
+public:
+    Noise()
+    {
+        setGeometry(600, 20, 320, 240);
+        connect(&timer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+        timer_.start(16);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QImage image(size(), QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                line[x] = quint32(random_()) | 0xff000000u;
+        }
+        QPainter(this).drawImage(0, 0, image);
+    }
+
+private:
+    QTimer timer_;
+    std::minstd_rand random_;
+};
+} // namespace
+
+// A recording whose disk refuses more, full from the start or filled part way, stops by
+// itself and says the disk is full within a second of the refused write. What was written
+// is the movie, playable and filed like any recording; nothing is left hidden for the next
+// start to tell about.
+TEST_F(ScreenRecording, ARecordingIntoAFullDiskStopsAndSaysSoAtOnce)
+{
+    struct Case {
+        const char* name;
+        int kilobytes;
+        bool fullFirst;
+    };
+    const Case cases[] = {{"full from the start", 512, true}, {"filled part way", 2048, false}};
+    // Both folders are mounted before any recording thread starts, so that each thread
+    // sees them.
+    for (const Case& c : cases) {
+        const QString folder = dir.filePath(QLatin1String(c.name));
+        if (const std::optional<QString> why = mountSmallFolderOfKilobytes(folder, c.kilobytes))
+            GTEST_SKIP() << why->toStdString();
+    }
+    const auto unmount = qScopeGuard([&] {
+        for (const Case& c : cases)
+            unmountSmallFolder(dir.filePath(QLatin1String(c.name)));
+    });
+    Noise noise;
+    noise.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&noise));
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = dir.filePath(QLatin1String(c.name));
+        if (c.fullFirst)
+            ASSERT_TRUE(fill(folder + "/filler"));
+        ScreenRecorder recorder(
+            *input, status, ScreenRecorder::Folders{folder, dir.filePath("data")});
+        QString filed;
+        QString said;
+        QObject::connect(&recorder, &ScreenRecorder::finished, &recorder,
+            [&](const QString& path) { filed = path; });
+        QObject::connect(&recorder, &ScreenRecorder::failed, &recorder, [&](const QString& m) {
+            // Told after the movie is filed, so that the reason is what stays on screen.
+            EXPECT_TRUE(c.fullFirst || !filed.isEmpty());
+            said = m;
+        });
+        // When the folder was first seen full, and when the recording stopped.
+        QElapsedTimer clock;
+        clock.start();
+        qint64 fullAt = c.fullFirst ? 0 : -1;
+        qint64 startedAt = -1;
+        qint64 stoppedAt = -1;
+        QObject::connect(&recorder, &ScreenRecorder::isRecordingChanged, &recorder,
+            [&](bool on) { (on ? startedAt : stoppedAt) = clock.elapsed(); });
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+            if (fullAt < 0 && QStorageInfo(folder).bytesAvailable() < 16 * 1024)
+                fullAt = clock.elapsed();
+        });
+        watch.start(10);
+        recorder.start(QGuiApplication::primaryScreen(), noise.geometry(), false);
+        ASSERT_TRUE(waitUntil([&] { return !said.isEmpty(); }, kFinishMs));
+        EXPECT_EQ(said, "Couldn't record screen: the disk is full");
+        ASSERT_GE(startedAt, 0);
+        ASSERT_GE(stoppedAt, 0);
+        qInfo("%s: stopped %lld ms after the start, %lld ms after the folder was full", c.name,
+            stoppedAt - startedAt, stoppedAt - fullAt);
+        if (c.fullFirst) {
+            // Its first fragment, a second in, is the first write.
+            EXPECT_LT(stoppedAt - startedAt, 2000);
+            EXPECT_TRUE(filed.isEmpty());
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"filler"});
+        } else {
+            ASSERT_GE(fullAt, 0);
+            EXPECT_LT(stoppedAt - fullAt, 1000);
+            ASSERT_FALSE(filed.isEmpty());
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                QStringList{QFileInfo(filed).fileName()});
+            // About a second of pictures at least: the part written before the disk was full.
+            const QJsonObject probe = probeCommand(filed, {"-count_frames"});
+            EXPECT_GT(streamOf(probe, "video").value("nb_read_frames").toString().toInt(), 30);
+        }
+        EXPECT_TRUE(ScreenRecorder::leftOverRecordings(folder).isEmpty());
+    }
 }

@@ -83,19 +83,81 @@ void ChannelPipeline::close()
 {
     post(
         [this] {
-            // A last try; what the disk still refuses is lost with the channel.
-            if (!closed_ && !writeHeld()) {
-                if (!lostFrom_)
-                    lostFrom_ = fileFrames_;
-                reportLost(fileFrames_ + dropped_ + int64_t(held_.size()));
-            }
+            if (!closed_ && !writeHeld())
+                waitForRoom();
             held_.clear();
             dropped_ = 0;
             closed_ = true;
             file_.reset();
             fileConverter_.reset();
+            HeldSound& h = *heldSound_;
+            std::lock_guard guard(h.lock);
+            h.closeEnded = true;
+            h.wake.notify_all();
         },
         false);
+}
+
+void ChannelPipeline::waitForRoom()
+{
+    // Nothing more comes into the file; what it holds waits for room, within the bound
+    // it had while recording.
+    closed_ = true;
+    HeldSound& h = *heldSound_;
+    std::unique_lock lock(h.lock);
+    h.holding = true;
+    for (;;) {
+        if (h.wake.wait_for(
+                lock, std::chrono::milliseconds(kRoomRetryMs), [&h] { return h.givenUp; }))
+            break;
+        lock.unlock();
+        const bool written = writeHeld();
+        lock.lock();
+        if (written) {
+            h.holding = false;
+            return;
+        }
+    }
+    lock.unlock();
+    // Given up: the held sound is lost with the channel.
+    if (!lostFrom_)
+        lostFrom_ = fileFrames_;
+    const auto lost = reportLost(fileFrames_ + dropped_ + int64_t(held_.size()));
+    if (fileFrames_ == 0) {
+        // Not one sample went in: no empty file is left for the meeting.
+        file_.reset();
+        std::error_code ignored;
+        std::filesystem::remove(fileURL_, ignored);
+    }
+    lock.lock();
+    h.lost = lost;
+    h.holding = false;
+}
+
+bool ChannelPipeline::holdsSoundAfterClose() const
+{
+    std::lock_guard guard(heldSound_->lock);
+    return heldSound_->holding;
+}
+
+std::optional<std::pair<double, double>> ChannelPipeline::giveUpHeldSound(int waitMs)
+{
+    return heldSound_->giveUp(waitMs);
+}
+
+std::optional<std::pair<double, double>> ChannelPipeline::HeldSound::giveUp(int waitMs)
+{
+    std::unique_lock guard(lock);
+    givenUp = true;
+    wake.notify_all();
+    wake.wait_for(guard, std::chrono::milliseconds(waitMs), [this] { return closeEnded; });
+    return lost;
+}
+
+bool ChannelPipeline::HeldSound::over() const
+{
+    std::lock_guard guard(lock);
+    return closeEnded;
 }
 
 void ChannelPipeline::waitIdle()
@@ -205,12 +267,12 @@ void ChannelPipeline::writeAndFeed(const AudioBuffer& buffer)
     if (!closed_) {
         if (!fileConverter_)
             fileConverter_ = Resampler::create(
-                MeetingAudio::format(), AudioFormat::monoFloat(MeetingAudio::fileSampleRate));
+                MeetingAudio::format(), CafWriter::storedFormat(MeetingAudio::fileSampleRate));
         const int64_t capacity
             = buffer.frames * MeetingAudio::fileSampleRate / MeetingAudio::sampleRate + 64;
         auto out = fileConverter_ ? fileConverter_->convert(buffer, capacity) : std::nullopt;
         if (out && out->frames > 0)
-            hold(out->floats(), out->frames);
+            hold(reinterpret_cast<const int16_t*>(out->planes[0].data()), out->frames);
         if (!fileConverter_ || !writeHeld()) {
             trimHold();
             if (!writeFailed_) {
@@ -225,10 +287,9 @@ void ChannelPipeline::writeAndFeed(const AudioBuffer& buffer)
     framesFed_ += buffer.frames;
 }
 
-void ChannelPipeline::hold(const float* samples, int64_t count)
+void ChannelPipeline::hold(const int16_t* samples, int64_t count)
 {
-    for (int64_t i = 0; i < count; ++i)
-        held_.push_back(int16_t(std::clamp(std::lrint(samples[i] * 32768.0f), -32768L, 32767L)));
+    held_.insert(held_.end(), samples, samples + count);
 }
 
 void ChannelPipeline::trimHold()
@@ -250,10 +311,10 @@ bool ChannelPipeline::writeHeld()
         return false;
     // Written in pieces of a second: a disk that fills part way keeps what it took.
     constexpr int64_t piece = MeetingAudio::fileSampleRate;
-    std::vector<float> samples;
+    std::vector<int16_t> samples;
     while (dropped_ > 0) {
         const int64_t count = std::min(dropped_, piece);
-        samples.assign(size_t(count), 0.0f);
+        samples.assign(size_t(count), 0);
         const int64_t before = file_->framesWritten();
         const bool whole = file_->write(samples.data(), count);
         const int64_t done = file_->framesWritten() - before;
@@ -266,9 +327,7 @@ bool ChannelPipeline::writeHeld()
         reportLost(fileFrames_);
     while (!held_.empty()) {
         const int64_t count = std::min<int64_t>(int64_t(held_.size()), piece);
-        samples.resize(size_t(count));
-        std::transform(held_.begin(), held_.begin() + count, samples.begin(),
-            [](int16_t s) { return float(s) / 32768.0f; });
+        samples.assign(held_.begin(), held_.begin() + count);
         const int64_t before = file_->framesWritten();
         const bool whole = file_->write(samples.data(), count);
         const int64_t done = file_->framesWritten() - before;
@@ -280,14 +339,17 @@ bool ChannelPipeline::writeHeld()
     return true;
 }
 
-void ChannelPipeline::reportLost(int64_t end)
+std::optional<std::pair<double, double>> ChannelPipeline::reportLost(int64_t end)
 {
     const int64_t from = *std::exchange(lostFrom_, std::nullopt);
     const std::optional<double> start = startOffset();
-    if (end <= from || !start || !onSoundLost_)
-        return;
+    if (end <= from || !start)
+        return std::nullopt;
     const double rate = MeetingAudio::fileSampleRate;
-    onSoundLost_(*start + double(from) / rate, *start + double(end) / rate);
+    const std::pair<double, double> lost{*start + double(from) / rate, *start + double(end) / rate};
+    if (onSoundLost_)
+        onSoundLost_(lost.first, lost.second);
+    return lost;
 }
 
 void ChannelPipeline::feedTranscriber(const AudioBuffer& buffer)

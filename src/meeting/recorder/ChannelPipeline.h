@@ -6,6 +6,7 @@
 #include "meeting/recorder/LiveTranscriber.h"
 #include "meeting/recorder/MeetingClock.h"
 
+#include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -16,13 +17,15 @@
 class CafWriter;
 class Resampler;
 
-// One recorded channel: on a thread of its own it starts a clock waiting for sound with
-// its first buffer, drops what arrives while the clock stands, brings each captured buffer to 48
-// kHz mono float, silences it while muted, aligns it with the meeting clock (filling gaps with
+// One recorded channel: on a thread of its own it starts a clock waiting for sound with its
+// first buffer, drops what arrives while the clock stands, brings each captured buffer to 48 kHz
+// mono float, silences it while muted, aligns it with the meeting clock (filling gaps with
 // silence), writes it to the channel's file, feeds the live transcriber and meters it. Sound the
 // file does not take (a full disk) is held in memory, its last `holdSeconds` at most, and written
 // ahead of what follows once the file takes it again; what the hold could not keep becomes silence
-// in the file, so that everything after it stays at its time, and is reported.
+// in the file, so that everything after it stays at its time, and is reported. Sound still held
+// when the channel closes waits for room the same way, until it is written or the program gives
+// it up.
 class ChannelPipeline
 {
 public:
@@ -58,8 +61,32 @@ public:
     // These take effect in order with the buffers queued before them.
     void setMuted(bool muted);
     void setPaused(bool paused);
-    // Closes the file after every buffer queued before; nothing is written after it.
+    // Closes the file after every buffer queued before; nothing is written after it. Sound
+    // the file had no room for is written first: the close waits for the room, trying
+    // again every `kRoomRetryMs`, until giveUpHeldSound().
     void close();
+    static constexpr int kRoomRetryMs = 1000;
+    // Whether the channel closed with sound its file had no room for, and waits for room.
+    bool holdsSoundAfterClose() const;
+    // Lets that sound go (the program is quitting), now or as soon as the close comes to
+    // wait for room: the stretch of the meeting clock it covered (seconds), once the close
+    // has ended, within `waitMs`. Nothing when no sound was held.
+    std::optional<std::pair<double, double>> giveUpHeldSound(int waitMs);
+    // The same, for whoever keeps it: it outlives the pipeline, whose last owner may be
+    // waiting for it to end.
+    struct HeldSound {
+        std::optional<std::pair<double, double>> giveUp(int waitMs);
+        // Whether the close has ended.
+        bool over() const;
+
+        mutable std::mutex lock;
+        std::condition_variable wake;
+        bool holding = false;
+        bool givenUp = false;
+        bool closeEnded = false;
+        std::optional<std::pair<double, double>> lost;
+    };
+    std::shared_ptr<HeldSound> heldSound() const { return heldSound_; }
     // Blocks until everything queued so far has been handled.
     void waitIdle();
     // Runs `block` on the pipeline's thread once everything queued before it is handled;
@@ -78,15 +105,18 @@ private:
     void append(const AudioBuffer& buffer);
     std::optional<AudioBuffer> toMeetingFormat(const AudioBuffer& buffer);
     void writeAndFeed(const AudioBuffer& buffer);
-    // Adds file-rate samples to the hold.
-    void hold(const float* samples, int64_t count);
+    // Adds file-rate samples, as the file stores them, to the hold.
+    void hold(const int16_t* samples, int64_t count);
     // Drops the oldest of the hold beyond its limit, once the file did not take it.
     void trimHold();
     // Writes what the hold has, silence for what it dropped first; false when the file
     // did not take all of it.
     bool writeHeld();
-    // Tells the stretch lost since lostFrom_, up to file frame `end`.
-    void reportLost(int64_t end);
+    // Tells the stretch lost since lostFrom_, up to file frame `end`; that stretch.
+    std::optional<std::pair<double, double>> reportLost(int64_t end);
+    // After a close that could not write all of the held sound: tries again until it is
+    // written or given up.
+    void waitForRoom();
     void feedTranscriber(const AudioBuffer& buffer);
     void meter(const AudioBuffer& buffer);
 
@@ -123,6 +153,9 @@ private:
 
     mutable std::mutex offsetLock_;
     std::optional<double> startOffset_;
+
+    // Sound held past the close, between the pipeline's thread and whoever gives it up.
+    const std::shared_ptr<HeldSound> heldSound_ = std::make_shared<HeldSound>();
 
     // Under the loop's lock.
     std::deque<std::pair<std::function<void()>, bool>> queue_;

@@ -92,6 +92,7 @@ MeetingRecorder::Sources MeetingRecorder::systemSources(std::function<QString(co
 
 MeetingRecorder::~MeetingRecorder()
 {
+    giveUpHeldSound();
     // The threads that call back end before the recorder does.
     if (mic_)
         mic_->stop();
@@ -111,6 +112,22 @@ MeetingRecorder::~MeetingRecorder()
         pipelines.push_back(std::move(pipeline));
     pipelines_.clear();
     StopSequence::release(std::move(pipelines), stuck);
+}
+
+void MeetingRecorder::giveUpHeldSound()
+{
+    // Each waits a little for its channel to let go; the stores are still there to keep
+    // what was lost.
+    constexpr int kLetGoMs = 500;
+    for (const StoppedChannel& stopped : std::exchange(stoppedChannels_, {})) {
+        const auto lost = stopped.held->giveUp(kLetGoMs);
+        if (!lost || !save_ || !sources_.stored)
+            continue;
+        if (std::optional<Meeting> stored = sources_.stored(stopped.meeting)) {
+            stored->addSoundGap(stopped.channel, lost->first, lost->second);
+            save_(*stored);
+        }
+    }
 }
 
 bool MeetingRecorder::tickerRunning() const
@@ -422,6 +439,13 @@ void MeetingRecorder::completeStop()
         save_(copy);
         savedByStop_ = copy.id;
     }
+
+    // A channel whose disk had no room at the stop writes the sound it held once there is
+    // room; only a quit before that loses it.
+    std::erase_if(stoppedChannels_, [](const StoppedChannel& c) { return c.held->over(); });
+    if (!demo_)
+        for (const auto& [channel, pipeline] : stopped)
+            stoppedChannels_.push_back({copy.id, channel, pipeline->heldSound()});
 
     const bool convert = !demo_ && sources_.finalizeAudio && sources_.folder;
     const QString folder = convert ? sources_.folder(copy.id) : QString();

@@ -3,6 +3,7 @@
 #include "core/BackgroundJob.h"
 #include "core/MainQueue.h"
 #include "meeting/library/Meeting.h"
+#include "meeting/recorder/ChannelPipeline.h"
 #include "meeting/recorder/EchoFilter.h"
 #include "meeting/recorder/LiveTranscriber.h"
 #include "meeting/recorder/LiveTranslation.h"
@@ -270,5 +271,15 @@ private:
     double stopElapsed_ = 0;
     // The meeting the last stop saved: what reaches it later must be saved too.
     std::optional<QUuid> savedByStop_;
+    // Channels of stopped meetings that may still wait for room to write the sound they
+    // held: at a quit that sound is given up, and the meeting is told so.
+    struct StoppedChannel {
+        QUuid meeting;
+        MeetingChannel channel;
+        std::shared_ptr<ChannelPipeline::HeldSound> held;
+    };
+    std::vector<StoppedChannel> stoppedChannels_;
+    // Gives the held sound of stopped meetings up and stores each lost stretch.
+    void giveUpHeldSound();
     LiveTranslation translation_;
 };
