@@ -150,9 +150,10 @@ class EveryTable : public testing::TestWithParam<AppLanguage::Value>
 TEST(TextTables, KeyListIsComplete)
 {
     EXPECT_EQ(keys().base.size(), 603);
-    // The late texts, the AT-SPI restart hint, the full-disk message and the texts of Qt's
-    // file dialogs.
-    EXPECT_EQ(keys().late.size(), 232);
+    // The late texts, the AT-SPI restart hint, the full-disk message, the texts of Qt's
+    // file dialogs, and the slow text reading, the keyless shortcut and the missing recent
+    // file.
+    EXPECT_EQ(keys().late.size(), 235);
     EXPECT_TRUE(asSet(keys().base).intersect(asSet(keys().late)).isEmpty());
 }
 
