@@ -176,7 +176,7 @@ AppServices::AppServices(HistoryLoad history)
     , capture(own<CaptureCoordinator>(
           std::make_unique<CaptureCoordinator>(CaptureCoordinator::Services{pasteboard, notifier,
               [this](const QString& path, CaptureCoordinator::Recognized done) {
-                  ocr.recognize(path, std::move(done));
+                  ocr.recognizeOutcome(path, std::move(done));
               },
               editors.opener(), grabScreen, [] { return OCR::temporaryImageFile(); },
               [this](const QString& path) { workspace.openFile(path); },

@@ -53,6 +53,7 @@ HotKeyRegistry::Outcome HotKeyRegistry::tryRegister(
             break;
         case GlobalHotKeys::Grab::noKey:
             failure = QStringLiteral("no key of this keyboard types it");
+            outcome = Outcome::noKey;
             break;
         case GlobalHotKeys::Grab::noDisplay:
             failure = QStringLiteral("no X display");
@@ -84,6 +85,7 @@ void HotKeyRegistry::registerHotKeys()
 {
     unregisterAll();
     QList<ShortcutAction> heldElsewhere;
+    QList<ShortcutAction> noKey;
     for (ShortcutAction action : ShortcutActions::allCases()) {
         const std::function<void()> handler = actionHandlers_.value(int(action));
         const std::optional<KeyCombo> combo = shortcuts_.combo(action);
@@ -97,12 +99,16 @@ void HotKeyRegistry::registerHotKeys()
         case Outcome::heldElsewhere:
             heldElsewhere.append(action);
             break;
+        case Outcome::noKey:
+            noKey.append(action);
+            break;
         case Outcome::ours:
         case Outcome::unavailable:
             break;
         }
     }
     shortcuts_.setHeldElsewhere(heldElsewhere);
+    shortcuts_.setNoKeyTypes(noKey);
     if (!following_) {
         following_ = true;
         connect(

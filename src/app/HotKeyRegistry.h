@@ -42,7 +42,7 @@ public:
     std::optional<quint32> registeredID(ShortcutAction action) const;
 
 private:
-    enum class Outcome { registered, ours, heldElsewhere, unavailable };
+    enum class Outcome { registered, ours, heldElsewhere, noKey, unavailable };
     Outcome tryRegister(const KeyCombo& combo, std::function<void()> handler);
     void onShortcutsChanged(bool suspend);
 

@@ -69,7 +69,6 @@ ShortcutRecorder::ShortcutRecorder(
     heldElsewhere_->setObjectName(QStringLiteral("heldElsewhere"));
     heldElsewhere_->setFont(caption);
     heldElsewhere_->setStyleSheet(note_->styleSheet());
-    TextLayout::setWrappedText(heldElsewhere_, L("Một chương trình khác đang giữ tổ hợp phím này"));
     heldElsewhere_->hide();
 
     auto* texts = new QVBoxLayout;
@@ -126,6 +125,9 @@ void ShortcutRecorder::startRecording()
     // shortcut fire is sent straight to the focused widget, never through its window, so
     // only a filter on the application can claim it before the shortcut runs.
     qApp->installEventFilter(this);
+    // A combination another program grabs goes to that program, never to the focused
+    // window, unless the keyboard is held here meanwhile.
+    keyCap_->grabKeyboard();
     refresh();
 }
 
@@ -134,6 +136,7 @@ void ShortcutRecorder::stopRecording()
     if (!recording_)
         return;
     recording_ = false;
+    keyCap_->releaseKeyboard();
     qApp->removeEventFilter(this);
     store_.postChanged();
     refresh();
@@ -187,6 +190,12 @@ void ShortcutRecorder::handleKey(const QKeyEvent* event)
         setNote(L("%@ đang dùng cho \"%@\"", combo.display(), ShortcutActions::title(*other)));
         return;
     }
+    // Refused at once, in the words the row uses for a stored combo in the same state:
+    // saved, it would never reach us.
+    if (hotKeys_.probe(combo.keyCode, combo.modifiers) == GlobalHotKeys::Grab::refused) {
+        setNote(L("Một chương trình khác đang giữ tổ hợp phím này"));
+        return;
+    }
     store_.save(action_, combo);
     stopRecording();
 }
@@ -237,5 +246,10 @@ void ShortcutRecorder::refresh()
                                           " font-weight: bold; }")
                                .arg(text.name(), background));
     reset_->setVisible(combo != ShortcutActions::defaultCombo(action_));
-    heldElsewhere_->setVisible(!recording_ && combo && store_.heldElsewhere(action_));
+    const bool held = combo && store_.heldElsewhere(action_);
+    const bool noKey = combo && store_.noKeyTypes(action_);
+    TextLayout::setWrappedText(heldElsewhere_,
+        noKey && !held ? L("Không phím nào trên bàn phím này gõ được tổ hợp phím này")
+                       : L("Một chương trình khác đang giữ tổ hợp phím này"));
+    heldElsewhere_->setVisible(!recording_ && (held || noKey));
 }

@@ -195,9 +195,12 @@ QList<QImage> StatusItem::cachedPictures(
 
 QString StatusItem::shortcutText(ShortcutAction action) const
 {
-    // A combo another program holds does nothing here, so the menu does not promise it.
+    // A combo another program holds, or one no key types, does nothing here, so the menu
+    // does not promise it.
     const auto combo = s_.shortcuts.combo(action);
-    return combo && !s_.shortcuts.heldElsewhere(action) ? combo->display() : QString();
+    return combo && !s_.shortcuts.heldElsewhere(action) && !s_.shortcuts.noKeyTypes(action)
+        ? combo->display()
+        : QString();
 }
 
 QAction* StatusItem::menuItem(

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -52,6 +53,15 @@ QPointF SelectionView::squared(QPointF start, QPointF point)
         point.y() >= start.y() ? start.y() + side : start.y() - side);
 }
 
+QPointF SelectionView::withinScreen(QPointF point, QSizeF size, double pixelScale)
+{
+    const double lastPixel = 1.0 / std::max(pixelScale, 1.0);
+    const auto fit = [lastPixel](double v, double extent) {
+        return v >= extent - lastPixel ? extent : std::max(v, 0.0);
+    };
+    return QPointF(fit(point.x(), size.width()), fit(point.y(), size.height()));
+}
+
 QString SelectionView::sizeText(QSizeF selection, double pixelScale)
 {
     return QStringLiteral("%1 × %2")
@@ -94,8 +104,13 @@ void SelectionView::mouseMoveEvent(QMouseEvent* event)
 {
     QPointF point = event->position();
     if (event->buttons() & Qt::LeftButton) {
-        if ((event->modifiers() & Qt::ShiftModifier) && start_)
+        const QSizeF size = this->size();
+        point = withinScreen(point, size, pixelScale());
+        if ((event->modifiers() & Qt::ShiftModifier) && start_) {
             point = squared(*start_, point);
+            point = QPointF(std::clamp(point.x(), 0.0, size.width()),
+                std::clamp(point.y(), 0.0, size.height()));
+        }
         current_ = point;
     }
     mouse_ = point;
@@ -113,7 +128,8 @@ void SelectionView::mousePressEvent(QMouseEvent* event)
     // The screen clicked takes the keys, as the one under the pointer had them.
     activateWindow();
     grabKeyboard();
-    start_ = current_ = mouse_ = event->position();
+    mouse_ = event->position();
+    start_ = current_ = withinScreen(mouse_, size(), pixelScale());
     update();
 }
 

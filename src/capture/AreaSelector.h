@@ -42,6 +42,10 @@ public:
     // The point a Shift-drag goes to: the corner of the square on `start`'s diagonal
     // through the larger of the two distances to `point`.
     static QPointF squared(QPointF start, QPointF point);
+    // Where a pointer at `point` puts the selection's corner on a view of `size`: beyond the
+    // edges it stops at them, and on the last pixel row or column, where the pointer itself
+    // stops, it takes that pixel in and reaches the edge.
+    static QPointF withinScreen(QPointF point, QSizeF size, double pixelScale);
     // "W × H": the selection's size in the screen's pixels, truncated.
     static QString sizeText(QSizeF selection, double pixelScale);
     // Where the size label's pill goes: under the selection's left corner, never closer

@@ -78,6 +78,14 @@ void CaptureCoordinator::refreshRecent()
     emit recentChanged();
 }
 
+void CaptureCoordinator::recentFileGone(const QString& path)
+{
+    services_.notifier.flash(
+        L("Không tìm thấy %@ — tệp đã bị xoá hoặc chuyển đi", QFileInfo(path).fileName()));
+    // Later: the tile that was clicked is among those the new list replaces.
+    QMetaObject::invokeMethod(this, &CaptureCoordinator::refreshRecent, Qt::QueuedConnection);
+}
+
 bool CaptureCoordinator::keptOutOfScreenshots(const QWidget* window)
 {
     // The notch with its pills and toasts, the translation popups, the capture bar and the
@@ -217,7 +225,7 @@ void CaptureCoordinator::recognizeRegion(const std::optional<AreaSelection>& res
     std::shared_ptr<QTemporaryFile> file(
         services_.temporaryImage ? services_.temporaryImage().release() : nullptr);
     if (!file) {
-        finishTextCapture(std::nullopt);
+        finishTextCapture({OcrOutcome::Kind::failed, {}});
         return;
     }
     // Encoding and writing the picture are the worker's; the file object stays here.
@@ -236,27 +244,32 @@ void CaptureCoordinator::recognizeRegion(const std::optional<AreaSelection>& res
             if (!weak)
                 return;
             weak->services_.notifier.flash(L("Đang nhận dạng chữ…"));
-            weak->services_.recognize(
-                path, [weak, file](const std::optional<QString>& text) mutable {
-                    file->remove();
-                    file.reset();
-                    if (weak)
-                        weak->finishTextCapture(text);
-                });
+            weak->services_.recognize(path, [weak, file](const OcrOutcome& outcome) mutable {
+                file->remove();
+                file.reset();
+                if (weak)
+                    weak->finishTextCapture(outcome);
+            });
         });
 }
 
-void CaptureCoordinator::finishTextCapture(const std::optional<QString>& text)
+void CaptureCoordinator::finishTextCapture(const OcrOutcome& outcome)
 {
-    // Only an absent or empty text is "nothing found"; a text of spaces is still copied.
-    if (!text || text->isEmpty()) {
+    // A reading cut short found nothing only for want of time: the user is told so.
+    if (outcome.kind == OcrOutcome::Kind::timedOut) {
+        services_.notifier.flash(L("Nhận dạng chữ mất quá lâu — hãy thử chọn vùng nhỏ hơn"));
+        return;
+    }
+    // Only a failed or empty reading is "nothing found"; a text of spaces is still copied.
+    const QString& text = outcome.text;
+    if (outcome.kind != OcrOutcome::Kind::text || text.isEmpty()) {
         services_.notifier.flash(L("Không tìm thấy chữ trong vùng đã chọn"));
         return;
     }
     auto* data = new QMimeData;
-    data->setText(*text);
+    data->setText(text);
     services_.pasteboard.write(data);
-    TextResultView* view = showTextResult(*text, services_.pasteboard);
+    TextResultView* view = showTextResult(text, services_.pasteboard);
     emit textWindowOpened(view);
 }
 

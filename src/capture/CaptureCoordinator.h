@@ -3,6 +3,7 @@
 #include "capture/AreaSelector.h"
 #include "capture/DisplayScreenshots.h"
 #include "capture/QuickAction.h"
+#include "clipboard/OcrHelperProcess.h"
 
 #include <QImage>
 #include <QObject>
@@ -31,7 +32,8 @@ public:
     // The image editor's way in: the picture, what to do once open, and the screen's pixels
     // per logical point.
     using EditorOpener = std::function<void(const QImage& image, QuickAction mode, double scale)>;
-    using Recognized = std::function<void(const std::optional<QString>& text)>;
+    // The text read, failed, or out of time.
+    using Recognized = std::function<void(const OcrOutcome& outcome)>;
 
     struct Services {
         Pasteboard& pasteboard;
@@ -138,6 +140,8 @@ public:
 
     QStringList recent() const { return recent_; }
     void refreshRecent();
+    // A recent file that is no longer where it was: says so, and lists what is left.
+    void recentFileGone(const QString& path);
 
     const std::optional<EditorHandOff>& lastHandOff() const { return lastHandOff_; }
 
@@ -157,7 +161,7 @@ private:
     void withOwnWindowsHidden(std::function<void()> grab, std::function<void()> then);
     void finishAreaCapture(const std::optional<AreaSelection>& result, QuickAction mode);
     void recognizeRegion(const std::optional<AreaSelection>& result);
-    void finishTextCapture(const std::optional<QString>& text);
+    void finishTextCapture(const OcrOutcome& outcome);
     void openEditor(const QImage& image, QuickAction mode, double scale);
     void startRecording(QScreen* screen, const QRect& rect);
 

@@ -14,6 +14,7 @@
 #include "ui/TextLayout.h"
 #include "ui/Theme.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -246,6 +247,11 @@ void CaptureTab::collapseThenRun(const std::function<void()>& action)
 
 void CaptureTab::openRecent(const QString& path)
 {
+    // Deleted or moved since the strip was filled.
+    if (!QFileInfo::exists(path)) {
+        services_.capture.recentFileGone(path);
+        return;
+    }
     if (RecentThumb::isVideo(path)) {
         if (services_.openVideo)
             services_.openVideo(path);

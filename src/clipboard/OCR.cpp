@@ -13,10 +13,12 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
+#include <QPointer>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -94,40 +96,95 @@ std::optional<QString> OCR::performRecognition(
     return recognizer.recognize(image, fast ? RecognitionLevel::fast : RecognitionLevel::accurate);
 }
 
+// One request: the first answer with text ends it; a request that ends without one ran
+// out of time when any of its runs overran.
+struct OCR::Request {
+    OcrHelperProcess::Done done;
+    QPointer<OcrHelperProcess> fast;
+    bool overran = false;
+    bool finished = false;
+
+    void finish(const OcrOutcome& outcome)
+    {
+        if (finished)
+            return;
+        finished = true;
+        done(outcome);
+    }
+};
+
 void OCR::recognize(const QString& imagePath, Completion completion)
 {
+    recognizeOutcome(imagePath, [completion = std::move(completion)](const OcrOutcome& outcome) {
+        completion(outcome.kind == OcrOutcome::Kind::text ? std::optional<QString>(outcome.text)
+                                                          : std::nullopt);
+    });
+}
+
+int OCR::sizeAllowanceMs(const QString& imagePath) const
+{
+    // Only the header is read.
+    const QSize size = QImageReader(imagePath).size();
+    if (!size.isValid())
+        return 0;
+    const double megapixels = double(size.width()) * size.height() / 1e6;
+    return int(std::min(megapixels * timeouts_.perMegapixelMs, 3'600'000.0));
+}
+
+void OCR::recognizeOutcome(const QString& imagePath, OcrHelperProcess::Done done)
+{
+    auto request = std::make_shared<Request>();
+    request->done = std::move(done);
+    const int allowance = sizeAllowanceMs(imagePath);
     if (!accurateAllowed()) {
-        recognizeFast(imagePath, std::move(completion));
+        recognizeFast(imagePath, allowance, request);
         return;
     }
     // Taken before the run: the build it answered on is the one to remember.
     const QString fingerprint = buildFingerprint();
-    const int timeout = isAccurateWarm() ? timeouts_.accurateWarmMs : timeouts_.accurateColdMs;
-    runHelper(
+    const int timeout
+        = (isAccurateWarm() ? timeouts_.accurateWarmMs : timeouts_.accurateColdMs) + allowance;
+    OcrHelperProcess* run = runHelper(
         QStringLiteral("accurate"), imagePath, timeout,
         [this, fingerprint] { store(kWarmForKey, fingerprint); },
-        [this, imagePath, completion = std::move(completion)](const OcrOutcome& outcome) {
+        [this, imagePath, allowance, request](const OcrOutcome& outcome) {
             switch (outcome.kind) {
             case OcrOutcome::Kind::text:
                 store(kWarmForKey, buildFingerprint());
-                completion(outcome.text);
+                request->finish(outcome);
                 return;
             case OcrOutcome::Kind::failed:
                 markAccurateFailed();
                 break;
             case OcrOutcome::Kind::timedOut:
+                // It goes on reading while the fast level tries.
+                request->overran = true;
                 break;
             }
-            recognizeFast(imagePath, completion);
+            recognizeFast(imagePath, allowance, request);
         });
+    if (!run)
+        return;
+    // A page the accurate run was close to finishing is not thrown away for a fast run
+    // that starts over.
+    run->setLateOutcome([request](const OcrOutcome& outcome) {
+        if (outcome.kind != OcrOutcome::Kind::text || request->finished)
+            return;
+        delete request->fast.data();
+        request->finish(outcome);
+    });
 }
 
-void OCR::recognizeFast(const QString& imagePath, Completion completion)
+void OCR::recognizeFast(const QString& imagePath, int allowanceMs, std::shared_ptr<Request> request)
 {
-    runHelper(QStringLiteral("fast"), imagePath, timeouts_.fastMs, {},
-        [completion = std::move(completion)](const OcrOutcome& outcome) {
-            completion(outcome.kind == OcrOutcome::Kind::text ? std::optional<QString>(outcome.text)
-                                                              : std::nullopt);
+    request->fast = runHelper(QStringLiteral("fast"), imagePath, timeouts_.fastMs + allowanceMs, {},
+        [request](const OcrOutcome& outcome) {
+            if (outcome.kind == OcrOutcome::Kind::timedOut)
+                request->overran = true;
+            if (outcome.kind == OcrOutcome::Kind::text || !request->overran)
+                request->finish(outcome);
+            else
+                request->finish({OcrOutcome::Kind::timedOut, {}});
         });
 }
 

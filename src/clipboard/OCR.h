@@ -20,6 +20,9 @@ struct OcrTimeouts {
     int accurateWarmMs = 10'000;
     int accurateColdMs = 60'000;
     int fastMs = 20'000;
+    // Added to the accurate and the fast bound for every million pixels of the picture: a
+    // screenful of text takes the engine many times as long as a few lines.
+    int perMegapixelMs = 10'000;
     int warmUpMs = 180'000;
     int killAfterMs = 180'000;
 };
@@ -27,7 +30,9 @@ struct OcrTimeouts {
 // Reads the text of images in short-lived child processes of this same executable, so
 // that a recogniser that hangs, or takes minutes to load its models after an update, is
 // abandoned by killing the child instead of stalling the program. Each request tries the
-// accurate level first and falls back to the fast one. What the accurate level did is kept
+// accurate level first and, when it fails or overruns, runs the fast one; an accurate run
+// that overran keeps working meanwhile, and whichever of the two answers first gives the
+// text. Both bounds grow with the size of the picture. What the accurate level did is kept
 // in the settings database:
 //   ocrAccurateWarmFor   the fingerprint (system, executable) on which it last answered;
 //                        it is then given 10 s instead of 60 s
@@ -66,6 +71,10 @@ public:
 
     // Accurate first (unless it failed on this system), then fast.
     void recognize(const QString& imagePath, Completion completion);
+    // The same request, telling a run out of time (timedOut) from a failure.
+    void recognizeOutcome(const QString& imagePath, OcrHelperProcess::Done done);
+    // What the picture's size adds to each bound.
+    int sizeAllowanceMs(const QString& imagePath) const;
     // One child; `onSuccess` runs whenever it exits with status 0, even after it overran.
     // Returns the run, or nothing when no child could be started (the outcome is then
     // failed, reported from the event loop).
@@ -100,7 +109,8 @@ public:
     static std::unique_ptr<QTemporaryFile> temporaryImageFile();
 
 private:
-    void recognizeFast(const QString& imagePath, Completion completion);
+    struct Request;
+    void recognizeFast(const QString& imagePath, int allowanceMs, std::shared_ptr<Request> request);
     void store(const char* key, const QString& value);
 
     QSettings& defaults_;

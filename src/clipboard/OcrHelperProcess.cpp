@@ -76,10 +76,15 @@ void OcrHelperProcess::report(const OcrOutcome& outcome)
         return;
     reported_ = true;
     deadline_.stop();
+    post(done_, outcome);
+}
+
+void OcrHelperProcess::post(const Done& done, const OcrOutcome& outcome)
+{
     // From the event loop, so that a caller never sees its completion run inside its own
     // call, and on the parent, which outlives this object.
     QMetaObject::invokeMethod(
-        parent(), [done = done_, outcome] { done(outcome); }, Qt::QueuedConnection);
+        parent(), [done, outcome] { done(outcome); }, Qt::QueuedConnection);
 }
 
 void OcrHelperProcess::childFinished(int exitCode, QProcess::ExitStatus status)
@@ -88,14 +93,17 @@ void OcrHelperProcess::childFinished(int exitCode, QProcess::ExitStatus status)
     const bool succeeded = status == QProcess::NormalExit && exitCode == 0;
     if (succeeded && onSuccess_)
         onSuccess_();
-    if (!succeeded) {
-        report({OcrOutcome::Kind::failed, {}});
-    } else {
+    OcrOutcome outcome{OcrOutcome::Kind::failed, {}};
+    if (succeeded) {
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString text = utf8(process_.readAllStandardOutput());
-        report(utf8.hasError() ? OcrOutcome{OcrOutcome::Kind::failed, {}}
-                               : OcrOutcome{OcrOutcome::Kind::text, text});
+        if (!utf8.hasError())
+            outcome = {OcrOutcome::Kind::text, text};
     }
+    if (!reported_)
+        report(outcome);
+    else if (timedOut_ && late_)
+        post(late_, outcome);
     deleteLater();
 }
 
@@ -108,5 +116,6 @@ void OcrHelperProcess::timedOut()
                                 .arg(mode_)
                                 .arg(timeoutMs_ / 1000);
     report({OcrOutcome::Kind::timedOut, {}});
+    timedOut_ = true;
     killTimer_.start(killAfterMs_);
 }

@@ -43,8 +43,13 @@ public:
     // cannot start a child at all.
     static void reportFailure(QObject* context, Done done);
 
+    // What a child that overran still comes to when it ends (text, or failed: one killed
+    // at the end of its grace period fails), reported like the first outcome.
+    void setLateOutcome(Done late) { late_ = std::move(late); }
+
 private:
     void report(const OcrOutcome& outcome);
+    void post(const Done& done, const OcrOutcome& outcome);
     void childFinished(int exitCode, QProcess::ExitStatus status);
     void timedOut();
 
@@ -53,7 +58,9 @@ private:
     int killAfterMs_;
     std::function<void()> onSuccess_;
     Done done_;
+    Done late_;
     bool reported_ = false;
+    bool timedOut_ = false;
     QProcess process_;
     QTimer deadline_;
     QTimer killTimer_;

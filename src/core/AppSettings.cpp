@@ -259,14 +259,27 @@ AppSettings::AppSettings(
     hoverToOpenNotch_ = readBool("hoverToOpenNotch", kHoverToOpenNotch);
     ocrImages_ = readBool("ocrImages", kOcrImages);
 
-    // INI keeps a one-element list as plain text and an empty list as an empty text.
-    const QVariant excluded = d_->value("excludedBundleIDs");
-    if (excluded.typeId() == QMetaType::QStringList)
-        excludedBundleIDs_ = excluded.toStringList();
-    else if (excluded.typeId() == QMetaType::QString && !excluded.toString().isEmpty())
-        excludedBundleIDs_ = {excluded.toString()};
+    excludedBundleIDs_ = textList(d_->value("excludedBundleIDs"));
 
     onboarded_ = readBool("onboarded", kOnboarded);
+}
+
+QStringList AppSettings::textList(const QVariant& stored)
+{
+    if (stored.typeId() == QMetaType::QStringList)
+        return stored.toStringList();
+    // INI keeps a one-element list as plain text and an empty list as an empty text. A
+    // number or a truth value written there is what INI makes of those types instead: no
+    // list of text.
+    if (stored.typeId() != QMetaType::QString)
+        return {};
+    const QString text = stored.toString();
+    const QString word = text.trimmed().toLower();
+    bool number = false;
+    word.toDouble(&number);
+    if (text.isEmpty() || number || word == QLatin1String("true") || word == QLatin1String("false"))
+        return {};
+    return {text};
 }
 
 bool AppSettings::readBool(const char* key, bool fallback) const

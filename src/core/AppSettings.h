@@ -126,6 +126,8 @@ signals:
     void onboardedChanged(bool);
 
 private:
+    // A stored list of text; anything else is an empty list.
+    static QStringList textList(const QVariant& stored);
     bool readBool(const char* key, bool fallback) const;
     void write(const char* key, const QVariant& value);
 

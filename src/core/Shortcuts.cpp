@@ -76,15 +76,31 @@ void Shortcuts::resetAll()
     postChanged();
 }
 
+namespace
+{
+// Replaces `set` with the actions; true when that changed it.
+bool replaceActions(QSet<int>& set, const QList<ShortcutAction>& actions)
+{
+    QSet<int> next;
+    for (ShortcutAction a : actions)
+        next.insert(int(a));
+    if (next == set)
+        return false;
+    set = next;
+    return true;
+}
+} // namespace
+
 void Shortcuts::setHeldElsewhere(const QList<ShortcutAction>& actions)
 {
-    QSet<int> held;
-    for (ShortcutAction a : actions)
-        held.insert(int(a));
-    if (held == heldElsewhere_)
-        return;
-    heldElsewhere_ = held;
-    emit heldElsewhereChanged();
+    if (replaceActions(heldElsewhere_, actions))
+        emit heldElsewhereChanged();
+}
+
+void Shortcuts::setNoKeyTypes(const QList<ShortcutAction>& actions)
+{
+    if (replaceActions(noKeyTypes_, actions))
+        emit heldElsewhereChanged();
 }
 
 QString Shortcuts::substituteCurrentKeys(const QString& text) const

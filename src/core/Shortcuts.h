@@ -52,6 +52,11 @@ public:
     // the combo read it.
     bool heldElsewhere(ShortcutAction action) const { return heldElsewhere_.contains(int(action)); }
     void setHeldElsewhere(const QList<ShortcutAction>& actions);
+    // Whether no key of the keyboard types the action's combo (a key this keyboard lacks,
+    // or a stored number that names no key at all), so that it can never be pressed.
+    // Reported and read like heldElsewhere(), and told by the same signal.
+    bool noKeyTypes(ShortcutAction action) const { return noKeyTypes_.contains(int(action)); }
+    void setNoKeyTypes(const QList<ShortcutAction>& actions);
 
 signals:
     void revisionChanged(int revision);
@@ -65,4 +70,5 @@ private:
     QSettings& d_;
     int revision_ = 0;
     QSet<int> heldElsewhere_;
+    QSet<int> noKeyTypes_;
 };

@@ -29,6 +29,9 @@ public:
     // the caller's business to avoid.
     virtual Grab grab(quint32 id, quint32 keysym, quint32 modifiers) = 0;
     virtual void ungrabAll() = 0;
+    // Whether the combination could be grabbed now, without keeping it: refused when
+    // another program holds it. Grabs made with grab() stay as they are.
+    virtual Grab probe(quint32 keysym, quint32 modifiers) = 0;
 
     // What the key with this hardware code types without modifiers, so that a recorded
     // Shift+1 is kept as 1 and not as "!". Nothing when it is not known.

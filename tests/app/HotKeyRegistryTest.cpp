@@ -127,6 +127,19 @@ TEST_F(HotKeyRegistryTest, RefusedAndDuplicateCombosAreLoggedAndSkipped)
     EXPECT_EQ(heldChanges.size(), 1);
 }
 
+TEST_F(HotKeyRegistryTest, AComboNoKeyTypesIsReportedToTheShortcutTable)
+{
+    settings.setValue("shortcut.clipboard", "4294967295:4294967295");
+    keys.absent.insert(4294967295u);
+    registry.registerHotKeys();
+    EXPECT_TRUE(shortcuts.noKeyTypes(ShortcutAction::clipboard));
+    EXPECT_FALSE(shortcuts.heldElsewhere(ShortcutAction::clipboard));
+    EXPECT_FALSE(shortcuts.noKeyTypes(ShortcutAction::translateSelection));
+    // Set back to one the keyboard has, it is typed again.
+    shortcuts.save(ShortcutAction::clipboard, {'k', kAlt});
+    EXPECT_FALSE(shortcuts.noKeyTypes(ShortcutAction::clipboard));
+}
+
 TEST_F(HotKeyRegistryTest, ActionWithoutHandlerKeepsItsKeysFree)
 {
     HotKeyRegistry partial(shortcuts, keys);

@@ -157,6 +157,33 @@ TEST_F(ShortcutRecorderTest, RowSaysWhenAnotherProgramHoldsTheCombo)
     EXPECT_FALSE(shown()) << "another action's combo";
 }
 
+TEST_F(ShortcutRecorderTest, AComboAnotherProgramHoldsIsRefusedAtOnce)
+{
+    shortcuts.save(ShortcutAction::quickTranslate, {'j', KeyModifier::alt});
+    keys.taken.insert('k');
+    listen();
+    QTest::keyClick(recorder, Qt::Key_K, Qt::AltModifier);
+    // Told in the row's own words, and the old combo stays.
+    EXPECT_EQ(note(), "Another program holds this key combination");
+    EXPECT_TRUE(recorder->findChild<QLabel*>("note")->isVisibleTo(recorder));
+    EXPECT_EQ(stored(), "106:2048");
+    EXPECT_TRUE(recorder->isRecording());
+    // Another combo is still taken.
+    QTest::keyClick(recorder, Qt::Key_L, Qt::AltModifier);
+    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_EQ(stored(), "108:2048");
+}
+
+TEST_F(ShortcutRecorderTest, RowSaysWhenNoKeyTypesTheStoredCombo)
+{
+    auto* row = recorder->findChild<QLabel*>("heldElsewhere");
+    shortcuts.setNoKeyTypes({ShortcutAction::quickTranslate});
+    EXPECT_TRUE(row->isVisibleTo(recorder));
+    EXPECT_EQ(row->text(), "No key on this keyboard types this combination");
+    shortcuts.setNoKeyTypes({});
+    EXPECT_FALSE(row->isVisibleTo(recorder));
+}
+
 TEST_F(ShortcutRecorderTest, ListeningEndsOnSecondClickAndWhenTheRowIsHidden)
 {
     listen();

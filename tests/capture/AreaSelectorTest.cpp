@@ -95,6 +95,42 @@ TEST_F(AreaSelectorTest, StrayClicksAndTinyDragsKeepTheOverlayUp)
     EXPECT_EQ(results[0]->rect.size(), QSizeF(5, 5));
 }
 
+TEST_F(AreaSelectorTest, DragsToTheEdgesTakeTheLastPixelAndStopThere)
+{
+    const double w = screen->geometry().width();
+    const double h = screen->geometry().height();
+    // The pointer stops on the last pixel (w - 1, h - 1); a grab still reports positions
+    // beyond the overlay when it crosses onto another screen.
+    const struct {
+        QPointF from, to;
+        QRectF expected;
+    } cases[] = {
+        {{0, 0}, {w - 1, h - 1}, {0, 0, w, h}},
+        {{w - 1, h - 1}, {0, 0}, {0, 0, w, h}},
+        {{w - 1, 0}, {0, h - 1}, {0, 0, w, h}},
+        {{0, h - 1}, {w - 1, 0}, {0, 0, w, h}},
+        {{0, 0}, {w + 300, h + 200}, {0, 0, w, h}},
+        {{w - 120, h - 80}, {w - 1, h - 1}, {w - 120, h - 80, 120, 80}},
+        {{w - 120, h - 80}, {w + 40, h - 30}, {w - 120, h - 80, 120, 50}},
+        {{w - 120, h - 80}, {w - 70, h + 40}, {w - 120, h - 80, 50, 80}},
+        {{100, 100}, {-50, -60}, {0, 0, 100, 100}},
+        {{100, 100}, {-50, 40}, {0, 40, 100, 60}},
+        {{100, 100}, {40, -60}, {40, 0, 60, 100}},
+        // Short of the edge nothing changes.
+        {{100, 100}, {w - 2, h - 2}, {100, 100, w - 102, h - 102}},
+    };
+    for (const auto& c : cases) {
+        results.clear();
+        SelectionView* view = begin({{screen, frozen}});
+        ASSERT_TRUE(view);
+        dragOn(view, c.from, c.to);
+        expectAnswers(1);
+        ASSERT_TRUE(results[0]);
+        EXPECT_EQ(results[0]->rect, c.expected.translated(screen->geometry().topLeft()))
+            << c.from.x() << "," << c.from.y() << " -> " << c.to.x() << "," << c.to.y();
+    }
+}
+
 TEST_F(AreaSelectorTest, KeysChooseTheWholeScreenOrCancel)
 {
     const struct {

@@ -188,11 +188,15 @@ TEST_F(CaptureCoordinatorTest, FullScreenTakesTheWholeScreenshot)
 
 TEST_F(CaptureCoordinatorTest, TextCaptureCopiesWhatIsReadAndRemovesItsFile)
 {
+    using Kind = OcrOutcome::Kind;
+    const QString nothingFound = L("Không tìm thấy chữ trong vùng đã chọn");
+    const QString tooLong = L("Nhận dạng chữ mất quá lâu — hãy thử chọn vùng nhỏ hơn");
     const struct {
-        std::optional<QString> text;
-        bool found;
-    } cases[] = {{QStringLiteral("Hello 42"), true}, {QStringLiteral("   "), true},
-        {QString(), false}, {std::nullopt, false}};
+        OcrOutcome outcome;
+        QString said; // empty: the text is copied
+    } cases[] = {{{Kind::text, QStringLiteral("Hello 42")}, {}},
+        {{Kind::text, QStringLiteral("   ")}, {}}, {{Kind::text, QString()}, nothingFound},
+        {{Kind::failed, {}}, nothingFound}, {{Kind::timedOut, {}}, tooLong}};
     for (const auto& c : cases) {
         flashes.clear();
         recognitionDone = nullptr;
@@ -213,16 +217,16 @@ TEST_F(CaptureCoordinatorTest, TextCaptureCopiesWhatIsReadAndRemovesItsFile)
         EXPECT_EQ(QImage(recognisedPath), shot.copy(10, 10, 50, 30));
         EXPECT_EQ(flashes, QStringList{L("Đang nhận dạng chữ…")});
 
-        recognitionDone(c.text);
+        recognitionDone(c.outcome);
         EXPECT_FALSE(QFileInfo::exists(recognisedPath));
-        if (c.found) {
-            EXPECT_EQ(QGuiApplication::clipboard()->text(), *c.text);
+        if (c.said.isEmpty()) {
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), c.outcome.text);
             ASSERT_TRUE(currentTextWindow());
             EXPECT_TRUE(currentTextWindow()->isVisible());
             currentTextWindow()->close();
         } else {
             EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
-            EXPECT_EQ(flashes.last(), L("Không tìm thấy chữ trong vùng đã chọn"));
+            EXPECT_EQ(flashes.last(), c.said);
         }
     }
 }

@@ -204,6 +204,32 @@ TEST_F(CaptureTabTest, MenuOffersWhatTheKindAllowsInOrder)
     EXPECT_EQ(dragged->urls(), QList<QUrl>{QUrl::fromLocalFile(image)});
 }
 
+TEST_F(CaptureTabTest, ATileWhoseFileIsGoneSaysSo)
+{
+    QImage red(40, 30, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString image = place(picturesFolder(), QStringLiteral("shot.png"), 10, red);
+    const QString video = place(moviesFolder(), QStringLiteral("clip.mp4"), 5);
+    coordinator->refreshRecent();
+    ASSERT_EQ(tab->thumbs().size(), 2);
+    QStringList flashes;
+    QObject::connect(&notifier, &Notifier::flashed,
+        [&flashes](const QString& message) { flashes.append(message); });
+
+    ASSERT_TRUE(QFile::remove(video));
+    QTest::mouseClick(tab->thumbs()[0], Qt::LeftButton);
+    EXPECT_EQ(flashes, QStringList{"clip.mp4 can't be found — the file was deleted or moved"});
+    EXPECT_TRUE(videosOpened.isEmpty());
+    // The strip lists only what is left.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return tab->thumbs().size() == 1; }, 10000));
+
+    ASSERT_TRUE(QFile::remove(image));
+    QTest::mouseClick(tab->thumbs()[0], Qt::LeftButton);
+    EXPECT_EQ(flashes.size(), 2);
+    EXPECT_EQ(flashes.last(), "shot.png can't be found — the file was deleted or moved");
+    EXPECT_TRUE(QTest::qWaitFor([this] { return tab->thumbs().isEmpty(); }, 10000));
+}
+
 TEST_F(CaptureTabTest, ButtonsCollapseFirstAndStartTheirFlowLater)
 {
     EXPECT_EQ(ids(tab->buttons()), (QStringList{"area", "full", "text", "recarea", "recfull"}));

@@ -89,6 +89,27 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return done; }, 20000));
         return result;
     }
+    // The whole outcome, which tells a run out of time from a failure.
+    std::pair<OcrOutcome, qint64> outcomeOf(OCR& ocr)
+    {
+        std::optional<OcrOutcome> outcome;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 elapsed = 0;
+        ocr.recognizeOutcome(dir.filePath("image.png"), [&](const OcrOutcome& o) {
+            outcome = o;
+            elapsed = clock.elapsed();
+        });
+        EXPECT_TRUE(waitUntil([&] { return outcome.has_value(); }, 20000));
+        return {outcome.value_or(OcrOutcome{}), elapsed};
+    }
+    // A picture of `size` where the runs read: only its size matters to the runner.
+    void picture(QSize size)
+    {
+        QImage image(size, QImage::Format_Grayscale8);
+        image.fill(255);
+        ASSERT_TRUE(image.save(dir.filePath("image.png")));
+    }
     QVariant stored(const char* key) const { return defaults.value(key); }
 
     QTemporaryDir dir;
@@ -155,6 +176,70 @@ TEST_F(OcrRunner, AColdModelIsGivenLongerAndAnAnswerMakesItWarm)
     clearRuns();
     EXPECT_EQ(recognize(*ocr).text, "Fast answer");
     EXPECT_EQ(modes(), (QStringList{"accurate", "fast"}));
+}
+
+TEST_F(OcrRunner, AnOverranAccurateRunThatAnswersWhileTheFastOneReadsGivesTheText)
+{
+    auto ocr = makeOcr();
+    ocr->markAccurateWarm();
+    // Overran at 1 s; the fast run, started then, would have until 2.5 s.
+    script("accurate late 1800 Accurate page\nfast hang\n");
+    const auto [outcome, elapsed] = outcomeOf(*ocr);
+    EXPECT_EQ(outcome.kind, OcrOutcome::Kind::text);
+    EXPECT_EQ(outcome.text, "Accurate page");
+    EXPECT_LT(elapsed, 2500);
+    ASSERT_EQ(modes(), (QStringList{"accurate", "fast"}));
+    // The fast run is not left reading for nothing.
+    const qint64 fast = runs()[1].section(u' ', 1, 1).toLongLong();
+    EXPECT_TRUE(waitUntil([&] { return !processExists(fast); }, 5000));
+}
+
+TEST_F(OcrRunner, RunningOutOfTimeIsToldApartFromFailing)
+{
+    using Kind = OcrOutcome::Kind;
+    const struct {
+        QByteArray script;
+        Kind expected;
+    } cases[] = {
+        {"accurate hang\nfast hang\n", Kind::timedOut},
+        {"accurate hang\nfast fail\n", Kind::timedOut},
+        {"accurate fail\nfast hang\n", Kind::timedOut},
+        {"accurate fail\nfast fail\n", Kind::failed},
+        {"accurate garbage\nfast garbage\n", Kind::failed},
+        {"accurate hang\nfast text Fast\n", Kind::text},
+    };
+    for (const auto& c : cases) {
+        defaults.clear();
+        script(c.script);
+        auto ocr = makeOcr();
+        ocr->markAccurateWarm();
+        EXPECT_EQ(outcomeOf(*ocr).first.kind, c.expected) << c.script.constData();
+    }
+}
+
+TEST_F(OcrRunner, ALargerPictureIsGivenMoreTime)
+{
+    timeouts.perMegapixelMs = 1000;
+    script("accurate late 1800 Whole page\nfast text Fast\n");
+    const struct {
+        QSize size;
+        QString expected;
+        QStringList modes;
+    } cases[] = {
+        {{200, 100}, "Fast", {"accurate", "fast"}},
+        // Two million pixels: 1 s + 2 s for the warm accurate run.
+        {{2000, 1000}, "Whole page", {"accurate"}},
+    };
+    for (const auto& c : cases) {
+        picture(c.size);
+        clearRuns();
+        auto ocr = makeOcr();
+        ocr->markAccurateWarm();
+        EXPECT_EQ(ocr->sizeAllowanceMs(dir.filePath("image.png")),
+            c.size.width() * c.size.height() / 1000);
+        EXPECT_EQ(recognize(*ocr).text, c.expected);
+        EXPECT_EQ(modes(), c.modes);
+    }
 }
 
 TEST_F(OcrRunner, OnlyAModelThatBecomesWarmIsWrittenToTheSettingsFile)

@@ -87,6 +87,32 @@ TEST(AppSettings, ListsOfAnyLengthRoundTrip)
     }
 }
 
+TEST(AppSettings, ExcludedAppsThatAreNoListOfTextReadAsNone)
+{
+    // Written into the file by hand: INI gives plain text for all of them.
+    const struct {
+        const char* line;
+        QStringList expected;
+    } cases[] = {
+        {"excludedBundleIDs=5", {}},
+        {"excludedBundleIDs=-2.5", {}},
+        {"excludedBundleIDs=true", {}},
+        {"excludedBundleIDs=@Rect(0 0 1 1)", {}},
+        {"excludedBundleIDs=", {}},
+        {"excludedBundleIDs=org.keepassxc.KeePassXC", {"org.keepassxc.KeePassXC"}},
+        {"excludedBundleIDs=7zip", {"7zip"}},
+        {"excludedBundleIDs=Bitwarden, 5", {"Bitwarden", "5"}},
+    };
+    for (const auto& c : cases) {
+        SettingsFile file;
+        QFile ini(file.path());
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Text));
+        ini.write("[General]\n" + QByteArray(c.line) + "\n");
+        ini.close();
+        EXPECT_EQ(AppSettings(file.open(), {}).excludedBundleIDs(), c.expected) << c.line;
+    }
+}
+
 TEST(AppSettings, StoredValuesOfTheWrongShapeFallBack)
 {
     struct Case {

@@ -73,6 +73,33 @@ protected:
         return fired.isEmpty();
     }
 
+    // Another X client that grabs Alt with the key typing `keysym`, as a desktop's own
+    // shortcut would; nothing when the grab fails. Disconnecting lets go of it.
+    xcb_connection_t* grabElsewhere(quint32 keysym)
+    {
+        xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(other)) {
+            xcb_disconnect(other);
+            return nullptr;
+        }
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+        xcb_keycode_t keycode = 0;
+        for (quint32 code = 8; code < 256 && !keycode; ++code) {
+            if (keys.plainKeysym(code) == keysym)
+                keycode = xcb_keycode_t(code);
+        }
+        xcb_generic_error_t* error = keycode ? xcb_request_check(other,
+                                         xcb_grab_key_checked(other, 1, root, XCB_MOD_MASK_1,
+                                             keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC))
+                                             : nullptr;
+        if (!keycode || error) {
+            free(error);
+            xcb_disconnect(other);
+            return nullptr;
+        }
+        return other;
+    }
+
 private:
     static constexpr quint32 kMarkerId = 9999;
     X11GlobalHotKeys marker_;
@@ -162,19 +189,8 @@ TEST_F(HotKeysX11Test, SuspendReleasesTheKeysAndAChangeBringsThemBack)
 TEST_F(HotKeysX11Test, ComboHeldByAnotherClientIsReportedAndSkipped)
 {
     // Another X client grabs Alt+D first.
-    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
-    ASSERT_FALSE(xcb_connection_has_error(other));
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
-    xcb_keycode_t keycodeD = 0;
-    for (quint32 code = 8; code < 256 && !keycodeD; ++code) {
-        if (keys.plainKeysym(code) == quint32('d'))
-            keycodeD = xcb_keycode_t(code);
-    }
-    ASSERT_NE(keycodeD, 0);
-    xcb_generic_error_t* error = xcb_request_check(other,
-        xcb_grab_key_checked(
-            other, 1, root, XCB_MOD_MASK_1, keycodeD, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-    ASSERT_EQ(error, nullptr);
+    xcb_connection_t* other = grabElsewhere('d');
+    ASSERT_NE(other, nullptr);
 
     registry.registerHotKeys();
     EXPECT_EQ(registry.registeredID(ShortcutAction::translateSelection), std::nullopt);
@@ -247,22 +263,32 @@ TEST(KeySynthX11, WaitsUntilAltIsReleasedAndIgnoresCapsLock)
     EXPECT_EQ(synth.heldModifiers(), 0u);
 }
 
-TEST_F(HotKeysX11Test, RecorderKeepsTheUnshiftedKeyOfAShiftedDigit)
+TEST_F(HotKeysX11Test, RecorderHearsCombosHeldAnywhereAndKeepsTheUnshiftedKey)
 {
     // The recorder's texts name the keys of the shortcuts in use.
     const ServiceSlot<Shortcuts>::Registration registration(shortcuts, "Shortcuts");
     registry.registerHotKeys();
+    xcb_connection_t* other = grabElsewhere('k');
+    ASSERT_NE(other, nullptr);
     QWidget window;
     auto* recorder = new ShortcutRecorder(ShortcutAction::meeting, shortcuts, keys, &window);
     showFocused(window);
     QTest::mouseClick(recorder->findChild<QPushButton*>("keyCap"), Qt::LeftButton);
     ASSERT_TRUE(recorder->isRecording());
+    auto* note = recorder->findChild<QLabel*>("note");
+
+    // Another program's combo reaches the recorder, which refuses it at once.
+    EXPECT_TRUE(xdotool({"key", "alt+k"}));
+    ASSERT_TRUE(waitUntil([&] { return !note->text().isEmpty(); })) << "no key arrived";
+    EXPECT_EQ(note->text(), "Another program holds this key combination");
+    EXPECT_TRUE(recorder->isRecording());
+    EXPECT_FALSE(settings.contains("shortcut.meeting"));
+    xcb_disconnect(other);
 
     // Alt+Shift+1 is a hot key, but it is released while recording: the recorder hears it.
     EXPECT_TRUE(xdotool({"key", "alt+shift+1"}));
-    auto* note = recorder->findChild<QLabel*>("note");
-    ASSERT_TRUE(waitUntil([&] { return !note->text().isEmpty(); })) << "no key arrived";
-    EXPECT_TRUE(note->text().startsWith("Alt+Shift+1 ")) << note->text().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return note->text().startsWith("Alt+Shift+1 "); }))
+        << note->text().toStdString();
     EXPECT_TRUE(fired.isEmpty());
 
     EXPECT_TRUE(xdotool({"key", "alt+shift+7"}));

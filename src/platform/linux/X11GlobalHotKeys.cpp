@@ -4,6 +4,7 @@
 #include "platform/linux/X11Keymap.h"
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <cstdlib>
 
 X11GlobalHotKeys::X11GlobalHotKeys(QObject* parent)
@@ -76,6 +77,26 @@ GlobalHotKeys::Grab X11GlobalHotKeys::grab(quint32 id, quint32 keysym, quint32 m
 void X11GlobalHotKeys::ungrab(const KeyGrab& g)
 {
     xcb_ungrab_key(conn_, g.keycode, root_, g.modifiers);
+}
+
+GlobalHotKeys::Grab X11GlobalHotKeys::probe(quint32 keysym, quint32 modifiers)
+{
+    const qsizetype held = grabs_.size();
+    const Grab result = grab(0, keysym, modifiers);
+    if (result != Grab::grabbed)
+        return result;
+    // A second grab of a combination we hold succeeds too; releasing it would drop ours.
+    const QList<KeyGrab> made = grabs_.mid(held);
+    grabs_.resize(held);
+    for (const KeyGrab& g : made) {
+        const bool ours = std::any_of(grabs_.cbegin(), grabs_.cend(), [&g](const KeyGrab& h) {
+            return h.keycode == g.keycode && h.modifiers == g.modifiers;
+        });
+        if (!ours)
+            ungrab(g);
+    }
+    xcb_flush(conn_);
+    return result;
 }
 
 void X11GlobalHotKeys::ungrabAll()

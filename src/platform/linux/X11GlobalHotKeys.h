@@ -17,6 +17,7 @@ public:
 
     Grab grab(quint32 id, quint32 keysym, quint32 modifiers) override;
     void ungrabAll() override;
+    Grab probe(quint32 keysym, quint32 modifiers) override;
     std::optional<quint32> plainKeysym(quint32 nativeScanCode) override;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;

@@ -5,8 +5,8 @@
 #include <QList>
 #include <QSet>
 
-// Test double: remembers what is grabbed; refuses the keysyms in `taken`; press() acts
-// as the X server would for a grabbed combination.
+// Test double: remembers what is grabbed; refuses the keysyms in `taken` and finds no
+// key for those in `absent`; press() acts as the X server would for a grabbed combination.
 class FakeGlobalHotKeys final : public GlobalHotKeys
 {
 public:
@@ -17,10 +17,13 @@ public:
     };
     QList<Held> grabs;
     QSet<quint32> taken;
+    QSet<quint32> absent;
     int ungrabCalls = 0;
 
     Grab grab(quint32 id, quint32 keysym, quint32 modifiers) override
     {
+        if (absent.contains(keysym))
+            return Grab::noKey;
         if (taken.contains(keysym))
             return Grab::refused;
         grabs.append({id, keysym, modifiers});
@@ -30,6 +33,12 @@ public:
     {
         grabs.clear();
         ++ungrabCalls;
+    }
+    Grab probe(quint32 keysym, quint32) override
+    {
+        return absent.contains(keysym) ? Grab::noKey
+            : taken.contains(keysym)   ? Grab::refused
+                                       : Grab::grabbed;
     }
     std::optional<quint32> plainKeysym(quint32) override { return std::nullopt; }
 
