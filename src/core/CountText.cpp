@@ -79,3 +79,12 @@ QString CountForms::lookup(const TextTables& tables, const QString& key, qint64 
     }
     return tables.lookup(key);
 }
+
+QString dataSizeText(
+    qint64 bytes, int precision, QLocale::DataSizeFormats format, const QLocale& locale)
+{
+    const qint64 unit = format & QLocale::DataSizeBase1000 ? 1000 : 1024;
+    if (bytes < 0 || bytes >= unit)
+        return locale.formattedDataSize(bytes, precision, format);
+    return countedText("%@ byte", bytes, locale.toString(bytes));
+}

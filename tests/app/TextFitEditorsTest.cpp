@@ -157,11 +157,13 @@ TEST(TextFitEditors, ImageEditorAtItsNarrowestShowsPaletteTipsAndPanelWhole)
         EXPECT_GE(expectAllWhole(window), 10);
     }
     keepShot(*palette, "image-editor-palette");
+    expectCapitalsOfTheLanguage(*palette, 3);
 
     window.session().openBackdropPanel();
     QTRY_VERIFY(window.view().backdropPanelShown() == 1);
     QCoreApplication::processEvents();
     EXPECT_GE(expectAllWhole(window), 10);
+    expectCapitalsOfTheLanguage(window, 5);
 }
 
 TEST(TextFitEditors, VideoEditorAtItsNarrowestShowsEveryPanelWhole)

@@ -149,10 +149,10 @@ class EveryTable : public testing::TestWithParam<AppLanguage::Value>
 
 TEST(TextTables, KeyListIsComplete)
 {
-    EXPECT_EQ(keys().base.size(), 603);
+    EXPECT_EQ(keys().base.size(), 601);
     // The late texts, the AT-SPI restart hint, the full-disk message and the texts of Qt's
     // file dialogs.
-    EXPECT_EQ(keys().late.size(), 232);
+    EXPECT_EQ(keys().late.size(), 245);
     EXPECT_TRUE(asSet(keys().base).intersect(asSet(keys().late)).isEmpty());
 }
 
@@ -341,8 +341,12 @@ TEST(TextTables, LanguagesWithMoreThanTwoFormsGiveEveryCountedTextEachForm)
 TEST(TextTables, VietnameseShowsTheKeys)
 {
     const TextTables vi(AppLanguage::vi);
-    for (const QString& key : keys().base + keys().late)
-        EXPECT_EQ(vi.lookup(key), key);
+    for (const QString& key : keys().base + keys().late) {
+        // A key that names its sense shows the word alone.
+        const QString shown = key.contains(u'|') ? key.section(u'|', 0, 0) : key;
+        EXPECT_EQ(vi.lookup(key), shown);
+    }
+    EXPECT_EQ(vi.lookup(QStringLiteral("Kết thúc|thời điểm")), QStringLiteral("Kết thúc"));
 }
 
 TEST(TextTables, TellingRows)
