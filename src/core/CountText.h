@@ -55,3 +55,6 @@ template <typename... Args> QString countedText(const char* key, qint64 count, c
 // the locale's ("1,2 MB").
 QString dataSizeText(qint64 bytes, int precision = 1,
     QLocale::DataSizeFormats format = QLocale::DataSizeSIFormat, const QLocale& locale = QLocale());
+// The same in `language`, with its tables and its locale.
+QString dataSizeTextIn(AppLanguage language, qint64 bytes, int precision = 1,
+    QLocale::DataSizeFormats format = QLocale::DataSizeSIFormat);

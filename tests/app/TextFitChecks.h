@@ -1,7 +1,6 @@
 // Checks that a window shows its texts whole in the interface language the test runs in.
 #pragma once
 
-#include "core/CaseMapping.h"
 #include "core/TextCharacters.h"
 #include "core/TextLookup.h"
 
@@ -55,7 +54,7 @@ inline void expectCapitalsOfTheLanguage(QWidget& window, int shown)
     for (const QString& piece : TextTables::pieceNames(language)) {
         const TextTable table = TextTables::builtInPiece(piece);
         for (auto it = table.cbegin(); it != table.cend(); ++it)
-            capitals.insert(upperCasedIn(it.value(), language));
+            capitals.insert(language.locale().toUpper(it.value()));
     }
     int looked = 0;
     for (QLabel* label : window.findChildren<QLabel*>()) {
@@ -71,7 +70,7 @@ inline void expectCapitalsOfTheLanguage(QWidget& window, int shown)
         ++looked;
     }
     const QString off = L("Tắt");
-    if (upperCasedIn(off, language) != off) {
+    if (language.locale().toUpper(off) != off) {
         EXPECT_GE(looked, shown) << where(&window, QStringLiteral("labels in capitals"));
     }
 }

@@ -104,22 +104,16 @@ TEST(DisplayTexts, ByteCountsTakeTheirLanguagesCountedForms)
         {AppLanguage::vi, 21, "21 byte"},
     };
     for (const Case& c : cases) {
-        const TextTables tables(c.language);
-        const QString form
-            = CountForms(c.language).lookup(tables, QStringLiteral("%@ byte"), c.bytes);
-        EXPECT_EQ(
-            substitutePlaceholders(form, {QString::number(c.bytes)}), QString::fromUtf8(c.shown))
+        EXPECT_EQ(dataSizeTextIn(c.language, c.bytes), QString::fromUtf8(c.shown))
             << c.language.rawValue().toStdString() << " " << c.bytes;
     }
-    // Below the first unit the count is the program's; from there on, the locale's units.
-    const QLocale english(QLocale::English, QLocale::UnitedStates);
-    EXPECT_EQ(dataSizeText(999, 1, QLocale::DataSizeSIFormat, english),
-        substitutePlaceholders(L("%@ byte"), {QStringLiteral("999")}));
-    EXPECT_EQ(dataSizeText(1000, 1, QLocale::DataSizeSIFormat, english), QStringLiteral("1.0 kB"));
-    EXPECT_EQ(dataSizeText(1023, 2, QLocale::DataSizeIecFormat, english),
-        substitutePlaceholders(L("%@ byte"), {QStringLiteral("1,023")}));
-    EXPECT_EQ(
-        dataSizeText(1024, 2, QLocale::DataSizeIecFormat, english), QStringLiteral("1.00 KiB"));
+    // From the first unit on, the locale's own units.
+    EXPECT_EQ(dataSizeTextIn(AppLanguage::en, 1000), QStringLiteral("1.0 kB"));
+    EXPECT_EQ(dataSizeTextIn(AppLanguage::de, 1200000), QStringLiteral("1,2 MB"));
+    EXPECT_EQ(dataSizeTextIn(AppLanguage::en, 1023, 2, QLocale::DataSizeIecFormat),
+        QStringLiteral("1,023 bytes"));
+    EXPECT_EQ(dataSizeTextIn(AppLanguage::en, 1024, 2, QLocale::DataSizeIecFormat),
+        QStringLiteral("1.00 KiB"));
 }
 
 TEST(DisplayTexts, ThumbnailsAreDecodedAtSizeAndCachedByPath)
