@@ -179,8 +179,24 @@ QString keepWordsWhole(const QString& text)
     joined.reserve(plain.size() + plain.size() / 2);
     const bool japanese = holdsKana(plain);
     qsizetype previousStart = 0;
+    // The last two words written in kana or ideographs, where the second starts in `joined`:
+    // a one-character word closing the text stays with the word before it ("剪贴板"), so
+    // that no line holds a lone character.
+    struct LastWord {
+        qsizetype start = -1;
+        qsizetype end = -1;
+        qsizetype inJoined = -1;
+    };
+    LastWord before;
+    LastWord last;
     const bool split = forEachWord(plain, [&](qsizetype start, qsizetype end, int32_t status) {
         const bool cjkWord = status >= UBRK_WORD_KANA && status < UBRK_WORD_IDEO_LIMIT;
+        if (cjkWord) {
+            before = last;
+            last = {start, end, joined.size()};
+        } else if (status != UBRK_WORD_NONE) {
+            before = last = {};
+        }
         if (japanese && start > 0
             && joinsJapanesePhrase(characterBefore(plain, start), characterAt(plain, start),
                 QStringView(plain).sliced(previousStart, start - previousStart),
@@ -200,7 +216,14 @@ QString keepWordsWhole(const QString& text)
             i += size;
         }
     });
-    return split ? joined : text;
+    if (!split)
+        return text;
+    const bool lastIsOneCharacter = last.end - last.start == 1
+        || (last.end - last.start == 2 && plain.at(last.start).isHighSurrogate());
+    if (lastIsOneCharacter && before.end == last.start && last.inJoined > 0
+        && joined.at(last.inJoined - 1) != QChar(wordJoiner))
+        joined.insert(last.inJoined, QChar(wordJoiner));
+    return joined;
 }
 
 } // namespace TextCharacters

@@ -84,6 +84,16 @@ TEST(TextCharacters, KeepWordsWholeJoinsTheCharactersOfJapaneseAndChineseWords)
             QString::fromUtf8(c.joined))
             << c.text;
     }
+    // A one-character word closing a Chinese text never stands alone on a line, before a
+    // full stop or not; a longer last word still may.
+    for (const char* text : {"文字存入剪贴板", "文字存入剪贴板。"}) {
+        const QString joined = marked(TextCharacters::keepWordsWhole(QString::fromUtf8(text)));
+        EXPECT_TRUE(
+            joined.endsWith(QStringLiteral("贴|板")) || joined.endsWith(QStringLiteral("贴|板。")))
+            << joined.toStdString();
+    }
+    EXPECT_TRUE(marked(TextCharacters::keepWordsWhole(QStringLiteral("选择文字")))
+                    .contains(QStringLiteral("择文")));
     // A line may still break between two words of a sentence.
     const QString sentence = TextCharacters::keepWordsWhole(QStringLiteral("文字を表示します"));
     EXPECT_TRUE(marked(sentence).contains(QStringLiteral("字を"))
