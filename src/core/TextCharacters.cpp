@@ -179,23 +179,24 @@ QString keepWordsWhole(const QString& text)
     joined.reserve(plain.size() + plain.size() / 2);
     const bool japanese = holdsKana(plain);
     qsizetype previousStart = 0;
-    // The last two words written in kana or ideographs, where the second starts in `joined`:
-    // a one-character word closing the text stays with the word before it ("剪贴板"), so
-    // that no line holds a lone character.
-    struct LastWord {
-        qsizetype start = -1;
-        qsizetype end = -1;
-        qsizetype inJoined = -1;
+    // The words written in ideographs at the end of the text, side by side, and where each
+    // starts in `joined`: in Chinese the last line never holds fewer than three characters
+    // ("剪贴板", "即可贴上"), so the closing words stay together until they have that many.
+    // Japanese ends its lines at phrases instead.
+    struct TailWord {
+        qsizetype start;
+        qsizetype end;
+        qsizetype inJoined;
     };
-    LastWord before;
-    LastWord last;
+    QList<TailWord> tail;
     const bool split = forEachWord(plain, [&](qsizetype start, qsizetype end, int32_t status) {
         const bool cjkWord = status >= UBRK_WORD_KANA && status < UBRK_WORD_IDEO_LIMIT;
         if (cjkWord) {
-            before = last;
-            last = {start, end, joined.size()};
+            if (!tail.isEmpty() && tail.last().end != start)
+                tail.clear();
+            tail.append({start, end, joined.size()});
         } else if (status != UBRK_WORD_NONE) {
-            before = last = {};
+            tail.clear();
         }
         if (japanese && start > 0
             && joinsJapanesePhrase(characterBefore(plain, start), characterAt(plain, start),
@@ -218,11 +219,19 @@ QString keepWordsWhole(const QString& text)
     });
     if (!split)
         return text;
-    const bool lastIsOneCharacter = last.end - last.start == 1
-        || (last.end - last.start == 2 && plain.at(last.start).isHighSurrogate());
-    if (lastIsOneCharacter && before.end == last.start && last.inJoined > 0
-        && joined.at(last.inJoined - 1) != QChar(wordJoiner))
-        joined.insert(last.inJoined, QChar(wordJoiner));
+    const auto characters = [&plain](const TailWord& word) {
+        return QStringView(plain).sliced(word.start, word.end - word.start).toUcs4().size();
+    };
+    if (!japanese && !tail.isEmpty()) {
+        qsizetype held = characters(tail.last());
+        // From the end backwards, so that a joiner put in moves none still to come.
+        for (qsizetype i = tail.size() - 1; i > 0 && held < 3; --i) {
+            const qsizetype at = tail[i].inJoined;
+            if (at > 0 && joined.at(at - 1) != QChar(wordJoiner))
+                joined.insert(at, QChar(wordJoiner));
+            held += characters(tail[i - 1]);
+        }
+    }
     return joined;
 }
 

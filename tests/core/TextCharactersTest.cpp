@@ -76,24 +76,22 @@ TEST(TextCharacters, KeepWordsWholeJoinsTheCharactersOfJapaneseAndChineseWords)
         {"Sを押す", "S|を押|す"},
         {"ピン留め", "ピ|ン|留|め"},
         {"範囲をキャプチャ", "範|囲|をキ|ャ|プ|チ|ャ"},
-        // Chinese has no such phrases: its words stand free.
-        {"选择文字", "选|择文|字"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(marked(TextCharacters::keepWordsWhole(QString::fromUtf8(c.text))),
             QString::fromUtf8(c.joined))
             << c.text;
     }
-    // A one-character word closing a Chinese text never stands alone on a line, before a
-    // full stop or not; a longer last word still may.
-    for (const char* text : {"文字存入剪贴板", "文字存入剪贴板。"}) {
+    // Chinese has no phrases: its words stand free, but the last line of a text never holds
+    // fewer than three characters, before a full stop or not.
+    for (const char* text : {"文字存入剪贴板", "文字存入剪贴板。", "按一下即可貼上"}) {
         const QString joined = marked(TextCharacters::keepWordsWhole(QString::fromUtf8(text)));
-        EXPECT_TRUE(
-            joined.endsWith(QStringLiteral("贴|板")) || joined.endsWith(QStringLiteral("贴|板。")))
+        EXPECT_TRUE(joined.startsWith(QStringLiteral("文|字存")) || joined.startsWith(u'按'))
             << joined.toStdString();
+        QString end = joined;
+        end.remove(u'。');
+        EXPECT_EQ(end.right(5).count(u'|'), 2) << joined.toStdString();
     }
-    EXPECT_TRUE(marked(TextCharacters::keepWordsWhole(QStringLiteral("选择文字")))
-                    .contains(QStringLiteral("择文")));
     // A line may still break between two words of a sentence.
     const QString sentence = TextCharacters::keepWordsWhole(QStringLiteral("文字を表示します"));
     EXPECT_TRUE(marked(sentence).contains(QStringLiteral("字を"))
