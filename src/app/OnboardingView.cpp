@@ -68,6 +68,8 @@ OnboardingView::OnboardingView(Accessibility& accessibility, QWidget* parent)
         // The height follows the content, at least the window's first height: a language
         // with longer texts makes the window taller rather than squeezing its lines.
         setFixedWidth(kWidth);
+        // The window list and the task switcher name the window by its title.
+        setWindowTitle(L("Chào mừng đến Velmoratix"));
     }
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(18);
@@ -172,7 +174,7 @@ void OnboardingView::refresh()
         stepTitle_, trusted_ ? L("Đã cấp quyền Trợ năng") : L("Bước 1: Bật Trợ năng"));
     TextLayout::setWrappedText(stepLine_,
         trusted_ ? L("Sẵn sàng! Thử bôi đen một đoạn chữ bất kỳ.")
-                 : L("Velmoratix đọc chữ bôi đen qua hỗ trợ tiếp cận của máy (AT-SPI). Chương "
+                 : L("Velmoratix đọc chữ bôi đen qua Trợ năng của máy (AT-SPI). Chương "
                      "trình đã mở từ trước khi bật cần mở lại."));
     openSettings_->setVisible(!trusted_);
     finish_->setText(trusted_ ? L("Bắt đầu dùng") : L("Để sau"));

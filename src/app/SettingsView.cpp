@@ -66,7 +66,7 @@ SettingsView::SettingsView(Services services, QWidget* parent)
     auto* sections = new QVBoxLayout(form);
     sections->addWidget(languageSection());
     sections->addWidget(permissionSection(accessibilityRow_,
-        L("Velmoratix đọc chữ bôi đen qua hỗ trợ tiếp cận của máy (AT-SPI). Chương trình đã mở "
+        L("Velmoratix đọc chữ bôi đen qua Trợ năng của máy (AT-SPI). Chương trình đã mở "
           "từ trước khi bật cần mở lại."),
         L("Bật Trợ năng (AT-SPI)"), [this] { openAccessibilitySettings(s_.accessibility); }));
     sections->addWidget(permissionSection(captureRow_,
@@ -332,7 +332,7 @@ QGroupBox* SettingsView::clipboardSection()
     rows->addLayout(stepper);
     showHistoryLimit(settings.historyLimit());
 
-    auto* clear = new QPushButton(L("Xóa lịch sử (giữ mục đã ghim)"));
+    auto* clear = new QPushButton(L("Xoá lịch sử (giữ mục đã ghim)"));
     clear->setObjectName(QStringLiteral("clearHistory"));
     // Destructive: drawn in red, and it acts at once.
     QPalette red = clear->palette();

@@ -59,7 +59,7 @@ ShortcutsSection::ShortcutsSection(Shortcuts& shortcuts, GlobalHotKeys& hotKeys,
         keyGlyphsToNames(QStringLiteral("⇧ Shift"))));
     layout->addWidget(hintRow(L("Dán nhanh mục 1–9 (khi bảng đầu màn hình đang mở)"),
         keyGlyphsToNames(QStringLiteral("⌘ 1…9"))));
-    layout->addWidget(hintRow(L("Dán / Xóa / Ghim / Dịch mục đang chọn"),
+    layout->addWidget(hintRow(L("Dán / Xoá / Ghim / Dịch mục đang chọn"),
         keyGlyphsToNames(QStringLiteral("↩ / ⌘⌫ / ⌘P / ⌘T"))));
 
     layout->addWidget(FormLabels::caption(keyGlyphsToNames(

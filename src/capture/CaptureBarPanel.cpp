@@ -1,6 +1,7 @@
 #include "capture/CaptureBarPanel.h"
 
 #include "capture/BarTile.h"
+#include "core/CaseMapping.h"
 #include "core/TextLookup.h"
 #include "ui/SymbolButton.h"
 #include "ui/Theme.h"
@@ -26,7 +27,7 @@ QWidget* groupView(const CaptureBarPanel::Group& group,
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(5);
     // The blank caption of the last group still takes its line, so all tiles stand level.
-    auto* caption = new QLabel(group.caption.toUpper(), view);
+    auto* caption = new QLabel(interfaceUpperCased(group.caption), view);
     QFont font = Theme::font(9, QFont::Black);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
     caption->setFont(font);

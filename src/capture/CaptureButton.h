@@ -16,7 +16,9 @@ class CaptureButton : public PaintedButton
 
 public:
     static constexpr int kMinWidth = 112;
-    static constexpr int kHeight = 84;
+    // Room for a title on two lines with its description on two more below it, as
+    // languages with long words need where the row is narrow.
+    static constexpr int kHeight = 104;
 
     explicit CaptureButton(const CaptureItem& item, QWidget* parent = nullptr);
 

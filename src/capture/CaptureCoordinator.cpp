@@ -5,6 +5,7 @@
 #include "clipboard/ClipItem.h"
 #include "clipboard/Pasteboard.h"
 #include "core/BackgroundJob.h"
+#include "core/CountText.h"
 #include "core/DebugLog.h"
 #include "core/Notifier.h"
 #include "core/TextLookup.h"
@@ -432,8 +433,7 @@ void CaptureCoordinator::stopRecordingTask()
 void CaptureCoordinator::recordingFinished(const QString& path)
 {
     const qint64 size = fileRecording(path);
-    services_.notifier.flash(
-        L("Đã lưu video · %@", QLocale().formattedDataSize(size, 1, QLocale::DataSizeSIFormat)));
+    services_.notifier.flash(L("Đã lưu video · %@", dataSizeText(size)));
     if (services_.openVideo)
         services_.openVideo(path);
 }

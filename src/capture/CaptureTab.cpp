@@ -5,6 +5,7 @@
 #include "capture/RecentThumb.h"
 #include "capture/RecordingState.h"
 #include "clipboard/Pasteboard.h"
+#include "core/CaseMapping.h"
 #include "core/KeyGlyphs.h"
 #include "core/MainQueue.h"
 #include "core/Shortcuts.h"
@@ -170,7 +171,7 @@ void CaptureTab::rebuildButtons()
         auto* column = new QVBoxLayout(group);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(5);
-        column->addWidget(header(title.toUpper(), group));
+        column->addWidget(header(interfaceUpperCased(title), group));
         auto* row = new QHBoxLayout;
         row->setSpacing(6);
         for (const CaptureItem& item : items) {

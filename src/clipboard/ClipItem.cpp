@@ -314,7 +314,7 @@ QString ClipItem::displayText(qsizetype atLeast) const
 QString ClipItem::subtitle() const
 {
     if (kind == ClipKind::image || kind == ClipKind::file)
-        return QLocale().formattedDataSize(byteSize, 1, QLocale::DataSizeSIFormat);
+        return dataSizeText(byteSize);
     return countText(
         "%@ ký tự", aside ? aside->characters : rememberedCount(text.value_or(QString())));
 }

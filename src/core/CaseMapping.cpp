@@ -1,5 +1,8 @@
 #include "core/CaseMapping.h"
 
+#include "core/TextLookup.h"
+
+#include <QTextBoundaryFinder>
 #include <unicode/locid.h>
 #include <unicode/ucasemap.h>
 #include <unicode/unistr.h>
@@ -15,6 +18,12 @@ icu::UnicodeString toIcu(QStringView text)
 QString fromIcu(const icu::UnicodeString& text)
 {
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+icu::Locale icuLocale(AppLanguage language)
+{
+    // "tr_TR", "zh_TW": ICU reads Qt's locale names as they are.
+    return icu::Locale(language.locale().name().toLatin1().constData());
 }
 
 } // namespace
@@ -57,4 +66,33 @@ QString capitalizedWords(const QString& text)
         i = end;
     }
     return out;
+}
+
+QString upperCasedIn(const QString& text, AppLanguage language)
+{
+    return fromIcu(toIcu(text).toUpper(icuLocale(language)));
+}
+
+QString lowerCasedIn(const QString& text, AppLanguage language)
+{
+    return fromIcu(toIcu(text).toLower(icuLocale(language)));
+}
+
+QString interfaceUpperCased(const QString& text)
+{
+    return upperCasedIn(text, TextTables::shared().language());
+}
+
+QString interfaceLowerCased(const QString& text)
+{
+    return lowerCasedIn(text, TextTables::shared().language());
+}
+
+QString withLowerFirstCharacter(const QString& text)
+{
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    const qsizetype end = characters.toNextBoundary();
+    if (end <= 0)
+        return text;
+    return interfaceLowerCased(text.first(end)) + text.mid(end);
 }

@@ -79,3 +79,30 @@ QString CountForms::lookup(const TextTables& tables, const QString& key, qint64 
     }
     return tables.lookup(key);
 }
+
+namespace
+{
+QString dataSizeTextWith(qint64 bytes, int precision, QLocale::DataSizeFormats format,
+    const QLocale& locale, const TextTables& tables, const CountForms& forms)
+{
+    const qint64 unit = format & QLocale::DataSizeBase1000 ? 1000 : 1024;
+    if (bytes < 0 || bytes >= unit)
+        return locale.formattedDataSize(bytes, precision, format);
+    return substitutePlaceholders(
+        forms.lookup(tables, QStringLiteral("%@ byte"), bytes), {locale.toString(bytes)});
+}
+} // namespace
+
+QString dataSizeText(
+    qint64 bytes, int precision, QLocale::DataSizeFormats format, const QLocale& locale)
+{
+    return dataSizeTextWith(
+        bytes, precision, format, locale, TextTables::shared(), CountForms::shared());
+}
+
+QString dataSizeTextIn(
+    AppLanguage language, qint64 bytes, int precision, QLocale::DataSizeFormats format)
+{
+    return dataSizeTextWith(
+        bytes, precision, format, language.locale(), TextTables(language), CountForms(language));
+}

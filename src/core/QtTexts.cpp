@@ -34,7 +34,7 @@ const QHash<QString, QString>& dialogTexts()
         {QStringLiteral("Files of type:"), QStringLiteral("Loại tệp:")},
         {QStringLiteral("Open"), QStringLiteral("Mở")},
         {QStringLiteral("Save"), QStringLiteral("Lưu")},
-        {QStringLiteral("Cancel"), QStringLiteral("Hủy")},
+        {QStringLiteral("Cancel"), QStringLiteral("Huỷ")},
         {QStringLiteral("OK"), QStringLiteral("Đồng ý")},
         {QStringLiteral("Name"), QStringLiteral("Tên")},
         {QStringLiteral("Size"), QStringLiteral("Kích thước")},
@@ -44,6 +44,18 @@ const QHash<QString, QString>& dialogTexts()
         {QStringLiteral("Folder"), QStringLiteral("Thư mục")},
         {QStringLiteral("Computer"), QStringLiteral("Máy tính")},
         {QStringLiteral("My Computer"), QStringLiteral("Máy tính")},
+        {QStringLiteral("Save As"), QStringLiteral("Lưu thành")},
+        {QStringLiteral("Create New Folder"), QStringLiteral("Tạo thư mục mới")},
+        {QStringLiteral("Show hidden files"), QStringLiteral("Hiện tệp ẩn")},
+        {QStringLiteral("New Folder"), QStringLiteral("Thư mục mới")},
+        {QStringLiteral("Back"), QStringLiteral("Quay lại")},
+        {QStringLiteral("Forward"), QStringLiteral("Đi tiếp")},
+        {QStringLiteral("Parent Directory"), QStringLiteral("Thư mục cha")},
+        {QStringLiteral("List View"), QStringLiteral("Xem dạng danh sách")},
+        {QStringLiteral("Detail View"), QStringLiteral("Xem chi tiết")},
+        {QStringLiteral("Rename"), QStringLiteral("Đổi tên")},
+        {QStringLiteral("Delete"), QStringLiteral("Xoá")},
+        {QStringLiteral("Directory:"), QStringLiteral("Thư mục:")},
     };
     return texts;
 }

@@ -96,26 +96,42 @@ char32_t characterAt(const QString& text, qsizetype at)
     return text.at(at).unicode();
 }
 
+// The particles that close a Japanese phrase: a line may break after them even where
+// hiragana follows ("これは|とても").
+bool isParticle(QStringView word)
+{
+    static const QStringList particles
+        = {QStringLiteral("は"), QStringLiteral("が"), QStringLiteral("を"), QStringLiteral("に"),
+            QStringLiteral("で"), QStringLiteral("と"), QStringLiteral("も"), QStringLiteral("の"),
+            QStringLiteral("へ"), QStringLiteral("や"), QStringLiteral("か"), QStringLiteral("て"),
+            QStringLiteral("ば"), QStringLiteral("から"), QStringLiteral("まで"),
+            QStringLiteral("より"), QStringLiteral("など"), QStringLiteral("ので"),
+            QStringLiteral("のに"), QStringLiteral("けど"), QStringLiteral("ては"),
+            QStringLiteral("には"), QStringLiteral("では"), QStringLiteral("とは"),
+            QStringLiteral("にも"), QStringLiteral("でも"), QStringLiteral("ても"),
+            QStringLiteral("へは"), QStringLiteral("ながら"), QStringLiteral("たら")};
+    return particles.contains(word);
+}
+
 // Whether a Japanese line may not break between two words the dictionary found, `before`
-// ending the first and `after` starting the second. Japanese breaks between phrases: a
-// phrase is a word written in kanji, katakana or Latin letters with the hiragana that
-// follow it (particles, verb endings: "編集|できます", "Sを|押す"), so a line never starts
-// with hiragana after a letter. A kanji word and a katakana word side by side make one
-// compound ("ピン留め").
-bool joinsJapanesePhrase(char32_t before, char32_t after)
+// ending `previousWord` and `after` starting the next. Japanese breaks between phrases: a
+// phrase is a run of words written in kanji or katakana (a compound: "再起動",
+// "タイムライン", "ピン留め") or one in Latin letters, with the hiragana that follow it up
+// to its particle ("編集|できます", "Sを|押す"). So a line never starts with hiragana
+// after a letter unless a particle ended the phrase before it (two particles side by side,
+// "に|は", are one), and never inside a compound.
+bool joinsJapanesePhrase(
+    char32_t before, char32_t after, QStringView previousWord, QStringView word)
 {
     if (!QChar::isLetterOrNumber(before) || !QChar::isLetterOrNumber(after))
         return false;
     const QChar::Script first = japaneseScript(before);
     const QChar::Script second = japaneseScript(after);
     if (second == QChar::Script_Hiragana)
-        return true;
-    if (first == QChar::Script_Hiragana)
-        return false;
-    if (second != QChar::Script_Han && second != QChar::Script_Katakana)
-        return false;
-    // Two kanji words or two katakana words may stand on two lines.
-    return first != second;
+        return first != QChar::Script_Hiragana || !isParticle(previousWord) || isParticle(word);
+    const auto kanjiOrKatakana
+        = [](QChar::Script s) { return s == QChar::Script_Han || s == QChar::Script_Katakana; };
+    return kanjiOrKatakana(first) && kanjiOrKatakana(second);
 }
 
 } // namespace
@@ -162,11 +178,32 @@ QString keepWordsWhole(const QString& text)
     QString joined;
     joined.reserve(plain.size() + plain.size() / 2);
     const bool japanese = holdsKana(plain);
+    qsizetype previousStart = 0;
+    // The words written in ideographs at the end of the text, side by side, and where each
+    // starts in `joined`: in Chinese the last line never holds fewer than three characters
+    // ("剪贴板", "即可贴上"), so the closing words stay together until they have that many.
+    // Japanese ends its lines at phrases instead.
+    struct TailWord {
+        qsizetype start;
+        qsizetype end;
+        qsizetype inJoined;
+    };
+    QList<TailWord> tail;
     const bool split = forEachWord(plain, [&](qsizetype start, qsizetype end, int32_t status) {
         const bool cjkWord = status >= UBRK_WORD_KANA && status < UBRK_WORD_IDEO_LIMIT;
+        if (cjkWord) {
+            if (!tail.isEmpty() && tail.last().end != start)
+                tail.clear();
+            tail.append({start, end, joined.size()});
+        } else if (status != UBRK_WORD_NONE) {
+            tail.clear();
+        }
         if (japanese && start > 0
-            && joinsJapanesePhrase(characterBefore(plain, start), characterAt(plain, start)))
+            && joinsJapanesePhrase(characterBefore(plain, start), characterAt(plain, start),
+                QStringView(plain).sliced(previousStart, start - previousStart),
+                QStringView(plain).sliced(start, end - start)))
             joined.append(QChar(wordJoiner));
+        previousStart = start;
         for (qsizetype i = start; i < end;) {
             char32_t c = plain.at(i).unicode();
             qsizetype size = 1;
@@ -180,7 +217,22 @@ QString keepWordsWhole(const QString& text)
             i += size;
         }
     });
-    return split ? joined : text;
+    if (!split)
+        return text;
+    const auto characters = [&plain](const TailWord& word) {
+        return QStringView(plain).sliced(word.start, word.end - word.start).toUcs4().size();
+    };
+    if (!japanese && !tail.isEmpty()) {
+        qsizetype held = characters(tail.last());
+        // From the end backwards, so that a joiner put in moves none still to come.
+        for (qsizetype i = tail.size() - 1; i > 0 && held < 3; --i) {
+            const qsizetype at = tail[i].inJoined;
+            if (at > 0 && joined.at(at - 1) != QChar(wordJoiner))
+                joined.insert(at, QChar(wordJoiner));
+            held += characters(tail[i - 1]);
+        }
+    }
+    return joined;
 }
 
 } // namespace TextCharacters

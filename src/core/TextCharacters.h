@@ -21,8 +21,9 @@ QList<qsizetype> wordBoundaries(const QString& text);
 
 // `text` with a word joiner between the characters of each Japanese or Chinese word, so
 // that a wrapped line breaks between words only ("パスワード" stays whole); a Japanese
-// text also keeps each phrase whole, a word with the hiragana after it ("できます",
-// "押す"); texts in other scripts come back unchanged. Joiners already in `text` are kept where
+// text also keeps each phrase whole: a compound of kanji and katakana words
+// with the hiragana after it up to its particle ("再起動できます", "これは|とても");
+// texts in other scripts come back unchanged. Joiners already in `text` are kept where
 // they belong, so the result may go through again.
 QString keepWordsWhole(const QString& text);
 } // namespace TextCharacters

@@ -85,11 +85,28 @@ QString TextTables::lookup(const QString& key) const
     if (auto it = active_.constFind(key); it != active_.cend())
         return *it;
     if (language_ == AppLanguage::vi)
-        return key;
+        return shownKey(key);
     const TextTable& en = english();
     if (auto it = en.constFind(key); it != en.cend())
         return *it;
-    return key;
+    return shownKey(key);
+}
+
+QString TextTables::shownKey(const QString& key)
+{
+    const qsizetype mark = key.indexOf(u'|');
+    return mark < 0 ? key : key.left(mark);
+}
+
+QString joinedSentences(const QString& first, const QString& second)
+{
+    if (first.isEmpty() || second.isEmpty())
+        return first + second;
+    const char16_t last = first.back().unicode();
+    // The ideographic full stop and comma, and the full-width forms ("！", "？", "）").
+    const bool fullWidth
+        = last == u'\u3002' || last == u'\u3001' || (last >= 0xFF01 && last <= 0xFF60);
+    return fullWidth ? first + second : first + u' ' + second;
 }
 
 QString substitutePlaceholders(QString text, const QStringList& arguments)

@@ -27,6 +27,10 @@ public:
 
     AppLanguage language() const { return language_; }
     QString lookup(const QString& key) const;
+    // The Vietnamese text of a key. One Vietnamese word may need two translations (a noun
+    // on one control, a verb on another): the key of the second names its sense after a
+    // "|" ("Kết thúc|thời điểm"), which the Vietnamese text leaves out.
+    static QString shownKey(const QString& key);
 
     // The pieces a language's table is merged from, in merge order.
     static QStringList pieceNames(AppLanguage language);
@@ -43,6 +47,10 @@ private:
     mutable std::once_flag englishOnce_;
     mutable TextTable english_;
 };
+
+// Two sentences of interface text one after the other: a space between them, except after
+// a full stop written full-width ("。", "！"), which holds its own space (Japanese, Chinese).
+QString joinedSentences(const QString& first, const QString& second);
 
 // Replaces each "%@" in turn, from the start of the text, by the next argument.
 QString substitutePlaceholders(QString text, const QStringList& arguments);

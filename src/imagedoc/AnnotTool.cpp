@@ -115,7 +115,7 @@ QString hint(AnnotTool tool)
         return QString();
     // Window managers often take Alt-drag for moving windows, so Ctrl-drag duplicates too.
     if (tool == AnnotTool::select)
-        return L(key) + u' ' + L("Kéo với Ctrl cũng nhân bản được.");
+        return joinedSentences(L(key), L("Kéo với Ctrl cũng nhân bản được."));
     return L(key);
 }
 

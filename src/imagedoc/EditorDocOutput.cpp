@@ -4,6 +4,7 @@
 #include "clipboard/Pasteboard.h"
 #include "core/AtomicFile.h"
 #include "core/BackgroundJob.h"
+#include "core/CountText.h"
 #include "core/PrivateTemp.h"
 #include "core/TextLookup.h"
 #include "imagedoc/AnnotRenderer.h"
@@ -256,8 +257,7 @@ void EditorDoc::compressAndCopy()
             copyThroughHistory(clip, data);
             if (services_.pictureWritten)
                 services_.pictureWritten();
-            emit reported(L("Đã nén JPG · %@ · nhỏ hơn %@%",
-                QLocale().formattedDataSize(result.jpegBytes, 1, QLocale::DataSizeSIFormat),
+            emit reported(L("Đã nén JPG · %@ · nhỏ hơn %@%", dataSizeText(result.jpegBytes),
                 savingPercent(result.pngBytes, result.jpegBytes)));
         });
 }

@@ -1,5 +1,6 @@
 #include "imageeditor/BackdropPanel.h"
 
+#include "core/CaseMapping.h"
 #include "core/TextLookup.h"
 #include "imagedoc/EditorDoc.h"
 #include "media/BackdropPreset.h"
@@ -25,7 +26,7 @@ namespace
 
 QLabel* header(const char* key, QWidget* parent)
 {
-    auto* label = new QLabel(L(key).toUpper(), parent);
+    auto* label = new QLabel(interfaceUpperCased(L(key)), parent);
     label->setFont(Theme::font(9.5, QFont::Bold));
     label->setStyleSheet(
         QStringLiteral("color: %1; padding-top: 2px;").arg(Theme::cssColor(Theme::secondary())));

@@ -1,5 +1,6 @@
 #include "imageeditor/ToolPalette.h"
 
+#include "core/CaseMapping.h"
 #include "core/KeyGlyphs.h"
 #include "core/TextCharacters.h"
 #include "core/TextLookup.h"
@@ -187,7 +188,7 @@ ToolPalette::ToolPalette(EditorDoc& doc, QWidget* parent)
         font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
         header->setFont(font);
         // The palette keeps its width: a longer title takes a second line.
-        TextLayout::setWrappedText(header, L(group.title).toUpper());
+        TextLayout::setWrappedText(header, interfaceUpperCased(L(group.title)));
         header->setStyleSheet(QStringLiteral("color: %1; padding: 10px 0 2px 8px;")
                                   .arg(Theme::cssColor(Theme::white(0.4))));
         column->addWidget(header);

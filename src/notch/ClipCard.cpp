@@ -376,7 +376,7 @@ QString ClipCard::actionTooltip(Action action, bool pinned)
     case Action::pin:
         return pinned ? L("Bỏ ghim") : L("Ghim");
     case Action::remove:
-        return L("Xóa");
+        return L("Xoá");
     }
     return {};
 }

@@ -116,8 +116,8 @@ QList<ClipContextMenu::Entry> ClipContextMenu::entries() const
     if (!source.isEmpty())
         list.append({Item::saveToNotes, L("Lưu vào ghi chú")});
     list.append({Item::separator, {}});
-    list.append({Item::remove, L("Xóa")});
-    list.append({Item::clearUnpinned, L("Xóa tất cả (trừ mục đã ghim)")});
+    list.append({Item::remove, L("Xoá")});
+    list.append({Item::clearUnpinned, L("Xoá tất cả (trừ mục đã ghim)")});
     return list;
 }
 
@@ -271,7 +271,7 @@ std::optional<QString> ClipContextMenu::askNameInDialog(const QString& current, 
     field->setFixedSize(260, 24);
     auto* buttons = new QDialogButtonBox;
     QPushButton* save = buttons->addButton(L("Lưu"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(L("Hủy"), QDialogButtonBox::RejectRole);
+    buttons->addButton(L("Huỷ"), QDialogButtonBox::RejectRole);
     save->setDefault(true);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);

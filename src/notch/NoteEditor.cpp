@@ -1,6 +1,7 @@
 #include "notch/NoteEditor.h"
 
 #include "clipboard/NotesStore.h"
+#include "core/CaseMapping.h"
 #include "core/CountText.h"
 #include "core/DisplayTexts.h"
 #include "core/TextCharacters.h"
@@ -115,9 +116,7 @@ void NoteEditor::updateStatus()
     const qint64 characters = TextCharacters::count(text());
     // The time stands inside a sentence: only its opening capital gives way ("Just now"
     // reads "just now"); the rest stays as the table writes it ("vor 32 Min.").
-    QString time = relativeTimeText(note_.updated);
-    if (!time.isEmpty())
-        time[0] = time[0].toLower();
+    const QString time = withLowerFirstCharacter(relativeTimeText(note_.updated));
     statusText_ = countedText("Sửa lúc %@ · %@ ký tự", characters, time, characters);
     fitStatus();
 }

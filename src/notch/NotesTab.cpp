@@ -102,7 +102,7 @@ std::unique_ptr<QMenu> NotesTab::contextMenu(QUuid id)
     menu->addAction(L("Sao chép nội dung"), this, [this, id] { copyNote(id); });
     menu->addAction(L("Dịch"), this, [this, id] { translateNote(id); });
     menu->addSeparator();
-    menu->addAction(L("Xóa"), this, [this, id] { deleteNote(id); });
+    menu->addAction(L("Xoá"), this, [this, id] { deleteNote(id); });
     return menu;
 }
 

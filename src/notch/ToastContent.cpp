@@ -73,7 +73,7 @@ ToastContent::ToastContent(NotchModel& model, ClipboardStore& store, QWidget* pa
     translate_
         = new TextButton(L("Dịch"), QStringLiteral("character.bubble"), TextButton::pill(), this);
     pin_ = new TextButton(L("Ghim"), QStringLiteral("pin"), TextButton::pill(), this);
-    delete_ = new TextButton(L("Xóa"), QStringLiteral("trash"), TextButton::pill(), this);
+    delete_ = new TextButton(L("Xoá"), QStringLiteral("trash"), TextButton::pill(), this);
     row_->addWidget(translate_);
     row_->addWidget(pin_);
     row_->addWidget(delete_);

@@ -40,7 +40,7 @@ TranslateTab::TranslateTab(
     translate_ = new TextButton(
         displayText(L("Dịch  ⌘↩")), QStringLiteral("character.bubble"), TextButton::pill(), this);
     paste_ = new TextButton(L("Dán"), QStringLiteral("doc.on.clipboard"), TextButton::pill(), this);
-    clear_ = new SymbolButton(QStringLiteral("xmark.circle.fill"), L("Xóa"),
+    clear_ = new SymbolButton(QStringLiteral("xmark.circle.fill"), L("Xoá"),
         SymbolButton::panel(11, Theme::white(0.5)), this);
 
     auto* buttons = new QHBoxLayout;

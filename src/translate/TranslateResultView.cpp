@@ -2,6 +2,7 @@
 
 #include "clipboard/Pasteboard.h"
 #include "core/AppSettings.h"
+#include "core/CaseMapping.h"
 #include "core/DisplayTexts.h"
 #include "core/MainQueue.h"
 #include "core/TextCharacters.h"
@@ -152,7 +153,7 @@ QWidget* TranslateResultView::buildPermissionCard()
     TextLayout::setWrappedText(title, L("Cần quyền Trợ năng để dịch chữ bôi đen"));
     QLabel* body = textLabel(QString(), 11.5, QFont::Normal, Tone::secondary);
     TextLayout::setWrappedText(body,
-        L("Nút bên dưới bật hỗ trợ tiếp cận của máy (AT-SPI). Chương trình đã "
+        L("Nút bên dưới bật Trợ năng của máy (AT-SPI). Chương trình đã "
           "mở từ trước cần mở lại, sau đó bôi đen lại là dịch được."));
     texts->addWidget(title);
     texts->addWidget(body);
@@ -371,8 +372,8 @@ QWidget* TranslateResultView::buildDictionary()
     for (const DictEntry& entry : result.dictionary.mid(0, entryLimit)) {
         QVBoxLayout* block = nullptr;
         QWidget* blockWidget = column(widget, 5, &block);
-        QLabel* pos = textLabel(partOfSpeechLabel(entry.pos).toUpper(), 9.5, QFont::ExtraBold,
-            Tone::accent, blockWidget);
+        QLabel* pos = textLabel(interfaceUpperCased(partOfSpeechLabel(entry.pos)), 9.5,
+            QFont::ExtraBold, Tone::accent, blockWidget);
         pos->setFont(TranslateViewKit::captionFont());
         pos->setObjectName(QStringLiteral("entry"));
         block->addWidget(pos);
@@ -397,11 +398,11 @@ QWidget* TranslateResultView::buildDefinitions()
     for (const Definition& definition : result.definitions.mid(0, kDefinitions)) {
         QVBoxLayout* block = nullptr;
         QWidget* blockWidget = column(widget, 2, &block);
-        block->addWidget(
-            new RunsLabel({{partOfSpeechLabel(definition.pos).toLower() + QStringLiteral("  "),
-                               true, Tone::secondary},
-                              {definition.gloss, false, Tone::primary}},
-                12, blockWidget));
+        block->addWidget(new RunsLabel(
+            {{interfaceLowerCased(partOfSpeechLabel(definition.pos)) + QStringLiteral("  "), true,
+                 Tone::secondary},
+                {definition.gloss, false, Tone::primary}},
+            12, blockWidget));
         if (definition.example) {
             QLabel* example
                 = textLabel(QStringLiteral("“") + *definition.example + QStringLiteral("”"), 11.5,

@@ -1,5 +1,6 @@
 #include "ui/FileDialogs.h"
 
+#include "core/CountText.h"
 #include "ui/Theme.h"
 
 #include <QFileDialog>
@@ -33,7 +34,7 @@ public:
         case 1:
             if (files->isDir(source))
                 break;
-            return QLocale().formattedDataSize(files->size(source));
+            return dataSizeText(files->size(source), 2, QLocale::DataSizeIecFormat);
         case 3:
             return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
         default:

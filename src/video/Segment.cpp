@@ -17,7 +17,7 @@ QString Segment::label() const
 {
     switch (kind) {
     case SegmentKind::zoom:
-        return QString::asprintf("%.1f", scale) + QChar(0x00D7);
+        return formatScale(scale);
     case SegmentKind::speed:
         return formatRate(rate);
     case SegmentKind::cut:

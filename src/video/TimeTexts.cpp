@@ -15,11 +15,12 @@ long long wholeUnits(double value)
 
 } // namespace
 
-QString formatTimeTenths(double seconds)
+QString formatTimeTenths(double seconds, const QLocale& locale)
 {
     const long long tenths = wholeUnits(seconds * 10);
     const long long minutes = tenths / 600;
-    return QString::asprintf("%lld:%02lld.%lld", minutes, tenths / 10 - minutes * 60, tenths % 10);
+    return QString::asprintf("%lld:%02lld", minutes, tenths / 10 - minutes * 60)
+        + locale.decimalPoint() + QString::number(tenths % 10);
 }
 
 QString formatTime(double seconds)
@@ -36,4 +37,14 @@ QString formatRate(double rate, const QLocale& locale)
         ? QString::number(static_cast<long long>(rate))
         : plain.toString(rate, 'g', 6);
     return number + QChar(0x00D7);
+}
+
+QString formatScale(double scale, const QLocale& locale)
+{
+    return locale.toString(std::isfinite(scale) ? scale : 0.0, 'f', 1) + QChar(0x00D7);
+}
+
+QString formatSeconds(double seconds, const QLocale& locale)
+{
+    return locale.toString(std::isfinite(seconds) ? seconds : 0.0, 'f', 1) + u's';
 }

@@ -1,6 +1,7 @@
 #include "video/VideoSaving.h"
 
 #include "clipboard/ClipboardStore.h"
+#include "core/CountText.h"
 #include "core/TextLookup.h"
 #include "platform/Workspace.h"
 #include "video/VideoDoc.h"
@@ -160,6 +161,5 @@ void VideoSaving::showSaved(const QString& path)
     const ClipItem clip = fileClip(path);
     services_.addClip(clip);
     services_.refreshRecent();
-    doc_.report(L("Đã lưu %@ · %@", QFileInfo(path).fileName(),
-        QLocale().formattedDataSize(clip.byteSize, 1, QLocale::DataSizeSIFormat)));
+    doc_.report(L("Đã lưu %@ · %@", QFileInfo(path).fileName(), dataSizeText(clip.byteSize)));
 }

@@ -1,6 +1,7 @@
 #include "videoeditor/StageOverlays.h"
 
 #include "ui/Theme.h"
+#include "video/TimeTexts.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,11 +19,6 @@ constexpr qreal kMinDrawn = 0.01;
 QFont tagFont()
 {
     return Theme::font(11, QFont::Bold);
-}
-
-QString scaleText(double scale)
-{
-    return QString::asprintf("%.1f", scale) + QChar(0x00D7);
 }
 
 QColor systemBlue()
@@ -56,7 +52,7 @@ QRectF ZoomFocusOverlay::tagRect() const
 {
     const QRectF r = focusRect();
     const QFontMetricsF metrics(tagFont());
-    return {r.x() + 6, r.y() + 6, metrics.horizontalAdvance(scaleText(zoom_.scale)) + 12,
+    return {r.x() + 6, r.y() + 6, metrics.horizontalAdvance(formatScale(zoom_.scale)) + 12,
         metrics.height() + 4};
 }
 
@@ -84,7 +80,7 @@ void ZoomFocusOverlay::paintEvent(QPaintEvent*)
     painter.fillPath(capsule, Theme::systemPurple());
     painter.setFont(tagFont());
     painter.setPen(Qt::white);
-    painter.drawText(tag, Qt::AlignCenter, scaleText(zoom_.scale));
+    painter.drawText(tag, Qt::AlignCenter, formatScale(zoom_.scale));
 }
 
 void ZoomFocusOverlay::focusAt(const QPointF& pos)

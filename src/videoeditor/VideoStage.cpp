@@ -201,7 +201,7 @@ std::optional<QString> VideoStage::zoomLabel() const
     const double t = doc_.current();
     for (const Segment& s : doc_.segments()) {
         if (s.kind == SegmentKind::zoom && s.start <= t && t <= s.end)
-            return QString::asprintf("%.1f", s.scale) + QChar(0x00D7);
+            return formatScale(s.scale);
     }
     return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #include "videoeditor/VideoToolbar.h"
 
+#include "core/CaseMapping.h"
 #include "core/CountText.h"
 #include "core/KeyGlyphs.h"
 #include "core/TextLookup.h"
@@ -82,8 +83,8 @@ protected:
 
 QString VideoToolbar::addHelp(SegmentKind kind)
 {
-    return L(
-        "Thêm %@ tại vị trí đang xem (%@)", displayName(kind).toLower(), QString(kindLetter(kind)));
+    return L("Thêm %@ tại vị trí đang xem (%@)", interfaceLowerCased(displayName(kind)),
+        QString(kindLetter(kind)));
 }
 
 VideoToolbar::VideoToolbar(VideoEditorSession& session, Actions actions, QWidget* parent)

@@ -29,6 +29,7 @@ TEST(OnboardingView, FollowsThePermissionAndAlwaysLetsTheUserFinish)
     OnboardingView view(accessibility);
     QObject::connect(&view, &OnboardingView::finished, [&] { ++done; });
     EXPECT_TRUE(view.isWindow());
+    EXPECT_EQ(view.windowTitle(), "Welcome to Velmoratix");
     EXPECT_EQ(view.size(), QSize(500, 560));
     auto* open = view.findChild<QPushButton*>("openSettings");
     auto* finish = view.findChild<QPushButton*>("finish");

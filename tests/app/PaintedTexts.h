@@ -64,9 +64,11 @@ public:
     {
         QString text = item.text();
         text.remove(QChar(TextCharacters::wordJoiner));
-        // Symbols drawn from the symbol font are pictures, not texts.
-        if (std::none_of(text.cbegin(), text.cend(),
-                [](QChar c) { return c.isLetterOrNumber() || c.isPunct(); }))
+        // Symbols drawn from the symbol font are pictures, not texts; a plus between two
+        // words ("截图 + 翻译", drawn apart from them in another font) is text.
+        if (std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+                return c.isLetterOrNumber() || c.isPunct() || c.category() == QChar::Symbol_Math;
+            }))
             return;
         const QRectF local(
             at.x(), at.y() - item.ascent(), item.width(), item.ascent() + item.descent());

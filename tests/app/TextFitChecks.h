@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QLabel>
 #include <QPixmap>
+#include <QSet>
 #include <QTextLayout>
 #include <QWidget>
 #include <algorithm>
@@ -41,6 +42,37 @@ inline int expectOneLineTextsWhole(QWidget& window)
         }
     }
     return looked;
+}
+
+// Every label in capitals is one of the language's texts capitalised by that language's
+// rules: "VİDEO KAYDET" in Turkish, where casing by the English rules gives "VIDEO KAYDET".
+// Where the language writes letters with case, at least `shown` such labels are there.
+inline void expectCapitalsOfTheLanguage(QWidget& window, int shown)
+{
+    const AppLanguage language = TextTables::shared().language();
+    QSet<QString> capitals;
+    for (const QString& piece : TextTables::pieceNames(language)) {
+        const TextTable table = TextTables::builtInPiece(piece);
+        for (auto it = table.cbegin(); it != table.cend(); ++it)
+            capitals.insert(language.locale().toUpper(it.value()));
+    }
+    int looked = 0;
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        const QString text = label->text().remove(QChar(TextCharacters::wordJoiner));
+        // Names of formats and keys ("MP4", "⌘S") are capitals of their own.
+        if (!label->isVisibleTo(&window) || text.toLower() == text || text.toUpper() != text
+            || TextCharacters::count(text) < 5)
+            continue;
+        // Vietnamese texts are the keys, with no table to look in.
+        if (language != AppLanguage::vi) {
+            EXPECT_TRUE(capitals.contains(text)) << where(label, text);
+        }
+        ++looked;
+    }
+    const QString off = L("Tắt");
+    if (language.locale().toUpper(off) != off) {
+        EXPECT_GE(looked, shown) << where(&window, QStringLiteral("labels in capitals"));
+    }
 }
 
 // Every label that wraps has the height its lines need at its width.
@@ -147,10 +179,11 @@ inline QChar::Script japaneseScriptOf(QChar c)
     return c == u'\u30FC' ? QChar::Script_Katakana : c.script();
 }
 
-// Whether a line of `plain` may start at `at`: only where a word ends. In Japanese a word
-// is read with the hiragana that follow it, particles and verb endings ("翻訳|できます",
-// "Sを|押す"), and a kanji word joined to a katakana word makes one ("ピン留め"), so a line
-// never starts with hiragana after a letter, nor between those two.
+// Whether a line of `plain` may start at `at`: only where a word ends. In Japanese a line
+// breaks between phrases: kanji and katakana words side by side make one compound
+// ("再起動", "タイムライン"), read with the hiragana that follow it up to its particle
+// ("翻訳|できます", "これは|とても"), so a line never starts inside a compound, nor with
+// hiragana after a letter unless a particle ended the phrase.
 inline bool lineMayStartAt(const QString& plain, qsizetype at, const QList<qsizetype>& boundaries)
 {
     if (!boundaries.contains(at))
@@ -167,11 +200,22 @@ inline bool lineMayStartAt(const QString& plain, qsizetype at, const QList<qsize
         return true;
     const QChar::Script first = japaneseScriptOf(before);
     const QChar::Script second = japaneseScriptOf(after);
-    if (second == QChar::Script_Hiragana)
-        return false;
+    if (second == QChar::Script_Hiragana) {
+        const qsizetype index = boundaries.indexOf(at);
+        const QString previousWord
+            = index > 0 ? plain.mid(boundaries[index - 1], at - boundaries[index - 1]) : QString();
+        const QString word = index + 1 < boundaries.size()
+            ? plain.mid(at, boundaries[index + 1] - at)
+            : plain.mid(at);
+        static const QStringList particles = {"は", "が", "を", "に", "で", "と", "も", "の", "へ",
+            "や", "か", "て", "ば", "から", "まで", "より", "など", "ので", "のに", "けど", "ては",
+            "には", "では", "とは", "にも", "でも", "ても", "へは", "ながら", "たら"};
+        return first == QChar::Script_Hiragana && particles.contains(previousWord)
+            && !particles.contains(word);
+    }
     const auto kanjiOrKatakana
         = [](QChar::Script s) { return s == QChar::Script_Han || s == QChar::Script_Katakana; };
-    return !(kanjiOrKatakana(first) && kanjiOrKatakana(second) && first != second);
+    return !(kanjiOrKatakana(first) && kanjiOrKatakana(second));
 }
 
 inline void expectLineStartAllowed(

@@ -14,6 +14,7 @@
 #include "support/TestSupport.h"
 #include "support/fake/FakeMainQueue.h"
 #include "ui/TextButton.h"
+#include "video/SegmentKind.h"
 #include "video/TimeTexts.h"
 #include "video/VideoDoc.h"
 #include "videoeditor/ChipChoice.h"
@@ -157,11 +158,13 @@ TEST(TextFitEditors, ImageEditorAtItsNarrowestShowsPaletteTipsAndPanelWhole)
         EXPECT_GE(expectAllWhole(window), 10);
     }
     keepShot(*palette, "image-editor-palette");
+    expectCapitalsOfTheLanguage(*palette, 3);
 
     window.session().openBackdropPanel();
     QTRY_VERIFY(window.view().backdropPanelShown() == 1);
     QCoreApplication::processEvents();
     EXPECT_GE(expectAllWhole(window), 10);
+    expectCapitalsOfTheLanguage(window, 5);
 }
 
 TEST(TextFitEditors, VideoEditorAtItsNarrowestShowsEveryPanelWhole)
@@ -214,8 +217,16 @@ TEST(TextFitEditors, VideoEditorAtItsNarrowestShowsEveryPanelWhole)
     EXPECT_TRUE(range.contains(formatRate(0.25)) && range.contains(formatRate(4)))
         << where(inspector, range + QStringLiteral(" / ") + formatRate(0.25));
 
-    // The item page edits the selected segment: one of each kind in turn.
+    // The effects page: a tile whose name is long takes a second line.
     window.session().setPanel(VideoDoc::SidePanel::item);
+    QCoreApplication::processEvents();
+    QStringList tiles{L("Tự zoom")};
+    for (SegmentKind kind : kAllSegmentKinds)
+        tiles << displayName(kind);
+    EXPECT_EQ(expectPaintedWhole(*inspector, tiles), 6);
+    keepShot(*inspector, "video-effects");
+
+    // The item page edits the selected segment: one of each kind in turn.
     double start = 0.1;
     for (SegmentKind kind : {SegmentKind::zoom, SegmentKind::speed, SegmentKind::cut,
              SegmentKind::blur, SegmentKind::title}) {

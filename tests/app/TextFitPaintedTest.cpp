@@ -65,6 +65,7 @@ TEST_F(PaintedFit, CaptureBarTilesShowTheirTitlesWholeOnTwoLinesAtMost)
     EXPECT_EQ(expectPaintedWhole(*panel, titles), 10);
     EXPECT_GE(expectPaintedLinesInsideTheirWidgets(*panel), 10);
     keepShot(*panel, "capture-bar", Qt::black);
+    expectCapitalsOfTheLanguage(*panel, 2);
 
     // Each title as the language that writes it widest does.
     const QFont titleFont = Theme::font(10.5, QFont::DemiBold);
@@ -91,10 +92,12 @@ TEST_F(PaintedFit, CaptureTabCardsShowTheirTitlesWholeWhereTheRowIsNarrow)
     QCoreApplication::processEvents();
     QStringList titles;
     for (CaptureButton* button : tab.buttons())
-        titles << button->item().title;
+        titles << button->item().title << button->item().subtitle;
     for (QuickChip* chip : tab.findChildren<QuickChip*>())
         titles << chip->item().title;
-    EXPECT_EQ(expectPaintedWhole(tab, titles), 9);
+    // Each card's title and its description under it.
+    EXPECT_EQ(expectPaintedWhole(tab, titles), 14);
+    expectCapitalsOfTheLanguage(tab, 2);
     EXPECT_GE(expectPaintedLinesInsideTheirWidgets(tab), 9);
 
     // At the narrowest a card gets, each title as the language that writes it widest does.

@@ -279,6 +279,12 @@ TEST(TextFitWindows, MeetingReviewKeepsItsTextsWholeAndApart)
     QCoreApplication::processEvents();
     EXPECT_GE(expectTextsFit(view), 8);
     keepShot(view, "meeting-review");
+
+    // The minutes tab of a program without a language model says how to set one up.
+    view.setTab(1);
+    QCoreApplication::processEvents();
+    EXPECT_GE(expectTextsFit(view), 5);
+    keepShot(view, "meeting-review-minutes");
 }
 
 TEST(TextFitWindows, TranslatePopupKeepsItsPermissionCardAndErrorWhole)

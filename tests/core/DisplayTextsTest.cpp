@@ -1,5 +1,7 @@
 #include "core/DisplayTexts.h"
 
+#include "core/CaseMapping.h"
+#include "core/CountText.h"
 #include "core/TextLookup.h"
 #include "platform/DesktopEntries.h"
 #include "platform/ServiceSlot.h"
@@ -46,6 +48,72 @@ TEST(DisplayTexts, PartOfSpeechLabels)
     EXPECT_EQ(partOfSpeechLabel("proper noun"), "Proper Noun");
     EXPECT_EQ(partOfSpeechLabel("noun "), "Noun "); // not the noun tag: shown as given
     EXPECT_EQ(partOfSpeechLabel("AUXILIARY verb"), "Auxiliary Verb");
+}
+
+TEST(DisplayTexts, LabelsAreCasedByTheirLanguagesRules)
+{
+    struct Case {
+        AppLanguage language;
+        const char* text;
+        const char* upper;
+        const char* lower;
+    };
+    const Case cases[] = {
+        {AppLanguage::tr, "Video kaydet", "VİDEO KAYDET", "video kaydet"},
+        {AppLanguage::tr, "Arka plan rengi", "ARKA PLAN RENGİ", "arka plan rengi"},
+        {AppLanguage::tr, "IŞIK İzi", "IŞIK İZİ", "ışık izi"},
+        {AppLanguage::en, "Video", "VIDEO", "video"},
+        {AppLanguage::de, "Straße", "STRASSE", "straße"},
+        {AppLanguage::de, "Weichzeichnen", "WEICHZEICHNEN", "weichzeichnen"},
+        // A sigma that ends a word lowers to its final form, one inside a word does not.
+        {AppLanguage::en, "ΣΟΦΟΣ ΑΘΗΝΑΣ", "ΣΟΦΟΣ ΑΘΗΝΑΣ",
+            "\u03C3\u03BF\u03C6\u03BF\u03C2 \u03B1\u03B8\u03B7\u03BD\u03B1\u03C2"},
+        {AppLanguage::vi, "Quay video", "QUAY VIDEO", "quay video"},
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        SCOPED_TRACE(c.language.rawValue().toStdString() + " " + c.text);
+        EXPECT_EQ(upperCasedIn(text, c.language), QString::fromUtf8(c.upper));
+        EXPECT_EQ(lowerCasedIn(text, c.language), QString::fromUtf8(c.lower));
+    }
+    // Set inside a sentence, only the opening character gives way, by the same rules.
+    EXPECT_EQ(
+        withLowerFirstCharacter(QStringLiteral("Vor 32 Min.")), QStringLiteral("vor 32 Min."));
+    EXPECT_EQ(withLowerFirstCharacter(QString()), QString());
+}
+
+TEST(DisplayTexts, ByteCountsTakeTheirLanguagesCountedForms)
+{
+    struct Case {
+        AppLanguage language;
+        qint64 bytes;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {AppLanguage::ru, 1, "1 байт"},
+        {AppLanguage::ru, 3, "3 байта"},
+        {AppLanguage::ru, 35, "35 байт"},
+        {AppLanguage::ru, 21, "21 байт"},
+        {AppLanguage::ru, 12, "12 байт"},
+        {AppLanguage::pl, 1, "1 bajt"},
+        {AppLanguage::pl, 21, "21 bajtów"},
+        {AppLanguage::pl, 22, "22 bajty"},
+        {AppLanguage::en, 1, "1 byte"},
+        {AppLanguage::en, 7, "7 bytes"},
+        {AppLanguage::zhHant, 21, "21 位元組"},
+        {AppLanguage::vi, 21, "21 byte"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(dataSizeTextIn(c.language, c.bytes), QString::fromUtf8(c.shown))
+            << c.language.rawValue().toStdString() << " " << c.bytes;
+    }
+    // From the first unit on, the locale's own units.
+    EXPECT_EQ(dataSizeTextIn(AppLanguage::en, 1000), QStringLiteral("1.0 kB"));
+    EXPECT_EQ(dataSizeTextIn(AppLanguage::de, 1200000), QStringLiteral("1,2 MB"));
+    EXPECT_EQ(dataSizeTextIn(AppLanguage::en, 1023, 2, QLocale::DataSizeIecFormat),
+        QStringLiteral("1,023 bytes"));
+    EXPECT_EQ(dataSizeTextIn(AppLanguage::en, 1024, 2, QLocale::DataSizeIecFormat),
+        QStringLiteral("1.00 KiB"));
 }
 
 TEST(DisplayTexts, ThumbnailsAreDecodedAtSizeAndCachedByPath)

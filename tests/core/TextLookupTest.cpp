@@ -80,6 +80,45 @@ TEST(TextLookup, FallbackChain)
     EXPECT_EQ(fr.lookup("Ngôn ngữ giao diện"), "App language");
 }
 
+TEST(TextLookup, AWordWithTwoSensesHasTwoKeysThatVietnameseShowsAlike)
+{
+    const auto pieces = [](const QString& name) -> TextTable {
+        if (name == "ru")
+            return {{"Kết thúc", "Завершить"}, {"Kết thúc|thời điểm", "Конец"}};
+        if (name == "en")
+            return {{"Kết thúc", "End"}};
+        return {};
+    };
+    TextTables ru(AppLanguage::ru, pieces);
+    EXPECT_EQ(ru.lookup("Kết thúc"), "Завершить");
+    EXPECT_EQ(ru.lookup("Kết thúc|thời điểm"), "Конец");
+    TextTables vi(AppLanguage::vi, pieces);
+    EXPECT_EQ(vi.lookup("Kết thúc|thời điểm"), "Kết thúc");
+    // Missing everywhere, the sense is still not shown.
+    TextTables en(AppLanguage::en, pieces);
+    EXPECT_EQ(en.lookup("Kết thúc|thời điểm"), "Kết thúc");
+}
+
+TEST(TextLookup, SentencesJoinWithASpaceUnlessTheFirstEndsFullWidth)
+{
+    struct Case {
+        const char* first;
+        const char* second;
+        const char* joined;
+    };
+    const Case cases[] = {
+        {"Click to select.", "Ctrl-drag duplicates.", "Click to select. Ctrl-drag duplicates."},
+        {"クリックで選択。", "Ctrl を押しながら…", "クリックで選択。Ctrl を押しながら…"},
+        {"按一下以選擇！", "按住 Ctrl", "按一下以選擇！按住 Ctrl"},
+        {"", "Alone", "Alone"},
+        {"Alone", "", "Alone"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(joinedSentences(QString::fromUtf8(c.first), QString::fromUtf8(c.second)),
+            QString::fromUtf8(c.joined))
+            << c.first;
+}
+
 TEST(TextLookup, EarlierPieceWins)
 {
     TextTables en(AppLanguage::en, loadPiece);

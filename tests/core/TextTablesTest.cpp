@@ -355,8 +355,12 @@ TEST(TextTables, LanguagesWithMoreThanTwoFormsGiveEveryCountedTextEachForm)
 TEST(TextTables, VietnameseShowsTheKeys)
 {
     const TextTables vi(AppLanguage::vi);
-    for (const QString& key : keys().base + keys().late)
-        EXPECT_EQ(vi.lookup(key), key);
+    for (const QString& key : keys().base + keys().late) {
+        // A key that names its sense shows the word alone.
+        const QString shown = key.contains(u'|') ? key.section(u'|', 0, 0) : key;
+        EXPECT_EQ(vi.lookup(key), shown);
+    }
+    EXPECT_EQ(vi.lookup(QStringLiteral("Kết thúc|thời điểm")), QStringLiteral("Kết thúc"));
 }
 
 TEST(TextTables, TellingRows)

@@ -57,6 +57,37 @@ TEST(MeetingTextExport, InfoLineNamesOnlyThoseWhoSpoke)
     EXPECT_EQ(infoLine(m, kEnglish), kDate + QStringLiteral(" · 1:02:05 · Speakers: —"));
 }
 
+TEST(MeetingTextExport, TimesShowThePeriodOfTheDayAsWordsInEveryExport)
+{
+    struct Case {
+        const char* locale;
+        QTime time;
+        const char* shown;
+    };
+    // Traditional Chinese writes its period of the day with a pattern letter Qt does not
+    // know; the others are there to keep what already read right.
+    const Case cases[] = {
+        {"zh_TW", QTime(9, 52), "上午9:52"},
+        {"zh_TW", QTime(21, 52), "下午9:52"},
+        {"ko_KR", QTime(9, 52), "오전 9:52"},
+        {"ko_KR", QTime(21, 52), "오후 9:52"},
+        {"zh_CN", QTime(21, 52), "21:52"},
+        {"en_US", QTime(21, 52), "9:52 PM"},
+    };
+    for (const Case& c : cases) {
+        const QLocale locale(QString::fromLatin1(c.locale));
+        Meeting m = meeting();
+        m.created = QDateTime(QDate(2026, 12, 17), c.time);
+        const QString line = infoLine(m, locale);
+        const QString shown = QString::fromUtf8(c.shown);
+        EXPECT_TRUE(line.contains(QStringLiteral(" ") + shown + QStringLiteral(" · ")))
+            << c.locale << " " << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("B9"))) << c.locale;
+        EXPECT_EQ(plainTranscript(m, locale).section(u'\n', 1, 1), line) << c.locale;
+        EXPECT_TRUE(markdownMinutes(m, false, locale).contains(u'_' + line + u'_')) << c.locale;
+    }
+}
+
 TEST(MeetingTextExport, MarkdownMinutes)
 {
     const QString head = QStringLiteral("# Weekly sync\n\n_") + kDate

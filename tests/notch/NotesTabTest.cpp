@@ -253,7 +253,7 @@ TEST_F(NotesTabTest, TheRowMenuPinsCopiesAndTranslatesTheStoredNote)
     const QList<Note> notes = store({{"first", 1}, {"second\nbody", 2}});
     open();
     EXPECT_EQ(menuTexts(notes[1].id),
-        QStringList({L("Ghim lên đầu"), L("Sao chép nội dung"), L("Dịch"), "—", L("Xóa")}));
+        QStringList({L("Ghim lên đầu"), L("Sao chép nội dung"), L("Dịch"), "—", L("Xoá")}));
     choose(notes[1].id, L("Ghim lên đầu"));
     EXPECT_TRUE(stored(notes[1].id)->pinned);
     EXPECT_EQ(rowTitles(), QStringList({"second", "first"}));
@@ -295,19 +295,19 @@ TEST_F(NotesTabTest, DeletingMovesTheSelectionOnlyWhenTheSelectedNoteGoes)
     EXPECT_EQ(model->selectedNoteID(), notes[1].id);
 
     // Another note: the selection stays.
-    choose(notes[0].id, L("Xóa"));
+    choose(notes[0].id, L("Xoá"));
     EXPECT_EQ(model->selectedNoteID(), notes[1].id);
     EXPECT_EQ(tab->editor()->noteID(), notes[1].id);
     EXPECT_EQ(rowTitles(), QStringList({"b", "c"}));
 
     // The selected note: the first remaining one in list order.
-    choose(notes[1].id, L("Xóa"));
+    choose(notes[1].id, L("Xoá"));
     EXPECT_EQ(model->selectedNoteID(), notes[2].id);
     ASSERT_NE(tab->editor(), nullptr);
     EXPECT_EQ(tab->editor()->text(), "c");
 
     // The last note: nothing left to select.
-    choose(notes[2].id, L("Xóa"));
+    choose(notes[2].id, L("Xoá"));
     EXPECT_EQ(model->selectedNoteID(), std::nullopt);
     EXPECT_EQ(tab->editor(), nullptr);
     EXPECT_EQ(tab->emptyState()->text(), L("Chưa có ghi chú. Tạo ghi chú đầu tiên!"));

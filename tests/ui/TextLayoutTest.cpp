@@ -29,6 +29,32 @@ TEST(TextLayout, LinesStackWithinTheWidthAndAWordTooLongBreaksAnywhere)
     EXPECT_EQ(layout.lineAt(0).textLength(), 6);
 }
 
+TEST(TextLayout, JapaneseWrapsBetweenPhrasesAtTheWidthGiven)
+{
+    const QFont font = Theme::font(12);
+    // Every kana and kanji is one em wide: a width of so many characters and a half.
+    const qreal em = QFontMetricsF(font).horizontalAdvance(QStringLiteral("あ"));
+    struct Row {
+        const char* text;
+        qreal characters;
+        const char* lines; // as a reader would break them, " / " between lines
+    };
+    const Row rows[] = {
+        // "再起動" is one word: the line that could hold its first kanji leaves it whole.
+        {"変更を反映するには再起動してください", 10.5, "変更を反映するには / 再起動してください"},
+        // A run of hiragana breaks after a particle.
+        {"これはわたしのほんです", 7.5, "これはわたしの / ほんです"},
+        {"タイムラインの上でドラッグします", 10.5, "タイムラインの上で / ドラッグします"},
+    };
+    for (const Row& row : rows) {
+        const QString shown
+            = TextLayout::elidedLines(QString::fromUtf8(row.text), font, row.characters * em, 10);
+        QString lines = shown;
+        lines.remove(QChar(TextCharacters::wordJoiner)).replace(u'\n', QStringLiteral(" / "));
+        EXPECT_EQ(lines, QString::fromUtf8(row.lines)) << row.text;
+    }
+}
+
 TEST(TextLayout, StopsAfterTheLineThatSaysSo)
 {
     const QFont font = Theme::font(12);

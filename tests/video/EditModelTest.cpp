@@ -102,4 +102,29 @@ TEST(EditModel, TimeAndRateTexts)
     EXPECT_EQ(formatRate(1.5, QLocale(QLocale::Russian)), u"1,5×");
     EXPECT_EQ(formatRate(0.75, QLocale(QLocale::Japanese)), u"0.75×");
     EXPECT_EQ(formatRate(1.0 / 3), u"0.333333×");
+
+    // Every number of the editor's panel takes the same decimal mark as its speeds.
+    struct Case {
+        QLocale locale;
+        const char* time;
+        const char* scale;
+        const char* seconds;
+    };
+    const Case cases[] = {
+        {QLocale(QLocale::German), "0:08,5", "2,0×", "2,4s"},
+        {QLocale(QLocale::French), "1:15,3", "1,5×", "0,5s"},
+        {QLocale(QLocale::Vietnamese), "0:08,5", "2,0×", "2,4s"},
+        {QLocale(QLocale::Polish), "0:08,5", "2,0×", "2,4s"},
+        {QLocale(QLocale::English), "0:08.5", "2.0×", "2.4s"},
+        {QLocale(QLocale::Japanese), "0:08.5", "2.0×", "2.4s"},
+    };
+    for (const Case& c : cases) {
+        const bool french = c.locale.language() == QLocale::French;
+        EXPECT_EQ(formatTimeTenths(french ? 75.3 : 8.5, c.locale), QString::fromUtf8(c.time))
+            << c.locale.name().toStdString();
+        EXPECT_EQ(formatScale(french ? 1.5 : 2.0, c.locale), QString::fromUtf8(c.scale))
+            << c.locale.name().toStdString();
+        EXPECT_EQ(formatSeconds(french ? 0.5 : 2.4, c.locale), QString::fromUtf8(c.seconds))
+            << c.locale.name().toStdString();
+    }
 }

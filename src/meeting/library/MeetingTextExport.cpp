@@ -52,10 +52,69 @@ QString mediumDateFormat(const QLocale& locale)
     return format.trimmed();
 }
 
+QString shortTimeFormat(const QLocale& locale)
+{
+    // The locale data may use pattern letters Qt does not render, and those would be shown
+    // as they stand ("B9:52" in Traditional Chinese). The period of the day ("B", "b") is
+    // written as Qt's morning/afternoon mark, the hours counted from 0 or 1 as Qt's own,
+    // anything else unknown is left out.
+    const QString given = locale.timeFormat(QLocale::ShortFormat);
+    QString format;
+    format.reserve(given.size() + 2);
+    bool quoted = false;
+    for (qsizetype i = 0; i < given.size(); ++i) {
+        const QChar c = given.at(i);
+        if (c == u'\'') {
+            quoted = !quoted;
+            format += c;
+            continue;
+        }
+        if (quoted || !c.isLetter() || c.unicode() > 0x7f) {
+            format += c;
+            continue;
+        }
+        qsizetype run = 1;
+        while (i + run < given.size() && given.at(i + run) == c)
+            ++run;
+        const QString letters = given.mid(i, run);
+        i += run - 1;
+        switch (c.unicode()) {
+        case u'h':
+        case u'H':
+        case u'm':
+        case u's':
+        case u'z':
+        case u't':
+        case u'a':
+        case u'A':
+        case u'p':
+        case u'P':
+        case u'd':
+        case u'M':
+        case u'y':
+            format += letters;
+            break;
+        case u'b':
+        case u'B':
+            format += QStringLiteral("AP");
+            break;
+        case u'K':
+            format += QString(run, u'h');
+            break;
+        case u'k':
+            format += QString(run, u'H');
+            break;
+        default:
+            break;
+        }
+    }
+    return format.trimmed();
+}
+
 QString infoLine(const Meeting& meeting, const QLocale& locale)
 {
-    const QString date = locale.toString(meeting.created.toLocalTime(),
-        mediumDateFormat(locale) + u' ' + locale.timeFormat(QLocale::ShortFormat));
+    const QString date = locale.toString(
+        meeting.created.toLocalTime(), mediumDateFormat(locale) + u' ' + shortTimeFormat(locale));
     QStringList names;
     for (const MeetingSpeaker& speaker : meeting.speakers) {
         const bool spoke = std::any_of(meeting.turns.cbegin(), meeting.turns.cend(),

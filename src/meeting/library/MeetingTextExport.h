@@ -16,6 +16,9 @@ namespace MeetingTextExport
 QLocale interfaceLocale();
 // The medium date of the locale: day, short month name and year, no weekday.
 QString mediumDateFormat(const QLocale& locale);
+// The locale's short time with only the pattern letters Qt renders: "ah:mm" for
+// Traditional Chinese, whose data writes the period of the day as "B".
+QString shortTimeFormat(const QLocale& locale);
 
 // "<date> · <length> · Speakers: <names>": the date in the long form with a short time,
 // in `locale` (the interface language's by default); only speakers who have a turn.

@@ -1,5 +1,6 @@
 #include "meeting/ui/ReviewMinutesTab.h"
 
+#include "core/TextCharacters.h"
 #include "core/TextLookup.h"
 #include "meeting/ui/MeetingReviewView.h"
 #include "translate/BusySpinner.h"
@@ -15,7 +16,7 @@
 
 namespace
 {
-QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
+QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     // Minutes and model messages come from outside: never read as markup.
@@ -28,9 +29,16 @@ QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, Q
     return label;
 }
 
+// A text of the program's, wrapped between words only ("言語モデル" stays on one line).
+QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
+{
+    return plainLabel(TextCharacters::keepWordsWhole(text), font, color, parent);
+}
+
+// A text from the minutes, as it came: what is copied from it is what the model wrote.
 QLabel* selectableLabel(const QString& text, const QFont& font, QWidget* parent)
 {
-    QLabel* label = textLabel(text, font, Theme::text(), parent);
+    QLabel* label = plainLabel(text, font, Theme::text(), parent);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
@@ -283,7 +291,7 @@ void ReviewMinutesTab::summarize()
         [this](const QString& text) {
             progress_ = text;
             if (progressLabel_)
-                progressLabel_->setText(text);
+                progressLabel_->setText(TextCharacters::keepWordsWhole(text));
         },
         [this](const MinutesOutcome& outcome) {
             run_.reset();

@@ -1,11 +1,13 @@
 #include "videoeditor/sidepanel/ItemPanel.h"
 
+#include "core/CaseMapping.h"
 #include "core/CountText.h"
 #include "core/KeyGlyphs.h"
 #include "core/TextLookup.h"
 #include "ui/PaintedButton.h"
 #include "ui/Symbols.h"
 #include "ui/TextButton.h"
+#include "ui/TextLayout.h"
 #include "ui/Theme.h"
 #include "video/TimeTexts.h"
 #include "video/VideoDoc.h"
@@ -38,17 +40,30 @@ public:
         , color_(color)
         , name_(name)
     {
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        // Two tiles of a row stand level: one whose name takes two lines makes the row
+        // taller for both.
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     }
 
     qreal opacity = 1;
 
     QSize sizeHint() const override
     {
-        const QFontMetrics metrics(Theme::font(12, QFont::DemiBold));
-        return {10 + metrics.horizontalAdvance(name_) + 10, 10 + 28 + 8 + metrics.height() + 10};
+        const QFontMetrics metrics(nameFont());
+        return {kInset + metrics.horizontalAdvance(name_) + kInset, heightForLines(1)};
     }
-    QSize minimumSizeHint() const override { return {10, sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {10, heightForLines(1)}; }
+    // A name longer than the tile takes a second line rather than being cut ("Zoom
+    // automático", "Otomatik yakınlaştırma").
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        return heightForLines(
+            TextLayout::lineCount(name_, nameFont(), width - 2 * kInset, TextLayout::wrapOption())
+                    > 1
+                ? kMaxNameLines
+                : 1);
+    }
 
 protected:
     void paintButton(QPainter& painter) override
@@ -60,21 +75,31 @@ protected:
         painter.setPen(QPen(Theme::line(), 1));
         painter.drawPath(shape);
 
-        const QRectF icon(10, 10, 28, 28);
+        const QRectF icon(kInset, kInset, 28, 28);
         QPainterPath iconShape;
         iconShape.addRoundedRect(icon, 7, 7);
         painter.fillPath(iconShape, Theme::withOpacity(color_, 0.16));
         Symbols::draw(painter, icon, symbol_, 13, color_);
 
-        const QFont font = Theme::font(12, QFont::DemiBold);
+        const QFont font = nameFont();
         painter.setFont(font);
         painter.setPen(Theme::text());
-        const QRectF nameArea(10, icon.bottom() + 8, width() - 20, QFontMetrics(font).height());
-        painter.drawText(nameArea, Qt::AlignLeft | Qt::AlignVCenter,
-            QFontMetrics(font).elidedText(name_, Qt::ElideRight, int(nameArea.width())));
+        const qreal width = this->width() - 2 * kInset;
+        const QRectF nameArea(kInset, icon.bottom() + 8, width, height() - icon.bottom() - 8);
+        painter.drawText(nameArea, Qt::AlignLeft | Qt::AlignTop,
+            TextLayout::elidedLines(name_, font, width, kMaxNameLines));
     }
 
 private:
+    static constexpr int kInset = 10;
+    static constexpr int kMaxNameLines = 2;
+
+    static QFont nameFont() { return Theme::font(12, QFont::DemiBold); }
+    static int heightForLines(int lines)
+    {
+        return kInset + 28 + 8 + lines * QFontMetrics(nameFont()).height() + kInset;
+    }
+
     QString symbol_;
     QColor color_;
     QString name_;
@@ -275,7 +300,7 @@ void ItemPanel::buildOverview(QWidget* face)
     for (SegmentKind kind : kAllSegmentKinds) {
         auto* tile = new Tile(
             SegmentLook::kindSymbol(kind), SegmentLook::kindColor(kind), displayName(kind), face);
-        tile->setToolTip(L("Thêm %@ tại vị trí đang xem", displayName(kind).toLower()));
+        tile->setToolTip(L("Thêm %@ tại vị trí đang xem", interfaceLowerCased(displayName(kind))));
         connect(tile, &QAbstractButton::clicked, this,
             [this, kind] { doc_.addSegment(kind, doc_.current()); });
         tiles_.push_back(tile);
@@ -338,7 +363,7 @@ void ItemPanel::buildEditor(QWidget* face, const Segment& segment)
         return symbol;
     }());
     row->addWidget(arrow);
-    endBox_ = new TimeBox(L("Kết thúc"), timing);
+    endBox_ = new TimeBox(L("Kết thúc|thời điểm"), timing);
     row->addWidget(endBox_, 1);
     startBox_->setObjectName(QStringLiteral("startTime"));
     endBox_->setObjectName(QStringLiteral("endTime"));

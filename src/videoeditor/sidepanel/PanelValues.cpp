@@ -1,5 +1,7 @@
 #include "videoeditor/sidepanel/PanelValues.h"
 
+#include "video/TimeTexts.h"
+
 #include <QMimeDatabase>
 #include <QMimeType>
 #include <cmath>
@@ -41,12 +43,12 @@ QString percent(double fraction)
 
 QString seconds(double value)
 {
-    return QString::asprintf("%.1fs", value);
+    return formatSeconds(value);
 }
 
 QString zoom(double scale)
 {
-    return QString::asprintf("%.1f", scale) + QChar(0x00D7);
+    return formatScale(scale);
 }
 
 std::optional<QString> resolution(QSize pixels)

@@ -29,8 +29,10 @@ constexpr int kTitleLines = 3;
 
 QList<ChipChoice::Option> zoomPresets()
 {
-    return {{1.5, QStringLiteral("1.5×")}, {2.0, QStringLiteral("2×")},
-        {2.5, QStringLiteral("2.5×")}, {3.0, QStringLiteral("3×")}};
+    QList<ChipChoice::Option> options;
+    for (double scale : {1.5, 2.0, 2.5, 3.0})
+        options.append({scale, formatRate(scale)});
+    return options;
 }
 
 QList<ChipChoice::Option> speedRates()
