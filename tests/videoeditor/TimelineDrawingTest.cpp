@@ -1,6 +1,7 @@
 #include "videoeditor/timeline/TimelineDrawing.h"
 
 #include <QImage>
+#include <QLocale>
 #include <QPainter>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -40,6 +41,14 @@ TEST(Ruler, LabelsShowFractionsOnlyBelowOneSecondStepsAndQuartersExactly)
         {-0.2, 1, "0:00"}, {3600, 600, "60:00"}};
     for (const auto& c : cases)
         EXPECT_EQ(rulerLabel(c.t, c.step), QString::fromUtf8(c.text)) << c.t;
+
+    // The decimal mark follows the interface language, as the editor's other times do.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German));
+    EXPECT_EQ(rulerLabel(0.25, 0.25), QStringLiteral("0:00,25"));
+    EXPECT_EQ(rulerLabel(90.5, 0.5), QStringLiteral("1:30,5"));
+    EXPECT_EQ(rulerLabel(125, 5), QStringLiteral("2:05"));
+    QLocale::setDefault(before);
 }
 
 TEST(Ruler, TicksCoverTheWholeDurationWithLabelsOnMajorsOnly)

@@ -3,6 +3,7 @@
 #include "ui/Theme.h"
 
 #include <QFontMetricsF>
+#include <QLocale>
 #include <QPainter>
 #include <algorithm>
 #include <array>
@@ -50,8 +51,10 @@ QString rulerLabel(double seconds, double step)
         const int minutes = int(seconds) / 60;
         // Quarter seconds in hundredths: tenths would round 0.25 up and 0.75 up alike.
         const bool quarters = std::fmod(step * 2, 1.0) != 0;
-        return QString::asprintf(
+        // The decimal mark is the interface language's, as in every other time of the editor.
+        QString text = QString::asprintf(
             quarters ? "%d:%05.2f" : "%d:%04.1f", minutes, std::fmod(seconds, 60.0));
+        return text.replace(u'.', QLocale().decimalPoint());
     }
     const long s = std::lround(std::max(seconds, 0.0));
     return QString::asprintf("%ld:%02ld", s / 60, s % 60);
