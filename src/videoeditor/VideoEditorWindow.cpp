@@ -1,5 +1,6 @@
 #include "videoeditor/VideoEditorWindow.h"
 
+#include "core/DebugLog.h"
 #include "core/TextLookup.h"
 #include "ui/FileDialogs.h"
 #include "ui/Theme.h"
@@ -23,13 +24,17 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStandardPaths>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <mutex>
+#include <thread>
 
 namespace
 {
@@ -84,14 +89,9 @@ VideoEditorWindow::VideoEditorWindow(const QString& path, MainQueue& queue, Opti
     setWindowTitle(L("Velmoratix – Sửa video"));
     Theme::applyDarkLook(this);
 
-    std::unique_ptr<MediaPlayer> player
-        = PreviewPlayer::open(path, queue, PreviewSound::open(path, *audio_));
-    player_ = static_cast<PreviewPlayer*>(player.get());
-    if (!player)
-        player = std::make_unique<NoPicturePlayer>();
-    doc_ = std::make_unique<VideoDoc>(path, std::move(player), queue);
-    if (player_)
-        player_->setRenderer(doc_->fx());
+    // The movie is opened on a thread of its own (see startOpening()): until then the
+    // editor shows it has nothing to play yet.
+    doc_ = std::make_unique<VideoDoc>(path, std::make_unique<NoPicturePlayer>(), queue);
     doc_->setMusicSource(std::make_shared<FileMusicSource>(*audio_));
     exporter_ = std::make_unique<VideoExport>(*doc_);
     VideoSaving::Services services = VideoSaving::desktopServices();
@@ -167,7 +167,74 @@ VideoEditorWindow::VideoEditorWindow(const QString& path, MainQueue& queue, Opti
                 show(message);
             close();
         });
-    VideoAssetLoader::load(*doc_, options.dataFolder);
+    openingNote_ = new QLabel(L("Đang mở %@…", QFileInfo(path).fileName()), this);
+    openingNote_->setObjectName(QStringLiteral("OpeningNote"));
+    openingNote_->setAlignment(Qt::AlignCenter);
+    openingNote_->setTextFormat(Qt::PlainText);
+    openingNote_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    openingNote_->setGeometry(rect());
+    startOpening(path, queue, options.dataFolder);
+}
+
+void VideoEditorWindow::startOpening(const QString& path, MainQueue& queue, const QString& data)
+{
+    // A movie on a stalled network folder (or a pipe with nobody writing) may keep the
+    // thread that opens it in the kernel for good: no thread anyone waits for opens it.
+    // The window going calls the opening off; a result that comes later finds nobody and
+    // is dropped on the opening thread.
+    struct Opening {
+        std::mutex mutex;
+        bool calledOff = false;
+    };
+    auto opening = std::make_shared<Opening>();
+    callOffOpening_ = [opening] {
+        std::lock_guard lock(opening->mutex);
+        opening->calledOff = true;
+    };
+    debugLog(QStringLiteral("video open: ") + QFileInfo(path).fileName());
+    std::thread([opening, path, window = this, queue = &queue, data] {
+        auto source = std::make_shared<PreviewPlayer::Source>(PreviewPlayer::read(path));
+        std::lock_guard lock(opening->mutex);
+        if (opening->calledOff)
+            return;
+        // The window is there while the opening is not called off: it calls it off as
+        // it goes, under the same lock.
+        QMetaObject::invokeMethod(
+            window,
+            [window, queue, source, data] { window->opened(std::move(*source), *queue, data); },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+void VideoEditorWindow::opened(PreviewPlayer::Source source, MainQueue& queue, const QString& data)
+{
+    // Closed meanwhile: the file is not read further.
+    if (!callOffOpening_)
+        return;
+    callOffOpening_ = {};
+    delete openingNote_;
+    openingNote_ = nullptr;
+    std::unique_ptr<PreviewPlayer> player = PreviewPlayer::open(
+        std::move(source.pictures), queue, PreviewSound::adopt(std::move(source.sound), *audio_));
+    if (player) {
+        player_ = player.get();
+        player_->setRenderer(doc_->fx());
+        doc_->setPlayer(std::move(player));
+        stage_->setPlayer(player_);
+    }
+    // The file opened (or said at once that it cannot be): its length, clicks, pictures
+    // and sound are read next, and a file that is no movie is told as such.
+    VideoAssetLoader::load(*doc_, data);
+    emit movieOpened();
+}
+
+void VideoEditorWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (openingNote_) {
+        openingNote_->setGeometry(rect());
+        openingNote_->raise();
+    }
 }
 
 VideoEditorWindow::~VideoEditorWindow()
@@ -180,6 +247,10 @@ VideoEditorWindow::~VideoEditorWindow()
 
 void VideoEditorWindow::cleanup()
 {
+    if (callOffOpening_) {
+        callOffOpening_();
+        callOffOpening_ = {};
+    }
     if (keys_)
         keys_->setEnabled(false);
     if (doc_)

@@ -152,7 +152,7 @@ TEST(TextTables, KeyListIsComplete)
     EXPECT_EQ(keys().base.size(), 603);
     // The late texts, the AT-SPI restart hint, the full-disk message and the texts of Qt's
     // file dialogs.
-    EXPECT_EQ(keys().late.size(), 232);
+    EXPECT_EQ(keys().late.size(), 234);
     EXPECT_TRUE(asSet(keys().base).intersect(asSet(keys().late)).isEmpty());
 }
 
