@@ -69,6 +69,7 @@ void tellRunningElsewhere(const QString& display)
           "mở ở đây.",
             display));
     box.setObjectName(QStringLiteral("RunningElsewhere"));
+    box.setTextFormat(Qt::PlainText);
     QTimer::singleShot(kRunningElsewhereShownMs, &box, &QMessageBox::accept);
     box.exec();
 }

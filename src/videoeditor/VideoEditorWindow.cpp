@@ -25,6 +25,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QFont>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -167,12 +168,18 @@ VideoEditorWindow::VideoEditorWindow(const QString& path, MainQueue& queue, Opti
                 show(message);
             close();
         });
-    openingNote_ = new QLabel(L("Đang mở %@…", QFileInfo(path).fileName()), this);
+    // Over the stage, where the picture will be, until the movie has opened.
+    openingNote_ = new QLabel(L("Đang mở %@…", QFileInfo(path).fileName()), stage_);
     openingNote_->setObjectName(QStringLiteral("OpeningNote"));
     openingNote_->setAlignment(Qt::AlignCenter);
     openingNote_->setTextFormat(Qt::PlainText);
+    openingNote_->setWordWrap(true);
     openingNote_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    openingNote_->setGeometry(rect());
+    QFont large = openingNote_->font();
+    large.setPointSizeF(large.pointSizeF() * 1.3);
+    openingNote_->setFont(large);
+    openingNote_->setGeometry(stage_->rect());
+    stage_->installEventFilter(this);
     startOpening(path, queue, options.dataFolder);
 }
 
@@ -228,13 +235,15 @@ void VideoEditorWindow::opened(PreviewPlayer::Source source, MainQueue& queue, c
     emit movieOpened();
 }
 
-void VideoEditorWindow::resizeEvent(QResizeEvent* event)
+bool VideoEditorWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    QWidget::resizeEvent(event);
-    if (openingNote_) {
-        openingNote_->setGeometry(rect());
+    if (watched == stage_ && event->type() == QEvent::Resize && openingNote_) {
+        // Below the play button in the middle of the stage.
+        const QRect stage = stage_->rect();
+        openingNote_->setGeometry(stage.adjusted(24, stage.height() / 2 + 40, -24, 0));
         openingNote_->raise();
     }
+    return QWidget::eventFilter(watched, event);
 }
 
 VideoEditorWindow::~VideoEditorWindow()
