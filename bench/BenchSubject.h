@@ -19,8 +19,8 @@ struct BenchSubject {
         env.insert("XDG_CONFIG_HOME", home.filePath("config"));
         env.insert("XDG_DATA_HOME", home.filePath("data"));
         env.insert("XDG_CACHE_HOME", home.filePath("cache"));
-        // One program runs per user and display: a runtime folder of its own makes each
-        // subject a user of its own.
+        // One program runs per data folder: with a runtime folder of its own as well,
+        // each subject is a user of its own.
         QDir().mkpath(home.filePath("run"));
         QFile::setPermissions(home.filePath("run"),
             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

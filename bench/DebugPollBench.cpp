@@ -81,8 +81,8 @@ void BM_IdleProgram(benchmark::State& state)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_CONFIG_HOME", folder.dir.filePath("config"));
     env.insert("XDG_DATA_HOME", folder.dir.filePath("data"));
-    // Its own runtime folder (the 0700 folder itself): a program already running for this
-    // user and display would take the start as a request to come forward.
+    // Its own runtime folder (the 0700 folder itself), beside its own data: a program
+    // already running on the same data would take the start as a request to come forward.
     env.insert("XDG_RUNTIME_DIR", folder.dir.path());
     if (channel) {
         // The program's settings file, moved under our config folder.

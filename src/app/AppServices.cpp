@@ -56,6 +56,7 @@
 #include "videoeditor/VideoEditorWindowController.h"
 
 #include <QCoreApplication>
+#include <QDirIterator>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QThreadPool>
@@ -246,9 +247,16 @@ AppServices::AppServices(HistoryLoad history)
     // A meeting that cannot be written says so while it records.
     QObject::connect(
         &meetingStore, &MeetingStore::saveFailed, &meetingRecorder, &MeetingRecorder::saveFailed);
-    // Temporary files of runs that were killed or crashed.
-    QThreadPool::globalInstance()->start(
-        [] { PrivateTemp::removeLeftovers(PrivateTemp::baseFolder()); });
+    // Temporary files of runs that were killed or crashed, and the part files such runs
+    // left among the data, whether or not their notes survived them.
+    QThreadPool::globalInstance()->start([data = AppSettings::appSupportDirectory()] {
+        PrivateTemp::removeLeftovers(PrivateTemp::baseFolder());
+        AtomicFile::removeLeftoversIn(data);
+        QDirIterator folders(data, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+            QDirIterator::Subdirectories);
+        while (folders.hasNext())
+            AtomicFile::removeLeftoversIn(folders.next());
+    });
 
     // Once the library has read: meetings that could not be read are named, and channel
     // audio that a recording cut short (a crash, a kill) left unconverted is converted. A
@@ -328,6 +336,13 @@ AppServices::~AppServices()
     // Later services are built on earlier ones: the last made goes first.
     while (!entries_.empty())
         entries_.pop_back();
+}
+
+void AppServices::saveStores()
+{
+    clipboardStore.flush();
+    notesStore.flush();
+    meetingStore.flush();
 }
 
 void AppServices::refreshRecentCaptures()

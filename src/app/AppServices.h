@@ -66,6 +66,9 @@ public:
     // After an editor wrote a picture or a video: the capture tab's recent list reads the
     // folders again, so that the new file heads it.
     void refreshRecentCaptures();
+    // Writes what the history, notes and meetings hold now, for a quit that cannot wait for
+    // the services to end one by one.
+    void saveStores();
 
 private:
     struct Entry {

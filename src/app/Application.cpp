@@ -5,12 +5,14 @@
 #include "app/DisplayCheck.h"
 #include "app/SingleInstance.h"
 #include "app/StatusItem.h"
+#include "core/AppSettings.h"
 #include "core/QtTexts.h"
 #include "core/TextLookup.h"
 #include "notch/NotchController.h"
 
 #include <QApplication>
 #include <QLocale>
+#include <QMessageBox>
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
@@ -26,6 +28,10 @@ namespace
 {
 
 int gSignalPipe[2] = {-1, -1};
+
+constexpr int kRunningElsewhereShownMs = 20000;
+// How long a quit waits for background jobs that were called off.
+constexpr int kJobsAtQuitMs = 2000;
 
 void onQuitSignal(int)
 {
@@ -53,6 +59,21 @@ void quitOnSignals(QObject* context)
     sigaction(SIGINT, &action, nullptr);
 }
 
+// Says on this display that the program runs on `display` with the same data. The note
+// closes itself after a while, as nobody may be at this display to read it.
+void tellRunningElsewhere(const QString& display)
+{
+    QLocale::setDefault(AppLanguage::current().locale());
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Velmoratix"),
+        L("Velmoratix đang chạy trên màn hình %@ với cùng dữ liệu. Hãy thoát nó ở đó trước khi "
+          "mở ở đây.",
+            display));
+    box.setObjectName(QStringLiteral("RunningElsewhere"));
+    box.setTextFormat(Qt::PlainText);
+    QTimer::singleShot(kRunningElsewhereShownMs, &box, &QMessageBox::accept);
+    box.exec();
+}
+
 } // namespace
 
 int runApplication(int argc, char** argv)
@@ -74,10 +95,12 @@ int runApplication(int argc, char** argv)
     // A tray utility: closing its last window never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // One program per user and display: a second start (an autostart beside a start by
-    // hand, a double click on the menu entry) brings the running one forward and ends
-    // before it reads or writes anything of the user's.
-    SingleInstance instance(SingleInstance::runtimeFolder(), SingleInstance::currentDisplay());
+    // One program per profile: a second start on the same data (an autostart beside a
+    // start by hand, a double click on the menu entry) brings the running one forward and
+    // ends before it reads or writes anything of the user's. A start on another display
+    // with the same data says where the program runs, and ends as well.
+    SingleInstance instance(AppSettings::appSupportDirectory(), SingleInstance::runtimeFolder(),
+        SingleInstance::currentDisplay());
     switch (instance.start(10000)) {
     case SingleInstance::Start::first:
         break;
@@ -88,6 +111,13 @@ int runApplication(int argc, char** argv)
         std::fprintf(stderr,
             "Velmoratix is already running but does not answer; end it before starting "
             "another.\n");
+        return 1;
+    case SingleInstance::Start::otherDisplay:
+        std::fprintf(stderr,
+            "Velmoratix is already running on display %s with the same data; quit it there "
+            "before starting it here.\n",
+            qPrintable(instance.runningDisplay()));
+        tellRunningElsewhere(instance.runningDisplay());
         return 1;
     }
     quitOnSignals(&app);
@@ -119,7 +149,15 @@ int runApplication(int argc, char** argv)
     delegate.reset();
     // The pool's jobs may use the services (a job holds what it works for by reference):
     // they end before the services go. Long ones were called off as the event loop ended.
-    QThreadPool::globalInstance()->waitForDone();
+    // One that ignores that (a read stalled in the kernel on a dead network folder) is
+    // left behind: the stores are saved and the process ends around it, as waiting would
+    // keep the user's next start out for good.
+    if (!QThreadPool::globalInstance()->waitForDone(kJobsAtQuitMs)) {
+        std::fprintf(stderr, "A background job did not end at quit; it is left behind.\n");
+        services->saveStores();
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
     services.reset();
 
     if (relaunchRequested()) {

@@ -1,13 +1,20 @@
 #include "app/SingleInstance.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -15,26 +22,28 @@ namespace
 const QByteArray kComeForward = QByteArrayLiteral("come-forward\n");
 const QByteArray kHeard = QByteArrayLiteral("ok\n");
 
-// "host:0.1" and ":0" name displays; the screen after the dot does not matter, as the
-// program shows on every screen of its display.
-QString displayTag(const QString& display)
+// The socket of the program that runs on the data in `dataFolder`: each profile has its own.
+QString socketPathFor(const QString& runtimeFolder, const QString& dataFolder)
 {
-    static const QRegularExpression screen(QStringLiteral(R"(\.\d+$)"));
-    static const QRegularExpression unsafe(QStringLiteral(R"([^A-Za-z0-9._-])"));
-    QString tag = display;
-    tag.remove(screen);
-    tag.replace(unsafe, QStringLiteral("_"));
-    return tag.isEmpty() ? QStringLiteral("default") : tag;
+    const QString canonical = QDir(dataFolder).canonicalPath();
+    const QByteArray hash = QCryptographicHash::hash(
+        QFile::encodeName(canonical.isEmpty() ? QDir::cleanPath(dataFolder) : canonical),
+        QCryptographicHash::Sha256)
+                                .toHex()
+                                .left(16);
+    return runtimeFolder + QStringLiteral("/velmoratix-") + QString::fromLatin1(hash)
+        + QStringLiteral(".socket");
 }
 
 } // namespace
 
-SingleInstance::SingleInstance(const QString& folder, const QString& display, QObject* parent)
+SingleInstance::SingleInstance(const QString& dataFolder, const QString& runtimeFolder,
+    const QString& display, QObject* parent)
     : QObject(parent)
+    , lockPath_(dataFolder + QStringLiteral("/velmoratix.lock"))
+    , socketPath_(socketPathFor(runtimeFolder, dataFolder))
+    , display_(displayName(display))
 {
-    const QString base = folder + QStringLiteral("/velmoratix-") + displayTag(display);
-    lockPath_ = base + QStringLiteral(".lock");
-    socketPath_ = base + QStringLiteral(".socket");
 }
 
 SingleInstance::~SingleInstance()
@@ -48,8 +57,20 @@ SingleInstance::Start SingleInstance::start(int timeoutMs)
     for (;;) {
         if (claim())
             return Start::first;
-        if (askToComeForward(int(std::min<qint64>(deadline.remainingTime(), 1000))))
-            return Start::handedOver;
+        QString display;
+        QString socket;
+        if (readHolder(&display, &socket)) {
+            runningDisplay_ = display;
+            holderSocket_ = socket;
+            if (display != display_)
+                return Start::otherDisplay;
+            if (askToComeForward(int(std::min<qint64>(deadline.remainingTime(), 1000))))
+                return Start::handedOver;
+        } else if (!deadline.hasExpired()) {
+            // The holder has the lock but has not noted where it runs yet, or is giving
+            // the place up.
+            QThread::msleep(20);
+        }
         if (deadline.hasExpired())
             return Start::noAnswer;
     }
@@ -57,20 +78,32 @@ SingleInstance::Start SingleInstance::start(int timeoutMs)
 
 bool SingleInstance::claim()
 {
-    if (lock_)
+    if (lockFd_ >= 0)
         return true;
-    auto lock = std::make_unique<QLockFile>(lockPath_);
-    // Held for the program's whole life: only a dead holder makes it stale, never age.
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0)) {
+    const QByteArray path = QFile::encodeName(lockPath_);
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
         // A folder that cannot hold the lock must not keep the program from starting.
-        if (lock->error() != QLockFile::LockFailedError) {
-            qWarning("could not take %s; more than one Velmoratix may run", qPrintable(lockPath_));
-            return true;
-        }
-        return false;
+        qWarning("could not take %s; more than one Velmoratix may run", path.constData());
+        return true;
     }
-    lock_ = std::move(lock);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (error == EWOULDBLOCK)
+            return false;
+        qWarning("could not lock %s; more than one Velmoratix may run", path.constData());
+        return true;
+    }
+    // A lock file left by an older version may have been made with the umask's mode.
+    ::fchmod(fd, 0600);
+    // Where this program runs, for a later start to read: written whole, then cut to size,
+    // so a reader never finds a line of a previous holder after it.
+    const QByteArray note = display_.toUtf8() + '\n' + QFile::encodeName(socketPath_) + '\n';
+    if (::pwrite(fd, note.constData(), size_t(note.size()), 0) != note.size()
+        || ::ftruncate(fd, note.size()) != 0)
+        qWarning("could not note the running program in %s", path.constData());
+    lockFd_ = fd;
     // The lock is ours, so a socket of that name was left by a program that died.
     QLocalServer::removeServer(socketPath_);
     server_ = new QLocalServer(this);
@@ -101,13 +134,29 @@ bool SingleInstance::claim()
     return true;
 }
 
+bool SingleInstance::readHolder(QString* display, QString* socket) const
+{
+    QFile file(lockPath_);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray note = file.read(8192);
+    const QList<QByteArray> lines = note.split('\n');
+    // Two whole lines and nothing after them.
+    if (lines.size() != 3 || !lines[2].isEmpty() || lines[1].isEmpty())
+        return false;
+    *display = QString::fromUtf8(lines[0]);
+    *socket = QFile::decodeName(lines[1]);
+    return true;
+}
+
 bool SingleInstance::askToComeForward(int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
+    const QString path = holderSocket_.isEmpty() ? socketPath_ : holderSocket_;
     // The running program may hold the lock a moment before it listens.
     for (;;) {
-        socket.connectToServer(socketPath_);
+        socket.connectToServer(path);
         if (socket.waitForConnected(int(deadline.remainingTime())))
             break;
         if (deadline.hasExpired())
@@ -131,9 +180,12 @@ void SingleInstance::release()
         delete server_;
         server_ = nullptr;
     }
-    if (lock_) {
-        lock_->unlock();
-        lock_.reset();
+    if (lockFd_ >= 0) {
+        // Closing the file lets go of the lock; the note goes first, so that a start in
+        // between waits for the next holder's rather than reading this one's.
+        [[maybe_unused]] const int cut = ::ftruncate(lockFd_, 0);
+        ::close(lockFd_);
+        lockFd_ = -1;
     }
 }
 
@@ -145,4 +197,12 @@ QString SingleInstance::runtimeFolder()
 QString SingleInstance::currentDisplay()
 {
     return qEnvironmentVariable("DISPLAY");
+}
+
+QString SingleInstance::displayName(const QString& display)
+{
+    static const QRegularExpression screen(QStringLiteral(R"(\.\d+$)"));
+    QString name = display.trimmed();
+    name.remove(screen);
+    return name;
 }

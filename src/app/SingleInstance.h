@@ -2,33 +2,36 @@
 
 #include <QObject>
 #include <QString>
-#include <memory>
 
 class QLocalServer;
-class QLockFile;
 
-// One running program per user and display. The program that starts first holds a lock
-// file in the user's runtime folder and listens on a local socket beside it; a later start
-// finds the lock taken, asks the running program through the socket to come forward, and
-// ends without touching the data. The lock of a program that died is free again: it names
-// the process, which no longer runs, and the socket it left is replaced.
+// One running program per profile: the data folder that holds the history, notes and
+// meetings. The program that starts first takes a lock on a file in that folder, which
+// the kernel lets go of when the process ends however it ends (flock), and notes there the
+// display it shows on and the local socket it listens on. A later start with the same data
+// finds the lock taken: on the same display it asks the running program through the socket
+// to come forward; on another display it is told which one, and ends. Either way it ends
+// without touching the data.
 class SingleInstance : public QObject
 {
     Q_OBJECT
 
 public:
-    // The lock and the socket go in `folder` (the runtime folder, private to the user),
-    // named after the X display, so each display has a program of its own.
-    SingleInstance(const QString& folder, const QString& display, QObject* parent = nullptr);
+    // The lock goes in `dataFolder`; the socket in `runtimeFolder` (private to the user).
+    // `display` is the X display this process shows on.
+    SingleInstance(const QString& dataFolder, const QString& runtimeFolder, const QString& display,
+        QObject* parent = nullptr);
     ~SingleInstance() override;
 
     enum class Start {
         // This is the running program now.
         first,
-        // Another program runs, and was asked to come forward.
+        // Another program runs on this display, and was asked to come forward.
         handedOver,
-        // Another program holds the place but did not answer in time.
+        // Another program runs on this display but did not answer in time.
         noAnswer,
+        // Another program with the same data runs on another display: runningDisplay().
+        otherDisplay,
     };
     // Takes the place, or hands over to the program holding it. A program that is
     // quitting answers no more, and gives the place up once its data is saved: until
@@ -41,18 +44,30 @@ public:
     bool askToComeForward(int timeoutMs);
     // Gives the place up, so that a new program may start before this one has ended.
     void release();
+    // The display of the program holding the place, as it noted it; empty when unknown.
+    const QString& runningDisplay() const { return runningDisplay_; }
 
     // The user's runtime folder, and the display this process shows on.
     static QString runtimeFolder();
     static QString currentDisplay();
+    // "host:0.1" and ":0" name displays: the screen after the dot does not matter, as the
+    // program shows on every screen of its display.
+    static QString displayName(const QString& display);
 
 signals:
     // A later start asked this program to come forward.
     void comeForwardRequested();
 
 private:
+    // What the holder noted in the lock file: its display and its socket.
+    bool readHolder(QString* display, QString* socket) const;
+
     QString lockPath_;
     QString socketPath_;
-    std::unique_ptr<QLockFile> lock_;
+    QString display_;
+    QString runningDisplay_;
+    QString holderSocket_;
+    // The open lock file while the place is ours.
+    int lockFd_ = -1;
     QLocalServer* server_ = nullptr;
 };

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
@@ -48,10 +49,34 @@ void forget(const QString& temporary)
     liveParts().remove(temporary);
 }
 
+// Holds the part open in `fd` for its writer: a sweep removes only parts it can lock, and
+// the kernel lets go of the lock when the writer's process ends, however it ends.
+bool holdPart(int fd)
+{
+    for (;;) {
+        if (::flock(fd, LOCK_EX) == 0)
+            return true;
+        if (errno != EINTR)
+            return false;
+    }
+}
+
+// Whether the name `path` still leads to the file open in `fd`.
+bool stillNamed(const QString& path, int fd)
+{
+    struct stat named {
+    };
+    struct stat held {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &named) == 0 && ::fstat(fd, &held) == 0
+        && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
 // Makes a new file of the user alone under a fresh hidden name beside `destination` and
-// returns it open for writing. The name is noted as this run's before the file exists,
-// so no clean-up, of this program or of another run, ever finds the file unclaimed; and
-// it is created with its mode in the same call, so it is never readable by others.
+// returns it open for writing and locked. The name is noted as this run's before the file
+// exists; it is created with its mode in the same call, so it is never readable by others;
+// and a sweep that took it in the moment before it was locked is noticed, and a new name
+// drawn.
 std::pair<QString, int> makeTemporary(const QString& destination)
 {
     const QFileInfo info(destination);
@@ -69,16 +94,36 @@ std::pair<QString, int> makeTemporary(const QString& destination)
         }
         PrivateTemp::recordPart(path);
         const int fd = ::open(
-            QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         const int error = errno;
-        if (fd >= 0)
-            return {path, fd};
+        if (fd >= 0) {
+            if (holdPart(fd) && stillNamed(path, fd))
+                return {path, fd};
+            ::close(fd);
+            forget(path);
+            continue;
+        }
         forget(path);
         errno = error;
         if (error != EEXIST)
             break;
     }
     return {QString(), -1};
+}
+
+// A file without a name in `folder`, of the user alone and locked, which commit() links in;
+// -1 where the file system cannot make one.
+int makeUnnamed(const QString& folder)
+{
+    const int fd
+        = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    if (!holdPart(fd)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 // The value after `key` on its line of a /proc file.
@@ -93,31 +138,6 @@ std::optional<QByteArray> procValue(const QString& path, const QByteArray& key)
             return line.mid(key.size()).trimmed();
     }
     return std::nullopt;
-}
-
-// When this machine last started; no writer that began before then is still writing.
-std::optional<time_t> bootTime()
-{
-    static const std::optional<time_t> boot = []() -> std::optional<time_t> {
-        bool ok = false;
-        const qlonglong seconds
-            = procValue(QStringLiteral("/proc/stat"), "btime ").value_or("").toLongLong(&ok);
-        return ok ? std::optional<time_t>(time_t(seconds)) : std::nullopt;
-    }();
-    return boot;
-}
-
-// Whether the part file at `path` was left by a writer that is gone for certain: one that
-// last wrote it before the machine started. Parts of runs that ended since are the
-// start-up clean-up's, which knows them from the runs' notes; any other part may be a
-// write still under way in another thread or program, and stays.
-bool isLeftOverFromBeforeBoot(const QString& path)
-{
-    const std::optional<time_t> boot = bootTime();
-    struct stat st {
-    };
-    return boot && ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode)
-        && st.st_mtime < *boot;
 }
 
 QMutex faultMutex;
@@ -225,32 +245,80 @@ private:
 } // namespace
 
 AtomicFile::AtomicFile(const QString& destination, Access access)
+    : AtomicFile(destination, access, Naming::named)
+{
+}
+
+AtomicFile::AtomicFile(const QString& destination, Access access, Naming naming)
     : destination_(destination)
     , access_(access)
 {
     removeLeftovers(destination);
+    if (naming == Naming::unnamedWherePossible) {
+        const QString folder = QFileInfo(destination).path();
+        handle_ = makeUnnamed(folder.isEmpty() ? QStringLiteral(".") : folder);
+        if (handle_ >= 0)
+            return;
+    }
     std::tie(temporary_, handle_) = makeTemporary(destination);
 }
 
 AtomicFile::~AtomicFile()
 {
-    if (temporary_.isEmpty())
+    if (handle_ < 0)
         return;
-    ::close(handle_);
-    if (!committed_)
+    if (!temporary_.isEmpty() && !committed_)
         QFile::remove(temporary_);
-    forget(temporary_);
+    // Closing lets go of the lock, so the name goes first.
+    ::close(handle_);
+    if (!temporary_.isEmpty())
+        forget(temporary_);
+}
+
+bool AtomicFile::linkIn()
+{
+    const QFileInfo info(destination_);
+    const QString folder = info.path().isEmpty() ? QStringLiteral(".") : info.path();
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(handle_);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString path = folder + u'/' + partPrefix(info.fileName())
+            + QUuid::createUuid().toString(QUuid::Id128).left(6) + QStringLiteral(".part");
+        {
+            QMutexLocker lock(&liveMutex);
+            if (liveParts().contains(path))
+                continue;
+            liveParts().insert(path);
+        }
+        // The file is locked through this handle already, so no sweep takes it once named.
+        const QByteArray name = QFile::encodeName(path);
+        int linked
+            = ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW);
+        if (linked != 0 && errno == ENOENT)
+            linked = ::linkat(handle_, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH);
+        const int error = errno;
+        if (linked == 0) {
+            temporary_ = path;
+            return true;
+        }
+        {
+            QMutexLocker lock(&liveMutex);
+            liveParts().remove(path);
+        }
+        errno = error;
+        if (error != EEXIST)
+            return false;
+    }
+    return false;
 }
 
 bool AtomicFile::commit()
 {
-    if (temporary_.isEmpty() || committed_)
+    if (handle_ < 0 || committed_)
         return false;
     if (const int error = injectedFault(destination_)) {
         errno = error;
         return false;
     }
-    const QByteArray from = QFile::encodeName(temporary_);
     const QByteArray to = QFile::encodeName(destination_);
     if (access_ == Access::Visible) {
         mode_t mode = 0666 & ~currentUmask();
@@ -259,14 +327,28 @@ bool AtomicFile::commit()
         };
         if (::lstat(to.constData(), &old) == 0 && S_ISREG(old.st_mode))
             mode &= old.st_mode;
-        ::chmod(from.constData(), mode & 0777);
+        ::fchmod(handle_, mode & 0777);
     }
     // The bytes of whoever wrote them, through this handle or by the name.
     if (::fsync(handle_) != 0)
         return false;
-    // rename() replaces whatever has the name, a link included, without following it.
-    if (::rename(from.constData(), to.constData()) != 0)
+    // A file without a name gets one beside the destination just before it replaces it.
+    const bool unnamed = temporary_.isEmpty();
+    if (unnamed && !linkIn())
         return false;
+    const QByteArray from = QFile::encodeName(temporary_);
+    // rename() replaces whatever has the name, a link included, without following it.
+    if (::rename(from.constData(), to.constData()) != 0) {
+        const int error = errno;
+        if (unnamed) {
+            // The name was this commit's alone: the file goes back to having none.
+            ::unlink(from.constData());
+            forget(temporary_);
+            temporary_.clear();
+        }
+        errno = error;
+        return false;
+    }
     committed_ = true;
     syncFolder(QFileInfo(destination_).path());
     return true;
@@ -280,7 +362,7 @@ bool AtomicFile::write(
             *error = why;
         return false;
     };
-    AtomicFile file(destination, access);
+    AtomicFile file(destination, access, Naming::unnamedWherePossible);
     if (!file.ok())
         return fail(writeFailureText(errno));
     // Through the handle the file was made with: reopened by name, a file removed
@@ -342,6 +424,16 @@ void AtomicFile::removeIfLeftOver(const QString& part)
         if (liveParts().contains(part))
             return;
     }
-    if (isLeftOverFromBeforeBoot(part))
-        QFile::remove(part);
+    // A writer holds its part locked for as long as it lives: a part this sweep can lock
+    // has none, whatever its age or whoever made it.
+    const QByteArray name = QFile::encodeName(part);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st {
+    };
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+        && stillNamed(part, fd))
+        ::unlink(name.constData());
+    ::close(fd);
 }

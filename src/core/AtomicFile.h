@@ -5,14 +5,16 @@
 #include <QString>
 #include <functional>
 
-// The one way a finished file reaches its name. The bytes go to a hidden temporary file
-// beside the destination (".<name>.XXXXXX.part", created for the user alone), are flushed
-// to disk, and the file is then renamed over the destination in one step: a reader sees
-// the old file or the new one, never half of one, and a kill leaves at most a hidden part
-// file, which the next start removes (the run noted it in its private folder). Another
-// write's part is never removed while that write may still be under way, whichever
-// thread or program makes it. A symbolic link at the destination is replaced, never
-// written through.
+// The one way a finished file reaches its name. The bytes go to a temporary file beside
+// the destination, created for the user alone, are flushed to disk, and the file is then
+// renamed over the destination in one step: a reader sees the old file or the new one,
+// never half of one. A whole-file write() makes its file without a name where the file
+// system allows it, and names it (".<name>.XXXXXX.part") only for the rename, so a crash
+// leaves nothing behind; a writer that opens its file by name gets a hidden part file of
+// that name from the start. Either way the writer keeps its part locked (flock) while it
+// lives, and a sweep removes only parts it can lock itself: those of writers that are gone,
+// whichever program or run made them. A symbolic link at the destination is replaced,
+// never written through.
 class AtomicFile
 {
 public:
@@ -31,7 +33,7 @@ public:
     AtomicFile& operator=(const AtomicFile&) = delete;
 
     // False when the temporary file could not be made.
-    bool ok() const { return !temporary_.isEmpty(); }
+    bool ok() const { return handle_ >= 0; }
     // The temporary file, for writers that open files by name themselves.
     const QString& path() const { return temporary_; }
     const QString& destination() const { return destination_; }
@@ -46,9 +48,7 @@ public:
     static bool write(const QString& destination, const QByteArray& data,
         Access access = Access::Private, QString* error = nullptr);
 
-    // Removes the hidden part files beside `destination` whose writers are gone for
-    // certain (written before the machine last started); the parts of runs that ended
-    // since are removed at start-up (PrivateTemp::removeLeftovers()).
+    // Removes the hidden part files beside `destination` that no living writer holds.
     static void removeLeftovers(const QString& destination);
     // The same for every destination in a folder.
     static void removeLeftoversIn(const QString& folder);
@@ -59,11 +59,16 @@ public:
     static void setFault(Fault fault);
 
 private:
+    enum class Naming { named, unnamedWherePossible };
+    AtomicFile(const QString& destination, Access access, Naming naming);
+    // Gives the unnamed file its hidden part name beside the destination.
+    bool linkIn();
     static void removeIfLeftOver(const QString& part);
 
     QString destination_;
+    // The temporary file's name; empty while it has none.
     QString temporary_;
-    // The temporary file, open for writing since it was made.
+    // The temporary file, open for writing and locked since it was made.
     int handle_ = -1;
     Access access_;
     bool committed_ = false;

@@ -6,12 +6,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUuid>
+#include <cerrno>
+#include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -28,15 +32,58 @@ const QString kRunPrefix = QStringLiteral("run-");
 const QString kPartsFolder = QStringLiteral("parts");
 const QString kLockSuffix = QStringLiteral(".lock");
 
+// A lock on a file (0600) that the kernel lets go of when its holder ends, however it ends
+// and whatever pid namespace it ran in.
+class RunLock
+{
+public:
+    // Takes the lock at `path`, making the file when `make`; nothing when a live run holds
+    // it, or when there is no such file to take.
+    static std::unique_ptr<RunLock> take(const QString& path, bool make)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        const int fd = ::open(name.constData(),
+            O_RDWR | O_CLOEXEC | O_NOFOLLOW | (make ? O_CREAT | O_EXCL : 0), 0600);
+        if (fd < 0)
+            return nullptr;
+        auto lock = std::unique_ptr<RunLock>(new RunLock(fd, name));
+        // Taken, and still the file of that name: a clean-up that removed it in between
+        // took a file nobody else can find.
+        struct stat named {
+        };
+        struct stat held {
+        };
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::lstat(name.constData(), &named) != 0
+            || ::fstat(fd, &held) != 0 || named.st_ino != held.st_ino
+            || named.st_dev != held.st_dev)
+            return nullptr;
+        return lock;
+    }
+    ~RunLock() { ::close(fd_); }
+    // Removes the file while the lock is held, then lets go.
+    void remove() { ::unlink(name_.constData()); }
+
+private:
+    RunLock(int fd, QByteArray name)
+        : fd_(fd)
+        , name_(std::move(name))
+    {
+    }
+    int fd_;
+    QByteArray name_;
+};
+
 // This run's folder and the lock that tells other runs it is in use.
 // At a clean exit both go; after a kill the next start removes them.
 struct Run {
-    std::unique_ptr<QLockFile> lock;
+    std::unique_ptr<RunLock> lock;
     QString folder;
     ~Run()
     {
         if (!folder.isEmpty())
             QDir(folder).removeRecursively();
+        if (lock)
+            lock->remove();
     }
 };
 
@@ -121,9 +168,8 @@ QString PrivateTemp::folder()
     for (int attempt = 0; attempt < 20; ++attempt) {
         const QString path
             = base + u'/' + kRunPrefix + QUuid::createUuid().toString(QUuid::Id128).left(8);
-        auto lock = std::make_unique<QLockFile>(path + kLockSuffix);
-        lock->setStaleLockTime(0);
-        if (!lock->tryLock(0) || QFileInfo::exists(path))
+        auto lock = RunLock::take(path + kLockSuffix, true);
+        if (!lock || QFileInfo::exists(path))
             continue;
         if (!QDir().mkdir(path) || !QFile::setPermissions(path, kOwnerOnly)) {
             QDir(path).removeRecursively();
@@ -153,14 +199,16 @@ int PrivateTemp::removeLeftovers(const QString& base)
         if (name.endsWith(kLockSuffix))
             continue;
         if (entry.isDir() && !entry.isSymLink() && name.startsWith(kRunPrefix)) {
-            QLockFile lock(entry.filePath() + kLockSuffix);
-            lock.setStaleLockTime(0);
-            // Held by a live run: its files are in use.
-            if (!lock.tryLock(0))
+            const QString lockPath = entry.filePath() + kLockSuffix;
+            const auto lock = RunLock::take(lockPath, false);
+            // Held by a live run: its files are in use. A run's folder without its lock
+            // was left by a run that ended while removing it.
+            if (!lock && QFileInfo::exists(lockPath))
                 continue;
             removed += removeRecordedParts(entry.filePath());
             QDir(entry.filePath()).removeRecursively();
-            lock.unlock();
+            if (lock)
+                lock->remove();
         } else if (entry.isDir() && !entry.isSymLink()) {
             QDir(entry.filePath()).removeRecursively();
         } else {
@@ -174,10 +222,9 @@ int PrivateTemp::removeLeftovers(const QString& base)
         const QString folderPath = entry.filePath().chopped(kLockSuffix.size());
         if (QFileInfo::exists(folderPath))
             continue;
-        QLockFile lock(folderPath + kLockSuffix);
-        lock.setStaleLockTime(0);
-        if (lock.tryLock(0))
-            lock.unlock();
+        if (const auto lock = RunLock::take(entry.filePath(), false);
+            lock && !QFileInfo::exists(folderPath))
+            lock->remove();
     }
     if (removed > 0)
         debugLog(QStringLiteral("removed %1 temporary files left by an earlier run").arg(removed));

@@ -20,16 +20,20 @@ void WorkerLoop::stop()
 
 void WorkerLoop::end(bool going)
 {
+    const bool fromStep = thread_.joinable() && thread_.get_id() == std::this_thread::get_id();
     {
         std::lock_guard lock(shared_->mutex);
         shared_->stopping.store(true, std::memory_order_release);
-        if (going)
+        // Only a loop dropped by its own step is left with an owner that may be gone;
+        // dropped from elsewhere it ends as stop() ends it, queued work done first when
+        // the owner asked for that.
+        if (going && fromStep)
             shared_->orphaned = true;
     }
     shared_->wake.notify_all();
     if (!thread_.joinable())
         return;
-    if (thread_.get_id() != std::this_thread::get_id()) {
+    if (!fromStep) {
         thread_.join();
         return;
     }

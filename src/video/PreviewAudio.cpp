@@ -84,7 +84,12 @@ bool PreviewAudio::deviceOpen() const
 
 std::unique_ptr<PreviewSound> PreviewSound::open(const QString& path, PreviewAudio& audio)
 {
-    std::shared_ptr<SoundTrackFeed> track = SoundTrackFeed::open(path.toStdString(), false);
+    return adopt(SoundTrackFeed::open(path.toStdString(), false), audio);
+}
+
+std::unique_ptr<PreviewSound> PreviewSound::adopt(
+    std::shared_ptr<SoundTrackFeed> track, PreviewAudio& audio)
+{
     if (!track)
         return nullptr;
     return std::unique_ptr<PreviewSound>(new PreviewSound(std::move(track), audio));

@@ -52,6 +52,9 @@ class PreviewSound final : public PlayerSound
 public:
     // Nothing when the file has no sound.
     static std::unique_ptr<PreviewSound> open(const QString& path, PreviewAudio& audio);
+    // The sound of a track opened already; nothing without one.
+    static std::unique_ptr<PreviewSound> adopt(
+        std::shared_ptr<SoundTrackFeed> track, PreviewAudio& audio);
     ~PreviewSound() override;
 
     void start(double seconds, double rate) override;

@@ -4,16 +4,33 @@
 #include "video/FrameRenderer.h"
 #include "video/PlayerSound.h"
 
+#include <QFile>
 #include <algorithm>
 #include <cmath>
 
 std::unique_ptr<PreviewPlayer> PreviewPlayer::open(
     const QString& path, MainQueue& queue, std::unique_ptr<PlayerSound> sound)
 {
-    auto reader = VideoFrameReader::open(path.toStdString());
-    if (!reader)
+    return open(VideoFrameReader::open(path.toStdString()), queue, std::move(sound));
+}
+
+PreviewPlayer::Source PreviewPlayer::read(const QString& path)
+{
+    const std::filesystem::path file(QFile::encodeName(path).toStdString());
+    Source source;
+    source.pictures = VideoFrameReader::open(file);
+    // A file without pictures is not edited: its sound is not opened either.
+    if (source.pictures)
+        source.sound = SoundTrackFeed::open(file, false);
+    return source;
+}
+
+std::unique_ptr<PreviewPlayer> PreviewPlayer::open(std::unique_ptr<VideoFrameReader> pictures,
+    MainQueue& queue, std::unique_ptr<PlayerSound> sound)
+{
+    if (!pictures)
         return nullptr;
-    auto feed = std::make_unique<FrameFeed>(std::move(reader));
+    auto feed = std::make_unique<FrameFeed>(std::move(pictures));
     return std::unique_ptr<PreviewPlayer>(
         new PreviewPlayer(std::move(feed), queue, std::move(sound)));
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/MainQueue.h"
+#include "media/SoundTrackFeed.h"
+#include "media/VideoFrameReader.h"
 #include "video/MediaPlayer.h"
 #include "video/PlayerSound.h"
 
@@ -24,10 +26,23 @@ class PreviewPlayer final : public MediaPlayer
 public:
     static constexpr int kTicksPerSecond = 60;
 
+    // What the preview reads of a movie as it opens: its pictures and its sound, each
+    // missing when the file has none that can be decoded.
+    struct Source {
+        std::unique_ptr<VideoFrameReader> pictures;
+        std::shared_ptr<SoundTrackFeed> sound;
+    };
+    // Opens the file; any thread. A file that never answers (a stalled network folder)
+    // holds the thread that reads it, so the GUI thread never calls this.
+    static Source read(const QString& path);
+
     // Nothing when the file has no picture that can be decoded. Without `sound` it plays
     // silently.
     static std::unique_ptr<PreviewPlayer> open(
         const QString& path, MainQueue& queue, std::unique_ptr<PlayerSound> sound = {});
+    // The same with the pictures read already; nothing without them.
+    static std::unique_ptr<PreviewPlayer> open(std::unique_ptr<VideoFrameReader> pictures,
+        MainQueue& queue, std::unique_ptr<PlayerSound> sound = {});
     ~PreviewPlayer() override;
 
     // The edit's renderer; until it is set the source pictures are shown as they are.

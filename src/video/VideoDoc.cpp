@@ -26,6 +26,18 @@ VideoDoc::~VideoDoc()
         musicPlayer_->pause();
 }
 
+void VideoDoc::setPlayer(std::unique_ptr<MediaPlayer> player)
+{
+    if (!player)
+        return;
+    pause();
+    disconnect(player_.get(), nullptr, this, nullptr);
+    player_ = std::move(player);
+    connect(player_.get(), &MediaPlayer::ticked, this, &VideoDoc::onTick);
+    applyVolume();
+    scheduleRefresh();
+}
+
 void VideoDoc::setDuration(double seconds)
 {
     duration_ = seconds;

@@ -57,6 +57,9 @@ public:
 
     VideoDoc(QString path, std::unique_ptr<MediaPlayer> player, MainQueue& queue,
         QObject* parent = nullptr);
+    // The preview player of a movie that finished opening after the document was made, in
+    // place of the one it had; it shows where the playhead is.
+    void setPlayer(std::unique_ptr<MediaPlayer> player);
     ~VideoDoc() override;
 
     // The reads of the file and of the music: called off when the document goes or the

@@ -7,11 +7,22 @@
 
 PlayerSurface::PlayerSurface(PreviewPlayer* player, QWidget* parent)
     : QWidget(parent)
-    , player_(player)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setPlayer(player);
+}
+
+void PlayerSurface::setPlayer(PreviewPlayer* player)
+{
     if (player_)
+        disconnect(player_, nullptr, this, nullptr);
+    player_ = player;
+    if (player_) {
         connect(player_, &PreviewPlayer::frameReady, this, qOverload<>(&QWidget::update));
+        if (!size().isEmpty())
+            player_->setStageSize(size() * devicePixelRatio());
+    }
+    update();
 }
 
 void PlayerSurface::resizeEvent(QResizeEvent* event)

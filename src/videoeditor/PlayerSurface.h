@@ -15,6 +15,8 @@ class PlayerSurface : public QWidget
 public:
     // `player` may be null for a file without a readable picture: the surface stays black.
     explicit PlayerSurface(PreviewPlayer* player, QWidget* parent = nullptr);
+    // The player of a movie that finished opening after the surface was made.
+    void setPlayer(PreviewPlayer* player);
 
     // The number of pictures painted, for the checks that pictures arrive.
     int framesShown() const { return framesShown_; }

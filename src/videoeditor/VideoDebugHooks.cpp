@@ -10,7 +10,9 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
+#include <QTimer>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -173,9 +175,32 @@ void zoom(VideoDoc& doc, const QString& argument)
                     number(added->center.x()), number(added->center.y()), number(doc.current())));
 }
 
+// Runs `act` on the window's document once the movie is loaded: a command sent just
+// after "video:" finds the file still opening. The length comes first in the load, and
+// the rest of it (the trim, the history) in the same turn of the event loop, so the
+// command runs on the next turn.
+void whenLoaded(VideoEditorWindow* window, std::function<void(VideoEditorWindow*)> act)
+{
+    if (window->doc().duration() > 0) {
+        act(window);
+        return;
+    }
+    auto* waiting = new QObject(window);
+    QObject::connect(&window->doc(), &VideoDoc::changed, waiting,
+        [window, waiting, act = std::move(act)]() mutable {
+            if (!(window->doc().duration() > 0))
+                return;
+            QTimer::singleShot(0, window, [window, run = std::move(act)] { run(window); });
+            // Not again; the connection goes with its object.
+            waiting->deleteLater();
+            QObject::disconnect(&window->doc(), nullptr, waiting, nullptr);
+        });
+}
+
 void addCommands(DebugInterpreter& commands, VideoEditorWindowController& editors)
 {
-    // Looked up at each command: windows open and close between them.
+    // Looked up at each command: windows open and close between them. The command waits
+    // for that window's movie to be loaded.
     const auto last = [&editors]() -> VideoEditorWindow* {
         const QList<VideoEditorWindow*> open = editors.openEditors();
         return open.isEmpty() ? nullptr : open.back();
@@ -196,23 +221,31 @@ void addCommands(DebugInterpreter& commands, VideoEditorWindowController& editor
     });
     commands.add(QStringLiteral("videotrim"), [last, saveOf](const QString& argument) {
         if (VideoEditorWindow* window = last())
-            trim(window->doc(), saveOf(window), argument);
+            whenLoaded(window, [saveOf, argument](VideoEditorWindow* window) {
+                trim(window->doc(), saveOf(window), argument);
+            });
     });
     commands.add(QStringLiteral("videosel"), [last](const QString& argument) {
         if (VideoEditorWindow* window = last())
-            select(window->doc(), argument);
+            whenLoaded(
+                window, [argument](VideoEditorWindow* window) { select(window->doc(), argument); });
     });
     commands.add(QStringLiteral("videosave"), [last, saveOf](const QString& argument) {
         if (VideoEditorWindow* window = last())
-            save(window->doc(), saveOf(window), argument);
+            whenLoaded(window, [saveOf, argument](VideoEditorWindow* window) {
+                save(window->doc(), saveOf(window), argument);
+            });
     });
     commands.add(QStringLiteral("videodemo"), [last, saveOf](const QString& argument) {
         if (VideoEditorWindow* window = last())
-            demo(window->doc(), saveOf(window), argument);
+            whenLoaded(window, [saveOf, argument](VideoEditorWindow* window) {
+                demo(window->doc(), saveOf(window), argument);
+            });
     });
     commands.add(QStringLiteral("videozoom"), [last](const QString& argument) {
         if (VideoEditorWindow* window = last())
-            zoom(window->doc(), argument);
+            whenLoaded(
+                window, [argument](VideoEditorWindow* window) { zoom(window->doc(), argument); });
     });
     // "step[,sections]": the editor's next exports wait at that step until called off.
     commands.add(QStringLiteral("videohold"), [last](const QString& argument) {

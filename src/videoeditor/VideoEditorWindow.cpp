@@ -1,5 +1,6 @@
 #include "videoeditor/VideoEditorWindow.h"
 
+#include "core/DebugLog.h"
 #include "core/TextLookup.h"
 #include "ui/FileDialogs.h"
 #include "ui/Theme.h"
@@ -23,13 +24,18 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
+#include <QFont>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStandardPaths>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <mutex>
+#include <thread>
 
 namespace
 {
@@ -84,14 +90,9 @@ VideoEditorWindow::VideoEditorWindow(const QString& path, MainQueue& queue, Opti
     setWindowTitle(L("Velmoratix – Sửa video"));
     Theme::applyDarkLook(this);
 
-    std::unique_ptr<MediaPlayer> player
-        = PreviewPlayer::open(path, queue, PreviewSound::open(path, *audio_));
-    player_ = static_cast<PreviewPlayer*>(player.get());
-    if (!player)
-        player = std::make_unique<NoPicturePlayer>();
-    doc_ = std::make_unique<VideoDoc>(path, std::move(player), queue);
-    if (player_)
-        player_->setRenderer(doc_->fx());
+    // The movie is opened on a thread of its own (see startOpening()): until then the
+    // editor shows it has nothing to play yet.
+    doc_ = std::make_unique<VideoDoc>(path, std::make_unique<NoPicturePlayer>(), queue);
     doc_->setMusicSource(std::make_shared<FileMusicSource>(*audio_));
     exporter_ = std::make_unique<VideoExport>(*doc_);
     VideoSaving::Services services = VideoSaving::desktopServices();
@@ -167,7 +168,82 @@ VideoEditorWindow::VideoEditorWindow(const QString& path, MainQueue& queue, Opti
                 show(message);
             close();
         });
-    VideoAssetLoader::load(*doc_, options.dataFolder);
+    // Over the stage, where the picture will be, until the movie has opened.
+    openingNote_ = new QLabel(L("Đang mở %@…", QFileInfo(path).fileName()), stage_);
+    openingNote_->setObjectName(QStringLiteral("OpeningNote"));
+    openingNote_->setAlignment(Qt::AlignCenter);
+    openingNote_->setTextFormat(Qt::PlainText);
+    openingNote_->setWordWrap(true);
+    openingNote_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QFont large = openingNote_->font();
+    large.setPointSizeF(large.pointSizeF() * 1.3);
+    openingNote_->setFont(large);
+    openingNote_->setGeometry(stage_->rect());
+    stage_->installEventFilter(this);
+    startOpening(path, queue, options.dataFolder);
+}
+
+void VideoEditorWindow::startOpening(const QString& path, MainQueue& queue, const QString& data)
+{
+    // A movie on a stalled network folder (or a pipe with nobody writing) may keep the
+    // thread that opens it in the kernel for good: no thread anyone waits for opens it.
+    // The window going calls the opening off; a result that comes later finds nobody and
+    // is dropped on the opening thread.
+    struct Opening {
+        std::mutex mutex;
+        bool calledOff = false;
+    };
+    auto opening = std::make_shared<Opening>();
+    callOffOpening_ = [opening] {
+        std::lock_guard lock(opening->mutex);
+        opening->calledOff = true;
+    };
+    debugLog(QStringLiteral("video open: ") + QFileInfo(path).fileName());
+    std::thread([opening, path, window = this, queue = &queue, data] {
+        auto source = std::make_shared<PreviewPlayer::Source>(PreviewPlayer::read(path));
+        std::lock_guard lock(opening->mutex);
+        if (opening->calledOff)
+            return;
+        // The window is there while the opening is not called off: it calls it off as
+        // it goes, under the same lock.
+        QMetaObject::invokeMethod(
+            window,
+            [window, queue, source, data] { window->opened(std::move(*source), *queue, data); },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+void VideoEditorWindow::opened(PreviewPlayer::Source source, MainQueue& queue, const QString& data)
+{
+    // Closed meanwhile: the file is not read further.
+    if (!callOffOpening_)
+        return;
+    callOffOpening_ = {};
+    delete openingNote_;
+    openingNote_ = nullptr;
+    std::unique_ptr<PreviewPlayer> player = PreviewPlayer::open(
+        std::move(source.pictures), queue, PreviewSound::adopt(std::move(source.sound), *audio_));
+    if (player) {
+        player_ = player.get();
+        player_->setRenderer(doc_->fx());
+        doc_->setPlayer(std::move(player));
+        stage_->setPlayer(player_);
+    }
+    // The file opened (or said at once that it cannot be): its length, clicks, pictures
+    // and sound are read next, and a file that is no movie is told as such.
+    VideoAssetLoader::load(*doc_, data);
+    emit movieOpened();
+}
+
+bool VideoEditorWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == stage_ && event->type() == QEvent::Resize && openingNote_) {
+        // Below the play button in the middle of the stage.
+        const QRect stage = stage_->rect();
+        openingNote_->setGeometry(stage.adjusted(24, stage.height() / 2 + 40, -24, 0));
+        openingNote_->raise();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 VideoEditorWindow::~VideoEditorWindow()
@@ -180,6 +256,10 @@ VideoEditorWindow::~VideoEditorWindow()
 
 void VideoEditorWindow::cleanup()
 {
+    if (callOffOpening_) {
+        callOffOpening_();
+        callOffOpening_ = {};
+    }
     if (keys_)
         keys_->setEnabled(false);
     if (doc_)

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "video/PreviewPlayer.h"
+
 #include <QWidget>
 #include <functional>
 #include <memory>
 
 class MainQueue;
 class QKeyEvent;
+class QLabel;
 
 class PreviewAudio;
 class PreviewPlayer;
@@ -21,8 +24,9 @@ class WindowEventWatch;
 // One editor window of a video file: its document with the preview player and sound,
 // export and saving, and the editor's view. It owns all of them; closing the window
 // stops playback and deletes the lot, so work that finishes later finds nothing to
-// deliver to. While the window is active its keys go first to a focused text field, then
-// to the editor's shortcuts.
+// deliver to. The movie is opened off the GUI thread: the window shows at once that it is
+// opening it, and gets its player once the file answers (movieOpened()). While the window is active
+// its keys go first to a focused text field, then to the editor's shortcuts.
 class VideoEditorWindow : public QWidget
 {
     Q_OBJECT
@@ -59,8 +63,10 @@ public:
     VideoEditorView& view() const { return *view_; }
     VideoToolbar& toolbar() const { return *toolbar_; }
     VideoStage& stage() const { return *stage_; }
-    // Null when the file has no picture that can be decoded.
+    // Null until the movie has opened, and when the file has no picture that can be decoded.
     PreviewPlayer* player() const { return player_; }
+    // Whether the movie's file is still being opened.
+    bool opening() const { return static_cast<bool>(callOffOpening_); }
 
     // The editor's own keys, as the window's key monitor sees them: true when the key
     // was used, false when it goes on to the focused widget.
@@ -69,12 +75,18 @@ public:
 signals:
     // The window is closing; the document is still there for the last time.
     void closing();
+    // The movie's file has opened: player() is set when it has pictures, and its length
+    // and pictures are being read.
+    void movieOpened();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void cleanup();
+    void startOpening(const QString& path, MainQueue& queue, const QString& dataFolder);
+    void opened(PreviewPlayer::Source source, MainQueue& queue, const QString& dataFolder);
 
     std::unique_ptr<PreviewAudio> audio_;
     PreviewPlayer* player_ = nullptr;
@@ -86,4 +98,8 @@ private:
     VideoStage* stage_;
     VideoEditorView* view_;
     WindowEventWatch* keys_ = nullptr;
+    // Shown while the movie opens.
+    QLabel* openingNote_ = nullptr;
+    // Calls the opening off; empty once it ended.
+    std::function<void()> callOffOpening_;
 };

@@ -168,6 +168,11 @@ VideoStage::VideoStage(VideoDoc& doc, PreviewPlayer* player, QWidget* parent)
     refresh();
 }
 
+void VideoStage::setPlayer(PreviewPlayer* player)
+{
+    surface_->setPlayer(player);
+}
+
 QRectF VideoStage::fitBox(QSizeF stage, QSize pixels)
 {
     const qreal aw = std::max(stage.width() - 48, 10.0);

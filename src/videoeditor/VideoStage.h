@@ -34,6 +34,8 @@ public:
     Layer layer() const { return layer_; }
     QWidget* interactionLayer() const;
     PlayerSurface* surface() const { return surface_; }
+    // The player of a movie that finished opening after the stage was made.
+    void setPlayer(PreviewPlayer* player);
     ZoomFocusOverlay* zoomOverlay() const { return zoom_; }
     BlurRectOverlay* blurOverlay() const { return blur_; }
 

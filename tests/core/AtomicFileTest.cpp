@@ -7,9 +7,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -34,15 +37,33 @@ mode_t modeOf(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 0;
 }
 
-// A part file as a write that stopped before the machine last started left it.
-void putBeforeRestart(const QString& path, const QByteArray& data)
+// Dates a file back to 1970, before any boot: a clock stepped back, or a file server's
+// clock behind this machine's.
+void dateBack(const QString& path)
 {
-    put(path, data);
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     ASSERT_TRUE(
         f.setFileTime(QDateTime::fromSecsSinceEpoch(86400), QFileDevice::FileModificationTime));
 }
+
+// A part file another writer has under way: it holds the file open and locked, as a
+// write of another program does.
+struct HeldPart {
+    explicit HeldPart(const QString& path)
+    {
+        put(path, "another writer's half");
+        fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+        locked = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~HeldPart()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    int fd = -1;
+    bool locked = false;
+};
 
 QStringList hiddenParts(const QString& folder)
 {
@@ -110,7 +131,7 @@ TEST(AtomicFile, AStoppedWriteLeavesTheOldFileAndItsPartIsClearedByTheNextWrite)
         QByteArray expected;
     };
     const Case cases[] = {
-        {"killed before the rename, then a restart", Stop::beforeCommit, "old"},
+        {"killed before the rename", Stop::beforeCommit, "old"},
         {"encoder gave up", Stop::encoderFailed, "old"},
         {"committed", Stop::afterCommit, "new"},
     };
@@ -120,9 +141,10 @@ TEST(AtomicFile, AStoppedWriteLeavesTheOldFileAndItsPartIsClearedByTheNextWrite)
         const QString path = dir.filePath(QStringLiteral("clips.json"));
         put(path, "old");
         if (c.stop == Stop::beforeCommit) {
-            // A run killed between writing and renaming leaves its part file, which no
-            // writer can still want once the machine has started again.
-            putBeforeRestart(dir.filePath(QStringLiteral(".clips.json.ABCDEF.part")), "new half");
+            // A run killed between writing and renaming (of an older version, or one that
+            // opened its part by name) leaves its part file, held by nobody any more: the
+            // next write removes it however recent it is.
+            put(dir.filePath(QStringLiteral(".clips.json.ABCDEF.part")), "new half");
         } else if (c.stop == Stop::encoderFailed) {
             EXPECT_FALSE(AtomicFile::write(path, [](QIODevice& out) {
                 out.write("new half");
@@ -193,31 +215,63 @@ TEST(AtomicFile, ModesAreNeverLooserThanAskedOrThanTheFileReplaced)
     }
 }
 
-TEST(AtomicFile, ACleanUpLeavesPartsOfWritesUnderWay)
+// A sweep removes the parts no living writer holds, whatever their dates say: a live
+// part dated before the machine started stays and its write commits; a killed run's part
+// goes at once, with no note of that run needed.
+TEST(AtomicFile, ASweepRemovesOnlyPartsNoLivingWriterHolds)
 {
     QTemporaryDir dir;
     const QString movie = dir.filePath(QStringLiteral("clip.mp4"));
     AtomicFile first(movie);
     ASSERT_TRUE(first.ok());
-    putBeforeRestart(dir.filePath(QStringLiteral(".clip.mp4.Q1W2E3.part")), "killed export");
-    putBeforeRestart(dir.filePath(QStringLiteral(".other.mp4.Q1W2E3.part")), "killed export");
-    // Made a moment ago, by no write of this program: another program's, under way.
-    put(dir.filePath(QStringLiteral(".clip.mp4.R4T5Y6.part")), "another program's export");
+    dateBack(first.path());
+    const HeldPart elsewhere(dir.filePath(QStringLiteral(".clip.mp4.R4T5Y6.part")));
+    ASSERT_TRUE(elsewhere.locked);
+    dateBack(dir.filePath(QStringLiteral(".clip.mp4.R4T5Y6.part")));
+    put(dir.filePath(QStringLiteral(".clip.mp4.Q1W2E3.part")), "killed export");
+    put(dir.filePath(QStringLiteral(".other.mp4.Q1W2E3.part")), "killed export");
     put(dir.filePath(QStringLiteral(".notes")), "not ours");
 
+    // A new write of the same name sweeps beside its destination only.
     AtomicFile second(movie);
     ASSERT_TRUE(second.ok());
     EXPECT_TRUE(QFile::exists(first.path()));
-    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral(".clip.mp4.Q1W2E3.part"))));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral(".clip.mp4.R4T5Y6.part"))));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral(".clip.mp4.Q1W2E3.part"))));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral(".other.mp4.Q1W2E3.part"))));
 
+    // The start-up sweep of a whole folder.
     AtomicFile::removeLeftoversIn(dir.path());
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral(".other.mp4.Q1W2E3.part"))));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral(".clip.mp4.R4T5Y6.part"))));
-    EXPECT_TRUE(QFile::exists(first.path()));
     EXPECT_TRUE(QFile::exists(second.path()));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral(".notes"))));
+
+    // The live part dated back commits after both sweeps.
+    put(first.path(), "first");
+    ASSERT_TRUE(first.commit()) << strerror(errno);
+    EXPECT_EQ(contentOf(movie), "first");
+}
+
+// A whole-file write names nothing until it commits, so a kill at any point before leaves
+// nothing behind.
+TEST(AtomicFile, AWholeFileWriteHasNoNameUntilItCommits)
+{
+    QTemporaryDir dir;
+    const int probe = ::open(QFile::encodeName(dir.path()).constData(), O_TMPFILE | O_RDWR, 0600);
+    if (probe < 0)
+        GTEST_SKIP() << "this file system makes no files without a name";
+    ::close(probe);
+    const QString path = dir.filePath(QStringLiteral("clips.json"));
+    QStringList seenWhileWriting;
+    ASSERT_TRUE(AtomicFile::write(path, [&](QIODevice& out) {
+        seenWhileWriting = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        return out.write("[]") == 2;
+    }));
+    EXPECT_TRUE(seenWhileWriting.isEmpty()) << seenWhileWriting.join(u' ').toStdString();
+    EXPECT_EQ(contentOf(path), "[]");
+    EXPECT_EQ(modeOf(path), 0600u);
+    EXPECT_TRUE(hiddenParts(dir.path()).isEmpty());
 }
 
 // The other program of the two-writer test, run by it: writes its share to the name given.

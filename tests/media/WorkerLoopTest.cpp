@@ -1,9 +1,11 @@
 #include "media/WorkerLoop.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -117,23 +119,101 @@ TEST(WorkerLoop, AStepMayStopItsOwnLoopOrDropIt)
         EXPECT_EQ(steps, 1);
     }
     // Dropped from its own step (the owner let go of on the thread): the thread ends by
-    // itself, with nothing left that would end the program when it goes.
-    std::mutex doneMutex;
-    std::condition_variable doneChanged;
-    bool done = false;
+    // itself after that step, running no further step and asking nothing more of the
+    // owner's state. It still has work, so a loop that kept going would step again; its
+    // end is seen when it lets go of the functions it was started with.
+    struct Probe {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int steps = 0;
+        int asksAfterDrop = 0;
+        bool dropped = false;
+        bool threadGone = false;
+    };
+    struct GoneSignal {
+        std::shared_ptr<Probe> probe;
+        ~GoneSignal()
+        {
+            if (!probe)
+                return;
+            std::lock_guard guard(probe->mutex);
+            probe->threadGone = true;
+            probe->changed.notify_all();
+        }
+    };
+    auto probe = std::make_shared<Probe>();
     auto owned = std::make_unique<WorkerLoop>();
     WorkerLoop* loop = owned.get();
-    loop->start([] { return true; },
-        [&](std::unique_lock<std::mutex>& lock) {
-            lock.unlock();
-            owned.reset();
-            lock.lock();
-            std::lock_guard guard(doneMutex);
-            done = true;
-            doneChanged.notify_all();
+    auto gone = std::make_shared<GoneSignal>();
+    gone->probe = probe;
+    loop->start(
+        [probe] {
+            std::lock_guard guard(probe->mutex);
+            probe->asksAfterDrop += probe->dropped ? 1 : 0;
+            return true;
+        },
+        [probe, gone, &owned](std::unique_lock<std::mutex>& lock) {
+            bool first = false;
+            {
+                std::lock_guard guard(probe->mutex);
+                first = probe->steps++ == 0;
+            }
+            if (first) {
+                lock.unlock();
+                owned.reset();
+                lock.lock();
+                std::lock_guard guard(probe->mutex);
+                probe->dropped = true;
+            }
             return true;
         },
         WorkerLoop::OnStop::finishWork);
-    std::unique_lock lock(doneMutex);
-    EXPECT_TRUE(doneChanged.wait_for(lock, std::chrono::seconds(10), [&] { return done; }));
+    gone.reset();
+    std::unique_lock lock(probe->mutex);
+    ASSERT_TRUE(
+        probe->changed.wait_for(lock, std::chrono::seconds(10), [&] { return probe->threadGone; }));
+    EXPECT_EQ(probe->steps, 1);
+    EXPECT_EQ(probe->asksAfterDrop, 0);
+}
+
+TEST(WorkerLoop, DestroyingTheLoopStopsItAsStopDoes)
+{
+    // Dropped by its owner on another thread while a step is under way, the loop ends as
+    // stop() would have ended it: the work queued behind that step is done first, or
+    // left, as the owner asked.
+    for (const auto onStop : {WorkerLoop::OnStop::finishWork, WorkerLoop::OnStop::leave}) {
+        std::deque<int> queued{1, 2, 3};
+        std::vector<int> done;
+        std::atomic<bool> atGate = false;
+        std::atomic<bool> gateOpen = false;
+        auto loop = std::make_unique<WorkerLoop>();
+        WorkerLoop* raw = loop.get();
+        loop->start([&] { return !queued.empty(); },
+            [&](std::unique_lock<std::mutex>& lock) {
+                const int next = queued.front();
+                queued.pop_front();
+                lock.unlock();
+                atGate = true;
+                while (!gateOpen)
+                    std::this_thread::yield();
+                lock.lock();
+                done.push_back(next);
+                return true;
+            },
+            onStop);
+        while (!atGate)
+            std::this_thread::yield();
+        // The gate opens once the dropping has begun, so the loop learns of it mid-step.
+        std::thread opener([&] {
+            while (!raw->stopping())
+                std::this_thread::yield();
+            gateOpen = true;
+        });
+        loop.reset();
+        opener.join();
+        const std::vector<int> expected = onStop == WorkerLoop::OnStop::finishWork
+            ? std::vector<int>{1, 2, 3}
+            : std::vector<int>{1};
+        EXPECT_EQ(done, expected);
+    }
 }

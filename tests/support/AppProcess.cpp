@@ -90,8 +90,9 @@ AppProcess::AppProcess()
     // Its temporary files stay in its home too, apart from the test's own.
     if (QDir().mkpath(path(QStringLiteral("tmp"))))
         environment_.insert(QStringLiteral("TMPDIR"), path(QStringLiteral("tmp")));
-    // A runtime folder of its own as well: one program runs per user and display, and
-    // each program a test starts is a user of its own, whatever else runs in the session.
+    // A runtime folder of its own as well: each program a test starts is a user of its
+    // own, whatever else runs in the session (one program runs per data folder, and its
+    // socket and temporary files go in the runtime folder).
     if (QDir().mkpath(path(QStringLiteral("run")))) {
         QFile::setPermissions(path(QStringLiteral("run")),
             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

@@ -15,11 +15,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -226,6 +231,63 @@ TEST_F(EditorWindowTest, ClosingFreesTheDocumentBeforeItsLoadingEnds)
     VideoEditorWindow* reopened = editors.open(clip);
     EXPECT_NE(&reopened->doc(), nullptr);
     EXPECT_EQ(editors.openEditors().size(), 1);
+}
+
+// A movie whose file never answers (a pipe nobody writes to stands in for a stalled network
+// folder): the window comes at once and says it is opening, the GUI thread goes on, and
+// closing the window calls the opening off; when the file answers later, nothing is
+// delivered to the window that is gone.
+TEST_F(EditorWindowTest, AMovieThatNeverAnswersKeepsTheGuiThreadFree)
+{
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath("movie.mp4");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QElapsedTimer opening;
+    opening.start();
+    QPointer<VideoEditorWindow> window = editors.open(pipe);
+    EXPECT_LT(opening.elapsed(), 2000);
+    ASSERT_FALSE(window.isNull());
+    EXPECT_TRUE(window->opening());
+    EXPECT_EQ(window->player(), nullptr);
+    auto* note = window->findChild<QLabel*>("OpeningNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_TRUE(note->text().contains("movie.mp4")) << note->text().toStdString();
+    // The event loop runs on while the file is waited for.
+    bool ticked = false;
+    QTimer::singleShot(0, [&] { ticked = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 2000));
+    EXPECT_TRUE(window->opening());
+
+    window->close();
+    ASSERT_FALSE(window.isNull());
+    EXPECT_FALSE(window->opening());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 10000));
+    // The file answers now, with nothing: the opening thread ends on its own.
+    // (A pipe opens for writing only once its reader waits in its open.)
+    int writer = -1;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            return writer >= 0;
+        },
+        10000))
+        << "nobody was opening the movie";
+    ::close(writer);
+    EXPECT_TRUE(editors.openEditors().isEmpty());
+}
+
+// A movie that opens gets its player once the file answered, then its length.
+TEST_F(EditorWindowTest, TheWindowGetsItsPlayerOnceTheMovieOpened)
+{
+    QPointer<VideoEditorWindow> window = editors.open(clip);
+    bool opened = false;
+    QObject::connect(window.data(), &VideoEditorWindow::movieOpened, [&] { opened = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened; }, 10000));
+    EXPECT_FALSE(window->opening());
+    EXPECT_NE(window->player(), nullptr);
+    EXPECT_EQ(window->findChild<QLabel*>("OpeningNote"), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->doc().duration() > 3.9; }, 10000));
 }
 
 TEST_F(EditorWindowTest, ClosingDuringAnExportKeepsTheDocumentUntilTheExportEnds)
