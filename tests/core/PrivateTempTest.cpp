@@ -55,7 +55,7 @@ TEST(PrivateTemp, FoldersArePrivateAndAKilledRunsFilesGoAtTheNextStart)
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VX_PRIVATE_TEMP_CHILD"), QStringLiteral("1"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("VX_TEST_RUNTIME_DIR"), runtime);
     QTemporaryDir videos;
     env.insert(QStringLiteral("VX_SAVE_TO"), videos.filePath(QStringLiteral("clip (edited).mp4")));
     child.setProcessEnvironment(env);

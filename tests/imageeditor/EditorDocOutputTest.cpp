@@ -390,9 +390,9 @@ TEST_F(Output, WriteIntoAReadOnlyFolderIsReportedAndKeepsTheDocument)
     EXPECT_EQ(QImage(dir.filePath("shot.png")).size(), QSize(120, 80));
 }
 
-// A folder with no room (a file size limit stands in for the full disk): the save says
-// the disk is full, leaves no part file and keeps the file that was there.
-TEST_F(Output, ASaveIntoAFullFolderSaysSoAndKeepsTheEarlierFile)
+// A write the disk refuses (a file size limit, as a FAT32 disk sets one): the save says why
+// by the write's own error, leaves no part file and keeps the file that was there.
+TEST_F(Output, ASaveTheDiskRefusesSaysWhyAndKeepsTheEarlierFile)
 {
     savePath = dir.filePath("full.png");
     {
@@ -412,7 +412,7 @@ TEST_F(Output, ASaveIntoAFullFolderSaysSoAndKeepsTheEarlierFile)
     });
     doc.saveAs();
     ASSERT_TRUE(waitUntil([&] { return said().has_value(); }));
-    EXPECT_EQ(*said(), L("Không lưu được: %@", L("ổ đĩa đã đầy")));
+    EXPECT_EQ(*said(), L("Không lưu được: %@", L("tệp quá lớn so với ổ đĩa này")));
     EXPECT_TRUE(said.failure());
     QFile kept(savePath);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));

@@ -127,10 +127,12 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", root + "/config");
     qputenv("XDG_DATA_HOME", root + "/data");
     qputenv("XDG_CACHE_HOME", root + "/cache");
-    // The runtime folder too: sockets and locks kept there (one program per user and
-    // display) are then the test's own. The session's bus and sound server are named by
-    // their own variables, which stay.
-    const QString runtime = home.filePath(QStringLiteral("run"));
+    // The runtime folder too: sockets and locks kept there are then the test's own. The
+    // session's bus and sound server are named by their own variables, which stay. A test
+    // that re-runs this program as a child to share a runtime folder with it names the
+    // folder in VX_TEST_RUNTIME_DIR.
+    const QString runtime
+        = qEnvironmentVariable("VX_TEST_RUNTIME_DIR", home.filePath(QStringLiteral("run")));
     if (!QDir().mkpath(runtime)
         || !QFile::setPermissions(
             runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
