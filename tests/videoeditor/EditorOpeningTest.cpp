@@ -51,6 +51,6 @@ TEST(VideoEditorOpening, TheWindowWaitsForTheMovieLibrariesOffTheGuiThread)
     ASSERT_TRUE(commands.handle("video:" + second));
     EXPECT_EQ(editors.openEditors().size(), 2);
     EXPECT_EQ(debugLogLines().mid(logged).join(u'\n').toStdString(),
-        ("video -> " + second).toStdString());
+        ("video open: second.mp4\nvideo -> " + second).toStdString());
     lazy::finishWarmUp();
 }
