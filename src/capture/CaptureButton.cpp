@@ -24,9 +24,9 @@ namespace
 constexpr qreal kPad = 9;
 constexpr qreal kSymbolBox = 22;
 constexpr qreal kKeyGap = 6;
-QFont keyFont()
+QFont keyFont(qreal size = 9.5)
 {
-    return Theme::font(9.5, QFont::Bold);
+    return Theme::font(size, QFont::Bold);
 }
 QFont titleFont()
 {
@@ -64,6 +64,12 @@ QRectF textBox(const QRect& rect)
 constexpr qreal kTitleTop = kSymbolBox + 3;
 } // namespace
 
+QRectF CaptureButton::symbolRect() const
+{
+    const QRectF box = textBox(rect());
+    return {box.left(), box.top(), kSymbolBox, kSymbolBox};
+}
+
 QStringList CaptureButton::titleLines() const
 {
     return TextLayout::elidedLines(item_.title, titleFont(), textBox(rect()).width(), 2)
@@ -87,12 +93,19 @@ void CaptureButton::paintButton(QPainter& painter)
     const QRectF box = textBox(rect());
 
     const qreal firstLine = kSymbolBox;
-    Symbols::draw(
-        painter, QRectF(box.left(), box.top(), firstLine, firstLine), item_.symbol, 17, item_.tint);
-    painter.setFont(keyFont());
+    Symbols::draw(painter, symbolRect(), item_.symbol, 17, item_.tint);
+    // A long combination ("Alt+Umschalt+4") in a card the row has narrowed takes a smaller
+    // type rather than running into the symbol.
+    const qreal keyRoom = box.width() - firstLine - kKeyGap;
+    qreal keySize = 9.5;
+    while (keySize > 7.5 && QFontMetricsF(keyFont(keySize)).horizontalAdvance(item_.key) > keyRoom)
+        keySize -= 0.5;
+    const QFont keys = keyFont(keySize);
+    painter.setFont(keys);
     painter.setPen(QColor(255, 255, 255, 102));
-    painter.drawText(QRectF(box.left(), box.top(), box.width(), firstLine),
-        Qt::AlignRight | Qt::AlignVCenter, item_.key);
+    painter.drawText(QRectF(box.right() - keyRoom, box.top(), keyRoom, firstLine),
+        Qt::AlignRight | Qt::AlignVCenter,
+        QFontMetricsF(keys).elidedText(item_.key, Qt::ElideMiddle, keyRoom));
 
     const QFontMetricsF titleMetrics(titleFont());
     qreal y = box.top() + kTitleTop;

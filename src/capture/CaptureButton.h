@@ -27,6 +27,8 @@ public:
     // beside the symbol.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return {kMinWidth, kHeight}; }
+    // Where the symbol is drawn; the hot key keeps clear of it.
+    QRectF symbolRect() const;
 
 protected:
     void paintButton(QPainter& painter) override;

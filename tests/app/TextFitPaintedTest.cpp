@@ -109,6 +109,14 @@ TEST_F(PaintedFit, CaptureTabCardsShowTheirTitlesWholeWhereTheRowIsNarrow)
         card.show();
         tried += expectPaintedWhole(card, {card.item().title});
         expectPaintedLinesInsideTheirWidgets(card);
+        // The key combination is whole and keeps clear of the symbol ("Alt+Umschalt+4").
+        if (card.item().key.isEmpty())
+            continue;
+        const QList<PaintedLine> lines = paintedLines(card);
+        const auto key = std::find_if(lines.begin(), lines.end(),
+            [&](const PaintedLine& line) { return line.text == card.item().key; });
+        ASSERT_NE(key, lines.end()) << card.item().key.toStdString();
+        EXPECT_GE(key->rect.left(), card.symbolRect().right() + 2) << key->text.toStdString();
     }
     EXPECT_EQ(tried, 5);
 }
