@@ -2,7 +2,7 @@
 #include "support/TestSupport.h"
 #include "support/fake/FakeKeySynth.h"
 
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -22,35 +22,53 @@ TEST(KeySynth, RunsAtOnceWhenNoModifierIsHeld)
 
 TEST(KeySynth, RunsOnceAtTheReleaseOrAtTheDeadline)
 {
+    // What held the run back is read at the moment it runs, never from a clock, so a
+    // busy machine that fires timers late or early cannot change the verdict.
     struct Case {
         const char* what;
         quint32 held;
-        int releaseAfterMs; // -1: held throughout
+        bool letGo;
         int deadlineMs;
-        int earliestMs;
-        int latestMs; // generous: timers run late on a busy machine
     };
-    for (const Case& c : {Case{"Alt let go in time", KeyModifier::alt, 300, 800, 300, 700},
-             Case{"Shift held past the deadline", KeyModifier::shift, -1, 200, 200, 500}}) {
+    for (const Case& c : {Case{"Alt let go before the deadline", KeyModifier::alt, true, 600000},
+             Case{"Shift held past the deadline", KeyModifier::shift, false, 200}}) {
         SCOPED_TRACE(c.what);
         FakeKeySynth synth;
         synth.held = c.held;
-        if (c.releaseAfterMs >= 0)
-            QTimer::singleShot(c.releaseAfterMs, &synth, [&] { synth.held = 0; });
-        QElapsedTimer clock;
-        clock.start();
+        bool letGo = false;
+        if (c.letGo) {
+            // Let go only once the synth has been seen waiting on the key.
+            QTimer* releaser = new QTimer(&synth);
+            QObject::connect(releaser, &QTimer::timeout, &synth, [&, releaser] {
+                if (synth.modifierReads < 3)
+                    return;
+                synth.held = 0;
+                letGo = true;
+                releaser->stop();
+            });
+            releaser->start(kCheckMs);
+        }
+        const QDeadlineTimer deadline(c.deadlineMs);
         int runs = 0;
-        qint64 ranAfter = -1;
-        synth.afterModifiersReleased(QDeadlineTimer(c.deadlineMs), [&] {
+        quint32 heldAtRun = 0;
+        bool deadlinePassedAtRun = false;
+        synth.afterModifiersReleased(deadline, [&] {
             ++runs;
-            ranAfter = clock.elapsed();
+            heldAtRun = synth.held;
+            deadlinePassedAtRun = deadline.hasExpired();
         });
         EXPECT_EQ(runs, 0);
-        ASSERT_TRUE(waitUntil([&] { return runs > 0; }, 2000));
-        EXPECT_GE(ranAfter, c.earliestMs);
-        EXPECT_LT(ranAfter, c.latestMs);
-        // Checks came every 20 ms or so, and stopped with the run.
-        EXPECT_GT(synth.modifierReads, c.earliestMs / 40);
+        ASSERT_TRUE(waitUntil([&] { return runs > 0; }, 30000));
+        if (c.letGo) {
+            EXPECT_TRUE(letGo);
+            EXPECT_EQ(heldAtRun, 0u);
+            EXPECT_FALSE(deadlinePassedAtRun); // the release ended the wait, not the deadline
+        } else {
+            EXPECT_EQ(heldAtRun, c.held); // still held: only the deadline could end the wait
+            EXPECT_TRUE(deadlinePassedAtRun);
+        }
+        // It kept looking while it waited, and stopped with the run.
+        EXPECT_GE(synth.modifierReads, 2);
         const int reads = synth.modifierReads;
         // A timer of twice the check interval, started after the run, comes after any
         // check that could still be waiting.

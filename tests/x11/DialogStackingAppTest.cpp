@@ -137,6 +137,16 @@ std::optional<xcb_window_t> windowAt(qint64 pid, const QRect& frame)
     return std::nullopt;
 }
 
+// The viewable window of `pid` whose title is `title`.
+std::optional<xcb_window_t> windowTitled(qint64 pid, const QString& title)
+{
+    for (const WindowInfo& w : visibleWindows(pid)) {
+        if (commandOutput("xdotool", {"getwindowname", w.id}) == title)
+            return w.id.toUInt();
+    }
+    return std::nullopt;
+}
+
 class DialogStacking : public ::testing::Test
 {
 protected:
@@ -251,25 +261,21 @@ TEST_F(DialogStacking, TheEditorsSaveDialogsOpenInFrontOfTheirEditors)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.windowClass.toStdString());
         app.send(c.open + "\n");
-        QSize size;
+        // The editor's X window, found by its title: the frame the program reports may
+        // or may not hold the window manager's decoration yet, so sizes cannot match it.
+        QString title;
         ASSERT_TRUE(waitUntil(
             [&] {
                 const auto dump = app.dump();
                 if (dump && dump->shows(c.windowClass))
-                    size = dump->shown(c.windowClass).first().frame.size();
-                return size.isValid();
+                    title = dump->shown(c.windowClass).first().title;
+                return !title.isEmpty();
             },
             AppProcess::kSlowMs));
         std::optional<xcb_window_t> editor;
         ASSERT_TRUE(waitUntil(
-            [&] {
-                for (const WindowInfo& w : visibleWindows(pid())) {
-                    if (w.frame.size() == size)
-                        editor = w.id.toUInt();
-                }
-                return editor.has_value();
-            },
-            AppProcess::kSlowMs));
+            [&] { return (editor = windowTitled(pid(), title)).has_value(); }, AppProcess::kSlowMs))
+            << title.toStdString();
 
         // Save As…
         ASSERT_TRUE(SelectionFixtureProcess::xdotool(
