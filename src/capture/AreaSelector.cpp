@@ -46,11 +46,17 @@ SelectionView::SelectionView(QScreen* screen, QImage frozen, QString hint, Done 
     mouse_ = QPointF(0, frame.height());
 }
 
-QPointF SelectionView::squared(QPointF start, QPointF point)
+QPointF SelectionView::squared(QPointF start, QPointF point, QSizeF size)
 {
-    const double side = std::max(std::abs(point.x() - start.x()), std::abs(point.y() - start.y()));
-    return QPointF(point.x() >= start.x() ? start.x() + side : start.x() - side,
-        point.y() >= start.y() ? start.y() + side : start.y() - side);
+    const bool right = point.x() >= start.x();
+    const bool down = point.y() >= start.y();
+    const double room = std::min(
+        right ? size.width() - start.x() : start.x(), down ? size.height() - start.y() : start.y());
+    const double side
+        = std::clamp(std::max(std::abs(point.x() - start.x()), std::abs(point.y() - start.y())),
+            0.0, std::max(room, 0.0));
+    return QPointF(
+        right ? start.x() + side : start.x() - side, down ? start.y() + side : start.y() - side);
 }
 
 QPointF SelectionView::withinScreen(QPointF point, QSizeF size, double pixelScale)
@@ -106,11 +112,8 @@ void SelectionView::mouseMoveEvent(QMouseEvent* event)
     if (event->buttons() & Qt::LeftButton) {
         const QSizeF size = this->size();
         point = withinScreen(point, size, pixelScale());
-        if ((event->modifiers() & Qt::ShiftModifier) && start_) {
-            point = squared(*start_, point);
-            point = QPointF(std::clamp(point.x(), 0.0, size.width()),
-                std::clamp(point.y(), 0.0, size.height()));
-        }
+        if ((event->modifiers() & Qt::ShiftModifier) && start_)
+            point = squared(*start_, point, size);
         current_ = point;
     }
     mouse_ = point;

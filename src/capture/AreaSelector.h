@@ -40,8 +40,9 @@ public:
     static constexpr double kMinimumSide = 4;
 
     // The point a Shift-drag goes to: the corner of the square on `start`'s diagonal
-    // through the larger of the two distances to `point`.
-    static QPointF squared(QPointF start, QPointF point);
+    // through the larger of the two distances to `point`, on a view of `size`: a square
+    // that would reach past an edge is only as large as the room toward that edge.
+    static QPointF squared(QPointF start, QPointF point, QSizeF size);
     // Where a pointer at `point` puts the selection's corner on a view of `size`: beyond the
     // edges it stops at them, and on the last pixel row or column, where the pointer itself
     // stops, it takes that pixel in and reaches the edge.

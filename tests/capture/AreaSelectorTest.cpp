@@ -175,9 +175,19 @@ TEST_F(AreaSelectorTest, RightClickAndANewerSelectionCancel)
 
 TEST_F(AreaSelectorTest, ShiftKeepsTheSelectionSquare)
 {
-    EXPECT_EQ(SelectionView::squared({100, 100}, {60, 130}), QPointF(60, 140));
-    EXPECT_EQ(SelectionView::squared({100, 100}, {130, 60}), QPointF(140, 60));
-    EXPECT_EQ(SelectionView::squared({100, 100}, {80, 50}), QPointF(50, 50));
+    struct Case {
+        QPointF start, point, corner;
+    };
+    const QSizeF bounds(400, 300);
+    for (const Case& c : {Case{{100, 100}, {60, 130}, {60, 140}},
+             Case{{100, 100}, {130, 60}, {140, 60}}, Case{{100, 100}, {80, 50}, {50, 50}},
+             // Toward an edge, the square is as large as the room there.
+             Case{{350, 100}, {420, 160}, {400, 150}}, Case{{100, 280}, {130, 360}, {120, 300}},
+             Case{{30, 100}, {-10, 20}, {0, 70}}}) {
+        const QPointF corner = SelectionView::squared(c.start, c.point, bounds);
+        EXPECT_EQ(corner, c.corner) << c.start.x() << "," << c.start.y();
+        EXPECT_EQ(std::abs(corner.x() - c.start.x()), std::abs(corner.y() - c.start.y()));
+    }
     SelectionView* view = begin({{screen, frozen}});
     // Up and to the left.
     dragOn(view, {200, 200}, {150, 120}, Qt::ShiftModifier);
