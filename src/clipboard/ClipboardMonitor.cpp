@@ -365,6 +365,9 @@ QString ClipboardMonitor::nextFormat(const ClipboardContent& soFar, bool ignoreC
         }
         if (wanted(kPasswordHintType))
             return kPasswordHintType;
+        // A hint its owner would not give may hide a password: nothing more is read.
+        if (soFar.refused.contains(kPasswordHintType))
+            return {};
     }
     for (const QString& type :
         {QStringLiteral("text/uri-list"), QStringLiteral("x-special/gnome-copied-files")}) {

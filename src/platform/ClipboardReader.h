@@ -20,6 +20,8 @@ struct ClipboardContent {
     // The owner left a request unanswered in time (it has hung, or is busy elsewhere):
     // what it answered before is all there is.
     bool unanswered = false;
+    // Formats the owner listed and then refused: empty in `data`, and the read went on.
+    QStringList refused{};
 };
 
 // Watches the desktop's clipboard and reads it away from the main thread, so that a

@@ -219,6 +219,10 @@ TEST(ClipboardMonitorFormats, ReadsOnlyWhatTheCaptureNeeds)
         {"a picture in another format", {"image/jpeg", "image/bmp"}, {{"image/jpeg", "jpg"}},
             {"image/jpeg"}},
         {"nothing the history keeps", {"TARGETS", "application/x-private"}, {}, {}},
+        // A format missing from the answers is one the owner refuses.
+        {"a password hint its owner refuses ends the read", {hint, "UTF8_STRING"}, {}, {hint}},
+        {"a text its owner refuses, then the picture", {"UTF8_STRING", "image/png"},
+            {{"image/png", "png"}}, {"UTF8_STRING", "image/png"}},
     };
     for (const Case& c : cases) {
         ClipboardContent content{c.offered, {}};
@@ -228,6 +232,8 @@ TEST(ClipboardMonitorFormats, ReadsOnlyWhatTheCaptureNeeds)
             ASSERT_LT(asked.size(), 10) << c.what;
             asked.append(next);
             content.data.insert(next, c.answers.value(next));
+            if (!c.answers.contains(next))
+                content.refused.append(next);
         }
         EXPECT_EQ(asked, c.expected) << c.what;
     }

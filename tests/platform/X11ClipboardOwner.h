@@ -3,12 +3,14 @@
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QList>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
 #include <optional>
 #include <poll.h>
+#include <utility>
 #include <xcb/xcb.h>
 
 // Another program's copy, as the clipboard's readers meet it: owns CLIPBOARD on an X
@@ -84,6 +86,13 @@ public:
         hung_ = QList<xcb_atom_t>();
         for (const QByteArray& format : formats)
             hung_->append(atom(format.constData()));
+    }
+
+    // From now on also lists `format`, served with `bytes`, or refused when they are
+    // empty, as a program that cannot make one of the forms it offers does.
+    void offerAlso(const QByteArray& format, const QByteArray& bytes)
+    {
+        extras_.append({atom(format.constData()), bytes});
     }
 
     xcb_window_t window() const { return window_; }
@@ -184,11 +193,18 @@ private:
         const bool text = texts_.contains(request.target);
         if (hung_ && request.target != targets_)
             return false;
+        const auto extra = std::find_if(extras_.cbegin(), extras_.cend(),
+            [&](const auto& e) { return e.first == request.target; });
         if (request.target == targets_) {
             QList<xcb_atom_t> offered{targets_};
             offered += hung_ ? *hung_ : texts_;
+            for (const auto& [format, bytes] : extras_)
+                offered.append(format);
             xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, request.requestor, request.property,
                 XCB_ATOM_ATOM, 32, uint32_t(offered.size()), offered.constData());
+        } else if (extra != extras_.cend() && !extra->second.isEmpty()) {
+            xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, request.requestor, request.property,
+                request.target, 8, uint32_t(extra->second.size()), extra->second.constData());
         } else if (text) {
             xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, request.requestor, request.property,
                 request.target, 8, uint32_t(content.size()), content.constData());
@@ -211,4 +227,5 @@ private:
     QList<Answered> answered_;
     std::function<void(xcb_atom_t)> beforeAnswer_;
     std::optional<QList<xcb_atom_t>> hung_;
+    QList<std::pair<xcb_atom_t, QByteArray>> extras_;
 };

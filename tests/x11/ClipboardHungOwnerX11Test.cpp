@@ -11,11 +11,11 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <thread>
@@ -42,6 +42,34 @@ private:
     qint64 longest_ = 0;
 };
 
+// Another program's copy, made on a thread of its own by an owner `prepare` sets up with
+// `text`, served until this process takes the clipboard back.
+class OwnerThread
+{
+public:
+    OwnerThread(std::function<void(X11ClipboardOwner&)> prepare, const QByteArray& text)
+        : thread_([this, prepare = std::move(prepare), text] {
+            X11ClipboardOwner owner;
+            prepare(owner);
+            owner.take(text);
+            owner.sync();
+            owning_ = true;
+            owner.serve(QDeadlineTimer(60000), X11ClipboardOwner::Until::replaced);
+        })
+    {
+    }
+    ~OwnerThread()
+    {
+        QGuiApplication::clipboard()->setText("done");
+        thread_.join();
+    }
+    bool owning() const { return owning_; }
+
+private:
+    std::atomic<bool> owning_{false};
+    std::thread thread_;
+};
+
 } // namespace
 
 // Each read waits for the owner once, away from the main thread, and the user is told;
@@ -53,21 +81,13 @@ TEST(ClipboardHungOwner, SnapshotAndPasteWaitOnceWithoutHoldingTheMainThread)
     Pasteboard pasteboard(QGuiApplication::clipboard(), *reader);
     QSignalSpy told(&pasteboard, &Pasteboard::ownerUnanswered);
 
-    std::atomic<bool> owning{false};
-    std::thread owner([&] {
-        X11ClipboardOwner hung;
-        hung.hangAfterListing({"UTF8_STRING", "text/plain", "STRING", "text/html", "image/png",
-            "application/x-vx-private"});
-        hung.take("");
-        hung.sync();
-        owning = true;
-        hung.serve(QDeadlineTimer(60000), X11ClipboardOwner::Until::replaced);
-    });
-    const auto endOwner = qScopeGuard([&] {
-        QGuiApplication::clipboard()->setText("done");
-        owner.join();
-    });
-    ASSERT_TRUE(waitUntil([&] { return owning && pasteboard.changeCount() > 0; }, 10000));
+    const OwnerThread owner(
+        [](X11ClipboardOwner& hung) {
+            hung.hangAfterListing({"UTF8_STRING", "text/plain", "STRING", "text/html", "image/png",
+                "application/x-vx-private"});
+        },
+        "");
+    ASSERT_TRUE(waitUntil([&] { return owner.owning() && pasteboard.changeCount() > 0; }, 10000));
 
     // One bound of the reader, a few seconds, with room for a busy machine; six formats
     // waited for one after the other would take far longer.
@@ -106,4 +126,35 @@ TEST(ClipboardHungOwner, SnapshotAndPasteWaitOnceWithoutHoldingTheMainThread)
         EXPECT_FALSE(pasted->has_value());
         EXPECT_EQ(told.count(), 2);
     }
+}
+
+// A format the owner lists and then refuses is passed over: the forms after it are still
+// kept, so that putting the snapshot back loses nothing the owner could give.
+TEST(ClipboardRefusingOwner, ASnapshotKeepsTheFormatsAfterARefusedOne)
+{
+    const std::unique_ptr<ClipboardReader> reader = ClipboardReader::create();
+    Pasteboard pasteboard(QGuiApplication::clipboard(), *reader);
+    const QByteArray picture = "picture bytes";
+    const OwnerThread owner(
+        [&](X11ClipboardOwner& refusing) {
+            refusing.offerAlso("text/html", {});
+            refusing.offerAlso("image/png", picture);
+        },
+        "the text");
+    ASSERT_TRUE(waitUntil([&] { return owner.owning() && pasteboard.changeCount() > 0; }, 10000));
+
+    std::optional<PasteboardSnapshot> snapshot;
+    QObject context;
+    PasteboardSnapshot::take(
+        pasteboard, &context, [&](PasteboardSnapshot taken) { snapshot = std::move(taken); });
+    ASSERT_TRUE(waitUntil([&] { return snapshot.has_value(); }, 30000));
+    EXPECT_FALSE(snapshot->cutShort());
+    QMap<QString, QByteArray> kept;
+    for (const auto& [type, bytes] : snapshot->types())
+        kept.insert(type, bytes);
+    EXPECT_EQ(kept.value("image/png"), picture);
+    EXPECT_TRUE(kept.value("UTF8_STRING").contains("the text")
+        || kept.value("text/plain").contains("the text"))
+        << QStringList(kept.keys()).join(' ').toStdString();
+    EXPECT_FALSE(kept.contains("text/html"));
 }

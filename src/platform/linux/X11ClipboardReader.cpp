@@ -226,7 +226,8 @@ private:
         const std::optional<QByteArray> text = takeText(round, content.offered);
         const bool textTimedOut = timedOut_;
         for (QString next = choose(content); !next.isEmpty(); next = choose(content)) {
-            // A format asked for twice, or one that failed, ends the read.
+            // A format asked for twice, or one the owner did not answer in time, ends the
+            // read; one it refused is kept empty, and the chooser goes on past it.
             if (content.data.contains(next))
                 break;
             const xcb_atom_t target = atom(next.toLatin1().constData());
@@ -246,7 +247,9 @@ private:
             if (!bytes) {
                 outcome_ = timedOut ? "format unanswered" : "format refused";
                 content.unanswered = timedOut;
-                break;
+                if (timedOut)
+                    break;
+                content.refused.append(next);
             }
         }
         return content;
