@@ -141,9 +141,10 @@ public:
         beforeContinues_ = continuesLine(block.previous());
     }
 
-    // Once the text is out. Later calls do nothing, as text put in since may have moved
-    // the point into a paragraph of its own.
-    void restore()
+    // Once the text is out, inside the edit's step to undo, or joining the step it made
+    // with `joinLastStep`. Later calls do nothing, as text put in since may have moved the
+    // point into a paragraph of its own.
+    void restore(bool joinLastStep = false)
     {
         if (at_.isNull())
             return;
@@ -151,8 +152,13 @@ public:
         const int number = block.blockNumber();
         if (number == number_ || number == number_ - 1) {
             const bool continues = number == number_ ? continues_ : beforeContinues_;
-            if (continuesLine(block) != continues)
+            if (continuesLine(block) != continues) {
+                if (joinLastStep)
+                    at_.joinPreviousEditBlock();
                 at_.setBlockFormat(lineFormat(block.blockFormat(), continues));
+                if (joinLastStep)
+                    at_.endEditBlock();
+            }
         }
         at_ = QTextCursor();
     }
@@ -297,6 +303,20 @@ protected:
             keepingLine([&] { QPlainTextEdit::dropEvent(event); });
         else
             QPlainTextEdit::dropEvent(event);
+    }
+
+    // A drag of the selection to another program that moves it takes it out here, once
+    // the drop is done. The drag runs events of its own, so the step to undo stays the
+    // editor's, and the mark joins it.
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (!(event->buttons() & Qt::LeftButton) || !textCursor().hasSelection() || isReadOnly()) {
+            QPlainTextEdit::mouseMoveEvent(event);
+            return;
+        }
+        KeptLine kept(textCursor());
+        QPlainTextEdit::mouseMoveEvent(event);
+        kept.restore(true);
     }
 
     void contextMenuEvent(QContextMenuEvent* event) override
