@@ -405,7 +405,8 @@ TEST(NotchTextBoxTest, TheBreaksBetweenThePiecesOfALongLineAreNoPartOfItsText)
     // The text of `lines` once 6..1,506 (from the long line's start into its second
     // piece) is replaced by `with`.
     const QString replaced = QStringLiteral("hello\n") + line.mid(1499);
-    const auto replacedWith = [&](const char* with) { return QString(replaced).insert(6, with); };
+    const auto replacedWith
+        = [&](const char* with) { return QString(replaced).insert(6, QString::fromUtf8(with)); };
     // Positions in the document count one break per piece before them.
     const Case cases[] = {
         {"backspace at a piece's start",
@@ -473,6 +474,14 @@ TEST(NotchTextBoxTest, TheBreaksBetweenThePiecesOfALongLineAreNoPartOfItsText)
                 e.paste();
             },
             replacedWith("P"), lines},
+        {"the same typed over through an input method",
+            [&](QPlainTextEdit& e) {
+                select(e, 6, 1506);
+                QInputMethodEvent event;
+                event.setCommitString(QStringLiteral("Việt"));
+                QApplication::sendEvent(&e, &event);
+            },
+            replacedWith("Việt"), lines},
         {"the same cut, undone and redone",
             [&](QPlainTextEdit& e) {
                 select(e, 6, 1506);
