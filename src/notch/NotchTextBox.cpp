@@ -3,6 +3,7 @@
 #include "ui/Theme.h"
 
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
@@ -37,11 +38,14 @@ QTextBlockFormat lineFormat(QTextBlockFormat format, bool continues)
     return format;
 }
 
-// What the document takes for the end of a paragraph when plain text is put in.
-bool endsParagraph(QChar c)
+// How many characters end a paragraph at `at` when plain text is put in, as the document
+// takes them: "\r\n" is one end, and so is a lone "\r".
+qsizetype paragraphEndAt(QStringView text, qsizetype at)
 {
-    const char16_t u = c.unicode();
-    return u == u'\n' || u == u'\r' || u == QChar::ParagraphSeparator || u == 0xfdd0 || u == 0xfdd1;
+    const char16_t u = text[at].unicode();
+    if (u == u'\r')
+        return at + 1 < text.size() && text[at + 1] == u'\n' ? 2 : 1;
+    return u == u'\n' || u == QChar::ParagraphSeparator || u == 0xfdd0 || u == 0xfdd1 ? 1 : 0;
 }
 
 // The pieces one line is shown in: at most kPieceChars each, ending after a blank near
@@ -68,23 +72,27 @@ QList<QStringView> piecesOf(QStringView line)
     return pieces;
 }
 
-// Calls `piece(text, continues)` for each piece of `text` in order, and `paragraphEnd(c)`
-// for each character ending a paragraph between them.
+// Calls `piece(text, continues)` for each piece of `text` in order, and `paragraphEnd(end)`
+// for the characters ending a paragraph between them.
 template <typename Piece, typename End>
 void forEachPiece(QStringView text, Piece piece, End paragraphEnd)
 {
     qsizetype start = 0;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && !endsParagraph(text[i]))
+    for (qsizetype i = 0; i <= text.size();) {
+        const qsizetype endLength = i < text.size() ? paragraphEndAt(text, i) : 1;
+        if (endLength == 0) {
+            ++i;
             continue;
+        }
         bool continues = false;
         for (QStringView p : piecesOf(text.sliced(start, i - start))) {
             piece(p, continues);
             continues = true;
         }
         if (i < text.size())
-            paragraphEnd(text[i]);
-        start = i + 1;
+            paragraphEnd(text.sliced(i, endLength));
+        i += endLength;
+        start = i;
     }
 }
 
@@ -111,6 +119,101 @@ QString textBetween(const QTextDocument& document, int from, int to)
     return text;
 }
 
+// Keeps the way a paragraph goes on (on a line of its own, or as a piece of the line
+// before) over an edit that takes text out: the one where the text began is left, and it
+// goes on as before. The document would give it the way of the paragraph the text ended
+// in when the text begins at a paragraph's start, which joins a line to the one before,
+// or breaks a long line, or makes the first paragraph a piece of nothing.
+class KeptLine
+{
+public:
+    // Before an edit that takes out the selection of `cursor`, or text next to it.
+    explicit KeptLine(const QTextCursor& cursor)
+        : at_(cursor.document())
+    {
+        at_.setPosition(cursor.selectionStart());
+        // Text put in where the selection was goes after this point; text taken out before
+        // it brings the point back to where that began.
+        at_.setKeepPositionOnInsert(true);
+        const QTextBlock block = at_.block();
+        number_ = block.blockNumber();
+        continues_ = continuesLine(block);
+        beforeContinues_ = continuesLine(block.previous());
+    }
+
+    // Once the text is out, inside the edit's step to undo, or joining the step it made
+    // with `joinLastStep`. Later calls do nothing, as text put in since may have moved the
+    // point into a paragraph of its own.
+    void restore(bool joinLastStep = false)
+    {
+        if (at_.isNull())
+            return;
+        const QTextBlock block = at_.block();
+        const int number = block.blockNumber();
+        if (number == number_ || number == number_ - 1) {
+            const bool continues = number == number_ ? continues_ : beforeContinues_;
+            if (continuesLine(block) != continues) {
+                if (joinLastStep)
+                    at_.joinPreviousEditBlock();
+                at_.setBlockFormat(lineFormat(block.blockFormat(), continues));
+                if (joinLastStep)
+                    at_.endEditBlock();
+            }
+        }
+        at_ = QTextCursor();
+    }
+
+private:
+    QTextCursor at_;
+    int number_ = 0;
+    bool continues_ = false;
+    bool beforeContinues_ = false;
+};
+
+// Takes out the selected text in one step to undo, the paragraph left going on as the one
+// where the selection began did.
+void removeSelection(QTextCursor& cursor)
+{
+    if (!cursor.hasSelection())
+        return;
+    KeptLine kept(cursor);
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    kept.restore();
+    cursor.endEditBlock();
+}
+
+// Deletes the character next to the cursor towards `towards` (NextCharacter or
+// PreviousCharacter) as deleteChar() and deletePreviousChar() do; a break between
+// paragraphs goes as removeSelection() takes it out.
+void deleteNextTo(QTextCursor& cursor, QTextCursor::MoveOperation towards)
+{
+    const bool forward = towards == QTextCursor::NextCharacter;
+    if (forward ? !cursor.atBlockEnd() : !cursor.atBlockStart()) {
+        forward ? cursor.deleteChar() : cursor.deletePreviousChar();
+        return;
+    }
+    if (cursor.movePosition(towards, QTextCursor::KeepAnchor))
+        removeSelection(cursor);
+}
+
+// Whether the editor takes `event` for text typed in.
+bool typesText(const QKeyEvent& event)
+{
+    const QString text = event.text();
+    if (text.isEmpty())
+        return false;
+    const QChar c = text.front();
+    if (c.category() == QChar::Other_Format)
+        return true;
+    // Control with letters gives shortcuts, never text.
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    if (modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier))
+        return false;
+    return c.isPrint() || c == u'\t' || c.category() == QChar::Other_PrivateUse
+        || (c.isHighSurrogate() && text.size() > 1 && text[1].isLowSurrogate());
+}
+
 // The box's editor: keys, copies and pastes see through the breaks between the pieces
 // of a long line.
 class PiecedTextEdit : public QPlainTextEdit
@@ -121,11 +224,15 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override
     {
+        if (isReadOnly()) {
+            QPlainTextEdit::keyPressEvent(event);
+            return;
+        }
         QTextCursor cursor = textCursor();
-        if (event == QKeySequence::InsertParagraphSeparator && continuesLine(cursor.block())) {
+        if (event == QKeySequence::InsertParagraphSeparator) {
             // A new line: the paragraph after the cursor is no piece of this one.
             cursor.beginEditBlock();
-            cursor.removeSelectedText();
+            removeSelection(cursor);
             cursor.insertBlock(lineFormat(cursor.blockFormat(), false));
             cursor.endEditBlock();
             setTextCursor(cursor);
@@ -134,29 +241,103 @@ protected:
         }
         // Backspace at the start of a piece and Delete at the end of the one before take
         // the character beyond the break, as they would in one line.
-        const auto nextContinues
-            = [&cursor] { return cursor.atBlockEnd() && continuesLine(cursor.block().next()); };
-        if (!cursor.hasSelection() && event->key() == Qt::Key_Backspace
-            && (event->modifiers() & ~Qt::ShiftModifier) == 0 && cursor.atBlockStart()
-            && continuesLine(cursor.block())) {
+        const bool plain = (event->modifiers() & ~Qt::ShiftModifier) == 0;
+        if (!cursor.hasSelection() && event->key() == Qt::Key_Backspace && plain
+            && cursor.atBlockStart() && cursor.block().previous().isValid()) {
             cursor.beginEditBlock();
-            while (cursor.atBlockStart() && continuesLine(cursor.block()))
-                cursor.deletePreviousChar();
-            cursor.deletePreviousChar();
+            while (cursor.atBlockStart() && continuesLine(cursor.block())
+                && cursor.block().previous().isValid())
+                deleteNextTo(cursor, QTextCursor::PreviousCharacter);
+            deleteNextTo(cursor, QTextCursor::PreviousCharacter);
             cursor.endEditBlock();
             setTextCursor(cursor);
             return;
         }
-        if (!cursor.hasSelection() && event == QKeySequence::Delete && nextContinues()) {
+        if (!cursor.hasSelection() && event == QKeySequence::Delete && cursor.atBlockEnd()
+            && cursor.block().next().isValid()) {
             cursor.beginEditBlock();
-            while (nextContinues())
-                cursor.deleteChar();
-            cursor.deleteChar();
+            while (cursor.atBlockEnd() && continuesLine(cursor.block().next()))
+                deleteNextTo(cursor, QTextCursor::NextCharacter);
+            deleteNextTo(cursor, QTextCursor::NextCharacter);
             cursor.endEditBlock();
             setTextCursor(cursor);
             return;
         }
-        QPlainTextEdit::keyPressEvent(event);
+        if (event == QKeySequence::Undo || event == QKeySequence::Redo) {
+            QPlainTextEdit::keyPressEvent(event);
+            return;
+        }
+        const bool deletes = event == QKeySequence::DeleteStartOfWord
+            || event == QKeySequence::DeleteEndOfWord || event == QKeySequence::DeleteEndOfLine
+            || event == QKeySequence::DeleteCompleteLine;
+        if (!cursor.hasSelection() && !deletes) {
+            // Typing goes straight in, so that a run of typed characters is one step to
+            // undo.
+            QPlainTextEdit::keyPressEvent(event);
+            return;
+        }
+        keepingLine([&] {
+            // Typed text goes in after the selection is out, so that the characters typed
+            // next join it in one step to undo.
+            if (typesText(*event)) {
+                QTextCursor typing = textCursor();
+                removeSelection(typing);
+                setTextCursor(typing);
+            }
+            QPlainTextEdit::keyPressEvent(event);
+        });
+    }
+
+    void inputMethodEvent(QInputMethodEvent* event) override
+    {
+        if (textCursor().hasSelection())
+            keepingLine([&] { QPlainTextEdit::inputMethodEvent(event); });
+        else
+            QPlainTextEdit::inputMethodEvent(event);
+    }
+
+    // A move within the box takes the selection out before the text goes in.
+    void dropEvent(QDropEvent* event) override
+    {
+        if (textCursor().hasSelection())
+            keepingLine([&] { QPlainTextEdit::dropEvent(event); });
+        else
+            QPlainTextEdit::dropEvent(event);
+    }
+
+    // A drag of the selection to another program that moves it takes it out here, once
+    // the drop is done. The drag runs events of its own, so the step to undo stays the
+    // editor's, and the mark joins it.
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (!(event->buttons() & Qt::LeftButton) || !textCursor().hasSelection() || isReadOnly()) {
+            QPlainTextEdit::mouseMoveEvent(event);
+            return;
+        }
+        KeptLine kept(textCursor());
+        QPlainTextEdit::mouseMoveEvent(event);
+        kept.restore(true);
+    }
+
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        QMenu* menu = createStandardContextMenu(event->pos());
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        // Cut and Delete take the selection out as the keys do.
+        if (auto* cutAction = menu->findChild<QAction*>(QStringLiteral("edit-cut"))) {
+            disconnect(cutAction, &QAction::triggered, nullptr, nullptr);
+            connect(
+                cutAction, &QAction::triggered, this, [this] { keepingLine([this] { cut(); }); });
+        }
+        if (auto* deleteAction = menu->findChild<QAction*>(QStringLiteral("edit-delete"))) {
+            disconnect(deleteAction, &QAction::triggered, nullptr, nullptr);
+            connect(deleteAction, &QAction::triggered, this, [this] {
+                QTextCursor cursor = textCursor();
+                removeSelection(cursor);
+                setTextCursor(cursor);
+            });
+        }
+        menu->popup(event->globalPos());
     }
 
     QMimeData* createMimeDataFromSelection() const override
@@ -169,18 +350,44 @@ protected:
 
     void insertFromMimeData(const QMimeData* source) override
     {
+        // A drop has taken its selection out by now; a paste takes it out below.
+        if (kept_)
+            kept_->restore();
         if (!source || !source->hasText() || isReadOnly()) {
             QPlainTextEdit::insertFromMimeData(source);
             return;
         }
         QTextCursor cursor = textCursor();
         cursor.beginEditBlock();
-        cursor.removeSelectedText();
+        removeSelection(cursor);
         NotchTextBox::insertText(cursor, source->text());
         cursor.endEditBlock();
         setTextCursor(cursor);
         ensureCursorVisible();
     }
+
+private:
+    // Runs the editor's own handling of an event that may take text out (the selection, or
+    // for a key text next to the cursor), in one step to undo with keeping the way of the
+    // paragraph where that began.
+    template <typename Handle> void keepingLine(Handle handle)
+    {
+        const QTextCursor cursor = textCursor();
+        if (isReadOnly() || kept_) {
+            handle();
+            return;
+        }
+        KeptLine kept(cursor);
+        QTextCursor step(document());
+        step.beginEditBlock();
+        kept_ = &kept;
+        handle();
+        kept_ = nullptr;
+        kept.restore();
+        step.endEditBlock();
+    }
+
+    KeptLine* kept_ = nullptr;
 };
 } // namespace
 
@@ -232,7 +439,7 @@ void NotchTextBox::setText(const QString& text)
             }
             shown += piece;
         },
-        [&](QChar end) {
+        [&](QStringView end) {
             shown += end;
             ++paragraph;
         });
@@ -270,7 +477,7 @@ void NotchTextBox::insertText(QTextCursor& cursor, const QString& text)
             first = false;
             cursor.insertText(piece.toString());
         },
-        [](QChar) {});
+        [](QStringView) {});
     cursor.endEditBlock();
 }
 

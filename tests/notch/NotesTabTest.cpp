@@ -364,16 +364,49 @@ TEST(NotchTextBoxTest, TheBreaksBetweenThePiecesOfALongLineAreNoPartOfItsText)
     for (int i = 0; i < 2500; ++i)
         line += QChar(u'0' + i % 10);
     const QString pasted = longText(2500, 0, false);
+    // A line before the long one: its paragraph begins at 0 and the long line's at 6, with
+    // pieces at 1,007 and 2,008.
+    const QString lines = QStringLiteral("hello\n") + line;
+    // The long line, then a short one at 2,503.
+    const QString linesAfter = line + QStringLiteral("\nabc");
     struct Case {
         const char* name;
         std::function<void(QPlainTextEdit&)> act;
         QString expected;
+        QString text = {};
     };
     const auto at = [](QPlainTextEdit& edit, int position) {
         QTextCursor cursor(edit.document());
         cursor.setPosition(position);
         edit.setTextCursor(cursor);
     };
+    const auto select = [](QPlainTextEdit& edit, int from, int to) {
+        QTextCursor cursor(edit.document());
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        edit.setTextCursor(cursor);
+    };
+    const auto backspaces = [](QPlainTextEdit& edit, int count) {
+        for (int i = 0; i < count; ++i)
+            QTest::keyClick(&edit, Qt::Key_Backspace);
+    };
+    // Opens the editor's context menu and chooses `name`.
+    const auto contextMenuAction = [](QPlainTextEdit& edit, const char* name) {
+        QContextMenuEvent event(
+            QContextMenuEvent::Keyboard, QPoint(5, 5), edit.viewport()->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(edit.viewport(), &event);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        auto* action = menu->findChild<QAction*>(QString::fromLatin1(name));
+        ASSERT_NE(action, nullptr);
+        action->trigger();
+        menu->close();
+    };
+    // The text of `lines` once 6..1,506 (from the long line's start into its second
+    // piece) is replaced by `with`.
+    const QString replaced = QStringLiteral("hello\n") + line.mid(1499);
+    const auto replacedWith
+        = [&](const char* with) { return QString(replaced).insert(6, QString::fromUtf8(with)); };
     // Positions in the document count one break per piece before them.
     const Case cases[] = {
         {"backspace at a piece's start",
@@ -426,13 +459,110 @@ TEST(NotchTextBoxTest, TheBreaksBetweenThePiecesOfALongLineAreNoPartOfItsText)
                 e.undo();
             },
             line},
+        // The paragraph left after a selection is taken out goes on from where the
+        // selection began, whatever paragraph it ended in.
+        {"a selection from a line's start into a piece typed over",
+            [&](QPlainTextEdit& e) {
+                select(e, 6, 1506);
+                QTest::keyClicks(&e, "NEW");
+            },
+            replacedWith("NEW"), lines},
+        {"the same pasted over",
+            [&](QPlainTextEdit& e) {
+                select(e, 6, 1506);
+                QGuiApplication::clipboard()->setText(QStringLiteral("P"));
+                e.paste();
+            },
+            replacedWith("P"), lines},
+        {"the same typed over through an input method",
+            [&](QPlainTextEdit& e) {
+                select(e, 6, 1506);
+                QInputMethodEvent event;
+                event.setCommitString(QStringLiteral("Việt"));
+                QApplication::sendEvent(&e, &event);
+            },
+            replacedWith("Việt"), lines},
+        {"the same cut, undone and redone",
+            [&](QPlainTextEdit& e) {
+                select(e, 6, 1506);
+                QTest::keyClick(&e, Qt::Key_X, Qt::ControlModifier);
+                e.undo();
+                e.redo();
+            },
+            replaced, lines},
+        {"the same cut from the context menu",
+            [&](QPlainTextEdit& e) {
+                select(e, 6, 1506);
+                contextMenuAction(e, "edit-cut");
+            },
+            replaced, lines},
+        {"the same typed over and undone",
+            [&](QPlainTextEdit& e) {
+                select(e, 6, 1506);
+                QTest::keyClicks(&e, "NEW");
+                e.undo();
+            },
+            lines, lines},
+        {"the same replaced by a new line",
+            [&](QPlainTextEdit& e) {
+                select(e, 6, 1506);
+                QTest::keyClick(&e, Qt::Key_Return);
+            },
+            replacedWith("\n"), lines},
+        {"a selection from a piece's start into the next line deleted",
+            [&](QPlainTextEdit& e) {
+                select(e, 1001, 2504);
+                QTest::keyClick(&e, Qt::Key_Delete);
+            },
+            line.left(1000) + QStringLiteral("bc"), linesAfter},
+        {"a piece emptied, then backspace at the next line's start",
+            [&](QPlainTextEdit& e) {
+                select(e, 2002, 2502);
+                QTest::keyClick(&e, Qt::Key_Delete);
+                at(e, 2003);
+                QTest::keyClick(&e, Qt::Key_Backspace);
+            },
+            line.left(2000) + QStringLiteral("abc"), linesAfter},
+        {"a piece emptied, then control+delete at its end",
+            [&](QPlainTextEdit& e) {
+                select(e, 6, 1006);
+                QTest::keyClick(&e, Qt::Key_Delete);
+                QTest::keyClick(&e, Qt::Key_Delete, Qt::ControlModifier);
+            },
+            QStringLiteral("hello\n") + line.mid(1000), lines},
+        // Backspace at the very start of the text once everything was taken out.
+        {"everything deleted, then backspace",
+            [&](QPlainTextEdit& e) {
+                e.selectAll();
+                backspaces(e, 2);
+            },
+            QString(), lines},
+        {"everything typed over, then backspaced past the start",
+            [&](QPlainTextEdit& e) {
+                e.selectAll();
+                QTest::keyClicks(&e, "ab");
+                backspaces(e, 3);
+            },
+            QString(), lines},
+        // "\r\n" and a lone "\r" end one paragraph each, as in the editor's own plain text.
+        {"line ends of other systems before a long line", [](QPlainTextEdit&) {},
+            QStringLiteral("a\nb\n") + line, QStringLiteral("a\r\nb\r") + line},
+        {"line ends of other systems pasted inside a piece",
+            [&](QPlainTextEdit& e) {
+                at(e, 1501);
+                QGuiApplication::clipboard()->setText(QStringLiteral("one\r\ntwo\rthree"));
+                e.paste();
+            },
+            QString(line).insert(1500, QStringLiteral("one\ntwo\nthree"))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         NotchTextBox box(0.1);
         box.resize(400, 200);
-        box.setText(line);
-        ASSERT_EQ(box.editor()->document()->blockCount(), 3);
+        box.setText(c.text.isNull() ? line : c.text);
+        if (c.text.isNull()) {
+            ASSERT_EQ(box.editor()->document()->blockCount(), 3);
+        }
         c.act(*box.editor());
         EXPECT_EQ(box.text(), c.expected);
         // No piece ends between the two halves of a character.
