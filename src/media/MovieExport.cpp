@@ -806,12 +806,13 @@ bool exportMovieUntilStopped(const MovieExportSpec& spec, const std::filesystem:
     enter("index");
     if (stopped())
         return cancelled();
-    const bool finished = writer->finish();
+    // A failure is told as itself, or as the stop's doing where the stop cut a transfer
+    // short, whenever the stop came.
+    if (!writer->finish())
+        return failWriting(error, failure, writer->error(), writer->fileFailure());
     // A rewrite cut short may still answer that it went well: the file is not kept.
     if (stopped())
         return cancelled();
-    if (!finished)
-        return failWriting(error, failure, writer->error(), writer->fileFailure());
     if (!part.commit()) {
         const int why = errno;
         return fail(error, failure, MovieExportFailure::placing, std::strerror(why), why);

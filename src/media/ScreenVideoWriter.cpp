@@ -10,8 +10,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <deque>
+#include <fcntl.h>
+#include <unistd.h>
 
 extern "C" {
 #include <libavutil/buffer.h>
@@ -486,6 +489,33 @@ bool ScreenVideoWriter::finish(std::string* error, int64_t endFrame, FileFailure
     return true;
 }
 
+namespace
+{
+// Gives `from` the name `to` unless something has that name, a link to nothing included,
+// in one step that no file made meanwhile slips through. Whether it moved.
+bool moveUnlessTaken(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return false;
+    // A file system that cannot rename that way (NFS): a second link fails just as well
+    // where the name is taken.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return true;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
+        return false;
+    // One with neither (some FUSE ones) leaves only a look before the rename.
+    std::error_code error;
+    if (std::filesystem::symlink_status(to, error).type() != std::filesystem::file_type::not_found)
+        return false;
+    std::filesystem::rename(from, to, error);
+    return !error;
+}
+} // namespace
+
 bool ScreenVideoWriter::keepWritten()
 {
     // Closed first, with whatever it still held for the file.
@@ -498,11 +528,7 @@ bool ScreenVideoWriter::keepWritten()
     }
     // A file that took the destination's name meanwhile is kept; the recording then
     // waits in its hidden file for the next start, which files it beside.
-    if (std::filesystem::exists(h_->destination, ignored))
-        return false;
-    std::error_code moved;
-    std::filesystem::rename(h_->part, h_->destination, moved);
-    return !moved;
+    return moveUnlessTaken(h_->part, h_->destination);
 }
 
 bool ScreenVideoWriter::failed() const

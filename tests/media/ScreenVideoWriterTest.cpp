@@ -7,13 +7,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <map>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -337,6 +340,63 @@ TEST(ScreenVideoWriter, RecordingsLeftByAKillAreFinishedAsMoviesUpToTheirLastFra
         ASSERT_TRUE(decode.waitForFinished(60000));
         EXPECT_EQ(decode.exitCode(), 0);
         EXPECT_TRUE(decode.readAllStandardError().isEmpty());
+    }
+}
+
+// A recording whose file the disk refuses to let grow (past the largest file it takes, as
+// when full) becomes a movie as far as it was written, but never in place of whatever
+// holds the movie's name, a link to nothing included: then it stays in its hidden file,
+// for the next start to file beside.
+TEST(ScreenVideoWriter, ARefusedRecordingKeepsWhatItWroteButReplacesNothing)
+{
+    for (const bool nameTaken : {false, true}) {
+        SCOPED_TRACE(nameTaken ? "name taken" : "name free");
+        QTemporaryDir dir;
+        const QString destination = dir.filePath("Rec 1.mp4");
+        const QString part
+            = QString::fromStdString(recordingPartPath(destination.toStdString()).string());
+        if (nameTaken)
+            ASSERT_TRUE(QFile::link(dir.filePath("gone.mp4"), destination));
+        std::string error;
+        auto writer = ScreenVideoWriter::create(destination.toStdString(), 160, 120, false, &error);
+        ASSERT_TRUE(writer) << error;
+        // Two seconds, each picture encoded before the next: a fragment is in the file.
+        int64_t n = 0;
+        const auto record = [&] {
+            const auto pixels = movingBar(160, 120, int(n));
+            writer->submit(pixels.data(), 160 * 4, n);
+            while (writer->written() <= n && !writer->failed())
+                std::this_thread::yield();
+            ++n;
+        };
+        while (n < 120)
+            record();
+
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        rlimit none = limit;
+        none.rlim_cur = rlim_t(QFileInfo(part).size());
+        setrlimit(RLIMIT_FSIZE, &none);
+        while (!writer->failed() && n < 1200)
+            record();
+        FileFailure why;
+        bool kept = false;
+        EXPECT_FALSE(writer->finish(&error, n, &why, &kept));
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, previous);
+        writer.reset();
+
+        EXPECT_EQ(why.osError, EFBIG) << error;
+        EXPECT_EQ(kept, !nameTaken);
+        EXPECT_EQ(QFile::exists(part), nameTaken);
+        if (nameTaken) {
+            EXPECT_TRUE(QFileInfo(destination).isSymLink());
+            continue;
+        }
+        const auto decoder = VideoDecoder::open(destination.toStdString(), 1);
+        ASSERT_TRUE(decoder);
+        EXPECT_TRUE(decoder->next());
     }
 }
 

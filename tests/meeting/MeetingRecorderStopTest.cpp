@@ -7,7 +7,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <condition_variable>
 #include <future>
+#include <mutex>
+#include <thread>
 
 namespace
 {
@@ -224,8 +227,9 @@ TEST_F(RecorderStop, hungWorkersAreLeftBehindAndTheMeetingIsSaved)
 }
 
 // A recorder whose meetings' folders are on a small disk, full by the time two seconds of
-// the microphone come, stopped then. The stopped meeting's folder; empty when the disk
-// could not be mounted.
+// the microphone come, stopped then, with `closeMs` for each channel's file to close; and
+// waited for until idle unless `untilIdle` is false. The stopped meeting's folder; empty
+// when the disk could not be mounted.
 class RecorderStopOnAFullDisk : public RecorderStop
 {
 protected:
@@ -236,7 +240,7 @@ protected:
             unmountSmallFolder(meetings);
     }
 
-    QString stopOnAFullDisk()
+    QString stopOnAFullDisk(int closeMs = 300, bool untilIdle = true)
     {
         // Mounted before any of the recorder's threads starts, so that they all see it.
         if (const std::optional<QString> why = mountSmallFolderOfKilobytes(meetings, 512)) {
@@ -253,7 +257,7 @@ protected:
         recorder = std::make_unique<MeetingRecorder>(
             *prefs, clock, [this](const Meeting& m) { saves.push_back(m); }, s);
         const int bound = 300;
-        recorder->setStopTimeouts({bound, bound, bound, bound});
+        recorder->setStopTimeouts({bound, bound, bound, closeMs});
         recorder->start();
         settle();
         EXPECT_TRUE(fill(meetings + "/filler"));
@@ -262,6 +266,10 @@ protected:
         advance(2);
         for (int i = 0; i < 20; ++i)
             lastMic->deliver(4800, 0.3f);
+        if (!untilIdle) {
+            recorder->stop();
+            return meetings + u'/' + saves.back().id.toString(QUuid::WithoutBraces);
+        }
         stopAndWait();
         EXPECT_EQ(recorder->phase(), P::idle);
         return saves.empty() ? QString()
@@ -318,5 +326,55 @@ TEST_F(RecorderStopOnAFullDisk, aQuitBeforeThereIsRoomTellsTheStoredMeeting)
     EXPECT_EQ(gap.channel, MeetingChannel::me);
     EXPECT_NEAR(gap.from, offset, 0.05);
     EXPECT_NEAR(gap.to, offset + 2.0, 0.05);
+    EXPECT_FALSE(QFile::exists(folder + "/me.caf"));
+}
+
+// The program quits while the stop still waits for a channel's file to take the sound it
+// held: the quit lets the sound go rather than wait for room, and the stored meeting names
+// the stretch it covered.
+TEST_F(RecorderStopOnAFullDisk, aQuitWhileTheStopWaitsForRoomLetsTheSoundGo)
+{
+    const qsizetype before = stepLog().steps().size();
+    const QString folder = stopOnAFullDisk(120000, false);
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << skipped.toStdString();
+    // After the last engine has finished, the meeting clock stands once every channel has
+    // said its last words, just before the files are closed.
+    ASSERT_TRUE(waitUntil(
+        [this, before] {
+            return stepLog().steps().mid(before).contains("finish Engine (fr-FR)")
+                && !clock->isRunning();
+        },
+        20000));
+    ASSERT_EQ(recorder->phase(), P::stopping);
+    const QUuid id = saves.back().id;
+
+    // Should the quit wait for room, room is made after a long while, so that the test
+    // fails rather than hangs.
+    std::mutex lock;
+    std::condition_variable wake;
+    bool ended = false;
+    bool madeRoom = false;
+    std::thread room([&] {
+        std::unique_lock guard(lock);
+        if (!wake.wait_for(guard, std::chrono::seconds(30), [&] { return ended; })) {
+            madeRoom = true;
+            QFile::remove(meetings + "/filler");
+        }
+    });
+    recorder.reset();
+    {
+        std::lock_guard guard(lock);
+        ended = true;
+    }
+    wake.notify_all();
+    room.join();
+    EXPECT_FALSE(madeRoom) << "the quit waited for the disk to have room";
+
+    ASSERT_EQ(saves.back().id, id);
+    ASSERT_EQ(saves.back().soundGaps.size(), 1);
+    const MeetingSoundGap& gap = saves.back().soundGaps.front();
+    EXPECT_EQ(gap.channel, MeetingChannel::me);
+    EXPECT_NEAR(gap.to - gap.from, 2.0, 0.05);
     EXPECT_FALSE(QFile::exists(folder + "/me.caf"));
 }

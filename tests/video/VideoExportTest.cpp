@@ -640,6 +640,49 @@ TEST_F(ExportTest, AMovieCalledOffWhileItJoinsOrMovesItsIndexLeavesNothing)
     }
 }
 
+// Raised by the write that a file size limit refused.
+std::atomic<bool> sizeLimitReached = false;
+
+// The movie's index is refused by the disk (a file past the largest it takes) and the
+// export is called off right after: it is told as the refusal, which came first.
+TEST_F(ExportTest, AnIndexTheDiskRefusesThenAStopIsToldAsTheRefusal)
+{
+    const QString source = dir.filePath("numbered.mp4");
+    ASSERT_TRUE(test::writeClip(source.toStdString(), test::numberedClip(8)));
+    MovieExportSpec spec;
+    spec.source = source.toStdString();
+    spec.pieces = {{0, 8, 1}};
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    // From the index on, no file may grow: the first write of the index is refused.
+    spec.entering = [limit](const char* step) {
+        if (std::string(step) != "index")
+            return;
+        rlimit none = limit;
+        none.rlim_cur = 0;
+        setrlimit(RLIMIT_FSIZE, &none);
+    };
+    sizeLimitReached = false;
+    spec.stopped = [] { return sizeLimitReached.load(); };
+    struct sigaction raise {
+    }, was{};
+    raise.sa_handler = [](int) { sizeLimitReached = true; };
+    sigemptyset(&raise.sa_mask);
+    sigaction(SIGXFSZ, &raise, &was);
+    const QString out = dir.filePath("out.mp4");
+    std::string error;
+    MovieExportFailure failure;
+    const bool ok = exportMovie(spec, out.toStdString(), {}, &error, &failure);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    sigaction(SIGXFSZ, &was, nullptr);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(sizeLimitReached) << "the index was written";
+    EXPECT_EQ(failure.kind, MovieExportFailure::encoding) << error;
+    EXPECT_EQ(failure.osError, EFBIG) << error;
+    EXPECT_FALSE(QFile::exists(out));
+    EXPECT_TRUE(leftovers(dir.path()).isEmpty());
+}
+
 TEST_F(ExportTest, FailuresKeepTheOldFileAndLeaveNoTemporaryFiles)
 {
     const QString source = dir.filePath("rec.mp4");

@@ -92,35 +92,48 @@ MeetingRecorder::Sources MeetingRecorder::systemSources(std::function<QString(co
 
 MeetingRecorder::~MeetingRecorder()
 {
-    giveUpHeldSound();
+    // Each waits a little for its channel to let go.
+    constexpr int kLetGoMs = 500;
+    giveUpHeldSound(std::exchange(stoppedChannels_, {}), kLetGoMs);
     // The threads that call back end before the recorder does.
     if (mic_)
         mic_->stop();
     if (system_)
         system_->stop();
     StopSequence::Late stuck;
+    std::vector<std::shared_ptr<ChannelPipeline>> pipelines;
     if (stopping_) {
         // A stop under way may have left a pipeline behind that never answers.
         stuck = stopping_->late();
-        stopping_->handOver();
+        for (auto& [channel, pipeline] : stopping_->handOver())
+            pipelines.push_back(std::move(pipeline));
     } else {
         for (const auto& transcriber : std::as_const(transcribers_))
             transcriber->finish();
     }
-    std::vector<std::shared_ptr<ChannelPipeline>> pipelines;
     for (auto& [channel, pipeline] : pipelines_)
         pipelines.push_back(std::move(pipeline));
     pipelines_.clear();
+    std::sort(pipelines.begin(), pipelines.end());
+    pipelines.erase(std::unique(pipelines.begin(), pipelines.end()), pipelines.end());
+    // A channel the stop is closing may be waiting for the disk to take its sound, and
+    // ending it waits for its thread: the sound is let go first, without waiting.
+    std::vector<StoppedChannel> closing;
+    for (const auto& pipeline : pipelines) {
+        pipeline->giveUpHeldSound(0);
+        if (meeting_ && !demo_)
+            closing.push_back({meeting_->id, pipeline->channel(), pipeline->heldSound()});
+    }
     StopSequence::release(std::move(pipelines), stuck);
+    // The channels that have ended know what they lost; one left behind may never say.
+    giveUpHeldSound(std::move(closing), 0);
 }
 
-void MeetingRecorder::giveUpHeldSound()
+void MeetingRecorder::giveUpHeldSound(std::vector<StoppedChannel> channels, int waitMs)
 {
-    // Each waits a little for its channel to let go; the stores are still there to keep
-    // what was lost.
-    constexpr int kLetGoMs = 500;
-    for (const StoppedChannel& stopped : std::exchange(stoppedChannels_, {})) {
-        const auto lost = stopped.held->giveUp(kLetGoMs);
+    // The stores are still there to keep what was lost.
+    for (const StoppedChannel& stopped : channels) {
+        const auto lost = stopped.held->giveUp(waitMs);
         if (!lost || !save_ || !sources_.stored)
             continue;
         if (std::optional<Meeting> stored = sources_.stored(stopped.meeting)) {

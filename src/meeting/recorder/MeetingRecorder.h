@@ -279,7 +279,8 @@ private:
         std::shared_ptr<ChannelPipeline::HeldSound> held;
     };
     std::vector<StoppedChannel> stoppedChannels_;
-    // Gives the held sound of stopped meetings up and stores each lost stretch.
-    void giveUpHeldSound();
+    // Gives the held sound of `channels` up and stores each stretch lost, as known within
+    // `waitMs`.
+    void giveUpHeldSound(std::vector<StoppedChannel> channels, int waitMs);
     LiveTranslation translation_;
 };
