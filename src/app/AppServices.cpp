@@ -1,6 +1,7 @@
 #include "app/AppServices.h"
 
 #include "capture/CaptureCoordinator.h"
+#include "capture/CaptureFiles.h"
 #include "capture/PinnedImageWindow.h"
 #include "clipboard/ClipItem.h"
 #include "clipboard/ClipRecognitionQueue.h"
@@ -248,14 +249,19 @@ AppServices::AppServices(HistoryLoad history)
     QObject::connect(
         &meetingStore, &MeetingStore::saveFailed, &meetingRecorder, &MeetingRecorder::saveFailed);
     // Temporary files of runs that were killed or crashed, and the part files such runs
-    // left among the data, whether or not their notes survived them.
-    QThreadPool::globalInstance()->start([data = AppSettings::appSupportDirectory()] {
+    // left among the data and beside the pictures and movies they were saving, whether or
+    // not their notes survived them. The capture folders are only looked at, not made.
+    const QStringList captures{captureFolderPath(QStandardPaths::PicturesLocation),
+        captureFolderPath(QStandardPaths::MoviesLocation)};
+    QThreadPool::globalInstance()->start([data = AppSettings::appSupportDirectory(), captures] {
         PrivateTemp::removeLeftovers(PrivateTemp::baseFolder());
         AtomicFile::removeLeftoversIn(data);
         QDirIterator folders(data, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks,
             QDirIterator::Subdirectories);
         while (folders.hasNext())
             AtomicFile::removeLeftoversIn(folders.next());
+        for (const QString& folder : captures)
+            AtomicFile::removeLeftoversIn(folder);
     });
 
     // Once the library has read: meetings that could not be read are named, and channel

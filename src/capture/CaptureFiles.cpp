@@ -7,10 +7,14 @@
 #include <QLocale>
 #include <algorithm>
 
+QString captureFolderPath(QStandardPaths::StandardLocation location)
+{
+    return QDir(QStandardPaths::writableLocation(location)).filePath(QStringLiteral("Velmoratix"));
+}
+
 QString captureFolder(QStandardPaths::StandardLocation location)
 {
-    const QString folder
-        = QDir(QStandardPaths::writableLocation(location)).filePath(QStringLiteral("Velmoratix"));
+    const QString folder = captureFolderPath(location);
     QDir().mkpath(folder);
     return folder;
 }

@@ -13,6 +13,8 @@ class TextTables;
 // call, so a folder the user deleted comes back); its path is returned even when it could
 // not be created.
 QString captureFolder(QStandardPaths::StandardLocation location);
+// The same path, without making the folder.
+QString captureFolderPath(QStandardPaths::StandardLocation location);
 // Screenshots: the application's folder in the user's Pictures folder.
 QString picturesFolder();
 // Screen recordings: the application's folder in the user's Videos folder.

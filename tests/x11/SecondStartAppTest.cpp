@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -371,4 +372,35 @@ TEST(SecondStart, AMovieThatNeverAnswersFreezesNothing)
     EXPECT_LT(quit.elapsed(), 3000);
     ASSERT_TRUE(app.startAndWait()) << app.report().constData();
     EXPECT_TRUE(app.stop()) << app.report().constData();
+}
+
+// A run killed while it saved a picture or an export leaves its part file beside it, and
+// its notes of that file may be gone (a logout empties the runtime folder): the next start
+// removes such parts from the pictures and movies folders, and only them.
+TEST(SecondStart, PartsAKilledRunLeftBesideThePicturesAndMoviesGoAtTheNextStart)
+{
+    AppProcess app;
+    ASSERT_TRUE(app.isValid());
+    ASSERT_TRUE(app.useOwnHomeAndRuntimeFolder());
+    const QString home = app.environment().value("HOME");
+    QStringList parts, kept;
+    for (const QString& folder : {home + "/Pictures/Velmoratix", home + "/Videos/Velmoratix"}) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        parts << folder + "/.saved.mp4.Ab12Cd.part";
+        kept << folder + "/saved.mp4";
+    }
+    for (const QString& file : parts + kept) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("half written");
+    }
+    ASSERT_TRUE(startOnboarded(app)) << app.report().constData();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return std::none_of(
+                parts.begin(), parts.end(), [](const QString& p) { return QFile::exists(p); });
+        },
+        AppProcess::kSlowMs));
+    for (const QString& file : std::as_const(kept))
+        EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
 }
