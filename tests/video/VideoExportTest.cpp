@@ -167,6 +167,17 @@ protected:
         return doc;
     }
 
+    // An export of the whole of an eight-second numbered movie written into the folder.
+    MovieExportSpec numberedExport()
+    {
+        const QString source = dir.filePath("numbered.mp4");
+        EXPECT_TRUE(test::writeClip(source.toStdString(), test::numberedClip(8)));
+        MovieExportSpec spec;
+        spec.source = source.toStdString();
+        spec.pieces = {{0, 8, 1}};
+        return spec;
+    }
+
     static Segment segment(SegmentKind kind, double start, double end)
     {
         Segment s = Segment::make(kind, start, end);
@@ -588,11 +599,8 @@ TEST_F(ExportTest, AMovieEncodedInSectionsIsTheMovieEncodedWhole)
 // Called off, a movie in sections stops in every section and leaves nothing behind.
 TEST_F(ExportTest, ACancelledMovieInSectionsLeavesNothing)
 {
-    const QString source = dir.filePath("numbered.mp4");
-    ASSERT_TRUE(test::writeClip(source.toStdString(), test::numberedClip(8)));
-    MovieExportSpec spec;
-    spec.source = source.toStdString();
-    spec.pieces = {{0, 8, 1}};
+    MovieExportSpec spec = numberedExport();
+    ASSERT_FALSE(HasFailure());
     spec.sections = 2;
     std::atomic<int> asked = 0;
     spec.stopped = [&asked] { return ++asked > 40; };
@@ -609,8 +617,8 @@ TEST_F(ExportTest, ACancelledMovieInSectionsLeavesNothing)
 // the front (which rewrites the whole file), an export stops there and leaves nothing.
 TEST_F(ExportTest, AMovieCalledOffWhileItJoinsOrMovesItsIndexLeavesNothing)
 {
-    const QString source = dir.filePath("numbered.mp4");
-    ASSERT_TRUE(test::writeClip(source.toStdString(), test::numberedClip(8)));
+    const MovieExportSpec whole = numberedExport();
+    ASSERT_FALSE(HasFailure());
     struct Case {
         const char* step;
         // How many times the export asks after the step began before the answer is yes.
@@ -621,9 +629,7 @@ TEST_F(ExportTest, AMovieCalledOffWhileItJoinsOrMovesItsIndexLeavesNothing)
     const Case cases[] = {{"join", 0}, {"join", 5}, {"index", 0}, {"index", 1}, {"index", 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.step << " " << c.asks);
-        MovieExportSpec spec;
-        spec.source = source.toStdString();
-        spec.pieces = {{0, 8, 1}};
+        MovieExportSpec spec = whole;
         spec.sections = 2;
         std::atomic<bool> entered = false;
         std::atomic<int> asked = 0;
@@ -647,11 +653,8 @@ std::atomic<bool> sizeLimitReached = false;
 // export is called off right after: it is told as the refusal, which came first.
 TEST_F(ExportTest, AnIndexTheDiskRefusesThenAStopIsToldAsTheRefusal)
 {
-    const QString source = dir.filePath("numbered.mp4");
-    ASSERT_TRUE(test::writeClip(source.toStdString(), test::numberedClip(8)));
-    MovieExportSpec spec;
-    spec.source = source.toStdString();
-    spec.pieces = {{0, 8, 1}};
+    MovieExportSpec spec = numberedExport();
+    ASSERT_FALSE(HasFailure());
     rlimit limit{};
     getrlimit(RLIMIT_FSIZE, &limit);
     // From the index on, no file may grow: the first write of the index is refused.

@@ -70,6 +70,17 @@ private:
     std::thread thread_;
 };
 
+// The snapshot the selection reader would keep, once taken.
+std::optional<PasteboardSnapshot> takeSnapshot(Pasteboard& pasteboard)
+{
+    std::optional<PasteboardSnapshot> snapshot;
+    QObject context;
+    PasteboardSnapshot::take(
+        pasteboard, &context, [&](PasteboardSnapshot taken) { snapshot = std::move(taken); });
+    waitUntil([&] { return snapshot.has_value(); }, 30000);
+    return snapshot;
+}
+
 } // namespace
 
 // Each read waits for the owner once, away from the main thread, and the user is told;
@@ -97,11 +108,8 @@ TEST(ClipboardHungOwner, SnapshotAndPasteWaitOnceWithoutHoldingTheMainThread)
         MainThreadWatch watch;
         QElapsedTimer took;
         took.start();
-        std::optional<PasteboardSnapshot> snapshot;
-        QObject context;
-        PasteboardSnapshot::take(
-            pasteboard, &context, [&](PasteboardSnapshot taken) { snapshot = std::move(taken); });
-        ASSERT_TRUE(waitUntil([&] { return snapshot.has_value(); }, 30000));
+        const std::optional<PasteboardSnapshot> snapshot = takeSnapshot(pasteboard);
+        ASSERT_TRUE(snapshot.has_value());
         std::printf("snapshot: %lld ms, the main thread's longest step %lld ms\n", took.elapsed(),
             watch.longestGapMs());
         EXPECT_LT(took.elapsed(), kOneWaitMs);
@@ -143,11 +151,8 @@ TEST(ClipboardRefusingOwner, ASnapshotKeepsTheFormatsAfterARefusedOne)
         "the text");
     ASSERT_TRUE(waitUntil([&] { return owner.owning() && pasteboard.changeCount() > 0; }, 10000));
 
-    std::optional<PasteboardSnapshot> snapshot;
-    QObject context;
-    PasteboardSnapshot::take(
-        pasteboard, &context, [&](PasteboardSnapshot taken) { snapshot = std::move(taken); });
-    ASSERT_TRUE(waitUntil([&] { return snapshot.has_value(); }, 30000));
+    const std::optional<PasteboardSnapshot> snapshot = takeSnapshot(pasteboard);
+    ASSERT_TRUE(snapshot.has_value());
     EXPECT_FALSE(snapshot->cutShort());
     QMap<QString, QByteArray> kept;
     for (const auto& [type, bytes] : snapshot->types())
