@@ -433,11 +433,13 @@ TEST_F(ClipboardApp, ClipsCopiedWhileTheDiskIsFullAreSavedOnceThereIsRoom)
     EXPECT_TRUE(waits && waits->endsWith(": the disk is full"))
         << waits.value_or("no picture waits").toStdString();
     // The clips after it are saved while it waits, and the list names no missing file.
+    // Each copy is awaited before the next: an xclip ends as soon as another takes over,
+    // so a copy replaced before the program could read it is gone for any reader.
     const QStringList afterPicture{"one", "two"};
-    for (const QString& text : afterPicture)
+    for (const QString& text : afterPicture) {
         copy(text.toUtf8());
-    for (const QString& text : afterPicture)
         awaitText(text);
+    }
     for (const QJsonValue& clip : clips()) {
         const QString file = clip.toObject()["imageFile"].toString();
         EXPECT_TRUE(file.isEmpty() || QFile::exists(data + "/images/" + file))
@@ -466,12 +468,12 @@ TEST_F(ClipboardApp, ClipsCopiedWhileTheDiskIsFullAreSavedOnceThereIsRoom)
     EXPECT_EQ(errors.count("Copied pictures not saved"), 1) << errors.constData();
     EXPECT_EQ(errors.count("clips.json could not be saved"), 2) << errors.constData();
 
-    // Texts copied while the disk is full, freed just before the quit: the quit saves them.
+    // A text copied while the disk is full, freed just before the quit: the quit saves it.
+    // One copy only: the failed save that follows it is the sign that it was recorded.
     start();
     ASSERT_TRUE(fill(filler));
-    const QStringList whileFull{"four", "five"};
-    for (const QString& text : whileFull)
-        copy(text.toUtf8());
+    const QStringList whileFull{"four"};
+    copy(whileFull.first().toUtf8());
     ASSERT_TRUE(waitUntil(
         [&] {
             const std::optional<QString> line = app.awaitLogLine("store: clips.json ", kSlowMs);
