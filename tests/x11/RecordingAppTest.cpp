@@ -116,23 +116,26 @@ TEST_F(RecordingApp, CommandsAndTheHotKeyStartAndStop)
 
 TEST_F(RecordingApp, ARecordingCutShortByAKillIsAMovieAfterTheNextStart)
 {
-    ASSERT_TRUE(app.send("recfull\n"));
-    ASSERT_TRUE(app.awaitLogLine(QStringLiteral("recording started"), 10000))
-        << app.report().constData();
+    // Counted from the command: no picture can be older than that, while the log line
+    // that says the recording started may be seen a while after it, on a busy machine.
     QElapsedTimer recorded;
     recorded.start();
+    ASSERT_TRUE(app.send("recfull\n"));
+    ASSERT_TRUE(app.awaitLogLine(QStringLiteral("recording started"), AppProcess::kSlowMs))
+        << app.report().constData();
     // Four seconds by the program's own clock, however slowly the machine runs.
     ASSERT_TRUE(letItRecord(4)) << app.report().constData();
     const int shown = recordedSeconds().value_or(4);
     // Killed with no chance to finish: only the hidden file of the recording is left.
     ASSERT_EQ(app.process().state(), QProcess::Running) << app.report().constData();
     app.process().kill();
-    ASSERT_TRUE(app.process().waitForFinished(5000));
+    ASSERT_TRUE(app.process().waitForFinished(AppProcess::kSlowMs));
     const double seconds = recorded.elapsed() / 1000.0;
     EXPECT_TRUE(movies().isEmpty());
 
     ASSERT_TRUE(app.startAndWait()) << app.report().constData();
-    const auto line = app.awaitLogLine(QStringLiteral("recording recovered: "), 30000);
+    const auto line
+        = app.awaitLogLine(QStringLiteral("recording recovered: "), AppProcess::kSlowMs);
     ASSERT_TRUE(line) << app.report().constData();
     const QString movie = line->mid(QStringLiteral("recording recovered: ").size());
     EXPECT_EQ(movies(), QStringList{movie});
@@ -146,7 +149,7 @@ TEST_F(RecordingApp, ARecordingCutShortByAKillIsAMovieAfterTheNextStart)
                 return true;
         return false;
     };
-    EXPECT_TRUE(QTest::qWaitFor(filed, 30000)) << app.report().constData();
+    EXPECT_TRUE(QTest::qWaitFor(filed, AppProcess::kSlowMs)) << app.report().constData();
     // Playable, and at most about two seconds short of what the program's clock showed;
     // never longer than the time that passed.
     QProcess probe;
