@@ -39,6 +39,7 @@ PACKAGES=(
   # test environment: X server, window manager, tray host, session bus, AT-SPI, sound
   xvfb xauth openbox trayer dbus dbus-x11 at-spi2-core pulseaudio pulseaudio-utils
   x11-utils xdotool imagemagick procps xclip
+  gdb # the stacks of a program that stopped answering, in a failing test's report
   mousepad # a GTK 3 editor with tabs, whose selections the tests read
   python3-gi gir1.2-gtk-3.0 # a GTK 3 clipboard owner the clipboard tests copy with
 )

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QSettings>
 #include <csignal>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 
 namespace
@@ -100,6 +101,9 @@ AppProcess::AppProcess()
     }
     // Standard output goes to the test's; standard error is kept for errors().
     process_.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    // A test that crashes takes its program with it, rather than leaving it to hold the
+    // test's output open until the test's time runs out.
+    process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     QObject::connect(&process_, &QProcess::readyReadStandardError,
         [this] { errors_ += process_.readAllStandardError(); });
 }
@@ -152,6 +156,7 @@ bool AppProcess::stop(int timeoutMs)
         return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
     ::kill(pid_t(process_.processId()), SIGTERM);
     if (!process_.waitForFinished(timeoutMs)) {
+        stuckAt_ = stacks();
         killed_ = true;
         process_.kill();
         process_.waitForFinished(timeoutMs);
@@ -215,12 +220,28 @@ QByteArray AppProcess::errors()
     return errors_;
 }
 
+QByteArray AppProcess::stacks()
+{
+    if (process_.state() == QProcess::NotRunning)
+        return {};
+    QProcess gdb;
+    gdb.start(QStringLiteral("gdb"),
+        {QStringLiteral("-p"), QString::number(process_.processId()), QStringLiteral("-batch"),
+            QStringLiteral("-nx"), QStringLiteral("-ex"),
+            QStringLiteral("thread apply all bt 40")});
+    if (!gdb.waitForFinished(kSlowMs)) {
+        gdb.kill();
+        gdb.waitForFinished();
+    }
+    return gdb.readAllStandardOutput();
+}
+
 QByteArray AppProcess::report()
 {
     errors();
     if (process_.state() != QProcess::NotRunning || process_.error() == QProcess::FailedToStart)
         return errors_;
-    const QByteArray end = killed_ ? QByteArray("[still running after SIGTERM, killed]")
+    const QByteArray end = killed_ ? "[still running after SIGTERM, killed]\n" + stuckAt_
         : process_.exitStatus() == QProcess::CrashExit
         ? QByteArray("[crashed]")
         : "[exit status " + QByteArray::number(process_.exitCode()) + "]";

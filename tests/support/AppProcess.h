@@ -100,6 +100,9 @@ public:
     QByteArray errors();
     // For failure messages: errors(), then how the program ended if it has.
     QByteArray report();
+    // For the failure message of a program that stopped answering: its threads' stacks as
+    // a debugger sees them; empty where none can look.
+    QByteArray stacks();
 
 private:
     QTemporaryDir home_;
@@ -107,5 +110,7 @@ private:
     QProcess process_;
     QByteArray errors_;
     bool killed_ = false;
+    // The stacks of a program that did not end at SIGTERM, taken before it was killed.
+    QByteArray stuckAt_;
     int dumps_ = 0;
 };

@@ -100,7 +100,7 @@ public:
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure()
             << "no log line " << prefix.toStdString() << " in " << seen.join('\n').toStdString()
-            << app.report().toStdString();
+            << app.report().toStdString() << app.stacks().toStdString();
     }
 
     // Half-written files left anywhere in the home: the hidden part files beside a
