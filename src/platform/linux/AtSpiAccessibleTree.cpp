@@ -130,9 +130,7 @@ AtSpiAccessibleTree::~AtSpiAccessibleTree()
             atspi_event_listener_deregister_from_callback(onEvent, this, type, &error);
         }
     });
-    // Another tree made meanwhile keeps its own worker as the one to hand elements to.
-    AccessibleTreeWorker* mine = worker_.get();
-    gWorker.compare_exchange_strong(mine, nullptr);
+    gWorker.store(nullptr);
     worker_.reset();
 }
 
@@ -160,11 +158,9 @@ bool AtSpiAccessibleTree::ready()
         return false;
     }
     // The bus's messages and events are handled by this thread's event loop, not the
-    // main thread's. libatspi is one for the whole process and keeps the loop it was last
-    // given: its connections go on waking that loop after this thread has ended, until a
-    // tree made later hands it another, so the loop is kept for the life of the process.
+    // main thread's.
     if (GMainContext* context = g_main_context_get_thread_default())
-        atspi_set_main_context(g_main_context_ref(context));
+        atspi_set_main_context(context);
     atspi_set_timeout(timeoutMs_, timeoutMs_);
     for (const char* type : kEvents) {
         Error error;
