@@ -63,7 +63,7 @@ void quitOnSignals(QObject* context)
 // closes itself after a while, as nobody may be at this display to read it.
 void tellRunningElsewhere(const QString& display)
 {
-    QLocale::setDefault(AppLanguage::current().locale());
+    QLocale::setDefault(AppLanguage::current().formatLocale(QLocale::system()));
     QMessageBox box(QMessageBox::Information, QStringLiteral("Velmoratix"),
         L("Velmoratix đang chạy trên màn hình %@ với cùng dữ liệu. Hãy thoát nó ở đó trước khi "
           "mở ở đây.",
@@ -122,8 +122,8 @@ int runApplication(int argc, char** argv)
     }
     quitOnSignals(&app);
     // Dates, times and sizes read as the interface language writes them, whatever the
-    // session's LANG says.
-    QLocale::setDefault(AppLanguage::current().locale());
+    // session's LANG says; a region of that same language keeps its own forms.
+    QLocale::setDefault(AppLanguage::current().formatLocale(QLocale::system()));
     installInterfaceQtTexts(TextTables::shared(), &app);
 
     // Made after the application object and destroyed before it, last made first.

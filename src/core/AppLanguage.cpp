@@ -135,6 +135,16 @@ QLocale AppLanguage::locale() const
     return QLocale(rawValue());
 }
 
+QLocale AppLanguage::formatLocale(const QLocale& user) const
+{
+    // Made anew from its name, the user's locale writes with the locale data alone, as
+    // every other locale of the program does.
+    const QString name = user.name();
+    if (fromLocaleIdentifier(name) == *this)
+        return QLocale(name);
+    return locale();
+}
+
 QStringList systemPreferredLanguages()
 {
     // $LANGUAGE is the user's ordered list on Linux; Qt folds it into uiLanguages().

@@ -40,6 +40,11 @@ public:
     QString translationCode() const;
     // The locale that writes dates, times and numbers for people reading this language.
     QLocale locale() const;
+    // The locale that writes dates, times and numbers in this language for a user whose own
+    // locale is `user`: the user's when it is of this language, so that its region keeps
+    // its forms (day first in "en_GB", "pt_PT"'s own dates under Portuguese), else this
+    // language's own.
+    QLocale formatLocale(const QLocale& user) const;
 
 private:
     Value value_;

@@ -2,6 +2,7 @@
 
 #include "core/TextLookup.h"
 
+#include <QLocale>
 #include <QTextBoundaryFinder>
 #include <unicode/locid.h>
 #include <unicode/ucasemap.h>
@@ -20,22 +21,18 @@ QString fromIcu(const icu::UnicodeString& text)
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
 
-icu::Locale icuLocale(AppLanguage language)
-{
-    // "tr_TR", "zh_TW": ICU reads Qt's locale names as they are.
-    return icu::Locale(language.locale().name().toLatin1().constData());
-}
-
 } // namespace
 
+// Qt is built with ICU here, so QLocale cases by full Unicode rules: the C locale's are
+// the language-neutral ones, and a language's its own (Turkish "i" → "İ", "I" → "ı").
 QString upperCased(const QString& text)
 {
-    return fromIcu(toIcu(text).toUpper(icu::Locale::getRoot()));
+    return QLocale::c().toUpper(text);
 }
 
 QString lowerCased(const QString& text)
 {
-    return fromIcu(toIcu(text).toLower(icu::Locale::getRoot()));
+    return QLocale::c().toLower(text);
 }
 
 QString caseFolded(const QString& text)
@@ -70,12 +67,12 @@ QString capitalizedWords(const QString& text)
 
 QString upperCasedIn(const QString& text, AppLanguage language)
 {
-    return fromIcu(toIcu(text).toUpper(icuLocale(language)));
+    return language.locale().toUpper(text);
 }
 
 QString lowerCasedIn(const QString& text, AppLanguage language)
 {
-    return fromIcu(toIcu(text).toLower(icuLocale(language)));
+    return language.locale().toLower(text);
 }
 
 QString interfaceUpperCased(const QString& text)

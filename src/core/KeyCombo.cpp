@@ -4,7 +4,12 @@
 #include "core/TextLookup.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <array>
+#include <memory>
+#include <unicode/locid.h>
+#include <unicode/uscript.h>
+#include <unicode/uspoof.h>
 
 namespace
 {
@@ -51,6 +56,39 @@ std::optional<quint32> parseNumber(QStringView piece)
     return quint32(value);
 }
 
+// The name of the script `name` is written in, in `language`, when `name` is a letter of
+// a script other than Latin that reads as a Latin one: Cyrillic "А", Greek "Ο". Empty
+// otherwise.
+QString lookAlikeScript(const QString& name, AppLanguage language)
+{
+    if (name.isEmpty() || name.size() > 2 || !name.at(0).isLetter())
+        return {};
+    const char32_t c = name.toUcs4().value(0);
+    UErrorCode status = U_ZERO_ERROR;
+    const UScriptCode script = uscript_getScript(UChar32(c), &status);
+    if (U_FAILURE(status) || script == USCRIPT_LATIN || script == USCRIPT_COMMON
+        || script == USCRIPT_INHERITED)
+        return {};
+    const std::unique_ptr<USpoofChecker, decltype(&uspoof_close)> checker(
+        uspoof_open(&status), &uspoof_close);
+    std::array<UChar, 16> skeleton{};
+    const int32_t length = U_SUCCESS(status)
+        ? uspoof_getSkeleton(checker.get(), 0, reinterpret_cast<const UChar*>(name.utf16()),
+            int32_t(name.size()), skeleton.data(), int32_t(skeleton.size()), &status)
+        : 0;
+    if (U_FAILURE(status) || length <= 0)
+        return {};
+    const QString prototype(reinterpret_cast<const QChar*>(skeleton.data()), length);
+    const bool readsLatin = std::all_of(prototype.cbegin(), prototype.cend(),
+        [](QChar p) { return p.script() == QChar::Script_Latin; });
+    if (!readsLatin)
+        return {};
+    icu::UnicodeString shown;
+    icu::Locale(QByteArray("und_").append(uscript_getShortName(script)).constData())
+        .getDisplayScript(icu::Locale(language.locale().name().toLatin1().constData()), shown);
+    return QString(reinterpret_cast<const QChar*>(shown.getBuffer()), shown.length());
+}
+
 } // namespace
 
 std::optional<KeyCombo> KeyCombo::fromString(const QString& text)
@@ -72,7 +110,13 @@ QString KeyCombo::storedText() const
 
 QString KeyCombo::display() const
 {
-    return keyComboText(modifiers, keyName(keyCode), TextTables::shared().language());
+    const AppLanguage language = TextTables::shared().language();
+    QString key = keyName(keyCode);
+    // A key of another script that looks like a Latin letter is named with its script,
+    // so that Alt+А (Cyrillic) is never read as Alt+A.
+    if (const QString script = lookAlikeScript(key, language); !script.isEmpty())
+        key += QStringLiteral(" (") + script + u')';
+    return keyComboText(modifiers, key, language);
 }
 
 QString KeyCombo::glyphs() const

@@ -56,6 +56,9 @@ const QHash<QString, QString>& dialogTexts()
         {QStringLiteral("Rename"), QStringLiteral("Đổi tên")},
         {QStringLiteral("Delete"), QStringLiteral("Xoá")},
         {QStringLiteral("Directory:"), QStringLiteral("Thư mục:")},
+        // The names screen readers give the list of files and the places beside it.
+        {QStringLiteral("Files"), QStringLiteral("Tệp")},
+        {QStringLiteral("Sidebar"), QStringLiteral("Thanh bên")},
     };
     return texts;
 }

@@ -33,11 +33,13 @@ QLabel* header(const char* key, QWidget* parent)
     return label;
 }
 
-// The words on the left, the switch on the right edge of the column.
+// The words on the left, the switch on the right edge of the column. Words longer than
+// the column ("Achtergrond voor afbeelding") wrap rather than push the switch out of it.
 QHBoxLayout* switchRow(const QString& text, const QFont& font, Switch* toggle)
 {
-    auto* label = new QLabel(text, toggle->parentWidget());
+    auto* label = new QLabel(toggle->parentWidget());
     label->setFont(font);
+    TextLayout::setWrappedText(label, text);
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(label, 1);

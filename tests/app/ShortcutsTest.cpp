@@ -86,6 +86,25 @@ TEST(KeyCombo, DisplaysModifiersInLinuxOrderAndNamesKeys)
     EXPECT_FALSE(KeyCombo::isFunctionKey(Keysym::f1 + 19));
 }
 
+TEST(KeyCombo, KeysOfAnotherScriptAreShownApartFromTheirLatinLookAlikes)
+{
+    // Cyrillic "а" and Greek "ο", as the keyboard stores them and in Unicode's keysym range.
+    const KeyCombo latin{'a', kAlt};
+    for (const KeyCombo& combo : {KeyCombo{0x6c1, kAlt}, KeyCombo{0x1000430, kAlt},
+             KeyCombo{0x7ef, kAlt}, KeyCombo{0x10003bf, kAlt}}) {
+        const QString shown = combo.display();
+        EXPECT_NE(shown, latin.display());
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("Alt+"))) << shown.toStdString();
+        // The key is still named by its letter, with its script beside it.
+        EXPECT_TRUE(shown.contains(QStringLiteral(" (")) && shown.endsWith(u')'))
+            << shown.toStdString();
+    }
+    EXPECT_EQ((KeyCombo{0x6c1, kAlt}.display()), QStringLiteral("Alt+\u0410 (Cyrillic)"));
+    // A letter with no Latin look-alike needs no mark, nor does a Latin one.
+    EXPECT_EQ((KeyCombo{0x6c6, kAlt}.display()), QStringLiteral("Alt+\u0424")); // Cyrillic ef
+    EXPECT_EQ((KeyCombo{0xe9, kAlt}.display()), QStringLiteral("Alt+\u00c9"));
+}
+
 TEST(ShortcutAction, DefaultsDisplayAsTheirLinuxCombos)
 {
     const QStringList expected = {"Alt+D", "Shift+Super+V", "Alt+A", "Alt+Shift+1", "Alt+Shift+2",

@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QLabel>
 #include <QPixmap>
+#include <QScrollArea>
 #include <QSet>
 #include <QTextLayout>
 #include <QWidget>
@@ -132,6 +133,36 @@ inline void expectTextsInsideWindowWidth(QWidget& window)
                 break;
         }
     }
+}
+
+// A page that scrolls only up and down shows everything on it whole across: the page is
+// no wider than the area's viewport, and no control on it (a text, a key badge, a button
+// with only a symbol, a switch, a slider's end) reaches past the viewport's right edge,
+// which would hide it at every scroll position. Answers how many controls it looked at.
+inline int expectPageWholeAcross(QScrollArea& area)
+{
+    QWidget* page = area.widget();
+    QWidget* viewport = area.viewport();
+    EXPECT_TRUE(page && viewport);
+    if (!page || !viewport)
+        return 0;
+    EXPECT_LE(page->width(), viewport->width()) << where(
+        &area, QStringLiteral("page %1 wide in %2").arg(page->width()).arg(viewport->width()));
+    int looked = 0;
+    for (QWidget* control : page->findChildren<QWidget*>()) {
+        if (control->isWindow() || !control->isVisibleTo(page))
+            continue;
+        const QRect rect(control->mapTo(viewport, QPoint(0, 0)), control->size());
+        const QString name = textOf(control).isEmpty()
+            ? control->objectName() + control->accessibleName() + control->toolTip()
+            : textOf(control);
+        EXPECT_GE(rect.left(), 0) << where(control, name);
+        EXPECT_LE(rect.right(), viewport->width() - 1)
+            << where(control, name) << " ends at " << rect.right() + 1 << " of "
+            << viewport->width();
+        ++looked;
+    }
+    return looked;
 }
 
 // No two texts cover each other; a wrapped label counts with the height its lines need,

@@ -5,6 +5,7 @@
 #include "clipboard/Pasteboard.h"
 #include "core/MainQueue.h"
 #include "imagedoc/EditorDoc.h"
+#include "imageeditor/BackdropPanel.h"
 #include "imageeditor/EditorSession.h"
 #include "imageeditor/EditorView.h"
 #include "imageeditor/EditorWindow.h"
@@ -164,6 +165,10 @@ TEST(TextFitEditors, ImageEditorAtItsNarrowestShowsPaletteTipsAndPanelWhole)
     QTRY_VERIFY(window.view().backdropPanelShown() == 1);
     QCoreApplication::processEvents();
     EXPECT_GE(expectAllWhole(window), 10);
+    auto* backdrop = window.findChild<BackdropPanel*>();
+    ASSERT_TRUE(backdrop);
+    EXPECT_GE(expectPageWholeAcross(*backdrop), 12);
+    keepShot(*backdrop, "image-editor-backdrop");
     expectCapitalsOfTheLanguage(window, 5);
 }
 
@@ -217,6 +222,16 @@ TEST(TextFitEditors, VideoEditorAtItsNarrowestShowsEveryPanelWhole)
     EXPECT_TRUE(range.contains(formatRate(0.25)) && range.contains(formatRate(4)))
         << where(inspector, range + QStringLiteral(" / ") + formatRate(0.25));
 
+    // The label column names every row of the timeline whole.
+    QWidget* timeline = window.view().timeline();
+    ASSERT_TRUE(timeline);
+    QStringList rows{L("Video"), L("Âm thanh"), L("Nhạc")};
+    for (SegmentKind kind :
+        {SegmentKind::title, SegmentKind::blur, SegmentKind::zoom, SegmentKind::speed})
+        rows << displayName(kind);
+    EXPECT_EQ(expectPaintedWhole(*timeline, rows), 7);
+    keepShot(*timeline, "video-timeline");
+
     // The effects page: a tile whose name is long takes a second line.
     window.session().setPanel(VideoDoc::SidePanel::item);
     QCoreApplication::processEvents();
@@ -237,5 +252,6 @@ TEST(TextFitEditors, VideoEditorAtItsNarrowestShowsEveryPanelWhole)
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         EXPECT_GE(expectAllWhole(window), 5);
+        keepShot(*inspector, QStringLiteral("video-segment-%1").arg(rawValue(kind)));
     }
 }

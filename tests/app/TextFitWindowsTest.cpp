@@ -42,6 +42,7 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QScrollArea>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -132,6 +133,11 @@ TEST(TextFitWindows, SettingsAndWelcomeWrapBetweenWordsAndKeepTheirTextsApart)
     settings.show();
     QCoreApplication::processEvents();
     EXPECT_GE(expectTextsFit(settings), 30);
+    // At the width it opens at, the page shows every row whole across.
+    EXPECT_EQ(settings.width(), SettingsView::kWidth);
+    auto* page = settings.findChild<QScrollArea*>();
+    ASSERT_TRUE(page);
+    EXPECT_GE(expectPageWholeAcross(*page), 60);
     keepShot(settings, "settings");
     if (auto* shortcuts = settings.findChild<QWidget*>(QStringLiteral("shortcuts")))
         keepShot(*shortcuts, "settings-shortcuts");

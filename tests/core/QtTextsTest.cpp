@@ -105,6 +105,13 @@ TEST(QtTexts, FileDialogTextsComeFromTheProgramsTablesWhereQtHasNone)
         {AppLanguage::vi, "QFileDialog", "New Folder", "Thư mục mới"},
         {AppLanguage::vi, "QFileDialog", "&Delete", "Xoá"},
         {AppLanguage::th, "QFileDialog", "Save As", "บันทึกเป็น"},
+        // What screen readers call the list of files and the places beside it.
+        {AppLanguage::vi, "QFileDialog", "Files", "Tệp"},
+        {AppLanguage::vi, "QFileDialog", "Sidebar", "Thanh bên"},
+        {AppLanguage::th, "QFileDialog", "Files", "ไฟล์"},
+        {AppLanguage::th, "QFileDialog", "Sidebar", "แถบด้านข้าง"},
+        {AppLanguage::id, "QFileDialog", "Files", "File"},
+        {AppLanguage::id, "QFileDialog", "Sidebar", "Bilah sisi"},
         // A folder's type, which Qt's catalogues leave in English.
         {AppLanguage::vi, "QAbstractFileIconProvider", "Folder", "Thư mục"},
         {AppLanguage::fr, "QAbstractFileIconProvider", "Folder", "Dossier"},

@@ -408,3 +408,24 @@ TEST(TextTables, TellingRows)
         EXPECT_EQ(TextTables(r.language).lookup(r.key), r.text)
             << r.language.rawValue().toStdString() << ": " << r.key;
 }
+
+TEST(TextTables, ThaiSetsWhatIsFilledInApartFromItsOwnWords)
+{
+    // Thai writes no spaces between its words, but a name set into a sentence (a language,
+    // a time) stands apart: "แปลสดเป็น Tiếng Việt", never "แปลสดเป็นTiếng Việt".
+    const TextTable table = tableOf(AppLanguage::th);
+    const auto thai = [](const QString& text, qsizetype at) {
+        return at >= 0 && at < text.size() && text.at(at).script() == QChar::Script_Thai;
+    };
+    int looked = 0;
+    for (auto it = table.cbegin(); it != table.cend(); ++it) {
+        const QString& text = it.value();
+        for (qsizetype at = text.indexOf(QStringLiteral("%@")); at >= 0;
+             at = text.indexOf(QStringLiteral("%@"), at + 2)) {
+            EXPECT_FALSE(thai(text, at - 1) || thai(text, at + 2))
+                << it.key().toStdString() << " → " << text.toStdString();
+            ++looked;
+        }
+    }
+    EXPECT_GT(looked, 20);
+}

@@ -1,6 +1,7 @@
 #include "meeting/library/MeetingTextExport.h"
 
 #include "clipboard/NotesStore.h"
+#include "core/AppLanguage.h"
 #include "meeting/MeetingFixture.h"
 
 #include <QTemporaryDir>
@@ -37,6 +38,39 @@ TEST(MeetingTextExport, MediumDatesHaveNoWeekdayAndAShortMonth)
         EXPECT_TRUE(shown.contains(u'5') && shown.contains(QStringLiteral("2026")))
             << name << shown.toStdString();
         EXPECT_FALSE(shown.startsWith(u',') || shown.startsWith(u' ')) << name;
+    }
+}
+
+TEST(MeetingTextExport, DatesAreTheLocalesOwnMediumDatesInTheUsersRegion)
+{
+    struct Case {
+        AppLanguage language;
+        const char* user; // the session's locale
+        const char* shown; // the date and time that open the info line
+    };
+    const Case cases[] = {
+        // Thai's long date has words around its weekday ("วันพฤหัสบดีที่ 17"); none is left.
+        {AppLanguage::th, "th_TH", "17 ธ.ค. 2026 18:46 · "},
+        {AppLanguage::th, "en_US", "17 ธ.ค. 2026 18:46 · "},
+        // A region of the interface language keeps its own forms: day first.
+        {AppLanguage::en, "en_GB", "17 Dec 2026 18:46 · "},
+        {AppLanguage::en, "en_AU", "17 Dec 2026 6:46 PM · "},
+        {AppLanguage::en, "en_US", "Dec 17, 2026 6:46 PM · "},
+        // The region of another language does not change the interface language's forms.
+        {AppLanguage::en, "de_DE", "Dec 17, 2026 6:46 PM · "},
+        {AppLanguage::de, "de_AT", "17.12.2026 18:46 · "},
+        {AppLanguage::vi, "vi_VN", "17 thg 12, 2026 18:46 · "},
+    };
+    for (const Case& c : cases) {
+        const QLocale locale = c.language.formatLocale(QLocale(QString::fromLatin1(c.user)));
+        Meeting m = meeting();
+        m.created = QDateTime(QDate(2026, 12, 17), QTime(18, 46));
+        const QString line = infoLine(m, locale);
+        SCOPED_TRACE(std::string(c.user) + ": " + line.toStdString());
+        EXPECT_TRUE(line.startsWith(QString::fromUtf8(c.shown)));
+        // The exports write the same line.
+        EXPECT_EQ(plainTranscript(m, locale).section(u'\n', 1, 1), line);
+        EXPECT_TRUE(markdownMinutes(m, true, locale).contains(u'_' + line + u'_'));
     }
 }
 

@@ -2,6 +2,7 @@
 // sizes, dates, folder types and places, wide enough to show them.
 #include "ui/FileDialogs.h"
 
+#include "core/AppLanguage.h"
 #include "core/QtTexts.h"
 #include "core/TextLookup.h"
 
@@ -71,4 +72,43 @@ TEST(FileDialogs, QtsDialogWritesSizesDatesTypesAndPlacesInTheInterfaceLanguage)
     ASSERT_TRUE(places);
     ASSERT_GT(places->model()->rowCount(), 0);
     EXPECT_GE(places->viewport()->width(), places->sizeHintForColumn(0));
+    // Screen readers name the places and the list of files in the interface language too.
+    QStringList names;
+    for (const QWidget* widget : dialog.findChildren<QWidget*>())
+        names << widget->accessibleName();
+    EXPECT_TRUE(names.contains(QStringLiteral("Thanh bên"))) << names.join(u',').toStdString();
+    EXPECT_TRUE(names.contains(QStringLiteral("Tệp"))) << names.join(u',').toStdString();
+    EXPECT_FALSE(
+        names.contains(QStringLiteral("Sidebar")) || names.contains(QStringLiteral("Files")));
+}
+
+TEST(FileDialogs, EnglishInAnEnglishSpeakingRegionWritesItsDatesDayFirst)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("x");
+    ASSERT_TRUE(file.setFileTime(
+        QDateTime(QDate(2026, 12, 17), QTime(18, 39)), QFileDevice::FileModificationTime));
+    file.close();
+
+    const QLocale before;
+    for (const char* region : {"en_GB", "en_AU"}) {
+        SCOPED_TRACE(region);
+        // As the program starts in English for a user of that region.
+        QLocale::setDefault(
+            AppLanguage(AppLanguage::en).formatLocale(QLocale(QString::fromLatin1(region))));
+        QFileDialog dialog(nullptr, QStringLiteral("Open"), dir.path());
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        FileDialogs::prepare(dialog);
+        dialog.show();
+        auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_TRUE(tree);
+        QAbstractItemModel* model = tree->model();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return model->rowCount(tree->rootIndex()) == 1; }, 10000));
+        const QString date = model->index(0, 3, tree->rootIndex()).data().toString();
+        EXPECT_TRUE(date.startsWith(QStringLiteral("17/12/"))) << date.toStdString();
+    }
+    QLocale::setDefault(before);
 }

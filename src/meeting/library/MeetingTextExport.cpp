@@ -5,9 +5,10 @@
 #include "core/AppLanguage.h"
 #include "core/TextLookup.h"
 
-#include <QRegularExpression>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <unicode/udat.h>
 
 namespace MeetingTextExport
 {
@@ -38,29 +39,21 @@ QString bulletList(const QString& heading, const QStringList& items, const QStri
 
 QLocale interfaceLocale()
 {
-    return QLocale(AppLanguage::current().rawValue());
+    return AppLanguage::current().formatLocale(QLocale::system());
 }
 
-QString mediumDateFormat(const QLocale& locale)
+namespace
 {
-    // The locale's long date without the weekday and with the month's short name:
-    // "Mar 5, 2026", "5 thg 3, 2026".
-    QString format = locale.dateFormat(QLocale::LongFormat);
-    static const QRegularExpression weekday(QStringLiteral("d{3,4}[\\s,.،、]*"));
-    format.remove(weekday);
-    format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
-    return format.trimmed();
-}
 
-QString shortTimeFormat(const QLocale& locale)
+// A date or time pattern of the locale data written with the letters Qt renders. The data
+// may use letters Qt does not know, and those would be shown as they stand ("B9:52" in
+// Traditional Chinese, "y" for the year): the period of the day ("B", "b") is written as
+// Qt's morning/afternoon mark, the hours counted from 0 or 1 as Qt's own, the year and the
+// stand-alone month and weekday as Qt writes them, anything else unknown is left out.
+QString qtPattern(const QString& given)
 {
-    // The locale data may use pattern letters Qt does not render, and those would be shown
-    // as they stand ("B9:52" in Traditional Chinese). The period of the day ("B", "b") is
-    // written as Qt's morning/afternoon mark, the hours counted from 0 or 1 as Qt's own,
-    // anything else unknown is left out.
-    const QString given = locale.timeFormat(QLocale::ShortFormat);
     QString format;
-    format.reserve(given.size() + 2);
+    format.reserve(given.size() + 4);
     bool quoted = false;
     for (qsizetype i = 0; i < given.size(); ++i) {
         const QChar c = given.at(i);
@@ -91,8 +84,19 @@ QString shortTimeFormat(const QLocale& locale)
         case u'P':
         case u'd':
         case u'M':
-        case u'y':
             format += letters;
+            break;
+        case u'y':
+        case u'u':
+            // Only two letters mean the short year; one or more than two mean it whole.
+            format += run == 2 ? QStringLiteral("yy") : QStringLiteral("yyyy");
+            break;
+        case u'L':
+            format += QString(run, u'M');
+            break;
+        case u'E':
+        case u'c':
+            format += run >= 4 ? QStringLiteral("dddd") : QStringLiteral("ddd");
             break;
         case u'b':
         case u'B':
@@ -108,7 +112,36 @@ QString shortTimeFormat(const QLocale& locale)
             break;
         }
     }
-    return format.trimmed();
+    return format.simplified();
+}
+
+} // namespace
+
+QString mediumDateFormat(const QLocale& locale)
+{
+    // The locale's own medium date ("Mar 5, 2026", "5 Mar 2026", "5 มี.ค. 2026"), in the
+    // Gregorian calendar that every other date of the program is written in. Taken whole
+    // from the locale data rather than cut out of the long date, whose words around the
+    // weekday ("วันพฤหัสบดีที่ 5") belong to it.
+    const QByteArray name = locale.name().toLatin1() + "@calendar=gregorian";
+    UErrorCode status = U_ZERO_ERROR;
+    UDateFormat* formatter
+        = udat_open(UDAT_NONE, UDAT_MEDIUM, name.constData(), nullptr, 0, nullptr, 0, &status);
+    std::array<UChar, 128> pattern{};
+    int32_t length = 0;
+    if (U_SUCCESS(status)) {
+        length = udat_toPattern(formatter, false, pattern.data(), int32_t(pattern.size()), &status);
+    }
+    if (formatter)
+        udat_close(formatter);
+    if (U_FAILURE(status) || length <= 0)
+        return locale.dateFormat(QLocale::ShortFormat);
+    return qtPattern(QString(reinterpret_cast<const QChar*>(pattern.data()), length));
+}
+
+QString shortTimeFormat(const QLocale& locale)
+{
+    return qtPattern(locale.timeFormat(QLocale::ShortFormat));
 }
 
 QString infoLine(const Meeting& meeting, const QLocale& locale)

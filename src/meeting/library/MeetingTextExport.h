@@ -12,9 +12,10 @@ class NotesStore;
 namespace MeetingTextExport
 {
 
-// Dates are written in the interface language's conventions.
+// Dates are written in the interface language's conventions, in the user's own region
+// where its language is the interface language ("17 Dec 2026" for English in Britain).
 QLocale interfaceLocale();
-// The medium date of the locale: day, short month name and year, no weekday.
+// The locale's own medium date: day, short month name (or number) and year, no weekday.
 QString mediumDateFormat(const QLocale& locale);
 // The locale's short time with only the pattern letters Qt renders: "ah:mm" for
 // Traditional Chinese, whose data writes the period of the day as "B".

@@ -15,6 +15,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -51,6 +52,22 @@ RowLabel labelOf(const TimelineRow& row)
     return {};
 }
 
+// Where the row titles start: after 14 points of margin, the symbol's 14 and 6 between.
+constexpr double kTitleLeft = 14 + 20;
+// Room kept between the longest title and the tracks.
+constexpr double kTitleGap = 4;
+
+// The label column is as wide as the layout asks, and wider where the interface language's
+// row titles need it ("Weichzeichnen", "Yakınlaştırma"), so that each shows whole.
+int labelColumnWidth()
+{
+    const QFontMetricsF metrics(P::font(11, QFont::Medium));
+    double widest = 0;
+    for (const TimelineRow& row : M::rows())
+        widest = std::max(widest, metrics.horizontalAdvance(labelOf(row).title));
+    return int(std::ceil(std::max(M::headerW, kTitleLeft + widest + kTitleGap)));
+}
+
 } // namespace
 
 TimelineView::TimelineView(VideoEditorSession& session, QWidget* parent)
@@ -58,8 +75,9 @@ TimelineView::TimelineView(VideoEditorSession& session, QWidget* parent)
     , doc_(session.doc())
     , session_(session)
 {
+    labelColumn_ = labelColumnWidth();
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(int(M::headerW), kMarginV, kMarginRight, kMarginV - kScrollBarH);
+    layout->setContentsMargins(labelColumn_, kMarginV, kMarginRight, kMarginV - kScrollBarH);
     layout->setSpacing(0);
     scroll_ = new QScrollArea(this);
     scroll_->setFrameShape(QFrame::NoFrame);
@@ -117,13 +135,13 @@ void TimelineView::paintEvent(QPaintEvent*)
         const RowLabel label = labelOf(rows[i]);
         if (label.title.isEmpty())
             continue;
-        const QRectF box(14, kMarginV + M::rowTop(int(i)), M::headerW - 14, rows[i].height);
+        const QRectF box(14, kMarginV + M::rowTop(int(i)), labelColumn_ - 14, rows[i].height);
         Symbols::draw(
             p, QRectF(box.left(), box.top(), 14, box.height()), label.symbol, 10, label.color);
         const QFont font = P::font(11, QFont::Medium);
         p.setFont(font);
         p.setPen(P::textDim());
-        const QRectF text = box.adjusted(20, 0, 0, 0);
+        const QRectF text = box.adjusted(kTitleLeft - 14, 0, 0, 0);
         p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
             QFontMetricsF(font).elidedText(label.title, Qt::ElideRight, text.width()));
     }

@@ -37,4 +37,5 @@ private:
     QScrollArea* scroll_;
     TimelineCanvas* canvas_;
     double laidOutZoom_ = 0;
+    int labelColumn_ = 0;
 };
