@@ -223,6 +223,22 @@ TEST_F(CaptureX11Test, TextCaptureCopiesTheWordsAndLeavesNoFile)
             return false;
         },
         kSlowMs));
+
+    // The same area again, with the text window open over it: what is read is the page
+    // under the window, not the window's own words and buttons.
+    QGuiApplication::clipboard()->setText(QStringLiteral("nothing yet"));
+    ASSERT_TRUE(xdotool({"key", "alt+shift+4"}));
+    ASSERT_TRUE(selectorShown()) << app.report().constData();
+    dragTo({180, 330}, {1300, 470});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            copied = QGuiApplication::clipboard()->text();
+            return copied.contains(QStringLiteral("4217"));
+        },
+        kSlowMs))
+        << copied.toStdString() << app.report().constData() << shownNow();
+    EXPECT_EQ(copied.simplified(), words);
+
     // The crop's file is gone; only files that were there before may remain.
     for (const QString& path : privateFiles())
         EXPECT_TRUE(before.contains(path)) << path.toStdString();
