@@ -283,8 +283,8 @@ void EditorDoc::copyTextViaOCR()
     BackgroundJob<bool>::run(
         QCoreApplication::instance(),
         [inputs = exportInputs(), path](JobControl&) {
-            // A picture that cannot be drawn or written still goes to the reader, which
-            // then finds nothing and says so.
+            // A picture that cannot be drawn or written still goes to the reader, whose
+            // reading of it fails and is told as a failure, not as a picture without text.
             if (const std::optional<QImage> picture = renderFlat(inputs))
                 AtomicFile::write(
                     path, [&picture](QIODevice& out) { return picture->save(&out, "PNG"); });
