@@ -34,6 +34,7 @@
 #include "core/TextCharacters.h"
 #include "core/TextLookup.h"
 #include "imageeditor/EditorDebug.h"
+#include "media/FFmpegLog.h"
 #include "meeting/library/MeetingStore.h"
 #include "meeting/library/MeetingTextExport.h"
 #include "meeting/ui/LiveMeetingView.h"
@@ -205,6 +206,10 @@ void AppDelegate::applicationDidFinishLaunching(Launch launch)
     // GUI thread waits for that lock whenever it starts a thread, so a warm-up starved by
     // a lower priority would hold the GUI up all the longer.
     QTimer::singleShot(kWarmUpDelayMs, this, [] { lazy::startWarmUp(); });
+    // FFmpeg's own messages go to the program's log from then on; a file written earlier
+    // routes them itself.
+    QTimer::singleShot(kWarmUpDelayMs, this,
+        [this] { lazy::whenWarm(this, [] { FFmpegLog::routeToProgramLog(); }); });
     // What the user reaches first: the icon docks and the keys answer while the rest is
     // made. Until then the actions that need the notch do nothing.
     registerHotKeys();

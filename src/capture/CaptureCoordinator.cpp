@@ -2,6 +2,7 @@
 
 #include "capture/CaptureBarPanel.h"
 #include "capture/CaptureFiles.h"
+#include "capture/PinnedImageWindow.h"
 #include "clipboard/ClipItem.h"
 #include "clipboard/Pasteboard.h"
 #include "core/BackgroundJob.h"
@@ -9,6 +10,7 @@
 #include "core/DebugLog.h"
 #include "core/Notifier.h"
 #include "core/TextLookup.h"
+#include "media/PixelBuffer.h"
 #include "platform/HeifImages.h"
 #include "translate/TextResultView.h"
 #include "ui/FloatingPanel.h"
@@ -89,11 +91,17 @@ void CaptureCoordinator::recentFileGone(const QString& path)
 
 bool CaptureCoordinator::keptOutOfScreenshots(const QWidget* window)
 {
-    // The notch with its pills and toasts, the translation popups, the capture bar and the
-    // area selectors: never documents, which stay where they are.
+    // The notch with its pills and toasts, the translation popups, the capture bar, the
+    // area selectors, pinned pictures, the window of a text just read and tooltips: never
+    // documents, which stay where they are.
+    if (!window)
+        return false;
     return qobject_cast<const FloatingPanel*>(window)
         || qobject_cast<const CaptureBarPanel*>(window)
-        || qobject_cast<const SelectionView*>(window);
+        || qobject_cast<const SelectionView*>(window)
+        || qobject_cast<const PinnedImageWindow*>(window)
+        || window->findChild<const TextResultView*>(QString(), Qt::FindDirectChildrenOnly)
+        || window->windowType() == Qt::ToolTip;
 }
 
 void CaptureCoordinator::withOwnWindowsHidden(
@@ -240,10 +248,16 @@ void CaptureCoordinator::recognizeRegion(const std::optional<AreaSelection>& res
             return out.open(QIODevice::WriteOnly | QIODevice::Truncate)
                 && cropped.save(&out, "PNG");
         },
-        [weak, file, path](bool) {
-            // A picture that could not be written is read all the same: it finds nothing.
+        [weak, file, path](bool written) {
             if (!weak)
                 return;
+            // A picture that could not be written was never read: that is a failure, not
+            // an area without text.
+            if (!written) {
+                file->remove();
+                weak->finishTextCapture({OcrOutcome::Kind::failed, {}});
+                return;
+            }
             weak->services_.notifier.flash(L("Đang nhận dạng chữ…"));
             weak->services_.recognize(path, [weak, file](const OcrOutcome& outcome) mutable {
                 file->remove();
@@ -261,9 +275,13 @@ void CaptureCoordinator::finishTextCapture(const OcrOutcome& outcome)
         services_.notifier.flash(L("Nhận dạng chữ mất quá lâu — hãy thử chọn vùng nhỏ hơn"));
         return;
     }
-    // Only a failed or empty reading is "nothing found"; a text of spaces is still copied.
+    if (outcome.kind == OcrOutcome::Kind::failed) {
+        services_.notifier.flash(L("Không nhận dạng được chữ — hãy thử lại"));
+        return;
+    }
+    // Only an empty reading is "nothing found"; a text of spaces is still copied.
     const QString& text = outcome.text;
-    if (outcome.kind != OcrOutcome::Kind::text || text.isEmpty()) {
+    if (text.isEmpty()) {
         services_.notifier.flash(L("Không tìm thấy chữ trong vùng đã chọn"));
         return;
     }
@@ -341,7 +359,9 @@ CaptureCoordinator::PictureFile CaptureCoordinator::readPicture(const QString& p
     // Qt gives files without a resolution of their own 96 dpi, which rounds to 1 as well.
     const double dpi = image.dotsPerMeterX() * 0.0254;
     image.setDevicePixelRatio(1.0);
-    return PictureFile{image, dpi, {}};
+    // Edited, shown, copied and written in sRGB: a photo in Adobe RGB keeps its colours
+    // wherever it goes, even where its profile does not follow.
+    return PictureFile{PixelBuffer::inSrgb(std::move(image)), dpi, {}};
 }
 
 void CaptureCoordinator::openImage(const QString& path)

@@ -181,7 +181,11 @@ void OCR::recognizeFast(const QString& imagePath, int allowanceMs, std::shared_p
         [request](const OcrOutcome& outcome) {
             if (outcome.kind == OcrOutcome::Kind::timedOut)
                 request->overran = true;
-            if (outcome.kind == OcrOutcome::Kind::text || !request->overran)
+            // An empty fast reading after the accurate one ran out of time says only that
+            // the fast level saw nothing: the picture was not read to the end.
+            const bool found = outcome.kind == OcrOutcome::Kind::text
+                && (!outcome.text.isEmpty() || !request->overran);
+            if (found || !request->overran)
                 request->finish(outcome);
             else
                 request->finish({OcrOutcome::Kind::timedOut, {}});

@@ -141,12 +141,13 @@ void drawLine(QPainter& painter, const Annot& a)
 
 void fillText(QPainter& painter, const TextLook& look, const QPointF& at)
 {
-    const QPainterPath path = AnnotText::layout(look.string, look.fontSize, AnnotText::Weight::bold)
-                                  .path.translated(at);
+    const TextBlock block = AnnotText::layout(look.string, look.fontSize, AnnotText::Weight::bold);
+    const QPainterPath path = block.path.translated(at);
     const auto paint = [&](QPainter& p) {
         p.fillPath(path, look.foreground.toQColor());
         if (look.stroke)
             p.strokePath(path, roundPen(look.stroke->toQColor(), look.strokeWidth));
+        block.paintColourGlyphs(p, at);
     };
     if (look.shadow) {
         const DropShadow shadow{{0, 0}, look.shadowBlur, look.shadow->toQColor()};
@@ -423,6 +424,7 @@ void AnnotRenderer::fitText(
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(block.path.translated(at), color.toQColor());
+    block.paintColourGlyphs(painter, at);
     painter.restore();
 }
 

@@ -5,9 +5,11 @@
 #include <QGlyphRun>
 #include <QHash>
 #include <QImage>
+#include <QPainter>
 #include <QRawFont>
 #include <QTextLayout>
 #include <QtDebug>
+#include <algorithm>
 #include <limits>
 
 namespace
@@ -107,7 +109,82 @@ QHash<quint32, QPainterPath>& outlinesOf(const QRawFont& font)
         + QString::number(font.weight())];
 }
 
+// Colour glyphs are drawn once at this many times the reference size and scaled down,
+// so that large text keeps them sharp.
+constexpr double colourOversampling = 2;
+
+QString fontKey(const QRawFont& font)
+{
+    return font.familyName() + QLatin1Char('/') + font.styleName() + QLatin1Char('/')
+        + QString::number(font.weight());
+}
+
+// Whether the font draws its glyphs as pictures (colour emoji). Such a font is never
+// asked for outlines or advances through the layout's own handle: FreeType's engine for a
+// bitmap font is shared by every layout, and those calls change the advance it gives the
+// next one, so the same text would be laid out wider or narrower from one render to the
+// next.
+bool isColourFont(const QRawFont& font)
+{
+    thread_local QHash<QString, bool> known;
+    const QString key = fontKey(font);
+    const auto found = known.constFind(key);
+    if (found != known.cend())
+        return *found;
+    // The location tables are small; the pictures' own would be copied whole.
+    const bool colour = !font.fontTable("CBLC").isEmpty() || !font.fontTable("sbix").isEmpty()
+        || !font.fontTable("COLR").isEmpty();
+    known.insert(key, colour);
+    return colour;
+}
+
+// The picture of a colour glyph at the reference size times the oversampling, and where it
+// goes relative to the glyph's origin at the reference size: a box of the em around it,
+// with room on every side. Drawn through a font made anew for the purpose, at a size of
+// its own, so the layout's handle stays untouched. Per font and glyph, per thread.
+struct GlyphPicture {
+    QImage image;
+    QRectF rect;
+};
+
+GlyphPicture pictureOf(const QRawFont& font, quint32 glyph)
+{
+    thread_local QHash<QString, QHash<quint32, GlyphPicture>> cache;
+    QHash<quint32, GlyphPicture>& pictures = cache[fontKey(font)];
+    const auto found = pictures.constFind(glyph);
+    if (found != pictures.cend())
+        return *found;
+    QFont drawn(font.familyName());
+    drawn.setStyleName(font.styleName());
+    drawn.setPixelSize(int(referenceSize * colourOversampling));
+    QGlyphRun run;
+    run.setRawFont(QRawFont::fromFont(drawn));
+    run.setGlyphIndexes({glyph});
+    run.setPositions({QPointF(0, 0)});
+    const QRectF rect(
+        -0.1 * referenceSize, -1.2 * referenceSize, 1.6 * referenceSize, 1.7 * referenceSize);
+    QImage image((rect.size() * colourOversampling).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.drawGlyphRun(-rect.topLeft() * colourOversampling, run);
+    painter.end();
+    const GlyphPicture picture{image, rect};
+    pictures.insert(glyph, picture);
+    return picture;
+}
+
 } // namespace
+
+void TextBlock::paintColourGlyphs(QPainter& painter, const QPointF& at) const
+{
+    if (colourGlyphs.isEmpty())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (const ColourGlyph& glyph : colourGlyphs)
+        painter.drawImage(glyph.rect.translated(at), glyph.image);
+    painter.restore();
+}
 
 QString AnnotText::family()
 {
@@ -133,9 +210,18 @@ TextBlock AnnotText::layout(const QString& text, double pixelSize, Weight weight
     QPainterPath path;
     for (const QGlyphRun& run : layout.glyphRuns()) {
         const QRawFont raw = run.rawFont();
-        QHash<quint32, QPainterPath>& outlines = outlinesOf(raw);
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
+        // A colour emoji has pictures, not outlines.
+        if (isColourFont(raw)) {
+            for (qsizetype i = 0; i < glyphs.size(); ++i) {
+                const GlyphPicture picture = pictureOf(raw, glyphs[i]);
+                const QRectF at = picture.rect.translated(positions[i]);
+                block.colourGlyphs.append({picture.image, QRectF(at.topLeft() * k, at.size() * k)});
+            }
+            continue;
+        }
+        QHash<quint32, QPainterPath>& outlines = outlinesOf(raw);
         for (qsizetype i = 0; i < glyphs.size(); ++i) {
             auto it = outlines.find(glyphs[i]);
             if (it == outlines.end())

@@ -1,14 +1,32 @@
 #pragma once
 
+#include <QImage>
+#include <QList>
 #include <QPainterPath>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 
-// Text laid out as glyph outlines: top-left corner at (0, 0), in pixels.
+class QPainter;
+
+// A glyph that has colours of its own (an emoji) and no outline: its picture, drawn into
+// `rect`.
+struct ColourGlyph {
+    QImage image;
+    QRectF rect;
+};
+
+// Text laid out as glyph outlines, and pictures for the glyphs that have none: top-left
+// corner at (0, 0), in pixels.
 struct TextBlock {
     QPainterPath path;
+    QList<ColourGlyph> colourGlyphs;
     // Widest line's advance by the sum of the line heights.
     QSizeF size;
+
+    // Draws the colour glyphs with the block's top-left corner at `at`; the outlines are
+    // the caller's to fill in its own colours.
+    void paintColourGlyphs(QPainter& painter, const QPointF& at) const;
 };
 
 // Annotation text is measured and drawn in one font shipped with the program's packages

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clipboard/ClipItem.h"
+#include "clipboard/OcrHelperProcess.h"
 #include "core/BackgroundJob.h"
 #include "core/MainQueue.h"
 #include "core/SnapshotHistory.h"
@@ -80,11 +81,9 @@ public:
         ClipboardStore* clips = nullptr;
         // Where save as writes: the path the user chose, empty when cancelled.
         std::function<QString(const QString& proposedName)> chooseSavePath;
-        // Reads the text of an image file; `done` runs later on the GUI thread, with
-        // nothing when no text could be read.
-        std::function<void(
-            const QString& imagePath, std::function<void(std::optional<QString>)> done)>
-            recognizeText;
+        // Reads the text of an image file; `done` runs later on the GUI thread with what
+        // the reading came to.
+        std::function<void(const QString& imagePath, OcrHelperProcess::Done done)> recognizeText;
         // Shows recognised text to the user.
         std::function<void(const QString& text)> showText;
         // Told after a picture was written into the pictures folder, for the recent list.
@@ -128,6 +127,8 @@ public:
     const std::optional<QRectF>& cropRect() const { return cropRect_; }
     void setCropRect(const std::optional<QRectF>& rect) { assign(cropRect_, rect); }
     const std::optional<QString>& busy() const { return busy_; }
+    // The name of the file a save is writing, while it writes.
+    const std::optional<QString>& saving() const { return saving_; }
     void setBusy(const std::optional<QString>& text) { assign(busy_, text); }
     const Backdrop& backdrop() const { return backdrop_; }
     // The backdrop panel's own edits: no undo step.
@@ -289,7 +290,8 @@ public:
     // Writes the exported picture to `path` in the background: into a temporary file
     // beside it, renamed over it once complete, so a failure never leaves half a
     // picture. `done` gets what went wrong (the system's words for a failed write, else the
-    // file name), empty on success; nothing when the document is gone by then.
+    // file name), empty on success; nothing when the document is gone by then. While one
+    // save writes, another is refused with word of the one running, and `done` never runs.
     void saveTo(const QString& path, std::function<void(const QString& error)> done);
 
     const Services& services() const { return services_; }
@@ -328,6 +330,9 @@ private:
     // Spaces and tabs off both ends; line breaks stay.
     static QString trimmedOfBlanks(QString text);
     void saveIntoPictures(std::function<void()> afterSaved);
+    // Says so when a save is writing: the picture is not written twice at once.
+    bool refusedWhileSaving();
+    void writePicture(const QString& path, std::function<void(const QString& error)> done);
     // Onto the clipboard through the history, recorded once, or straight when there is
     // no history.
     void copyThroughHistory(const ClipItem& clip, QMimeData* direct);
@@ -356,6 +361,7 @@ private:
     std::optional<Annot> draft_;
     std::optional<QRectF> cropRect_;
     std::optional<QString> busy_;
+    std::optional<QString> saving_;
     Backdrop backdrop_;
     double scale_;
 

@@ -11,6 +11,7 @@
 #include "imagedoc/EditorDoc.h"
 #include "imagedoc/ImageEffects.h"
 #include "imagedoc/StripedPng.h"
+#include "media/PixelBuffer.h"
 #include "platform/HeifImages.h"
 
 #include <QBuffer>
@@ -60,8 +61,10 @@ std::optional<QImage> EditorDoc::renderFlat(const ExportInputs& inputs)
     std::optional<QImage> pixelated = inputs.pixelated;
     if (!pixelated && covers(0))
         pixelated = ImageEffects::pixellate(inputs.base);
-    return AnnotRenderer::flatten(inputs.base, inputs.annots, pixelated ? &*pixelated : nullptr,
-        blurred ? &*blurred : nullptr);
+    // A picture handed in with a profile of its own is drawn into sRGB, as every copy and
+    // file of it is read.
+    return AnnotRenderer::flatten(PixelBuffer::inSrgb(inputs.base), inputs.annots,
+        pixelated ? &*pixelated : nullptr, blurred ? &*blurred : nullptr);
 }
 
 std::optional<QImage> EditorDoc::renderExport(const ExportInputs& inputs)
@@ -270,19 +273,18 @@ void EditorDoc::copyTextViaOCR()
     const QString path = PrivateTemp::templatePath(QStringLiteral("vx-ocr-")
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".png"));
     emit reported(L("Đang nhận dạng chữ…"));
-    auto recognize = services_.recognizeText
-        ? services_.recognizeText
-        : [](const QString&, std::function<void(std::optional<QString>)> done) {
-              done(std::nullopt);
-          };
+    auto recognize = services_.recognizeText ? services_.recognizeText
+                                             : [](const QString&, OcrHelperProcess::Done done) {
+                                                   done({OcrOutcome::Kind::failed, {}});
+                                               };
     QPointer<EditorDoc> self(this);
     // Delivered to the application, not the document, so that a document closed in the
     // meantime still has its file deleted.
     BackgroundJob<bool>::run(
         QCoreApplication::instance(),
         [inputs = exportInputs(), path](JobControl&) {
-            // A picture that cannot be drawn or written still goes to the reader, which
-            // then finds nothing and says so.
+            // A picture that cannot be drawn or written still goes to the reader, whose
+            // reading of it fails and is told as a failure, not as a picture without text.
             if (const std::optional<QImage> picture = renderFlat(inputs))
                 AtomicFile::write(
                     path, [&picture](QIODevice& out) { return picture->save(&out, "PNG"); });
@@ -293,17 +295,28 @@ void EditorDoc::copyTextViaOCR()
                 QFile::remove(path);
                 return;
             }
-            recognize(path, [self, path](std::optional<QString> text) {
+            recognize(path, [self, path](const OcrOutcome& outcome) {
                 // The file is ours to delete even when the document is gone.
                 QFile::remove(path);
                 if (!self)
                     return;
-                if (text && !text->isEmpty()) {
+                switch (outcome.kind) {
+                case OcrOutcome::Kind::timedOut:
+                    emit self->reported(L("Nhận dạng chữ mất quá lâu — hãy thử chọn vùng nhỏ hơn"));
+                    return;
+                case OcrOutcome::Kind::failed:
+                    emit self->reported(L("Không nhận dạng được chữ — hãy thử lại"));
+                    return;
+                case OcrOutcome::Kind::text:
+                    break;
+                }
+                const QString& text = outcome.text;
+                if (!text.isEmpty()) {
                     auto* data = new QMimeData;
-                    data->setText(*text);
+                    data->setText(text);
                     self->pasteboard_.write(data);
                     if (self->services_.showText)
-                        self->services_.showText(*text);
+                        self->services_.showText(text);
                     return;
                 }
                 emit self->reported(L("Không tìm thấy chữ trong ảnh"));
@@ -311,9 +324,28 @@ void EditorDoc::copyTextViaOCR()
         });
 }
 
+bool EditorDoc::refusedWhileSaving()
+{
+    if (!saving_)
+        return false;
+    emit reported(L("Đang lưu %@…", *saving_));
+    return true;
+}
+
 void EditorDoc::saveTo(const QString& path, std::function<void(const QString& error)> done)
 {
-    if (afterErases([this, path, done] { saveTo(path, done); }))
+    if (refusedWhileSaving())
+        return;
+    assign(saving_, QFileInfo(path).fileName());
+    writePicture(path, [this, done](const QString& error) {
+        assign(saving_, std::nullopt);
+        done(error);
+    });
+}
+
+void EditorDoc::writePicture(const QString& path, std::function<void(const QString& error)> done)
+{
+    if (afterErases([this, path, done] { writePicture(path, done); }))
         return;
     BackgroundJob<QString>::run(
         this,
@@ -363,7 +395,7 @@ void EditorDoc::saveAs()
 {
     const QString proposed = L(
         "Ảnh chụp %@.png", QDateTime::currentDateTime().toString(L("yyyy-MM-dd 'lúc' HH.mm.ss")));
-    if (!services_.chooseSavePath)
+    if (!services_.chooseSavePath || refusedWhileSaving())
         return;
     const QString path = services_.chooseSavePath(proposed);
     if (path.isEmpty())

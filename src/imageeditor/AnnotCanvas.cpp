@@ -144,7 +144,12 @@ void AnnotCanvas::followTextField()
         connect(field_, &QLineEdit::textEdited, this,
             [this](const QString& text) { doc_.setEditingText(text); });
         connect(field_, &QLineEdit::returnPressed, this, &AnnotCanvas::commitText);
-        connect(field_, &InlineTextEdit::escaped, this, [this] { setFocus(); });
+        // A box left empty goes with the keyboard: a stray click leaves nothing behind.
+        connect(field_, &InlineTextEdit::escaped, this, [this] {
+            if (field_->text().trimmed().isEmpty())
+                commitText();
+            setFocus();
+        });
     }
     if (field_->text() != annot->text)
         field_->setText(annot->text);

@@ -1,5 +1,6 @@
 #include "imageeditor/EditorView.h"
 
+#include "core/TextLookup.h"
 #include "imagedoc/EditorDoc.h"
 #include "imageeditor/AnnotCanvas.h"
 #include "imageeditor/BackdropPanel.h"
@@ -362,8 +363,14 @@ void EditorView::follow()
     }
 
     const auto& busy = doc_.busy();
+    const auto& saving = doc_.saving();
     const auto& toast = session_.toast();
-    status_->show(busy ? *busy : toast.value_or(QString()), busy.has_value());
+    if (busy)
+        status_->show(*busy, true);
+    else if (saving)
+        status_->show(L("Đang lưu %@…", *saving), true);
+    else
+        status_->show(toast.value_or(QString()), false);
     status_->move((width() - status_->width()) / 2, height() - 18 - status_->height());
     status_->raise();
 }

@@ -82,11 +82,9 @@ EditorDoc::Services EditorWindowController::documentServices(
                                "HEIC (*.heic);;TIFF (*.tif *.tiff)"));
         };
     if (!services.recognizeText)
-        services.recognizeText
-            = [](const QString& file, std::function<void(std::optional<QString>)> done) {
-                  OCR::shared().recognize(
-                      file, [done](const std::optional<QString>& text) { done(text); });
-              };
+        services.recognizeText = [](const QString& file, OcrHelperProcess::Done done) {
+            OCR::shared().recognizeOutcome(file, std::move(done));
+        };
     if (!services.showText)
         services.showText = [&pasteboard = pasteboard_](
                                 const QString& text) { showTextResult(text, pasteboard); };

@@ -537,3 +537,22 @@ std::optional<Mp4KeyFrame> readMp4KeyFrame(const std::filesystem::path& path)
         return std::nullopt;
     return std::move(track->frame);
 }
+
+std::optional<uint64_t> mp4WholeFragmentsEnd(const std::filesystem::path& path)
+{
+    File file(path);
+    if (!file.isOpen())
+        return std::nullopt;
+    std::optional<uint64_t> end;
+    bool described = false;
+    // The list stops at the first box that is cut short.
+    for (const TopBox& box : topLevel(file)) {
+        if (box.type == code("moof")) {
+            described = true;
+        } else if (box.type == code("mdat") && described) {
+            end = box.body + box.size;
+            described = false;
+        }
+    }
+    return end;
+}

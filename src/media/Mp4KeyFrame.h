@@ -28,3 +28,9 @@ struct Mp4KeyFrame {
 };
 
 std::optional<Mp4KeyFrame> readMp4KeyFrame(const std::filesystem::path& path);
+
+// Where the last whole fragment of a fragmented MP4 ends: the end of the last media data
+// box that follows its fragment's description, both complete. What lies beyond (a
+// fragment cut short by a refused write) cannot be decoded. Nothing when the file holds
+// no whole fragment.
+std::optional<uint64_t> mp4WholeFragmentsEnd(const std::filesystem::path& path);

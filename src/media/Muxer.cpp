@@ -1,5 +1,7 @@
 #include "media/Muxer.h"
 
+#include "media/FFmpegLog.h"
+
 extern "C" {
 #include <libavutil/opt.h>
 }
@@ -21,6 +23,8 @@ template <typename Made> Made failed(std::string* error, std::string why)
 std::unique_ptr<Muxer> Muxer::create(
     const std::filesystem::path& path, const char* format, std::string* error)
 {
+    // Its encoders' statistics and warnings would fill the terminal.
+    FFmpegLog::routeToProgramLog();
     AVFormatContext* raw = nullptr;
     const int rc = avformat_alloc_output_context2(&raw, nullptr, format, path.c_str());
     if (rc < 0 || !raw)
@@ -35,6 +39,8 @@ std::unique_ptr<Muxer> Muxer::create(
 std::unique_ptr<Muxer> Muxer::create(
     const std::filesystem::path& path, const AVOutputFormat* format, std::string* error)
 {
+    // Its encoders' statistics and warnings would fill the terminal.
+    FFmpegLog::routeToProgramLog();
     AVFormatContext* raw = nullptr;
     const int rc = avformat_alloc_output_context2(&raw, format, nullptr, path.c_str());
     if (rc < 0 || !raw)

@@ -15,10 +15,7 @@ std::optional<PixelBuffer> PixelBuffer::fromImage(const QImage& image)
 {
     if (image.isNull())
         return std::nullopt;
-    QImage source = image;
-    if (source.colorSpace().isValid() && source.colorSpace() != QColorSpace(QColorSpace::SRgb))
-        source = source.convertedToColorSpace(QColorSpace(QColorSpace::SRgb));
-    const QImage rgba = source.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    const QImage rgba = inSrgb(image).convertToFormat(QImage::Format_RGBA8888_Premultiplied);
     if (rgba.isNull())
         return std::nullopt;
     const int w = rgba.width();
@@ -29,6 +26,17 @@ std::optional<PixelBuffer> PixelBuffer::fromImage(const QImage& image)
     for (int y = 0; y < h; ++y)
         std::copy_n(rgba.constScanLine(y), qsizetype(w) * 4, bytes.data() + qsizetype(y) * w * 4);
     return PixelBuffer(w, h, std::move(bytes));
+}
+
+QImage PixelBuffer::inSrgb(QImage image)
+{
+    const QColorSpace srgb(QColorSpace::SRgb);
+    if (!image.colorSpace().isValid() || image.colorSpace() == srgb)
+        return image;
+    // Qt converts the colours of 32-bit pictures only (not of a palette or grey levels).
+    image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    image.convertToColorSpace(srgb);
+    return image;
 }
 
 QImage PixelBuffer::toImage() const

@@ -19,6 +19,9 @@ class PixelBuffer
 public:
     // The pixels of `image`, or nothing when the buffer cannot be allocated.
     static std::optional<PixelBuffer> fromImage(const QImage& image);
+    // The picture's colours as sRGB shows them: a picture with another profile (Adobe RGB,
+    // Display P3) is converted, one without a profile is taken as sRGB already.
+    static QImage inSrgb(QImage image);
 
     int width() const { return width_; }
     int height() const { return height_; }

@@ -1,5 +1,6 @@
 #include "media/ScreenVideoWriter.h"
 
+#include "media/Mp4KeyFrame.h"
 #include "media/Muxer.h"
 #include "media/PartFile.h"
 #include "media/PictureConvert.h"
@@ -521,6 +522,11 @@ bool ScreenVideoWriter::keepWritten()
     // Closed first, with whatever it still held for the file.
     h_->muxer.reset();
     std::error_code ignored;
+    // A fragment the disk took only part of is cut off: the movie ends at its last whole
+    // picture instead of in bytes no player can decode.
+    if (const std::optional<uint64_t> whole = mp4WholeFragmentsEnd(h_->part);
+        whole && *whole < std::filesystem::file_size(h_->part, ignored))
+        std::filesystem::resize_file(h_->part, *whole, ignored);
     const auto decoder = VideoDecoder::open(h_->part, 1);
     if (!decoder || !decoder->next()) {
         std::filesystem::remove(h_->part, ignored);

@@ -4,10 +4,12 @@
 #include "ui/Theme.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QListView>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTreeView>
@@ -107,7 +109,17 @@ QString saveFile(
     QFileDialog dialog(parent, title, proposed, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    return run(dialog);
+    const QString path = run(dialog);
+    return path.isEmpty() ? path : withFilterSuffix(path, dialog.selectedNameFilter());
+}
+
+QString withFilterSuffix(const QString& path, const QString& nameFilter)
+{
+    if (!QFileInfo(path).suffix().isEmpty())
+        return path;
+    static const QRegularExpression firstGlob(QStringLiteral("\\*\\.([A-Za-z0-9]+)"));
+    const QRegularExpressionMatch match = firstGlob.match(nameFilter);
+    return match.hasMatch() ? path + u'.' + match.captured(1) : path;
 }
 
 } // namespace FileDialogs

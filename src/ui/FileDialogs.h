@@ -15,7 +15,8 @@ namespace FileDialogs
 
 QString openFile(
     QWidget* parent, const QString& title, const QString& folder, const QString& filter);
-// `proposed` is the suggested path: its folder is opened and its name filled in.
+// `proposed` is the suggested path: its folder is opened and its name filled in. A name
+// typed without an extension gets the one of the type chosen in the dialog.
 QString saveFile(
     QWidget* parent, const QString& title, const QString& proposed, const QString& filter);
 
@@ -23,5 +24,8 @@ QString saveFile(
 // the interface language writes them, and columns and places wide enough for their texts.
 // A desktop dialog only takes the colours.
 void prepare(QFileDialog& dialog);
+
+// `path` with the first extension of `nameFilter` ("HEIC (*.heic)") when its name has none.
+QString withFilterSuffix(const QString& path, const QString& nameFilter);
 
 } // namespace FileDialogs

@@ -47,6 +47,8 @@ void VideoDoc::setDuration(double seconds)
 void VideoDoc::startHistory()
 {
     history_.start(snapshot());
+    opened_ = true;
+    emit changed();
 }
 
 // --- the edit's fields ---------------------------------------------------------------

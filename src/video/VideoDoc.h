@@ -107,6 +107,9 @@ public:
     bool muted() const { return muted_; }
     double volume() const { return volume_; }
     bool hasAudio() const { return hasAudio_; }
+    // Whether loading has told what the file holds (startHistory() has run): until then
+    // hasAudio() says nothing about the movie.
+    bool opened() const { return opened_; }
     QSize pixelSize() const { return pixelSize_; }
     const std::vector<QImage>& thumbs() const { return thumbs_; }
     const std::vector<float>& wave() const { return wave_; }
@@ -261,6 +264,7 @@ private:
     bool muted_ = false;
     double volume_ = 1;
     bool hasAudio_ = false;
+    bool opened_ = false;
     QSize pixelSize_;
     std::vector<QImage> thumbs_;
     std::vector<float> wave_;

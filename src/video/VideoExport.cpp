@@ -21,8 +21,6 @@ namespace
 {
 constexpr double kBalancedBitsPerPixel = 0.045;
 constexpr double kSmallBitsPerPixel = 0.02;
-constexpr double kGifFps = 12;
-constexpr int kGifMaxSide = 800;
 // Sound this quiet is left out rather than encoded.
 constexpr double kSilentVolume = 0.001;
 
@@ -102,6 +100,20 @@ void VideoExport::holdAt(const QString& step, int sections)
 {
     heldStep_ = step;
     sections_ = sections;
+}
+
+QSize VideoExport::writtenSize(QSize picture, ExportFormat format, ExportSize size)
+{
+    if (picture.width() <= 0 || picture.height() <= 0)
+        return {};
+    const QSize movie = fitMovieSize(picture, presetBox(format, size));
+    if (format != ExportFormat::gif)
+        return movie;
+    // As the GIF writer scales the movie made for it.
+    const double scale
+        = std::min(1.0, double(kGifMaxSide) / std::max(movie.width(), movie.height()));
+    return {std::max(1, int(std::lround(movie.width() * scale))),
+        std::max(1, int(std::lround(movie.height() * scale)))};
 }
 
 MovieExportSpec VideoExport::movieSpec(const VideoDoc& doc, ExportFormat format)

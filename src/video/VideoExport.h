@@ -56,6 +56,11 @@ public:
 
     // The movie the document's edit makes in `format`, rendered by an FrameRenderer of its own.
     static MovieExportSpec movieSpec(const VideoDoc& doc, ExportFormat format);
+    // A GIF's pictures a second; its pictures fit in a square of kGifMaxSide.
+    static constexpr double kGifFps = 12;
+    static constexpr int kGifMaxSide = 800;
+    // The size of the pictures written for a movie of `picture` pixels.
+    static QSize writtenSize(QSize picture, ExportFormat format, ExportSize size);
     // Has `spec` draw `edit` on its pictures, by an FrameRenderer of its own; nothing when
     // the edit leaves every picture as it is.
     static void applyEdit(MovieExportSpec& spec, const VideoEdit& edit);

@@ -191,12 +191,13 @@ TEST_F(CaptureCoordinatorTest, TextCaptureCopiesWhatIsReadAndRemovesItsFile)
     using Kind = OcrOutcome::Kind;
     const QString nothingFound = L("Không tìm thấy chữ trong vùng đã chọn");
     const QString tooLong = L("Nhận dạng chữ mất quá lâu — hãy thử chọn vùng nhỏ hơn");
+    const QString failed = L("Không nhận dạng được chữ — hãy thử lại");
     const struct {
         OcrOutcome outcome;
         QString said; // empty: the text is copied
     } cases[] = {{{Kind::text, QStringLiteral("Hello 42")}, {}},
         {{Kind::text, QStringLiteral("   ")}, {}}, {{Kind::text, QString()}, nothingFound},
-        {{Kind::failed, {}}, nothingFound}, {{Kind::timedOut, {}}, tooLong}};
+        {{Kind::failed, {}}, failed}, {{Kind::timedOut, {}}, tooLong}};
     for (const auto& c : cases) {
         flashes.clear();
         recognitionDone = nullptr;

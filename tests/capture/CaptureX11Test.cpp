@@ -194,21 +194,26 @@ TEST_F(CaptureX11Test, TextCaptureCopiesTheWordsAndLeavesNoFile)
         2 * kSlowMs))
         << "text recognition never began to warm up";
     const QStringList before = privateFiles();
-    QGuiApplication::clipboard()->setText(QStringLiteral("nothing yet"));
-
-    ASSERT_TRUE(xdotool({"key", "alt+shift+4"}));
-    ASSERT_TRUE(selectorShown()) << app.report().constData();
-    dragTo({180, 330}, {1300, 470});
-    // Each read asks the program over X: the text that was waited for is the one checked.
-    QString copied;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            copied = QGuiApplication::clipboard()->text();
-            return copied.contains(QStringLiteral("4217"));
-        },
-        kSlowMs))
-        << copied.toStdString() << app.report().constData() << shownNow();
-    EXPECT_EQ(copied.simplified(), words);
+    // Reads the area's text with the hot key; each read of the clipboard asks the program
+    // over X: the text that was waited for is the one checked.
+    const auto captureWords = [&] {
+        QGuiApplication::clipboard()->setText(QStringLiteral("nothing yet"));
+        ASSERT_TRUE(xdotool({"key", "alt+shift+4"}));
+        ASSERT_TRUE(selectorShown()) << app.report().constData();
+        dragTo({180, 330}, {1300, 470});
+        QString copied;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                copied = QGuiApplication::clipboard()->text();
+                return copied.contains(QStringLiteral("4217"));
+            },
+            kSlowMs))
+            << copied.toStdString() << app.report().constData() << shownNow();
+        EXPECT_EQ(copied.simplified(), words);
+    };
+    captureWords();
+    if (HasFatalFailure())
+        return;
     // The text window shows it.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -223,6 +228,11 @@ TEST_F(CaptureX11Test, TextCaptureCopiesTheWordsAndLeavesNoFile)
             return false;
         },
         kSlowMs));
+
+    // The same area again, with the text window open over it: what is read is the page
+    // under the window, not the window's own words and buttons.
+    captureWords();
+
     // The crop's file is gone; only files that were there before may remain.
     for (const QString& path : privateFiles())
         EXPECT_TRUE(before.contains(path)) << path.toStdString();

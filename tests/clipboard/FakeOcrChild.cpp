@@ -5,6 +5,7 @@
 //   <mode> hang             never ends
 //   <mode> late <ms> <words>  waits, then prints the words and exits 0
 //   <mode> garbage          prints bytes that are not UTF-8, exits 0
+//   <mode> crash            dies of a signal
 // A mode without a line fails. Every start is logged to "<VX_FAKE_OCR>.log" as
 // "<mode> <pid> <OMP_THREAD_LIMIT>".
 #include <chrono>
@@ -53,6 +54,8 @@ int main(int argc, char** argv)
             std::fputs("\xff\xfe text", stdout);
             return 0;
         }
+        if (action == "crash")
+            std::abort();
         if (action == "hang") {
             for (;;)
                 ::pause();

@@ -207,6 +207,11 @@ TEST_F(OcrRunner, RunningOutOfTimeIsToldApartFromFailing)
         {"accurate fail\nfast fail\n", Kind::failed},
         {"accurate garbage\nfast garbage\n", Kind::failed},
         {"accurate hang\nfast text Fast\n", Kind::text},
+        // The fast level seeing nothing is no answer for a picture the accurate one did
+        // not finish.
+        {"accurate hang\nfast text\n", Kind::timedOut},
+        {"accurate fail\nfast text\n", Kind::text},
+        {"accurate crash\nfast crash\n", Kind::failed},
     };
     for (const auto& c : cases) {
         defaults.clear();

@@ -626,20 +626,31 @@ TEST(EditorOutputSaving, PercentAgainstThePng)
 
 TEST_F(Output, CopyTextReadsATemporaryPictureAndDeletesIt)
 {
+    using Kind = OcrOutcome::Kind;
     struct Case {
-        std::optional<QString> text;
+        OcrOutcome outcome;
         bool closeFirst;
+        // What the editor says when nothing is copied.
+        QString said;
     };
-    for (const Case& c : {Case{QStringLiteral("Hello there"), false}, Case{QString(), false},
-             Case{std::nullopt, false}, Case{QStringLiteral("late"), true}}) {
+    const Case cases[] = {
+        {{Kind::text, QStringLiteral("Hello there")}, false, {}},
+        {{Kind::text, QString()}, false, QStringLiteral("No text found in image")},
+        {{Kind::timedOut, {}}, false,
+            QStringLiteral("Text recognition took too long — try a smaller area")},
+        {{Kind::failed, {}}, false, QStringLiteral("Text recognition failed — try again")},
+        {{Kind::text, QStringLiteral("late")}, true, {}},
+    };
+    for (const Case& c : cases) {
         QString read;
         QImage seen;
         std::optional<QString> shown;
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         EditorDoc::Services services;
-        services.recognizeText = [&](const QString& path, auto done) {
+        services.recognizeText = [&](const QString& path, OcrHelperProcess::Done done) {
             read = path;
             seen = QImage(path);
-            QTimer::singleShot(0, qApp, [done, c] { done(c.text); });
+            QTimer::singleShot(0, qApp, [done, c] { done(c.outcome); });
         };
         services.showText = [&](const QString& text) { shown = text; };
         auto* d = new EditorDoc(picture(), 1, queue, pasteboard, services);
@@ -656,12 +667,13 @@ TEST_F(Output, CopyTextReadsATemporaryPictureAndDeletesIt)
         ASSERT_TRUE(waitUntil([&] { return !QFile::exists(read); }));
         if (!d)
             continue;
-        if (c.text && !c.text->isEmpty()) {
-            EXPECT_EQ(shown, c.text);
-            EXPECT_EQ(QGuiApplication::clipboard()->text(), *c.text);
+        if (c.said.isEmpty()) {
+            EXPECT_EQ(shown, c.outcome.text);
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), c.outcome.text);
         } else {
             EXPECT_FALSE(shown.has_value());
-            EXPECT_EQ(ocrSaid(), QStringLiteral("No text found in image"));
+            EXPECT_EQ(ocrSaid(), c.said);
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
         }
         delete d;
     }
@@ -700,4 +712,142 @@ TEST_F(Output, DoneClosesOnlyOnceThePictureIsSaved)
     const QStringList written = QDir(folder).entryList({"Screenshot *.png"}, QDir::Files);
     ASSERT_EQ(written.size(), 1);
     EXPECT_EQ(QImage(QDir(folder).filePath(written.first())).size(), QSize(120, 80));
+}
+
+namespace
+{
+
+// Pixels of the waving hand's yellow: no colour the text or its shadow is drawn in.
+int yellowPixels(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.red() > 200 && c.green() > 140 && c.blue() < 110;
+        }
+    return count;
+}
+
+QImage copiedPicture()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data || !data->hasFormat("image/png"))
+        return QImage();
+    return QImage::fromData(data->data("image/png"), "PNG").convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+// A colour emoji has no outline: it is drawn as the picture it is, between the Latin and
+// the Arabic letters, in the copy as in the export, and every render of the same state
+// gives the same pixels.
+TEST_F(Output, TextWithColourEmojiIsDrawnWholeAndTheSameEachTime)
+{
+    QImage white(420, 90, QImage::Format_ARGB32_Premultiplied);
+    white.fill(Qt::white);
+    EditorDoc::Services none;
+    EditorDoc writing(white, 1, queue, pasteboard, none);
+    ReportedText writingSaid(writing);
+    Annot text;
+    text.tool = AnnotTool::text;
+    text.points = {{10, 20}};
+    text.width = 6; // 36 px letters
+    text.color = {0, 0, 0.8, 1};
+    text.text = QStringLiteral("A👋B xyz مرحبا");
+    Annot plain = text;
+    plain.text = QStringLiteral("AB xyz مرحبا");
+
+    writing.setAnnots({plain});
+    const QImage withoutEmoji = writing.exportImage().value_or(QImage());
+    EXPECT_EQ(yellowPixels(withoutEmoji), 0);
+
+    writing.setAnnots({text});
+    const QImage drawn = writing.exportImage().value_or(QImage());
+    ASSERT_FALSE(drawn.isNull());
+    EXPECT_GT(yellowPixels(drawn), 200);
+
+    writing.copyImage();
+    ASSERT_TRUE(waitUntil([&] { return writingSaid().has_value(); }));
+    const QImage copied = copiedPicture();
+    EXPECT_EQ(copied, drawn.convertToFormat(QImage::Format_RGB32));
+
+    // Another step and back, many times, each render on whichever thread draws it.
+    writing.pushUndo();
+    writing.setAnnots({text, box()});
+    for (int i = 0; i < 6; ++i) {
+        writing.undo();
+        ASSERT_EQ(writing.annots().size(), 1u);
+        std::optional<QImage> again;
+        writing.exportImageLater([&](const QImage& image) { again = image; });
+        ASSERT_TRUE(waitUntil([&] { return again.has_value(); }));
+        EXPECT_EQ(again->convertToFormat(QImage::Format_RGB32),
+            drawn.convertToFormat(QImage::Format_RGB32))
+            << "render " << i;
+        writing.redo();
+    }
+}
+
+// A picture in Adobe RGB leaves as sRGB: the copy and the saved file read the colours the
+// picture shows, not its raw values.
+TEST_F(Output, APictureWithItsOwnProfileIsCopiedAndSavedInSrgb)
+{
+    QImage adobe(60, 40, QImage::Format_RGB32);
+    adobe.fill(QColor(218, 0, 0));
+    adobe.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
+    const QColor expected
+        = adobe.convertedToColorSpace(QColorSpace(QColorSpace::SRgb)).pixelColor(5, 5);
+    ASSERT_GT(expected.red(), 245); // the fixture is what it claims
+
+    EditorDoc::Services none;
+    EditorDoc copying(adobe, 1, queue, pasteboard, none);
+    ReportedText copyingSaid(copying);
+    copying.copyImage();
+    ASSERT_TRUE(waitUntil([&] { return copyingSaid().has_value(); }));
+    const QImage copied = copiedPicture();
+    ASSERT_FALSE(copied.isNull());
+    EXPECT_EQ(copied.pixelColor(5, 5), expected);
+
+    const QString path = dir.filePath("adobe.png");
+    std::optional<QString> error;
+    copying.saveTo(path, [&](const QString& e) { error = e; });
+    ASSERT_TRUE(waitUntil([&] { return error.has_value(); }));
+    ASSERT_EQ(error, QString());
+    QImage saved(path);
+    // However a reader treats the profile, the colours are sRGB's.
+    EXPECT_EQ(saved.pixelColor(5, 5), expected);
+    if (saved.colorSpace().isValid())
+        EXPECT_EQ(saved.colorSpace(), QColorSpace(QColorSpace::SRgb));
+}
+
+// A save takes its time on a large picture: the editor says which file it writes, and a
+// second save meanwhile writes nothing more.
+TEST_F(Output, ASecondSaveWhileOneWritesIsRefusedAndSaysSo)
+{
+    const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
+                               .filePath("Velmoratix");
+    QDir(folder).removeRecursively();
+    int changes = 0;
+    std::optional<QString> savingSeen;
+    QObject::connect(&doc, &EditorDoc::changed, [&] {
+        ++changes;
+        if (doc.saving())
+            savingSeen = doc.saving();
+    });
+    doc.saveToFolder();
+    ASSERT_TRUE(doc.saving().has_value());
+    EXPECT_TRUE(doc.saving()->startsWith("Screenshot ")) << doc.saving()->toStdString();
+    const QString name = *doc.saving();
+    doc.saveToFolder();
+    EXPECT_EQ(said(), QStringLiteral("Saving %1…").arg(name));
+    savePath = dir.filePath("other.png");
+    doc.saveAs();
+    EXPECT_TRUE(proposals.isEmpty()); // not even asked where
+    ASSERT_TRUE(
+        waitUntil([&] { return said() == QStringLiteral("Saved to Pictures › Velmoratix"); }));
+    EXPECT_FALSE(doc.saving().has_value());
+    EXPECT_EQ(savingSeen, name);
+    finishBackgroundJobs();
+    EXPECT_EQ(QDir(folder).entryList({"Screenshot *.png"}, QDir::Files).size(), 1);
+    EXPECT_FALSE(QFile::exists(savePath));
 }

@@ -20,6 +20,10 @@
 #include "ui/SymbolButton.h"
 #include "ui/TextButton.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QImageReader>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
@@ -125,6 +129,78 @@ TEST_F(Editors, SaveAsAsksOverItsOwnEditor)
     first->doc().saveAs();
     ASSERT_EQ(probe.shown().size(), 1u);
     EXPECT_EQ(probe.shown()[0].owner, first);
+}
+
+namespace
+{
+
+// Answers the next file dialog as a user would: picks a type, types a name and saves.
+class SaveDialogAnswer : public QObject
+{
+public:
+    SaveDialogAnswer(QString filter, QString path)
+        : filter_(std::move(filter))
+        , path_(std::move(path))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~SaveDialogAnswer() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* dialog = qobject_cast<QFileDialog*>(watched);
+        if (event->type() == QEvent::Show && dialog)
+            QMetaObject::invokeMethod(
+                dialog,
+                [this, dialog] {
+                    dialog->selectNameFilter(filter_);
+                    dialog->selectFile(path_);
+                    static_cast<QDialog*>(dialog)->accept();
+                },
+                Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QString filter_;
+    QString path_;
+};
+
+} // namespace
+
+// The type chosen in the dialog decides the file when the name has none: its extension
+// and what is written.
+TEST_F(Editors, SaveAsWritesTheChosenTypeWhenTheNameHasNone)
+{
+    const struct {
+        QString filter;
+        QString file;
+        QByteArray format; // as Qt reads it; empty for HEIC, checked by its brand
+    } cases[] = {{"PNG (*.png)", "noext.png", "png"}, {"JPEG (*.jpg *.jpeg)", "noext.jpg", "jpeg"},
+        {"HEIC (*.heic)", "noext.heic", {}}, {"TIFF (*.tif *.tiff)", "noext.tif", "tiff"}};
+    EditorWindow* window = open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        QTemporaryDir folder;
+        std::optional<QString> said;
+        QMetaObject::Connection heard = QObject::connect(
+            &window->doc(), &EditorDoc::reported, [&](const QString& text) { said = text; });
+        {
+            SaveDialogAnswer answer(c.filter, folder.filePath("noext"));
+            window->doc().saveAs();
+        }
+        ASSERT_TRUE(waitUntil([&] { return said.has_value(); }));
+        QObject::disconnect(heard);
+        EXPECT_EQ(said, QStringLiteral("Saved %1").arg(c.file));
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{c.file});
+        QFile written(folder.filePath(c.file));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        if (c.format.isEmpty())
+            EXPECT_EQ(written.read(12).mid(4), "ftypheic");
+        else
+            EXPECT_EQ(QImageReader(folder.filePath(c.file)).format(), c.format);
+    }
 }
 
 TEST_F(Editors, FollowUpCodesEachApplyOnce)

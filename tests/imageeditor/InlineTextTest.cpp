@@ -89,6 +89,16 @@ TEST_F(InlineText, EscGivesUpTheKeyboardButKeepsTheText)
     EXPECT_EQ(canvas.textField(), field);
     EXPECT_TRUE(doc.editingTextID());
     EXPECT_EQ(doc.annots()[0].text, QStringLiteral("keep"));
+    doc.commitText();
+
+    // An empty box does not stay behind.
+    InlineTextEdit* stray = placeAt({80, 60});
+    ASSERT_NE(stray, nullptr);
+    QTest::keyClick(stray, Qt::Key_Escape);
+    EXPECT_FALSE(doc.editingTextID());
+    EXPECT_FALSE(stray->isVisible());
+    ASSERT_EQ(doc.annots().size(), 1u);
+    EXPECT_EQ(doc.annots()[0].text, QStringLiteral("keep"));
 }
 
 TEST_F(InlineText, UndoWhileTypingTakesFieldAndTextAway)

@@ -1,3 +1,4 @@
+#include "core/DebugLog.h"
 #include "media/AacFileWriter.h"
 #include "media/AudioFileDecoder.h"
 #include "media/Resampler.h"
@@ -7,10 +8,17 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <random>
 #include <thread>
+#include <unistd.h>
+
+extern "C" {
+#include <libavutil/log.h>
+}
 
 namespace
 {
@@ -194,4 +202,35 @@ TEST(AacFile, WrittenToneDecodesAtItsLengthAndLevel)
     EXPECT_FALSE(AacFileWriter::create(dir / "no/such/folder/t.m4a", 24000, 48000, &error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(AudioFileDecoder::open(dir / "missing.m4a", 24000));
+}
+
+// Writing a file says nothing on the terminal: the encoder's statistics are dropped and a
+// warning lands in the program's log.
+TEST(AacFile, FFmpegSpeaksToTheProgramsLogNotTheTerminal)
+{
+    Dir dir;
+    const std::filesystem::path captured = dir / "stderr.txt";
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    const int into = ::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(into, 0);
+    ::dup2(into, 2);
+    ::close(into);
+    const auto samples = tone(440, 1.0, 24000, 0.3f);
+    std::string error;
+    auto writer = AacFileWriter::create(dir / "t.m4a", 24000, 48000, &error);
+    const bool written
+        = writer && writer->write(samples.data(), int64_t(samples.size())) && writer->finish();
+    writer.reset();
+    av_log(nullptr, AV_LOG_WARNING, "a warning %d\n", 42);
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    ASSERT_TRUE(written) << error;
+
+    std::ifstream in(captured);
+    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(said, "");
+    EXPECT_TRUE(debugLogLines().contains(QStringLiteral("ffmpeg: a warning 42")))
+        << debugLogLines().join('\n').toStdString();
 }

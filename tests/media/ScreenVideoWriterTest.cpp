@@ -376,7 +376,8 @@ TEST(ScreenVideoWriter, ARefusedRecordingKeepsWhatItWroteButReplacesNothing)
         rlimit limit{};
         getrlimit(RLIMIT_FSIZE, &limit);
         rlimit none = limit;
-        none.rlim_cur = rlim_t(QFileInfo(part).size());
+        // Room for part of the next fragment: the disk fills in the middle of it.
+        none.rlim_cur = rlim_t(QFileInfo(part).size() + 3000);
         setrlimit(RLIMIT_FSIZE, &none);
         while (!writer->failed() && n < 1200)
             record();
@@ -397,6 +398,12 @@ TEST(ScreenVideoWriter, ARefusedRecordingKeepsWhatItWroteButReplacesNothing)
         const auto decoder = VideoDecoder::open(destination.toStdString(), 1);
         ASSERT_TRUE(decoder);
         EXPECT_TRUE(decoder->next());
+        // It ends at its last whole picture: nothing in it is cut short.
+        QProcess decode;
+        decode.start("ffmpeg", {"-v", "error", "-i", destination, "-f", "null", "-"});
+        ASSERT_TRUE(decode.waitForFinished(60000));
+        EXPECT_EQ(decode.exitCode(), 0);
+        EXPECT_EQ(decode.readAllStandardError(), QByteArray());
     }
 }
 

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -967,4 +968,38 @@ TEST_F(ExportTest, AFailureThenAStopIsToldAsTheFailure)
         EXPECT_EQ(outcome.message.toStdString(), "Couldn't save: the file couldn't be written");
         EXPECT_TRUE(stop()) << "the stop had come by the end";
     }
+}
+
+// The size the export panel announces is the one each format writes: a GIF is made
+// smaller than the movie it is made from.
+TEST_F(ExportTest, TheAnnouncedSizeIsTheWrittenOne)
+{
+    const QString source = dir.filePath("wide.mp4");
+    ASSERT_TRUE(
+        test::writeClip(source.toStdString(), {.seconds = 1, .width = 1280, .height = 720}));
+    auto doc = open(source, 1);
+    VideoExport exporter(*doc);
+    const QString gif = dir.filePath("wide.gif");
+    ASSERT_TRUE(run(exporter, gif, ExportFormat::gif));
+    const QSize announced
+        = VideoExport::writtenSize({1280, 720}, ExportFormat::gif, doc->exportSize());
+    EXPECT_EQ(announced, QSize(800, 450));
+    EXPECT_EQ(QImageReader(gif).size(), announced);
+
+    const struct {
+        QSize picture;
+        ExportFormat format;
+        ExportSize size;
+        QSize written;
+    } cases[] = {
+        {{1920, 1080}, ExportFormat::mp4, ExportSize::original, {1920, 1080}},
+        {{1920, 1080}, ExportFormat::mov, ExportSize::p720, {1280, 720}},
+        {{1920, 1080}, ExportFormat::gif, ExportSize::p1080, {800, 450}},
+        {{1080, 1920}, ExportFormat::gif, ExportSize::original, {304, 540}},
+        {{640, 360}, ExportFormat::gif, ExportSize::original, {640, 360}},
+        {{}, ExportFormat::gif, ExportSize::original, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VideoExport::writtenSize(c.picture, c.format, c.size), c.written)
+            << c.picture.width() << "x" << c.picture.height();
 }

@@ -255,7 +255,9 @@ QWidget* AudioPage::soundCard(QWidget* parent)
 {
     QWidget* content = PageBuilders::cardContent();
     if (!doc_.hasAudio()) {
-        content->layout()->addWidget(new HintText(L("Bản quay này không có tiếng."), content));
+        // Nothing is known of the sound while the movie opens.
+        if (doc_.opened())
+            content->layout()->addWidget(new HintText(L("Bản quay này không có tiếng."), content));
         return new GroupCard(L("Tiếng của video"), content, nullptr, parent);
     }
     soundSwitch_ = new Switch(PageBuilders::switchLook(), L("Bật / tắt tiếng video"));
@@ -335,7 +337,8 @@ QWidget* AudioPage::musicCard(QWidget* parent)
 
 void AudioPage::follow()
 {
-    const std::pair<bool, bool> shape{doc_.hasAudio(), doc_.musicPath().has_value()};
+    const std::tuple<bool, bool, bool> shape{
+        doc_.hasAudio(), doc_.musicPath().has_value(), doc_.opened()};
     if (shownShape_ != shape) {
         shownShape_ = shape;
         rebuild();

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 class QLabel;
@@ -120,7 +121,7 @@ private:
     VideoDoc& doc_;
     std::function<void()> pickMusic_;
     QWidget* body_ = nullptr;
-    std::optional<std::pair<bool, bool>> shownShape_;
+    std::optional<std::tuple<bool, bool, bool>> shownShape_;
     Switch* soundSwitch_ = nullptr;
     MiniWave* soundWave_ = nullptr;
     Slider* volume_ = nullptr;

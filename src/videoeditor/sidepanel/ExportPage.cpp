@@ -7,6 +7,7 @@
 #include "video/ExportChoices.h"
 #include "video/TimeTexts.h"
 #include "video/VideoDoc.h"
+#include "video/VideoExport.h"
 #include "videoeditor/ChipChoice.h"
 #include "videoeditor/GroupCard.h"
 #include "videoeditor/HintText.h"
@@ -157,8 +158,12 @@ void ExportPage::follow()
     hint_->setText(hint.value_or(QString()));
     hint_->setVisible(hint.has_value());
 
-    const std::optional<QString> resolution = PanelValues::resolution(doc_.pixelSize());
-    resolution_->setValue(resolution.value_or(QString()));
+    // What the chosen format writes: a GIF is smaller and has its own pace.
+    const std::optional<QString> resolution = PanelValues::resolution(
+        VideoExport::writtenSize(doc_.pixelSize(), doc_.format(), doc_.exportSize()));
+    resolution_->setValue(gif && resolution
+            ? L("%@ · %@ khung hình/giây", *resolution, QString::number(VideoExport::kGifFps))
+            : resolution.value_or(QString()));
     resolution_->setVisible(resolution.has_value());
     original_->setValue(formatTimeTenths(doc_.duration()));
     edited_->setValue(formatTimeTenths(doc_.map().outputDuration()));

@@ -302,7 +302,7 @@ void TimelineCanvas::paintEvent(QPaintEvent* event)
                     badge(p, QPointF(M::pad + 6, top + (row.height - 18) / 2),
                         QStringLiteral("speaker.slash.fill"), L("Tắt tiếng"),
                         P::withOpacity(Qt::black, 0.6), Qt::white, T);
-            } else {
+            } else if (doc_.opened()) {
                 hint(p, track, L("Bản quay này không có tiếng."));
             }
             break;

@@ -276,6 +276,27 @@ TEST_F(Pages, SoundOfTheRecording)
     EXPECT_NE(panel.dropZone(), nullptr);
 }
 
+// While the movie opens nothing is known of its sound: the page says it has none only
+// once the movie has said so.
+TEST_F(Pages, SoundIsToldMissingOnlyOnceTheMovieHasOpened)
+{
+    VideoDoc opening("/videos/opening.mp4", std::make_unique<FakeMediaPlayer>(), queue);
+    AudioPage panel(opening, {});
+    place(panel);
+    const auto saysNoSound = [&panel] {
+        for (const HintText* hint : panel.findChildren<HintText*>())
+            if (hint->text() == L("Bản quay này không có tiếng."))
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(saysNoSound());
+    opening.setDuration(4);
+    opening.setHasAudio(false);
+    opening.startHistory();
+    EXPECT_TRUE(saysNoSound());
+    EXPECT_EQ(panel.soundSwitch(), nullptr);
+}
+
 TEST_F(Pages, MusicIsDroppedOnlyAsSoundAndThenShaped)
 {
     int picks = 0;
