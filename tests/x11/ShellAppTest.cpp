@@ -17,6 +17,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <memory>
@@ -83,6 +84,35 @@ protected:
             .value_or(AxResult::failure);
     }
 
+    // The last shown window of the process that `is` picks, once there is one within
+    // `timeoutMs`; none (an empty id) when none came.
+    static WindowInfo shownWindow(
+        qint64 pid, const std::function<bool(const QRect&)>& is, int timeoutMs)
+    {
+        WindowInfo found;
+        waitUntil(
+            [&] {
+                for (const WindowInfo& w : visibleWindows(pid)) {
+                    if (is(w.frame))
+                        found = w;
+                }
+                return !found.id.isEmpty();
+            },
+            timeoutMs);
+        return found;
+    }
+    // trayer docks the icon in its bar at the top right of the screen; the icon's menu
+    // opens below it.
+    static bool isTrayIcon(const QRect& frame)
+    {
+        return frame.width() <= 48 && frame.height() <= 48 && frame.top() < 40
+            && frame.left() > 1600;
+    }
+    static bool isTrayMenu(const QRect& frame)
+    {
+        return frame.width() > 150 && frame.height() > 300 && frame.top() < 100;
+    }
+
     // The test's own reader of the program's accessibility tree.
     std::unique_ptr<AccessibleTree> axTree = AccessibleTree::create();
     AppProcess app;
@@ -120,34 +150,14 @@ TEST_F(ShellApp, TrayIconIsDockedAndItsMenuOpens)
 {
     ASSERT_TRUE(app.start());
     const qint64 pid = app.process().processId();
-    // trayer docks the icon in its bar at the top right of the screen.
-    WindowInfo icon;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            for (const WindowInfo& w : visibleWindows(pid)) {
-                if (w.frame.width() <= 48 && w.frame.height() <= 48 && w.frame.top() < 40
-                    && w.frame.left() > 1600)
-                    icon = w;
-            }
-            return !icon.id.isEmpty();
-        },
-        10000))
-        << "no tray icon";
+    const WindowInfo icon = shownWindow(pid, isTrayIcon, 10000);
+    ASSERT_FALSE(icon.id.isEmpty()) << "no tray icon";
 
     const QPoint centre = icon.frame.center();
     ASSERT_TRUE(SelectionFixtureProcess::xdotool(
         {"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "1"}));
-    WindowInfo menu;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            for (const WindowInfo& w : visibleWindows(pid)) {
-                if (w.frame.width() > 150 && w.frame.height() > 300 && w.frame.top() < 100)
-                    menu = w;
-            }
-            return !menu.id.isEmpty();
-        },
-        5000))
-        << "the menu did not open";
+    const WindowInfo menu = shownWindow(pid, isTrayMenu, 5000);
+    ASSERT_FALSE(menu.id.isEmpty()) << "the menu did not open";
     EXPECT_GT(menu.frame.right(), 1500);
 
     SelectionFixtureProcess::xdotool({"key", "Escape"});
@@ -219,18 +229,8 @@ TEST_F(ShellApp, TrayItemsThatOpenThePanelLeaveItOpen)
 
     ASSERT_TRUE(app.start());
     const qint64 pid = app.process().processId();
-    WindowInfo icon;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            for (const WindowInfo& w : visibleWindows(pid)) {
-                if (w.frame.width() <= 48 && w.frame.height() <= 48 && w.frame.top() < 40
-                    && w.frame.left() > 1600)
-                    icon = w;
-            }
-            return !icon.id.isEmpty();
-        },
-        10000))
-        << "no tray icon";
+    const WindowInfo icon = shownWindow(pid, isTrayIcon, 10000);
+    ASSERT_FALSE(icon.id.isEmpty()) << "no tray icon";
     const auto panelHeight
         = [&] { return app.windowFrame("FloatingPanel").value_or(QRect()).height(); };
     const auto click = [](QPoint at) {
@@ -252,17 +252,8 @@ TEST_F(ShellApp, TrayItemsThatOpenThePanelLeaveItOpen)
             ++tries;
             SelectionFixtureProcess::xdotool({"windowactivate", "--sync", editorWindow});
             ASSERT_TRUE(click(icon.frame.center()));
-            WindowInfo menu;
-            ASSERT_TRUE(waitUntil(
-                [&] {
-                    for (const WindowInfo& w : visibleWindows(pid)) {
-                        if (w.frame.width() > 150 && w.frame.height() > 300 && w.frame.top() < 100)
-                            menu = w;
-                    }
-                    return !menu.id.isEmpty();
-                },
-                5000))
-                << "the menu did not open";
+            const WindowInfo menu = shownWindow(pid, isTrayMenu, 5000);
+            ASSERT_FALSE(menu.id.isEmpty()) << "the menu did not open";
             const std::optional<QRect> frame = menuRow(menu.frame, item.row);
             ASSERT_TRUE(frame) << "the menu shows no such row";
             // Held a moment, as a hand holds it: the item is chosen as the button goes up.
