@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
 #include <QPointer>
@@ -321,7 +322,7 @@ void ClipboardMonitor::noteChange()
     // Our own writes are not recorded: nobody needs to know who was in front.
     if (pauseDepth_ > 0 || !front_)
         return;
-    fronts_.emplace_back(pasteboard_.changeCount(), front_->current());
+    fronts_.emplace_back(pasteboard_.changeCount(), currentFront());
     // Only the last matters where the poll reads the changes; a copy of the whole burst is
     // waiting for its content where the reader reads each one.
     if (!readingEachCopy_ && fronts_.size() > 1)
@@ -348,6 +349,10 @@ void ClipboardMonitor::takeCopy(qint64 change, const QMimeData* data)
 
 std::optional<FrontApp> ClipboardMonitor::currentFront() const
 {
+    // One of our windows has the keyboard: the copy is made here, although the window
+    // manager may name no window active when our panel took the keyboard itself.
+    if (front_ && QGuiApplication::focusWindow())
+        return FrontApp{.pid = QCoreApplication::applicationPid()};
     return front_ ? front_->current() : std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QClipboard>
 #include <QMimeData>
+#include <QScopedValueRollback>
 
 namespace
 {
@@ -71,9 +72,16 @@ Pasteboard::Pasteboard(QClipboard* clipboard, QObject* parent)
     connect(clipboard_, &QClipboard::dataChanged, this, [this] {
         // Where a reader reports other programs' copies, Qt's report of the same change
         // (which may come late, after we have written again) would count it twice; our
-        // own writes are then counted as they are made.
-        if (reportsChanges())
+        // own writes are then counted as they are made. A copy made with the keys or the
+        // menu of one of our text boxes goes to Qt's clipboard without write(): while the
+        // clipboard is ours, Qt's report is that copy, made by the user in this program.
+        if (reportsChanges()) {
+            if (!writing_ && clipboard_->ownsClipboard()) {
+                ownWrite_ = ++changeCount_;
+                emit changed();
+            }
             return;
+        }
         ++changeCount_;
         emit changed();
     });
@@ -168,11 +176,15 @@ std::unique_ptr<QMimeData> Pasteboard::mimeData(const ClipboardContent& content)
 
 void Pasteboard::write(QMimeData* data)
 {
-    if (data->formats().isEmpty()) {
-        delete data;
-        clipboard_->clear(QClipboard::Clipboard);
-    } else {
-        clipboard_->setMimeData(data, QClipboard::Clipboard);
+    {
+        // Qt reports the change as it is made; it is counted below.
+        const QScopedValueRollback writing(writing_, true);
+        if (data->formats().isEmpty()) {
+            delete data;
+            clipboard_->clear(QClipboard::Clipboard);
+        } else {
+            clipboard_->setMimeData(data, QClipboard::Clipboard);
+        }
     }
     if (reportsChanges()) {
         ownWrite_ = ++changeCount_;

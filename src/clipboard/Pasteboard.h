@@ -83,6 +83,8 @@ private:
     qint64 ownWrite_ = -1;
     qint64 changeCount_ = 0;
     bool readingEachCopy_ = false;
+    // Inside write(): Qt's report of the change is that write's.
+    bool writing_ = false;
     // The changes reported whose content the reader has not handed over yet.
     QQueue<qint64> unread_;
 };

@@ -71,6 +71,12 @@ ClipStrip::ClipStrip(NotchModel& model, ClipContextMenu::Services services, QWid
     scroll_->setDuration(kScrollMs);
     scroll_->setEasingCurve(QEasingCurve::OutCubic);
 
+    // A scroll moves the cards under a pointer at rest as well.
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (pointer_)
+            setHovered(cardAt(*pointer_));
+    });
+
     hoverStep_.setInterval(kStepMs);
     connect(&hoverStep_, &QTimer::timeout, this, &ClipStrip::stepHover);
     connect(&model_, &NotchModel::selectedIDChanged, viewport(), qOverload<>(&QWidget::update));

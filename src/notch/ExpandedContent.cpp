@@ -6,6 +6,7 @@
 #include "notch/TopBar.h"
 #include "ui/Theme.h"
 
+#include <QAbstractButton>
 #include <QBoxLayout>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -18,6 +19,8 @@ constexpr int kSpacing = 8;
 constexpr int kSidePad = 10;
 constexpr int kBottomPad = 12;
 constexpr int kFlashBelow = 14;
+// Between the capsule and a button it rests above.
+constexpr int kFlashGap = 4;
 
 } // namespace
 
@@ -128,10 +131,35 @@ void ExpandedContent::styleFlash()
     flash_->setStyleSheet(style(flash_->sizeHint().height() / 2));
 }
 
+int ExpandedContent::flashRestTop(const QSize& size) const
+{
+    QRect capsule((width() - size.width()) / 2, height() - kFlashBelow - size.height(),
+        size.width(), size.height());
+    QWidget* view = tabs_->currentWidget();
+    if (!view)
+        return capsule.top();
+    QList<QRect> buttons;
+    for (const QAbstractButton* button : view->findChildren<QAbstractButton*>()) {
+        if (button->isVisibleTo(this))
+            buttons.append(QRect(button->mapTo(this, QPoint(0, 0)), button->size()));
+    }
+    // Up past each row of buttons in its way, the lowest first.
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const QRect& button : std::as_const(buttons)) {
+            if (capsule.intersects(button.adjusted(0, -kFlashGap, 0, kFlashGap))) {
+                capsule.moveBottom(button.top() - kFlashGap - 1);
+                moved = true;
+            }
+        }
+    }
+    return std::max(0, capsule.top());
+}
+
 void ExpandedContent::placeFlash()
 {
     const QSize size = flash_->sizeHint();
-    const int rest = height() - kFlashBelow - size.height();
+    const int rest = flashRestTop(size);
     // From below the bottom edge up to its place, fading in on the way.
     const int y = qRound(rest + (height() - rest) * (1 - flashShown_));
     flash_->setGeometry((width() - size.width()) / 2, y, size.width(), size.height());

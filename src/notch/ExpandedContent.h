@@ -15,7 +15,8 @@ class QStackedWidget;
 class TopBar;
 
 // What the open panel shows: the top bar, the view of the selected tab below it, and
-// the model's flash message in a capsule that slides up from the bottom edge. The
+// the model's flash message in a capsule that slides up from the bottom edge, to rest
+// above any button of the tab that it would cover. The
 // clipboard and pinned tabs share one view; other tabs' views are handed in, and a tab
 // without one shows that its tool is not there yet.
 class ExpandedContent : public QWidget
@@ -45,6 +46,9 @@ private:
     void flashChanged();
     void styleFlash();
     void placeFlash();
+    // Where the capsule of `size` rests: centred 14 above the bottom edge, or above the
+    // buttons of the tab shown that it would cover there.
+    int flashRestTop(const QSize& size) const;
 
     NotchModel& model_;
     TopBar* topBar_;

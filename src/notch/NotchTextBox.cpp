@@ -23,19 +23,47 @@ constexpr qreal kPlaceholderOpacity = 0.35;
 // A property of the paragraph's format, so that undo and redo bring it back with the
 // paragraph.
 constexpr int kContinuesLine = QTextFormat::UserProperty + 0x4e54;
+// The characters that ended the line before a paragraph, where they are not a line feed:
+// "\r\n", "\r" or a paragraph separator (U+2029) are given back as they came.
+constexpr int kEndBefore = QTextFormat::UserProperty + 0x4e55;
+
+// How a paragraph follows the one before: as a piece of the same line, or after the
+// characters that ended that line.
+struct LineStart {
+    bool continues = false;
+    QString endBefore = QStringLiteral("\n");
+};
+
+LineStart lineStart(const QTextBlock& block)
+{
+    const QTextBlockFormat format = block.blockFormat();
+    if (format.boolProperty(kContinuesLine))
+        return {true, QString()};
+    return format.hasProperty(kEndBefore) ? LineStart{false, format.stringProperty(kEndBefore)}
+                                          : LineStart{};
+}
 
 bool continuesLine(const QTextBlock& block)
 {
-    return block.blockFormat().boolProperty(kContinuesLine);
+    return lineStart(block).continues;
 }
 
-QTextBlockFormat lineFormat(QTextBlockFormat format, bool continues)
+QTextBlockFormat lineFormat(QTextBlockFormat format, const LineStart& start)
 {
-    if (continues)
+    if (start.continues)
         format.setProperty(kContinuesLine, true);
     else
         format.clearProperty(kContinuesLine);
+    if (start.continues || start.endBefore == u"\n")
+        format.clearProperty(kEndBefore);
+    else
+        format.setProperty(kEndBefore, start.endBefore);
     return format;
+}
+
+QTextBlockFormat lineFormat(const QTextBlockFormat& format, bool continues)
+{
+    return lineFormat(format, continues ? LineStart{true, QString()} : LineStart{});
 }
 
 // How many characters end a paragraph at `at` when plain text is put in, as the document
@@ -48,9 +76,8 @@ qsizetype paragraphEndAt(QStringView text, qsizetype at)
     return u == u'\n' || u == QChar::ParagraphSeparator || u == 0xfdd0 || u == 0xfdd1 ? 1 : 0;
 }
 
-// The pieces one line is shown in: at most kPieceChars each, ending after a blank near
-// the limit where there is one, so that the break looks like the line's own wrapping;
-// never between the two halves of a character.
+// The pieces one line is held in: at most kPieceChars each, ending after a blank near
+// the limit where there is one; never between the two halves of a character.
 QList<QStringView> piecesOf(QStringView line)
 {
     constexpr qsizetype limit = NotchTextBox::kPieceChars;
@@ -72,58 +99,53 @@ QList<QStringView> piecesOf(QStringView line)
     return pieces;
 }
 
-// Calls `piece(text, continues)` for each piece of `text` in order, and `paragraphEnd(end)`
-// for the characters ending a paragraph between them.
-template <typename Piece, typename End>
-void forEachPiece(QStringView text, Piece piece, End paragraphEnd)
+// Calls `piece(text, start)` for each piece of `text` in order, `start` saying how it
+// follows the piece before (the first one's says what ended the line before it, a line
+// feed when nothing did).
+template <typename Piece> void forEachPiece(QStringView text, Piece piece)
 {
     qsizetype start = 0;
+    LineStart next;
     for (qsizetype i = 0; i <= text.size();) {
         const qsizetype endLength = i < text.size() ? paragraphEndAt(text, i) : 1;
         if (endLength == 0) {
             ++i;
             continue;
         }
-        bool continues = false;
         for (QStringView p : piecesOf(text.sliced(start, i - start))) {
-            piece(p, continues);
-            continues = true;
+            piece(p, next);
+            next = LineStart{true, QString()};
         }
         if (i < text.size())
-            paragraphEnd(text.sliced(i, endLength));
+            next = LineStart{false, text.sliced(i, endLength).toString()};
         i += endLength;
         start = i;
     }
 }
 
-// The text from `from` to `to` as the user reads it: the pieces of a long line joined,
-// and the characters the document keeps for itself made plain as toPlainText() does.
+// The text from `from` to `to` as it was set, typed and pasted: the pieces of a long line
+// joined, each line ended by the characters that ended it, and every character the user
+// put in kept (no-break spaces and line separators too, which toPlainText() changes).
 QString textBetween(const QTextDocument& document, int from, int to)
 {
     QString text;
     for (QTextBlock block = document.findBlock(from); block.isValid() && block.position() <= to;
          block = block.next()) {
-        if (block.position() > from && !continuesLine(block))
-            text += u'\n';
+        if (block.position() > from)
+            text += lineStart(block).endBefore;
         const int start = std::max(from, block.position()) - block.position();
         const int end = std::min(to, block.position() + block.length() - 1) - block.position();
         if (end > start)
             text += QStringView(block.text()).sliced(start, end - start);
     }
-    for (QChar& c : text) {
-        if (c == QChar::Nbsp)
-            c = u' ';
-        else if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            c = u'\n';
-    }
     return text;
 }
 
-// Keeps the way a paragraph goes on (on a line of its own, or as a piece of the line
-// before) over an edit that takes text out: the one where the text began is left, and it
-// goes on as before. The document would give it the way of the paragraph the text ended
-// in when the text begins at a paragraph's start, which joins a line to the one before,
-// or breaks a long line, or makes the first paragraph a piece of nothing.
+// Keeps the way a paragraph goes on (on a line of its own after the characters that
+// ended the line before, or as a piece of that line) over an edit that takes text out: the one
+// where the text began is left, and it goes on as before. The document would give it the way of the
+// paragraph the text ended in when the text begins at a paragraph's start, which joins a line to
+// the one before, or breaks a long line, or makes the first paragraph a piece of nothing.
 class KeptLine
 {
 public:
@@ -137,8 +159,8 @@ public:
         at_.setKeepPositionOnInsert(true);
         const QTextBlock block = at_.block();
         number_ = block.blockNumber();
-        continues_ = continuesLine(block);
-        beforeContinues_ = continuesLine(block.previous());
+        start_ = lineStart(block);
+        beforeStart_ = lineStart(block.previous());
     }
 
     // Once the text is out, inside the edit's step to undo, or joining the step it made
@@ -151,11 +173,12 @@ public:
         const QTextBlock block = at_.block();
         const int number = block.blockNumber();
         if (number == number_ || number == number_ - 1) {
-            const bool continues = number == number_ ? continues_ : beforeContinues_;
-            if (continuesLine(block) != continues) {
+            const LineStart& start = number == number_ ? start_ : beforeStart_;
+            const LineStart now = lineStart(block);
+            if (now.continues != start.continues || now.endBefore != start.endBefore) {
                 if (joinLastStep)
                     at_.joinPreviousEditBlock();
-                at_.setBlockFormat(lineFormat(block.blockFormat(), continues));
+                at_.setBlockFormat(lineFormat(block.blockFormat(), start));
                 if (joinLastStep)
                     at_.endEditBlock();
             }
@@ -166,8 +189,8 @@ public:
 private:
     QTextCursor at_;
     int number_ = 0;
-    bool continues_ = false;
-    bool beforeContinues_ = false;
+    LineStart start_;
+    LineStart beforeStart_;
 };
 
 // Takes out the selected text in one step to undo, the paragraph left going on as the one
@@ -427,23 +450,19 @@ QString NotchTextBox::text() const
 void NotchTextBox::setText(const QString& text)
 {
     QString shown;
-    // The numbers of the paragraphs that go on the line before them.
-    QList<int> pieces;
-    int paragraph = 0;
-    forEachPiece(
-        text,
-        [&](QStringView piece, bool continues) {
-            if (continues) {
-                shown += u'\n';
-                pieces.append(++paragraph);
-            }
-            shown += piece;
-        },
-        [&](QStringView end) {
-            shown += end;
-            ++paragraph;
-        });
-    if (pieces.isEmpty()) {
+    shown.reserve(text.size());
+    // The paragraphs that do not follow a line feed: pieces of the line before them, and
+    // lines after other line ends, by number.
+    QList<std::pair<int, LineStart>> marked;
+    int paragraph = -1;
+    forEachPiece(text, [&](QStringView piece, const LineStart& start) {
+        if (++paragraph > 0)
+            shown += u'\n';
+        if (start.continues || start.endBefore != u"\n")
+            marked.append({paragraph, start});
+        shown += piece;
+    });
+    if (marked.isEmpty()) {
         editor_->setPlainText(text);
         return;
     }
@@ -454,9 +473,9 @@ void NotchTextBox::setText(const QString& text)
         // The marks are part of the text as it was set, not a step to undo.
         QTextDocument& document = *editor_->document();
         document.setUndoRedoEnabled(false);
-        for (int number : std::as_const(pieces)) {
+        for (const auto& [number, start] : std::as_const(marked)) {
             QTextCursor cursor(document.findBlockByNumber(number));
-            cursor.setBlockFormat(lineFormat(cursor.blockFormat(), true));
+            cursor.setBlockFormat(lineFormat(cursor.blockFormat(), start));
         }
         document.setUndoRedoEnabled(true);
     }
@@ -467,17 +486,14 @@ void NotchTextBox::insertText(QTextCursor& cursor, const QString& text)
 {
     cursor.beginEditBlock();
     bool first = true;
-    forEachPiece(
-        text,
-        [&](QStringView piece, bool continues) {
-            // The paragraph after the new one keeps to its line: the rest of the line
-            // the text went into follows the text's last piece.
-            if (!first)
-                cursor.insertBlock(lineFormat(cursor.blockFormat(), continues));
-            first = false;
-            cursor.insertText(piece.toString());
-        },
-        [](QStringView) {});
+    forEachPiece(text, [&](QStringView piece, const LineStart& start) {
+        // The paragraph after the new one keeps to its line: the rest of the line the
+        // text went into follows the text's last piece.
+        if (!first)
+            cursor.insertBlock(lineFormat(cursor.blockFormat(), start));
+        first = false;
+        cursor.insertText(piece.toString());
+    });
     cursor.endEditBlock();
 }
 

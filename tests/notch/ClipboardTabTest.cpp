@@ -541,3 +541,29 @@ TEST_F(ClipboardTabTest, ACopyArrivingUnderARestingPointerHandsTheHoverToTheCard
     ASSERT_TRUE(QTest::qWaitFor([&] { return strip->items().size() == 6; }, 10000));
     EXPECT_EQ(strip->hoveredID(), std::nullopt);
 }
+
+// The wheel moves the cards under a pointer at rest: the card now under it is the hovered
+// one, whose buttons a click runs, without the mouse having to move.
+TEST_F(ClipboardTabTest, AfterAWheelScrollTheHoverIsTheCardUnderTheRestingPointer)
+{
+    addTexts(20);
+    ClipStrip* strip = tab().strip();
+    const QPoint at = strip->cardRect(1).center();
+    moveMouse(strip->viewport(), at);
+    const auto hovered = strip->hoveredID();
+    ASSERT_TRUE(hovered);
+    const QPointF where(at);
+    QWheelEvent wheel(where, strip->viewport()->mapToGlobal(where), {}, {0, -360}, Qt::NoButton,
+        Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(strip->viewport(), &wheel);
+    ASSERT_GT(strip->horizontalScrollBar()->value(), 0);
+    int under = -1;
+    for (int row = 0; row < strip->items().size() && under < 0; ++row) {
+        if (strip->cardRect(row).contains(at))
+            under = row;
+    }
+    ASSERT_GE(under, 0);
+    EXPECT_NE(strip->items().at(under).id, *hovered);
+    EXPECT_EQ(strip->hoveredID(), strip->items().at(under).id)
+        << "under " << under << ", hovered " << strip->rowOf(strip->hoveredID().value_or(QUuid()));
+}

@@ -11,7 +11,10 @@
 #include "support/TestSupport.h"
 #include "ui/SymbolButton.h"
 
+#include <QBoxLayout>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -137,4 +140,34 @@ TEST_F(ExpandedContentTest, TheFlashSlidesInAndOut)
     // The slide out starts when the message's time is up.
     f.queue.advance(NotchModel::kFlashMs);
     ASSERT_TRUE(waitUntil([&] { return !capsule->isVisible(); }, ExpandedContent::kFlashMs + 1000));
+}
+
+// The capsule never covers a button of the tab it shows over: it rests above the buttons
+// at the tab's bottom, where it would otherwise be painted over them.
+TEST_F(ExpandedContentTest, TheFlashNeverCoversTheButtonsAtTheBottomOfATab)
+{
+    auto* view = new QWidget;
+    auto* column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addStretch(1);
+    auto* row = new QHBoxLayout;
+    for (const char* name : {"Copy", "Translate", "Paste from clipboard"})
+        row->addWidget(new QPushButton(QString::fromLatin1(name)));
+    column->addLayout(row);
+    content.setTabView(NotchTab::notes, view);
+    model->setTab(NotchTab::notes);
+    ASSERT_TRUE(waitUntil([&] { return view->isVisible(); }));
+
+    QLabel* capsule = content.flashCapsule();
+    model->flash(QStringLiteral("The program holding the clipboard did not answer in time."));
+    // At rest once it has faded in fully.
+    const auto* fade = qobject_cast<QGraphicsOpacityEffect*>(capsule->graphicsEffect());
+    ASSERT_NE(fade, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return fade->opacity() >= 1.0; }, 10000));
+    const QRect rest = capsule->geometry();
+    for (const QPushButton* button : view->findChildren<QPushButton*>()) {
+        const QRect frame(button->mapTo(&content, QPoint(0, 0)), button->size());
+        EXPECT_FALSE(rest.intersects(frame)) << button->text().toStdString();
+    }
+    EXPECT_GE(rest.top(), 0);
 }

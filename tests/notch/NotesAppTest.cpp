@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -74,6 +77,18 @@ protected:
         return savedNoteBodies(app.path("data/Velmoratix/notes.json"));
     }
 
+    // The texts of the clips in the saved history, newest first, each with its source.
+    QStringList savedClips() const
+    {
+        QFile f(app.path("data/Velmoratix/clips.json"));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QStringList clips;
+        for (const QJsonValue& clip : QJsonDocument::fromJson(f.readAll()).array())
+            clips.append(clip["text"].toString() + " @ " + clip["sourceAppName"].toString());
+        return clips;
+    }
+
     // The new-note bar: the accent blue at 0.85 on the panel's black.
     static inline const QColor kNewNoteBlue{9, 112, 217};
     // The editor's field: white at 0.06 on black.
@@ -125,4 +140,47 @@ TEST_F(NotesApp, NotesTypedInTheTabSurviveARestart)
         },
         5000))
         << savedBodies().join('|').toStdString();
+}
+
+// What the user copies in the program's own text boxes is a copy like any other: recorded
+// once, as made in this program. The program's own writes are not (see SelectionAppTest).
+TEST_F(NotesApp, CopiesMadeInTheProgramsOwnTextBoxesAreRecorded)
+{
+    start();
+    const QRect frame = openNotes();
+    ASSERT_TRUE(frame.isValid());
+    const QRect newNote = areaOf(screenshot("own-copy-notes.png"), frame, kNewNoteBlue);
+    ASSERT_GT(newNote.width(), 150) << "no new-note button";
+    clickAt(newNote.center());
+    type("own note copy");
+    key("ctrl+a");
+    key("ctrl+c");
+    const QStringList noteCopied{"own note copy @ Velmoratix"};
+    EXPECT_TRUE(waitUntil([&] { return savedClips() == noteCopied; }, 5000))
+        << savedClips().join('|').toStdString();
+
+    // The translate tab takes the keyboard when it opens empty.
+    // The panel's shown texts while it has the keyboard.
+    const auto keyPanelTexts = [&] {
+        const std::optional<WindowDump> dump = app.dump();
+        const QList<DumpedWindow> panels
+            = dump ? dump->shown("FloatingPanel") : QList<DumpedWindow>();
+        return !panels.isEmpty() && panels.first().key ? std::optional(panels.first().texts)
+                                                       : std::nullopt;
+    };
+    send("translate:\n");
+    ASSERT_TRUE(waitUntil([&] {
+        const auto texts = keyPanelTexts();
+        return texts && !texts->contains("own note copy");
+    }));
+    type("own box copy");
+    ASSERT_TRUE(waitUntil([&] {
+        const auto texts = keyPanelTexts();
+        return texts && texts->contains("own box copy");
+    }));
+    key("ctrl+a");
+    key("ctrl+c");
+    const QStringList bothCopied{"own box copy @ Velmoratix", "own note copy @ Velmoratix"};
+    EXPECT_TRUE(waitUntil([&] { return savedClips() == bothCopied; }, 5000))
+        << savedClips().join('|').toStdString();
 }

@@ -11,6 +11,7 @@
 #include "support/TestSupport.h"
 #include "ui/TextButton.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -19,6 +20,8 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -248,6 +251,75 @@ TEST_F(NotesTabTest, PastingAppendsTheClipboardOnANewLine)
     EXPECT_EQ(tab->editor()->text(), "line\npasted");
 }
 
+// What is stored is what was there and what the user added, character for character:
+// no-break spaces, line and paragraph separators and other systems' line ends included.
+TEST_F(NotesTabTest, EditsAndPastesKeepEveryCharacterOfTheNote)
+{
+    const char* const raw = "a\u00a0b\u2028c\u2029d\r\ne\rf";
+    const QString body = QString::fromUtf8(raw);
+    const QString pasted = QString::fromUtf8("x\u00a0y\u2029z\u2028");
+    // The code points, for a readable failure.
+    const auto points = [](const QString& text) {
+        QStringList hex;
+        for (const char32_t c : text.toUcs4())
+            hex.append(QString::number(quint32(c), 16));
+        return hex.join(u' ').toStdString();
+    };
+    struct Case {
+        const char* name;
+        std::function<void(NoteEditor&)> act;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"a letter typed at the end",
+            [](NoteEditor& e) {
+                QTest::keyClick(e.textEdit(), Qt::Key_End, Qt::ControlModifier);
+                QTest::keyClicks(e.textEdit(), "!");
+            },
+            body + u'!'},
+        {"a letter typed and taken back in the middle",
+            [](NoteEditor& e) {
+                QTextCursor cursor = e.textEdit()->textCursor();
+                cursor.setPosition(4);
+                e.textEdit()->setTextCursor(cursor);
+                QTest::keyClicks(e.textEdit(), "Q");
+                QTest::keyClick(e.textEdit(), Qt::Key_Backspace);
+                QTest::keyClick(e.textEdit(), Qt::Key_Backspace);
+            },
+            QString(body).remove(3, 1)},
+        {"pasted with the keys at the end",
+            [&](NoteEditor& e) {
+                putOnClipboard(pasted);
+                QTest::keyClick(e.textEdit(), Qt::Key_End, Qt::ControlModifier);
+                QTest::keyClick(e.textEdit(), Qt::Key_V, Qt::ControlModifier);
+            },
+            body + pasted},
+        {"pasted with the paste button",
+            [&](NoteEditor& e) {
+                putOnClipboard(pasted);
+                QTest::mouseClick(e.pasteButton(), Qt::LeftButton);
+            },
+            body + u'\n' + pasted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Note note = store({{raw, 1}}).first();
+        model->setSelectedNoteID(note.id);
+        if (!tab)
+            open();
+        ASSERT_NE(tab->editor(), nullptr);
+        c.act(*tab->editor());
+        ASSERT_NE(stored(note.id), nullptr);
+        EXPECT_EQ(points(stored(note.id)->body), points(c.expected));
+        EXPECT_TRUE(waitUntil([&] { return savedBodies() == QStringList{c.expected}; }))
+            << points(savedBodies().value(0));
+        // A copy of the whole gives the same characters.
+        tab->editor()->textEdit()->selectAll();
+        tab->editor()->textEdit()->copy();
+        EXPECT_EQ(points(QGuiApplication::clipboard()->text()), points(c.expected));
+    }
+}
+
 TEST_F(NotesTabTest, TheRowMenuPinsCopiesAndTranslatesTheStoredNote)
 {
     const QList<Note> notes = store({{"first", 1}, {"second\nbody", 2}});
@@ -359,15 +431,16 @@ TEST_F(NotesTabTest, ANoteOfAnyLengthOpensWithinAMomentAndStaysWhole)
 
 TEST(NotchTextBoxTest, TheBreaksBetweenThePiecesOfALongLineAreNoPartOfItsText)
 {
-    // 2,500 digits: shown in pieces that begin at 1,000 and 2,000.
+    // 2.5 pieces of digits: held in pieces that begin at P and 2P.
+    constexpr int P = NotchTextBox::kPieceChars;
     QString line;
-    for (int i = 0; i < 2500; ++i)
+    for (int i = 0; i < P * 5 / 2; ++i)
         line += QChar(u'0' + i % 10);
-    const QString pasted = longText(2500, 0, false);
+    const QString pasted = longText(P * 5 / 2, 0, false);
     // A line before the long one: its paragraph begins at 0 and the long line's at 6, with
-    // pieces at 1,007 and 2,008.
+    // pieces at P + 7 and 2P + 8.
     const QString lines = QStringLiteral("hello\n") + line;
-    // The long line, then a short one at 2,503.
+    // The long line, then a short one at 2.5P + 3.
     const QString linesAfter = line + QStringLiteral("\nabc");
     struct Case {
         const char* name;
@@ -402,57 +475,57 @@ TEST(NotchTextBoxTest, TheBreaksBetweenThePiecesOfALongLineAreNoPartOfItsText)
         action->trigger();
         menu->close();
     };
-    // The text of `lines` once 6..1,506 (from the long line's start into its second
+    // The text of `lines` once 6..1.5P + 6 (from the long line's start into its second
     // piece) is replaced by `with`.
-    const QString replaced = QStringLiteral("hello\n") + line.mid(1499);
+    const QString replaced = QStringLiteral("hello\n") + line.mid(P * 3 / 2 - 1);
     const auto replacedWith
         = [&](const char* with) { return QString(replaced).insert(6, QString::fromUtf8(with)); };
     // Positions in the document count one break per piece before them.
     const Case cases[] = {
         {"backspace at a piece's start",
             [&](QPlainTextEdit& e) {
-                at(e, 1001);
+                at(e, P + 1);
                 QTest::keyClick(&e, Qt::Key_Backspace);
             },
-            QString(line).remove(999, 1)},
+            QString(line).remove(P - 1, 1)},
         {"delete at a piece's end",
             [&](QPlainTextEdit& e) {
-                at(e, 1000);
+                at(e, P);
                 QTest::keyClick(&e, Qt::Key_Delete);
             },
-            QString(line).remove(1000, 1)},
+            QString(line).remove(P, 1)},
         {"return at a piece's start",
             [&](QPlainTextEdit& e) {
-                at(e, 1001);
+                at(e, P + 1);
                 QTest::keyClick(&e, Qt::Key_Return);
             },
-            QString(line).insert(1000, u'\n')},
+            QString(line).insert(P, u'\n')},
         {"return inside a piece",
             [&](QPlainTextEdit& e) {
-                at(e, 1501);
+                at(e, P * 3 / 2 + 1);
                 QTest::keyClick(&e, Qt::Key_Return);
                 QTest::keyClicks(&e, "x");
             },
-            QString(line).insert(1500, QStringLiteral("\nx"))},
+            QString(line).insert(P * 3 / 2, QStringLiteral("\nx"))},
         {"a selection across a break deleted",
             [&](QPlainTextEdit& e) {
-                at(e, 990);
+                at(e, P - 10);
                 QTextCursor cursor = e.textCursor();
-                cursor.setPosition(1011, QTextCursor::KeepAnchor);
+                cursor.setPosition(P + 11, QTextCursor::KeepAnchor);
                 e.setTextCursor(cursor);
                 QTest::keyClick(&e, Qt::Key_Backspace);
             },
-            QString(line).remove(990, 20)},
+            QString(line).remove(P - 10, 20)},
         {"a long line pasted inside a piece",
             [&](QPlainTextEdit& e) {
-                at(e, 1501);
+                at(e, P * 3 / 2 + 1);
                 QGuiApplication::clipboard()->setText(pasted + u'\n');
                 e.paste();
             },
-            QString(line).insert(1500, pasted + u'\n')},
+            QString(line).insert(P * 3 / 2, pasted + u'\n')},
         {"backspace at a break undone and redone",
             [&](QPlainTextEdit& e) {
-                at(e, 2002);
+                at(e, 2 * P + 2);
                 QTest::keyClick(&e, Qt::Key_Backspace);
                 e.undo();
                 e.redo();
@@ -463,20 +536,20 @@ TEST(NotchTextBoxTest, TheBreaksBetweenThePiecesOfALongLineAreNoPartOfItsText)
         // selection began, whatever paragraph it ended in.
         {"a selection from a line's start into a piece typed over",
             [&](QPlainTextEdit& e) {
-                select(e, 6, 1506);
+                select(e, 6, P * 3 / 2 + 6);
                 QTest::keyClicks(&e, "NEW");
             },
             replacedWith("NEW"), lines},
         {"the same pasted over",
             [&](QPlainTextEdit& e) {
-                select(e, 6, 1506);
+                select(e, 6, P * 3 / 2 + 6);
                 QGuiApplication::clipboard()->setText(QStringLiteral("P"));
                 e.paste();
             },
             replacedWith("P"), lines},
         {"the same typed over through an input method",
             [&](QPlainTextEdit& e) {
-                select(e, 6, 1506);
+                select(e, 6, P * 3 / 2 + 6);
                 QInputMethodEvent event;
                 event.setCommitString(QStringLiteral("Việt"));
                 QApplication::sendEvent(&e, &event);
@@ -484,7 +557,7 @@ TEST(NotchTextBoxTest, TheBreaksBetweenThePiecesOfALongLineAreNoPartOfItsText)
             replacedWith("Việt"), lines},
         {"the same cut, undone and redone",
             [&](QPlainTextEdit& e) {
-                select(e, 6, 1506);
+                select(e, 6, P * 3 / 2 + 6);
                 QTest::keyClick(&e, Qt::Key_X, Qt::ControlModifier);
                 e.undo();
                 e.redo();
@@ -492,44 +565,44 @@ TEST(NotchTextBoxTest, TheBreaksBetweenThePiecesOfALongLineAreNoPartOfItsText)
             replaced, lines},
         {"the same cut from the context menu",
             [&](QPlainTextEdit& e) {
-                select(e, 6, 1506);
+                select(e, 6, P * 3 / 2 + 6);
                 contextMenuAction(e, "edit-cut");
             },
             replaced, lines},
         {"the same typed over and undone",
             [&](QPlainTextEdit& e) {
-                select(e, 6, 1506);
+                select(e, 6, P * 3 / 2 + 6);
                 QTest::keyClicks(&e, "NEW");
                 e.undo();
             },
             lines, lines},
         {"the same replaced by a new line",
             [&](QPlainTextEdit& e) {
-                select(e, 6, 1506);
+                select(e, 6, P * 3 / 2 + 6);
                 QTest::keyClick(&e, Qt::Key_Return);
             },
             replacedWith("\n"), lines},
         {"a selection from a piece's start into the next line deleted",
             [&](QPlainTextEdit& e) {
-                select(e, 1001, 2504);
+                select(e, P + 1, P * 5 / 2 + 4);
                 QTest::keyClick(&e, Qt::Key_Delete);
             },
-            line.left(1000) + QStringLiteral("bc"), linesAfter},
+            line.left(P) + QStringLiteral("bc"), linesAfter},
         {"a piece emptied, then backspace at the next line's start",
             [&](QPlainTextEdit& e) {
-                select(e, 2002, 2502);
+                select(e, 2 * P + 2, P * 5 / 2 + 2);
                 QTest::keyClick(&e, Qt::Key_Delete);
-                at(e, 2003);
+                at(e, 2 * P + 3);
                 QTest::keyClick(&e, Qt::Key_Backspace);
             },
-            line.left(2000) + QStringLiteral("abc"), linesAfter},
+            line.left(2 * P) + QStringLiteral("abc"), linesAfter},
         {"a piece emptied, then control+delete at its end",
             [&](QPlainTextEdit& e) {
-                select(e, 6, 1006);
+                select(e, 6, P + 6);
                 QTest::keyClick(&e, Qt::Key_Delete);
                 QTest::keyClick(&e, Qt::Key_Delete, Qt::ControlModifier);
             },
-            QStringLiteral("hello\n") + line.mid(1000), lines},
+            QStringLiteral("hello\n") + line.mid(P), lines},
         // Backspace at the very start of the text once everything was taken out.
         {"everything deleted, then backspace",
             [&](QPlainTextEdit& e) {
@@ -544,16 +617,17 @@ TEST(NotchTextBoxTest, TheBreaksBetweenThePiecesOfALongLineAreNoPartOfItsText)
                 backspaces(e, 3);
             },
             QString(), lines},
-        // "\r\n" and a lone "\r" end one paragraph each, as in the editor's own plain text.
+        // "\r\n" and a lone "\r" end one paragraph each, as in the editor's own plain text,
+        // and come back as they went in.
         {"line ends of other systems before a long line", [](QPlainTextEdit&) {},
-            QStringLiteral("a\nb\n") + line, QStringLiteral("a\r\nb\r") + line},
+            QStringLiteral("a\r\nb\r") + line, QStringLiteral("a\r\nb\r") + line},
         {"line ends of other systems pasted inside a piece",
             [&](QPlainTextEdit& e) {
-                at(e, 1501);
+                at(e, P * 3 / 2 + 1);
                 QGuiApplication::clipboard()->setText(QStringLiteral("one\r\ntwo\rthree"));
                 e.paste();
             },
-            QString(line).insert(1500, QStringLiteral("one\ntwo\nthree"))},
+            QString(line).insert(P * 3 / 2, QStringLiteral("one\r\ntwo\rthree"))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -574,9 +648,46 @@ TEST(NotchTextBoxTest, TheBreaksBetweenThePiecesOfALongLineAreNoPartOfItsText)
     NotchTextBox box(0.1);
     box.setText(line);
     QTextCursor cursor(box.editor()->document());
-    cursor.setPosition(995);
-    cursor.setPosition(1006, QTextCursor::KeepAnchor);
+    cursor.setPosition(P - 5);
+    cursor.setPosition(P + 6, QTextCursor::KeepAnchor);
     box.editor()->setTextCursor(cursor);
     box.editor()->copy();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), line.mid(995, 10));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), line.mid(P - 5, 10));
+}
+
+// A line is wrapped only at the box's width: as many lines as the same line laid out
+// whole at that width, so no break shows that the text does not have.
+TEST(NotchTextBoxTest, ALongLineWrapsOnlyAtTheBoxsWidth)
+{
+    const QString line = longText(3000, 0, true);
+    for (const int width : {300, 640}) {
+        SCOPED_TRACE(width);
+        NotchTextBox box(0.1);
+        box.resize(width, 300);
+        box.setText(line);
+        box.show();
+        QCoreApplication::processEvents();
+        QTextDocument& document = *box.editor()->document();
+        int shown = 0;
+        qreal lineWidth = 0;
+        for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
+            // Laid out on demand, as the view does.
+            document.documentLayout()->blockBoundingRect(b);
+            shown += b.layout()->lineCount();
+            if (lineWidth == 0 && b.layout()->lineCount() > 0)
+                lineWidth = b.layout()->lineAt(0).width();
+        }
+        QTextLayout whole(line, box.editor()->font());
+        whole.setTextOption(document.begin().layout()->textOption());
+        whole.beginLayout();
+        int wrapped = 0;
+        for (QTextLine l = whole.createLine(); l.isValid(); l = whole.createLine()) {
+            l.setLineWidth(lineWidth);
+            ++wrapped;
+        }
+        whole.endLayout();
+        EXPECT_GT(wrapped, 10);
+        EXPECT_EQ(shown, wrapped);
+        EXPECT_EQ(box.text(), line);
+    }
 }

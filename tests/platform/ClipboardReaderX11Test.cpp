@@ -10,6 +10,7 @@
 #include <atomic>
 #include <future>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <thread>
 
 namespace
@@ -153,4 +154,57 @@ TEST(ClipboardReaderX11, AsksEachNewOwnerWhileAnEarlierOneIsSlowToAnswer)
     EXPECT_TRUE(middleRead.load());
     EXPECT_TRUE(lastRead.load());
     EXPECT_EQ(texts, copies(3));
+}
+
+// A large copy whose owner sends it slowly, in pieces, is given up when another program
+// copies meanwhile: the later copy is read at once, not once the large one is over, and
+// the large one is still read through to its end, so that its owner is left free.
+TEST(ClipboardReaderX11, ACopyMadeDuringASlowLargeReadIsReadAtOnce)
+{
+    QStringList texts;
+    QList<qint64> readAt;
+    const std::unique_ptr<ClipboardReader> reader = textReader(texts);
+    ASSERT_TRUE(reader);
+    QObject::connect(
+        reader.get(), &ClipboardReader::changeRead, [&](const std::optional<ClipboardContent>&) {
+            readAt.append(X11ClipboardOwner::monotonicMs());
+        });
+
+    // 64 pieces of 4 kB, 60 ms apart: about 4 s for the whole.
+    const QByteArray large(64 * 4096, 'L');
+    std::atomic<int> piecesSent{0};
+    std::atomic<int> largeEnded{-1};
+    std::atomic<qint64> lateTakenAt{0};
+    std::thread owners([&] {
+        X11ClipboardOwner slow;
+        X11ClipboardOwner late;
+        slow.sendSlowly(4096, 60);
+        slow.take(large);
+        // The late copy comes once the large one's transfer is under way.
+        const QDeadlineTimer firstPieces(10000);
+        while (slow.piecesSent() < 2 && !firstPieces.hasExpired())
+            slow.serve(QDeadlineTimer(10), X11ClipboardOwner::Until::deadline);
+        late.take("late copy");
+        late.sync();
+        lateTakenAt = X11ClipboardOwner::monotonicMs();
+        // Both serve, each in turn, until the late copy is read and the large one is over.
+        bool lateRead = false;
+        const QDeadlineTimer deadline(20000);
+        while (!deadline.hasExpired() && !(lateRead && slow.transfersEnded() > 0)) {
+            lateRead |= late.serve(QDeadlineTimer(5), X11ClipboardOwner::Until::textRead);
+            slow.serve(QDeadlineTimer(5), X11ClipboardOwner::Until::transfersDone);
+        }
+        piecesSent = slow.piecesSent();
+        largeEnded = slow.transfersEnded();
+    });
+    const bool bothRead = waitUntil([&] { return texts.size() >= 2; }, 20000);
+    owners.join();
+    ASSERT_TRUE(bothRead) << texts.join(" | ").toStdString();
+    EXPECT_EQ(texts, QStringList({"<none>", "late copy"}));
+    const qint64 delay = readAt.value(1) - lateTakenAt.load();
+    std::cout << "the late copy was read " << delay << " ms after it was made\n";
+    EXPECT_LT(delay, 1000);
+    // The owner of the large copy sent every piece and its end.
+    EXPECT_EQ(piecesSent.load(), 64);
+    EXPECT_EQ(largeEnded.load(), 1);
 }

@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QList>
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -95,6 +96,20 @@ public:
         extras_.append({atom(format.constData()), bytes});
     }
 
+    // From now on hands a text longer than `pieceBytes` over in pieces of that size (the
+    // INCR protocol), each `pauseMs` after the reader asked for it, as a program that
+    // sends a large copy slowly does. A transfer begun goes on after the clipboard was
+    // taken over, until its last piece or until its reader's window is gone.
+    void sendSlowly(int pieceBytes, int pauseMs)
+    {
+        pieceBytes_ = pieceBytes;
+        pauseMs_ = pauseMs;
+    }
+    // The pieces of such transfers sent so far, and the transfers ended by their empty
+    // last piece: readable from other threads.
+    int piecesSent() const { return piecesSent_.load(); }
+    int transfersEnded() const { return transfersEnded_.load(); }
+
     xcb_window_t window() const { return window_; }
     const QList<Taken>& taken() const { return taken_; }
     const QList<Answered>& answered() const { return answered_; }
@@ -120,7 +135,7 @@ public:
     }
     xcb_atom_t targetsAtom() const { return targets_; }
 
-    enum class Until { deadline, textRead, replaced };
+    enum class Until { deadline, textRead, replaced, transfersDone };
     // Answers the requests until `deadline`, until the text itself has been handed out, or
     // until another owner has taken the clipboard over (the requests made before are
     // answered, as an owner that quits then does); whether the text was handed out.
@@ -130,6 +145,7 @@ public:
         bool replaced = false;
         for (;;) {
             while (xcb_generic_event_t* event = xcb_poll_for_event(conn_)) {
+                pieceAsked(event);
                 replaced |= (event->response_type & 0x7f) == XCB_SELECTION_CLEAR;
                 if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST && !replaced) {
                     const auto& request = *reinterpret_cast<xcb_selection_request_event_t*>(event);
@@ -144,11 +160,23 @@ public:
                 }
                 free(event);
             }
+            qint64 wait = deadline.remainingTime();
+            for (Transfer& transfer : transfers_) {
+                if (transfer.due < 0)
+                    continue;
+                if (transfer.due <= monotonicMs())
+                    sendPiece(transfer);
+                else
+                    wait = std::min(wait, transfer.due - monotonicMs());
+            }
+            transfers_.removeIf([](const Transfer& t) { return t.done; });
+            const bool transfersDone = transfers_.isEmpty() && transfersEnded_.load() > 0;
             if ((read && until == Until::textRead) || (replaced && until == Until::replaced)
-                || deadline.hasExpired() || xcb_connection_has_error(conn_))
+                || (transfersDone && until == Until::transfersDone) || deadline.hasExpired()
+                || xcb_connection_has_error(conn_))
                 return read;
             pollfd fd{xcb_get_file_descriptor(conn_), POLLIN, 0};
-            ::poll(&fd, 1, int(std::max<qint64>(1, deadline.remainingTime())));
+            ::poll(&fd, 1, int(std::max<qint64>(1, wait)));
         }
     }
 
@@ -205,6 +233,14 @@ private:
         } else if (extra != extras_.cend() && !extra->second.isEmpty()) {
             xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, request.requestor, request.property,
                 request.target, 8, uint32_t(extra->second.size()), extra->second.constData());
+        } else if (text && pieceBytes_ > 0 && content.size() > pieceBytes_) {
+            const uint32_t size = uint32_t(content.size());
+            xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, request.requestor, request.property,
+                atom("INCR"), 32, 1, &size);
+            const uint32_t events
+                = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+            xcb_change_window_attributes(conn_, request.requestor, XCB_CW_EVENT_MASK, &events);
+            transfers_.append({request.requestor, request.property, request.target, content});
         } else if (text) {
             xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, request.requestor, request.property,
                 request.target, 8, uint32_t(content.size()), content.constData());
@@ -217,6 +253,59 @@ private:
         return text;
     }
 
+    // One text handed over in pieces.
+    struct Transfer {
+        xcb_window_t requestor;
+        xcb_atom_t property;
+        xcb_atom_t target;
+        QByteArray content;
+        qsizetype sent = 0;
+        // When the next piece goes, once the reader has taken the last; -1 until then.
+        qint64 due = -1;
+        bool done = false;
+    };
+
+    // The reader took a piece (deleted the property): the next goes after the pause. A
+    // reader's window gone ends its transfer.
+    void pieceAsked(const xcb_generic_event_t* event)
+    {
+        const int type = event->response_type & 0x7f;
+        for (Transfer& transfer : transfers_) {
+            if (type == XCB_PROPERTY_NOTIFY) {
+                const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+                if (change->window == transfer.requestor && change->atom == transfer.property
+                    && change->state == XCB_PROPERTY_DELETE && transfer.due < 0)
+                    transfer.due = monotonicMs() + pauseMs_;
+            } else if (type == XCB_DESTROY_NOTIFY) {
+                const auto* gone = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
+                if (gone->window == transfer.requestor)
+                    transfer.done = true;
+            }
+        }
+    }
+
+    void sendPiece(Transfer& transfer)
+    {
+        const qsizetype size
+            = std::min<qsizetype>(pieceBytes_, transfer.content.size() - transfer.sent);
+        xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, transfer.requestor, transfer.property,
+            transfer.target, 8, uint32_t(size), transfer.content.constData() + transfer.sent);
+        xcb_flush(conn_);
+        transfer.sent += size;
+        transfer.due = -1;
+        if (size == 0) {
+            transfer.done = true;
+            ++transfersEnded_;
+        } else {
+            ++piecesSent_;
+        }
+    }
+
+    int pieceBytes_ = 0;
+    int pauseMs_ = 0;
+    QList<Transfer> transfers_;
+    std::atomic<int> piecesSent_{0};
+    std::atomic<int> transfersEnded_{0};
     xcb_connection_t* conn_;
     xcb_window_t window_ = XCB_WINDOW_NONE;
     xcb_atom_t clipboard_ = XCB_ATOM_NONE;

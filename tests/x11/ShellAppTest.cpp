@@ -10,9 +10,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <memory>
 
 namespace
@@ -37,29 +44,31 @@ protected:
 
     // A window dump taken through the channel; an empty one when the program is silent.
     WindowDump dump() { return app.dump().value_or(WindowDump{{}, false, false, {}, "<no dump>"}); }
-    // The program's accessible element with this role and name, searched depth first.
+    // The program's accessible element with this role and name (or a name that begins with
+    // it, as a menu item's goes on with its shortcut), searched depth first.
     static AxElement findElement(AccessibleTree& tree, const AxElement& root, const QString& role,
-        const QString& name, int depth = 0)
+        const QString& name, bool prefix, int depth = 0)
     {
         if (!root || depth > 25)
             return {};
-        if (tree.role(root) == role && tree.name(root) == name)
+        const QString own = tree.name(root).value_or(QString());
+        if (tree.role(root) == role && (prefix ? own.startsWith(name) : own == name))
             return root;
         for (const AxElement& child : tree.children(root)) {
-            if (AxElement found = findElement(tree, child, role, name, depth + 1))
+            if (AxElement found = findElement(tree, child, role, name, prefix, depth + 1))
                 return found;
         }
         return {};
     }
-    AxElement element(const QString& role, const QString& name)
+    AxElement element(const QString& role, const QString& name, bool prefix = false)
     {
         const qint64 pid = app.process().processId();
         AxElement found;
         waitUntil(
             [&] {
                 found = readTree<AxElement>(
-                    [pid, role, name](AccessibleTree& tree) {
-                        return findElement(tree, tree.application(pid), role, name);
+                    [pid, role, name, prefix](AccessibleTree& tree) {
+                        return findElement(tree, tree.application(pid), role, name, prefix);
                     },
                     *axTree)
                             .value_or(AxElement());
@@ -73,6 +82,35 @@ protected:
         return readTree<int>(
             [element](AccessibleTree& tree) { return tree.press(element); }, *axTree)
             .value_or(AxResult::failure);
+    }
+
+    // The last shown window of the process that `is` picks, once there is one within
+    // `timeoutMs`; none (an empty id) when none came.
+    static WindowInfo shownWindow(
+        qint64 pid, const std::function<bool(const QRect&)>& is, int timeoutMs)
+    {
+        WindowInfo found;
+        waitUntil(
+            [&] {
+                for (const WindowInfo& w : visibleWindows(pid)) {
+                    if (is(w.frame))
+                        found = w;
+                }
+                return !found.id.isEmpty();
+            },
+            timeoutMs);
+        return found;
+    }
+    // trayer docks the icon in its bar at the top right of the screen; the icon's menu
+    // opens below it.
+    static bool isTrayIcon(const QRect& frame)
+    {
+        return frame.width() <= 48 && frame.height() <= 48 && frame.top() < 40
+            && frame.left() > 1600;
+    }
+    static bool isTrayMenu(const QRect& frame)
+    {
+        return frame.width() > 150 && frame.height() > 300 && frame.top() < 100;
     }
 
     // The test's own reader of the program's accessibility tree.
@@ -112,34 +150,14 @@ TEST_F(ShellApp, TrayIconIsDockedAndItsMenuOpens)
 {
     ASSERT_TRUE(app.start());
     const qint64 pid = app.process().processId();
-    // trayer docks the icon in its bar at the top right of the screen.
-    WindowInfo icon;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            for (const WindowInfo& w : visibleWindows(pid)) {
-                if (w.frame.width() <= 48 && w.frame.height() <= 48 && w.frame.top() < 40
-                    && w.frame.left() > 1600)
-                    icon = w;
-            }
-            return !icon.id.isEmpty();
-        },
-        10000))
-        << "no tray icon";
+    const WindowInfo icon = shownWindow(pid, isTrayIcon, 10000);
+    ASSERT_FALSE(icon.id.isEmpty()) << "no tray icon";
 
     const QPoint centre = icon.frame.center();
     ASSERT_TRUE(SelectionFixtureProcess::xdotool(
         {"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "1"}));
-    WindowInfo menu;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            for (const WindowInfo& w : visibleWindows(pid)) {
-                if (w.frame.width() > 150 && w.frame.height() > 300 && w.frame.top() < 100)
-                    menu = w;
-            }
-            return !menu.id.isEmpty();
-        },
-        5000))
-        << "the menu did not open";
+    const WindowInfo menu = shownWindow(pid, isTrayMenu, 5000);
+    ASSERT_FALSE(menu.id.isEmpty()) << "the menu did not open";
     EXPECT_GT(menu.frame.right(), 1500);
 
     SelectionFixtureProcess::xdotool({"key", "Escape"});
@@ -152,6 +170,107 @@ TEST_F(ShellApp, TrayIconIsDockedAndItsMenuOpens)
             return true;
         },
         5000));
+}
+
+// The `row`th row of text in the menu shown in `menu`, found on the screen: each run of
+// pixel rows that differ from the menu's background, separators (a line or two) aside.
+static std::optional<QRect> menuRow(const QRect& menu, int row)
+{
+    const QImage shot = QGuiApplication::primaryScreen()
+                            ->grabWindow(0, menu.x(), menu.y(), menu.width(), menu.height())
+                            .toImage();
+    const QRgb background = shot.pixel(shot.width() - 3, shot.height() / 2);
+    QList<std::pair<int, int>> runs;
+    int start = -1;
+    for (int y = 3; y <= shot.height() - 3; ++y) {
+        bool marked = false;
+        for (int x = 8; x < shot.width() / 2 && !marked; ++x) {
+            const QRgb c = shot.pixel(x, y);
+            marked = qAbs(qGray(c) - qGray(background)) > 60;
+        }
+        if (marked && start < 0)
+            start = y;
+        if ((!marked || y == shot.height() - 3) && start >= 0) {
+            if (y - start > 3)
+                runs.append({start, y});
+            start = -1;
+        }
+    }
+    if (row >= runs.size())
+        return std::nullopt;
+    const int middle = (runs[row].first + runs[row].second) / 2;
+    return QRect(menu.x() + 10, menu.y() + middle - 2, menu.width() / 3, 4);
+}
+
+// The tray's items that open the panel leave it open, whatever program had the keyboard:
+// the press that chose the item, however late the desktop-wide watch reads it, is no click
+// outside the panel.
+TEST_F(ShellApp, TrayItemsThatOpenThePanelLeaveItOpen)
+{
+    app.setSetting("hoverToOpenNotch", false);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcess editor;
+    editor.start("mousepad", {"--disable-server", dir.filePath("notes.txt")});
+    ASSERT_TRUE(editor.waitForStarted());
+    const auto stopEditor = qScopeGuard([&] {
+        editor.kill();
+        editor.waitForFinished();
+    });
+    QString editorWindow;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const WindowInfo& w : visibleWindows(editor.processId()))
+                editorWindow = w.id;
+            return !editorWindow.isEmpty();
+        },
+        20000))
+        << "mousepad never showed";
+
+    ASSERT_TRUE(app.start());
+    const qint64 pid = app.process().processId();
+    const WindowInfo icon = shownWindow(pid, isTrayIcon, 10000);
+    ASSERT_FALSE(icon.id.isEmpty()) << "no tray icon";
+    const auto panelHeight
+        = [&] { return app.windowFrame("FloatingPanel").value_or(QRect()).height(); };
+    const auto click = [](QPoint at) {
+        return SelectionFixtureProcess::xdotool(
+            {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+    };
+
+    int stayedOpen = 0;
+    int tries = 0;
+    for (int round = 0; round < 4; ++round) {
+        struct Item {
+            const char* name;
+            // Its row in the menu: the title, "Translate selection", then these.
+            int row;
+        };
+        for (const Item item :
+            {Item{"Clipboard history", 2}, Item{"Quick translate…", 3}, Item{"Notes", 4}}) {
+            SCOPED_TRACE(item.name);
+            ++tries;
+            SelectionFixtureProcess::xdotool({"windowactivate", "--sync", editorWindow});
+            ASSERT_TRUE(click(icon.frame.center()));
+            const WindowInfo menu = shownWindow(pid, isTrayMenu, 5000);
+            ASSERT_FALSE(menu.id.isEmpty()) << "the menu did not open";
+            const std::optional<QRect> frame = menuRow(menu.frame, item.row);
+            ASSERT_TRUE(frame) << "the menu shows no such row";
+            // Held a moment, as a hand holds it: the item is chosen as the button goes up.
+            ASSERT_TRUE(SelectionFixtureProcess::xdotool({"mousemove",
+                QString::number(frame->center().x()), QString::number(frame->center().y()),
+                "mousedown", "1", "sleep", "0.15", "mouseup", "1"}));
+            ASSERT_TRUE(waitUntil([&] { return panelHeight() > 300; }, 10000))
+                << "the panel did not open";
+            // The panel closed 0.4 to 1.5 s after opening when it took the choosing press
+            // for a click outside; nothing marks the end of that, so it is watched for 3 s.
+            if (!waitUntil([&] { return panelHeight() <= 300; }, 3000))
+                ++stayedOpen;
+            app.send("collapse\n");
+            ASSERT_TRUE(waitUntil([&] { return panelHeight() <= 300; }, 10000));
+        }
+    }
+    EXPECT_EQ(stayedOpen, tries);
 }
 
 TEST_F(ShellApp, AltDWithTextSelectedShowsThePopup)

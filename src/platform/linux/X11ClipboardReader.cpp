@@ -132,6 +132,19 @@ public:
         queued_.enqueue(replaced || !usable() ? std::optional<Round>() : begin(owner));
     }
     bool hasQueued() const { return !queued_.isEmpty(); }
+    // Whether a large transfer given up for a later copy is still being read through.
+    bool draining() const { return !draining_.isEmpty(); }
+    // Reads the pieces of the transfers given up as they come, for at most `ms`.
+    void drain(int ms)
+    {
+        const QDeadlineTimer slice(ms);
+        deadline_ = slice;
+        while (draining() && !hasQueued() && !slice.hasExpired()) {
+            if (!nextEvent(slice))
+                break;
+        }
+        dropStalledDrains();
+    }
     // How the last change taken went, for the trace.
     const char* outcome() const { return outcome_; }
     // The content of the oldest change queued, read with the formats `choose` asks for.
@@ -141,7 +154,14 @@ public:
         outcome_ = "replaced";
         if (!round)
             return std::nullopt;
+        reading_ = round->owner;
         std::optional<ClipboardContent> content = finish(*round, choose);
+        reading_ = XCB_WINDOW_NONE;
+        if (superseded_) {
+            superseded_ = false;
+            outcome_ = "superseded";
+            return std::nullopt;
+        }
         // A change whose owner never said what it offers could not be read.
         if (content && content->unanswered && content->offered.isEmpty())
             return std::nullopt;
@@ -192,7 +212,8 @@ private:
         // Whatever was asked for and not taken goes with the windows: a late answer, or the
         // rest of a large one, never lands in a later read.
         for (xcb_window_t window : {round.window, round.textWindow}) {
-            xcb_destroy_window(conn_, window);
+            if (!draining_.contains(window))
+                xcb_destroy_window(conn_, window);
             live_.remove(window);
             answered_.removeIf([window](const xcb_selection_notify_event_t& notify) {
                 return notify.requestor == window;
@@ -225,6 +246,8 @@ private:
         content.offered = names(atoms, targets->size() / qsizetype(sizeof(xcb_atom_t)));
         const std::optional<QByteArray> text = takeText(round, content.offered);
         const bool textTimedOut = timedOut_;
+        if (superseded_)
+            return std::nullopt;
         for (QString next = choose(content); !next.isEmpty(); next = choose(content)) {
             // A format asked for twice, or one the owner did not answer in time, ends the
             // read; one it refused is kept empty, and the chooser goes on past it.
@@ -242,6 +265,8 @@ private:
                 xcb_flush(conn_);
                 bytes = receive(target, {round.window, property_}, QDeadlineTimer(kStepTimeoutMs));
                 timedOut = timedOut_;
+                if (superseded_)
+                    return std::nullopt;
             }
             content.data.insert(next, bytes.value_or(QByteArray()));
             if (!bytes) {
@@ -359,6 +384,10 @@ private:
             if (hook_)
                 hook_();
             if (xcb_generic_event_t* event = xcb_poll_for_event(conn_)) {
+                if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && drainPiece(event)) {
+                    free(event);
+                    continue;
+                }
                 if ((event->response_type & 0x7f) == XCB_SELECTION_NOTIFY) {
                     const auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(event);
                     if (live_.contains(notify->requestor))
@@ -458,6 +487,13 @@ private:
     {
         QByteArray whole;
         for (;;) {
+            if (replacedByAnotherOwner()) {
+                // The copy is gone from the clipboard: the later one is read now, and the
+                // rest of this one is read through meanwhile, so that its owner is free.
+                superseded_ = true;
+                draining_.insert(slot.window, Drain{slot.property, QDeadlineTimer(kStepTimeoutMs)});
+                return std::nullopt;
+            }
             const auto event = nextEvent();
             if (!event) {
                 timedOut_ = true;
@@ -484,6 +520,65 @@ private:
         }
     }
 
+    // A transfer given up: its window and property, and when its next piece is due.
+    struct Drain {
+        xcb_atom_t property;
+        QDeadlineTimer due;
+    };
+
+    // Whether a change of another owner than the one whose copy is read waits.
+    bool replacedByAnotherOwner() const
+    {
+        if (reading_ == XCB_WINDOW_NONE)
+            return false;
+        return std::any_of(
+            queued_.cbegin(), queued_.cend(), [this](const std::optional<Round>& round) {
+                return round && round->owner != reading_;
+            });
+    }
+
+    // Takes the piece `event` announces when it is one of a transfer given up, which ends
+    // at its empty last piece; whether it was.
+    bool drainPiece(const xcb_generic_event_t* event)
+    {
+        const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        const auto drain = draining_.find(change->window);
+        if (drain == draining_.end() || change->atom != drain->property)
+            return false;
+        if (change->state != XCB_PROPERTY_NEW_VALUE)
+            return true;
+        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(conn_,
+            xcb_get_property(conn_, 1, change->window, drain->property, XCB_GET_PROPERTY_TYPE_ANY,
+                0, kPieceLongs),
+            nullptr));
+        if (!reply || xcb_get_property_value_length(reply.get()) == 0) {
+            xcb_destroy_window(conn_, change->window);
+            draining_.erase(drain);
+        } else {
+            // The last request deletes the property, which asks for the next piece; a
+            // piece larger than one reply is let go of as well.
+            if (reply->bytes_after > 0)
+                xcb_delete_property(conn_, change->window, drain->property);
+            drain->due = QDeadlineTimer(kStepTimeoutMs);
+        }
+        xcb_flush(conn_);
+        return true;
+    }
+
+    // An owner that stopped sending has hung or gone: its transfer is let go.
+    void dropStalledDrains()
+    {
+        for (auto drain = draining_.begin(); drain != draining_.end();) {
+            if (drain->due.hasExpired()) {
+                xcb_destroy_window(conn_, drain.key());
+                drain = draining_.erase(drain);
+            } else {
+                ++drain;
+            }
+        }
+        xcb_flush(conn_);
+    }
+
     uint32_t ownBase_ = 0;
     xcb_connection_t* conn_ = nullptr;
     bool xfixes_ = false;
@@ -508,6 +603,11 @@ private:
     QDeadlineTimer deadline_;
     // The last receive() ended without an answer: the owner has hung, or is busy elsewhere.
     bool timedOut_ = false;
+    // The owner of the change being read, for a reported change.
+    xcb_window_t reading_ = XCB_WINDOW_NONE;
+    // The read under way gave up its large transfer for a later copy.
+    bool superseded_ = false;
+    QHash<xcb_window_t, Drain> draining_;
     std::atomic<bool> stopping_{false};
 };
 
@@ -619,8 +719,18 @@ void X11ClipboardReader::drainChanges()
     // changes taken during a read are read after it, at once.
     for (;;) {
         collectChanges();
-        if (!transfer_->hasQueued())
+        if (!transfer_->hasQueued()) {
+            // A transfer given up is read through in slices, between the reads asked for.
+            if (transfer_->draining()) {
+                transfer_->drain(100);
+                if (!transfer_->hasQueued())
+                    QMetaObject::invokeMethod(
+                        worker_, [this] { drainChanges(); }, Qt::QueuedConnection);
+                else
+                    continue;
+            }
             return;
+        }
         Choose choose;
         {
             QMutexLocker lock(&chooseLock_);

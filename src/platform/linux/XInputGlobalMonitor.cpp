@@ -7,6 +7,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QStyleHints>
@@ -119,6 +120,9 @@ bool XInputGlobalMonitor::start()
 
     conn_ = conn;
     xiOpcode_ = xi->major_opcode;
+    // Our windows' presses reach Qt on its own connection, which may be read before or
+    // after these events.
+    qApp->installEventFilter(this);
     auto recorded = std::make_unique<XRecordInput>([this](const XRecordInput::Event& e) {
         handle(rawType(e.type), e.detail, e.time, logicalPoint(e.root),
             bool(e.state & XCB_MOD_MASK_LOCK));
@@ -237,6 +241,17 @@ quint32 XInputGlobalMonitor::heldModifiers() const
     return bits;
 }
 
+bool XInputGlobalMonitor::eventFilter(QObject* watched, QEvent* event)
+{
+    // Qt stamps a press with the display server's time, which its raw event carries too.
+    if (event->type() == QEvent::MouseButtonPress && watched->isWindowType()) {
+        ownPressTimes_.append(quint32(static_cast<QMouseEvent*>(event)->timestamp()));
+        if (ownPressTimes_.size() > 8)
+            ownPressTimes_.removeFirst();
+    }
+    return GlobalInputMonitor::eventFilter(watched, event);
+}
+
 bool XInputGlobalMonitor::ownWindowHasKeyboard()
 {
     return QGuiApplication::focusWindow() != nullptr;
@@ -289,7 +304,8 @@ void XInputGlobalMonitor::handle(uint16_t type, quint32 detail, quint32 time,
             e.type = down ? GlobalInputEvent::Type::buttonDown : GlobalInputEvent::Type::buttonUp;
         }
         e.position = position.value_or(QCursor::pos());
-        e.ownWindow = ownWindowAt(e.position);
+        e.ownWindow = ownWindowAt(e.position)
+            || (e.type == GlobalInputEvent::Type::buttonDown && ownPressTimes_.contains(time));
         // X hands a release to the window that had the press, so the release of a press on
         // one of our windows is ours too, even where that window is gone by the time the
         // release is read: the area selector closes as the button goes up.
