@@ -2,6 +2,7 @@
 
 #include "clipboard/ClipItem.h"
 #include "core/BackgroundJob.h"
+#include "core/KeptWork.h"
 #include "core/MainQueue.h"
 #include "core/SnapshotHistory.h"
 #include "imagedoc/Annot.h"
@@ -289,7 +290,8 @@ public:
     // Writes the exported picture to `path` in the background: into a temporary file
     // beside it, renamed over it once complete, so a failure never leaves half a
     // picture. `done` gets what went wrong (the system's words for a failed write, else the
-    // file name), empty on success; nothing when the document is gone by then.
+    // file name), empty on success; nothing when the document is gone by then. A quit
+    // meanwhile finishes the write (KeptWork).
     void saveTo(const QString& path, std::function<void(const QString& error)> done);
 
     const Services& services() const { return services_; }
@@ -319,6 +321,11 @@ signals:
     void failed(const QString& message);
 
 private:
+    // The outputs above, each holding its KeptWork from the request to the last step.
+    void copyImageKept(bool announce, KeptWork::Hold kept);
+    void compressAndCopyKept(KeptWork::Hold kept);
+    void saveToKept(
+        const QString& path, std::function<void(const QString& error)> done, KeptWork::Hold kept);
     template <typename T, typename V> void assign(T& field, V&& value)
     {
         field = std::forward<V>(value);

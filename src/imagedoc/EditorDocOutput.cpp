@@ -5,6 +5,8 @@
 #include "core/AtomicFile.h"
 #include "core/BackgroundJob.h"
 #include "core/CountText.h"
+#include "core/DebugLog.h"
+#include "core/KeptWork.h"
 #include "core/PrivateTemp.h"
 #include "core/TextLookup.h"
 #include "imagedoc/AnnotRenderer.h"
@@ -138,7 +140,13 @@ std::optional<QByteArray> EditorDoc::encoded(ImageType type, double quality)
 
 void EditorDoc::copyImage(bool announce)
 {
-    if (afterErases([this, announce] { copyImage(announce); }))
+    copyImageKept(announce, KeptWork::hold(QStringLiteral("copying a picture")));
+}
+
+void EditorDoc::copyImageKept(bool announce, KeptWork::Hold kept)
+{
+    // Held until the copy is in the history: a quit meanwhile finishes it.
+    if (afterErases([this, announce, kept] { copyImageKept(announce, kept); }))
         return;
     QPointer<EditorDoc> self(this);
     QPointer<ClipboardStore> history(services_.clips);
@@ -153,7 +161,7 @@ void EditorDoc::copyImage(bool announce)
                 return std::nullopt;
             return encode(std::move(*picture), ImageType::png, fastPng, scale);
         },
-        [self, history, throughHistory, announce](std::optional<QByteArray> png) {
+        [self, history, throughHistory, announce, kept](std::optional<QByteArray> png) {
             if (!self || !png)
                 return;
             if (!throughHistory) {
@@ -169,7 +177,7 @@ void EditorDoc::copyImage(bool announce)
             // Recorded once by hand, then written back the way the history re-copies
             // its clips, so that the monitor does not record it a second time.
             history->addImage(*png, self,
-                [self, history, announce](std::optional<ClipboardStore::StoredImage> stored) {
+                [self, history, announce, kept](std::optional<ClipboardStore::StoredImage> stored) {
                     if (!self || !history || !stored)
                         return;
                     ClipItem clip;
@@ -208,7 +216,12 @@ void EditorDoc::copyThroughHistory(const ClipItem& clip, QMimeData* direct)
 
 void EditorDoc::compressAndCopy()
 {
-    if (afterErases([this] { compressAndCopy(); }))
+    compressAndCopyKept(KeptWork::hold(QStringLiteral("compressing a picture")));
+}
+
+void EditorDoc::compressAndCopyKept(KeptWork::Hold kept)
+{
+    if (afterErases([this, kept] { compressAndCopyKept(kept); }))
         return;
     struct Compressed {
         qint64 pngBytes = 0;
@@ -220,7 +233,7 @@ void EditorDoc::compressAndCopy()
     const QString path = QDir(picturesFolder()).filePath(L("Ảnh chụp %@.jpg", timestampString()));
     BackgroundJob<Compressed>::run(
         this,
-        [inputs = exportInputs(), path, scale = scale_](JobControl&) {
+        [inputs = exportInputs(), path, scale = scale_, kept](JobControl&) {
             Compressed result;
             const std::optional<QImage> picture = renderExport(inputs);
             if (!picture)
@@ -238,7 +251,7 @@ void EditorDoc::compressAndCopy()
                 result.error = error;
             return result;
         },
-        [this, path](Compressed result) {
+        [this, path, kept](Compressed result) {
             if (!result.encoded)
                 return;
             if (!result.error.isNull()) {
@@ -313,11 +326,19 @@ void EditorDoc::copyTextViaOCR()
 
 void EditorDoc::saveTo(const QString& path, std::function<void(const QString& error)> done)
 {
-    if (afterErases([this, path, done] { saveTo(path, done); }))
+    saveToKept(path, std::move(done), KeptWork::hold(QStringLiteral("saving ") + path));
+}
+
+void EditorDoc::saveToKept(
+    const QString& path, std::function<void(const QString& error)> done, KeptWork::Hold kept)
+{
+    // Held until the file is written and the caller told: a quit meanwhile finishes it.
+    if (afterErases([this, path, done, kept] { saveToKept(path, done, kept); }))
         return;
+    debugLog(QStringLiteral("editor: saving ") + QFileInfo(path).fileName());
     BackgroundJob<QString>::run(
         this,
-        [inputs = exportInputs(), path, scale = scale_](JobControl&) -> QString {
+        [inputs = exportInputs(), path, scale = scale_, kept](JobControl&) -> QString {
             const std::optional<QImage> picture = renderExport(inputs);
             const std::optional<QByteArray> bytes
                 = picture ? encode(*picture, imageTypeForName(path), 0.9, scale) : std::nullopt;
@@ -328,7 +349,12 @@ void EditorDoc::saveTo(const QString& path, std::function<void(const QString& er
                 return error.isEmpty() ? QFileInfo(path).fileName() : error;
             return QString();
         },
-        std::move(done));
+        [done = std::move(done), kept](const QString& error) {
+            if (!error.isEmpty())
+                debugLog(QStringLiteral("editor: not saved: ") + error);
+            if (done)
+                done(error);
+        });
 }
 
 void EditorDoc::saveIntoPictures(std::function<void()> afterSaved)
