@@ -130,19 +130,16 @@ int runApplication(int argc, char** argv)
             "another.\n");
         return 1;
     case SingleInstance::Start::otherDisplay:
+    case SingleInstance::Start::otherMachine: {
+        const bool machine = found == SingleInstance::Start::otherMachine;
         std::fprintf(stderr,
-            "Velmoratix is already running on display %s with the same data; quit it there "
-            "before starting it here.\n",
-            qPrintable(instance.runningDisplay()));
+            "Velmoratix is already running on %s %s with the same data; quit it there before "
+            "starting it here.\n",
+            machine ? "the machine" : "display",
+            qPrintable(machine ? instance.runningHost() : instance.runningDisplay()));
         tellRunningElsewhere(found, instance);
         return 1;
-    case SingleInstance::Start::otherMachine:
-        std::fprintf(stderr,
-            "Velmoratix is already running on the machine %s with the same data; quit it there "
-            "before starting it here.\n",
-            qPrintable(instance.runningHost()));
-        tellRunningElsewhere(found, instance);
-        return 1;
+    }
     }
     quitOnSignals(&app);
     // Dates, times and sizes read as the interface language writes them, whatever the
