@@ -78,8 +78,8 @@ bool QuitPlan::finishKeptWork(const Waiting& waiting)
             from = now;
             stalledFor.restart();
         } else if (stalledFor.hasExpired(waiting.stallMs)) {
-            std::fprintf(stderr, "Given up at quit, as it made no progress for %d s: %s\n",
-                waiting.stallMs / 1000, qPrintable(waiting.names().join(QStringLiteral("; "))));
+            std::fprintf(stderr, "Given up at quit, as it made no progress for %g s: %s\n",
+                waiting.stallMs / 1000.0, qPrintable(waiting.names().join(QStringLiteral("; "))));
             return false;
         }
         if (!saving && since.hasExpired(waiting.showSavingAfterMs)) {
