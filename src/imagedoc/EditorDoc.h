@@ -337,7 +337,8 @@ private:
     void saveIntoPictures(std::function<void()> afterSaved);
     // Onto the clipboard through the history, recorded once, or straight when there is
     // no history.
-    void copyThroughHistory(const ClipItem& clip, QMimeData* direct);
+    static void copyThroughHistory(
+        ClipboardStore* clips, Pasteboard& pasteboard, const ClipItem& clip, QMimeData* direct);
     void translateLines(const QList<ImageSmarts::Line>& lines);
     void translateEachLine(const QList<ImageSmarts::Line>& lines, QStringList translations);
     void placeTranslations(const QList<ImageSmarts::Line>& lines, const QStringList& translations);

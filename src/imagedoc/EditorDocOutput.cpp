@@ -151,24 +151,27 @@ void EditorDoc::copyImageKept(bool announce, KeptWork::Hold kept)
     QPointer<EditorDoc> self(this);
     QPointer<ClipboardStore> history(services_.clips);
     const bool throughHistory = services_.clips != nullptr;
+    Pasteboard* pasteboard = &pasteboard_;
     // Drawn and encoded off the GUI thread; the copy is written as it is read back, so
-    // the fastest lossless compression serves.
+    // the fastest lossless compression serves. Delivered to the application, not the
+    // document: a copy asked for is made even when its window closed meanwhile (a quit
+    // closes every window); only the word about it needs the document.
     BackgroundJob<std::optional<QByteArray>>::run(
-        this,
+        QCoreApplication::instance(),
         [inputs = exportInputs(), scale = scale_](JobControl&) -> std::optional<QByteArray> {
             std::optional<QImage> picture = renderExport(inputs);
             if (!picture)
                 return std::nullopt;
             return encode(std::move(*picture), ImageType::png, fastPng, scale);
         },
-        [self, history, throughHistory, announce, kept](std::optional<QByteArray> png) {
-            if (!self || !png)
+        [self, history, throughHistory, announce, pasteboard, kept](std::optional<QByteArray> png) {
+            if (!png)
                 return;
             if (!throughHistory) {
                 auto* data = new QMimeData;
                 data->setData(QStringLiteral("image/png"), *png);
-                self->pasteboard_.write(data);
-                if (announce)
+                pasteboard->write(data);
+                if (announce && self)
                     emit self->reported(L("Đã sao chép ảnh"));
                 return;
             }
@@ -176,9 +179,9 @@ void EditorDoc::copyImageKept(bool announce, KeptWork::Hold kept)
                 return;
             // Recorded once by hand, then written back the way the history re-copies
             // its clips, so that the monitor does not record it a second time.
-            history->addImage(*png, self,
+            history->addImage(*png, history,
                 [self, history, announce, kept](std::optional<ClipboardStore::StoredImage> stored) {
-                    if (!self || !history || !stored)
+                    if (!history || !stored)
                         return;
                     ClipItem clip;
                     clip.id = QUuid::createUuid();
@@ -190,7 +193,7 @@ void EditorDoc::copyImageKept(bool announce, KeptWork::Hold kept)
                     history->add(clip);
                     if (!history->items().isEmpty())
                         history->copyToPasteboard(history->items().first(), false);
-                    if (announce)
+                    if (announce && self)
                         emit self->reported(L("Đã sao chép ảnh"));
                 });
         });
@@ -201,11 +204,11 @@ int EditorDoc::savingPercent(qint64 pngBytes, qint64 jpegBytes)
     return int(std::max<qint64>(0, 100 - jpegBytes * 100 / std::max<qint64>(pngBytes, 1)));
 }
 
-void EditorDoc::copyThroughHistory(const ClipItem& clip, QMimeData* direct)
+void EditorDoc::copyThroughHistory(
+    ClipboardStore* clips, Pasteboard& pasteboard, const ClipItem& clip, QMimeData* direct)
 {
-    ClipboardStore* clips = services_.clips;
     if (!clips) {
-        pasteboard_.write(direct);
+        pasteboard.write(direct);
         return;
     }
     delete direct;
@@ -231,8 +234,13 @@ void EditorDoc::compressAndCopyKept(KeptWork::Hold kept)
         bool encoded = false;
     };
     const QString path = QDir(picturesFolder()).filePath(L("Ảnh chụp %@.jpg", timestampString()));
+    QPointer<EditorDoc> self(this);
+    QPointer<ClipboardStore> history(services_.clips);
+    const bool throughHistory = services_.clips != nullptr;
+    Pasteboard* pasteboard = &pasteboard_;
+    // To the application, as a copy goes (see copyImageKept()).
     BackgroundJob<Compressed>::run(
-        this,
+        QCoreApplication::instance(),
         [inputs = exportInputs(), path, scale = scale_, kept](JobControl&) {
             Compressed result;
             const std::optional<QImage> picture = renderExport(inputs);
@@ -251,11 +259,13 @@ void EditorDoc::compressAndCopyKept(KeptWork::Hold kept)
                 result.error = error;
             return result;
         },
-        [this, path, kept](Compressed result) {
+        [self, history, throughHistory, pasteboard, written = services_.pictureWritten, path, kept](
+            Compressed result) {
             if (!result.encoded)
                 return;
             if (!result.error.isNull()) {
-                emit failed(L("Không lưu được: %@", result.error));
+                if (self)
+                    emit self->failed(L("Không lưu được: %@", result.error));
                 return;
             }
             ClipItem clip;
@@ -267,11 +277,17 @@ void EditorDoc::compressAndCopyKept(KeptWork::Hold kept)
             clip.sourceAppName = QStringLiteral("Velmoratix");
             auto* data = new QMimeData;
             data->setUrls({QUrl::fromLocalFile(path)});
-            copyThroughHistory(clip, data);
-            if (services_.pictureWritten)
-                services_.pictureWritten();
-            emit reported(L("Đã nén JPG · %@ · nhỏ hơn %@%", dataSizeText(result.jpegBytes),
-                savingPercent(result.pngBytes, result.jpegBytes)));
+            if (throughHistory && !history) {
+                delete data;
+                return;
+            }
+            copyThroughHistory(history, *pasteboard, clip, data);
+            if (written)
+                written();
+            if (self)
+                emit self->reported(
+                    L("Đã nén JPG · %@ · nhỏ hơn %@%", dataSizeText(result.jpegBytes),
+                        savingPercent(result.pngBytes, result.jpegBytes)));
         });
 }
 

@@ -16,6 +16,9 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
@@ -341,9 +344,10 @@ QStringList savedPictures(const AppProcess& app)
     return found;
 }
 
-// Opens `picture` in the image editor and presses Ctrl+S there, as the user does; true
-// once the save has begun.
-::testing::AssertionResult saveInEditor(QuitRun& run, const QString& picture)
+// Opens `picture` in the image editor and presses `keys` there (Ctrl+S saves; Ctrl+Return
+// is "Done": copy, save and close), as the user does; true once the save has begun.
+::testing::AssertionResult saveInEditor(
+    QuitRun& run, const QString& picture, const QString& keys = "ctrl+s")
 {
     run.app.send("editor:" + picture.toUtf8() + "\n");
     const bool focused = waitUntil(
@@ -358,7 +362,7 @@ QStringList savedPictures(const AppProcess& app)
     if (!focused)
         return ::testing::AssertionFailure()
             << "the editor never had the keyboard " << run.app.report().toStdString();
-    SelectionFixtureProcess::xdotool({"key", "ctrl+s"});
+    SelectionFixtureProcess::xdotool({"key", keys});
     return run.logged("editor: saving ");
 }
 
@@ -366,38 +370,55 @@ QStringList savedPictures(const AppProcess& app)
 
 // A save the user asked for is finished by the quit, however long it takes: a quit half a
 // second into the save of a large picture waits for it, saying so, and ends with the
-// whole picture written and nothing half-written left.
+// whole picture written and nothing half-written left. "Done" copies as well: the copy
+// reaches the history although the quit closed its window.
 TEST(QuitApp, AQuitHalfASecondIntoALongPictureSaveWritesTheWholePicture)
 {
-    QuitRun run;
-    ASSERT_TRUE(run.app.isValid() && run.app.useOwnHomeAndRuntimeFolder());
-    const QString source = run.app.path("large.jpg");
-    ASSERT_TRUE(noise(6000).save(source, "JPEG", 90));
-    ASSERT_TRUE(run.app.startAndWait()) << run.app.report().toStdString();
-    ASSERT_TRUE(saveInEditor(run, source));
-    // The user's moment: half a second after Ctrl+S, the quit.
-    QThread::msleep(500);
-    QElapsedTimer took;
-    took.start();
-    ::kill(pid_t(run.app.process().processId()), SIGTERM);
-    const bool ended = run.app.waitForExit(AppProcess::kSlowMs);
-    std::printf("quit 0.5 s into the save of a 6000x6000 picture: %lld ms\n", took.elapsed());
-    std::fflush(stdout);
-    EXPECT_TRUE(ended) << run.app.report().toStdString();
+    for (const QString keys : {"ctrl+s", "ctrl+Return"}) {
+        const bool done = keys == "ctrl+Return";
+        SCOPED_TRACE(done ? "Done" : "Save");
+        QuitRun run;
+        ASSERT_TRUE(run.app.isValid() && run.app.useOwnHomeAndRuntimeFolder());
+        const QString source = run.app.path("large.jpg");
+        ASSERT_TRUE(noise(6000).save(source, "JPEG", 90));
+        ASSERT_TRUE(run.app.startAndWait()) << run.app.report().toStdString();
+        ASSERT_TRUE(saveInEditor(run, source, keys));
+        // The user's moment: half a second after the key, the quit.
+        QThread::msleep(500);
+        QElapsedTimer took;
+        took.start();
+        ::kill(pid_t(run.app.process().processId()), SIGTERM);
+        const bool ended = run.app.waitForExit(AppProcess::kSlowMs);
+        std::printf("quit 0.5 s into %s of a 6000x6000 picture: %lld ms\n",
+            done ? "Done" : "the save", took.elapsed());
+        std::fflush(stdout);
+        EXPECT_TRUE(ended) << run.app.report().toStdString();
 
-    const QStringList saved = savedPictures(run.app);
-    ASSERT_EQ(saved.size(), 1) << run.app.report().toStdString();
-    std::printf("saved %s: %lld bytes\n", qPrintable(QFileInfo(saved[0]).fileName()),
-        QFileInfo(saved[0]).size());
-    // Whole: the picture's size in its header, and its last chunk at the end.
-    QImageReader reader(saved[0]);
-    EXPECT_GE(reader.size().width(), 6000);
-    EXPECT_GE(reader.size().height(), 6000);
-    QFile file(saved[0]);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    ASSERT_TRUE(file.seek(file.size() - 12));
-    EXPECT_EQ(file.read(12).mid(4, 4), "IEND");
-    EXPECT_EQ(run.partFiles(), QStringList());
+        const QStringList saved = savedPictures(run.app);
+        ASSERT_EQ(saved.size(), 1) << run.app.report().toStdString();
+        std::printf("saved %s: %lld bytes\n", qPrintable(QFileInfo(saved[0]).fileName()),
+            QFileInfo(saved[0]).size());
+        // Whole: the picture's size in its header, and its last chunk at the end.
+        QImageReader reader(saved[0]);
+        EXPECT_GE(reader.size().width(), 6000);
+        EXPECT_GE(reader.size().height(), 6000);
+        QFile file(saved[0]);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(file.seek(file.size() - 12));
+        EXPECT_EQ(file.read(12).mid(4, 4), "IEND");
+        EXPECT_EQ(run.partFiles(), QStringList());
+        if (!done)
+            continue;
+        // The copy: one picture clip in the saved history, its file beside it.
+        QFile history(run.app.path("data/Velmoratix/clips.json"));
+        ASSERT_TRUE(history.open(QIODevice::ReadOnly)) << run.app.report().toStdString();
+        const QJsonArray clips = QJsonDocument::fromJson(history.readAll()).array();
+        ASSERT_EQ(clips.size(), 1);
+        const QString image = clips[0].toObject().value("imageFile").toString();
+        const QFileInfo copied(run.app.path("data/Velmoratix/images/" + image));
+        EXPECT_TRUE(!image.isEmpty() && copied.size() > 0) << image.toStdString();
+        std::printf("copied into the history: %s, %lld bytes\n", qPrintable(image), copied.size());
+    }
 }
 
 // A history whose read never ends (clips.json on a dead network folder; a FIFO stands in)
