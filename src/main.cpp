@@ -5,10 +5,14 @@
 
 #include <QFile>
 #include <QStringList>
+#include <csignal>
 #include <cstring>
 
 int main(int argc, char** argv)
 {
+    // A file-size limit (ulimit -f) makes a write that passes it fail with EFBIG, which the
+    // save that made it reports, rather than ending the process with unsaved work.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The OCR helper mode reads one image and exits: no application object, no display.
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--ocr-helper") == 0) {

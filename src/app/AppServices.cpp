@@ -22,6 +22,7 @@
 #include "core/RecordingStatus.h"
 #include "core/Shortcuts.h"
 #include "core/StoreFile.h"
+#include "core/TextLookup.h"
 #include "imagedoc/ImageAnalysis.h"
 #include "imageeditor/EditorSmarts.h"
 #include "imageeditor/EditorWindowController.h"
@@ -57,6 +58,7 @@
 #include "videoeditor/VideoEditorWindowController.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QDirIterator>
 #include <QGuiApplication>
 #include <QPointer>
@@ -330,6 +332,10 @@ AppServices::AppServices(HistoryLoad history)
     QObject::connect(&clipboardStore, &ClipboardStore::saved, &notifier, saved);
     QObject::connect(&notesStore, &NotesStore::saved, &notifier, saved);
 
+    QObject::connect(&clipboardStore, &ClipboardStore::loadUnanswered, &notifier, [this] {
+        notifier.flashWhenHeard(L("Không đọc được lịch sử clipboard: %@ không trả lời.",
+            QDir::toNativeSeparators(clipboardStore.filePath())));
+    });
     if (clipboardStore.isLoaded())
         tellUnreadable();
     else

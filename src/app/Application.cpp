@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/AppServices.h"
 #include "app/DisplayCheck.h"
+#include "app/QuitPlan.h"
 #include "app/SingleInstance.h"
 #include "app/StatusItem.h"
 #include "core/AppSettings.h"
@@ -59,19 +60,34 @@ void quitOnSignals(QObject* context)
     sigaction(SIGINT, &action, nullptr);
 }
 
-// Says on this display that the program runs on `display` with the same data. The note
-// closes itself after a while, as nobody may be at this display to read it.
-void tellRunningElsewhere(const QString& display)
+// Says on this display where the program runs with the same data: on another display, or
+// on another machine. The note closes itself after a while, as nobody may be at this
+// display to read it.
+void tellRunningElsewhere(SingleInstance::Start found, const SingleInstance& instance)
 {
     QLocale::setDefault(AppLanguage::current().formatLocale(QLocale::system()));
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Velmoratix"),
-        L("Velmoratix đang chạy trên màn hình %@ với cùng dữ liệu. Hãy thoát nó ở đó trước khi "
-          "mở ở đây.",
-            display));
+    const QString where = found == SingleInstance::Start::otherMachine
+        ? L("Velmoratix đang chạy trên máy %@ với cùng dữ liệu. Hãy thoát nó ở đó trước khi mở ở "
+            "đây.",
+            instance.runningHost())
+        : L("Velmoratix đang chạy trên màn hình %@ với cùng dữ liệu. Hãy thoát nó ở đó trước khi "
+            "mở ở đây.",
+            instance.runningDisplay());
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Velmoratix"), where);
     box.setObjectName(QStringLiteral("RunningElsewhere"));
     box.setTextFormat(Qt::PlainText);
     QTimer::singleShot(kRunningElsewhereShownMs, &box, &QMessageBox::accept);
     box.exec();
+}
+
+// Everything is saved by now: a relaunch a language change asked for starts the same
+// executable afresh, without a shell, and finds the place of the running program free.
+void relaunchIfAsked(SingleInstance& instance)
+{
+    if (!relaunchRequested())
+        return;
+    instance.release();
+    QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
 }
 
 } // namespace
@@ -98,10 +114,11 @@ int runApplication(int argc, char** argv)
     // One program per profile: a second start on the same data (an autostart beside a
     // start by hand, a double click on the menu entry) brings the running one forward and
     // ends before it reads or writes anything of the user's. A start on another display
-    // with the same data says where the program runs, and ends as well.
+    // or another machine with the same data says where the program runs, and ends as well.
     SingleInstance instance(AppSettings::appSupportDirectory(), SingleInstance::runtimeFolder(),
         SingleInstance::currentDisplay());
-    switch (instance.start(10000)) {
+    const SingleInstance::Start found = instance.start(10000);
+    switch (found) {
     case SingleInstance::Start::first:
         break;
     case SingleInstance::Start::handedOver:
@@ -113,12 +130,16 @@ int runApplication(int argc, char** argv)
             "another.\n");
         return 1;
     case SingleInstance::Start::otherDisplay:
+    case SingleInstance::Start::otherMachine: {
+        const bool machine = found == SingleInstance::Start::otherMachine;
         std::fprintf(stderr,
-            "Velmoratix is already running on display %s with the same data; quit it there "
-            "before starting it here.\n",
-            qPrintable(instance.runningDisplay()));
-        tellRunningElsewhere(instance.runningDisplay());
+            "Velmoratix is already running on %s %s with the same data; quit it there before "
+            "starting it here.\n",
+            machine ? "the machine" : "display",
+            qPrintable(machine ? instance.runningHost() : instance.runningDisplay()));
+        tellRunningElsewhere(found, instance);
         return 1;
+    }
     }
     quitOnSignals(&app);
     // Dates, times and sizes read as the interface language writes them, whatever the
@@ -145,26 +166,27 @@ int runApplication(int argc, char** argv)
         });
 
     const int status = QApplication::exec();
+    // The program's end, step by step (QuitPlan.h). What the user asked to keep is finished
+    // first, while everything it needs is still there.
+    const bool keptFinished = QuitPlan::finishKeptWork(QuitPlan::keptWorkOf(*services));
     // Its hot keys and tray icon are given back before a new process may ask for them.
     delegate.reset();
     // The pool's jobs may use the services (a job holds what it works for by reference):
-    // they end before the services go. Long ones were called off as the event loop ended.
-    // One that ignores that (a read stalled in the kernel on a dead network folder) is
-    // left behind: the stores are saved and the process ends around it, as waiting would
+    // they end before the services go. Long ones were called off as the event loop ended,
+    // and readers that may stall run on threads of their own. A job that ignores its cancel
+    // all the same (a write stalled in the kernel) is left behind: the stores are saved
+    // without waiting on anything stalled and the process ends around it, as waiting would
     // keep the user's next start out for good.
-    if (!QThreadPool::globalInstance()->waitForDone(kJobsAtQuitMs)) {
-        std::fprintf(stderr, "A background job did not end at quit; it is left behind.\n");
+    const bool poolFinished = QThreadPool::globalInstance()->waitForDone(kJobsAtQuitMs);
+    if (!keptFinished || !poolFinished) {
+        if (!poolFinished)
+            std::fprintf(stderr, "A background job did not end at quit; it is left behind.\n");
         services->saveStores();
+        relaunchIfAsked(instance);
         std::fflush(nullptr);
         ::_exit(status);
     }
     services.reset();
-
-    if (relaunchRequested()) {
-        // Everything is saved by now; start the same executable afresh, without a shell.
-        // It finds the place of the running program free.
-        instance.release();
-        QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
-    }
+    relaunchIfAsked(instance);
     return status;
 }

@@ -9,12 +9,14 @@
 #include "ui/Theme.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace
 {
@@ -120,14 +122,25 @@ void ShortcutRecorder::startRecording()
     recording_ = true;
     store_.postSuspend();
     // Every key press of the application comes here first and goes no further. This one
-    // filter stays application-wide: recording keeps on whichever of our windows takes
-    // the keyboard meanwhile, and the shortcut override that lets a menu or window
+    // filter is application-wide: the shortcut override that lets a menu or window
     // shortcut fire is sent straight to the focused widget, never through its window, so
     // only a filter on the application can claim it before the shortcut runs.
     qApp->installEventFilter(this);
     // A combination another program grabs goes to that program, never to the focused
     // window, unless the keyboard is held here meanwhile.
     keyCap_->grabKeyboard();
+    // The grab holds the keyboard only while the user types here: once the focus goes to
+    // another program, what is typed there is that program's, never a combination for us.
+    // Losing the focus ends listening as Esc does.
+    connect(
+        qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state != Qt::ApplicationActive)
+                stopRecording();
+        });
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
+        if (!focused)
+            stopRecording();
+    });
     refresh();
 }
 
@@ -138,6 +151,8 @@ void ShortcutRecorder::stopRecording()
     recording_ = false;
     keyCap_->releaseKeyboard();
     qApp->removeEventFilter(this);
+    disconnect(qApp, &QGuiApplication::applicationStateChanged, this, nullptr);
+    disconnect(qApp, &QGuiApplication::focusWindowChanged, this, nullptr);
     store_.postChanged();
     refresh();
 }
@@ -154,6 +169,11 @@ bool ShortcutRecorder::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyPress:
         handleKey(static_cast<QKeyEvent*>(event));
         return true;
+    case QEvent::WindowDeactivate:
+        // The row's window lost the focus: to another program or another window.
+        if (watched == window())
+            stopRecording();
+        return QWidget::eventFilter(watched, event);
     default:
         return QWidget::eventFilter(watched, event);
     }

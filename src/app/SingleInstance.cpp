@@ -8,6 +8,7 @@
 #include <QLocalSocket>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QThread>
 #include <algorithm>
 #include <cerrno>
@@ -38,12 +39,22 @@ QString socketPathFor(const QString& runtimeFolder, const QString& dataFolder)
 } // namespace
 
 SingleInstance::SingleInstance(const QString& dataFolder, const QString& runtimeFolder,
-    const QString& display, QObject* parent)
+    const QString& display, const Machine& machine, QObject* parent)
     : QObject(parent)
     , lockPath_(dataFolder + QStringLiteral("/velmoratix.lock"))
     , socketPath_(socketPathFor(runtimeFolder, dataFolder))
     , display_(displayName(display))
+    , machine_(machine)
 {
+}
+
+SingleInstance::Machine SingleInstance::currentMachine()
+{
+    QFile boot(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    const QString bootId = boot.open(QIODevice::ReadOnly)
+        ? QString::fromLatin1(boot.readAll().trimmed())
+        : QString();
+    return {QSysInfo::machineHostName(), bootId};
 }
 
 SingleInstance::~SingleInstance()
@@ -59,9 +70,14 @@ SingleInstance::Start SingleInstance::start(int timeoutMs)
             return Start::first;
         QString display;
         QString socket;
-        if (readHolder(&display, &socket)) {
+        Machine machine;
+        if (readHolder(&display, &socket, &machine)) {
             runningDisplay_ = display;
+            runningMachine_ = machine;
             holderSocket_ = socket;
+            // Its display and socket mean nothing here: neither can be reached.
+            if (!machine.hostName.isEmpty() && machine != machine_)
+                return Start::otherMachine;
             if (display != display_)
                 return Start::otherDisplay;
             if (askToComeForward(int(std::min<qint64>(deadline.remainingTime(), 1000))))
@@ -99,7 +115,8 @@ bool SingleInstance::claim()
     ::fchmod(fd, 0600);
     // Where this program runs, for a later start to read: written whole, then cut to size,
     // so a reader never finds a line of a previous holder after it.
-    const QByteArray note = display_.toUtf8() + '\n' + QFile::encodeName(socketPath_) + '\n';
+    const QByteArray note = display_.toUtf8() + '\n' + QFile::encodeName(socketPath_) + '\n'
+        + machine_.hostName.toUtf8() + '\n' + machine_.bootId.toUtf8() + '\n';
     if (::pwrite(fd, note.constData(), size_t(note.size()), 0) != note.size()
         || ::ftruncate(fd, note.size()) != 0)
         qWarning("could not note the running program in %s", path.constData());
@@ -134,18 +151,21 @@ bool SingleInstance::claim()
     return true;
 }
 
-bool SingleInstance::readHolder(QString* display, QString* socket) const
+bool SingleInstance::readHolder(QString* display, QString* socket, Machine* machine) const
 {
     QFile file(lockPath_);
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray note = file.read(8192);
     const QList<QByteArray> lines = note.split('\n');
-    // Two whole lines and nothing after them.
-    if (lines.size() != 3 || !lines[2].isEmpty() || lines[1].isEmpty())
+    // Whole lines and nothing after them: four, or two from an older version.
+    if ((lines.size() != 5 && lines.size() != 3) || !lines.last().isEmpty() || lines[1].isEmpty())
         return false;
     *display = QString::fromUtf8(lines[0]);
     *socket = QFile::decodeName(lines[1]);
+    *machine = lines.size() == 5
+        ? Machine{QString::fromUtf8(lines[2]), QString::fromLatin1(lines[3])}
+        : Machine{};
     return true;
 }
 

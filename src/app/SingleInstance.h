@@ -8,10 +8,11 @@ class QLocalServer;
 // One running program per profile: the data folder that holds the history, notes and
 // meetings. The program that starts first takes a lock on a file in that folder, which
 // the kernel lets go of when the process ends however it ends (flock), and notes there the
-// display it shows on and the local socket it listens on. A later start with the same data
-// finds the lock taken: on the same display it asks the running program through the socket
-// to come forward; on another display it is told which one, and ends. Either way it ends
-// without touching the data.
+// display it shows on, the local socket it listens on and the machine it runs on. A later
+// start with the same data finds the lock taken: on the same display of the same machine it
+// asks the running program through the socket to come forward; on another display or
+// another machine it is told which one, and ends. Either way it ends without touching the
+// data.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -19,8 +20,18 @@ class SingleInstance : public QObject
 public:
     // The lock goes in `dataFolder`; the socket in `runtimeFolder` (private to the user).
     // `display` is the X display this process shows on.
+    // The machine this process runs on, as the note names it: two machines sharing a home
+    // over the network may both show on ":0".
+    struct Machine {
+        QString hostName;
+        // The kernel's id of this boot: one host name may serve two machines.
+        QString bootId;
+        bool operator==(const Machine&) const = default;
+    };
+    static Machine currentMachine();
+
     SingleInstance(const QString& dataFolder, const QString& runtimeFolder, const QString& display,
-        QObject* parent = nullptr);
+        const Machine& machine = currentMachine(), QObject* parent = nullptr);
     ~SingleInstance() override;
 
     enum class Start {
@@ -32,6 +43,8 @@ public:
         noAnswer,
         // Another program with the same data runs on another display: runningDisplay().
         otherDisplay,
+        // Another program with the same data runs on another machine: runningHost().
+        otherMachine,
     };
     // Takes the place, or hands over to the program holding it. A program that is
     // quitting answers no more, and gives the place up once its data is saved: until
@@ -46,6 +59,8 @@ public:
     void release();
     // The display of the program holding the place, as it noted it; empty when unknown.
     const QString& runningDisplay() const { return runningDisplay_; }
+    // The host name of the machine it runs on, as it noted it; empty when unknown.
+    const QString& runningHost() const { return runningMachine_.hostName; }
 
     // The user's runtime folder, and the display this process shows on.
     static QString runtimeFolder();
@@ -59,13 +74,16 @@ signals:
     void comeForwardRequested();
 
 private:
-    // What the holder noted in the lock file: its display and its socket.
-    bool readHolder(QString* display, QString* socket) const;
+    // What the holder noted in the lock file: its display and its socket, and its machine
+    // (empty in a note of an older version, which named none).
+    bool readHolder(QString* display, QString* socket, Machine* machine) const;
 
     QString lockPath_;
     QString socketPath_;
     QString display_;
+    Machine machine_;
     QString runningDisplay_;
+    Machine runningMachine_;
     QString holderSocket_;
     // The open lock file while the place is ours.
     int lockFd_ = -1;

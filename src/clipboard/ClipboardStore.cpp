@@ -35,6 +35,12 @@ constexpr int kMinimumHistory = 20;
 constexpr qsizetype kAsideEndChars = 256;
 // Memory freed by texts put aside goes back to the system this long after the last one.
 constexpr int kGiveBackDelayMs = 1000;
+// A read of the history that has not answered in this long is said to the user: the file
+// lies on a folder that does not answer. The read goes on.
+constexpr int kLoadAnswersWithinMs = 15000;
+// How long a flush (a quit) waits for a read still under way: a history read from a disk
+// that answers is in by then.
+constexpr int kLoadAtFlushMs = 1000;
 // A history from this many clips on leaves enough of its file's parsed form in the heap to
 // be worth handing back.
 constexpr qsizetype kGiveBackAfterLoading = 1000;
@@ -382,6 +388,7 @@ ClipboardStore::ClipboardStore(const QString& directory, AppSettings& settings,
     , encoded_(std::make_shared<EncodedClips>())
     , ownQueue_(queue ? nullptr : MainQueue::create())
     , giveBack_(queue ? *queue : *ownQueue_, this)
+    , loadUnanswered_(queue ? *queue : *ownQueue_, this)
 {
     // The file keeps its form, one JSON array, but only the clips that changed since the
     // last save are encoded again; the writer alone touches what it kept.
@@ -457,11 +464,16 @@ void ClipboardStore::startLoading()
 {
     if (std::exchange(loadStarted_, true))
         return;
-    loadJob_ = BackgroundJob<LoadedClips>::run(
+    // On a thread of its own, which nothing waits for at a quit: a file on a dead network
+    // folder may keep its read in the kernel for good, and the store, the quit and the
+    // profile's lock must not wait with it.
+    loadJob_ = BackgroundJob<LoadedClips>::runOnOwnThread(
         this, [path = file_->path()](JobControl&) { return StoreFile::readList<ClipItem>(path); },
-        [this](LoadedClips stored) { takeLoaded(std::move(stored)); }, {},
-        // The store's own thread, which ends with the store; the images come after it.
-        &imageWriter_);
+        [this](LoadedClips stored) { takeLoaded(std::move(stored)); });
+    loadUnanswered_.start(kLoadAnswersWithinMs, [this] {
+        if (!loaded_)
+            emit loadUnanswered();
+    });
 }
 
 ClipboardStore::~ClipboardStore()
@@ -951,11 +963,19 @@ void ClipboardStore::scheduleSave()
 
 void ClipboardStore::flush()
 {
-    finishLoading();
+    // A read still under way is waited for only a moment (see startLoading()). Past that,
+    // the file keeps the history as it was; only what was copied meanwhile cannot join
+    // it, as writing the list now would replace the history with those few clips.
+    const bool stillReading = loadStarted_ && !loaded_ && !loadJob_.waitFor(kLoadAtFlushMs);
+    if (!stillReading)
+        finishLoading();
     monitor_.finishPending();
     finishImages();
     finishTexts();
     file_->flush();
+    if (stillReading && !items_.isEmpty())
+        qWarning("The history was still being read; %d clips copied meanwhile are not saved",
+            int(items_.size()));
     // Everything else is saved; the pictures still without room are named once.
     QStringList unsaved = waitingImages_.keys();
     unsaved.sort();

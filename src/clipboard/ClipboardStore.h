@@ -71,7 +71,8 @@ public:
     // The last write of the file failed and none has succeeded since.
     bool isSaveFailing() const;
     bool isLoaded() const { return loaded_; }
-    // Starts reading clips.json on a worker, once; nothing when it is read or being read.
+    // Starts reading clips.json on a thread of its own, once; nothing when it is read or
+    // being read.
     void startLoading();
     // Waits for a load still running, or reads the file here when none was started, and
     // takes its clips in now. The edits below do so first: they act on the whole history
@@ -118,13 +119,17 @@ public:
     // save still waiting.
     void scheduleSave();
     // Hands over the images still being written, then writes a save still waiting now
-    // and waits until the file is written.
+    // and waits until the file is written. A history still being read is not waited for:
+    // the file keeps it, and the clips copied meanwhile are not saved.
     void flush();
 
 signals:
     // The stored clips are in the list (once, after a load in the background). Clips
     // copied before were merged into them as copies made after them.
     void loaded();
+    // The read of clips.json has not answered for a long while (a dead network folder);
+    // it goes on, and loaded() follows if it ever ends.
+    void loadUnanswered();
     void itemsChanged();
     // Every clip handed to add(), as merged, after the list has changed.
     void didCapture(const ClipItem& clip);
@@ -200,4 +205,6 @@ private:
     // Hands the heap's free memory back to the system a while after texts went aside or
     // the history was loaded.
     DelayedWork giveBack_;
+    // Says that the history's read does not answer, if it does not.
+    DelayedWork loadUnanswered_;
 };

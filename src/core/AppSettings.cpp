@@ -210,7 +210,9 @@ std::unique_ptr<QSettings> AppSettings::openDatabase()
         O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0)
         ::close(fd);
-    else if (!QFileInfo(path).isSymLink())
+    else if (const QFileInfo made(path); made.isFile() && !made.isSymLink())
+        // Only a regular file: a folder in its place would lose its search bit, and a link
+        // would pass the mode to whatever it points at.
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return settings;
 }

@@ -3,6 +3,7 @@
 #include "clipboard/ClipItem.h"
 #include "clipboard/OcrHelperProcess.h"
 #include "core/BackgroundJob.h"
+#include "core/KeptWork.h"
 #include "core/MainQueue.h"
 #include "core/SnapshotHistory.h"
 #include "imagedoc/Annot.h"
@@ -292,6 +293,7 @@ public:
     // picture. `done` gets what went wrong (the system's words for a failed write, else the
     // file name), empty on success; nothing when the document is gone by then. While one
     // save writes, another is refused with word of the one running, and `done` never runs.
+    // A quit meanwhile finishes the write (KeptWork).
     void saveTo(const QString& path, std::function<void(const QString& error)> done);
 
     const Services& services() const { return services_; }
@@ -321,6 +323,9 @@ signals:
     void failed(const QString& message);
 
 private:
+    // The outputs above, each holding its KeptWork from the request to the last step.
+    void copyImageKept(bool announce, KeptWork::Hold kept);
+    void compressAndCopyKept(KeptWork::Hold kept);
     template <typename T, typename V> void assign(T& field, V&& value)
     {
         field = std::forward<V>(value);
@@ -332,10 +337,12 @@ private:
     void saveIntoPictures(std::function<void()> afterSaved);
     // Says so when a save is writing: the picture is not written twice at once.
     bool refusedWhileSaving();
-    void writePicture(const QString& path, std::function<void(const QString& error)> done);
+    void writePicture(
+        const QString& path, std::function<void(const QString& error)> done, KeptWork::Hold kept);
     // Onto the clipboard through the history, recorded once, or straight when there is
     // no history.
-    void copyThroughHistory(const ClipItem& clip, QMimeData* direct);
+    static void copyThroughHistory(
+        ClipboardStore* clips, Pasteboard& pasteboard, const ClipItem& clip, QMimeData* direct);
     void translateLines(const QList<ImageSmarts::Line>& lines);
     void translateEachLine(const QList<ImageSmarts::Line>& lines, QStringList translations);
     void placeTranslations(const QList<ImageSmarts::Line>& lines, const QStringList& translations);

@@ -5,6 +5,8 @@
 #include "core/AtomicFile.h"
 #include "core/BackgroundJob.h"
 #include "core/CountText.h"
+#include "core/DebugLog.h"
+#include "core/KeptWork.h"
 #include "core/PrivateTemp.h"
 #include "core/TextLookup.h"
 #include "imagedoc/AnnotRenderer.h"
@@ -141,29 +143,38 @@ std::optional<QByteArray> EditorDoc::encoded(ImageType type, double quality)
 
 void EditorDoc::copyImage(bool announce)
 {
-    if (afterErases([this, announce] { copyImage(announce); }))
+    copyImageKept(announce, KeptWork::hold(QStringLiteral("copying a picture")));
+}
+
+void EditorDoc::copyImageKept(bool announce, KeptWork::Hold kept)
+{
+    // Held until the copy is in the history: a quit meanwhile finishes it.
+    if (afterErases([this, announce, kept] { copyImageKept(announce, kept); }))
         return;
     QPointer<EditorDoc> self(this);
     QPointer<ClipboardStore> history(services_.clips);
     const bool throughHistory = services_.clips != nullptr;
+    Pasteboard* pasteboard = &pasteboard_;
     // Drawn and encoded off the GUI thread; the copy is written as it is read back, so
-    // the fastest lossless compression serves.
+    // the fastest lossless compression serves. Delivered to the application, not the
+    // document: a copy asked for is made even when its window closed meanwhile (a quit
+    // closes every window); only the word about it needs the document.
     BackgroundJob<std::optional<QByteArray>>::run(
-        this,
+        QCoreApplication::instance(),
         [inputs = exportInputs(), scale = scale_](JobControl&) -> std::optional<QByteArray> {
             std::optional<QImage> picture = renderExport(inputs);
             if (!picture)
                 return std::nullopt;
             return encode(std::move(*picture), ImageType::png, fastPng, scale);
         },
-        [self, history, throughHistory, announce](std::optional<QByteArray> png) {
-            if (!self || !png)
+        [self, history, throughHistory, announce, pasteboard, kept](std::optional<QByteArray> png) {
+            if (!png)
                 return;
             if (!throughHistory) {
                 auto* data = new QMimeData;
                 data->setData(QStringLiteral("image/png"), *png);
-                self->pasteboard_.write(data);
-                if (announce)
+                pasteboard->write(data);
+                if (announce && self)
                     emit self->reported(L("Đã sao chép ảnh"));
                 return;
             }
@@ -171,9 +182,9 @@ void EditorDoc::copyImage(bool announce)
                 return;
             // Recorded once by hand, then written back the way the history re-copies
             // its clips, so that the monitor does not record it a second time.
-            history->addImage(*png, self,
-                [self, history, announce](std::optional<ClipboardStore::StoredImage> stored) {
-                    if (!self || !history || !stored)
+            history->addImage(*png, history,
+                [self, history, announce, kept](std::optional<ClipboardStore::StoredImage> stored) {
+                    if (!history || !stored)
                         return;
                     ClipItem clip;
                     clip.id = QUuid::createUuid();
@@ -185,7 +196,7 @@ void EditorDoc::copyImage(bool announce)
                     history->add(clip);
                     if (!history->items().isEmpty())
                         history->copyToPasteboard(history->items().first(), false);
-                    if (announce)
+                    if (announce && self)
                         emit self->reported(L("Đã sao chép ảnh"));
                 });
         });
@@ -196,11 +207,11 @@ int EditorDoc::savingPercent(qint64 pngBytes, qint64 jpegBytes)
     return int(std::max<qint64>(0, 100 - jpegBytes * 100 / std::max<qint64>(pngBytes, 1)));
 }
 
-void EditorDoc::copyThroughHistory(const ClipItem& clip, QMimeData* direct)
+void EditorDoc::copyThroughHistory(
+    ClipboardStore* clips, Pasteboard& pasteboard, const ClipItem& clip, QMimeData* direct)
 {
-    ClipboardStore* clips = services_.clips;
     if (!clips) {
-        pasteboard_.write(direct);
+        pasteboard.write(direct);
         return;
     }
     delete direct;
@@ -211,7 +222,12 @@ void EditorDoc::copyThroughHistory(const ClipItem& clip, QMimeData* direct)
 
 void EditorDoc::compressAndCopy()
 {
-    if (afterErases([this] { compressAndCopy(); }))
+    compressAndCopyKept(KeptWork::hold(QStringLiteral("compressing a picture")));
+}
+
+void EditorDoc::compressAndCopyKept(KeptWork::Hold kept)
+{
+    if (afterErases([this, kept] { compressAndCopyKept(kept); }))
         return;
     struct Compressed {
         qint64 pngBytes = 0;
@@ -221,9 +237,14 @@ void EditorDoc::compressAndCopy()
         bool encoded = false;
     };
     const QString path = QDir(picturesFolder()).filePath(L("Ảnh chụp %@.jpg", timestampString()));
+    QPointer<EditorDoc> self(this);
+    QPointer<ClipboardStore> history(services_.clips);
+    const bool throughHistory = services_.clips != nullptr;
+    Pasteboard* pasteboard = &pasteboard_;
+    // To the application, as a copy goes (see copyImageKept()).
     BackgroundJob<Compressed>::run(
-        this,
-        [inputs = exportInputs(), path, scale = scale_](JobControl&) {
+        QCoreApplication::instance(),
+        [inputs = exportInputs(), path, scale = scale_, kept](JobControl&) {
             Compressed result;
             const std::optional<QImage> picture = renderExport(inputs);
             if (!picture)
@@ -241,11 +262,13 @@ void EditorDoc::compressAndCopy()
                 result.error = error;
             return result;
         },
-        [this, path](Compressed result) {
+        [self, history, throughHistory, pasteboard, written = services_.pictureWritten, path, kept](
+            Compressed result) {
             if (!result.encoded)
                 return;
             if (!result.error.isNull()) {
-                emit failed(L("Không lưu được: %@", result.error));
+                if (self)
+                    emit self->failed(L("Không lưu được: %@", result.error));
                 return;
             }
             ClipItem clip;
@@ -257,11 +280,17 @@ void EditorDoc::compressAndCopy()
             clip.sourceAppName = QStringLiteral("Velmoratix");
             auto* data = new QMimeData;
             data->setUrls({QUrl::fromLocalFile(path)});
-            copyThroughHistory(clip, data);
-            if (services_.pictureWritten)
-                services_.pictureWritten();
-            emit reported(L("Đã nén JPG · %@ · nhỏ hơn %@%", dataSizeText(result.jpegBytes),
-                savingPercent(result.pngBytes, result.jpegBytes)));
+            if (throughHistory && !history) {
+                delete data;
+                return;
+            }
+            copyThroughHistory(history, *pasteboard, clip, data);
+            if (written)
+                written();
+            if (self)
+                emit self->reported(
+                    L("Đã nén JPG · %@ · nhỏ hơn %@%", dataSizeText(result.jpegBytes),
+                        savingPercent(result.pngBytes, result.jpegBytes)));
         });
 }
 
@@ -337,19 +366,25 @@ void EditorDoc::saveTo(const QString& path, std::function<void(const QString& er
     if (refusedWhileSaving())
         return;
     assign(saving_, QFileInfo(path).fileName());
-    writePicture(path, [this, done](const QString& error) {
-        assign(saving_, std::nullopt);
-        done(error);
-    });
+    writePicture(
+        path,
+        [this, done](const QString& error) {
+            assign(saving_, std::nullopt);
+            done(error);
+        },
+        KeptWork::hold(QStringLiteral("saving ") + path));
 }
 
-void EditorDoc::writePicture(const QString& path, std::function<void(const QString& error)> done)
+void EditorDoc::writePicture(
+    const QString& path, std::function<void(const QString& error)> done, KeptWork::Hold kept)
 {
-    if (afterErases([this, path, done] { writePicture(path, done); }))
+    // Held until the file is written and the caller told: a quit meanwhile finishes it.
+    if (afterErases([this, path, done, kept] { writePicture(path, done, kept); }))
         return;
+    debugLog(QStringLiteral("editor: saving ") + QFileInfo(path).fileName());
     BackgroundJob<QString>::run(
         this,
-        [inputs = exportInputs(), path, scale = scale_](JobControl&) -> QString {
+        [inputs = exportInputs(), path, scale = scale_, kept](JobControl&) -> QString {
             const std::optional<QImage> picture = renderExport(inputs);
             const std::optional<QByteArray> bytes
                 = picture ? encode(*picture, imageTypeForName(path), 0.9, scale) : std::nullopt;
@@ -360,7 +395,12 @@ void EditorDoc::writePicture(const QString& path, std::function<void(const QStri
                 return error.isEmpty() ? QFileInfo(path).fileName() : error;
             return QString();
         },
-        std::move(done));
+        [done = std::move(done), kept](const QString& error) {
+            if (!error.isEmpty())
+                debugLog(QStringLiteral("editor: not saved: ") + error);
+            if (done)
+                done(error);
+        });
 }
 
 void EditorDoc::saveIntoPictures(std::function<void()> afterSaved)

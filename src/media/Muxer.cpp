@@ -123,10 +123,15 @@ void Muxer::noteFileError(int rc)
         fileFailure_.stopped = true;
         return;
     }
+    // Only the file's own error is the file's: the I/O context's once the file is open, the
+    // opening's before. A muxer's own refusal (EINVAL for timestamps out of order) is in
+    // the system's range too, but says nothing of the file.
+    const AVIOContext* pb = out_ ? out_->pb : nullptr;
+    const int fileError = pb ? pb->error : rc;
     // FFmpeg gives the system's error numbers negated; its own codes lie far below them.
     constexpr int kLargestSystemError = 4095;
-    if (fileFailure_.osError == 0 && rc < 0 && rc >= -kLargestSystemError)
-        fileFailure_.osError = AVUNERROR(rc);
+    if (fileFailure_.osError == 0 && fileError < 0 && fileError >= -kLargestSystemError)
+        fileFailure_.osError = AVUNERROR(fileError);
 }
 
 bool Muxer::open(const MuxOptions& options)

@@ -3,6 +3,7 @@
 #include "core/Shortcuts.h"
 #include "support/fake/FakeGlobalHotKeys.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -216,4 +217,26 @@ TEST_F(ShortcutRecorderTest, ModifierPressedAloneWaitsForTheKey)
     EXPECT_TRUE(note().isEmpty());
     QTest::keyPress(recorder, Qt::Key_7, Qt::AltModifier | Qt::ShiftModifier);
     EXPECT_EQ(stored(), "55:2560");
+}
+
+// The row listens only while its window has the focus: once the window is deactivated
+// (the user turned to another program), listening ends as Esc ends it. The keyboard is let
+// go, nothing is stored, and what is typed afterwards never becomes the row's combination.
+TEST_F(ShortcutRecorderTest, ListeningEndsWhenTheWindowLosesTheFocus)
+{
+    shortcuts.save(recorder->action(), KeyCombo{'q', KeyModifier::alt});
+    const QString before = stored();
+    QApplication::setActiveWindow(&window);
+    listen();
+    ASSERT_TRUE(recorder->isRecording());
+    ASSERT_EQ(QWidget::keyboardGrabber(), keyCap());
+    changes.clear();
+
+    QApplication::setActiveWindow(nullptr);
+    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+    EXPECT_EQ(announced(), (QList<bool>{false}));
+    QTest::keyClick(recorder, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(keyCap()->text(), KeyCombo({'q', KeyModifier::alt}).display());
 }

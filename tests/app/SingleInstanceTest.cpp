@@ -1,9 +1,13 @@
 #include "app/SingleInstance.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -60,4 +64,51 @@ TEST(SingleInstance, OneProgramPerDataFolderWhateverTheDisplay)
     running.release();
     SingleInstance next(data, runtime, ":7");
     EXPECT_EQ(next.start(5000), SingleInstance::Start::first);
+}
+
+// Two machines sharing a home over the network may both show on ":0". A start that finds
+// the place held by a program on another machine (another host, or another boot under the
+// same host name) says which machine at once, rather than asking it through a socket it
+// cannot reach and telling the user to end a program they cannot see.
+TEST(SingleInstance, AProgramOnAnotherMachineIsNamedAtOnce)
+{
+    QTemporaryDir home;
+    const QString data = home.filePath("data");
+    const QString runtime = home.filePath("run");
+    for (const QString& folder : {data, runtime})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    // The other machine's program: its lock held and its note written, as it writes them.
+    const int held = ::open(QFile::encodeName(data + "/velmoratix.lock").constData(),
+        O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    const QByteArray note = ":0\n/run/user/1000/velmoratix-0123456789abcdef.socket\nalpha\n"
+                            "0f1e2d3c-boot-of-alpha\n";
+    ASSERT_EQ(::write(held, note.constData(), size_t(note.size())), note.size());
+
+    const struct {
+        const char* name;
+        SingleInstance::Machine here;
+    } cases[] = {
+        {"another host", {"beta", "9a8b7c6d-boot-of-beta"}},
+        {"the same host name, another boot", {"alpha", "9a8b7c6d-boot-of-beta"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SingleInstance later(data, runtime, ":0", c.here);
+        QElapsedTimer took;
+        took.start();
+        EXPECT_EQ(later.start(10000), SingleInstance::Start::otherMachine);
+        EXPECT_LT(took.elapsed(), 1000);
+        EXPECT_EQ(later.runningHost(), "alpha");
+    }
+    ::close(held);
+
+    // Once it has ended, the place is this machine's, and its note names this machine.
+    const SingleInstance::Machine here{"beta", "9a8b7c6d-boot-of-beta"};
+    SingleInstance next(data, runtime, ":0", here);
+    ASSERT_EQ(next.start(5000), SingleInstance::Start::first);
+    SingleInstance after(data, runtime, ":5", {"gamma", "boot-of-gamma"});
+    EXPECT_EQ(after.start(5000), SingleInstance::Start::otherMachine);
+    EXPECT_EQ(after.runningHost(), "beta");
 }

@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -906,4 +907,32 @@ TEST(ClipboardStore, ACopyDuringASaveIsSavedOnceWithoutTheSaveHoldingTheList)
     ASSERT_EQ(saved.size(), 3);
     EXPECT_TRUE(saved.at(2).pinned);
     EXPECT_EQ(saved.at(0).id, store->items().at(0).id);
+}
+
+// A history whose read never ends (clips.json on a dead network folder; a FIFO stands in)
+// holds nothing: the store says so after a while, and its flush and its end, at a quit,
+// return at once without touching the file.
+TEST(ClipboardStore, AHistoryReadThatNeverEndsHoldsNothing)
+{
+    StoreFixture f;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(f.clipsPath()).constData(), 0600), 0);
+    QElapsedTimer took;
+    {
+        auto store = std::make_unique<ClipboardStore>(f.dir.path(), f.settings, f.monitor,
+            f.pasteboard, ClipboardStore::Loading::inBackground, &f.queue);
+        QSignalSpy unanswered(store.get(), &ClipboardStore::loadUnanswered);
+        store->add(clip(ClipKind::text, "copied while it reads"));
+        f.queue.advance(60000);
+        EXPECT_EQ(unanswered.count(), 1);
+        EXPECT_FALSE(store->isLoaded());
+        took.start();
+        store->flush();
+    }
+    EXPECT_LT(took.elapsed(), 3000);
+    QFileInfo file(f.clipsPath());
+    EXPECT_FALSE(file.isFile());
+    // The read still waits on the FIFO: a writer that comes and goes lets it end.
+    const int writer = ::open(QFile::encodeName(f.clipsPath()).constData(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0)
+        ::close(writer);
 }

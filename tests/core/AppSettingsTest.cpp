@@ -249,5 +249,16 @@ TEST(AppSettings, TheSettingsFileAndItsFolderArePrivate)
         EXPECT_EQ(file.st_mode & 0777, 0600u);
         EXPECT_EQ(dir.st_mode & 0777, 0700u);
     }
+    // A folder where the file belongs is left as it is: made private like a file, it
+    // would lose its search bit.
+    const QString path = AppSettings::openDatabase()->fileName();
+    QFile::remove(path);
+    ASSERT_TRUE(QDir().mkdir(path));
+    AppSettings::openDatabase();
+    struct stat folder {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 0777, 0755u);
+    QDir().rmdir(path);
     ::umask(oldMask);
 }

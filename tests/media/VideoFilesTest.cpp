@@ -2,6 +2,7 @@
 #include "media/GifExporter.h"
 #include "media/HevcCompressor.h"
 #include "media/Mp4KeyFrame.h"
+#include "media/Muxer.h"
 #include "media/ThumbnailExtractor.h"
 #include "media/VideoProbe.h"
 #include "media/WaveformExtractor.h"
@@ -645,4 +646,51 @@ TEST_F(Clips, GifOfAVeryShortClipHasOneFrameAndFailuresLeaveNothing)
     EXPECT_FALSE(exportGif(path("junk.mp4"), failed, 12, 800));
     EXPECT_FALSE(std::filesystem::exists(failed));
     EXPECT_TRUE(leftovers(out).isEmpty());
+}
+
+namespace
+{
+// A stream of tiny grey pictures, copied as they come.
+const AVStream* grayStream(Muxer& muxer)
+{
+    AVCodecParameters* parameters = avcodec_parameters_alloc();
+    parameters->codec_type = AVMEDIA_TYPE_VIDEO;
+    parameters->codec_id = AV_CODEC_ID_RAWVIDEO;
+    parameters->format = AV_PIX_FMT_GRAY8;
+    parameters->width = 16;
+    parameters->height = 16;
+    const AVStream* stream = muxer.copyStream(parameters, AVRational{1, 25});
+    avcodec_parameters_free(&parameters);
+    return stream;
+}
+} // namespace
+
+// A muxer's own refusal is no failure of the file: a packet timed before the last one
+// written is refused with EINVAL, in the system's range of numbers, which says nothing of
+// the disk. A file that cannot be opened keeps its own error.
+TEST(MuxerFailure, OnlyTheFilesOwnErrorIsTheFiles)
+{
+    QTemporaryDir dir;
+    std::string error;
+    auto muxer = Muxer::create(dir.filePath("out.nut").toStdString(), "nut", &error);
+    ASSERT_TRUE(muxer) << error;
+    const AVStream* stream = grayStream(*muxer);
+    ASSERT_TRUE(stream);
+    ASSERT_TRUE(muxer->open()) << muxer->error();
+    bool refused = false;
+    for (const int64_t at : {5, 2}) {
+        ff::Packet packet(av_packet_alloc());
+        ASSERT_EQ(av_new_packet(packet.get(), 16 * 16), 0);
+        packet->pts = packet->dts = at;
+        packet->flags |= AV_PKT_FLAG_KEY;
+        refused = !muxer->write(packet.get(), stream);
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(muxer->fileFailure().osError, 0) << muxer->error();
+
+    auto nowhere = Muxer::create(dir.filePath("missing/out.nut").toStdString(), "nut", &error);
+    ASSERT_TRUE(nowhere) << error;
+    ASSERT_TRUE(grayStream(*nowhere));
+    EXPECT_FALSE(nowhere->open());
+    EXPECT_EQ(nowhere->fileFailure().osError, ENOENT);
 }

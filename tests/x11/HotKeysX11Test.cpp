@@ -5,6 +5,7 @@
 #include "platform/linux/X11GlobalHotKeys.h"
 #include "support/TestSupport.h"
 #include "support/X11RoundTrips.h"
+#include "x11/DesktopWindows.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -338,4 +340,56 @@ TEST_F(HotKeysX11Test, PanelThatTakesTheFocusOpensOnEveryPress)
         }
         settingsWindow.hide();
     }
+}
+
+// The user starts recording, then turns to a text editor and types there: the editor gets
+// every key, Ctrl+S saves its file, and nothing typed there becomes the row's combination.
+TEST_F(HotKeysX11Test, RecorderLetsGoOfTheKeyboardWhenTheUserTurnsToAnotherProgram)
+{
+    const ServiceSlot<Shortcuts>::Registration registration(shortcuts, "Shortcuts");
+    registry.registerHotKeys();
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    const QString notes = files.filePath("notes.txt");
+    {
+        QFile empty(notes);
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    }
+    QProcess editor;
+    editor.start("mousepad", {"--disable-server", notes});
+    ASSERT_TRUE(editor.waitForStarted(kSlowMs));
+    const qint64 editorPid = editor.processId();
+    ASSERT_TRUE(waitUntil([&] { return keyboardFocusProcess() == editorPid; }, kSlowMs))
+        << "the editor never took the focus";
+    const QString editorWindow
+        = commandOutput("xdotool", {"search", "--onlyvisible", "--pid", QString::number(editorPid)})
+              .section('\n', 0, 0);
+    ASSERT_FALSE(editorWindow.isEmpty());
+
+    QWidget window;
+    window.move(0, 0);
+    auto* recorder
+        = new ShortcutRecorder(ShortcutAction::translateSelection, shortcuts, keys, &window);
+    showFocused(window);
+    QTest::mouseClick(recorder->findChild<QPushButton*>("keyCap"), Qt::LeftButton);
+    ASSERT_TRUE(recorder->isRecording());
+
+    // As a click on the editor does: the window manager gives it the focus.
+    EXPECT_TRUE(xdotool({"windowactivate", editorWindow}));
+    EXPECT_TRUE(waitUntil([&] { return !recorder->isRecording(); }, kSlowMs))
+        << "still listening after the editor took the focus";
+    EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return keyboardFocusProcess() == editorPid; }, kSlowMs));
+    EXPECT_TRUE(xdotool({"type", "--delay", "30", "hello"}));
+    EXPECT_TRUE(xdotool({"key", "ctrl+s"}));
+    const auto saved = [&] {
+        QFile f(notes);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    EXPECT_TRUE(waitUntil([&] { return saved().trimmed() == "hello"; }, kSlowMs))
+        << "the editor's file holds '" << saved().constData() << "'";
+    EXPECT_FALSE(settings.contains("shortcut.translateSelection"))
+        << settings.value("shortcut.translateSelection").toString().toStdString();
+    editor.terminate();
+    editor.waitForFinished(kSlowMs);
 }

@@ -14,14 +14,24 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QThread>
 #include <csignal>
 #include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -305,4 +315,162 @@ TEST(QuitApp, EndsWithinTwoSecondsCleanlyAtEveryMoment)
                 EXPECT_EQ(run.saved(), QStringList());
         }
     }
+}
+
+namespace
+{
+
+// A picture of noise, which no encoder makes small or quick.
+QImage noise(int side)
+{
+    QImage picture(side, side, QImage::Format_RGB32);
+    QRandomGenerator random(side);
+    for (int y = 0; y < side; ++y)
+        random.fillRange(reinterpret_cast<quint32*>(picture.scanLine(y)), side);
+    return picture;
+}
+
+// The pictures the editor saved into the run's pictures folder.
+QStringList savedPictures(const AppProcess& app)
+{
+    QStringList found;
+    QDirIterator it(
+        app.path("home"), {"*.png", "*.jpg"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.contains("/Pictures/"))
+            found << path;
+    }
+    return found;
+}
+
+// Opens `picture` in the image editor and presses `keys` there (Ctrl+S saves; Ctrl+Return
+// is "Done": copy, save and close), as the user does; true once the save has begun.
+::testing::AssertionResult saveInEditor(
+    QuitRun& run, const QString& picture, const QString& keys = "ctrl+s")
+{
+    run.app.send("editor:" + picture.toUtf8() + "\n");
+    const bool focused = waitUntil(
+        [&] {
+            const auto dump = run.app.dump();
+            if (!dump)
+                return false;
+            const QList<DumpedWindow> editors = dump->shown("EditorWindow");
+            return !editors.isEmpty() && editors.first().key;
+        },
+        AppProcess::kSlowMs);
+    if (!focused)
+        return ::testing::AssertionFailure()
+            << "the editor never had the keyboard " << run.app.report().toStdString();
+    SelectionFixtureProcess::xdotool({"key", keys});
+    return run.logged("editor: saving ");
+}
+
+} // namespace
+
+// A save the user asked for is finished by the quit, however long it takes: a quit half a
+// second into the save of a large picture waits for it, saying so, and ends with the
+// whole picture written and nothing half-written left. "Done" copies as well: the copy
+// reaches the history although the quit closed its window.
+TEST(QuitApp, AQuitHalfASecondIntoALongPictureSaveWritesTheWholePicture)
+{
+    for (const QString keys : {"ctrl+s", "ctrl+Return"}) {
+        const bool done = keys == "ctrl+Return";
+        SCOPED_TRACE(done ? "Done" : "Save");
+        QuitRun run;
+        ASSERT_TRUE(run.app.isValid() && run.app.useOwnHomeAndRuntimeFolder());
+        const QString source = run.app.path("large.jpg");
+        ASSERT_TRUE(noise(6000).save(source, "JPEG", 90));
+        ASSERT_TRUE(run.app.startAndWait()) << run.app.report().toStdString();
+        ASSERT_TRUE(saveInEditor(run, source, keys));
+        // The user's moment: half a second after the key, the quit.
+        QThread::msleep(500);
+        QElapsedTimer took;
+        took.start();
+        ::kill(pid_t(run.app.process().processId()), SIGTERM);
+        const bool ended = run.app.waitForExit(AppProcess::kSlowMs);
+        std::printf("quit 0.5 s into %s of a 6000x6000 picture: %lld ms\n",
+            done ? "Done" : "the save", took.elapsed());
+        std::fflush(stdout);
+        EXPECT_TRUE(ended) << run.app.report().toStdString();
+
+        const QStringList saved = savedPictures(run.app);
+        ASSERT_EQ(saved.size(), 1) << run.app.report().toStdString();
+        std::printf("saved %s: %lld bytes\n", qPrintable(QFileInfo(saved[0]).fileName()),
+            QFileInfo(saved[0]).size());
+        // Whole: the picture's size in its header, and its last chunk at the end.
+        QImageReader reader(saved[0]);
+        EXPECT_GE(reader.size().width(), 6000);
+        EXPECT_GE(reader.size().height(), 6000);
+        QFile file(saved[0]);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(file.seek(file.size() - 12));
+        EXPECT_EQ(file.read(12).mid(4, 4), "IEND");
+        EXPECT_EQ(run.partFiles(), QStringList());
+        if (!done)
+            continue;
+        // The copy: one picture clip in the saved history, its file beside it.
+        QFile history(run.app.path("data/Velmoratix/clips.json"));
+        ASSERT_TRUE(history.open(QIODevice::ReadOnly)) << run.app.report().toStdString();
+        const QJsonArray clips = QJsonDocument::fromJson(history.readAll()).array();
+        ASSERT_EQ(clips.size(), 1);
+        const QString image = clips[0].toObject().value("imageFile").toString();
+        const QFileInfo copied(run.app.path("data/Velmoratix/images/" + image));
+        EXPECT_TRUE(!image.isEmpty() && copied.size() > 0) << image.toStdString();
+        std::printf("copied into the history: %s, %lld bytes\n", qPrintable(image), copied.size());
+    }
+}
+
+// A history whose read never ends (clips.json on a dead network folder; a FIFO stands in)
+// holds nothing: the quit ends promptly and lets go of the profile, and the next start
+// runs.
+TEST(QuitApp, AQuitWithTheHistoryReadStalledEndsAndTheNextStartRuns)
+{
+    QuitRun run;
+    ASSERT_TRUE(run.app.isValid() && run.app.useOwnHomeAndRuntimeFolder());
+    const QString data = run.app.path("data/Velmoratix");
+    ASSERT_TRUE(QDir().mkpath(data));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(data + "/clips.json").constData(), 0600), 0);
+    for (const char* start : {"first", "next"}) {
+        SCOPED_TRACE(start);
+        ASSERT_TRUE(run.app.startAndWait()) << run.app.report().toStdString();
+        QElapsedTimer took;
+        took.start();
+        ::kill(pid_t(run.app.process().processId()), SIGTERM);
+        const bool ended = run.app.waitForExit(10000);
+        std::printf("%s start, quit with the history read stalled: %lld ms, %s\n", start,
+            took.elapsed(), ended ? "ended" : "still running");
+        std::fflush(stdout);
+        ASSERT_TRUE(ended) << run.app.report().toStdString() << run.app.stacks().toStdString();
+        EXPECT_LT(took.elapsed(), 3000);
+    }
+    EXPECT_FALSE(run.app.errors().contains("already running")) << run.app.errors().toStdString();
+}
+
+// Under a file-size limit (ulimit -f), a save past it is a failed write like any other:
+// the editor says why, the program goes on, and no part file is left.
+TEST(QuitApp, ASavePastTheFileSizeLimitFailsWithItsMessageAndTheProgramGoesOn)
+{
+    QuitRun run;
+    ASSERT_TRUE(run.app.isValid() && run.app.useOwnHomeAndRuntimeFolder());
+    const QString source = run.app.path("noise.jpg");
+    ASSERT_TRUE(noise(1500).save(source, "JPEG", 90));
+    run.app.process().setChildProcessModifier([] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // As `ulimit -f 300` does: 300 blocks of 1 KiB.
+        const rlimit limit{300 * 1024, 300 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    ASSERT_TRUE(run.app.startAndWait()) << run.app.report().toStdString();
+    ASSERT_TRUE(saveInEditor(run, source));
+    // What the editor's toast says after "Couldn't save:".
+    ASSERT_TRUE(run.logged("editor: not saved: "));
+    const std::optional<WindowDump> dump = run.app.dump();
+    ASSERT_TRUE(dump) << run.app.report().toStdString();
+    EXPECT_EQ(dump->logLine("editor: not saved: "),
+        "editor: not saved: the file is too large for this disk");
+    EXPECT_EQ(run.app.process().state(), QProcess::Running) << run.app.report().toStdString();
+    EXPECT_EQ(savedPictures(run.app), QStringList());
+    EXPECT_EQ(run.partFiles(), QStringList());
+    EXPECT_TRUE(run.app.stop()) << run.app.report().toStdString();
 }

@@ -1,0 +1,52 @@
+#include "core/KeptWork.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <list>
+
+namespace
+{
+
+// The list outlives every hold: a hold may go on a worker while the program ends.
+struct Held {
+    QMutex lock;
+    std::list<QString> names;
+};
+
+Held& held()
+{
+    static Held* list = new Held;
+    return *list;
+}
+
+} // namespace
+
+KeptWork::Hold KeptWork::hold(const QString& what)
+{
+    Held& list = held();
+    std::list<QString>::iterator entry;
+    {
+        QMutexLocker locked(&list.lock);
+        entry = list.names.insert(list.names.end(), what);
+    }
+    // The list's own entry is the token: nothing else moves it while the hold lives.
+    return Hold(&*entry, [entry](const void*) {
+        Held& list = held();
+        QMutexLocker locked(&list.lock);
+        list.names.erase(entry);
+    });
+}
+
+QStringList KeptWork::pending()
+{
+    Held& list = held();
+    QMutexLocker locked(&list.lock);
+    return QStringList(list.names.cbegin(), list.names.cend());
+}
+
+bool KeptWork::isPending()
+{
+    Held& list = held();
+    QMutexLocker locked(&list.lock);
+    return !list.names.empty();
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+// Work the user asked to keep that is still on its way: a picture being saved, a copy
+// going into the history, a picture compressed into the pictures folder. Each holds a
+// KeptWork::Hold from the moment it is accepted to its last step, its hand-over on the GUI
+// thread included; the quit keeps the program going until every hold is let go (see
+// QuitPlan). A hold is let go when its last copy goes, on whichever thread. Any thread.
+namespace KeptWork
+{
+using Hold = std::shared_ptr<const void>;
+
+// `what` names the work for the one who must hear it was given up ("saving <file>").
+Hold hold(const QString& what);
+// What is still held, oldest first.
+QStringList pending();
+bool isPending();
+} // namespace KeptWork
