@@ -335,3 +335,63 @@ TEST_F(MeetingApp, theFilesHoldTheSoundFromTheMeetingsFirstSecondOn)
         }
     }
 }
+
+// The disk fills a few seconds into the meeting and still has no room at the stop: the
+// sound of both channels is held, written once there is room, and converted then; both
+// files run to the meeting's end and nothing is told lost.
+TEST_F(MeetingApp, theSoundOfADiskThatFillsWhileRecordingIsKeptUntilThereIsRoom)
+{
+    const QString data = app.path(QStringLiteral("data/Velmoratix"));
+    if (const std::optional<QString> why = mountSmallFolder(data, 4))
+        GTEST_SKIP() << why->toStdString();
+    const auto unmount = qScopeGuard([&] { unmountSmallFolder(data); });
+    const QString tone = QDir(app.path(QString())).filePath("tone.wav");
+    run("ffmpeg",
+        {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=20", "-ac", "1",
+            tone});
+    ASSERT_TRUE(QFile::exists(tone));
+    play(tone);
+    ASSERT_TRUE(app.startAndWait());
+    // About four seconds of both channels' sound fit.
+    const QString filler = data + QStringLiteral("/filler");
+    ASSERT_TRUE(fill(filler));
+    ASSERT_TRUE(QFile::resize(filler, QFileInfo(filler).size() - 384 * 1024));
+
+    app.send("meeting:start\n");
+    const auto recording = awaitState("meeting phase=recording");
+    ASSERT_TRUE(recording && recording->startsWith("meeting phase=recording"))
+        << app.report().constData();
+    // Real time passes by nature: the disk fills about halfway through.
+    QThread::msleep(8000);
+    app.send("meeting:stop\n");
+    const auto idle = awaitState("meeting phase=idle");
+    ASSERT_TRUE(idle && idle->startsWith("meeting phase=idle")) << app.report().constData();
+    const QStringList folders = meetingFolders();
+    ASSERT_EQ(folders.size(), 1);
+    EXPECT_FALSE(QFile::exists(folders[0] + "/me.m4a")) << "converted with sound still held";
+
+    QFile::remove(filler);
+    ASSERT_TRUE(converted(folders[0])) << QDir(folders[0]).entryList().join(' ').toStdString();
+    // The stopped meeting's document, once the store's retry has written it.
+    QJsonObject meeting;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            QFile json(folders[0] + "/meeting.json");
+            meeting = json.open(QIODevice::ReadOnly)
+                ? QJsonDocument::fromJson(json.readAll()).object()
+                : QJsonObject();
+            return meeting.value("duration").toDouble() > 0;
+        },
+        15000));
+    const double duration = meeting.value("duration").toDouble();
+    EXPECT_GT(duration, 7);
+    EXPECT_FALSE(meeting.contains("soundGaps"));
+    const QJsonObject offsets = meeting.value("audioOffsets").toObject();
+    for (const char* channel : {"me", "them"}) {
+        const double offset = offsets.value(channel).toDouble(-1);
+        const double length = durationOf(folders[0] + "/" + channel + ".m4a");
+        std::cout << "meeting of " << duration << " s: " << channel << " starts at " << offset
+                  << " s and holds " << length << " s\n";
+        EXPECT_NEAR(offset + length, duration, 0.3) << channel;
+    }
+}

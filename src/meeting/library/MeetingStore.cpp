@@ -368,6 +368,17 @@ void MeetingStore::flush()
         retry_.start(kRetryMs, [this] { retryUnsaved(); });
 }
 
+void MeetingStore::setSoundPending(const QUuid& id, bool pending)
+{
+    const bool before = isUnsaved(id);
+    if (pending)
+        soundPending_.insert(id);
+    else
+        soundPending_.remove(id);
+    if (before != isUnsaved(id))
+        emit unsavedChanged(id);
+}
+
 bool MeetingStore::deleteMeeting(const QUuid& id)
 {
     if (live_ == id)

@@ -87,8 +87,14 @@ public:
     // Waits until every save handed to the writer is done, then writes once more each
     // meeting whose last save failed, and waits for that too.
     void flush();
-    // The meeting's newest save has not reached the disk yet: it waits for room.
-    bool isUnsaved(const QUuid& id) const { return unsaved_.contains(id); }
+    // The meeting's newest save, or the sound it recorded, has not reached the disk yet:
+    // it waits for room.
+    bool isUnsaved(const QUuid& id) const
+    {
+        return unsaved_.contains(id) || soundPending_.contains(id);
+    }
+    // The recorder still holds sound of the meeting that its files had no room for.
+    void setSoundPending(const QUuid& id, bool pending);
     // Removes the meeting, and has the writer remove the folder it was read from once the
     // write under way is done; returns without waiting for either. Nothing happens for an
     // unknown id. Refused (false) for the meeting being recorded: its next save would
@@ -146,6 +152,7 @@ private:
     DelayedWork retry_;
     // Meetings whose newest save failed, as the GUI thread has heard.
     QSet<QUuid> unsaved_;
+    QSet<QUuid> soundPending_;
     // One writer, so saves of a meeting land in the order they were made; a save that a
     // newer one of the same meeting has overtaken in the queue is skipped.
     QThreadPool writer_;

@@ -68,6 +68,9 @@ public:
     static constexpr int kRoomRetryMs = 1000;
     // Whether the channel closed with sound its file had no room for, and waits for room.
     bool holdsSoundAfterClose() const;
+    // Called on the pipeline's thread when the close comes to wait for room (true), and
+    // when that wait ends, the sound written or given up (false).
+    void setOnHoldingAfterClose(std::function<void(bool holding)> onHolding);
     // Lets that sound go (the program is quitting), now or as soon as the close comes to
     // wait for room: the stretch of the meeting clock it covered (seconds), once the close
     // has ended, within `waitMs`. Nothing when no sound was held.
@@ -131,6 +134,7 @@ private:
     std::unique_ptr<CafWriter> file_;
     std::function<void()> onWriteFailed_;
     std::function<void(double, double)> onSoundLost_;
+    std::function<void(bool)> onHolding_;
     bool writeFailed_ = false;
     // File-rate samples not in the file yet, as the file stores them, and how many were
     // dropped ahead of them; frames in the file so far, silence for dropped ones included.

@@ -143,6 +143,20 @@ void MeetingRecorder::giveUpHeldSound(std::vector<StoppedChannel> channels, int 
     }
 }
 
+void MeetingRecorder::setSoundPending(const QUuid& meeting, MeetingChannel channel, bool holding)
+{
+    const bool before = soundPending_.contains(meeting);
+    if (holding) {
+        soundPending_[meeting].insert(channel);
+    } else if (auto found = soundPending_.find(meeting); found != soundPending_.end()) {
+        found->remove(channel);
+        if (found->isEmpty())
+            soundPending_.erase(found);
+    }
+    if (before != soundPending_.contains(meeting))
+        emit soundPendingChanged(meeting, !before);
+}
+
 bool MeetingRecorder::tickerRunning() const
 {
     return ticker_ && ticker_->isActive();

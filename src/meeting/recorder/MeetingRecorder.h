@@ -135,6 +135,10 @@ public:
     // Whether a microphone text from `start` to `end` is the other side heard again.
     bool isEcho(const QString& text, double start, double end) const;
 
+    // Whether a channel of this stopped meeting still holds sound its file had no room
+    // for: the meeting is not whole on the disk until it is written.
+    bool soundPending(const QUuid& meeting) const { return soundPending_.contains(meeting); }
+
     // The store could not write this meeting: the live meeting says so while it records;
     // it stays in memory and the next save tries again.
     void saveFailed(const QUuid& meeting);
@@ -195,6 +199,8 @@ signals:
     void mutedChanged();
     void statusChanged();
     void problemsChanged();
+    // soundPending() of the meeting changed.
+    void soundPendingChanged(const QUuid& meeting, bool pending);
 
 private:
     void setPhase(Phase phase);
@@ -279,6 +285,9 @@ private:
         std::shared_ptr<ChannelPipeline::HeldSound> held;
     };
     std::vector<StoppedChannel> stoppedChannels_;
+    // The channels of each meeting that wait for room to write the sound they held.
+    QMap<QUuid, QSet<MeetingChannel>> soundPending_;
+    void setSoundPending(const QUuid& meeting, MeetingChannel channel, bool holding);
     // Gives the held sound of `channels` up and stores each stretch lost, as known within
     // `waitMs`.
     void giveUpHeldSound(std::vector<StoppedChannel> channels, int waitMs);

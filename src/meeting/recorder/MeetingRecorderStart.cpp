@@ -171,6 +171,11 @@ void MeetingRecorder::makeChannels(const std::shared_ptr<Start>& st)
         pipeline->setOnWriteFailed([self] {
             onGuiThread(self, [](MeetingRecorder& r) { r.report(unwritableProblem()); });
         });
+        pipeline->setOnHoldingAfterClose([self, channel, id = st->meeting.id](bool holding) {
+            onGuiThread(self, [id, channel, holding](MeetingRecorder& r) {
+                r.setSoundPending(id, channel, holding);
+            });
+        });
         pipeline->setOnSoundLost([self, channel](double from, double to) {
             onGuiThread(
                 self, [channel, from, to](MeetingRecorder& r) { r.soundLost(channel, from, to); });

@@ -171,6 +171,19 @@ TEST_F(Review, aMeetingNotYetOnDiskSaysSoUntilItIsWritten)
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/meeting.json")));
 }
 
+// Its document written but its sound still held for want of room: the meeting is not whole
+// on the disk either, until that sound is written.
+TEST_F(Review, aMeetingWhoseSoundWaitsForRoomSaysSoUntilItIsWritten)
+{
+    auto view = review(stored.id);
+    view->show();
+    ASSERT_FALSE(view->unsavedLabel()->isVisible());
+    store.setSoundPending(stored.id, true);
+    EXPECT_TRUE(view->unsavedLabel()->isVisible());
+    store.setSoundPending(stored.id, false);
+    EXPECT_FALSE(view->unsavedLabel()->isVisible());
+}
+
 // Stretches whose sound the full disk could not keep are named after a restart, and as
 // soon as the recorder stores one for a meeting already open.
 TEST_F(Review, stretchesWithoutSoundAreNamedOneLineEach)
