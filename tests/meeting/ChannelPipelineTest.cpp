@@ -460,11 +460,12 @@ TEST_F(ChannelPipelineTest, SoundOfADiskThatFillsWhileRecordingIsWrittenOnceTher
     std::atomic<int> failures{0};
     pipeline.setOnWriteFailed([&failures] { ++failures; });
     clock->start();
-    // Three seconds of a rising ramp: each tenth of a second its own level.
+    // A rising ramp, each tenth of a second its own level, each taken up in its time.
     const auto feedRamp = [&](int from, int to) {
         for (int i = from; i < to; ++i) {
             wall->advance(0.1);
             pipeline.submit(constant(4800, 0.02f * float(i + 1)));
+            pipeline.waitIdle();
         }
     };
     feedRamp(0, 30);

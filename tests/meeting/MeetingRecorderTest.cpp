@@ -375,13 +375,97 @@ TEST_F(Recorder, callbacksFromOtherThreadsArriveOnTheGuiThread)
     QCoreApplication::processEvents();
     EXPECT_EQ(recorder->volatileText(MeetingChannel::them), "bonjour");
     EXPECT_EQ(recorder->problems(),
-        QStringList{L("Âm thanh máy bị ngắt: %@", L("máy chủ âm thanh đã dừng"))});
+        QStringList{L("Âm thanh máy mất tiếng: %@ — sẽ ghi tiếp khi có lại.",
+            L("máy chủ âm thanh đã dừng"))});
     EXPECT_EQ(recorder->phase(), MeetingRecorder::Phase::recording);
 
     // A call that comes after the recorder is gone finds nothing to touch.
     std::thread([&] { them->onError("late"); }).join();
     recorder.reset();
     QCoreApplication::processEvents();
+}
+
+// The sound server goes away and comes back: each channel says it has no sound while it
+// is gone, reopens its capture once the server answers again, and the stretch without
+// sound is kept in the meeting and told. A channel still without sound at the stop has
+// none to its end, and no turn lies past the end of its sound.
+TEST_F(Recorder, channelsTheSoundServerLeftRecordAgainOnceItIsBack)
+{
+    recordBoth();
+    advance(2);
+    FakeMic* const firstMic = lastMic;
+    FakeSystem* const firstSystem = lastSystem;
+    // Each channel takes its sound up before the meeting's time goes on.
+    const auto heard = [this](int64_t frames) {
+        return waitUntil([&] {
+            return transcribers.value("en-US")->fedFrames == frames
+                && transcribers.value("fr-FR")->fedFrames == frames;
+        });
+    };
+    firstMic->deliver(96000);
+    firstSystem->deliver(96000);
+    ASSERT_TRUE(heard(96000));
+    const QString gone = L("máy chủ âm thanh đã dừng");
+    const QStringList bothGone{L("Micro mất tiếng: %@ — sẽ ghi tiếp khi có lại.", gone),
+        L("Âm thanh máy mất tiếng: %@ — sẽ ghi tiếp khi có lại.", gone)};
+    std::thread([&] { firstMic->endByItself("the sound server went away"); }).join();
+    std::thread([&] { firstSystem->endByItself("the sound server went away"); }).join();
+    QCoreApplication::processEvents();
+    settle();
+    EXPECT_EQ(recorder->problems(), bothGone);
+    EXPECT_EQ(counts.runningMics + counts.runningSystems, 0) << "the dead captures still run";
+
+    // Still gone a second later: the attempts fail and are made again.
+    micError = systemError = QStringLiteral("no sound server: Connection refused");
+    advance(1);
+    queue.advance(MeetingRecorder::reconnectMs);
+    settle();
+    EXPECT_EQ(recorder->problems(), bothGone);
+    EXPECT_EQ(counts.runningMics + counts.runningSystems, 0);
+
+    // Back: both channels record again from where the server came back.
+    micError.reset();
+    systemError.reset();
+    advance(8);
+    queue.advance(MeetingRecorder::reconnectMs);
+    settle();
+    EXPECT_EQ(counts.runningMics, 1);
+    EXPECT_EQ(counts.runningSystems, 1);
+    // The captures that ended are gone; the new ones took their place.
+    EXPECT_EQ(counts.mics, 1);
+    EXPECT_EQ(counts.systems, 1);
+    const QString told = lostSoundText(2, 11, MeetingSoundGap::Cause::soundServer);
+    EXPECT_EQ(recorder->problems(), QStringList{told});
+    ASSERT_EQ(meeting().soundGaps.size(), 2);
+    for (const MeetingSoundGap& gap : meeting().soundGaps) {
+        EXPECT_NEAR(gap.from, 2, 0.01);
+        EXPECT_NEAR(gap.to, 11, 0.01);
+        EXPECT_EQ(gap.cause, MeetingSoundGap::Cause::soundServer);
+    }
+    lastMic->deliver(48000);
+    lastSystem->deliver(48000);
+    ASSERT_TRUE(heard(11 * 48000));
+
+    // Gone again until the stop; the other side's last words come after the stop began.
+    advance(1);
+    std::thread([&] { lastSystem->endByItself("the sound server went away"); }).join();
+    QCoreApplication::processEvents();
+    advance(3);
+    piece(MeetingChannel::them, "au revoir", false, 10.5, 13.5);
+    piece(MeetingChannel::them, "merci", true, 9, 12.5, 2);
+    stopAndWait();
+    const Meeting& stored = saves.back();
+    EXPECT_NEAR(stored.duration, 15, 0.05);
+    ASSERT_EQ(stored.soundGaps.size(), 3);
+    const MeetingSoundGap last = stored.soundGaps.back();
+    EXPECT_EQ(last.channel, MeetingChannel::them);
+    EXPECT_NEAR(last.from, 12, 0.01);
+    EXPECT_NEAR(last.to, 15, 0.01);
+    // The sound of each channel ends at 11 s: two seconds, the gap's silence, one more.
+    ASSERT_FALSE(stored.turns.isEmpty());
+    for (const MeetingTurn& turn : stored.turns)
+        EXPECT_LE(turn.end, 11.01) << turn.text.toStdString();
+    EXPECT_TRUE(recorder->problems().filter(L("sẽ ghi tiếp khi có lại")).isEmpty());
 }
 
 TEST_F(Recorder, piecesBecomeUnfinishedTextThenTurnText)

@@ -6,6 +6,7 @@
 #include "meeting/recorder/LiveTranscriber.h"
 #include "meeting/recorder/MeetingClock.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -99,7 +100,7 @@ public:
     // Meeting-clock time of the file's first frame, once the first buffer got through.
     std::optional<double> startOffset() const;
     // Meeting-format frames written and fed so far, silence included. Read after waitIdle().
-    int64_t framesFed() const { return framesFed_; }
+    int64_t framesFed() const { return framesFed_.load(); }
 
 private:
     void post(std::function<void()> task, bool isBuffer);
@@ -145,7 +146,7 @@ private:
     std::optional<int64_t> lostFrom_;
     std::unique_ptr<Resampler> fileConverter_;
     std::unique_ptr<Resampler> converter_;
-    int64_t framesFed_ = 0;
+    std::atomic<int64_t> framesFed_{0};
     bool muted_ = false;
     bool paused_ = false;
     bool closed_ = false;

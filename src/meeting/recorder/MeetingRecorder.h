@@ -80,6 +80,9 @@ public:
     // The speech language a channel falls back to when the user chose none and the
     // default one cannot be transcribed here.
     static inline const QString fallbackSpeechLocale = QStringLiteral("en-US");
+    // How often a channel whose capture the sound server dropped tries to open it again,
+    // in milliseconds.
+    static constexpr int reconnectMs = 1000;
     // How long each wait of a stop may take, in milliseconds.
     using StopTimeouts = StopSequence::Timeouts;
 
@@ -242,6 +245,32 @@ private:
     void abandonStart();
 
     void completeStop();
+
+    // A channel whose capture ended by itself while recording (the sound server went
+    // away): since when, on the meeting clock, it has had no sound, and the line the live
+    // meeting shows until it has sound again.
+    struct LostCapture {
+        double since = 0;
+        QString problem;
+    };
+    QMap<MeetingChannel, LostCapture> lostCaptures_;
+    // The programs the system capture listens to alone, for its reopening.
+    QStringList systemPrograms_;
+    // Hooks a capture up to its channel's pipeline and to captureEnded().
+    void wire(MicCapture& mic, const std::shared_ptr<ChannelPipeline>& pipeline);
+    void wire(SystemAudioCapture& system, const std::shared_ptr<ChannelPipeline>& pipeline);
+    void captureEnded(MeetingChannel channel, const QString& reason);
+    // Tries to open the channel's capture again after reconnectMs, until it records or the
+    // recording ends.
+    void reconnectLater(MeetingChannel channel);
+    void reconnect(MeetingChannel channel);
+    // Whether the attempt of recording `generation` to reopen the channel still counts.
+    bool stillLost(MeetingChannel channel, int generation) const;
+    void reconnected(MeetingChannel channel);
+    // Stops and drops a capture off this thread: a sound server may take its time.
+    template <typename Capture> void dropLater(std::shared_ptr<Capture> capture);
+    // Removes a line from problems().
+    void withdraw(const QString& problem);
 
     MeetingPrefs& prefs_;
     std::shared_ptr<MeetingClock> clock_;

@@ -289,7 +289,7 @@ void MeetingReviewView::build()
         for (const MeetingSoundGap& gap :
             meeting_ ? meeting_->soundGaps : QList<MeetingSoundGap>()) {
             // Both channels usually lose the same stretch: it is said once.
-            const QString line = lostSoundText(gap.from, gap.to);
+            const QString line = lostSoundText(gap.from, gap.to, gap.cause);
             if (!gaps.contains(line))
                 gaps.append(line);
         }
