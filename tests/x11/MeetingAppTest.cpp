@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -393,5 +394,133 @@ TEST_F(MeetingApp, theSoundOfADiskThatFillsWhileRecordingIsKeptUntilThereIsRoom)
         std::cout << "meeting of " << duration << " s: " << channel << " starts at " << offset
                   << " s and holds " << length << " s\n";
         EXPECT_NEAR(offset + length, duration, 0.3) << channel;
+    }
+}
+
+// The sound server goes away in the middle of a meeting and comes back: meanwhile the
+// meeting names each channel without sound; once it is back both channels record again,
+// the stretch without sound is kept and told, and the files run to the meeting's end. The
+// server is the test's own, so that taking it away touches nothing else of the session.
+TEST_F(MeetingApp, bothChannelsRecordAgainOnceTheSoundServerIsBack)
+{
+    // A short folder of its own: a socket's path has room for 107 bytes only.
+    QTemporaryDir own(QStringLiteral("/tmp/vx-pulse-XXXXXX"));
+    ASSERT_TRUE(own.isValid());
+    const QString runtime = own.path();
+    const QString server = QStringLiteral("unix:") + runtime + QStringLiteral("/native");
+    QProcess pulse;
+    const auto startServer = [&] {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PULSE_RUNTIME_PATH", runtime);
+        env.insert("HOME", runtime);
+        // Off the session's bus, where the session's own server holds the sound server's name.
+        env.remove("DBUS_SESSION_BUS_ADDRESS");
+        env.remove("DISPLAY");
+        pulse.setProcessEnvironment(env);
+        pulse.start("pulseaudio",
+            {"--system=false", "--exit-idle-time=-1", "--disallow-exit", "-n", "--daemonize=no",
+                "--use-pid-file=false",
+                "--load=module-native-protocol-unix socket=" + runtime + "/native auth-anonymous=1",
+                "--load=module-null-sink sink_name=vx_own"});
+        const bool answers = waitFor(
+            [&] {
+                QProcess info;
+                info.start("pactl", {"-s", server, "info"});
+                return info.waitForFinished(5000) && info.exitCode() == 0;
+            },
+            15000);
+        run("pactl", {"-s", server, "set-default-sink", "vx_own"});
+        run("pactl", {"-s", server, "set-default-source", "vx_own.monitor"});
+        return answers;
+    };
+    const auto stopServer = [&] {
+        pulse.kill();
+        pulse.waitForFinished();
+    };
+    const auto end = qScopeGuard(stopServer);
+    ASSERT_TRUE(startServer()) << pulse.readAllStandardError().constData();
+    const QString tone = QDir(app.path(QString())).filePath("tone.wav");
+    run("ffmpeg",
+        {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=60", "-ac", "1",
+            tone});
+    QProcess player;
+    player.start("sh",
+        {"-c",
+            QStringLiteral("while :; do paplay --server='%1' --device=vx_own '%2' || sleep 0.2; "
+                           "done")
+                .arg(server, tone)});
+    const auto endPlayer = qScopeGuard([&] {
+        player.kill();
+        player.waitForFinished();
+    });
+
+    app.setSetting("appLanguage", "en");
+    app.environment().insert("PULSE_SERVER", server);
+    ASSERT_TRUE(app.startAndWait());
+    app.send("meeting:start\n");
+    const QRegularExpression bothHeard(QStringLiteral(R"(levels=\[me:[^\]]*them:)"));
+    std::optional<QString> state;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            state = awaitState("meeting phase=recording");
+            return state && bothHeard.match(*state).hasMatch();
+        },
+        30000))
+        << state.value_or("-").toStdString() << app.report().constData();
+    // Real time passes by nature.
+    QThread::msleep(3000);
+
+    stopServer();
+    const auto says = [&](const QStringList& parts) {
+        return waitFor(
+            [&] {
+                state = awaitState("meeting phase=recording");
+                return state && std::all_of(parts.begin(), parts.end(), [&](const QString& part) {
+                    return state->contains(part);
+                });
+            },
+            15000);
+    };
+    EXPECT_TRUE(says({"Microphone has no sound", "System audio has no sound"}))
+        << state.value_or("-").toStdString();
+    QThread::msleep(4000);
+
+    ASSERT_TRUE(startServer()) << pulse.readAllStandardError().constData();
+    EXPECT_TRUE(says({"No sound from", "the sound server had stopped"}))
+        << state.value_or("-").toStdString();
+    EXPECT_FALSE(state->contains("has no sound")) << state->toStdString();
+    QThread::msleep(3000);
+    app.send("meeting:stop\n");
+    const auto idle = awaitState("meeting phase=idle");
+    ASSERT_TRUE(idle && idle->startsWith("meeting phase=idle")) << app.report().constData();
+
+    const QStringList folders = meetingFolders();
+    ASSERT_EQ(folders.size(), 1);
+    ASSERT_TRUE(converted(folders[0])) << QDir(folders[0]).entryList().join(' ').toStdString();
+    QFile json(folders[0] + "/meeting.json");
+    ASSERT_TRUE(json.open(QIODevice::ReadOnly));
+    const QJsonObject meeting = QJsonDocument::fromJson(json.readAll()).object();
+    const double duration = meeting.value("duration").toDouble();
+    const QJsonArray gaps = meeting.value("soundGaps").toArray();
+    std::cout << "stored gaps: " << QJsonDocument(gaps).toJson(QJsonDocument::Compact).constData()
+              << "\n";
+    QSet<QString> gapChannels;
+    for (const QJsonValue& gap : gaps) {
+        const QJsonObject g = gap.toObject();
+        gapChannels << g.value("channel").toString();
+        EXPECT_EQ(g.value("cause").toString(), "soundServer");
+        // About four seconds gone, a few seconds in.
+        EXPECT_GT(g.value("from").toDouble(), 2);
+        EXPECT_GT(g.value("to").toDouble() - g.value("from").toDouble(), 3.5);
+        EXPECT_LT(g.value("to").toDouble(), duration - 2);
+    }
+    EXPECT_EQ(gapChannels, (QSet<QString>{"me", "them"}));
+    const QJsonObject offsets = meeting.value("audioOffsets").toObject();
+    for (const char* channel : {"me", "them"}) {
+        const double offset = offsets.value(channel).toDouble(-1);
+        const double length = durationOf(folders[0] + "/" + channel + ".m4a");
+        std::cout << "meeting of " << duration << " s: " << channel << " starts at " << offset
+                  << " s and holds " << length << " s\n";
+        EXPECT_NEAR(offset + length, duration, 0.5) << channel;
     }
 }
