@@ -524,3 +524,63 @@ TEST_F(MeetingApp, bothChannelsRecordAgainOnceTheSoundServerIsBack)
         EXPECT_NEAR(offset + length, duration, 0.5) << channel;
     }
 }
+
+// The disk fills during the meeting, and the program quits after the stop with the disk
+// full to the last byte: the meeting keeps its record (its length and turns) and names
+// the stretch of each channel's sound it could not keep.
+TEST_F(MeetingApp, aQuitOnAFullDiskKeepsTheRecordAndNamesTheSoundLost)
+{
+    const QString data = app.path(QStringLiteral("data/Velmoratix"));
+    if (const std::optional<QString> why = mountSmallFolder(data, 8))
+        GTEST_SKIP() << why->toStdString();
+    const auto unmount = qScopeGuard([&] { unmountSmallFolder(data); });
+    app.setSetting("appLanguage", "en");
+    ASSERT_TRUE(app.startAndWait());
+    app.send("meeting:start\n");
+    const auto recording = awaitState("meeting phase=recording");
+    ASSERT_TRUE(recording && recording->startsWith("meeting phase=recording"))
+        << app.report().constData();
+    // Real time passes by nature: the disk fills to the last byte about halfway through;
+    // then until the speech has become turns of text.
+    QThread::msleep(4000);
+    ASSERT_TRUE(fill(data + QStringLiteral("/filler")));
+    ASSERT_TRUE(fill(data + QStringLiteral("/filler1")));
+    QThread::msleep(4000);
+    const QRegularExpression someTurns(QStringLiteral(" turns=[1-9]"));
+    std::optional<QString> spoken;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            spoken = awaitState("meeting phase=recording");
+            return spoken && someTurns.match(*spoken).hasMatch();
+        },
+        90000))
+        << spoken.value_or("-").toStdString();
+    app.send("meeting:stop\n");
+    const auto idle = awaitState("meeting phase=idle");
+    ASSERT_TRUE(idle && idle->startsWith("meeting phase=idle")) << app.report().constData();
+    const QStringList folders = meetingFolders();
+    ASSERT_EQ(folders.size(), 1);
+    // Not a byte left, then the quit.
+    ASSERT_TRUE(fill(data + QStringLiteral("/filler2")));
+    ASSERT_TRUE(fill(data + QStringLiteral("/filler3")));
+    ASSERT_TRUE(app.stop(AppProcess::kSlowMs)) << app.report().constData();
+
+    QFile json(folders[0] + "/meeting.json");
+    ASSERT_TRUE(json.open(QIODevice::ReadOnly));
+    const QJsonObject meeting = QJsonDocument::fromJson(json.readAll()).object();
+    const double duration = meeting.value("duration").toDouble();
+    const QJsonArray turns = meeting.value("turns").toArray();
+    const QJsonArray gaps = meeting.value("soundGaps").toArray();
+    std::cout << "stored: " << duration << " s, " << turns.size() << " turns, gaps "
+              << QJsonDocument(gaps).toJson(QJsonDocument::Compact).constData() << "\n";
+    EXPECT_GT(duration, 4);
+    EXPECT_FALSE(turns.isEmpty());
+    QSet<QString> gapChannels;
+    for (const QJsonValue& gap : gaps) {
+        gapChannels << gap["channel"].toString();
+        EXPECT_EQ(gap["cause"].toString(), "disk");
+        EXPECT_NEAR(gap["to"].toDouble(), duration, 0.5);
+        EXPECT_GT(gap["to"].toDouble() - gap["from"].toDouble(), 0.5);
+    }
+    EXPECT_EQ(gapChannels, (QSet<QString>{"me", "them"}));
+}

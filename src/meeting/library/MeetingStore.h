@@ -107,7 +107,16 @@ public:
 
     // The meeting the recorder is recording now, if any: the recorder saves it, so nothing
     // else may delete it meanwhile.
-    void setLiveMeeting(const std::optional<QUuid>& id) { live_ = id; }
+    // From its start it keeps room in its folder, so that its record can be written at its
+    // end even when the disk has filled meanwhile.
+    void setLiveMeeting(const std::optional<QUuid>& id);
+
+    // The room kept for a meeting's record: a file of its folder that a save of the
+    // stopped meeting gives up when it finds no other room, and that what is left of it
+    // goes on being kept for the saves after; it goes once the meeting is whole on the
+    // disk, or at the next start.
+    static constexpr qint64 kRoomBytes = 1 << 20;
+    static QString roomFile(const QString& folder);
     const std::optional<QUuid>& liveMeeting() const { return live_; }
 
     // Folders of loaded meetings that held channel audio of an interrupted recording
