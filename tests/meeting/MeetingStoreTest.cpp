@@ -210,7 +210,11 @@ TEST(MeetingStore, DeleteRemovesTheFolderAndNothingElse)
     store.setLiveMeeting(keep.id);
     EXPECT_FALSE(store.deleteMeeting(keep.id));
     EXPECT_EQ(titles(store), QStringList{"keep"});
-    EXPECT_EQ(lib.everything(), before);
+    store.flush();
+    // Beside the room kept for the record of the meeting being recorded.
+    QStringList now = lib.everything();
+    EXPECT_EQ(now.removeIf([](const QString& path) { return path.endsWith("/.room"); }), 1);
+    EXPECT_EQ(now, before);
     store.setLiveMeeting(std::nullopt);
     EXPECT_TRUE(store.deleteMeeting(keep.id));
     EXPECT_TRUE(store.meetings().isEmpty());
