@@ -4,6 +4,7 @@
 #include "core/JsonFields.h"
 #include "core/TextLookup.h"
 #include "meeting/library/MeetingStore.h"
+#include "meeting/library/MeetingTextExport.h"
 #include "meeting/ui/MeetingPlayer.h"
 #include "meeting/ui/ReviewTranscriptTab.h"
 #include "meeting/ui/SpeakerChip.h"
@@ -477,6 +478,21 @@ TEST_F(Review, aLongSpeakerNameIsCutAndCoversNoControlAtAnyWidth)
             if (chip->shownName() != name) {
                 EXPECT_TRUE(chip->toolTip().startsWith(name + u'\n'));
             }
+
+            // The date, length and speakers keep to one line: the speakers are cut, never
+            // the date, and the tooltip has them whole.
+            QLabel* header = view->headerLabel();
+            const QString full = MeetingTextExport::infoLine(*view->meeting());
+            EXPECT_EQ(header->toolTip(), full);
+            EXPECT_LE(header->fontMetrics().horizontalAdvance(header->text()), header->width());
+            EXPECT_GE(header->height(), header->fontMetrics().height());
+            EXPECT_FALSE(header->wordWrap());
+            EXPECT_TRUE(header->text().startsWith(full.section(QStringLiteral(" · "), 0, 1)))
+                << header->text().toStdString();
+            if (header->text() != full) {
+                EXPECT_TRUE(header->text().endsWith(u'…'));
+            }
+            EXPECT_LE(view->width(), size.width());
 
             // Every turn header keeps its time stamp inside the window, beside the name.
             TurnRow* row = tab->list()->rowWidget(stored.turns[0].id);
