@@ -286,6 +286,21 @@ TEST_F(Recorder, startStopStartWithinOneWaitKeepsOneCaptureSet)
     EXPECT_EQ(saves.size(), 1u);
 }
 
+namespace
+{
+QString noSoundFromMic()
+{
+    return L("Chưa nghe thấy tiếng từ micro — hãy kiểm tra micro đã được cắm, bật và chọn làm "
+             "đầu vào.");
+}
+
+QString noSystemSound()
+{
+    return L("Chưa nghe thấy âm thanh máy — hãy kiểm tra máy đang phát tiếng qua đầu ra mặc "
+             "định.");
+}
+} // namespace
+
 // A slow step of the start that never answers (a model load or a sound server that hangs)
 // is left out once the start's bound has passed: the recording goes on with the rest and
 // names what is missing, or goes back to idle with the reasons when nothing records; the
@@ -318,6 +333,14 @@ TEST_F(Recorder, aStartStepThatNeverAnswersIsLeftOutAtTheBound)
             {L("Không mở được micro: %@", L("không có thiết bị thu âm")),
                 L("Không nghe được âm thanh máy: %@", noServer)}},
     };
+    // No sound comes in this test: what the captures that run say of it is another test's.
+    const auto problems = [this] {
+        QStringList told = recorder->problems();
+        told.removeIf([](const QString& line) {
+            return line == noSoundFromMic() || line == noSystemSound();
+        });
+        return told;
+    };
     for (const Case& c : cases) {
         SetUp();
         micError = c.micError;
@@ -337,7 +360,7 @@ TEST_F(Recorder, aStartStepThatNeverAnswersIsLeftOutAtTheBound)
         EXPECT_EQ(recorder->phase(), c.phase) << c.name;
         EXPECT_EQ(recorder->activeChannels(), c.active) << c.name;
         EXPECT_EQ(QStringList(recorder->engines().values()), c.engines) << c.name;
-        EXPECT_EQ(recorder->problems(), c.problems) << c.name;
+        EXPECT_EQ(problems(), c.problems) << c.name;
         EXPECT_EQ(saves.size(), c.phase == P::recording ? 1u : 0u) << c.name;
         if (c.hung < 2) {
             // The engine left out is told to end.
@@ -351,7 +374,7 @@ TEST_F(Recorder, aStartStepThatNeverAnswersIsLeftOutAtTheBound)
         EXPECT_EQ(recorder->phase(), c.phase) << c.name;
         EXPECT_EQ(recorder->activeChannels(), c.active) << c.name;
         EXPECT_EQ(QStringList(recorder->engines().values()), c.engines) << c.name;
-        EXPECT_EQ(recorder->problems(), c.problems) << c.name;
+        EXPECT_EQ(problems(), c.problems) << c.name;
         // A capture that starts late is dropped.
         if (c.hung == 2) {
             EXPECT_EQ(counts.runningMics, 0) << c.name;
@@ -383,6 +406,30 @@ TEST_F(Recorder, callbacksFromOtherThreadsArriveOnTheGuiThread)
     std::thread([&] { them->onError("late"); }).join();
     recorder.reset();
     QCoreApplication::processEvents();
+}
+
+// A channel whose capture runs but brings no sound is named, with what to check, long
+// before the start's bound; the line goes once its sound comes.
+TEST_F(Recorder, aChannelWithoutSoundIsToldWithWhatToCheck)
+{
+    recorder->start();
+    settle();
+    ASSERT_EQ(recorder->phase(), MeetingRecorder::Phase::recording);
+    const QString mic = noSoundFromMic();
+    const QString system = noSystemSound();
+    queue.advance(MeetingRecorder::noSoundMs - 1);
+    EXPECT_TRUE(recorder->problems().isEmpty());
+    queue.advance(1);
+    EXPECT_EQ(recorder->problems(), (QStringList{mic, system}));
+    EXPECT_LT(MeetingRecorder::noSoundMs, MeetingRecorder::startTimeoutMs);
+
+    lastSystem->deliver(4800);
+    advance(0.1);
+    lastSystem->deliver(4800);
+    EXPECT_TRUE(waitUntil([&] {
+        QCoreApplication::processEvents();
+        return recorder->problems() == QStringList{mic};
+    })) << recorder->problems().join(" | ").toStdString();
 }
 
 // The sound server goes away and comes back: each channel says it has no sound while it

@@ -235,6 +235,8 @@ QList<LevelEntry> MeetingRecorder::recentLevels(MeetingChannel channel, double w
 
 void MeetingRecorder::recordLevel(float level, MeetingChannel channel)
 {
+    if (!levels_.contains(channel))
+        withdraw(noSoundText(channel));
     levels_[channel] = level;
     const double t = clock_->elapsed();
     QList<LevelEntry>& log = levelLog_[channel];

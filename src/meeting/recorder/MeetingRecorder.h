@@ -80,6 +80,9 @@ public:
     // The speech language a channel falls back to when the user chose none and the
     // default one cannot be transcribed here.
     static inline const QString fallbackSpeechLocale = QStringLiteral("en-US");
+    // A channel that has brought no sound this long after the captures were opened is
+    // named, with what to check, in milliseconds.
+    static constexpr int noSoundMs = 5000;
     // How often a channel whose capture the sound server dropped tries to open it again,
     // in milliseconds.
     static constexpr int reconnectMs = 1000;
@@ -271,6 +274,10 @@ private:
     template <typename Capture> void dropLater(std::shared_ptr<Capture> capture);
     // Removes a line from problems().
     void withdraw(const QString& problem);
+    // What the live meeting says of a channel that has brought no sound yet.
+    static QString noSoundText(MeetingChannel channel);
+    // Names the channels of the recording `generation` that have brought no sound yet.
+    void checkSound(int generation, QList<MeetingChannel> channels);
 
     MeetingPrefs& prefs_;
     std::shared_ptr<MeetingClock> clock_;

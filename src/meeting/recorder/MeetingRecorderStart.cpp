@@ -352,6 +352,13 @@ void MeetingRecorder::startCaptures(std::shared_ptr<Start> st)
         sources_.queue->after(startTimeoutMs, this, bound);
     else
         QTimer::singleShot(startTimeoutMs, this, bound);
+    // Sound that does not come is told long before the start gives up on it.
+    const auto silent
+        = [this, generation, channels = st->channels] { checkSound(generation, channels); };
+    if (sources_.queue)
+        sources_.queue->after(noSoundMs, this, silent);
+    else
+        QTimer::singleShot(noSoundMs, this, silent);
 
     const auto them = st->pipelines.find(MeetingChannel::them);
     if (them == st->pipelines.end()) {
@@ -508,6 +515,30 @@ template <typename Capture> void MeetingRecorder::dropLater(std::shared_ptr<Capt
         capture.reset();
         return std::function<void()>();
     });
+}
+
+QString MeetingRecorder::noSoundText(MeetingChannel channel)
+{
+    return channel == MeetingChannel::me
+        ? L("Chưa nghe thấy tiếng từ micro — hãy kiểm tra micro đã được cắm, bật và chọn làm "
+            "đầu vào.")
+        : L("Chưa nghe thấy âm thanh máy — hãy kiểm tra máy đang phát tiếng qua đầu ra mặc "
+            "định.");
+}
+
+void MeetingRecorder::checkSound(int generation, QList<MeetingChannel> channels)
+{
+    if (generation != generation_ || phase_ == Phase::idle || phase_ == Phase::stopping)
+        return;
+    for (MeetingChannel channel : channels) {
+        // Only of captures that run: one that could not open is told already, and so is one
+        // that the server dropped.
+        const bool running = phase_ == Phase::starting
+            ? start_ && start_->started.contains(channel)
+            : activeChannels_.contains(channel) && !lostCaptures_.contains(channel);
+        if (running && !levels_.contains(channel))
+            report(noSoundText(channel));
+    }
 }
 
 void MeetingRecorder::withdraw(const QString& problem)
