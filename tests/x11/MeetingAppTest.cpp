@@ -111,6 +111,29 @@ protected:
             ms);
         return line;
     }
+    // Asks for the recorder's state until the speech has become turns of text; the last
+    // state line.
+    std::optional<QString> awaitTurns() { return awaitRecording(QStringLiteral(" turns=[1-9]")); }
+    // The same until it matches `pattern`.
+    std::optional<QString> awaitRecording(const QString& pattern, int ms = 90000)
+    {
+        const QRegularExpression wanted(pattern);
+        std::optional<QString> state;
+        const bool done = waitFor(
+            [&] {
+                state = awaitState("meeting phase=recording");
+                return state && wanted.match(*state).hasMatch();
+            },
+            ms);
+        return done ? state : std::nullopt;
+    }
+    // Stops the meeting; whether the recorder is idle again.
+    bool stopMeeting()
+    {
+        app.send("meeting:stop\n");
+        const auto idle = awaitState("meeting phase=idle");
+        return idle && idle->startsWith("meeting phase=idle");
+    }
     // The folders of the stored meetings.
     QStringList meetingFolders()
     {
@@ -120,6 +143,50 @@ protected:
             folders << root.filePath(name);
         return folders;
     }
+    // The stored document of the meeting in `folder`; empty when it does not read.
+    static QJsonObject storedMeeting(const QString& folder)
+    {
+        QFile json(folder + "/meeting.json");
+        return json.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(json.readAll()).object()
+                                              : QJsonObject();
+    }
+    // Both channels' converted files run from where they start to the meeting's end.
+    static void expectSoundToTheEnd(
+        const QString& folder, const QJsonObject& meeting, double tolerance)
+    {
+        const double duration = meeting.value("duration").toDouble();
+        const QJsonObject offsets = meeting.value("audioOffsets").toObject();
+        for (const char* channel : {"me", "them"}) {
+            const double offset = offsets.value(channel).toDouble(-1);
+            const double length = durationOf(folder + "/" + channel + ".m4a");
+            std::cout << "meeting of " << duration << " s: " << channel << " starts at " << offset
+                      << " s and holds " << length << " s\n";
+            EXPECT_NEAR(offset + length, duration, tolerance) << channel;
+        }
+    }
+    // The channels of the stored stretches without sound, each told of `cause`.
+    static QSet<QString> gapChannels(const QJsonObject& meeting, const QString& cause)
+    {
+        const QJsonArray gaps = meeting.value("soundGaps").toArray();
+        std::cout << "stored gaps: "
+                  << QJsonDocument(gaps).toJson(QJsonDocument::Compact).constData() << "\n";
+        QSet<QString> channels;
+        for (const QJsonValue& gap : gaps) {
+            channels << gap["channel"].toString();
+            EXPECT_EQ(gap["cause"].toString(), cause);
+        }
+        return channels;
+    }
+    // A tone of `seconds`, made for the test.
+    QString tone(int seconds)
+    {
+        const QString file = QDir(app.path(QString())).filePath("tone.wav");
+        run("ffmpeg",
+            {"-v", "error", "-y", "-f", "lavfi", "-i",
+                QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), "-ac", "1", file});
+        return file;
+    }
+
     // Waits until the channel files of the folder are converted and no ".caf" is left.
     bool converted(const QString& folder)
     {
@@ -251,18 +318,9 @@ TEST_F(MeetingApp, aMeetingRecordedOnAFullDiskIsSavedOnceThereIsRoom)
     ASSERT_TRUE(recording && recording->startsWith("meeting phase=recording"))
         << app.report().constData();
     // Until the speech has become turns of text.
-    const QRegularExpression someTurns(QStringLiteral(" turns=[1-9]"));
-    std::optional<QString> spoken;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            spoken = awaitState("meeting phase=recording");
-            return spoken && someTurns.match(*spoken).hasMatch();
-        },
-        90000))
-        << spoken.value_or("-").toStdString();
-    app.send("meeting:stop\n");
-    const auto idle = awaitState("meeting phase=idle");
-    ASSERT_TRUE(idle && idle->startsWith("meeting phase=idle")) << app.report().constData();
+    const std::optional<QString> spoken = awaitTurns();
+    ASSERT_TRUE(spoken && spoken->contains(" turns=")) << spoken.value_or("-").toStdString();
+    ASSERT_TRUE(stopMeeting()) << app.report().constData();
     const auto storedTurns = [&] {
         const QStringList folders = meetingFolders();
         QFile json(folders.value(0) + "/meeting.json");
@@ -346,12 +404,9 @@ TEST_F(MeetingApp, theSoundOfADiskThatFillsWhileRecordingIsKeptUntilThereIsRoom)
     if (const std::optional<QString> why = mountSmallFolder(data, 4))
         GTEST_SKIP() << why->toStdString();
     const auto unmount = qScopeGuard([&] { unmountSmallFolder(data); });
-    const QString tone = QDir(app.path(QString())).filePath("tone.wav");
-    run("ffmpeg",
-        {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=20", "-ac", "1",
-            tone});
-    ASSERT_TRUE(QFile::exists(tone));
-    play(tone);
+    const QString sound = tone(20);
+    ASSERT_TRUE(QFile::exists(sound));
+    play(sound);
     ASSERT_TRUE(app.startAndWait());
     // About four seconds of both channels' sound fit.
     const QString filler = data + QStringLiteral("/filler");
@@ -377,24 +432,13 @@ TEST_F(MeetingApp, theSoundOfADiskThatFillsWhileRecordingIsKeptUntilThereIsRoom)
     QJsonObject meeting;
     ASSERT_TRUE(waitFor(
         [&] {
-            QFile json(folders[0] + "/meeting.json");
-            meeting = json.open(QIODevice::ReadOnly)
-                ? QJsonDocument::fromJson(json.readAll()).object()
-                : QJsonObject();
+            meeting = storedMeeting(folders[0]);
             return meeting.value("duration").toDouble() > 0;
         },
         15000));
-    const double duration = meeting.value("duration").toDouble();
-    EXPECT_GT(duration, 7);
+    EXPECT_GT(meeting.value("duration").toDouble(), 7);
     EXPECT_FALSE(meeting.contains("soundGaps"));
-    const QJsonObject offsets = meeting.value("audioOffsets").toObject();
-    for (const char* channel : {"me", "them"}) {
-        const double offset = offsets.value(channel).toDouble(-1);
-        const double length = durationOf(folders[0] + "/" + channel + ".m4a");
-        std::cout << "meeting of " << duration << " s: " << channel << " starts at " << offset
-                  << " s and holds " << length << " s\n";
-        EXPECT_NEAR(offset + length, duration, 0.3) << channel;
-    }
+    expectSoundToTheEnd(folders[0], meeting, 0.3);
 }
 
 // The sound server goes away in the middle of a meeting and comes back: meanwhile the
@@ -439,16 +483,13 @@ TEST_F(MeetingApp, bothChannelsRecordAgainOnceTheSoundServerIsBack)
     };
     const auto end = qScopeGuard(stopServer);
     ASSERT_TRUE(startServer()) << pulse.readAllStandardError().constData();
-    const QString tone = QDir(app.path(QString())).filePath("tone.wav");
-    run("ffmpeg",
-        {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=60", "-ac", "1",
-            tone});
+    const QString sound = tone(60);
     QProcess player;
     player.start("sh",
         {"-c",
             QStringLiteral("while :; do paplay --server='%1' --device=vx_own '%2' || sleep 0.2; "
                            "done")
-                .arg(server, tone)});
+                .arg(server, sound)});
     const auto endPlayer = qScopeGuard([&] {
         player.kill();
         player.waitForFinished();
@@ -458,15 +499,9 @@ TEST_F(MeetingApp, bothChannelsRecordAgainOnceTheSoundServerIsBack)
     app.environment().insert("PULSE_SERVER", server);
     ASSERT_TRUE(app.startAndWait());
     app.send("meeting:start\n");
-    const QRegularExpression bothHeard(QStringLiteral(R"(levels=\[me:[^\]]*them:)"));
-    std::optional<QString> state;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            state = awaitState("meeting phase=recording");
-            return state && bothHeard.match(*state).hasMatch();
-        },
-        30000))
-        << state.value_or("-").toStdString() << app.report().constData();
+    std::optional<QString> state
+        = awaitRecording(QStringLiteral(R"(levels=\[me:[^\]]*them:)"), 30000);
+    ASSERT_TRUE(state) << app.report().constData();
     // Real time passes by nature.
     QThread::msleep(3000);
 
@@ -497,32 +532,16 @@ TEST_F(MeetingApp, bothChannelsRecordAgainOnceTheSoundServerIsBack)
     const QStringList folders = meetingFolders();
     ASSERT_EQ(folders.size(), 1);
     ASSERT_TRUE(converted(folders[0])) << QDir(folders[0]).entryList().join(' ').toStdString();
-    QFile json(folders[0] + "/meeting.json");
-    ASSERT_TRUE(json.open(QIODevice::ReadOnly));
-    const QJsonObject meeting = QJsonDocument::fromJson(json.readAll()).object();
+    const QJsonObject meeting = storedMeeting(folders[0]);
     const double duration = meeting.value("duration").toDouble();
-    const QJsonArray gaps = meeting.value("soundGaps").toArray();
-    std::cout << "stored gaps: " << QJsonDocument(gaps).toJson(QJsonDocument::Compact).constData()
-              << "\n";
-    QSet<QString> gapChannels;
-    for (const QJsonValue& gap : gaps) {
-        const QJsonObject g = gap.toObject();
-        gapChannels << g.value("channel").toString();
-        EXPECT_EQ(g.value("cause").toString(), "soundServer");
+    EXPECT_EQ(gapChannels(meeting, "soundServer"), (QSet<QString>{"me", "them"}));
+    for (const QJsonValue& gap : meeting.value("soundGaps").toArray()) {
         // About four seconds gone, a few seconds in.
-        EXPECT_GT(g.value("from").toDouble(), 2);
-        EXPECT_GT(g.value("to").toDouble() - g.value("from").toDouble(), 3.5);
-        EXPECT_LT(g.value("to").toDouble(), duration - 2);
+        EXPECT_GT(gap["from"].toDouble(), 2);
+        EXPECT_GT(gap["to"].toDouble() - gap["from"].toDouble(), 3.5);
+        EXPECT_LT(gap["to"].toDouble(), duration - 2);
     }
-    EXPECT_EQ(gapChannels, (QSet<QString>{"me", "them"}));
-    const QJsonObject offsets = meeting.value("audioOffsets").toObject();
-    for (const char* channel : {"me", "them"}) {
-        const double offset = offsets.value(channel).toDouble(-1);
-        const double length = durationOf(folders[0] + "/" + channel + ".m4a");
-        std::cout << "meeting of " << duration << " s: " << channel << " starts at " << offset
-                  << " s and holds " << length << " s\n";
-        EXPECT_NEAR(offset + length, duration, 0.5) << channel;
-    }
+    expectSoundToTheEnd(folders[0], meeting, 0.5);
 }
 
 // The disk fills during the meeting, and the program quits after the stop with the disk
@@ -546,18 +565,9 @@ TEST_F(MeetingApp, aQuitOnAFullDiskKeepsTheRecordAndNamesTheSoundLost)
     ASSERT_TRUE(fill(data + QStringLiteral("/filler")));
     ASSERT_TRUE(fill(data + QStringLiteral("/filler1")));
     QThread::msleep(4000);
-    const QRegularExpression someTurns(QStringLiteral(" turns=[1-9]"));
-    std::optional<QString> spoken;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            spoken = awaitState("meeting phase=recording");
-            return spoken && someTurns.match(*spoken).hasMatch();
-        },
-        90000))
-        << spoken.value_or("-").toStdString();
-    app.send("meeting:stop\n");
-    const auto idle = awaitState("meeting phase=idle");
-    ASSERT_TRUE(idle && idle->startsWith("meeting phase=idle")) << app.report().constData();
+    const std::optional<QString> spoken = awaitTurns();
+    ASSERT_TRUE(spoken && spoken->contains(" turns=")) << spoken.value_or("-").toStdString();
+    ASSERT_TRUE(stopMeeting()) << app.report().constData();
     const QStringList folders = meetingFolders();
     ASSERT_EQ(folders.size(), 1);
     // Not a byte left, then the quit.
@@ -565,22 +575,15 @@ TEST_F(MeetingApp, aQuitOnAFullDiskKeepsTheRecordAndNamesTheSoundLost)
     ASSERT_TRUE(fill(data + QStringLiteral("/filler3")));
     ASSERT_TRUE(app.stop(AppProcess::kSlowMs)) << app.report().constData();
 
-    QFile json(folders[0] + "/meeting.json");
-    ASSERT_TRUE(json.open(QIODevice::ReadOnly));
-    const QJsonObject meeting = QJsonDocument::fromJson(json.readAll()).object();
+    const QJsonObject meeting = storedMeeting(folders[0]);
     const double duration = meeting.value("duration").toDouble();
     const QJsonArray turns = meeting.value("turns").toArray();
-    const QJsonArray gaps = meeting.value("soundGaps").toArray();
-    std::cout << "stored: " << duration << " s, " << turns.size() << " turns, gaps "
-              << QJsonDocument(gaps).toJson(QJsonDocument::Compact).constData() << "\n";
+    std::cout << "stored: " << duration << " s, " << turns.size() << " turns\n";
     EXPECT_GT(duration, 4);
     EXPECT_FALSE(turns.isEmpty());
-    QSet<QString> gapChannels;
-    for (const QJsonValue& gap : gaps) {
-        gapChannels << gap["channel"].toString();
-        EXPECT_EQ(gap["cause"].toString(), "disk");
+    EXPECT_EQ(gapChannels(meeting, "disk"), (QSet<QString>{"me", "them"}));
+    for (const QJsonValue& gap : meeting.value("soundGaps").toArray()) {
         EXPECT_NEAR(gap["to"].toDouble(), duration, 0.5);
         EXPECT_GT(gap["to"].toDouble() - gap["from"].toDouble(), 0.5);
     }
-    EXPECT_EQ(gapChannels, (QSet<QString>{"me", "them"}));
 }
