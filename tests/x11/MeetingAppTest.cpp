@@ -177,6 +177,33 @@ protected:
         }
         return channels;
     }
+    // With VX_MEETING_SHOTS naming a folder, the meeting window is opened (through the
+    // demo meeting, which is then stopped) so that shot() has it to show.
+    void openWindowForShots()
+    {
+        if (qEnvironmentVariableIsEmpty("VX_MEETING_SHOTS"))
+            return;
+        app.send("meeting:demo\n");
+        waitFor(
+            [&] {
+                const auto dump = app.dump();
+                return dump && dump->shows("MeetingPanel");
+            },
+            10000);
+        stopMeeting();
+    }
+    // A picture of the meeting window into the folder VX_MEETING_SHOTS names, for a person
+    // to look at; nothing without it.
+    void shot(const QString& name)
+    {
+        const QString folder = qEnvironmentVariable("VX_MEETING_SHOTS");
+        if (folder.isEmpty())
+            return;
+        QThread::msleep(1000); // once the window has drawn what changed
+        if (const auto dump = app.dump(); dump && dump->shows("MeetingPanel"))
+            QFile::copy(dump->shown("MeetingPanel").first().image,
+                folder + u'/' + name + QStringLiteral(".png"));
+    }
     // A tone of `seconds`, made for the test.
     QString tone(int seconds)
     {
@@ -408,6 +435,7 @@ TEST_F(MeetingApp, theSoundOfADiskThatFillsWhileRecordingIsKeptUntilThereIsRoom)
     ASSERT_TRUE(QFile::exists(sound));
     play(sound);
     ASSERT_TRUE(app.startAndWait());
+    openWindowForShots();
     // About four seconds of both channels' sound fit.
     const QString filler = data + QStringLiteral("/filler");
     ASSERT_TRUE(fill(filler));
@@ -425,6 +453,8 @@ TEST_F(MeetingApp, theSoundOfADiskThatFillsWhileRecordingIsKeptUntilThereIsRoom)
     const QStringList folders = meetingFolders();
     ASSERT_EQ(folders.size(), 1);
     EXPECT_FALSE(QFile::exists(folders[0] + "/me.m4a")) << "converted with sound still held";
+    app.send("meeting:review\n");
+    shot("review-sound-held-for-room");
 
     QFile::remove(filler);
     ASSERT_TRUE(converted(folders[0])) << QDir(folders[0]).entryList().join(' ').toStdString();
@@ -439,6 +469,7 @@ TEST_F(MeetingApp, theSoundOfADiskThatFillsWhileRecordingIsKeptUntilThereIsRoom)
     EXPECT_GT(meeting.value("duration").toDouble(), 7);
     EXPECT_FALSE(meeting.contains("soundGaps"));
     expectSoundToTheEnd(folders[0], meeting, 0.3);
+    shot("review-sound-written");
 }
 
 // The sound server goes away in the middle of a meeting and comes back: meanwhile the
@@ -498,6 +529,7 @@ TEST_F(MeetingApp, bothChannelsRecordAgainOnceTheSoundServerIsBack)
     app.setSetting("appLanguage", "en");
     app.environment().insert("PULSE_SERVER", server);
     ASSERT_TRUE(app.startAndWait());
+    openWindowForShots();
     app.send("meeting:start\n");
     std::optional<QString> state
         = awaitRecording(QStringLiteral(R"(levels=\[me:[^\]]*them:)"), 30000);
@@ -518,12 +550,14 @@ TEST_F(MeetingApp, bothChannelsRecordAgainOnceTheSoundServerIsBack)
     };
     EXPECT_TRUE(says({"Microphone has no sound", "System audio has no sound"}))
         << state.value_or("-").toStdString();
+    shot("live-sound-server-gone");
     QThread::msleep(4000);
 
     ASSERT_TRUE(startServer()) << pulse.readAllStandardError().constData();
     EXPECT_TRUE(says({"No sound from", "the sound server had stopped"}))
         << state.value_or("-").toStdString();
     EXPECT_FALSE(state->contains("has no sound")) << state->toStdString();
+    shot("live-sound-server-back");
     QThread::msleep(3000);
     app.send("meeting:stop\n");
     const auto idle = awaitState("meeting phase=idle");
@@ -542,6 +576,8 @@ TEST_F(MeetingApp, bothChannelsRecordAgainOnceTheSoundServerIsBack)
         EXPECT_LT(gap["to"].toDouble(), duration - 2);
     }
     expectSoundToTheEnd(folders[0], meeting, 0.5);
+    app.send("meeting:review\n");
+    shot("review-sound-server-gap");
 }
 
 // The disk fills during the meeting, and the program quits after the stop with the disk
