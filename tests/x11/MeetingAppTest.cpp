@@ -396,28 +396,19 @@ TEST_F(MeetingApp, theFilesHoldTheSoundFromTheMeetingsFirstSecondOn)
         ASSERT_TRUE(recording && recording->startsWith("meeting phase=recording"))
             << app.report().constData();
         QThread::msleep(ms);
-        app.send("meeting:stop\n");
-        const auto idle = awaitState("meeting phase=idle");
-        ASSERT_TRUE(idle && idle->startsWith("meeting phase=idle")) << app.report().constData();
+        ASSERT_TRUE(stopMeeting()) << app.report().constData();
     }
     const QStringList folders = meetingFolders();
     ASSERT_EQ(folders.size(), 2);
     for (const QString& folder : folders) {
         ASSERT_TRUE(converted(folder)) << QDir(folder).entryList().join(' ').toStdString();
-        QFile json(folder + "/meeting.json");
-        ASSERT_TRUE(json.open(QIODevice::ReadOnly));
-        const QJsonObject meeting = QJsonDocument::fromJson(json.readAll()).object();
-        const double duration = meeting.value("duration").toDouble();
+        const QJsonObject meeting = storedMeeting(folder);
+        ASSERT_GT(meeting.value("duration").toDouble(), 0);
+        expectSoundToTheEnd(folder, meeting, 0.25);
         const QJsonObject offsets = meeting.value("audioOffsets").toObject();
         for (const char* channel : {"me", "them"}) {
-            const double offset = offsets.value(channel).toDouble(-1);
-            const double length = durationOf(folder + "/" + channel + ".m4a");
-            std::cout << "meeting of " << duration << " s: " << channel << " starts at " << offset
-                      << " s and holds " << length << " s\n";
-            EXPECT_GT(length, 0) << channel;
-            EXPECT_GE(offset, 0) << channel;
-            EXPECT_LT(offset, 0.15) << channel;
-            EXPECT_NEAR(offset + length, duration, 0.25) << channel;
+            EXPECT_GE(offsets.value(channel).toDouble(-1), 0) << channel;
+            EXPECT_LT(offsets.value(channel).toDouble(-1), 0.15) << channel;
         }
     }
 }
@@ -447,9 +438,7 @@ TEST_F(MeetingApp, theSoundOfADiskThatFillsWhileRecordingIsKeptUntilThereIsRoom)
         << app.report().constData();
     // Real time passes by nature: the disk fills about halfway through.
     QThread::msleep(8000);
-    app.send("meeting:stop\n");
-    const auto idle = awaitState("meeting phase=idle");
-    ASSERT_TRUE(idle && idle->startsWith("meeting phase=idle")) << app.report().constData();
+    ASSERT_TRUE(stopMeeting()) << app.report().constData();
     const QStringList folders = meetingFolders();
     ASSERT_EQ(folders.size(), 1);
     EXPECT_FALSE(QFile::exists(folders[0] + "/me.m4a")) << "converted with sound still held";
@@ -559,9 +548,7 @@ TEST_F(MeetingApp, bothChannelsRecordAgainOnceTheSoundServerIsBack)
     EXPECT_FALSE(state->contains("has no sound")) << state->toStdString();
     shot("live-sound-server-back");
     QThread::msleep(3000);
-    app.send("meeting:stop\n");
-    const auto idle = awaitState("meeting phase=idle");
-    ASSERT_TRUE(idle && idle->startsWith("meeting phase=idle")) << app.report().constData();
+    ASSERT_TRUE(stopMeeting()) << app.report().constData();
 
     const QStringList folders = meetingFolders();
     ASSERT_EQ(folders.size(), 1);
