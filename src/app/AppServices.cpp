@@ -250,6 +250,9 @@ AppServices::AppServices(HistoryLoad history)
     // A meeting that cannot be written says so while it records.
     QObject::connect(
         &meetingStore, &MeetingStore::saveFailed, &meetingRecorder, &MeetingRecorder::saveFailed);
+    // Nor is a stopped meeting whole on the disk while its sound waits for room.
+    QObject::connect(&meetingRecorder, &MeetingRecorder::soundPendingChanged, &meetingStore,
+        &MeetingStore::setSoundPending);
     // Temporary files of runs that were killed or crashed, and the part files such runs
     // left among the data and beside the pictures and movies they were saving, whether or
     // not their notes survived them. The capture folders are only looked at, not made.

@@ -54,7 +54,17 @@ bool CafWriter::write(const int16_t* samples, int64_t count)
 {
     const sf_count_t done = sf_writef_short(file_, samples, count);
     written_ += std::max<sf_count_t>(done, 0);
-    return done == count;
+    if (done == count)
+        return true;
+    // After a short write libsndfile leaves the position at the start of the samples, so
+    // that the next write would go over the recording, and may count frames that never
+    // went in. The file is cut back to what it took, and a later write, once there is
+    // room, carries on there.
+    const int why = errno;
+    sf_count_t end = written_;
+    sf_command(file_, SFC_FILE_TRUNCATE, &end, sizeof(end));
+    errno = why;
+    return false;
 }
 
 bool CafWriter::write(const float* samples, int64_t count)

@@ -66,8 +66,10 @@ public:
 
     virtual ~MicCapture() = default;
 
-    // Set before start(); buffers come on the sound server's thread.
+    // Set before start(); buffers come on the sound server's thread. `onStop` gets the
+    // reason when the capture ends by itself (the sound server went away).
     void setOnBuffer(CapturedAudioHandler onBuffer) { onBuffer_ = std::move(onBuffer); }
+    void setOnStop(std::function<void(const QString&)> onStop) { onStop_ = std::move(onStop); }
 
     // The error text when there is no sound server or no input.
     virtual std::optional<QString> start() = 0;
@@ -80,4 +82,5 @@ public:
 
 protected:
     CapturedAudioHandler onBuffer_;
+    std::function<void(const QString&)> onStop_;
 };

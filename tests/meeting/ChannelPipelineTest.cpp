@@ -3,6 +3,7 @@
 #include "media/SoundFile.h"
 #include "meeting/FakeWallClock.h"
 #include "meeting/FeedOnlyTranscriber.h"
+#include "support/SmallFolder.h"
 
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -437,6 +438,53 @@ TEST_F(ChannelPipelineTest, SoundStillHeldAtTheCloseIsWrittenOnceThereIsRoom)
         int64_t(2.5 * 2400));
     EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
         std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// The disk fills while the channel records, and room comes back later: the file keeps
+// growing where it stopped, with the sound held meanwhile, so that it is as long as what
+// was recorded and holds that sound, not the start of the file written over.
+TEST_F(ChannelPipelineTest, SoundOfADiskThatFillsWhileRecordingIsWrittenOnceThereIsRoom)
+{
+    const QString small = dir.path() + QStringLiteral("/small");
+    if (const std::optional<QString> why = mountSmallFolderOfKilobytes(small, 512))
+        GTEST_SKIP() << why->toStdString();
+    const auto unmount = qScopeGuard([&] { unmountSmallFolder(small); });
+    // Room for about a second of sound (48 kB a second).
+    const QString filler = small + QStringLiteral("/filler");
+    ASSERT_TRUE(fill(filler));
+    ASSERT_TRUE(QFile::resize(filler, QFileInfo(filler).size() - 48 * 1024));
+    const std::filesystem::path path = small.toStdString() + "/me.caf";
+    ChannelPipeline pipeline(MeetingChannel::me, clock, path, wall);
+    Stretches lost;
+    pipeline.setOnSoundLost([&lost](double from, double to) { lost.emplace_back(from, to); });
+    std::atomic<int> failures{0};
+    pipeline.setOnWriteFailed([&failures] { ++failures; });
+    clock->start();
+    // A rising ramp, each tenth of a second its own level, each taken up in its time.
+    const auto feedRamp = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            wall->advance(0.1);
+            pipeline.submit(constant(4800, 0.02f * float(i + 1)));
+            pipeline.waitIdle();
+        }
+    };
+    feedRamp(0, 30);
+    pipeline.waitIdle();
+    EXPECT_EQ(failures, 1);
+
+    QFile::remove(filler);
+    feedRamp(30, 40);
+    pipeline.close();
+    pipeline.waitIdle();
+    EXPECT_TRUE(lost.empty());
+    const std::vector<float> samples = samplesOf(path);
+    ASSERT_NEAR(double(samples.size()), 40 * 2400, 64);
+    // Every tenth of a second is where it was recorded (give or take the converter's few
+    // frames of delay at each edge).
+    for (int i = 0; i < 40; ++i) {
+        const float s = samples[size_t(i * 2400 + 1200)];
+        EXPECT_NEAR(s, 0.02f * float(i + 1), 0.002f) << "at " << i * 0.1 << " s";
+    }
 }
 
 // Given up while it still waits for room (the program quits): the held sound is told

@@ -15,6 +15,12 @@ TEST(MeetingFileExport, ProposedNameKeepsTheTitleSafeForAFileName)
         QStringLiteral("Q3-Q4 plan. 10.30.md"));
     EXPECT_EQ(MeetingFileExport::proposedFileName(m, MeetingExportFormat::m4a),
         QStringLiteral("Q3-Q4 plan. 10.30.m4a"));
+    // A line break or a tab in the title is a space in the name and in the heading.
+    m.title = QStringLiteral("a/b\nc\td\u2028e");
+    EXPECT_EQ(MeetingFileExport::proposedFileName(m, MeetingExportFormat::md),
+        QStringLiteral("a-b c d e.md"));
+    EXPECT_TRUE(MeetingTextExport::markdownMinutes(m, false).startsWith("# a/b c d e\n\n_"));
+    EXPECT_TRUE(MeetingTextExport::plainTranscript(m).startsWith("a/b c d e\n"));
 }
 
 TEST(MeetingFileExport, TextFormatsReplaceTheChosenFile)

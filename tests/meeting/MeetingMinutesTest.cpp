@@ -11,8 +11,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 using namespace std::chrono_literals;
 
@@ -501,3 +503,52 @@ TEST(MeetingMinutesStore, minutesLandInTheMeetingAsItIsNow)
 }
 
 } // namespace
+
+// A server that resets the connection once it has the request, and one that breaks off
+// its answer halfway: each is told at once, as what it is, never waited on to the
+// deadline or taken for a server that is not there.
+TEST_F(MeetingMinutesTest, aResetOrACutAnswerIsToldAtOnceAsWhatItIs)
+{
+    enum class Ending { reset, cut };
+    struct Case {
+        Ending ending;
+        MinutesError::Code code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {Ending::reset, MinutesError::Code::connectionReset,
+            "The local model closed the connection without answering."},
+        {Ending::cut, MinutesError::Code::brokenOff, "The local model broke off its answer."},
+    };
+    for (const Case& c : cases) {
+        QTcpServer peer;
+        ASSERT_TRUE(peer.listen(QHostAddress::LocalHost));
+        QObject::connect(&peer, &QTcpServer::newConnection, &peer, [&peer, &c] {
+            QTcpSocket* socket = peer.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, &c] {
+                if (!socket->readAll().contains("\r\n\r\n") && c.ending == Ending::reset)
+                    return;
+                if (c.ending == Ending::reset) {
+                    // Closed with a reset, not a goodbye.
+                    const linger hard{1, 0};
+                    ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard,
+                        sizeof(hard));
+                    socket->abort();
+                } else {
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                  "Content-Length: 1000\r\n\r\n{\"choices\":");
+                    socket->flush();
+                    socket->disconnectFromHost();
+                }
+            });
+        });
+        settings.endpoint = QStringLiteral("http://127.0.0.1:%1/v1").arg(peer.serverPort());
+        QElapsedTimer took;
+        took.start();
+        const Result result = run(meetingWithLines({20}));
+        EXPECT_LT(took.elapsed(), 5000);
+        ASSERT_TRUE(result.error()) << int(c.ending);
+        EXPECT_EQ(*result.error(), c.code) << int(c.ending);
+        EXPECT_EQ(std::get<MinutesError>(*result.outcome).message(), c.message);
+    }
+}

@@ -216,11 +216,13 @@ TEST(SpeechLanguages, DefaultFromThePreferredLanguages)
         {{"zh-Hant-TW"}, AppLanguage::en, "zh-TW"},
         {{"yue-Hant-HK"}, AppLanguage::en, "yue-CN"},
         {{"en-US", "vi-VN"}, AppLanguage::en, "vi-VN"},
-        {{"sw-KE"}, AppLanguage::en, "vi-VN"},
+        // None of them is ours: the interface's language, English where it fell back.
+        {{"sw-KE"}, AppLanguage::en, "en-US"},
+        {{"sw-KE"}, AppLanguage::ja, "ja-JP"},
         {{"sw-KE", "pt_BR"}, AppLanguage::en, "pt-BR"},
         {{"de-DE"}, AppLanguage::vi, "vi-VN"},
-        {{}, AppLanguage::en, "vi-VN"},
-        {{"C", ""}, AppLanguage::en, "vi-VN"},
+        {{}, AppLanguage::en, "en-US"},
+        {{"C", ""}, AppLanguage::en, "en-US"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(defaultSpeechLocale(c.preferred, c.interface), QString::fromLatin1(c.result))

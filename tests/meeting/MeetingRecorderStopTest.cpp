@@ -290,11 +290,21 @@ TEST_F(RecorderStopOnAFullDisk, theHeldSoundIsWrittenOnceThereIsRoom)
     if (!skipped.isEmpty())
         GTEST_SKIP() << skipped.toStdString();
     ASSERT_FALSE(folder.isEmpty());
-    // Not converted while the channel still waits for room.
+    // Not converted while the channel still waits for room, and not whole on the disk.
     EXPECT_TRUE(finalized.isEmpty());
+    const QUuid id = saves.back().id;
+    QList<bool> pending;
+    QObject::connect(recorder.get(), &MeetingRecorder::soundPendingChanged,
+        [&pending, id](const QUuid& meeting, bool now) {
+            if (meeting == id)
+                pending.append(now);
+        });
+    ASSERT_TRUE(waitUntil([&] { return recorder->soundPending(id); }, 5000));
 
     ASSERT_TRUE(QFile::remove(meetings + "/filler"));
     ASSERT_TRUE(waitUntil([this] { return !finalized.isEmpty(); }, 20000));
+    EXPECT_FALSE(recorder->soundPending(id));
+    EXPECT_EQ(pending.value(pending.size() - 1, true), false);
     EXPECT_EQ(finalized, QStringList{folder});
     MeetingAudioFiles::finalize(folder);
     EXPECT_TRUE(QFile::exists(folder + "/me.m4a"));

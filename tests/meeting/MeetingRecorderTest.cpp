@@ -286,6 +286,21 @@ TEST_F(Recorder, startStopStartWithinOneWaitKeepsOneCaptureSet)
     EXPECT_EQ(saves.size(), 1u);
 }
 
+namespace
+{
+QString noSoundFromMic()
+{
+    return L("Chưa nghe thấy tiếng từ micro — hãy kiểm tra micro đã được cắm, bật và chọn làm "
+             "đầu vào.");
+}
+
+QString noSystemSound()
+{
+    return L("Chưa nghe thấy âm thanh máy — hãy kiểm tra máy đang phát tiếng qua đầu ra mặc "
+             "định.");
+}
+} // namespace
+
 // A slow step of the start that never answers (a model load or a sound server that hangs)
 // is left out once the start's bound has passed: the recording goes on with the rest and
 // names what is missing, or goes back to idle with the reasons when nothing records; the
@@ -318,6 +333,14 @@ TEST_F(Recorder, aStartStepThatNeverAnswersIsLeftOutAtTheBound)
             {L("Không mở được micro: %@", L("không có thiết bị thu âm")),
                 L("Không nghe được âm thanh máy: %@", noServer)}},
     };
+    // No sound comes in this test: what the captures that run say of it is another test's.
+    const auto problems = [this] {
+        QStringList told = recorder->problems();
+        told.removeIf([](const QString& line) {
+            return line == noSoundFromMic() || line == noSystemSound();
+        });
+        return told;
+    };
     for (const Case& c : cases) {
         SetUp();
         micError = c.micError;
@@ -337,7 +360,7 @@ TEST_F(Recorder, aStartStepThatNeverAnswersIsLeftOutAtTheBound)
         EXPECT_EQ(recorder->phase(), c.phase) << c.name;
         EXPECT_EQ(recorder->activeChannels(), c.active) << c.name;
         EXPECT_EQ(QStringList(recorder->engines().values()), c.engines) << c.name;
-        EXPECT_EQ(recorder->problems(), c.problems) << c.name;
+        EXPECT_EQ(problems(), c.problems) << c.name;
         EXPECT_EQ(saves.size(), c.phase == P::recording ? 1u : 0u) << c.name;
         if (c.hung < 2) {
             // The engine left out is told to end.
@@ -351,7 +374,7 @@ TEST_F(Recorder, aStartStepThatNeverAnswersIsLeftOutAtTheBound)
         EXPECT_EQ(recorder->phase(), c.phase) << c.name;
         EXPECT_EQ(recorder->activeChannels(), c.active) << c.name;
         EXPECT_EQ(QStringList(recorder->engines().values()), c.engines) << c.name;
-        EXPECT_EQ(recorder->problems(), c.problems) << c.name;
+        EXPECT_EQ(problems(), c.problems) << c.name;
         // A capture that starts late is dropped.
         if (c.hung == 2) {
             EXPECT_EQ(counts.runningMics, 0) << c.name;
@@ -375,13 +398,121 @@ TEST_F(Recorder, callbacksFromOtherThreadsArriveOnTheGuiThread)
     QCoreApplication::processEvents();
     EXPECT_EQ(recorder->volatileText(MeetingChannel::them), "bonjour");
     EXPECT_EQ(recorder->problems(),
-        QStringList{L("Âm thanh máy bị ngắt: %@", L("máy chủ âm thanh đã dừng"))});
+        QStringList{L("Âm thanh máy mất tiếng: %@ — sẽ ghi tiếp khi có lại.",
+            L("máy chủ âm thanh đã dừng"))});
     EXPECT_EQ(recorder->phase(), MeetingRecorder::Phase::recording);
 
     // A call that comes after the recorder is gone finds nothing to touch.
     std::thread([&] { them->onError("late"); }).join();
     recorder.reset();
     QCoreApplication::processEvents();
+}
+
+// A channel whose capture runs but brings no sound is named, with what to check, long
+// before the start's bound; the line goes once its sound comes.
+TEST_F(Recorder, aChannelWithoutSoundIsToldWithWhatToCheck)
+{
+    recorder->start();
+    settle();
+    ASSERT_EQ(recorder->phase(), MeetingRecorder::Phase::recording);
+    const QString mic = noSoundFromMic();
+    const QString system = noSystemSound();
+    queue.advance(MeetingRecorder::noSoundMs - 1);
+    EXPECT_TRUE(recorder->problems().isEmpty());
+    queue.advance(1);
+    EXPECT_EQ(recorder->problems(), (QStringList{mic, system}));
+    EXPECT_LT(MeetingRecorder::noSoundMs, MeetingRecorder::startTimeoutMs);
+
+    lastSystem->deliver(4800);
+    advance(0.1);
+    lastSystem->deliver(4800);
+    EXPECT_TRUE(waitUntil([&] {
+        QCoreApplication::processEvents();
+        return recorder->problems() == QStringList{mic};
+    })) << recorder->problems().join(" | ").toStdString();
+}
+
+// The sound server goes away and comes back: each channel says it has no sound while it
+// is gone, reopens its capture once the server answers again, and the stretch without
+// sound is kept in the meeting and told. A channel still without sound at the stop has
+// none to its end, and no turn lies past the end of its sound.
+TEST_F(Recorder, channelsTheSoundServerLeftRecordAgainOnceItIsBack)
+{
+    recordBoth();
+    advance(2);
+    FakeMic* const firstMic = lastMic;
+    FakeSystem* const firstSystem = lastSystem;
+    // Each channel takes its sound up before the meeting's time goes on.
+    const auto heard = [this](int64_t frames) {
+        return waitUntil([&] {
+            return transcribers.value("en-US")->fedFrames == frames
+                && transcribers.value("fr-FR")->fedFrames == frames;
+        });
+    };
+    firstMic->deliver(96000);
+    firstSystem->deliver(96000);
+    ASSERT_TRUE(heard(96000));
+    const QString gone = L("máy chủ âm thanh đã dừng");
+    const QStringList bothGone{L("Micro mất tiếng: %@ — sẽ ghi tiếp khi có lại.", gone),
+        L("Âm thanh máy mất tiếng: %@ — sẽ ghi tiếp khi có lại.", gone)};
+    std::thread([&] { firstMic->endByItself("the sound server went away"); }).join();
+    std::thread([&] { firstSystem->endByItself("the sound server went away"); }).join();
+    QCoreApplication::processEvents();
+    settle();
+    EXPECT_EQ(recorder->problems(), bothGone);
+    EXPECT_EQ(counts.runningMics + counts.runningSystems, 0) << "the dead captures still run";
+
+    // Still gone a second later: the attempts fail and are made again.
+    micError = systemError = QStringLiteral("no sound server: Connection refused");
+    advance(1);
+    queue.advance(MeetingRecorder::reconnectMs);
+    settle();
+    EXPECT_EQ(recorder->problems(), bothGone);
+    EXPECT_EQ(counts.runningMics + counts.runningSystems, 0);
+
+    // Back: both channels record again from where the server came back.
+    micError.reset();
+    systemError.reset();
+    advance(8);
+    queue.advance(MeetingRecorder::reconnectMs);
+    settle();
+    EXPECT_EQ(counts.runningMics, 1);
+    EXPECT_EQ(counts.runningSystems, 1);
+    // The captures that ended are gone; the new ones took their place.
+    EXPECT_EQ(counts.mics, 1);
+    EXPECT_EQ(counts.systems, 1);
+    const QString told = lostSoundText(2, 11, MeetingSoundGap::Cause::soundServer);
+    EXPECT_EQ(recorder->problems(), QStringList{told});
+    ASSERT_EQ(meeting().soundGaps.size(), 2);
+    for (const MeetingSoundGap& gap : meeting().soundGaps) {
+        EXPECT_NEAR(gap.from, 2, 0.01);
+        EXPECT_NEAR(gap.to, 11, 0.01);
+        EXPECT_EQ(gap.cause, MeetingSoundGap::Cause::soundServer);
+    }
+    lastMic->deliver(48000);
+    lastSystem->deliver(48000);
+    ASSERT_TRUE(heard(11 * 48000));
+
+    // Gone again until the stop; the other side's last words come after the stop began.
+    advance(1);
+    std::thread([&] { lastSystem->endByItself("the sound server went away"); }).join();
+    QCoreApplication::processEvents();
+    advance(3);
+    piece(MeetingChannel::them, "au revoir", false, 10.5, 13.5);
+    piece(MeetingChannel::them, "merci", true, 9, 12.5, 2);
+    stopAndWait();
+    const Meeting& stored = saves.back();
+    EXPECT_NEAR(stored.duration, 15, 0.05);
+    ASSERT_EQ(stored.soundGaps.size(), 3);
+    const MeetingSoundGap last = stored.soundGaps.back();
+    EXPECT_EQ(last.channel, MeetingChannel::them);
+    EXPECT_NEAR(last.from, 12, 0.01);
+    EXPECT_NEAR(last.to, 15, 0.01);
+    // The sound of each channel ends at 11 s: two seconds, the gap's silence, one more.
+    ASSERT_FALSE(stored.turns.isEmpty());
+    for (const MeetingTurn& turn : stored.turns)
+        EXPECT_LE(turn.end, 11.01) << turn.text.toStdString();
+    EXPECT_TRUE(recorder->problems().filter(L("sẽ ghi tiếp khi có lại")).isEmpty());
 }
 
 TEST_F(Recorder, piecesBecomeUnfinishedTextThenTurnText)

@@ -2,6 +2,7 @@
 
 #include "core/JsonFields.h"
 #include "meeting/MeetingFixture.h"
+#include "support/SmallFolder.h"
 #include "support/TestSupport.h"
 #include "support/fake/FakeMainQueue.h"
 
@@ -11,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -208,7 +210,11 @@ TEST(MeetingStore, DeleteRemovesTheFolderAndNothingElse)
     store.setLiveMeeting(keep.id);
     EXPECT_FALSE(store.deleteMeeting(keep.id));
     EXPECT_EQ(titles(store), QStringList{"keep"});
-    EXPECT_EQ(lib.everything(), before);
+    store.flush();
+    // Beside the room kept for the record of the meeting being recorded.
+    QStringList now = lib.everything();
+    EXPECT_EQ(now.removeIf([](const QString& path) { return path.endsWith("/.room"); }), 1);
+    EXPECT_EQ(now, before);
     store.setLiveMeeting(std::nullopt);
     EXPECT_TRUE(store.deleteMeeting(keep.id));
     EXPECT_TRUE(store.meetings().isEmpty());
@@ -515,4 +521,55 @@ TEST(MeetingStore, AnUnsavedMeetingIsWrittenOnceTheDiskAllows)
     EXPECT_EQ(Meeting::decode(lib.read(lib.documentPath(byFlush.id))), byFlush);
     EXPECT_TRUE(waitUntil([&] { return changed.size() == 4; })) << changed.size();
     EXPECT_EQ(titles(MeetingStore(lib.root)), (QStringList{"at quit", "by the retry"}));
+}
+
+// A meeting recorded while the disk fills to the last byte: the room kept for it from its
+// start takes its record once it has stopped, and what is left of that room the saves
+// after (the sound it lost, told at a quit); the room goes once the meeting is whole.
+TEST(MeetingStore, AStoppedMeetingIsWrittenOnAFullDiskFromTheRoomKeptForIt)
+{
+    Library lib;
+    if (const std::optional<QString> why = mountSmallFolderOfKilobytes(lib.root, 2048))
+        GTEST_SKIP() << why->toStdString();
+    const auto unmount = qScopeGuard([&] { unmountSmallFolder(lib.root); });
+    FakeMainQueue queue;
+    MeetingStore store(lib.root, nullptr, MeetingStore::Loading::now, &queue);
+    Meeting meeting = sampleMeeting();
+    meeting.turns.clear();
+    store.setLiveMeeting(meeting.id);
+    store.save(meeting);
+    store.flush();
+    const QString room = MeetingStore::roomFile(lib.folder(meeting.id));
+    EXPECT_EQ(QFileInfo(room).size(), MeetingStore::kRoomBytes);
+    ASSERT_TRUE(fill(lib.root + QStringLiteral("/filler")));
+    ASSERT_TRUE(fill(lib.root + QStringLiteral("/filler2")));
+
+    // While it records, its saves wait like any other.
+    meeting = sampleMeeting();
+    meeting.id = *store.liveMeeting();
+    store.save(meeting);
+    store.flush();
+    ASSERT_TRUE(waitUntil([&] { return store.isUnsaved(meeting.id); }));
+    EXPECT_EQ(Meeting::decode(lib.read(lib.documentPath(meeting.id)))->turns.size(), 0);
+
+    // Stopped, its sound still waiting for room: the record is written from the room kept.
+    store.setLiveMeeting(std::nullopt);
+    store.setSoundPending(meeting.id, true);
+    store.save(meeting);
+    store.flush();
+    EXPECT_EQ(Meeting::decode(lib.read(lib.documentPath(meeting.id))), meeting);
+    EXPECT_TRUE(QFileInfo::exists(room));
+    // The program quits: the stretch of sound it lost goes in too.
+    meeting.addSoundGap(MeetingChannel::me, 3, 8);
+    store.save(meeting);
+    store.flush();
+    EXPECT_EQ(Meeting::decode(lib.read(lib.documentPath(meeting.id))), meeting);
+    EXPECT_TRUE(store.isUnsaved(meeting.id)) << "whole although its sound is not";
+
+    // Whole on the disk: the room goes.
+    store.setSoundPending(meeting.id, false);
+    store.save(meeting);
+    store.flush();
+    EXPECT_FALSE(QFileInfo::exists(room));
+    EXPECT_EQ(Meeting::decode(lib.read(lib.documentPath(meeting.id))), meeting);
 }

@@ -173,8 +173,8 @@ TEST(MeetingTextExport, PlainTranscript)
 TEST(MeetingTextExport, Subtitles)
 {
     Meeting m = meeting();
-    const std::tuple<double, double, const char*> turns[]
-        = {{0.0, 0.3, "a"}, {0.4, 5.0, "b"}, {10.0, 10.2, ""}, {10.0, 10.2, "c"}};
+    const std::tuple<double, double, const char*> turns[] = {{0.0, 0.3, "a"}, {0.4, 5.0, "b"},
+        {10.0, 10.2, ""}, {10.0, 10.2, "c"}, {20.0, 22.0, "one\n\ntwo\r\n \nthree\n"}};
     m.turns.clear();
     for (const auto& [start, end, text] : turns)
         m.turns.append(MeetingTurn{QUuid::createUuid(), m.speakers[0].id, MeetingChannel::me, start,
@@ -182,7 +182,9 @@ TEST(MeetingTextExport, Subtitles)
     EXPECT_EQ(srtTranscript(m),
         QStringLiteral("1\n00:00:00,000 --> 00:00:01,000\nMe: a\n\n"
                        "2\n00:00:00,400 --> 00:00:05,000\nMe: b\n\n"
-                       "3\n00:00:10,000 --> 00:00:11,500\nMe: c\n\n"));
+                       "3\n00:00:10,000 --> 00:00:11,500\nMe: c\n\n"
+                       // An empty line would end the cue early.
+                       "4\n00:00:20,000 --> 00:00:22,000\nMe: one\ntwo\nthree\n\n"));
 
     const double inf = std::numeric_limits<double>::infinity();
     const std::pair<double, const char*> times[] = {

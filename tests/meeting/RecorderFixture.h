@@ -87,6 +87,7 @@ public:
         }
         running_ = false;
     }
+    void endByItself(const QString& reason) { onStop_(reason); }
     void deliver(int frames, float sample = 0.1f)
     {
         std::vector<float> samples(size_t(frames), sample);

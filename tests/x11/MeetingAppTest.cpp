@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -110,6 +111,29 @@ protected:
             ms);
         return line;
     }
+    // Asks for the recorder's state until the speech has become turns of text; the last
+    // state line.
+    std::optional<QString> awaitTurns() { return awaitRecording(QStringLiteral(" turns=[1-9]")); }
+    // The same until it matches `pattern`.
+    std::optional<QString> awaitRecording(const QString& pattern, int ms = 90000)
+    {
+        const QRegularExpression wanted(pattern);
+        std::optional<QString> state;
+        const bool done = waitFor(
+            [&] {
+                state = awaitState("meeting phase=recording");
+                return state && wanted.match(*state).hasMatch();
+            },
+            ms);
+        return done ? state : std::nullopt;
+    }
+    // Stops the meeting; whether the recorder is idle again.
+    bool stopMeeting()
+    {
+        app.send("meeting:stop\n");
+        const auto idle = awaitState("meeting phase=idle");
+        return idle && idle->startsWith("meeting phase=idle");
+    }
     // The folders of the stored meetings.
     QStringList meetingFolders()
     {
@@ -119,6 +143,77 @@ protected:
             folders << root.filePath(name);
         return folders;
     }
+    // The stored document of the meeting in `folder`; empty when it does not read.
+    static QJsonObject storedMeeting(const QString& folder)
+    {
+        QFile json(folder + "/meeting.json");
+        return json.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(json.readAll()).object()
+                                              : QJsonObject();
+    }
+    // Both channels' converted files run from where they start to the meeting's end.
+    static void expectSoundToTheEnd(
+        const QString& folder, const QJsonObject& meeting, double tolerance)
+    {
+        const double duration = meeting.value("duration").toDouble();
+        const QJsonObject offsets = meeting.value("audioOffsets").toObject();
+        for (const char* channel : {"me", "them"}) {
+            const double offset = offsets.value(channel).toDouble(-1);
+            const double length = durationOf(folder + "/" + channel + ".m4a");
+            std::cout << "meeting of " << duration << " s: " << channel << " starts at " << offset
+                      << " s and holds " << length << " s\n";
+            EXPECT_NEAR(offset + length, duration, tolerance) << channel;
+        }
+    }
+    // The channels of the stored stretches without sound, each told of `cause`.
+    static QSet<QString> gapChannels(const QJsonObject& meeting, const QString& cause)
+    {
+        const QJsonArray gaps = meeting.value("soundGaps").toArray();
+        std::cout << "stored gaps: "
+                  << QJsonDocument(gaps).toJson(QJsonDocument::Compact).constData() << "\n";
+        QSet<QString> channels;
+        for (const QJsonValue& gap : gaps) {
+            channels << gap["channel"].toString();
+            EXPECT_EQ(gap["cause"].toString(), cause);
+        }
+        return channels;
+    }
+    // With VX_MEETING_SHOTS naming a folder, the meeting window is opened (through the
+    // demo meeting, which is then stopped) so that shot() has it to show.
+    void openWindowForShots()
+    {
+        if (qEnvironmentVariableIsEmpty("VX_MEETING_SHOTS"))
+            return;
+        app.send("meeting:demo\n");
+        waitFor(
+            [&] {
+                const auto dump = app.dump();
+                return dump && dump->shows("MeetingPanel");
+            },
+            10000);
+        stopMeeting();
+    }
+    // A picture of the meeting window into the folder VX_MEETING_SHOTS names, for a person
+    // to look at; nothing without it.
+    void shot(const QString& name)
+    {
+        const QString folder = qEnvironmentVariable("VX_MEETING_SHOTS");
+        if (folder.isEmpty())
+            return;
+        QThread::msleep(1000); // once the window has drawn what changed
+        if (const auto dump = app.dump(); dump && dump->shows("MeetingPanel"))
+            QFile::copy(dump->shown("MeetingPanel").first().image,
+                folder + u'/' + name + QStringLiteral(".png"));
+    }
+    // A tone of `seconds`, made for the test.
+    QString tone(int seconds)
+    {
+        const QString file = QDir(app.path(QString())).filePath("tone.wav");
+        run("ffmpeg",
+            {"-v", "error", "-y", "-f", "lavfi", "-i",
+                QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), "-ac", "1", file});
+        return file;
+    }
+
     // Waits until the channel files of the folder are converted and no ".caf" is left.
     bool converted(const QString& folder)
     {
@@ -250,18 +345,9 @@ TEST_F(MeetingApp, aMeetingRecordedOnAFullDiskIsSavedOnceThereIsRoom)
     ASSERT_TRUE(recording && recording->startsWith("meeting phase=recording"))
         << app.report().constData();
     // Until the speech has become turns of text.
-    const QRegularExpression someTurns(QStringLiteral(" turns=[1-9]"));
-    std::optional<QString> spoken;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            spoken = awaitState("meeting phase=recording");
-            return spoken && someTurns.match(*spoken).hasMatch();
-        },
-        90000))
-        << spoken.value_or("-").toStdString();
-    app.send("meeting:stop\n");
-    const auto idle = awaitState("meeting phase=idle");
-    ASSERT_TRUE(idle && idle->startsWith("meeting phase=idle")) << app.report().constData();
+    const std::optional<QString> spoken = awaitTurns();
+    ASSERT_TRUE(spoken && spoken->contains(" turns=")) << spoken.value_or("-").toStdString();
+    ASSERT_TRUE(stopMeeting()) << app.report().constData();
     const auto storedTurns = [&] {
         const QStringList folders = meetingFolders();
         QFile json(folders.value(0) + "/meeting.json");
@@ -310,28 +396,217 @@ TEST_F(MeetingApp, theFilesHoldTheSoundFromTheMeetingsFirstSecondOn)
         ASSERT_TRUE(recording && recording->startsWith("meeting phase=recording"))
             << app.report().constData();
         QThread::msleep(ms);
-        app.send("meeting:stop\n");
-        const auto idle = awaitState("meeting phase=idle");
-        ASSERT_TRUE(idle && idle->startsWith("meeting phase=idle")) << app.report().constData();
+        ASSERT_TRUE(stopMeeting()) << app.report().constData();
     }
     const QStringList folders = meetingFolders();
     ASSERT_EQ(folders.size(), 2);
     for (const QString& folder : folders) {
         ASSERT_TRUE(converted(folder)) << QDir(folder).entryList().join(' ').toStdString();
-        QFile json(folder + "/meeting.json");
-        ASSERT_TRUE(json.open(QIODevice::ReadOnly));
-        const QJsonObject meeting = QJsonDocument::fromJson(json.readAll()).object();
-        const double duration = meeting.value("duration").toDouble();
+        const QJsonObject meeting = storedMeeting(folder);
+        ASSERT_GT(meeting.value("duration").toDouble(), 0);
+        expectSoundToTheEnd(folder, meeting, 0.25);
         const QJsonObject offsets = meeting.value("audioOffsets").toObject();
         for (const char* channel : {"me", "them"}) {
-            const double offset = offsets.value(channel).toDouble(-1);
-            const double length = durationOf(folder + "/" + channel + ".m4a");
-            std::cout << "meeting of " << duration << " s: " << channel << " starts at " << offset
-                      << " s and holds " << length << " s\n";
-            EXPECT_GT(length, 0) << channel;
-            EXPECT_GE(offset, 0) << channel;
-            EXPECT_LT(offset, 0.15) << channel;
-            EXPECT_NEAR(offset + length, duration, 0.25) << channel;
+            EXPECT_GE(offsets.value(channel).toDouble(-1), 0) << channel;
+            EXPECT_LT(offsets.value(channel).toDouble(-1), 0.15) << channel;
         }
+    }
+}
+
+// The disk fills a few seconds into the meeting and still has no room at the stop: the
+// sound of both channels is held, written once there is room, and converted then; both
+// files run to the meeting's end and nothing is told lost.
+TEST_F(MeetingApp, theSoundOfADiskThatFillsWhileRecordingIsKeptUntilThereIsRoom)
+{
+    const QString data = app.path(QStringLiteral("data/Velmoratix"));
+    if (const std::optional<QString> why = mountSmallFolder(data, 4))
+        GTEST_SKIP() << why->toStdString();
+    const auto unmount = qScopeGuard([&] { unmountSmallFolder(data); });
+    const QString sound = tone(20);
+    ASSERT_TRUE(QFile::exists(sound));
+    play(sound);
+    ASSERT_TRUE(app.startAndWait());
+    openWindowForShots();
+    // About four seconds of both channels' sound fit.
+    const QString filler = data + QStringLiteral("/filler");
+    ASSERT_TRUE(fill(filler));
+    ASSERT_TRUE(QFile::resize(filler, QFileInfo(filler).size() - 384 * 1024));
+
+    app.send("meeting:start\n");
+    const auto recording = awaitState("meeting phase=recording");
+    ASSERT_TRUE(recording && recording->startsWith("meeting phase=recording"))
+        << app.report().constData();
+    // Real time passes by nature: the disk fills about halfway through.
+    QThread::msleep(8000);
+    ASSERT_TRUE(stopMeeting()) << app.report().constData();
+    const QStringList folders = meetingFolders();
+    ASSERT_EQ(folders.size(), 1);
+    EXPECT_FALSE(QFile::exists(folders[0] + "/me.m4a")) << "converted with sound still held";
+    app.send("meeting:review\n");
+    shot("review-sound-held-for-room");
+
+    QFile::remove(filler);
+    ASSERT_TRUE(converted(folders[0])) << QDir(folders[0]).entryList().join(' ').toStdString();
+    // The stopped meeting's document, once the store's retry has written it.
+    QJsonObject meeting;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            meeting = storedMeeting(folders[0]);
+            return meeting.value("duration").toDouble() > 0;
+        },
+        15000));
+    EXPECT_GT(meeting.value("duration").toDouble(), 7);
+    EXPECT_FALSE(meeting.contains("soundGaps"));
+    expectSoundToTheEnd(folders[0], meeting, 0.3);
+    shot("review-sound-written");
+}
+
+// The sound server goes away in the middle of a meeting and comes back: meanwhile the
+// meeting names each channel without sound; once it is back both channels record again,
+// the stretch without sound is kept and told, and the files run to the meeting's end. The
+// server is the test's own, so that taking it away touches nothing else of the session.
+TEST_F(MeetingApp, bothChannelsRecordAgainOnceTheSoundServerIsBack)
+{
+    // A short folder of its own: a socket's path has room for 107 bytes only.
+    QTemporaryDir own(QStringLiteral("/tmp/vx-pulse-XXXXXX"));
+    ASSERT_TRUE(own.isValid());
+    const QString runtime = own.path();
+    const QString server = QStringLiteral("unix:") + runtime + QStringLiteral("/native");
+    QProcess pulse;
+    const auto startServer = [&] {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PULSE_RUNTIME_PATH", runtime);
+        env.insert("HOME", runtime);
+        // Off the session's bus, where the session's own server holds the sound server's name.
+        env.remove("DBUS_SESSION_BUS_ADDRESS");
+        env.remove("DISPLAY");
+        pulse.setProcessEnvironment(env);
+        pulse.start("pulseaudio",
+            {"--system=false", "--exit-idle-time=-1", "--disallow-exit", "-n", "--daemonize=no",
+                "--use-pid-file=false",
+                "--load=module-native-protocol-unix socket=" + runtime + "/native auth-anonymous=1",
+                "--load=module-null-sink sink_name=vx_own"});
+        const bool answers = waitFor(
+            [&] {
+                QProcess info;
+                info.start("pactl", {"-s", server, "info"});
+                return info.waitForFinished(5000) && info.exitCode() == 0;
+            },
+            15000);
+        run("pactl", {"-s", server, "set-default-sink", "vx_own"});
+        run("pactl", {"-s", server, "set-default-source", "vx_own.monitor"});
+        return answers;
+    };
+    const auto stopServer = [&] {
+        pulse.kill();
+        pulse.waitForFinished();
+    };
+    const auto end = qScopeGuard(stopServer);
+    ASSERT_TRUE(startServer()) << pulse.readAllStandardError().constData();
+    const QString sound = tone(60);
+    QProcess player;
+    player.start("sh",
+        {"-c",
+            QStringLiteral("while :; do paplay --server='%1' --device=vx_own '%2' || sleep 0.2; "
+                           "done")
+                .arg(server, sound)});
+    const auto endPlayer = qScopeGuard([&] {
+        player.kill();
+        player.waitForFinished();
+    });
+
+    app.setSetting("appLanguage", "en");
+    app.environment().insert("PULSE_SERVER", server);
+    ASSERT_TRUE(app.startAndWait());
+    openWindowForShots();
+    app.send("meeting:start\n");
+    std::optional<QString> state
+        = awaitRecording(QStringLiteral(R"(levels=\[me:[^\]]*them:)"), 30000);
+    ASSERT_TRUE(state) << app.report().constData();
+    // Real time passes by nature.
+    QThread::msleep(3000);
+
+    stopServer();
+    const auto says = [&](const QStringList& parts) {
+        return waitFor(
+            [&] {
+                state = awaitState("meeting phase=recording");
+                return state && std::all_of(parts.begin(), parts.end(), [&](const QString& part) {
+                    return state->contains(part);
+                });
+            },
+            15000);
+    };
+    EXPECT_TRUE(says({"Microphone has no sound", "System audio has no sound"}))
+        << state.value_or("-").toStdString();
+    shot("live-sound-server-gone");
+    QThread::msleep(4000);
+
+    ASSERT_TRUE(startServer()) << pulse.readAllStandardError().constData();
+    EXPECT_TRUE(says({"No sound from", "the sound server had stopped"}))
+        << state.value_or("-").toStdString();
+    EXPECT_FALSE(state->contains("has no sound")) << state->toStdString();
+    shot("live-sound-server-back");
+    QThread::msleep(3000);
+    ASSERT_TRUE(stopMeeting()) << app.report().constData();
+
+    const QStringList folders = meetingFolders();
+    ASSERT_EQ(folders.size(), 1);
+    ASSERT_TRUE(converted(folders[0])) << QDir(folders[0]).entryList().join(' ').toStdString();
+    const QJsonObject meeting = storedMeeting(folders[0]);
+    const double duration = meeting.value("duration").toDouble();
+    EXPECT_EQ(gapChannels(meeting, "soundServer"), (QSet<QString>{"me", "them"}));
+    for (const QJsonValue& gap : meeting.value("soundGaps").toArray()) {
+        // About four seconds gone, a few seconds in.
+        EXPECT_GT(gap["from"].toDouble(), 2);
+        EXPECT_GT(gap["to"].toDouble() - gap["from"].toDouble(), 3.5);
+        EXPECT_LT(gap["to"].toDouble(), duration - 2);
+    }
+    expectSoundToTheEnd(folders[0], meeting, 0.5);
+    app.send("meeting:review\n");
+    shot("review-sound-server-gap");
+}
+
+// The disk fills during the meeting, and the program quits after the stop with the disk
+// full to the last byte: the meeting keeps its record (its length and turns) and names
+// the stretch of each channel's sound it could not keep.
+TEST_F(MeetingApp, aQuitOnAFullDiskKeepsTheRecordAndNamesTheSoundLost)
+{
+    const QString data = app.path(QStringLiteral("data/Velmoratix"));
+    if (const std::optional<QString> why = mountSmallFolder(data, 8))
+        GTEST_SKIP() << why->toStdString();
+    const auto unmount = qScopeGuard([&] { unmountSmallFolder(data); });
+    app.setSetting("appLanguage", "en");
+    ASSERT_TRUE(app.startAndWait());
+    app.send("meeting:start\n");
+    const auto recording = awaitState("meeting phase=recording");
+    ASSERT_TRUE(recording && recording->startsWith("meeting phase=recording"))
+        << app.report().constData();
+    // Real time passes by nature: the disk fills to the last byte about halfway through;
+    // then until the speech has become turns of text.
+    QThread::msleep(4000);
+    ASSERT_TRUE(fill(data + QStringLiteral("/filler")));
+    ASSERT_TRUE(fill(data + QStringLiteral("/filler1")));
+    QThread::msleep(4000);
+    const std::optional<QString> spoken = awaitTurns();
+    ASSERT_TRUE(spoken && spoken->contains(" turns=")) << spoken.value_or("-").toStdString();
+    ASSERT_TRUE(stopMeeting()) << app.report().constData();
+    const QStringList folders = meetingFolders();
+    ASSERT_EQ(folders.size(), 1);
+    // Not a byte left, then the quit.
+    ASSERT_TRUE(fill(data + QStringLiteral("/filler2")));
+    ASSERT_TRUE(fill(data + QStringLiteral("/filler3")));
+    ASSERT_TRUE(app.stop(AppProcess::kSlowMs)) << app.report().constData();
+
+    const QJsonObject meeting = storedMeeting(folders[0]);
+    const double duration = meeting.value("duration").toDouble();
+    const QJsonArray turns = meeting.value("turns").toArray();
+    std::cout << "stored: " << duration << " s, " << turns.size() << " turns\n";
+    EXPECT_GT(duration, 4);
+    EXPECT_FALSE(turns.isEmpty());
+    EXPECT_EQ(gapChannels(meeting, "disk"), (QSet<QString>{"me", "them"}));
+    for (const QJsonValue& gap : meeting.value("soundGaps").toArray()) {
+        EXPECT_NEAR(gap["to"].toDouble(), duration, 0.5);
+        EXPECT_GT(gap["to"].toDouble() - gap["from"].toDouble(), 0.5);
     }
 }

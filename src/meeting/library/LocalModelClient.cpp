@@ -94,7 +94,8 @@ QPointer<QNetworkReply> LocalModelClient::chat(const QUrl& endpoint, const QStri
     const QString origin = endpoint.toString(QUrl::RemovePath);
     // A model that trickles bytes must not hold the minutes for ever.
     readBounded(reply, answerDeadline_, kMaxAnswerBytes, context ? context : this,
-        [origin, done = std::move(done)](const BoundedAnswer& answer) {
+        [origin, reply = QPointer<QNetworkReply>(reply), done = std::move(done)](
+            const BoundedAnswer& answer) {
             using Code = MinutesError::Code;
             using End = BoundedAnswer::End;
             switch (answer.end) {
@@ -110,8 +111,12 @@ QPointer<QNetworkReply> LocalModelClient::chat(const QUrl& endpoint, const QStri
                 return done(MinutesError{Code::redirectRefused, answer.error});
             case End::status:
                 return done(MinutesError{Code::httpStatus, {}, answer.status});
-            case End::unreachable:
             case End::brokenOff:
+                return done(MinutesError{Code::brokenOff, origin});
+            case End::unreachable:
+                // A server that took the request and closed the connection is there.
+                if (reply && reply->error() == QNetworkReply::RemoteHostClosedError)
+                    return done(MinutesError{Code::connectionReset, origin});
                 return done(MinutesError{Code::notReachable, origin});
             }
         });

@@ -140,7 +140,10 @@ std::optional<MeetingSummary> summaryFromJson(const QJsonValue& value)
 QJsonObject soundGapToJson(const MeetingSoundGap& g)
 {
     return {{QLatin1StringView("channel"), MeetingChannels::rawValue(g.channel)},
-        {QLatin1StringView("from"), g.from}, {QLatin1StringView("to"), g.to}};
+        {QLatin1StringView("from"), g.from}, {QLatin1StringView("to"), g.to},
+        {QLatin1StringView("cause"),
+            g.cause == MeetingSoundGap::Cause::soundServer ? QStringLiteral("soundServer")
+                                                           : QStringLiteral("disk")}};
 }
 
 std::optional<MeetingSoundGap> soundGapFromJson(const QJsonValue& value)
@@ -154,7 +157,10 @@ std::optional<MeetingSoundGap> soundGapFromJson(const QJsonValue& value)
     auto to = number(o, QLatin1StringView("to"));
     if (!channel || !from || !to)
         return std::nullopt;
-    return MeetingSoundGap{*channel, *from, *to};
+    const auto cause = o.value(QLatin1StringView("cause")) == QLatin1StringView("soundServer")
+        ? MeetingSoundGap::Cause::soundServer
+        : MeetingSoundGap::Cause::disk;
+    return MeetingSoundGap{*channel, *from, *to, cause};
 }
 
 template <typename T, typename Decode>
@@ -207,7 +213,8 @@ QString Meeting::previewText() const
     return {};
 }
 
-void Meeting::addSoundGap(MeetingChannel channel, double from, double to)
+void Meeting::addSoundGap(
+    MeetingChannel channel, double from, double to, MeetingSoundGap::Cause cause)
 {
     if (!std::isfinite(from) || !std::isfinite(to) || !(to > from))
         return;
@@ -220,7 +227,7 @@ void Meeting::addSoundGap(MeetingChannel channel, double from, double to)
     });
     const auto later = std::find_if(soundGaps.cbegin(), soundGaps.cend(),
         [from](const MeetingSoundGap& g) { return g.from > from; });
-    soundGaps.insert(later, MeetingSoundGap{channel, from, to});
+    soundGaps.insert(later, MeetingSoundGap{channel, from, to, cause});
 }
 
 std::optional<MeetingSpeaker> Meeting::speaker(const QUuid& speakerId) const
@@ -345,7 +352,7 @@ std::optional<Meeting> Meeting::fromJson(const QJsonObject& o, int* unreadableTu
     // meeting.
     for (const QJsonValue& element : o.value(QLatin1StringView("soundGaps")).toArray()) {
         if (auto gap = soundGapFromJson(element))
-            m.addSoundGap(gap->channel, gap->from, gap->to);
+            m.addSoundGap(gap->channel, gap->from, gap->to, gap->cause);
     }
     return m;
 }
@@ -359,8 +366,11 @@ std::optional<Meeting> Meeting::decode(const QByteArray& data, int* unreadableTu
     return fromJson(document.object(), unreadableTurns);
 }
 
-QString lostSoundText(double from, double to)
+QString lostSoundText(double from, double to, MeetingSoundGap::Cause cause)
 {
+    if (cause == MeetingSoundGap::Cause::soundServer)
+        return L("Không có âm thanh từ %@ đến %@ — máy chủ âm thanh đã dừng.", formatDuration(from),
+            formatDuration(to));
     return L(
         "Không có âm thanh từ %@ đến %@ — ổ đĩa đã đầy.", formatDuration(from), formatDuration(to));
 }

@@ -61,12 +61,16 @@ struct MeetingSummary {
     bool operator==(const MeetingSummary&) const = default;
 };
 
-// A stretch of the meeting clock, in seconds, whose sound one channel could not keep:
-// the disk stayed full for longer than the sound held in memory could cover.
+// A stretch of the meeting clock, in seconds, whose sound one channel could not keep: the
+// disk stayed full for longer than the sound held in memory could cover, or the sound
+// server was gone.
 struct MeetingSoundGap {
+    // Kept as "cause" ("disk", "soundServer"); a stretch without one is the disk's.
+    enum class Cause { disk, soundServer };
     MeetingChannel channel = MeetingChannel::me;
     double from = 0;
     double to = 0;
+    Cause cause = Cause::disk;
 
     bool operator==(const MeetingSoundGap&) const = default;
 };
@@ -97,7 +101,9 @@ struct Meeting {
 
     // Adds a stretch without sound, merged with the channel's stretches it touches or
     // overlaps; an empty or reversed one is ignored.
-    void addSoundGap(MeetingChannel channel, double from, double to);
+    // The merged stretch takes the newest cause.
+    void addSoundGap(MeetingChannel channel, double from, double to,
+        MeetingSoundGap::Cause cause = MeetingSoundGap::Cause::disk);
 
     // The first turn text that is not empty, as it is (blanks count), for lists.
     QString previewText() const;
@@ -120,7 +126,8 @@ struct Meeting {
 };
 
 // What a meeting says about a stretch of it that has no sound, times as formatDuration.
-QString lostSoundText(double from, double to);
+QString lostSoundText(
+    double from, double to, MeetingSoundGap::Cause cause = MeetingSoundGap::Cause::disk);
 
 // "05:07" below an hour, "1:00:00" from one hour on; negative and NaN read as 0.
 QString formatDuration(double seconds);

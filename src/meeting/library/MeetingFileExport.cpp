@@ -23,7 +23,7 @@ QString fileExtension(MeetingExportFormat format)
 
 QString proposedFileName(const Meeting& meeting, MeetingExportFormat format)
 {
-    QString name = meeting.title;
+    QString name = MeetingTextExport::oneLine(meeting.title);
     name.replace(u'/', u'-').replace(u':', u'.');
     return name + u'.' + fileExtension(format);
 }

@@ -172,6 +172,10 @@ QString MinutesError::message() const
         return L("Mô hình trên máy chuyển yêu cầu sang địa chỉ khác; yêu cầu đã bị chặn.");
     case Code::cancelled:
         return L("Đã dừng viết biên bản.");
+    case Code::connectionReset:
+        return L("Mô hình trên máy đóng kết nối mà không trả lời.");
+    case Code::brokenOff:
+        return L("Mô hình trên máy ngắt câu trả lời giữa chừng.");
     }
     return {};
 }

@@ -77,6 +77,8 @@ struct MinutesError {
         badReply, // the answer was not the expected JSON
         redirectRefused, // the server sent the request somewhere else
         cancelled,
+        connectionReset, // the server closed the connection without answering
+        brokenOff, // the answer broke off halfway
     };
     MinutesError() = default;
     MinutesError(Code code, QString detail = {}, int httpStatus = 0)

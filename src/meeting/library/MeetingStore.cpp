@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -48,7 +50,47 @@ bool holdsRawChannelAudio(const QString& folder)
     return false;
 }
 
+// Keeps `bytes` of the disk in the folder's room file, or as much of it as there is; none
+// below a small part of it.
+void keepRoom(const QString& folder, qint64 bytes)
+{
+    const QString path = MeetingStore::roomFile(folder);
+    for (qint64 size = bytes; size >= MeetingStore::kRoomBytes / 16; size /= 2) {
+        const int fd = ::open(
+            QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return;
+        const bool kept = ::posix_fallocate(fd, 0, off_t(size)) == 0;
+        ::close(fd);
+        if (kept)
+            return;
+    }
+    QFile::remove(path);
+}
+
+// Gives the folder's room back to the disk; its size.
+qint64 takeRoom(const QString& folder)
+{
+    const QString path = MeetingStore::roomFile(folder);
+    const qint64 size = QFileInfo(path).size();
+    return QFile::remove(path) ? size : 0;
+}
+
 } // namespace
+
+QString MeetingStore::roomFile(const QString& folder)
+{
+    return folder + QStringLiteral("/.room");
+}
+
+void MeetingStore::setLiveMeeting(const std::optional<QUuid>& id)
+{
+    if (id && id != live_) {
+        const QString folder = makeFolder(*id);
+        writer_.start([folder] { keepRoom(folder, kRoomBytes); });
+    }
+    live_ = id;
+}
 
 // The newest save of each meeting handed to the writer, shared with it.
 struct MeetingStore::Queue {
@@ -75,6 +117,12 @@ MeetingStore::MeetingStore(
     if (QCoreApplication::instance())
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
             &MeetingStore::flush);
+    // Room a run that ended before its meetings were whole on the disk still kept for
+    // them; nothing records yet.
+    writer_.start([root = root_] {
+        for (const QString& name : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            QFile::remove(roomFile(root + u'/' + name));
+    });
     if (loading == Loading::now) {
         load();
         return;
@@ -257,10 +305,14 @@ bool MeetingStore::write(const Meeting& meeting)
         if (partlyRead_.remove(meeting.id))
             queue_->keepWhole.insert(meeting.id);
     }
+    // The room kept for the record of a meeting being recorded stays for its end; once the
+    // meeting and its sound are on the disk, it goes.
+    const bool recording = live_ == meeting.id;
+    const bool whole = !recording && !soundPending_.contains(meeting.id);
     // The copy shares the meeting's lists until it changes: encoding and writing happen
     // on the writer.
     // The writer ends before the store does: `this` outlives every job.
-    writer_.start([this, queue = queue_, meeting, path, number] {
+    writer_.start([this, queue = queue_, meeting, path, folder, number, recording, whole] {
         bool keepWhole = false;
         {
             QMutexLocker lock(&queue->mutex);
@@ -282,8 +334,18 @@ bool MeetingStore::write(const Meeting& meeting)
             const std::optional<QByteArray> data = meeting.encode();
             QString why;
             ok = data && AtomicFile::write(path, *data, AtomicFile::Access::Private, &why);
+            if (!ok && data && !recording) {
+                // No room: the room kept for this record is given up to it, and what is
+                // left of it is kept for the saves after.
+                if (const qint64 room = takeRoom(folder); room > 0) {
+                    ok = AtomicFile::write(path, *data, AtomicFile::Access::Private, &why);
+                    keepRoom(folder, room - 2 * data->size());
+                }
+            }
             if (!ok)
                 qWarning("Could not write %s: %s", qPrintable(path), qPrintable(why));
+            else if (whole)
+                takeRoom(folder);
         }
         {
             QMutexLocker lock(&queue->mutex);
@@ -366,6 +428,17 @@ void MeetingStore::flush()
     QMutexLocker lock(&queue_->mutex);
     if (!queue_->failing.isEmpty())
         retry_.start(kRetryMs, [this] { retryUnsaved(); });
+}
+
+void MeetingStore::setSoundPending(const QUuid& id, bool pending)
+{
+    const bool before = isUnsaved(id);
+    if (pending)
+        soundPending_.insert(id);
+    else
+        soundPending_.remove(id);
+    if (before != isUnsaved(id))
+        emit unsavedChanged(id);
 }
 
 bool MeetingStore::deleteMeeting(const QUuid& id)

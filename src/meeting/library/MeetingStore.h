@@ -87,8 +87,14 @@ public:
     // Waits until every save handed to the writer is done, then writes once more each
     // meeting whose last save failed, and waits for that too.
     void flush();
-    // The meeting's newest save has not reached the disk yet: it waits for room.
-    bool isUnsaved(const QUuid& id) const { return unsaved_.contains(id); }
+    // The meeting's newest save, or the sound it recorded, has not reached the disk yet:
+    // it waits for room.
+    bool isUnsaved(const QUuid& id) const
+    {
+        return unsaved_.contains(id) || soundPending_.contains(id);
+    }
+    // The recorder still holds sound of the meeting that its files had no room for.
+    void setSoundPending(const QUuid& id, bool pending);
     // Removes the meeting, and has the writer remove the folder it was read from once the
     // write under way is done; returns without waiting for either. Nothing happens for an
     // unknown id. Refused (false) for the meeting being recorded: its next save would
@@ -101,7 +107,16 @@ public:
 
     // The meeting the recorder is recording now, if any: the recorder saves it, so nothing
     // else may delete it meanwhile.
-    void setLiveMeeting(const std::optional<QUuid>& id) { live_ = id; }
+    // From its start it keeps room in its folder, so that its record can be written at its
+    // end even when the disk has filled meanwhile.
+    void setLiveMeeting(const std::optional<QUuid>& id);
+
+    // The room kept for a meeting's record: a file of its folder that a save of the
+    // stopped meeting gives up when it finds no other room, and that what is left of it
+    // goes on being kept for the saves after; it goes once the meeting is whole on the
+    // disk, or at the next start.
+    static constexpr qint64 kRoomBytes = 1 << 20;
+    static QString roomFile(const QString& folder);
     const std::optional<QUuid>& liveMeeting() const { return live_; }
 
     // Folders of loaded meetings that held channel audio of an interrupted recording
@@ -146,6 +161,7 @@ private:
     DelayedWork retry_;
     // Meetings whose newest save failed, as the GUI thread has heard.
     QSet<QUuid> unsaved_;
+    QSet<QUuid> soundPending_;
     // One writer, so saves of a meeting land in the order they were made; a save that a
     // newer one of the same meeting has overtaken in the queue is skipped.
     QThreadPool writer_;

@@ -144,6 +144,17 @@ QString shortTimeFormat(const QLocale& locale)
     return qtPattern(locale.timeFormat(QLocale::ShortFormat));
 }
 
+QString oneLine(const QString& text)
+{
+    QString line = text;
+    for (QChar& c : line) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator
+            || c == QChar::ParagraphSeparator)
+            c = u' ';
+    }
+    return line;
+}
+
 QString infoLine(const Meeting& meeting, const QLocale& locale)
 {
     const QString date = locale.toString(
@@ -163,7 +174,7 @@ QString infoLine(const Meeting& meeting, const QLocale& locale)
 
 QString markdownMinutes(const Meeting& meeting, bool includeTranslations, const QLocale& locale)
 {
-    QString md = QStringLiteral("# ") + meeting.title + QStringLiteral("\n\n_")
+    QString md = QStringLiteral("# ") + oneLine(meeting.title) + QStringLiteral("\n\n_")
         + infoLine(meeting, locale) + QStringLiteral("_\n\n");
 
     if (const auto& summary = meeting.summary) {
@@ -202,7 +213,8 @@ QString markdownMinutes(const Meeting& meeting, bool includeTranslations, const 
 
 QString plainTranscript(const Meeting& meeting, const QLocale& locale)
 {
-    QString text = meeting.title + u'\n' + infoLine(meeting, locale) + QStringLiteral("\n\n");
+    QString text
+        = oneLine(meeting.title) + u'\n' + infoLine(meeting, locale) + QStringLiteral("\n\n");
     for (const MeetingTurn& turn : meeting.turns) {
         if (turn.text.isEmpty())
             continue;
@@ -229,9 +241,13 @@ QString srtTranscript(const Meeting& meeting)
         const double late = std::max(turn.end, start + 1.5);
         const double next = k + 1 < spoken.size() ? spoken[k + 1]->start : late;
         const double end = std::min(late, std::max(next, start + 1.0));
+        // An empty line ends a cue: the text keeps only lines that hold something.
+        QStringList lines
+            = (speakerName(meeting, turn.speakerID) + QStringLiteral(": ") + turn.text)
+                  .split(QRegularExpression(QStringLiteral("\r\n|[\n\r\v\f\u2028\u2029]")));
+        lines.removeIf([](const QString& line) { return line.trimmed().isEmpty(); });
         srt += QString::number(k + 1) + u'\n' + srtTimestamp(start) + QStringLiteral(" --> ")
-            + srtTimestamp(end) + u'\n' + speakerName(meeting, turn.speakerID)
-            + QStringLiteral(": ") + turn.text + QStringLiteral("\n\n");
+            + srtTimestamp(end) + u'\n' + lines.join(u'\n') + QStringLiteral("\n\n");
     }
     return srt;
 }

@@ -21,6 +21,10 @@ QString mediumDateFormat(const QLocale& locale);
 // Traditional Chinese, whose data writes the period of the day as "B".
 QString shortTimeFormat(const QLocale& locale);
 
+// The text on one line: every control character (a line break, a tab) becomes a space,
+// for a title that heads a file or names it.
+QString oneLine(const QString& text);
+
 // "<date> · <length> · Speakers: <names>": the date in the long form with a short time,
 // in `locale` (the interface language's by default); only speakers who have a turn.
 QString infoLine(const Meeting& meeting, const QLocale& locale = interfaceLocale());

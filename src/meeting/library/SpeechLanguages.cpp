@@ -70,6 +70,29 @@ Language speechLanguage(const QString& identifier, const QString& displayLocale)
     return Language{identifier, displayName(identifier, locale), QStringLiteral("🌐")};
 }
 
+namespace
+{
+// The table's language for a locale identifier: by region, then by language.
+std::optional<QString> speechMatch(const QString& identifier)
+{
+    const std::optional<LocaleParts> parts = parseLocaleIdentifier(identifier);
+    if (!parts)
+        return std::nullopt;
+    if (!parts->region.isEmpty()) {
+        const QString exact = parts->language + u'-' + parts->region;
+        for (const Language& entry : speechLanguages()) {
+            if (entry.code == exact)
+                return entry.code;
+        }
+    }
+    for (const Language& entry : speechLanguages()) {
+        if (entry.code.startsWith(parts->language + u'-'))
+            return entry.code;
+    }
+    return std::nullopt;
+}
+} // namespace
+
 QString defaultSpeechLocale(const QStringList& preferredLanguages, AppLanguage interfaceLanguage)
 {
     // Vietnamese anywhere in the list wins over a language preferred before it.
@@ -80,21 +103,12 @@ QString defaultSpeechLocale(const QStringList& preferredLanguages, AppLanguage i
     if (interfaceLanguage == AppLanguage::vi)
         return kVietnamese;
     for (const QString& preferred : preferredLanguages) {
-        const std::optional<LocaleParts> parts = parseLocaleIdentifier(preferred);
-        const QString language = parts ? parts->language : QString();
-        if (parts && !parts->region.isEmpty()) {
-            const QString exact = language + u'-' + parts->region;
-            for (const Language& entry : speechLanguages()) {
-                if (entry.code == exact)
-                    return entry.code;
-            }
-        }
-        for (const Language& entry : speechLanguages()) {
-            if (entry.code.startsWith(language + u'-'))
-                return entry.code;
-        }
+        if (const std::optional<QString> match = speechMatch(preferred))
+            return *match;
     }
-    return kVietnamese;
+    // None of the desktop's languages is ours (a "C" locale): the speech follows the
+    // interface, which has fallen back to a language of its own.
+    return speechMatch(interfaceLanguage.locale().name()).value_or(kVietnamese);
 }
 
 QString defaultSpeechLocale()

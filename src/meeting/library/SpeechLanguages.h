@@ -16,7 +16,8 @@ const QList<Language>& speechLanguages();
 Language speechLanguage(const QString& identifier, const QString& displayLocale = {});
 
 // The speech language both channels start with: Vietnamese when the user reads it at
-// all, else the first preferred language the table has, by region and then by language.
+// all, else the first preferred language the table has, by region and then by language,
+// else the interface language's.
 QString defaultSpeechLocale(const QStringList& preferredLanguages, AppLanguage interfaceLanguage);
 // The same for the desktop's preferred languages and this process's interface language.
 QString defaultSpeechLocale();

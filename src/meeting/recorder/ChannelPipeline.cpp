@@ -4,6 +4,7 @@
 #include "media/SoundFile.h"
 #include "meeting/recorder/MeetingAudioFormat.h"
 
+#include <QScopeGuard>
 #include <algorithm>
 #include <cmath>
 
@@ -69,6 +70,11 @@ bool ChannelPipeline::submit(AudioBuffer buffer)
     return true;
 }
 
+void ChannelPipeline::setOnHoldingAfterClose(std::function<void(bool)> onHolding)
+{
+    post([this, f = std::move(onHolding)]() mutable { onHolding_ = std::move(f); }, false);
+}
+
 void ChannelPipeline::setMuted(bool muted)
 {
     post([this, muted] { muted_ = muted; }, false);
@@ -103,6 +109,12 @@ void ChannelPipeline::waitForRoom()
     // Nothing more comes into the file; what it holds waits for room, within the bound
     // it had while recording.
     closed_ = true;
+    if (onHolding_)
+        onHolding_(true);
+    const auto ended = qScopeGuard([this] {
+        if (onHolding_)
+            onHolding_(false);
+    });
     HeldSound& h = *heldSound_;
     std::unique_lock lock(h.lock);
     h.holding = true;

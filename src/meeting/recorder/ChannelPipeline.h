@@ -6,6 +6,7 @@
 #include "meeting/recorder/LiveTranscriber.h"
 #include "meeting/recorder/MeetingClock.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -68,6 +69,9 @@ public:
     static constexpr int kRoomRetryMs = 1000;
     // Whether the channel closed with sound its file had no room for, and waits for room.
     bool holdsSoundAfterClose() const;
+    // Called on the pipeline's thread when the close comes to wait for room (true), and
+    // when that wait ends, the sound written or given up (false).
+    void setOnHoldingAfterClose(std::function<void(bool holding)> onHolding);
     // Lets that sound go (the program is quitting), now or as soon as the close comes to
     // wait for room: the stretch of the meeting clock it covered (seconds), once the close
     // has ended, within `waitMs`. Nothing when no sound was held.
@@ -96,7 +100,7 @@ public:
     // Meeting-clock time of the file's first frame, once the first buffer got through.
     std::optional<double> startOffset() const;
     // Meeting-format frames written and fed so far, silence included. Read after waitIdle().
-    int64_t framesFed() const { return framesFed_; }
+    int64_t framesFed() const { return framesFed_.load(); }
 
 private:
     void post(std::function<void()> task, bool isBuffer);
@@ -131,6 +135,7 @@ private:
     std::unique_ptr<CafWriter> file_;
     std::function<void()> onWriteFailed_;
     std::function<void(double, double)> onSoundLost_;
+    std::function<void(bool)> onHolding_;
     bool writeFailed_ = false;
     // File-rate samples not in the file yet, as the file stores them, and how many were
     // dropped ahead of them; frames in the file so far, silence for dropped ones included.
@@ -141,7 +146,7 @@ private:
     std::optional<int64_t> lostFrom_;
     std::unique_ptr<Resampler> fileConverter_;
     std::unique_ptr<Resampler> converter_;
-    int64_t framesFed_ = 0;
+    std::atomic<int64_t> framesFed_{0};
     bool muted_ = false;
     bool paused_ = false;
     bool closed_ = false;

@@ -5,6 +5,7 @@
 #include "meeting/library/MeetingPrefs.h"
 #include "meeting/recorder/ChannelPipeline.h"
 #include "meeting/recorder/MeetingAudioFiles.h"
+#include "meeting/recorder/MeetingAudioFormat.h"
 #include "meeting/recorder/MeetingClock.h"
 #include "meeting/recorder/SpeechEngine.h"
 #include "meeting/recorder/StopSequence.h"
@@ -143,6 +144,20 @@ void MeetingRecorder::giveUpHeldSound(std::vector<StoppedChannel> channels, int 
     }
 }
 
+void MeetingRecorder::setSoundPending(const QUuid& meeting, MeetingChannel channel, bool holding)
+{
+    const bool before = soundPending_.contains(meeting);
+    if (holding) {
+        soundPending_[meeting].insert(channel);
+    } else if (auto found = soundPending_.find(meeting); found != soundPending_.end()) {
+        found->remove(channel);
+        if (found->isEmpty())
+            soundPending_.erase(found);
+    }
+    if (before != soundPending_.contains(meeting))
+        emit soundPendingChanged(meeting, !before);
+}
+
 bool MeetingRecorder::tickerRunning() const
 {
     return ticker_ && ticker_->isActive();
@@ -220,6 +235,8 @@ QList<LevelEntry> MeetingRecorder::recentLevels(MeetingChannel channel, double w
 
 void MeetingRecorder::recordLevel(float level, MeetingChannel channel)
 {
+    if (!levels_.contains(channel))
+        withdraw(noSoundText(channel));
     levels_[channel] = level;
     const double t = clock_->elapsed();
     QList<LevelEntry>& log = levelLog_[channel];
@@ -447,6 +464,26 @@ void MeetingRecorder::completeStop()
     for (const auto& [channel, pipeline] : stopped)
         if (const auto start = pipeline->startOffset())
             copy.audioOffsets[MeetingChannels::rawValue(channel)] = *start;
+    // A channel the sound server left has had no sound since, to the end.
+    for (const auto& [channel, lost] : std::as_const(lostCaptures_).asKeyValueRange()) {
+        copy.addSoundGap(channel, lost.since, stopElapsed_, MeetingSoundGap::Cause::soundServer);
+        withdraw(lost.problem);
+    }
+    lostCaptures_.clear();
+    // Nor does a turn lie past the end of its channel's sound (the last words of a channel
+    // whose sound ended early are placed by the time of the other's).
+    for (const auto& [channel, pipeline] : stopped) {
+        const auto start = pipeline->startOffset();
+        if (!start || late.count(pipeline.get()))
+            continue;
+        const double end = *start + double(pipeline->framesFed()) / MeetingAudio::sampleRate;
+        for (MeetingTurn& turn : copy.turns) {
+            if (turn.channel != channel)
+                continue;
+            turn.start = std::min(turn.start, end);
+            turn.end = std::min(turn.end, end);
+        }
+    }
     publish(copy);
     if (!demo_ && save_) {
         save_(copy);

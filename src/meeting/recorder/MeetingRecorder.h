@@ -80,6 +80,12 @@ public:
     // The speech language a channel falls back to when the user chose none and the
     // default one cannot be transcribed here.
     static inline const QString fallbackSpeechLocale = QStringLiteral("en-US");
+    // A channel that has brought no sound this long after the captures were opened is
+    // named, with what to check, in milliseconds.
+    static constexpr int noSoundMs = 5000;
+    // How often a channel whose capture the sound server dropped tries to open it again,
+    // in milliseconds.
+    static constexpr int reconnectMs = 1000;
     // How long each wait of a stop may take, in milliseconds.
     using StopTimeouts = StopSequence::Timeouts;
 
@@ -134,6 +140,10 @@ public:
     void handlePiece(const LivePiece& piece, MeetingChannel channel);
     // Whether a microphone text from `start` to `end` is the other side heard again.
     bool isEcho(const QString& text, double start, double end) const;
+
+    // Whether a channel of this stopped meeting still holds sound its file had no room
+    // for: the meeting is not whole on the disk until it is written.
+    bool soundPending(const QUuid& meeting) const { return soundPending_.contains(meeting); }
 
     // The store could not write this meeting: the live meeting says so while it records;
     // it stays in memory and the next save tries again.
@@ -195,6 +205,8 @@ signals:
     void mutedChanged();
     void statusChanged();
     void problemsChanged();
+    // soundPending() of the meeting changed.
+    void soundPendingChanged(const QUuid& meeting, bool pending);
 
 private:
     void setPhase(Phase phase);
@@ -236,6 +248,36 @@ private:
     void abandonStart();
 
     void completeStop();
+
+    // A channel whose capture ended by itself while recording (the sound server went
+    // away): since when, on the meeting clock, it has had no sound, and the line the live
+    // meeting shows until it has sound again.
+    struct LostCapture {
+        double since = 0;
+        QString problem;
+    };
+    QMap<MeetingChannel, LostCapture> lostCaptures_;
+    // The programs the system capture listens to alone, for its reopening.
+    QStringList systemPrograms_;
+    // Hooks a capture up to its channel's pipeline and to captureEnded().
+    void wire(MicCapture& mic, const std::shared_ptr<ChannelPipeline>& pipeline);
+    void wire(SystemAudioCapture& system, const std::shared_ptr<ChannelPipeline>& pipeline);
+    void captureEnded(MeetingChannel channel, const QString& reason);
+    // Tries to open the channel's capture again after reconnectMs, until it records or the
+    // recording ends.
+    void reconnectLater(MeetingChannel channel);
+    void reconnect(MeetingChannel channel);
+    // Whether the attempt of recording `generation` to reopen the channel still counts.
+    bool stillLost(MeetingChannel channel, int generation) const;
+    void reconnected(MeetingChannel channel);
+    // Stops and drops a capture off this thread: a sound server may take its time.
+    template <typename Capture> void dropLater(std::shared_ptr<Capture> capture);
+    // Removes a line from problems().
+    void withdraw(const QString& problem);
+    // What the live meeting says of a channel that has brought no sound yet.
+    static QString noSoundText(MeetingChannel channel);
+    // Names the channels of the recording `generation` that have brought no sound yet.
+    void checkSound(int generation, QList<MeetingChannel> channels);
 
     MeetingPrefs& prefs_;
     std::shared_ptr<MeetingClock> clock_;
@@ -279,6 +321,9 @@ private:
         std::shared_ptr<ChannelPipeline::HeldSound> held;
     };
     std::vector<StoppedChannel> stoppedChannels_;
+    // The channels of each meeting that wait for room to write the sound they held.
+    QMap<QUuid, QSet<MeetingChannel>> soundPending_;
+    void setSoundPending(const QUuid& meeting, MeetingChannel channel, bool holding);
     // Gives the held sound of `channels` up and stores each stretch lost, as known within
     // `waitMs`.
     void giveUpHeldSound(std::vector<StoppedChannel> channels, int waitMs);

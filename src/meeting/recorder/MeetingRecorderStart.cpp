@@ -116,6 +116,7 @@ void MeetingRecorder::start()
     status_ = L("Đang chuẩn bị…");
     emit statusChanged();
     turns_.reset();
+    lostCaptures_.clear();
     levels_.clear();
     setMuted({}); // unmutes pipelines still there
     engines_.clear();
@@ -170,6 +171,11 @@ void MeetingRecorder::makeChannels(const std::shared_ptr<Start>& st)
         });
         pipeline->setOnWriteFailed([self] {
             onGuiThread(self, [](MeetingRecorder& r) { r.report(unwritableProblem()); });
+        });
+        pipeline->setOnHoldingAfterClose([self, channel, id = st->meeting.id](bool holding) {
+            onGuiThread(self, [id, channel, holding](MeetingRecorder& r) {
+                r.setSoundPending(id, channel, holding);
+            });
         });
         pipeline->setOnSoundLost([self, channel](double from, double to) {
             onGuiThread(
@@ -310,10 +316,7 @@ void MeetingRecorder::startCaptures(std::shared_ptr<Start> st)
     const std::weak_ptr<Start> weak = st;
     if (const auto me = st->pipelines.find(MeetingChannel::me); me != st->pipelines.end()) {
         auto mic = std::shared_ptr<MicCapture>(sources_.mic());
-        const std::shared_ptr<ChannelPipeline> pipeline = me->second;
-        mic->setOnBuffer([pipeline](const float* samples, int64_t frames, int rate) {
-            submit(*pipeline, samples, frames, rate);
-        });
+        wire(*mic, me->second);
         st->micPending = true;
         auto error = std::make_shared<std::optional<QString>>();
         const int step = beginStep(st, QStringLiteral("the microphone"), [this, weak] {
@@ -349,6 +352,13 @@ void MeetingRecorder::startCaptures(std::shared_ptr<Start> st)
         sources_.queue->after(startTimeoutMs, this, bound);
     else
         QTimer::singleShot(startTimeoutMs, this, bound);
+    // Sound that does not come is told long before the start gives up on it.
+    const auto silent
+        = [this, generation, channels = st->channels] { checkSound(generation, channels); };
+    if (sources_.queue)
+        sources_.queue->after(noSoundMs, this, silent);
+    else
+        QTimer::singleShot(noSoundMs, this, silent);
 
     const auto them = st->pipelines.find(MeetingChannel::them);
     if (them == st->pipelines.end()) {
@@ -356,16 +366,9 @@ void MeetingRecorder::startCaptures(std::shared_ptr<Start> st)
         return;
     }
     auto system = std::shared_ptr<SystemAudioCapture>(sources_.system());
-    const std::shared_ptr<ChannelPipeline> pipeline = them->second;
-    system->setOnBuffer([pipeline](const float* samples, int64_t frames, int rate) {
-        submit(*pipeline, samples, frames, rate);
-    });
-    system->setOnStop([self](const QString& reason) {
-        onGuiThread(self, [reason](MeetingRecorder& r) {
-            r.report(L("Âm thanh máy bị ngắt: %@", captureReasonText(reason)));
-        });
-    });
+    wire(*system, them->second);
     const QStringList programs = st->app ? st->app->linuxIDs : QStringList();
+    systemPrograms_ = programs;
     auto error = std::make_shared<std::optional<QString>>();
     const int step = beginStep(st, QStringLiteral("the system capture"), [this, weak] {
         // The capture is dropped, which stops it, once its start returns after all.
@@ -386,6 +389,162 @@ void MeetingRecorder::startCaptures(std::shared_ptr<Start> st)
             stepDone(st, step);
         });
     stepDone(st, begun);
+}
+
+void MeetingRecorder::wire(MicCapture& mic, const std::shared_ptr<ChannelPipeline>& pipeline)
+{
+    mic.setOnBuffer([pipeline](const float* samples, int64_t frames, int rate) {
+        submit(*pipeline, samples, frames, rate);
+    });
+    mic.setOnStop([self = QPointer<MeetingRecorder>(this)](const QString& reason) {
+        onGuiThread(
+            self, [reason](MeetingRecorder& r) { r.captureEnded(MeetingChannel::me, reason); });
+    });
+}
+
+void MeetingRecorder::wire(
+    SystemAudioCapture& system, const std::shared_ptr<ChannelPipeline>& pipeline)
+{
+    system.setOnBuffer([pipeline](const float* samples, int64_t frames, int rate) {
+        submit(*pipeline, samples, frames, rate);
+    });
+    system.setOnStop([self = QPointer<MeetingRecorder>(this)](const QString& reason) {
+        onGuiThread(
+            self, [reason](MeetingRecorder& r) { r.captureEnded(MeetingChannel::them, reason); });
+    });
+}
+
+void MeetingRecorder::captureEnded(MeetingChannel channel, const QString& reason)
+{
+    if ((phase_ != Phase::recording && phase_ != Phase::paused) || lostCaptures_.contains(channel))
+        return;
+    const QString why = captureReasonText(reason);
+    LostCapture lost;
+    lost.since = clock_->elapsed();
+    lost.problem = channel == MeetingChannel::me
+        ? L("Micro mất tiếng: %@ — sẽ ghi tiếp khi có lại.", why)
+        : L("Âm thanh máy mất tiếng: %@ — sẽ ghi tiếp khi có lại.", why);
+    lostCaptures_.insert(channel, lost);
+    report(lost.problem);
+    // The capture that ended is of no more use; its channel's text so far is kept.
+    if (channel == MeetingChannel::me && mic_)
+        dropLater(std::exchange(mic_, nullptr));
+    if (channel == MeetingChannel::them && system_)
+        dropLater(std::exchange(system_, nullptr));
+    reconnectLater(channel);
+}
+
+void MeetingRecorder::reconnectLater(MeetingChannel channel)
+{
+    const int generation = generation_;
+    const auto attempt = [this, channel, generation] {
+        if (stillLost(channel, generation))
+            reconnect(channel);
+    };
+    if (sources_.queue)
+        sources_.queue->after(reconnectMs, this, attempt);
+    else
+        QTimer::singleShot(reconnectMs, this, attempt);
+}
+
+bool MeetingRecorder::stillLost(MeetingChannel channel, int generation) const
+{
+    return generation == generation_ && (phase_ == Phase::recording || phase_ == Phase::paused)
+        && lostCaptures_.contains(channel) && pipelines_.count(channel) > 0;
+}
+
+void MeetingRecorder::reconnect(MeetingChannel channel)
+{
+    const int generation = generation_;
+    const std::shared_ptr<ChannelPipeline> pipeline = pipelines_.at(channel);
+    // Opening a capture waits for the sound server, which may not answer.
+    const auto open = [this, channel, generation](auto capture, auto start, auto keep) {
+        sources_.background(this, [this, channel, generation, capture, start, keep] {
+            const std::optional<QString> error = start(*capture);
+            return [this, channel, generation, capture, error, keep] {
+                if (error || !stillLost(channel, generation)) {
+                    dropLater(capture);
+                    if (stillLost(channel, generation))
+                        reconnectLater(channel);
+                    return;
+                }
+                keep(capture);
+                reconnected(channel);
+            };
+        });
+    };
+    if (channel == MeetingChannel::me) {
+        std::shared_ptr<MicCapture> mic(sources_.mic());
+        if (!mic)
+            return reconnectLater(channel);
+        wire(*mic, pipeline);
+        open(
+            mic, [](MicCapture& m) { return m.start(); },
+            [this](std::shared_ptr<MicCapture> m) { mic_ = std::move(m); });
+    } else {
+        std::shared_ptr<SystemAudioCapture> system(sources_.system());
+        if (!system)
+            return reconnectLater(channel);
+        wire(*system, pipeline);
+        open(
+            system,
+            [programs = systemPrograms_](SystemAudioCapture& s) { return s.start(programs); },
+            [this](std::shared_ptr<SystemAudioCapture> s) { system_ = std::move(s); });
+    }
+}
+
+void MeetingRecorder::reconnected(MeetingChannel channel)
+{
+    const LostCapture lost = lostCaptures_.take(channel);
+    withdraw(lost.problem);
+    const double now = clock_->elapsed();
+    // The pipeline fills the stretch with silence once the sound comes again, so that
+    // what follows keeps its time; the meeting says there was nothing to hear.
+    if (meeting_ && now > lost.since) {
+        Meeting copy = *meeting_;
+        copy.addSoundGap(channel, lost.since, now, MeetingSoundGap::Cause::soundServer);
+        publish(copy);
+        report(lostSoundText(lost.since, now, MeetingSoundGap::Cause::soundServer));
+    }
+}
+
+template <typename Capture> void MeetingRecorder::dropLater(std::shared_ptr<Capture> capture)
+{
+    sources_.background(this, [capture = std::move(capture)]() mutable {
+        capture->stop();
+        capture.reset();
+        return std::function<void()>();
+    });
+}
+
+QString MeetingRecorder::noSoundText(MeetingChannel channel)
+{
+    return channel == MeetingChannel::me
+        ? L("Chưa nghe thấy tiếng từ micro — hãy kiểm tra micro đã được cắm, bật và chọn làm "
+            "đầu vào.")
+        : L("Chưa nghe thấy âm thanh máy — hãy kiểm tra máy đang phát tiếng qua đầu ra mặc "
+            "định.");
+}
+
+void MeetingRecorder::checkSound(int generation, QList<MeetingChannel> channels)
+{
+    if (generation != generation_ || phase_ == Phase::idle || phase_ == Phase::stopping)
+        return;
+    for (MeetingChannel channel : channels) {
+        // Only of captures that run: one that could not open is told already, and so is one
+        // that the server dropped.
+        const bool running = phase_ == Phase::starting
+            ? start_ && start_->started.contains(channel)
+            : activeChannels_.contains(channel) && !lostCaptures_.contains(channel);
+        if (running && !levels_.contains(channel))
+            report(noSoundText(channel));
+    }
+}
+
+void MeetingRecorder::withdraw(const QString& problem)
+{
+    if (problems_.removeAll(problem) > 0)
+        emit problemsChanged();
 }
 
 void MeetingRecorder::micAnswered(const std::shared_ptr<Start>& st, std::optional<QString> problem)

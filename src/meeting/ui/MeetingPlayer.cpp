@@ -35,7 +35,9 @@ MeetingPlayer::MeetingPlayer(const Meeting& meeting, const QString& folder,
         if (!path)
             continue;
         auto decoder = AudioFileDecoder::open(path->toStdString(), TimelineMix::kRate);
-        if (!decoder)
+        // A file without a moment of sound (a meeting stopped as it started) is no audio to
+        // play or export.
+        if (!decoder || !(decoder->duration() > 0))
             continue;
         channels_.append(channel);
         sources.push_back(

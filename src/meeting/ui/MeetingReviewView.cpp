@@ -223,8 +223,10 @@ void MeetingReviewView::build()
     // Speaker names and titles are the user's own words, never markup.
     header_->setTextFormat(Qt::PlainText);
     header_->setFont(Theme::font(12));
-    header_->setWordWrap(true);
-    header_->setMaximumHeight(header_->fontMetrics().lineSpacing() * 2 + 2);
+    // One line at any width: the speakers, last, are cut with an ellipsis and shown whole in
+    // the tooltip; the label never asks the window to be wider.
+    header_->setWordWrap(false);
+    header_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     ReviewWidgets::setTextColor(header_, Theme::textFaint());
     titleBlock->addWidget(header_);
     // A meeting the disk had no room for is still only in memory: the store writes it
@@ -284,12 +286,15 @@ void MeetingReviewView::build()
     flashLabel_->hide();
 
     const auto refreshHeader = [this] {
-        header_->setText(meeting_ ? MeetingTextExport::infoLine(*meeting_) : QString());
+        headerText_ = meeting_ ? MeetingTextExport::infoLine(*meeting_) : QString();
+        header_->setToolTip(headerText_);
+        header_->setAccessibleName(headerText_);
+        elideHeader();
         QStringList gaps;
         for (const MeetingSoundGap& gap :
             meeting_ ? meeting_->soundGaps : QList<MeetingSoundGap>()) {
             // Both channels usually lose the same stretch: it is said once.
-            const QString line = lostSoundText(gap.from, gap.to);
+            const QString line = lostSoundText(gap.from, gap.to, gap.cause);
             if (!gaps.contains(line))
                 gaps.append(line);
         }
@@ -357,7 +362,15 @@ void MeetingReviewView::placeFlash()
 void MeetingReviewView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    elideHeader();
     placeFlash();
+}
+
+void MeetingReviewView::elideHeader()
+{
+    if (header_)
+        header_->setText(header_->fontMetrics().elidedText(
+            headerText_, Qt::ElideRight, std::max(header_->contentsRect().width(), 0)));
 }
 
 void MeetingReviewView::hideEvent(QHideEvent* event)

@@ -165,6 +165,9 @@ private:
     QString flash_;
     QLineEdit* titleField_ = nullptr;
     QLabel* header_ = nullptr;
+    // The header line whole; the label shows as much of it as fits.
+    QString headerText_;
+    void elideHeader();
     QLabel* unsavedLabel_ = nullptr;
     QLabel* soundGapsLabel_ = nullptr;
     QLabel* flashLabel_ = nullptr;

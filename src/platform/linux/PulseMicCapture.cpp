@@ -55,6 +55,14 @@ std::optional<QString> PulseMicCapture::start()
     pulse_ = PulseConnection::connect("Velmoratix microphone", &error);
     if (!pulse_)
         return error;
+    // A server that goes away takes every input with it: no restart here can help.
+    pulse_->setOnFailed([this] {
+        if (!stopped_ && !serverGone_) {
+            serverGone_ = true;
+            if (onStop_)
+                onStop_(QStringLiteral("the sound server went away"));
+        }
+    });
     PulseLock lock(*pulse_);
     const std::string source = defaultSource(*pulse_);
     if (source.empty())

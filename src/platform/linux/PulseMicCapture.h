@@ -7,7 +7,8 @@
 
 // Records the server's default input. A change of the default input, or the input going
 // away, moves the capture to the default input of that moment 0.4 s later; a move that
-// fails leaves the channel silent until the next change.
+// fails leaves the channel silent until the next change. The server itself going away
+// ends the capture, which says so.
 class PulseMicCapture : public MicCapture
 {
 public:
@@ -38,5 +39,6 @@ private:
     std::string source_;
     bool stopped_ = false;
     bool restartPending_ = false;
+    bool serverGone_ = false;
     int restarts_ = 0;
 };

@@ -59,6 +59,13 @@ TEST_F(Player, takesTheChannelsWhoseFilesDecode)
             },
             {MeetingChannel::them}},
         {"none", [](const QDir&) {}, {}},
+        // A meeting stopped as it started: files without a moment of sound.
+        {"no length",
+            [](const QDir& d) {
+                writeLevel(d.filePath("me.caf"), 0.2f, 0);
+                writeLevel(d.filePath("them.m4a"), 0.2f, 0);
+            },
+            {}},
     };
     for (const Case& c : cases) {
         QTemporaryDir folder;

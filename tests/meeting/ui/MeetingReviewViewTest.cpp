@@ -4,6 +4,7 @@
 #include "core/JsonFields.h"
 #include "core/TextLookup.h"
 #include "meeting/library/MeetingStore.h"
+#include "meeting/library/MeetingTextExport.h"
 #include "meeting/ui/MeetingPlayer.h"
 #include "meeting/ui/ReviewTranscriptTab.h"
 #include "meeting/ui/SpeakerChip.h"
@@ -169,6 +170,19 @@ TEST_F(Review, aMeetingNotYetOnDiskSaysSoUntilItIsWritten)
     store.flush();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !view->unsavedLabel()->isVisible(); }));
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/meeting.json")));
+}
+
+// Its document written but its sound still held for want of room: the meeting is not whole
+// on the disk either, until that sound is written.
+TEST_F(Review, aMeetingWhoseSoundWaitsForRoomSaysSoUntilItIsWritten)
+{
+    auto view = review(stored.id);
+    view->show();
+    ASSERT_FALSE(view->unsavedLabel()->isVisible());
+    store.setSoundPending(stored.id, true);
+    EXPECT_TRUE(view->unsavedLabel()->isVisible());
+    store.setSoundPending(stored.id, false);
+    EXPECT_FALSE(view->unsavedLabel()->isVisible());
 }
 
 // Stretches whose sound the full disk could not keep are named after a restart, and as
@@ -464,6 +478,21 @@ TEST_F(Review, aLongSpeakerNameIsCutAndCoversNoControlAtAnyWidth)
             if (chip->shownName() != name) {
                 EXPECT_TRUE(chip->toolTip().startsWith(name + u'\n'));
             }
+
+            // The date, length and speakers keep to one line: the speakers are cut, never
+            // the date, and the tooltip has them whole.
+            QLabel* header = view->headerLabel();
+            const QString full = MeetingTextExport::infoLine(*view->meeting());
+            EXPECT_EQ(header->toolTip(), full);
+            EXPECT_LE(header->fontMetrics().horizontalAdvance(header->text()), header->width());
+            EXPECT_GE(header->height(), header->fontMetrics().height());
+            EXPECT_FALSE(header->wordWrap());
+            EXPECT_TRUE(header->text().startsWith(full.section(QStringLiteral(" · "), 0, 1)))
+                << header->text().toStdString();
+            if (header->text() != full) {
+                EXPECT_TRUE(header->text().endsWith(u'…'));
+            }
+            EXPECT_LE(view->width(), size.width());
 
             // Every turn header keeps its time stamp inside the window, beside the name.
             TurnRow* row = tab->list()->rowWidget(stored.turns[0].id);
