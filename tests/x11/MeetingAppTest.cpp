@@ -455,7 +455,9 @@ TEST_F(MeetingApp, theSoundOfADiskThatFillsWhileRecordingIsKeptUntilThereIsRoom)
             return meeting.value("duration").toDouble() > 0;
         },
         15000));
-    EXPECT_GT(meeting.value("duration").toDouble(), 7);
+    // Longer than the four seconds of sound the disk had room for, however late the stop
+    // came through on a busy machine.
+    EXPECT_GT(meeting.value("duration").toDouble(), 5.5);
     EXPECT_FALSE(meeting.contains("soundGaps"));
     expectSoundToTheEnd(folders[0], meeting, 0.3);
     shot("review-sound-written");
@@ -527,13 +529,15 @@ TEST_F(MeetingApp, bothChannelsRecordAgainOnceTheSoundServerIsBack)
     QThread::msleep(3000);
 
     stopServer();
-    const auto says = [&](const QStringList& parts) {
+    // Each channel reconnects on its own: what the window says is awaited whole, the lines
+    // that must be gone included.
+    const auto says = [&](const QStringList& parts, const QString& gone = QString()) {
         return waitFor(
             [&] {
                 state = awaitState("meeting phase=recording");
-                return state && std::all_of(parts.begin(), parts.end(), [&](const QString& part) {
-                    return state->contains(part);
-                });
+                return state && (gone.isEmpty() || !state->contains(gone))
+                    && std::all_of(parts.begin(), parts.end(),
+                        [&](const QString& part) { return state->contains(part); });
             },
             15000);
     };
@@ -543,9 +547,8 @@ TEST_F(MeetingApp, bothChannelsRecordAgainOnceTheSoundServerIsBack)
     QThread::msleep(4000);
 
     ASSERT_TRUE(startServer()) << pulse.readAllStandardError().constData();
-    EXPECT_TRUE(says({"No sound from", "the sound server had stopped"}))
+    EXPECT_TRUE(says({"No sound from", "the sound server had stopped"}, "has no sound"))
         << state.value_or("-").toStdString();
-    EXPECT_FALSE(state->contains("has no sound")) << state->toStdString();
     shot("live-sound-server-back");
     QThread::msleep(3000);
     ASSERT_TRUE(stopMeeting()) << app.report().constData();
