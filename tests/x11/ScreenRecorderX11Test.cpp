@@ -24,8 +24,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 #include <random>
 #include <thread>
@@ -506,14 +508,25 @@ TEST_F(ScreenRecording, ARecordingIntoAFullDiskStopsAndSaysSoAtOnce)
         qint64 stoppedAt = -1;
         QObject::connect(&recorder, &ScreenRecorder::isRecordingChanged, &recorder,
             [&](bool on) { (on ? startedAt : stoppedAt) = clock.elapsed(); });
+        // A refused write is cut back to the movie's last whole fragment, which gives room
+        // again at once, so a busy machine may never see the folder full. It is then taken
+        // as full from the last look that found it still filling: never later than it was.
+        qint64 leastAvailable = std::numeric_limits<qint64>::max();
+        qint64 stillFillingAt = -1;
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
-            if (fullAt < 0 && QStorageInfo(folder).bytesAvailable() < 16 * 1024)
+            const qint64 available = QStorageInfo(folder).bytesAvailable();
+            if (fullAt < 0 && available < 16 * 1024)
                 fullAt = clock.elapsed();
+            else if (available <= leastAvailable)
+                stillFillingAt = clock.elapsed();
+            leastAvailable = std::min(leastAvailable, available);
         });
         watch.start(10);
         recorder.start(QGuiApplication::primaryScreen(), noise.geometry(), false);
         ASSERT_TRUE(waitUntil([&] { return !said.isEmpty(); }, kFinishMs));
+        if (fullAt < 0)
+            fullAt = stillFillingAt;
         EXPECT_EQ(said, "Couldn't record screen: the disk is full");
         ASSERT_GE(startedAt, 0);
         ASSERT_GE(stoppedAt, 0);
