@@ -20,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
@@ -472,5 +473,17 @@ TEST(QuitApp, ASavePastTheFileSizeLimitFailsWithItsMessageAndTheProgramGoesOn)
     EXPECT_EQ(run.app.process().state(), QProcess::Running) << run.app.report().toStdString();
     EXPECT_EQ(savedPictures(run.app), QStringList());
     EXPECT_EQ(run.partFiles(), QStringList());
+    // The signal is caught rather than ignored, so the programs it starts get it back.
+    QFile status(QStringLiteral("/proc/%1/status").arg(run.app.process().processId()));
+    ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+    const QString lines = QString::fromLatin1(status.readAll());
+    const auto mask = [&](const QString& name) {
+        const QRegularExpression line(
+            QStringLiteral("^%1:\\s*([0-9a-f]+)$").arg(name), QRegularExpression::MultilineOption);
+        return line.match(lines).captured(1).toULongLong(nullptr, 16);
+    };
+    const quint64 bit = quint64(1) << (SIGXFSZ - 1);
+    EXPECT_EQ(mask("SigIgn") & bit, 0u);
+    EXPECT_NE(mask("SigCgt") & bit, 0u);
     EXPECT_TRUE(run.app.stop()) << run.app.report().toStdString();
 }
