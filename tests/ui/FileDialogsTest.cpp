@@ -88,6 +88,10 @@ TEST(FileDialogs, EnglishInAnEnglishSpeakingRegionWritesItsDatesDayFirst)
     QFile file(dir.filePath(QStringLiteral("notes.txt")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("x");
+    file.close();
+    // Dated once the byte is written: a time set while it still sits in the buffer
+    // becomes now when the file is closed.
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     ASSERT_TRUE(file.setFileTime(
         QDateTime(QDate(2026, 12, 17), QTime(18, 39)), QFileDevice::FileModificationTime));
     file.close();
