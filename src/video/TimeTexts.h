@@ -17,5 +17,6 @@ QString formatTime(double seconds);
 QString formatRate(double rate, const QLocale& locale = LocaleFormats::shared().numbers());
 // A zoom's scale with one decimal: "1.5×", "2.0×" ("1,5×" in German).
 QString formatScale(double scale, const QLocale& locale = LocaleFormats::shared().numbers());
-// Seconds with one decimal: "2.4s" ("2,4s" in German).
+// Seconds with one decimal and the interface language's unit: "2.4s" ("2,4s" in German,
+// "2,4 с" in Russian).
 QString formatSeconds(double seconds, const QLocale& locale = LocaleFormats::shared().numbers());
