@@ -142,8 +142,9 @@ int runApplication(int argc, char** argv)
     }
     }
     quitOnSignals(&app);
-    // Dates, times and sizes read as the interface language writes them, whatever the
-    // session's LANG says; a region of that same language keeps its own forms.
+    // Qt's own widgets write as the interface language does, whatever the session's LANG
+    // says; a region of that same language keeps its own forms. The program's dates and
+    // numbers follow LC_TIME and LC_NUMERIC besides (LocaleFormats).
     QLocale::setDefault(AppLanguage::current().formatLocale(QLocale::system()));
     installInterfaceQtTexts(TextTables::shared(), &app);
 

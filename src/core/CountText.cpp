@@ -1,5 +1,7 @@
 #include "core/CountText.h"
 
+#include "core/LocaleFormats.h"
+
 PluralForm pluralForm(AppLanguage language, qint64 count)
 {
     const qint64 n = count < 0 ? -count : count;
@@ -83,26 +85,26 @@ QString CountForms::lookup(const TextTables& tables, const QString& key, qint64 
 namespace
 {
 QString dataSizeTextWith(qint64 bytes, int precision, QLocale::DataSizeFormats format,
-    const QLocale& locale, const TextTables& tables, const CountForms& forms)
+    const LocaleFormats& formats, const TextTables& tables, const CountForms& forms)
 {
     const qint64 unit = format & QLocale::DataSizeBase1000 ? 1000 : 1024;
     if (bytes < 0 || bytes >= unit)
-        return locale.formattedDataSize(bytes, precision, format);
-    return substitutePlaceholders(
-        forms.lookup(tables, QStringLiteral("%@ byte"), bytes), {locale.toString(bytes)});
+        return formats.dataSize(bytes, precision, format);
+    return substitutePlaceholders(forms.lookup(tables, QStringLiteral("%@ byte"), bytes),
+        {formats.numbers().toString(bytes)});
 }
 } // namespace
 
-QString dataSizeText(
-    qint64 bytes, int precision, QLocale::DataSizeFormats format, const QLocale& locale)
+QString dataSizeText(qint64 bytes, int precision, QLocale::DataSizeFormats format)
 {
-    return dataSizeTextWith(
-        bytes, precision, format, locale, TextTables::shared(), CountForms::shared());
+    return dataSizeTextWith(bytes, precision, format, LocaleFormats::shared(), TextTables::shared(),
+        CountForms::shared());
 }
 
 QString dataSizeTextIn(
     AppLanguage language, qint64 bytes, int precision, QLocale::DataSizeFormats format)
 {
+    const LocaleFormats own(language, [](const char*) { return QString(); });
     return dataSizeTextWith(
-        bytes, precision, format, language.locale(), TextTables(language), CountForms(language));
+        bytes, precision, format, own, TextTables(language), CountForms(language));
 }

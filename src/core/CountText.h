@@ -52,9 +52,9 @@ template <typename... Args> QString countedText(const char* key, qint64 count, c
 
 // A file's size as the interface language writes it: a count of bytes below the first unit
 // takes the language's counted forms ("1 байт", "3 байта", "35 байт"), larger sizes are
-// the locale's ("1,2 MB").
-QString dataSizeText(qint64 bytes, int precision = 1,
-    QLocale::DataSizeFormats format = QLocale::DataSizeSIFormat, const QLocale& locale = QLocale());
-// The same in `language`, with its tables and its locale.
+// written as LocaleFormats writes them ("1,2 MB").
+QString dataSizeText(
+    qint64 bytes, int precision = 1, QLocale::DataSizeFormats format = QLocale::DataSizeSIFormat);
+// The same in `language`, with its tables and its own forms.
 QString dataSizeTextIn(AppLanguage language, qint64 bytes, int precision = 1,
     QLocale::DataSizeFormats format = QLocale::DataSizeSIFormat);

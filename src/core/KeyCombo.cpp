@@ -110,12 +110,20 @@ QString KeyCombo::storedText() const
 
 QString KeyCombo::display() const
 {
-    const AppLanguage language = TextTables::shared().language();
+    return display(TextTables::shared().language());
+}
+
+QString KeyCombo::display(AppLanguage language) const
+{
     QString key = keyName(keyCode);
     // A key of another script that looks like a Latin letter is named with its script,
     // so that Alt+А (Cyrillic) is never read as Alt+A.
-    if (const QString script = lookAlikeScript(key, language); !script.isEmpty())
-        key += QStringLiteral(" (") + script + u')';
+    // Chinese and Japanese write the note in their full-width brackets, with no space.
+    if (const QString script = lookAlikeScript(key, language); !script.isEmpty()) {
+        const bool fullWidth = language == AppLanguage::ja || language == AppLanguage::zhHans
+            || language == AppLanguage::zhHant;
+        key += fullWidth ? u'（' + script + u'）' : QStringLiteral(" (") + script + u')';
+    }
     return keyComboText(modifiers, key, language);
 }
 

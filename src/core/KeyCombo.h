@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AppLanguage.h"
 #include "platform/KeySymbols.h"
 
 #include <QString>
@@ -18,8 +19,10 @@ struct KeyCombo {
     static std::optional<KeyCombo> fromString(const QString& text);
     QString storedText() const;
 
-    // As people on Linux read shortcuts: "Ctrl+Alt+Shift+Super+D".
+    // As people on Linux read shortcuts: "Ctrl+Alt+Shift+Super+D", in the interface
+    // language or in `language`.
     QString display() const;
+    QString display(AppLanguage language) const;
     // In key glyphs, "⌃⌥⇧⌘D": the form in which the interface texts name default shortcuts.
     QString glyphs() const;
 

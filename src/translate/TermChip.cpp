@@ -16,6 +16,9 @@ constexpr qreal kPadX = 8;
 constexpr qreal kPadY = 3.5;
 constexpr qreal kHoverOpacity = 0.25;
 constexpr qreal kRestOpacity = 0.13;
+// The widest a term is shown: a long one is cut with "…", and a click still copies it whole.
+constexpr qreal kMaxTextWidth = 280;
+constexpr int kMaxShownCharacters = 120;
 } // namespace
 
 TermChip::TermChip(const QString& term, Pasteboard& pasteboard, MainQueue& queue, QWidget* parent)
@@ -25,6 +28,8 @@ TermChip::TermChip(const QString& term, Pasteboard& pasteboard, MainQueue& queue
     , queue_(queue)
 {
     setFont(Theme::font(11.5, QFont::Medium));
+    label_ = QFontMetricsF(font()).elidedText(
+        TranslateViewKit::shownPart(term_, kMaxShownCharacters), Qt::ElideRight, kMaxTextWidth);
     setToolTip(L("Bấm để sao chép"));
     connect(this, &QAbstractButton::clicked, this, &TermChip::copy);
 }
@@ -38,7 +43,7 @@ QColor TermChip::fillColor() const
 
 QString TermChip::shownText() const
 {
-    return copied() ? L("Đã chép") : term_;
+    return copied() ? L("Đã chép") : label_;
 }
 
 QSize TermChip::sizeHint() const

@@ -34,6 +34,8 @@ private:
     void copy();
 
     QString term_;
+    // The term as the chip shows it: a long one cut to a chip's greatest width.
+    QString label_;
     Pasteboard& pasteboard_;
     MainQueue& queue_;
 };

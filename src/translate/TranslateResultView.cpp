@@ -28,6 +28,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
+#include <memory>
 
 using TranslateViewKit::symbolButton;
 using TranslateViewKit::symbolLabel;
@@ -52,6 +53,22 @@ QWidget* column(QWidget* parent, int spacing, QVBoxLayout** layout, QMargins mar
     v->setSpacing(spacing);
     *layout = v;
     return widget;
+}
+
+// A part of speech is a word or two; a longer one from the service is cut.
+constexpr int kPartOfSpeechLength = 40;
+
+// A flat button that reads as a link: "Show more" under a long text.
+QPushButton* linkButton(QWidget* parent)
+{
+    auto* button = new QPushButton(parent);
+    button->setFlat(true);
+    button->setFont(Theme::font(11));
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: %1; }")
+                              .arg(Theme::accent().name()));
+    pointingHandOnHover(button);
+    return button;
 }
 
 // A fixed-size rounded bar, filled by applyColors().
@@ -203,13 +220,9 @@ QWidget* TranslateResultView::buildSourceSection()
     serif.setFamily(QStringLiteral("serif"));
     serif.setStyleHint(QFont::Serif);
     sourcePhonetic_->setFont(serif);
-    expand_ = new QPushButton(section);
-    expand_->setFlat(true);
-    expand_->setFont(Theme::font(11));
-    expand_->setFocusPolicy(Qt::NoFocus);
-    expand_->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: %1; }")
-                               .arg(Theme::accent().name()));
-    pointingHandOnHover(expand_);
+    // A transliteration from the service may be as long as any of its texts.
+    sourcePhonetic_->setWordWrap(true);
+    expand_ = linkButton(section);
     connect(expand_, &QPushButton::clicked, this,
         [this] { vm_.setExpandedSource(!vm_.expandedSource()); });
     texts->addWidget(sourceText_);
@@ -338,8 +351,8 @@ QWidget* TranslateResultView::buildTranslationRow()
     TranslateViewKit::makeSelectableWrapping(translation_);
     texts->addWidget(translation_);
     if (result.targetPhonetic && !result.targetPhonetic->isEmpty()) {
-        targetPhonetic_
-            = textLabel(*result.targetPhonetic, 11, QFont::Normal, Tone::secondary, widget);
+        targetPhonetic_ = textLabel(TranslateViewKit::shownPart(*result.targetPhonetic), 11,
+            QFont::Normal, Tone::secondary, widget);
         targetPhonetic_->setWordWrap(true);
         texts->addWidget(targetPhonetic_);
     }
@@ -372,8 +385,9 @@ QWidget* TranslateResultView::buildDictionary()
     for (const DictEntry& entry : result.dictionary.mid(0, entryLimit)) {
         QVBoxLayout* block = nullptr;
         QWidget* blockWidget = column(widget, 5, &block);
-        QLabel* pos = textLabel(interfaceUpperCased(partOfSpeechLabel(entry.pos)), 9.5,
-            QFont::ExtraBold, Tone::accent, blockWidget);
+        QLabel* pos = textLabel(interfaceUpperCased(TranslateViewKit::shownPart(
+                                    partOfSpeechLabel(entry.pos), kPartOfSpeechLength)),
+            9.5, QFont::ExtraBold, Tone::accent, blockWidget);
         pos->setFont(TranslateViewKit::captionFont());
         pos->setObjectName(QStringLiteral("entry"));
         block->addWidget(pos);
@@ -398,21 +412,42 @@ QWidget* TranslateResultView::buildDefinitions()
     for (const Definition& definition : result.definitions.mid(0, kDefinitions)) {
         QVBoxLayout* block = nullptr;
         QWidget* blockWidget = column(widget, 2, &block);
-        block->addWidget(new RunsLabel(
-            {{interfaceLowerCased(partOfSpeechLabel(definition.pos)) + QStringLiteral("  "), true,
-                 Tone::secondary},
-                {definition.gloss, false, Tone::primary}},
-            12, blockWidget));
+        const QString pos = interfaceLowerCased(TranslateViewKit::shownPart(
+                                partOfSpeechLabel(definition.pos), kPartOfSpeechLength))
+            + QStringLiteral("  ");
+        // A long gloss or example shows its beginning; "Show more" shows it whole.
+        const auto glossRuns = [pos, gloss = definition.gloss](bool whole) {
+            return QList<RunsLabel::Run>{{pos, true, Tone::secondary},
+                {whole ? gloss : TranslateViewKit::shownPart(gloss), false, Tone::primary}};
+        };
+        const auto exampleText = [example = definition.example.value_or(QString())](bool whole) {
+            return QStringLiteral("“") + (whole ? example : TranslateViewKit::shownPart(example))
+                + QStringLiteral("”");
+        };
+        auto* gloss = new RunsLabel(glossRuns(false), 12, blockWidget);
+        gloss->setObjectName(QStringLiteral("gloss"));
+        block->addWidget(gloss);
+        RunsLabel* example = nullptr;
         if (definition.example) {
-            QLabel* example
-                = textLabel(QStringLiteral("“") + *definition.example + QStringLiteral("”"), 11.5,
-                    QFont::Normal, Tone::secondary, blockWidget);
-            QFont italic = example->font();
-            italic.setItalic(true);
-            example->setFont(italic);
-            example->setWordWrap(true);
+            example
+                = new RunsLabel({{exampleText(false), true, Tone::secondary}}, 11.5, blockWidget);
             example->setObjectName(QStringLiteral("example"));
             block->addWidget(example);
+        }
+        const bool cut = definition.gloss.size() > TranslateViewKit::kShownLength
+            || definition.example.value_or(QString()).size() > TranslateViewKit::kShownLength;
+        if (cut) {
+            QPushButton* more = linkButton(blockWidget);
+            more->setText(L("Xem thêm"));
+            more->setObjectName(QStringLiteral("definitionMore"));
+            connect(more, &QPushButton::clicked, this, [=, whole = std::make_shared<bool>(false)] {
+                *whole = !*whole;
+                gloss->setRuns(glossRuns(*whole));
+                if (example)
+                    example->setRuns({{exampleText(*whole), true, Tone::secondary}});
+                more->setText(*whole ? L("Thu gọn") : L("Xem thêm"));
+            });
+            block->addWidget(more, 0, Qt::AlignLeft);
         }
         list->addWidget(blockWidget);
     }
@@ -482,8 +517,8 @@ void TranslateResultView::updateSource()
         = isShort && result && result->sourcePhonetic && !result->sourcePhonetic->isEmpty();
     sourcePhonetic_->setVisible(phonetic);
     if (phonetic)
-        sourcePhonetic_->setText(
-            QStringLiteral("/") + *result->sourcePhonetic + QStringLiteral("/"));
+        sourcePhonetic_->setText(QStringLiteral("/")
+            + TranslateViewKit::shownPart(*result->sourcePhonetic) + QStringLiteral("/"));
 
     const bool expandable = !isShort && TextCharacters::count(vm_.text()) >= kExpandableLength;
     expand_->setVisible(expandable);
@@ -534,17 +569,24 @@ QStringList TranslateResultView::definitionTexts() const
 {
     QStringList texts;
     if (result_) {
-        for (const RunsLabel* label : result_->findChildren<RunsLabel*>())
+        for (const RunsLabel* label : result_->findChildren<RunsLabel*>(QStringLiteral("gloss")))
             texts.append(label->text());
     }
     return texts;
+}
+
+QList<QPushButton*> TranslateResultView::definitionMoreButtons() const
+{
+    if (!result_)
+        return {};
+    return result_->findChildren<QPushButton*>(QStringLiteral("definitionMore"));
 }
 
 QStringList TranslateResultView::exampleTexts() const
 {
     QStringList texts;
     if (result_) {
-        for (const QLabel* label : result_->findChildren<QLabel*>(QStringLiteral("example")))
+        for (const RunsLabel* label : result_->findChildren<RunsLabel*>(QStringLiteral("example")))
             texts.append(label->text());
     }
     return texts;

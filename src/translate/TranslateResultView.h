@@ -93,6 +93,8 @@ public:
     // The shown definitions' texts (part of speech and gloss) and examples.
     QStringList definitionTexts() const;
     QStringList exampleTexts() const;
+    // "Show more" under each definition whose gloss or example is shown cut.
+    QList<QPushButton*> definitionMoreButtons() const;
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QPalette>
+#include <QTextBoundaryFinder>
 #include <QVariant>
 #include <QWidget>
 
@@ -123,6 +124,19 @@ SymbolButton* symbolButton(
     button->setProperty(kToneProperty, int(tone));
     tint(button, color(tone, button->palette()), button->palette());
     return button;
+}
+
+QString shownPart(const QString& text, int limit)
+{
+    if (text.size() <= limit)
+        return text;
+    // Only the piece around the cut is looked at, not the whole text.
+    const QString head = text.left(limit + 1);
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, head);
+    graphemes.setPosition(limit);
+    if (!graphemes.isAtBoundary())
+        graphemes.toPreviousBoundary();
+    return head.left(qMax(qsizetype(0), graphemes.position())) + u'\u2026';
 }
 
 QFont captionFont()

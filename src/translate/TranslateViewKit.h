@@ -43,6 +43,13 @@ QLabel* symbolLabel(const QString& symbol, qreal size, Tone tone, QWidget* paren
 SymbolButton* symbolButton(const QString& symbol, const QString& help, qreal symbolSize,
     Tone tone = Tone::secondary, QWidget* parent = nullptr);
 
+// How much of a text from the service a view lays out at first: a reply may hold a
+// definition of a hundred thousand characters, and a label lays out all it holds.
+constexpr int kShownLength = 400;
+// `text` cut after at most `limit` code units, between two characters, and ended with
+// "…" where it is cut; whole when it is not longer.
+QString shownPart(const QString& text, int limit = kShownLength);
+
 // Small capitals headers ("NOUN", "DEFINITIONS"): 9.5 heavy, spaced 0.6.
 QFont captionFont();
 

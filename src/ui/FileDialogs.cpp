@@ -1,6 +1,7 @@
 #include "ui/FileDialogs.h"
 
 #include "core/CountText.h"
+#include "core/LocaleFormats.h"
 #include "ui/Theme.h"
 
 #include <QFileDialog>
@@ -20,7 +21,8 @@ namespace
 {
 
 // Qt's dialog writes sizes and dates as the session's locale does; these are written as
-// the interface language writes them, which the application makes the default locale.
+// the program writes them everywhere (LocaleFormats): the interface language's words in
+// the forms of the session's LC_TIME and LC_NUMERIC.
 class InterfaceLocaleColumns : public QIdentityProxyModel
 {
 public:
@@ -38,7 +40,7 @@ public:
                 break;
             return dataSizeText(files->size(source), 2, QLocale::DataSizeIecFormat);
         case 3:
-            return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+            return LocaleFormats::shared().shortDateTime(files->lastModified(source));
         default:
             break;
         }

@@ -1,5 +1,7 @@
 #include "video/TimeTexts.h"
 
+#include "core/TextLookup.h"
+
 #include <cmath>
 
 namespace
@@ -46,5 +48,6 @@ QString formatScale(double scale, const QLocale& locale)
 
 QString formatSeconds(double seconds, const QLocale& locale)
 {
-    return locale.toString(std::isfinite(seconds) ? seconds : 0.0, 'f', 1) + u's';
+    // The unit is the language's own: Russian writes "1,0 с".
+    return L("%@s", locale.toString(std::isfinite(seconds) ? seconds : 0.0, 'f', 1));
 }

@@ -100,6 +100,16 @@ TEST(KeyCombo, KeysOfAnotherScriptAreShownApartFromTheirLatinLookAlikes)
             << shown.toStdString();
     }
     EXPECT_EQ((KeyCombo{0x6c1, kAlt}.display()), QStringLiteral("Alt+\u0410 (Cyrillic)"));
+    // Chinese and Japanese put the script in their own full-width brackets, without a space.
+    for (const AppLanguage language : {AppLanguage::ja, AppLanguage::zhHans, AppLanguage::zhHant}) {
+        const QString shown = KeyCombo{0x6c1, kAlt}.display(language);
+        EXPECT_TRUE(shown.contains(QStringLiteral("\u0410\uFF08")) && shown.endsWith(u'\uFF09'))
+            << shown.toStdString();
+    }
+    EXPECT_EQ((KeyCombo{0x6c1, kAlt}.display(AppLanguage::zhHans)),
+        QStringLiteral("Alt+\u0410\uFF08\u897F\u91CC\u5C14\u6587\uFF09"));
+    EXPECT_TRUE(
+        (KeyCombo{0x6c1, kAlt}.display(AppLanguage::fr)).contains(QStringLiteral("\u0410 (")));
     // A letter with no Latin look-alike needs no mark, nor does a Latin one.
     EXPECT_EQ((KeyCombo{0x6c6, kAlt}.display()), QStringLiteral("Alt+\u0424")); // Cyrillic ef
     EXPECT_EQ((KeyCombo{0xe9, kAlt}.display()), QStringLiteral("Alt+\u00c9"));

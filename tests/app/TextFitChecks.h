@@ -8,8 +8,10 @@
 #include <QColor>
 #include <QLabel>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QSet>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <QWidget>
 #include <algorithm>
@@ -217,6 +219,9 @@ inline QChar::Script japaneseScriptOf(QChar c)
 // hiragana after a letter unless a particle ended the phrase.
 inline bool lineMayStartAt(const QString& plain, qsizetype at, const QList<qsizetype>& boundaries)
 {
+    // "…" belongs to the word before it: alone at a line's start it reads as a stray mark.
+    if (at < plain.size() && plain.at(at) == QChar(0x2026))
+        return false;
     if (!boundaries.contains(at))
         return false;
     const bool japanese = std::any_of(plain.cbegin(), plain.cend(), [](QChar c) {
@@ -288,12 +293,29 @@ inline int expectWrappedBetweenWords(QWidget& window)
     return looked;
 }
 
+// Every empty text box's placeholder, wrapped as the box draws it, breaks its lines
+// between words only. Answers how many it looked at.
+inline int expectPlaceholdersBetweenWords(QWidget& window)
+{
+    int looked = 0;
+    for (QPlainTextEdit* edit : window.findChildren<QPlainTextEdit*>()) {
+        if (edit->isVisibleTo(&window) && edit->document()->isEmpty()
+            && !edit->placeholderText().isEmpty()) {
+            const int margin = int(edit->document()->documentMargin());
+            expectBreaksBetweenWords(
+                edit, edit->placeholderText(), edit->font(), edit->viewport()->width() - margin);
+            ++looked;
+        }
+    }
+    return looked;
+}
+
 // All the checks of a window shown at its size. Answers how many texts they looked at.
 inline int expectTextsFit(QWidget& window)
 {
     const int oneLine = expectOneLineTextsWhole(window);
     expectWrappedTextsWhole(window);
-    const int wrapped = expectWrappedBetweenWords(window);
+    const int wrapped = expectWrappedBetweenWords(window) + expectPlaceholdersBetweenWords(window);
     expectTextsInsideWindowWidth(window);
     expectTextsApart(window);
     return oneLine + wrapped;

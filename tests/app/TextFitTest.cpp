@@ -14,12 +14,16 @@
 #include "support/fake/FakeGlobalHotKeys.h"
 #include "translate/TextResultView.h"
 #include "ui/TextButton.h"
+#include "ui/Theme.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QTextLayout>
+#include <QtMath>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 TEST(TextFit, SettingsPickersListTheirEntriesWholeInsideTheWindow)
@@ -147,4 +151,18 @@ TEST(TextFit, TextWindowFooterShowsItsHintWhole)
         expectOneLineTextsWhole(view);
         expectWrappedTextsWhole(view);
     }
+}
+
+TEST(TextFit, AnEllipsisAloneAtTheStartOfALineIsCaught)
+{
+    // The German placeholder as it once was: a plain space before "…" lets a line break
+    // there, at a width where the words fit and the "…" does not.
+    const QString spaced = QStringLiteral("Text zum Übersetzen eingeben oder einfügen …");
+    const QFont font = Theme::font(13);
+    const int width = qCeil(QFontMetricsF(font).horizontalAdvance(spaced.chopped(2))) + 1;
+    QLabel label;
+    EXPECT_NONFATAL_FAILURE(expectBreaksBetweenWords(&label, spaced, font, width), " / …");
+    // With a no-break space the "…" keeps to its word.
+    const QString joined = spaced.chopped(2) + QChar(0x00A0) + QChar(0x2026);
+    expectBreaksBetweenWords(&label, joined, font, width);
 }

@@ -3,21 +3,56 @@
 #include "translate/FooterButton.h"
 #include "translate/PopupFixture.h"
 #include "translate/PopupState.h"
+#include "translate/TermChip.h"
+#include "translate/TranslateViewKit.h"
 #include "ui/SymbolButton.h"
 #include "ui/VisualEffect.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QUrlQuery>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <iostream>
 
 namespace
 {
+
+// The longest turn of the event loop while it lives: a timer due at every turn notes the
+// gaps between its calls, so a step that holds the window shows as one long gap, whether
+// the loop or the test ran it.
+class EventLoopWatch
+{
+public:
+    EventLoopWatch()
+    {
+        clock_.start();
+        beat_.setInterval(0);
+        QObject::connect(&beat_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.elapsed();
+            longest_ = std::max(longest_, now - last_);
+            last_ = now;
+        });
+        beat_.start();
+    }
+    qint64 longestMs() const { return std::max(longest_, clock_.elapsed() - last_); }
+
+private:
+    QElapsedTimer clock_;
+    QTimer beat_;
+    qint64 last_ = 0;
+    qint64 longest_ = 0;
+};
 
 class TranslatePopupViewTest : public ::testing::Test
 {
@@ -102,6 +137,78 @@ TEST_F(TranslatePopupViewTest, ANewTranslationIsShownFromItsTop)
     EXPECT_EQ(bar->value(), 0);
     ASSERT_TRUE(PopupFixture::settled(*vm));
     EXPECT_EQ(bar->value(), 0);
+}
+
+TEST_F(TranslatePopupViewTest, AReplyOfAnyLengthShowsAtOnceAndEachLongTextStaysReachable)
+{
+    // Far under the reply limit, and without a space: the hardest text to wrap, as every
+    // line must break inside it.
+    QString huge;
+    while (huge.size() < 100'000)
+        huge += QStringLiteral("abcdefghij");
+    const auto reply = [](const QJsonObject& translit, const QJsonObject& dict,
+                           const QJsonObject& gloss) {
+        return PopupFixture::answer(QJsonObject{
+            {"sentences", QJsonArray{QJsonObject{{"trans", "xin chào"}}, translit}},
+            {"src", "en"},
+            {"dict", QJsonArray{dict}},
+            {"definitions", QJsonArray{QJsonObject{{"pos", "noun"}, {"entry", QJsonArray{gloss}}}}},
+        });
+    };
+    const QJsonObject shortTranslit{{"src_translit", "heh-loh"}};
+    const QJsonObject shortDict{{"pos", "noun"}, {"terms", QJsonArray{"chào"}}};
+    const QJsonObject shortGloss{{"gloss", "a greeting"}, {"example", "hello there"}};
+    const struct {
+        const char* source;
+        LoopbackHttpServer::Response answer;
+    } cases[] = {
+        {"definition", reply(shortTranslit, shortDict, {{"gloss", huge}})},
+        {"example", reply(shortTranslit, shortDict, {{"gloss", "a greeting"}, {"example", huge}})},
+        {"term", reply(shortTranslit, {{"pos", "noun"}, {"terms", QJsonArray{huge}}}, shortGloss)},
+        {"part of speech",
+            reply(shortTranslit, {{"pos", huge}, {"terms", QJsonArray{"chào"}}}, shortGloss)},
+        {"spelling", reply({{"src_translit", huge}}, shortDict, shortGloss)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        f.answers.insert(c.source, c.answer);
+        const EventLoopWatch watch;
+        vm->setText(c.source);
+        ASSERT_TRUE(PopupFixture::settled(*vm));
+        // The card measures itself and paints once the result is in.
+        QCoreApplication::processEvents();
+        view->grab();
+        QCoreApplication::processEvents();
+        // A generous bound for a busy machine: the reply held the window 13 s and more.
+        std::cout << c.source << ": the longest turn took " << watch.longestMs() << " ms\n";
+        EXPECT_LT(watch.longestMs(), 1000);
+    }
+
+    // What is shown of the long texts is bounded, and the rest is a click away: the
+    // definition shows whole after "Show more", the term is copied whole.
+    vm->setText("definition");
+    ASSERT_TRUE(PopupFixture::settled(*vm));
+    TranslateResultView* result = view->resultView();
+    ASSERT_EQ(result->definitionTexts().size(), 1);
+    EXPECT_LE(result->definitionTexts().first().size(), 2 * TranslateViewKit::kShownLength);
+    ASSERT_EQ(result->definitionMoreButtons().size(), 1);
+    {
+        const EventLoopWatch watch;
+        result->definitionMoreButtons().first()->click();
+        view->grab();
+        QCoreApplication::processEvents();
+        EXPECT_LT(watch.longestMs(), 1000);
+    }
+    EXPECT_TRUE(result->definitionTexts().first().endsWith(huge));
+    result->definitionMoreButtons().first()->click();
+    EXPECT_LE(result->definitionTexts().first().size(), 2 * TranslateViewKit::kShownLength);
+
+    vm->setText("term");
+    ASSERT_TRUE(PopupFixture::settled(*vm));
+    ASSERT_EQ(result->chips().size(), 1);
+    EXPECT_LT(result->chips().first()->sizeHint().width(), view->width());
+    result->chips().first()->click();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text() == huge);
 }
 
 TEST_F(TranslatePopupViewTest, PinButtonShowsAndTogglesTheSharedState)

@@ -3,6 +3,7 @@
 #include "ui/FileDialogs.h"
 
 #include "core/AppLanguage.h"
+#include "core/LocaleFormats.h"
 #include "core/QtTexts.h"
 #include "core/TextLookup.h"
 
@@ -29,6 +30,8 @@ TEST(FileDialogs, QtsDialogWritesSizesDatesTypesAndPlacesInTheInterfaceLanguage)
     // As the program starts in Vietnamese, whatever the session's own locale.
     const TextTables tables(AppLanguage::vi);
     QLocale::setDefault(AppLanguage(AppLanguage::vi).locale());
+    const LocaleFormats before = LocaleFormats::shared();
+    LocaleFormats::setShared(LocaleFormats(AppLanguage::vi, [](const char*) { return QString(); }));
     QObject owner;
     installInterfaceQtTexts(tables, &owner);
 
@@ -80,6 +83,7 @@ TEST(FileDialogs, QtsDialogWritesSizesDatesTypesAndPlacesInTheInterfaceLanguage)
     EXPECT_TRUE(names.contains(QStringLiteral("Tệp"))) << names.join(u',').toStdString();
     EXPECT_FALSE(
         names.contains(QStringLiteral("Sidebar")) || names.contains(QStringLiteral("Files")));
+    LocaleFormats::setShared(before);
 }
 
 TEST(FileDialogs, EnglishInAnEnglishSpeakingRegionWritesItsDatesDayFirst)
@@ -97,11 +101,19 @@ TEST(FileDialogs, EnglishInAnEnglishSpeakingRegionWritesItsDatesDayFirst)
     file.close();
 
     const QLocale before;
-    for (const char* region : {"en_GB", "en_AU"}) {
-        SCOPED_TRACE(region);
+    const LocaleFormats formatsBefore = LocaleFormats::shared();
+    // A region of LANG, or of LC_TIME alone.
+    for (const auto& [region, timeRegion] :
+        {std::pair{"en_GB", ""}, std::pair{"en_AU", ""}, std::pair{"en_US", "en_GB.UTF-8"}}) {
+        SCOPED_TRACE(std::string(region) + " " + timeRegion);
         // As the program starts in English for a user of that region.
         QLocale::setDefault(
             AppLanguage(AppLanguage::en).formatLocale(QLocale(QString::fromLatin1(region))));
+        LocaleFormats::setShared(LocaleFormats(AppLanguage::en, [&](const char* name) {
+            if (qstrcmp(name, "LANG") == 0)
+                return QString::fromLatin1(region);
+            return qstrcmp(name, "LC_TIME") == 0 ? QString::fromLatin1(timeRegion) : QString();
+        }));
         QFileDialog dialog(nullptr, QStringLiteral("Open"), dir.path());
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         FileDialogs::prepare(dialog);
@@ -115,4 +127,5 @@ TEST(FileDialogs, EnglishInAnEnglishSpeakingRegionWritesItsDatesDayFirst)
         EXPECT_TRUE(date.startsWith(QStringLiteral("17/12/"))) << date.toStdString();
     }
     QLocale::setDefault(before);
+    LocaleFormats::setShared(formatsBefore);
 }

@@ -1,5 +1,7 @@
 #include "videoeditor/timeline/TimelineDrawing.h"
 
+#include "core/LocaleFormats.h"
+
 #include <QImage>
 #include <QLocale>
 #include <QPainter>
@@ -42,13 +44,15 @@ TEST(Ruler, LabelsShowFractionsOnlyBelowOneSecondStepsAndQuartersExactly)
     for (const auto& c : cases)
         EXPECT_EQ(rulerLabel(c.t, c.step), QString::fromUtf8(c.text)) << c.t;
 
-    // The decimal mark follows the interface language, as the editor's other times do.
-    const QLocale before;
-    QLocale::setDefault(QLocale(QLocale::German));
+    // The decimal mark is the session's for numbers, as the editor's other times' is.
+    const LocaleFormats before = LocaleFormats::shared();
+    LocaleFormats::setShared(LocaleFormats(AppLanguage::en, [](const char* name) {
+        return qstrcmp(name, "LC_NUMERIC") == 0 ? QStringLiteral("de_DE.UTF-8") : QString();
+    }));
     EXPECT_EQ(rulerLabel(0.25, 0.25), QStringLiteral("0:00,25"));
     EXPECT_EQ(rulerLabel(90.5, 0.5), QStringLiteral("1:30,5"));
     EXPECT_EQ(rulerLabel(125, 5), QStringLiteral("2:05"));
-    QLocale::setDefault(before);
+    LocaleFormats::setShared(before);
 }
 
 TEST(Ruler, TicksCoverTheWholeDurationWithLabelsOnMajorsOnly)

@@ -3,6 +3,7 @@
 #include "clipboard/Note.h"
 #include "clipboard/NotesStore.h"
 #include "core/AppLanguage.h"
+#include "core/LocaleFormats.h"
 #include "core/TextLookup.h"
 
 #include <algorithm>
@@ -39,7 +40,7 @@ QString bulletList(const QString& heading, const QStringList& items, const QStri
 
 QLocale interfaceLocale()
 {
-    return AppLanguage::current().formatLocale(QLocale::system());
+    return LocaleFormats::shared().dates();
 }
 
 namespace

@@ -12,8 +12,8 @@ class NotesStore;
 namespace MeetingTextExport
 {
 
-// Dates are written in the interface language's conventions, in the user's own region
-// where its language is the interface language ("17 Dec 2026" for English in Britain).
+// Dates are written as LocaleFormats::dates() writes them: in the interface language's
+// words, in the session's region for dates ("17 Dec 2026" for English in Britain).
 QLocale interfaceLocale();
 // The locale's own medium date: day, short month name (or number) and year, no weekday.
 QString mediumDateFormat(const QLocale& locale);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/LocaleFormats.h"
 #include "meeting/library/Meeting.h"
 #include "ui/PaintedButton.h"
 
@@ -20,7 +21,8 @@ public:
     // The first words spoken, or a note that nobody spoke.
     static QString previewLine(const Meeting& meeting);
     // Day, abbreviated month, hour and minute in the order and with the clock of `locale`.
-    static QString dateText(const QDateTime& created, const QLocale& locale = QLocale());
+    static QString dateText(
+        const QDateTime& created, const QLocale& locale = LocaleFormats::shared().dates());
 
     QLabel* titleLabel() const { return title_; }
     QLabel* previewLabel() const { return preview_; }

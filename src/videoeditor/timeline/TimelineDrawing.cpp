@@ -1,5 +1,6 @@
 #include "videoeditor/timeline/TimelineDrawing.h"
 
+#include "core/LocaleFormats.h"
 #include "ui/Theme.h"
 
 #include <QFontMetricsF>
@@ -51,10 +52,10 @@ QString rulerLabel(double seconds, double step)
         const int minutes = int(seconds) / 60;
         // Quarter seconds in hundredths: tenths would round 0.25 up and 0.75 up alike.
         const bool quarters = std::fmod(step * 2, 1.0) != 0;
-        // The decimal mark is the interface language's, as in every other time of the editor.
+        // The decimal mark is the session's, as in every other time of the editor.
         QString text = QString::asprintf(
             quarters ? "%d:%05.2f" : "%d:%04.1f", minutes, std::fmod(seconds, 60.0));
-        return text.replace(u'.', QLocale().decimalPoint());
+        return text.replace(u'.', LocaleFormats::shared().numbers().decimalPoint());
     }
     const long s = std::lround(std::max(seconds, 0.0));
     return QString::asprintf("%ld:%02ld", s / 60, s % 60);
