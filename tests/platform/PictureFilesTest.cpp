@@ -160,9 +160,10 @@ protected:
 
 } // namespace
 
-// 16-bit TIFFs in the layouts libtiff reads (tiles, separate planes, grey and colour)
-// open, as ImageMagick reads them; Qt's reader alone refuses the tiled ones.
-TEST_F(PictureFilesTest, SixteenBitTiffsOpenInEveryLayout)
+// 8- and 16-bit TIFFs in the layouts libtiff reads (tiles, separate planes, grey and
+// colour) open, as ImageMagick reads them; Qt's reader alone refuses the tiled ones and
+// reads separate planes as noise.
+TEST_F(PictureFilesTest, TiffsOpenInEveryLayout)
 {
     ASSERT_TRUE(run("convert", {source, "-depth", "16", path("rgb16.tif")}));
     ASSERT_TRUE(
@@ -173,8 +174,11 @@ TEST_F(PictureFilesTest, SixteenBitTiffsOpenInEveryLayout)
         run("convert", {path("rgb16.tif"), "-interlace", "plane", path("rgb16-planes.tif")}));
     ASSERT_TRUE(run("convert",
         {path("rgb16.tif"), "-endian", "MSB", "-compress", "zip", path("rgb16-big-endian.tif")}));
-    for (const char* name :
-        {"rgb16-tiles.tif", "grey16-tiles.tif", "rgb16-planes.tif", "rgb16-big-endian.tif"}) {
+    ASSERT_TRUE(run("convert", {source, "-interlace", "plane", path("rgb8-planes.tif")}));
+    ASSERT_TRUE(run("convert", {source, path("rgb8.tif")}));
+    ASSERT_TRUE(run("tiffcp", {"-t", path("rgb8.tif"), path("rgb8-tiles.tif")}));
+    for (const char* name : {"rgb16-tiles.tif", "grey16-tiles.tif", "rgb16-planes.tif",
+             "rgb16-big-endian.tif", "rgb8-planes.tif", "rgb8-tiles.tif"}) {
         SCOPED_TRACE(name);
         const OpenedPicture opened = openPicture(fileBytes(path(name)), kLargestPicturePixels);
         ASSERT_FALSE(opened.image.isNull());

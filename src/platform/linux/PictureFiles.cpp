@@ -299,9 +299,10 @@ OpenedPicture openPicture(const QByteArray& bytes, qint64 maxPixels)
         if (tooLarge(facts.size))
             return OpenedPicture{{}, 0, facts.size, false};
         icc = facts.icc;
-        // Qt's reader refuses 16-bit tiles and reads 16-bit planes wrongly; its Lab colours
-        // come through libtiff's own rough conversion.
-        if (facts.lab || facts.bitsPerSample == 16) {
+        // Qt's reader refuses tiles smaller than a tile and 16-bit ones, reads separate
+        // planes and signed samples wrongly, and takes Lab colours through libtiff's own
+        // rough conversion. The rest it reads well, and faster.
+        if (facts.lab || facts.tiles || facts.separatePlanes || facts.signedSamples) {
             image = decodeTiff(bytes);
             if (!image.isNull() && facts.lab) {
                 icc.clear(); // already in sRGB

@@ -270,6 +270,10 @@ TiffFacts tiffFacts(const QByteArray& bytes)
     facts.bitsPerSample = field<quint16>(tiff.get(), TIFFTAG_BITSPERSAMPLE);
     const quint16 photometric = field<quint16>(tiff.get(), TIFFTAG_PHOTOMETRIC);
     facts.lab = photometric == PHOTOMETRIC_CIELAB || photometric == PHOTOMETRIC_ICCLAB;
+    facts.tiles = TIFFIsTiled(tiff.get());
+    facts.separatePlanes
+        = field<quint16>(tiff.get(), TIFFTAG_PLANARCONFIG) == PLANARCONFIG_SEPARATE;
+    facts.signedSamples = field<quint16>(tiff.get(), TIFFTAG_SAMPLEFORMAT) == SAMPLEFORMAT_INT;
     quint32 length = 0;
     void* profile = nullptr;
     if (TIFFGetField(tiff.get(), TIFFTAG_ICCPROFILE, &length, &profile) && profile && length > 0)

@@ -4,13 +4,18 @@
 #include <QImage>
 #include <QSize>
 
-// TIFF pictures through libtiff, for the kinds Qt's reader refuses or gets wrong: 16-bit
-// grey and colour in any layout (tiles, separate planes), CIELab. Safe on any thread.
+// TIFF pictures through libtiff, for the kinds Qt's reader refuses or gets wrong: grey and
+// colour in 8 or 16 bits in any layout (tiles, separate planes), CIELab. Safe on any
+// thread.
 
 struct TiffFacts {
     QSize size;
     int bitsPerSample = 0;
     bool lab = false;
+    // The layouts Qt's reader refuses or reads wrongly.
+    bool tiles = false;
+    bool separatePlanes = false;
+    bool signedSamples = false;
     // The ICC profile the file carries; empty when none.
     QByteArray icc;
 };
