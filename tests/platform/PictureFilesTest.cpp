@@ -293,3 +293,43 @@ TEST_F(PictureFilesTest, IconFilesOpenAtTheirLargestSize)
         EXPECT_EQ(openPicture(fileBytes(path(c.name)), kLargestPicturePixels).image.size(), c.size);
     }
 }
+
+// Damaged copies of every kind the reader parses itself (cut short, or with bytes spoiled
+// through their metadata and pixels) are refused or read as far as they go, never a crash
+// or a picture of another size.
+TEST_F(PictureFilesTest, DamagedFilesAreRefusedWithoutHarm)
+{
+    ASSERT_TRUE(run("convert", {source, "-depth", "16", path("rgb16.tif")}));
+    ASSERT_TRUE(run("tiffcp", {"-t", path("rgb16.tif"), path("tiles.tif")}));
+    ASSERT_TRUE(run("convert", {source, "-alpha", "off", "-colorspace", "Lab", path("lab.tif")}));
+    ASSERT_TRUE(writeFile(path("traded.icc"), lookupTableProfile()));
+    ASSERT_TRUE(run("convert", {source, "-profile", path("traded.icc"), path("traded.jpg")}));
+    ASSERT_TRUE(run("convert", {source, "-profile", path("traded.icc"), path("traded.png")}));
+    ASSERT_TRUE(run("convert", {source, "-profile", path("traded.icc"), path("traded.webp")}));
+    ASSERT_TRUE(run("exiftool",
+        {"-q", "-overwrite_original", "-n", "-Orientation=6", path("traded.png"),
+            path("traded.webp")}));
+    for (const char* name : {"tiles.tif", "lab.tif", "traded.jpg", "traded.png", "traded.webp"}) {
+        SCOPED_TRACE(name);
+        const QByteArray whole = fileBytes(path(name));
+        const QSize size = openPicture(whole, kLargestPicturePixels).image.size();
+        ASSERT_TRUE(size == QSize(64, 48) || size == QSize(48, 64));
+        // Cut short: the header still names the size, so a picture read as far as it goes
+        // has that size, turned as the whole one is.
+        for (int part = 1; part <= 10; ++part) {
+            const QImage image
+                = openPicture(whole.left(whole.size() * part / 11), kLargestPicturePixels).image;
+            EXPECT_TRUE(image.isNull() || image.size() == size) << part;
+        }
+        // Spoiled anywhere, the size included: what matters is that reading returns.
+        quint32 seed = 7;
+        for (int round = 0; round < 40; ++round) {
+            QByteArray damaged = whole;
+            for (int i = 0; i < 8; ++i) {
+                seed = seed * 1664525u + 1013904223u;
+                damaged[qsizetype(seed % quint32(damaged.size()))] = char(seed >> 24);
+            }
+            openPicture(damaged, kLargestPicturePixels);
+        }
+    }
+}

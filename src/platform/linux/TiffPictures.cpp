@@ -7,6 +7,7 @@
 #include <cstring>
 #include <lcms2.h>
 #include <memory>
+#include <new>
 #include <tiffio.h>
 #include <vector>
 
@@ -87,7 +88,14 @@ std::optional<std::vector<quint16>> readSamples(
     const bool planes = field<quint16>(tiff, TIFFTAG_PLANARCONFIG) == PLANARCONFIG_SEPARATE;
     const int planeCount = planes ? perPixel : 1;
     const int inBlock = planes ? 1 : perPixel;
-    std::vector<quint16> samples(size_t(width) * height * size_t(perPixel));
+    // A damaged file may name any size up to the caller's limit: memory that cannot be had
+    // makes it unreadable, never a crash.
+    std::vector<quint16> samples;
+    try {
+        samples.resize(size_t(width) * height * size_t(perPixel));
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
     const bool tiled = TIFFIsTiled(tiff);
     quint32 blockWidth = width, blockHeight = 0;
     if (tiled) {
@@ -142,7 +150,12 @@ QImage labInSrgb(const std::vector<quint16>& samples, quint32 width, quint32 hei
     cmsCIEXYZ fileWhite;
     cmsxyY2XYZ(&fileWhite, &white);
     const cmsCIEXYZ* d50 = cmsD50_XYZ();
-    std::vector<cmsCIELab> lab(size_t(width) * height);
+    std::vector<cmsCIELab> lab;
+    try {
+        lab.resize(size_t(width) * height);
+    } catch (const std::bad_alloc&) {
+        return QImage();
+    }
     for (size_t i = 0, n = size_t(width) * height; i < n; ++i) {
         const quint16* s = samples.data() + i * size_t(perPixel);
         cmsCIELab value;
