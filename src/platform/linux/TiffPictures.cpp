@@ -4,6 +4,7 @@
 
 #include <QColorSpace>
 #include <algorithm>
+#include <cstdarg>
 #include <cstring>
 #include <lcms2.h>
 #include <memory>
@@ -64,13 +65,25 @@ struct TiffClose {
 };
 using Tiff = std::unique_ptr<TIFF, TiffClose>;
 
+// Warnings and errors of this file's reading go nowhere (a file that cannot be read is
+// reported by the caller), without touching libtiff's handlers for the whole process,
+// which Qt's TIFF reader sets on other threads.
+int quiet(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1;
+}
+
 Tiff openTiff(Source& source)
 {
-    // Warnings and errors go nowhere: a file that cannot be read is reported by the caller.
-    TIFFSetWarningHandler(nullptr);
-    TIFFSetErrorHandler(nullptr);
-    return Tiff(TIFFClientOpen("picture", "rm", &source, readSource, writeNothing, seekSource,
-        closeSource, sourceSize, nullptr, nullptr));
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (!options)
+        return Tiff();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, quiet, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, quiet, nullptr);
+    Tiff tiff(TIFFClientOpenExt("picture", "rm", &source, readSource, writeNothing, seekSource,
+        closeSource, sourceSize, nullptr, nullptr, options));
+    TIFFOpenOptionsFree(options);
+    return tiff;
 }
 
 template <typename T> T field(TIFF* tiff, ttag_t tag)
