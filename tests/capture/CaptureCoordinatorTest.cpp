@@ -7,6 +7,7 @@
 #include "core/Notifier.h"
 #include "core/TextLookup.h"
 #include "platform/HeifImages.h"
+#include "support/TestSupport.h"
 #include "support/fake/FakePanelWindowHints.h"
 #include "translate/TextResultView.h"
 #include "ui/FloatingPanel.h"
@@ -394,9 +395,6 @@ TEST_F(CaptureCoordinatorTest, PhotosOpenUprightAsTheirExifOrientationSays)
         {4, bottomLeft, bottomRight}, {5, topLeft, bottomLeft}, {6, topRight, bottomRight},
         {7, bottomRight, topRight}, {8, bottomLeft, topLeft}};
     QTemporaryDir dir;
-    const QString plain = dir.filePath("stored");
-    for (const char* format : {"webp", "png", "tif"})
-        ASSERT_TRUE(stored.save(plain + "." + format, format, 100));
     for (const auto& c : cases)
         for (const char* format : {"jpg", "webp", "png", "tif"}) {
             SCOPED_TRACE(c.orientation);
@@ -408,11 +406,7 @@ TEST_F(CaptureCoordinatorTest, PhotosOpenUprightAsTheirExifOrientationSays)
                 ASSERT_TRUE(file.open(QIODevice::WriteOnly));
                 file.write(withOrientation(jpeg, c.orientation));
             } else {
-                ASSERT_TRUE(QFile::copy(plain + "." + format, path));
-                ASSERT_EQ(QProcess::execute("exiftool",
-                              {"-q", "-overwrite_original", "-n",
-                                  QStringLiteral("-Orientation=%1").arg(c.orientation), path}),
-                    0);
+                ASSERT_TRUE(saveWithOrientation(stored, path, c.orientation));
             }
             opened.clear();
             coordinator->openImage(path);

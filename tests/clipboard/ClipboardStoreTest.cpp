@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMimeData>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -262,10 +261,7 @@ TEST(ClipboardStore, PhotosAreKeptUprightAsTheirExifOrientationSays)
     for (const char* format : {"webp", "png"}) {
         SCOPED_TRACE(format);
         const QString path = dir.filePath(QStringLiteral("photo.") + format);
-        ASSERT_TRUE(sideways.save(path, format, 100));
-        ASSERT_EQ(QProcess::execute(
-                      "exiftool", {"-q", "-overwrite_original", "-n", "-Orientation=6", path}),
-            0);
+        ASSERT_TRUE(saveWithOrientation(sideways, path, 6));
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const auto stored = addImage(*store, file.readAll());

@@ -5,12 +5,12 @@
 #include "core/TextLookup.h"
 #include "platform/DesktopEntries.h"
 #include "platform/ServiceSlot.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -154,10 +154,7 @@ TEST(DisplayTexts, ThumbnailsAreUprightAsTheirExifOrientationSays)
     for (const char* format : {"webp", "png", "jpg", "tif"}) {
         SCOPED_TRACE(format);
         const QString path = dir.filePath(QStringLiteral("photo.") + format);
-        ASSERT_TRUE(sideways.save(path, format, 100));
-        ASSERT_EQ(QProcess::execute(
-                      "exiftool", {"-q", "-overwrite_original", "-n", "-Orientation=6", path}),
-            0);
+        ASSERT_TRUE(saveWithOrientation(sideways, path, 6));
         const QImage shown = thumbnail(path, 300);
         ASSERT_EQ(shown.size(), QSize(40, 80));
         EXPECT_GT(shown.pixelColor(35, 4).red(), 200);
