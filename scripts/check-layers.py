@@ -42,7 +42,8 @@ NO_WIDGETS_FILES = {"capture/CaptureFiles.h", "capture/CaptureFiles.cpp"}
 NO_WIDGETS_LIBS = {"vx_platform", "vx_core", "vx_media", "vx_media_av", "vx_clipboard",
                    "vx_capture_files", "vx_imagedoc", "vx_video",
                    # stand-ins that open C libraries on first use
-                   "vx_lazy", "vx_lazy_av", "vx_lazy_ocr", "vx_lazy_heif", "vx_lazy_sphinx"}
+                   "vx_lazy", "vx_lazy_av", "vx_lazy_ocr", "vx_lazy_heif", "vx_lazy_sphinx",
+                   "vx_lazy_pictures"}
 
 root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src")
 include = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)

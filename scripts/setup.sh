@@ -23,6 +23,8 @@ PACKAGES=(
   libopencv-core-dev libopencv-imgproc-dev libopencv-objdetect-dev opencv-data
   libphonenumber-dev
   libheif-dev # the editor's HEIC output
+  liblcms2-dev libtiff-dev # pictures opened: colour profiles Qt does not read, every TIFF kind
+  libimage-exiftool-perl libtiff-tools # the picture tests' fixtures (Exif orientation, tiled TIFF)
   libgtest-dev libgmock-dev libbenchmark-dev
   libopencv-core-dev libopencv-imgproc-dev # the blur benchmark's reference
   # meeting audio: decoding, AAC files, channel files; the ffmpeg command for tests and benchmark

@@ -10,8 +10,7 @@
 #include "core/DebugLog.h"
 #include "core/Notifier.h"
 #include "core/TextLookup.h"
-#include "media/PixelBuffer.h"
-#include "platform/HeifImages.h"
+#include "platform/PictureFiles.h"
 #include "translate/TextResultView.h"
 #include "ui/FloatingPanel.h"
 
@@ -20,7 +19,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QLocale>
 #include <QMimeData>
 #include <QPointer>
@@ -302,7 +300,8 @@ bool CaptureCoordinator::isMovie(const QString& path)
 namespace
 {
 // The pictures the open dialogs offer: what Qt reads here, and HEIC.
-constexpr const char* kPictureGlobs = "*.png *.jpg *.jpeg *.gif *.bmp *.tif *.tiff *.webp *.heic";
+constexpr const char* kPictureGlobs
+    = "*.png *.jpg *.jpeg *.gif *.bmp *.tif *.tiff *.webp *.heic *.ico *.icns";
 } // namespace
 
 QString CaptureCoordinator::imageFilter()
@@ -327,41 +326,14 @@ void CaptureCoordinator::openImageOrVideo(const QString& path)
     openImage(path);
 }
 
-namespace
-{
-// The largest picture opened, in pixels: a 100-megapixel photo opens; a larger one would
-// take gigabytes to edit.
-constexpr qint64 kMaxImagePixels = 120'000'000;
-} // namespace
-
 CaptureCoordinator::PictureFile CaptureCoordinator::readPicture(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    if (looksLikeHeic(file.peek(12))) {
-        const QByteArray bytes = file.readAll();
-        const QSize size = heicSize(bytes);
-        if (size.isValid() && qint64(size.width()) * size.height() > kMaxImagePixels)
-            return PictureFile{{}, 0, size};
-        return PictureFile{decodeHeic(bytes), heicDotsPerInch(bytes), {}};
-    }
-    QImageReader reader(&file);
-    // A phone's photo is stored as the sensor saw it, with the turn to show it upright in
-    // its Exif block.
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > kMaxImagePixels)
-        return PictureFile{{}, 0, size};
-    // Qt's own limit (128 MB) refuses an ordinary 48-megapixel photo.
-    reader.setAllocationLimit(int(kMaxImagePixels * 8 / (1024 * 1024)));
-    QImage image = reader.read();
-    // Qt gives files without a resolution of their own 96 dpi, which rounds to 1 as well.
-    const double dpi = image.dotsPerMeterX() * 0.0254;
-    image.setDevicePixelRatio(1.0);
-    // Edited, shown, copied and written in sRGB: a photo in Adobe RGB keeps its colours
-    // wherever it goes, even where its profile does not follow.
-    return PictureFile{PixelBuffer::inSrgb(std::move(image)), dpi, {}};
+    OpenedPicture opened = openPicture(file.readAll(), kLargestPicturePixels);
+    opened.image.setDevicePixelRatio(1.0);
+    return PictureFile{std::move(opened.image), opened.dotsPerInch, opened.tooLarge};
 }
 
 void CaptureCoordinator::openImage(const QString& path)

@@ -6,6 +6,7 @@
 #include "core/AtomicFile.h"
 #include "core/DebugLog.h"
 #include "core/StoreFile.h"
+#include "platform/PictureFiles.h"
 #include "platform/ServiceSlot.h"
 
 #include <QBuffer>
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 #include <QJsonDocument>
 #include <QMimeData>
 #include <QMutex>
@@ -747,15 +747,6 @@ struct ClipboardStore::EncodedImage {
     QString waiting;
 };
 
-bool ClipboardStore::decodes(const QByteArray& png)
-{
-    QBuffer buffer;
-    buffer.setData(png);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "png");
-    return !reader.read().isNull();
-}
-
 void ClipboardStore::addImage(const QByteArray& data, QObject* receiver, ImageStored stored)
 {
     // A PNG is stored as it comes, not decoded and encoded again.
@@ -769,19 +760,18 @@ void ClipboardStore::storeImage(
     const QString folder = imagesDirectory();
     auto work = [data, isPng, folder](JobControl&) {
         EncodedImage result;
-        if (isPng) {
-            // Bytes that only begin like a PNG are no picture: nothing to keep, and
-            // nothing to paste back.
-            if (!decodes(data))
-                return result;
+        // Read as the editor reads a file: upright and in sRGB.
+        const OpenedPicture opened = openPicture(data, kLargestPicturePixels);
+        // Bytes that only begin like a picture are none: nothing to keep, and nothing to
+        // paste back.
+        if (opened.image.isNull())
+            return result;
+        if (isPng && !opened.changed) {
             result.png = data;
         } else {
-            const QImage image = QImage::fromData(data);
-            if (image.isNull())
-                return result;
             QBuffer buffer(&result.png);
             buffer.open(QIODevice::WriteOnly);
-            if (!image.save(&buffer, "PNG"))
+            if (!opened.image.save(&buffer, "PNG"))
                 return result;
         }
         // Named after the stored bytes, so equal images share one file.

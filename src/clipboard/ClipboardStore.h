@@ -146,8 +146,6 @@ private:
     void putOnTop(ClipItem& clip);
     void trim();
     // The path of an image file, or nothing for a name that is not a bare file name.
-    // Whether the bytes of a PNG make a whole picture.
-    static bool decodes(const QByteArray& png);
     QString imagePath(const QString& fileName) const;
     bool isImageNamed(const QString& fileName) const;
     // The image file and the file of a text put aside, where no other entry names them.

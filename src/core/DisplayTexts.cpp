@@ -3,8 +3,10 @@
 #include "core/CaseMapping.h"
 #include "core/TextLookup.h"
 #include "platform/DesktopEntries.h"
+#include "platform/PictureFiles.h"
 
 #include <QCache>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QIcon>
@@ -55,14 +57,23 @@ QImage thumbnail(const QString& path, int maxPixelSize)
     QSize target = full;
     if (full.width() > longest || full.height() > longest)
         target = full.scaled(longest, longest, Qt::KeepAspectRatio);
-    // Orientation is applied after scaling, so scale in the stored orientation.
-    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
-        target.transpose();
+    // Orientation is applied after scaling, so scale in the stored orientation, which is
+    // what size() gives.
     reader.setScaledSize(target);
+    // Asked before reading: once read, a reader no longer names its format.
+    const QByteArray format = reader.format();
 
     QImage image = reader.read();
     if (image.isNull())
         return {};
+    // Qt turns JPEG and TIFF photos itself; a WebP or PNG one is turned as the editor
+    // turns it.
+    if (reader.transformation() == QImageIOHandler::TransformationNone
+        && (format == "webp" || format == "png")) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            image = turnedUpright(image, embeddedOrientation(file.readAll()));
+    }
     image.setDevicePixelRatio(2.0);
     const qsizetype cost = std::max<qsizetype>(1, image.sizeInBytes());
     const QMutexLocker locked(&thumbnailCacheLock());

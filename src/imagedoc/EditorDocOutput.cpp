@@ -15,6 +15,7 @@
 #include "imagedoc/StripedPng.h"
 #include "media/PixelBuffer.h"
 #include "platform/HeifImages.h"
+#include "platform/PictureFiles.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -65,7 +66,7 @@ std::optional<QImage> EditorDoc::renderFlat(const ExportInputs& inputs)
         pixelated = ImageEffects::pixellate(inputs.base);
     // A picture handed in with a profile of its own is drawn into sRGB, as every copy and
     // file of it is read.
-    return AnnotRenderer::flatten(PixelBuffer::inSrgb(inputs.base), inputs.annots,
+    return AnnotRenderer::flatten(inSrgb(inputs.base), inputs.annots,
         pixelated ? &*pixelated : nullptr, blurred ? &*blurred : nullptr);
 }
 

@@ -88,7 +88,9 @@ void ImageEffects::blendHole(QImage& image, const QRectF& rect)
     const int w = hole.width() + 2;
     const int h = hole.height() + 2;
     std::vector<float> plane(size_t(w) * size_t(h));
-    for (int c = 0; c < 3; ++c) {
+    // Alpha (the fourth byte of every 32-bit format) is smoothed with the colours, so that a
+    // hole in a transparent surround stays transparent and an opaque one stays opaque.
+    for (int c = 0; c < 4; ++c) {
         for (int y = 0; y < h; ++y) {
             const uchar* row = image.constScanLine(hole.top() - 1 + y) + (hole.left() - 1) * 4;
             for (int x = 0; x < w; ++x)
@@ -107,5 +109,17 @@ void ImageEffects::blendHole(QImage& image, const QRectF& rect)
             for (int x = 1; x < w - 1; ++x)
                 row[x * 4 + c] = uchar(std::clamp(std::lround(plane[size_t(y) * w + x]), 0L, 255L));
         }
+    }
+    const QImage::Format format = image.format();
+    if (format != QImage::Format_RGBA8888_Premultiplied
+        && format != QImage::Format_ARGB32_Premultiplied)
+        return;
+    // Each channel rounded on its own may end one step above its alpha, which a
+    // premultiplied pixel cannot hold.
+    for (int y = hole.top(); y <= hole.bottom(); ++y) {
+        uchar* p = image.scanLine(y) + hole.left() * 4;
+        for (int x = 0; x < hole.width(); ++x, p += 4)
+            for (int c = 0; c < 3; ++c)
+                p[c] = std::min(p[c], p[3]);
     }
 }

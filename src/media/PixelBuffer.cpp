@@ -1,6 +1,7 @@
 #include "media/PixelBuffer.h"
 
-#include <QColorSpace>
+#include "platform/PictureFiles.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -28,17 +29,6 @@ std::optional<PixelBuffer> PixelBuffer::fromImage(const QImage& image)
     return PixelBuffer(w, h, std::move(bytes));
 }
 
-QImage PixelBuffer::inSrgb(QImage image)
-{
-    const QColorSpace srgb(QColorSpace::SRgb);
-    if (!image.colorSpace().isValid() || image.colorSpace() == srgb)
-        return image;
-    // Qt converts the colours of 32-bit pictures only (not of a palette or grey levels).
-    image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    image.convertToColorSpace(srgb);
-    return image;
-}
-
 QImage PixelBuffer::toImage() const
 {
     // The image holds its own reference to the bytes and lets go of it when it ends.
@@ -51,13 +41,19 @@ QImage PixelBuffer::toImage() const
 
 std::array<double, 3> PixelBuffer::sample(int x, int y) const
 {
+    const auto [r, g, b, a] = sampleWithAlpha(x, y);
+    return {r, g, b};
+}
+
+std::array<double, 4> PixelBuffer::sampleWithAlpha(int x, int y) const
+{
     if (width_ <= 0 || height_ <= 0)
-        return {0, 0, 0};
+        return {0, 0, 0, 0};
     x = std::clamp(x, 0, width_ - 1);
     y = std::clamp(y, 0, height_ - 1);
     const auto* p
         = reinterpret_cast<const uchar*>(data_.constData()) + (qsizetype(y) * width_ + x) * 4;
-    return {p[0] / 255.0, p[1] / 255.0, p[2] / 255.0};
+    return {p[0] / 255.0, p[1] / 255.0, p[2] / 255.0, p[3] / 255.0};
 }
 
 RGBA PixelBuffer::color(const QPointF& point) const
@@ -125,10 +121,17 @@ void PixelBuffer::fill(const QRectF& rect)
     const int y0 = hole.top();
     const int y1 = hole.top() + hole.height();
 
-    using Colour = std::array<double, 3>;
+    // Alpha is stretched with the colours: the bytes are premultiplied, so a transparent
+    // surround gives a transparent patch rather than opaque black, and an opaque one
+    // fills as opaque as ever.
+    using Colour = std::array<double, 4>;
     const auto mean3 = [this](int ax, int ay, int bx, int by, int cx, int cy) {
-        const Colour a = sample(ax, ay), b = sample(bx, by), c = sample(cx, cy);
-        return Colour{(a[0] + b[0] + c[0]) / 3, (a[1] + b[1] + c[1]) / 3, (a[2] + b[2] + c[2]) / 3};
+        const Colour a = sampleWithAlpha(ax, ay), b = sampleWithAlpha(bx, by),
+                     c = sampleWithAlpha(cx, cy);
+        Colour mean;
+        for (int i = 0; i < 4; ++i)
+            mean[i] = (a[i] + b[i] + c[i]) / 3;
+        return mean;
     };
     // Each strip runs one pixel past the hole at both ends, so its ends are the corners.
     std::vector<Colour> top, bottom, left, right;
@@ -154,14 +157,19 @@ void PixelBuffer::fill(const QRectF& rect)
             const int k = x - (x0 - 1);
             const double u = k / spanX;
             uchar* p = bytes + (qsizetype(y) * width_ + x) * 4;
-            for (int c = 0; c < 3; ++c) {
-                const double value = (1 - v) * top[k][c] + v * bottom[k][c] + (1 - u) * left[j][c]
-                    + u * right[j][c]
-                    - ((1 - u) * (1 - v) * tl[c] + u * (1 - v) * tr[c] + (1 - u) * v * bl[c]
-                        + u * v * br[c]);
-                p[c] = uchar(std::clamp(value, 0.0, 1.0) * 255);
-            }
-            p[3] = 255;
+            const auto patch = [&](int c) {
+                return std::clamp((1 - v) * top[k][c] + v * bottom[k][c] + (1 - u) * left[j][c]
+                        + u * right[j][c]
+                        - ((1 - u) * (1 - v) * tl[c] + u * (1 - v) * tr[c] + (1 - u) * v * bl[c]
+                            + u * v * br[c]),
+                    0.0, 1.0);
+            };
+            // Rounded, so that an opaque surround, whose patch is 1 but for the last bit,
+            // stays 255.
+            const uchar alpha = uchar(std::lround(patch(3) * 255));
+            for (int c = 0; c < 3; ++c)
+                p[c] = std::min(uchar(patch(c) * 255), alpha); // premultiplied: never above alpha
+            p[3] = alpha;
         }
     }
 }

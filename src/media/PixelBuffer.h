@@ -19,9 +19,6 @@ class PixelBuffer
 public:
     // The pixels of `image`, or nothing when the buffer cannot be allocated.
     static std::optional<PixelBuffer> fromImage(const QImage& image);
-    // The picture's colours as sRGB shows them: a picture with another profile (Adobe RGB,
-    // Display P3) is converted, one without a profile is taken as sRGB already.
-    static QImage inSrgb(QImage image);
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -44,13 +41,16 @@ public:
     // when fewer than three do.
     RGBA textColor(const QRectF& rect, const RGBA& background) const;
     // Paints over `rect` with a Coons patch stretched between the pixels just outside its
-    // four sides, so that an object disappears into its surroundings. The rectangle is
-    // kept one pixel inside the picture; one of 2 pixels or less in either direction
+    // four sides, so that an object disappears into its surroundings; their transparency
+    // is stretched the same way, so a hole in a transparent surround stays transparent. The
+    // rectangle is kept one pixel inside the picture; one of 2 pixels or less in either direction
     // changes nothing.
     void fill(const QRectF& rect);
 
 private:
     PixelBuffer(int width, int height, QByteArray data);
+    // `sample` with the pixel's alpha as its fourth value.
+    std::array<double, 4> sampleWithAlpha(int x, int y) const;
 
     int width_ = 0;
     int height_ = 0;

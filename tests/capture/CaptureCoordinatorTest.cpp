@@ -7,6 +7,7 @@
 #include "core/Notifier.h"
 #include "core/TextLookup.h"
 #include "platform/HeifImages.h"
+#include "support/TestSupport.h"
 #include "support/fake/FakePanelWindowHints.h"
 #include "translate/TextResultView.h"
 #include "ui/FloatingPanel.h"
@@ -364,6 +365,8 @@ bool near(QColor a, QColor b)
         && std::abs(a.blue() - b.blue()) < 40;
 }
 
+// WebP, PNG and TIFF photos carry the same Exif orientation as JPEG ones, and open as
+// upright; their Exif blocks are written by exiftool, for a fixture of another hand.
 TEST_F(CaptureCoordinatorTest, PhotosOpenUprightAsTheirExifOrientationSays)
 {
     // Stored 64 × 32: red where the first row begins, green where it ends. Where each
@@ -392,34 +395,41 @@ TEST_F(CaptureCoordinatorTest, PhotosOpenUprightAsTheirExifOrientationSays)
         {4, bottomLeft, bottomRight}, {5, topLeft, bottomLeft}, {6, topRight, bottomRight},
         {7, bottomRight, topRight}, {8, bottomLeft, topLeft}};
     QTemporaryDir dir;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.orientation);
-        const QString path = dir.filePath(QStringLiteral("photo%1.jpg").arg(c.orientation));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(withOrientation(jpeg, c.orientation));
-        file.close();
-        opened.clear();
-        coordinator->openImage(path);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.empty(); }, 10000));
-        const QImage image = opened[0].image;
-        const bool turned = c.orientation >= 5;
-        ASSERT_EQ(image.size(), turned ? QSize(32, 64) : QSize(64, 32));
-        const auto at = [&image](Corner corner) {
-            const int x = (corner == topRight || corner == bottomRight) ? image.width() - 4 : 4;
-            const int y = (corner == bottomLeft || corner == bottomRight) ? image.height() - 4 : 4;
-            return image.pixelColor(x, y);
-        };
-        EXPECT_TRUE(near(at(c.red), Qt::red)) << at(c.red).name().toStdString();
-        EXPECT_TRUE(near(at(c.green), Qt::green)) << at(c.green).name().toStdString();
-        // What the editor is handed has no turn left in it: written out as a new JPEG, as
-        // the editor saves, it reads the same with or without Exif handling.
-        QByteArray saved;
-        QBuffer buffer(&saved);
-        buffer.open(QIODevice::WriteOnly);
-        ASSERT_TRUE(image.save(&buffer, "JPG", 95));
-        EXPECT_EQ(QImage::fromData(saved).size(), image.size());
-    }
+    for (const auto& c : cases)
+        for (const char* format : {"jpg", "webp", "png", "tif"}) {
+            SCOPED_TRACE(c.orientation);
+            SCOPED_TRACE(format);
+            const QString path
+                = dir.filePath(QStringLiteral("photo%1.%2").arg(c.orientation).arg(format));
+            if (QLatin1String(format) == QLatin1String("jpg")) {
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(withOrientation(jpeg, c.orientation));
+            } else {
+                ASSERT_TRUE(saveWithOrientation(stored, path, c.orientation));
+            }
+            opened.clear();
+            coordinator->openImage(path);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.empty(); }, 10000));
+            const QImage image = opened[0].image;
+            const bool turned = c.orientation >= 5;
+            ASSERT_EQ(image.size(), turned ? QSize(32, 64) : QSize(64, 32));
+            const auto at = [&image](Corner corner) {
+                const int x = (corner == topRight || corner == bottomRight) ? image.width() - 4 : 4;
+                const int y
+                    = (corner == bottomLeft || corner == bottomRight) ? image.height() - 4 : 4;
+                return image.pixelColor(x, y);
+            };
+            EXPECT_TRUE(near(at(c.red), Qt::red)) << at(c.red).name().toStdString();
+            EXPECT_TRUE(near(at(c.green), Qt::green)) << at(c.green).name().toStdString();
+            // What the editor is handed has no turn left in it: written out as a new JPEG, as
+            // the editor saves, it reads the same with or without Exif handling.
+            QByteArray saved;
+            QBuffer buffer(&saved);
+            buffer.open(QIODevice::WriteOnly);
+            ASSERT_TRUE(image.save(&buffer, "JPG", 95));
+            EXPECT_EQ(QImage::fromData(saved).size(), image.size());
+        }
 }
 
 TEST_F(CaptureCoordinatorTest, EveryPictureTheOpenDialogOffersOpens)
@@ -444,6 +454,9 @@ TEST_F(CaptureCoordinatorTest, EveryPictureTheOpenDialogOffersOpens)
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(*heic);
+        } else if (suffix == QLatin1String("icns")) {
+            // An icon of a standard square size, as the format holds no other.
+            ASSERT_TRUE(picture.scaled(64, 64).save(path));
         } else if (QImageWriter::supportedImageFormats().contains(suffix.toLatin1())) {
             ASSERT_TRUE(picture.save(path));
         } else {
@@ -458,9 +471,10 @@ TEST_F(CaptureCoordinatorTest, EveryPictureTheOpenDialogOffersOpens)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.empty() || !flashes.isEmpty(); }, 10000));
         ASSERT_EQ(opened.size(), 1u) << flashes.join(' ').toStdString();
         const QImage image = opened[0].image;
-        ASSERT_EQ(image.size(), picture.size());
-        EXPECT_TRUE(near(image.pixelColor(6, 12), QColor(230, 40, 30)));
-        EXPECT_TRUE(near(image.pixelColor(42, 12), QColor(20, 60, 200)));
+        ASSERT_EQ(image.size(), suffix == QLatin1String("icns") ? QSize(64, 64) : picture.size());
+        const int w = image.width(), h = image.height();
+        EXPECT_TRUE(near(image.pixelColor(w / 8, h / 2), QColor(230, 40, 30)));
+        EXPECT_TRUE(near(image.pixelColor(w * 7 / 8, h / 2), QColor(20, 60, 200)));
     }
 
     // Bytes that only begin as an HEIC file does are refused like any other damaged file.

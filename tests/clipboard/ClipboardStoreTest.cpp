@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <cerrno>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -243,6 +244,32 @@ TEST(ClipboardStore, UnusableStoredLimitNeverCostsClips)
         reread.setHistoryLimit(50);
         store.add(clip(ClipKind::text, "after"));
         EXPECT_EQ(store.items().size(), std::min(c.keptAfterAdd + 1, 50));
+    }
+}
+
+// An image copied as a WebP or PNG photo with an Exif orientation is kept upright, as
+// the editor opens the same file: red stored at the start of the first row shows at the
+// top right once turned a quarter clockwise (orientation 6).
+TEST(ClipboardStore, PhotosAreKeptUprightAsTheirExifOrientationSays)
+{
+    StoreFixture f;
+    auto store = f.clipStore();
+    QImage sideways(8, 6, QImage::Format_RGB32);
+    sideways.fill(Qt::blue);
+    sideways.setPixel(0, 0, qRgb(255, 0, 0));
+    QTemporaryDir dir;
+    for (const char* format : {"webp", "png"}) {
+        SCOPED_TRACE(format);
+        const QString path = dir.filePath(QStringLiteral("photo.") + format);
+        ASSERT_TRUE(saveWithOrientation(sideways, path, 6));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const auto stored = addImage(*store, file.readAll());
+        ASSERT_TRUE(stored);
+        const QImage kept(store->imagesDirectory() + "/" + stored->fileName);
+        ASSERT_EQ(kept.size(), QSize(6, 8));
+        EXPECT_EQ(kept.pixelColor(5, 0), QColor(Qt::red));
+        EXPECT_EQ(kept.pixelColor(0, 0), QColor(Qt::blue));
     }
 }
 

@@ -5,10 +5,12 @@
 #include "core/TextLookup.h"
 #include "platform/DesktopEntries.h"
 #include "platform/ServiceSlot.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -138,6 +140,26 @@ TEST(DisplayTexts, ThumbnailsAreDecodedAtSizeAndCachedByPath)
         return thumbnail(p, 300);
     }();
     EXPECT_EQ(small.size(), QSize(40, 20)); // never enlarged
+}
+
+// A photo stored sideways with Exif orientation 6 (a quarter turn clockwise to show it)
+// shows upright in every format, red from the start of its first stored row at the top
+// right.
+TEST(DisplayTexts, ThumbnailsAreUprightAsTheirExifOrientationSays)
+{
+    QTemporaryDir dir;
+    QImage sideways(80, 40, QImage::Format_RGB32);
+    sideways.fill(Qt::blue);
+    QPainter(&sideways).fillRect(0, 0, 10, 10, Qt::red);
+    for (const char* format : {"webp", "png", "jpg", "tif"}) {
+        SCOPED_TRACE(format);
+        const QString path = dir.filePath(QStringLiteral("photo.") + format);
+        ASSERT_TRUE(saveWithOrientation(sideways, path, 6));
+        const QImage shown = thumbnail(path, 300);
+        ASSERT_EQ(shown.size(), QSize(40, 80));
+        EXPECT_GT(shown.pixelColor(35, 4).red(), 200);
+        EXPECT_GT(shown.pixelColor(4, 4).blue(), 200);
+    }
 }
 
 TEST(DisplayTexts, ThumbnailOfANonImageIsNullAndNotCached)

@@ -290,6 +290,43 @@ TEST_F(DocFixture, EraseFillsFromTheSurroundingsAndCountsAsOneStep)
     EXPECT_EQ(QColor(d.base().pixel(25, 25)), QColor(Qt::red));
 }
 
+// A transparent part (a cut-out, a picture after Remove BG) stays as transparent as its
+// surround after an erase, in the document and in the saved file; an opaque one fills as
+// ever.
+TEST_F(DocFixture, EraseKeepsTheSurroundsTransparency)
+{
+    struct Case {
+        const char* name;
+        QColor surround;
+    };
+    const Case cases[] = {
+        {"transparent", QColor(0, 0, 0, 0)},
+        {"half transparent green", QColor(0, 255, 0, 128)},
+        {"opaque blue", QColor(Qt::blue)},
+    };
+    for (const Case& c : cases) {
+        QImage picture = solid(60, 60, c.surround);
+        QPainter(&picture).fillRect(QRect(20, 20, 10, 10), Qt::red);
+        EditorDoc d(picture, 1, queue, pasteboard);
+        d.erase(QRectF(17, 17, 16, 16));
+        finishBackgroundJobs();
+        const auto png = d.encoded(EditorDoc::ImageType::png, 1);
+        ASSERT_TRUE(png) << c.name;
+        const QImage saved = QImage::fromData(*png).convertToFormat(QImage::Format_ARGB32);
+        for (const QImage& image : {d.base().convertToFormat(QImage::Format_ARGB32), saved}) {
+            for (const QPoint at : {QPoint(18, 18), QPoint(25, 25), QPoint(31, 28)}) {
+                const QColor got = image.pixelColor(at);
+                EXPECT_NEAR(got.alpha(), c.surround.alpha(), 1) << c.name;
+                if (c.surround.alpha() == 0)
+                    continue;
+                EXPECT_NEAR(got.red(), c.surround.red(), 2) << c.name;
+                EXPECT_NEAR(got.green(), c.surround.green(), 2) << c.name;
+                EXPECT_NEAR(got.blue(), c.surround.blue(), 2) << c.name;
+            }
+        }
+    }
+}
+
 // Texture around the hole (stripes, as a photograph's grain or a window's lines) fades
 // into the fill instead of running across it in streaks.
 TEST_F(DocFixture, EraseBlendsTextureInsteadOfStreakingIt)

@@ -11,6 +11,15 @@ bool xdotool(const QStringList& arguments)
     return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
 }
 
+bool saveWithOrientation(const QImage& image, const QString& path, int orientation)
+{
+    return image.save(path, nullptr, 100)
+        && QProcess::execute(QStringLiteral("exiftool"),
+               {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-n"),
+                   QStringLiteral("-Orientation=%1").arg(orientation), path})
+        == 0;
+}
+
 bool waitUntil(const std::function<bool()>& done, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);

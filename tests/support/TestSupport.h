@@ -20,6 +20,11 @@ void finishBackgroundJobs();
 // Runs xdotool with the arguments and waits for it; true when it succeeded.
 bool xdotool(const QStringList& arguments);
 
+// Saves `image` at `path` in the format its suffix names (at full quality), with an Exif
+// block naming `orientation` written by exiftool, so that the fixture owes nothing to the
+// program's own Exif writing; true when both succeeded.
+bool saveWithOrientation(const QImage& image, const QString& path, int orientation);
+
 // The private home of this test process (HOME and the XDG folders point into it).
 QString testHome();
 

@@ -1,5 +1,7 @@
 #include "platform/HeifImages.h"
 
+#include "platform/linux/ExifBlock.h"
+
 #include <QColorSpace>
 #include <algorithm>
 #include <cmath>
@@ -212,52 +214,6 @@ QSize heicSize(const QByteArray& bytes)
         heif_image_handle_get_height(primary->handle.get()));
 }
 
-namespace
-{
-
-// The resolution in a TIFF structure (an Exif block without its header): XResolution
-// over ResolutionUnit (inches unless it says centimetres); 0 when it is not there.
-double tiffDotsPerInch(const QByteArray& tiff)
-{
-    if (tiff.size() < 8 || (tiff.left(2) != "MM" && tiff.left(2) != "II"))
-        return 0;
-    const bool big = tiff[0] == 'M';
-    const auto read = [&](qsizetype at, int length) -> std::optional<quint32> {
-        if (at < 0 || at + length > tiff.size())
-            return std::nullopt;
-        quint32 value = 0;
-        for (int i = 0; i < length; ++i) {
-            const quint32 byte = quint8(tiff[at + (big ? i : length - 1 - i)]);
-            value = (value << 8) | byte;
-        }
-        return value;
-    };
-    const std::optional<quint32> directory = read(4, 4);
-    const std::optional<quint32> count = directory ? read(*directory, 2) : std::nullopt;
-    if (!count)
-        return 0;
-    double resolution = 0;
-    double perInch = 1;
-    for (quint32 i = 0; i < *count; ++i) {
-        const qsizetype entry = qsizetype(*directory) + 2 + qsizetype(i) * 12;
-        const std::optional<quint32> tag = read(entry, 2);
-        if (!tag)
-            return 0;
-        if (*tag == 0x011A) {
-            const std::optional<quint32> at = read(entry + 8, 4);
-            const std::optional<quint32> numerator = at ? read(*at, 4) : std::nullopt;
-            const std::optional<quint32> denominator = at ? read(*at + 4, 4) : std::nullopt;
-            if (numerator && denominator && *denominator != 0)
-                resolution = double(*numerator) / *denominator;
-        } else if (*tag == 0x0128 && read(entry + 8, 2) == 3u) {
-            perInch = 2.54;
-        }
-    }
-    return resolution * perInch;
-}
-
-} // namespace
-
 double heicDotsPerInch(const QByteArray& bytes)
 {
     const std::optional<Primary> primary = primaryPicture(bytes);
@@ -277,7 +233,7 @@ double heicDotsPerInch(const QByteArray& bytes)
         | (quint32(quint8(exif[2])) << 8) | quint32(quint8(exif[3]));
     if (offset > quint32(exif.size() - 4))
         return 0;
-    return tiffDotsPerInch(exif.mid(4 + offset));
+    return exifFields(exif.mid(4 + offset)).dotsPerInch;
 }
 
 QImage decodeHeic(const QByteArray& bytes)

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+
+// Pictures as the program opens them, whatever road they come by (a file opened in the
+// editor, an image on the clipboard): one reader, so that each comes out the same. Every
+// call is safe on any thread.
+
+// The largest picture opened, in pixels: a 100-megapixel photo opens; a larger one would
+// take gigabytes to edit.
+constexpr qint64 kLargestPicturePixels = 120'000'000;
+
+struct OpenedPicture {
+    // Upright as its Exif orientation says, in sRGB; null when the bytes are no picture
+    // this build reads, or the picture is too large.
+    QImage image;
+    // The horizontal resolution the file names; 0 when it names none.
+    double dotsPerInch = 0;
+    // The size of a picture refused for having more than the given number of pixels.
+    QSize tooLarge;
+    // Whether the pixels differ from what the file's bytes say as they stand: turned,
+    // mirrored or converted into sRGB.
+    bool changed = false;
+};
+
+// Reads `bytes` as a picture of any format Qt, libtiff or libheif reads: turned upright by
+// its Exif orientation (WebP and PNG as JPEG, TIFF and HEIC as their own tags say), its
+// colours converted into sRGB from any profile a colour library reads (matrix,
+// lookup-table and Lab ones alike), a CIELab or 16-bit TIFF included, and the largest
+// picture of an icon file. A picture with more than `maxPixels` pixels is refused before
+// it is decoded.
+OpenedPicture openPicture(const QByteArray& bytes, qint64 maxPixels);
+
+// `image` with its colours as sRGB shows them. `icc` is the profile its file carried, for
+// the profiles Qt itself does not read (lookup tables, Lab); otherwise the image's own
+// colour space counts, and one without either is taken as sRGB already. A converted picture
+// keeps no text field that describes its old profile.
+QImage inSrgb(QImage image, const QByteArray& icc = {});
+
+// The Exif orientation (1 to 8) that WebP and PNG bytes carry, which Qt does not read; 0
+// for none, and for formats whose reader applies it itself.
+int embeddedOrientation(const QByteArray& bytes);
+// `image` turned and mirrored as Exif orientation `orientation` asks.
+QImage turnedUpright(const QImage& image, int orientation);
