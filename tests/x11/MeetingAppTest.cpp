@@ -633,7 +633,8 @@ TEST_F(MeetingApp, aQuitDuringSpeechKeepsTheWordsOnScreenAndLeavesNoRoomBehind)
 
     // Then one quit while its words are still unfinished on screen.
     app.send("meeting:start\n");
-    const QRegularExpression unfinished(QStringLiteral(R"(vol=\[me:([^,\]]+))"));
+    // The other side's: the microphone hears the same sound, which the echo test drops.
+    const QRegularExpression unfinished(QStringLiteral(R"(vol=\[(?:me:[^\]]*, )?them:([^\]]+))"));
     std::optional<QString> shown;
     ASSERT_TRUE(waitFor(
         [&] {
@@ -659,7 +660,7 @@ TEST_F(MeetingApp, aQuitDuringSpeechKeepsTheWordsOnScreenAndLeavesNoRoomBehind)
                   << turn["start"].toDouble() << "-" << turn["end"].toDouble() << ": "
                   << turn["text"].toString().toStdString() << "\n";
         EXPECT_FALSE(turn["text"].toString().isEmpty());
-        if (turn["channel"].toString() == "me")
+        if (turn["channel"].toString() == "them")
             stored << turn["text"].toString().split(' ', Qt::SkipEmptyParts);
     }
     // The recogniser's last word on them may differ a little from what it showed.

@@ -95,6 +95,8 @@ MeetingRecorder::Sources MeetingRecorder::systemSources(std::function<QString(co
         BackgroundJob<bool>::run(nullptr,
             [folder](JobControl&) {
                 MeetingAudioFiles::finalize(folder);
+                // The encoders' buffers go back as the meeting's own did at its stop.
+                ::malloc_trim(0);
                 return true;
             },
             {});
