@@ -557,8 +557,11 @@ TEST_F(MeetingMinutesTest, aResetOrACutAnswerIsToldAtOnceAsWhatItIs)
                                 &hard, sizeof(hard));
                             socket->abort();
                         } else {
-                            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
-                                          "Content-Length: 1000\r\n\r\n{\"choices\":");
+                            // 100 bytes of the 5,000 announced.
+                            socket->write(
+                                QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                           "Content-Length: 5000\r\n\r\n{\"choices\":")
+                                + QByteArray(89, ' '));
                             socket->flush();
                             socket->disconnectFromHost();
                         }
