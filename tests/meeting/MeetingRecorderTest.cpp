@@ -531,6 +531,38 @@ TEST_F(Recorder, channelsTheSoundServerLeftRecordAgainOnceItIsBack)
     EXPECT_TRUE(recorder->problems().filter(L("sẽ ghi tiếp khi có lại")).isEmpty());
 }
 
+// One outage of the sound server is one line, however far apart its channels come back.
+TEST_F(Recorder, anOutageWhoseChannelsComeBackApartIsOneLine)
+{
+    recordBoth();
+    advance(2);
+    lastMic->deliver(4800);
+    lastSystem->deliver(4800);
+    std::thread([&] { lastMic->endByItself("the sound server went away"); }).join();
+    std::thread([&] { lastSystem->endByItself("the sound server went away"); }).join();
+    QCoreApplication::processEvents();
+    settle();
+
+    // The microphone is back first, the other side a second later.
+    systemError = QStringLiteral("no sound server: Connection refused");
+    advance(9);
+    queue.advance(MeetingRecorder::reconnectMs);
+    settle();
+    ASSERT_EQ(counts.runningMics, 1);
+    ASSERT_EQ(counts.runningSystems, 0);
+    systemError.reset();
+    advance(1);
+    queue.advance(MeetingRecorder::reconnectMs);
+    settle();
+    ASSERT_EQ(counts.runningSystems, 1);
+    EXPECT_EQ(recorder->problems(),
+        QStringList{lostSoundText(2, 12, MeetingSoundGap::Cause::soundServer)});
+    const QList<MeetingSoundGap> outages = meeting().outages();
+    ASSERT_EQ(outages.size(), 1);
+    EXPECT_NEAR(outages[0].from, 2, 0.01);
+    EXPECT_NEAR(outages[0].to, 12, 0.01);
+}
+
 TEST_F(Recorder, piecesBecomeUnfinishedTextThenTurnText)
 {
     recordBoth();
