@@ -649,7 +649,10 @@ TEST_F(MeetingApp, aQuitDuringSpeechKeepsTheWordsOnScreenAndLeavesNoRoomBehind)
     const QStringList onScreen
         = unfinished.match(*shown).captured(1).split(' ', Qt::SkipEmptyParts);
     std::cout << "on screen at the quit: " << shown->toStdString() << "\n";
+    QElapsedTimer quitting;
+    quitting.start();
     ASSERT_TRUE(app.stop(AppProcess::kSlowMs)) << app.report().constData();
+    std::cout << "the quit took " << quitting.elapsed() << " ms\n";
 
     QStringList folders = meetingFolders();
     folders.removeAll(stopped[0]);
