@@ -169,6 +169,10 @@ void MeetingRecorder::setSoundPending(const QUuid& meeting, MeetingChannel chann
     }
     if (before != soundPending_.contains(meeting))
         emit soundPendingChanged(meeting, !before);
+    // The sound a channel held after the stop is written (or given up): its file no longer
+    // waits for the disk.
+    if (!holding && meeting_ && meeting_->id == meeting)
+        setUnwritable(MeetingChannels::rawValue(channel), false);
 }
 
 bool MeetingRecorder::tickerRunning() const
