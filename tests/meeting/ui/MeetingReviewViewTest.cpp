@@ -15,11 +15,11 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QPlainTextEdit>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
