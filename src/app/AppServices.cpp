@@ -250,6 +250,12 @@ AppServices::AppServices(HistoryLoad history)
     // A meeting that cannot be written says so while it records.
     QObject::connect(
         &meetingStore, &MeetingStore::saveFailed, &meetingRecorder, &MeetingRecorder::saveFailed);
+    // … and no longer once it is written.
+    QObject::connect(
+        &meetingStore, &MeetingStore::unsavedChanged, &meetingRecorder, [this](const QUuid& id) {
+            if (!meetingStore.isUnsaved(id))
+                meetingRecorder.saveWritten(id);
+        });
     // Nor is a stopped meeting whole on the disk while its sound waits for room.
     QObject::connect(&meetingRecorder, &MeetingRecorder::soundPendingChanged, &meetingStore,
         &MeetingStore::setSoundPending);

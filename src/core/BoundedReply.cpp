@@ -13,6 +13,19 @@ struct Transfer {
     bool oversized = false;
 };
 
+// Whether the body came shorter than the length its header announced: a connection that
+// closed halfway, which the network layer does not always report as an error. A body sent
+// compressed is counted after Qt unpacked it, against the packed length: it is not checked.
+bool shortOfItsLength(QNetworkReply* reply, const Transfer& transfer)
+{
+    const QByteArray encoding = reply->rawHeader(QByteArrayLiteral("Content-Encoding")).trimmed();
+    if (!encoding.isEmpty() && encoding.compare("identity", Qt::CaseInsensitive) != 0)
+        return false;
+    bool known = false;
+    const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    return known && transfer.received.size() < announced;
+}
+
 BoundedAnswer ending(QNetworkReply* reply, Transfer& transfer)
 {
     using End = BoundedAnswer::End;
@@ -41,7 +54,7 @@ BoundedAnswer ending(QNetworkReply* reply, Transfer& transfer)
         answer.end = End::unreachable;
     else if (answer.status < 200 || answer.status >= 300)
         answer.end = End::status;
-    else if (error != QNetworkReply::NoError)
+    else if (error != QNetworkReply::NoError || shortOfItsLength(reply, transfer))
         answer.end = End::brokenOff;
     else
         answer.body = std::move(transfer.received);

@@ -4,6 +4,8 @@
 #include "meeting/library/MeetingTextExport.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -49,4 +51,31 @@ TEST(MeetingFileExport, TextFormatsReplaceTheChosenFile)
     }
     EXPECT_FALSE(MeetingFileExport::writeText(m, MeetingExportFormat::m4a, path));
     EXPECT_FALSE(MeetingFileExport::writeText(m, MeetingExportFormat::md, dir.path() + "/no/x.md"));
+}
+
+// A turn edited to hold an empty line is one subtitle cue, read whole by FFmpeg, the
+// cue after it included.
+TEST(MeetingFileExport, ATurnWithAnEmptyLineIsOneCueAsFfmpegReadsIt)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        GTEST_SKIP() << "needs ffmpeg";
+    Meeting m = sampleMeeting();
+    m.turns = m.turns.mid(0, 2);
+    m.turns[0].start = 1;
+    m.turns[0].end = 4;
+    m.turns[0].text = QStringLiteral("EDITED alpha\n\nbeta\n \ngamma");
+    m.turns[1].start = 9;
+    m.turns[1].end = 11;
+    m.turns[1].text = QStringLiteral("next");
+    QTemporaryDir dir;
+    const QString srt = dir.filePath(QStringLiteral("x.srt"));
+    ASSERT_TRUE(MeetingFileExport::writeText(m, MeetingExportFormat::srt, srt));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-i", srt, "-f", "srt", "-"});
+    ASSERT_TRUE(ffmpeg.waitForFinished(30000));
+    const QString read = QString::fromUtf8(ffmpeg.readAllStandardOutput()).remove(u'\r');
+    const QString name = m.speaker(m.turns[0].speakerID)->name;
+    EXPECT_TRUE(read.contains(name + QStringLiteral(": EDITED alpha\nbeta\ngamma\n\n2\n")))
+        << read.toStdString();
+    EXPECT_TRUE(read.contains(QStringLiteral("00:00:09,000 --> "))) << read.toStdString();
 }

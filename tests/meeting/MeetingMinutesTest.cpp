@@ -10,10 +10,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/socket.h>
 
 using namespace std::chrono_literals;
@@ -504,12 +506,13 @@ TEST(MeetingMinutesStore, minutesLandInTheMeetingAsItIsNow)
 
 } // namespace
 
-// A server that resets the connection once it has the request, and one that breaks off
-// its answer halfway: each is told at once, as what it is, never waited on to the
-// deadline or taken for a server that is not there.
+// A server that resets the connection once it has the request, one that closes it without
+// a word, and one that breaks off its answer halfway: each gets the prompt once, and each
+// is told at once, as what it is, every time, never waited on to the deadline or taken
+// for a server that is not there.
 TEST_F(MeetingMinutesTest, aResetOrACutAnswerIsToldAtOnceAsWhatItIs)
 {
-    enum class Ending { reset, cut };
+    enum class Ending { reset, close, cut };
     struct Case {
         Ending ending;
         MinutesError::Code code;
@@ -518,37 +521,61 @@ TEST_F(MeetingMinutesTest, aResetOrACutAnswerIsToldAtOnceAsWhatItIs)
     const Case cases[] = {
         {Ending::reset, MinutesError::Code::connectionReset,
             "The local model closed the connection without answering."},
+        {Ending::close, MinutesError::Code::connectionReset,
+            "The local model closed the connection without answering."},
         {Ending::cut, MinutesError::Code::brokenOff, "The local model broke off its answer."},
     };
-    for (const Case& c : cases) {
-        QTcpServer peer;
-        ASSERT_TRUE(peer.listen(QHostAddress::LocalHost));
-        QObject::connect(&peer, &QTcpServer::newConnection, &peer, [&peer, &c] {
-            QTcpSocket* socket = peer.nextPendingConnection();
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, &c] {
-                if (!socket->readAll().contains("\r\n\r\n") && c.ending == Ending::reset)
-                    return;
-                if (c.ending == Ending::reset) {
-                    // Closed with a reset, not a goodbye.
-                    const linger hard{1, 0};
-                    ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard,
-                        sizeof(hard));
-                    socket->abort();
-                } else {
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
-                                  "Content-Length: 1000\r\n\r\n{\"choices\":");
-                    socket->flush();
-                    socket->disconnectFromHost();
-                }
+    for (int round = 0; round < 5; ++round)
+        for (const Case& c : cases) {
+            QTcpServer peer;
+            ASSERT_TRUE(peer.listen(QHostAddress::LocalHost));
+            // The requests the server took whole: their headers and their body.
+            int requests = 0;
+            QObject::connect(&peer, &QTcpServer::newConnection, &peer, [&peer, &c, &requests] {
+                QTcpSocket* socket = peer.nextPendingConnection();
+                auto received = std::make_shared<QByteArray>();
+                QObject::connect(
+                    socket, &QTcpSocket::readyRead, socket, [socket, &c, &requests, received] {
+                        received->append(socket->readAll());
+                        const qsizetype headerEnd = received->indexOf("\r\n\r\n");
+                        const QRegularExpressionMatch length
+                            = QRegularExpression(QStringLiteral("(?i)content-length: *(\\d+)"))
+                                  .match(QString::fromLatin1(*received));
+                        if (headerEnd < 0
+                            || received->size() < headerEnd + 4
+                                    + (length.hasMatch() ? length.captured(1).toLongLong() : 0))
+                            return;
+                        if (received->startsWith("POST"))
+                            ++requests;
+                        received->clear();
+                        if (c.ending == Ending::close) {
+                            socket->disconnectFromHost();
+                        } else if (c.ending == Ending::reset) {
+                            // Closed with a reset, not a goodbye.
+                            const linger hard{1, 0};
+                            ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER,
+                                &hard, sizeof(hard));
+                            socket->abort();
+                        } else {
+                            // 100 bytes of the 5,000 announced.
+                            socket->write(
+                                QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                           "Content-Length: 5000\r\n\r\n{\"choices\":")
+                                + QByteArray(89, ' '));
+                            socket->flush();
+                            socket->disconnectFromHost();
+                        }
+                    });
             });
-        });
-        settings.endpoint = QStringLiteral("http://127.0.0.1:%1/v1").arg(peer.serverPort());
-        QElapsedTimer took;
-        took.start();
-        const Result result = run(meetingWithLines({20}));
-        EXPECT_LT(took.elapsed(), 5000);
-        ASSERT_TRUE(result.error()) << int(c.ending);
-        EXPECT_EQ(*result.error(), c.code) << int(c.ending);
-        EXPECT_EQ(std::get<MinutesError>(*result.outcome).message(), c.message);
-    }
+            settings.endpoint = QStringLiteral("http://127.0.0.1:%1/v1").arg(peer.serverPort());
+            QElapsedTimer took;
+            took.start();
+            const Result result = run(meetingWithLines({20}));
+            EXPECT_LT(took.elapsed(), 5000);
+            ASSERT_TRUE(result.error()) << int(c.ending);
+            EXPECT_EQ(*result.error(), c.code) << int(c.ending);
+            EXPECT_EQ(std::get<MinutesError>(*result.outcome).message(), c.message)
+                << int(c.ending);
+            EXPECT_EQ(requests, 1) << int(c.ending);
+        }
 }

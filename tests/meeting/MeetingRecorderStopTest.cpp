@@ -1,3 +1,4 @@
+#include "core/TextLookup.h"
 #include "meeting/RecorderFixture.h"
 #include "meeting/recorder/MeetingAudioFiles.h"
 #include "meeting/recorder/MeetingRecorder.h"
@@ -300,10 +301,15 @@ TEST_F(RecorderStopOnAFullDisk, theHeldSoundIsWrittenOnceThereIsRoom)
                 pending.append(now);
         });
     ASSERT_TRUE(waitUntil([&] { return recorder->soundPending(id); }, 5000));
+    // Said while the disk has no room, and no more once the held sound is written.
+    const QString unwritable = L("Không lưu được cuộc họp vào ổ đĩa (đầy hoặc không ghi được) — "
+                                 "vẫn ghi tiếp và lưu lại khi ổ đĩa cho phép.");
+    EXPECT_TRUE(recorder->problems().contains(unwritable));
 
     ASSERT_TRUE(QFile::remove(meetings + "/filler"));
     ASSERT_TRUE(waitUntil([this] { return !finalized.isEmpty(); }, 20000));
     EXPECT_FALSE(recorder->soundPending(id));
+    EXPECT_FALSE(recorder->problems().contains(unwritable));
     EXPECT_EQ(pending.value(pending.size() - 1, true), false);
     EXPECT_EQ(finalized, QStringList{folder});
     MeetingAudioFiles::finalize(folder);

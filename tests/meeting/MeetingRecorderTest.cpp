@@ -164,7 +164,8 @@ TEST_F(Recorder, anUnservedDefaultLanguageFallsBackToEnglish)
 }
 
 // A meeting that cannot be written says so, once, while it records on: when the store
-// cannot write its document, and when a channel's file cannot be made.
+// cannot write its document, and when a channel's file cannot be made; and says so no
+// more once the disk takes them again.
 TEST_F(Recorder, aMeetingThatCannotBeWrittenSaysSoWhileItRecords)
 {
     const QString problem = L("Không lưu được cuộc họp vào ổ đĩa (đầy hoặc không ghi được) — "
@@ -172,6 +173,7 @@ TEST_F(Recorder, aMeetingThatCannotBeWrittenSaysSoWhileItRecords)
     struct Case {
         const char* name;
         std::function<void()> refuse;
+        std::function<void()> allow;
     };
     const QList<Case> cases = {
         {"documentNotWritten",
@@ -180,6 +182,11 @@ TEST_F(Recorder, aMeetingThatCannotBeWrittenSaysSoWhileItRecords)
                 EXPECT_TRUE(recorder->problems().isEmpty());
                 recorder->saveFailed(meeting().id);
                 recorder->saveFailed(meeting().id);
+            },
+            [&] {
+                recorder->saveWritten(QUuid::createUuid());
+                EXPECT_FALSE(recorder->problems().isEmpty());
+                recorder->saveWritten(meeting().id);
             }},
         {"channelFileNotMade",
             [&] {
@@ -188,6 +195,12 @@ TEST_F(Recorder, aMeetingThatCannotBeWrittenSaysSoWhileItRecords)
                                 .removeRecursively());
                 advance(1);
                 lastMic->deliver(4800);
+                lastMic->deliver(4800);
+            },
+            [&] {
+                ASSERT_TRUE(
+                    QDir().mkpath(dir.filePath(meeting().id.toString(QUuid::WithoutBraces))));
+                advance(0.2);
                 lastMic->deliver(4800);
             }},
     };
@@ -198,6 +211,9 @@ TEST_F(Recorder, aMeetingThatCannotBeWrittenSaysSoWhileItRecords)
         EXPECT_TRUE(waitUntil([&] { return !recorder->problems().isEmpty(); })) << c.name;
         QCoreApplication::processEvents();
         EXPECT_EQ(recorder->problems(), QStringList{problem}) << c.name;
+        EXPECT_EQ(recorder->phase(), MeetingRecorder::Phase::recording) << c.name;
+        c.allow();
+        EXPECT_TRUE(waitUntil([&] { return recorder->problems().isEmpty(); })) << c.name;
         EXPECT_EQ(recorder->phase(), MeetingRecorder::Phase::recording) << c.name;
         recorder.reset();
     }
@@ -515,6 +531,38 @@ TEST_F(Recorder, channelsTheSoundServerLeftRecordAgainOnceItIsBack)
     EXPECT_TRUE(recorder->problems().filter(L("sẽ ghi tiếp khi có lại")).isEmpty());
 }
 
+// One outage of the sound server is one line, however far apart its channels come back.
+TEST_F(Recorder, anOutageWhoseChannelsComeBackApartIsOneLine)
+{
+    recordBoth();
+    advance(2);
+    lastMic->deliver(4800);
+    lastSystem->deliver(4800);
+    std::thread([&] { lastMic->endByItself("the sound server went away"); }).join();
+    std::thread([&] { lastSystem->endByItself("the sound server went away"); }).join();
+    QCoreApplication::processEvents();
+    settle();
+
+    // The microphone is back first, the other side a second later.
+    systemError = QStringLiteral("no sound server: Connection refused");
+    advance(9);
+    queue.advance(MeetingRecorder::reconnectMs);
+    settle();
+    ASSERT_EQ(counts.runningMics, 1);
+    ASSERT_EQ(counts.runningSystems, 0);
+    systemError.reset();
+    advance(1);
+    queue.advance(MeetingRecorder::reconnectMs);
+    settle();
+    ASSERT_EQ(counts.runningSystems, 1);
+    EXPECT_EQ(recorder->problems(),
+        QStringList{lostSoundText(2, 12, MeetingSoundGap::Cause::soundServer)});
+    const QList<MeetingSoundGap> outages = meeting().outages();
+    ASSERT_EQ(outages.size(), 1);
+    EXPECT_NEAR(outages[0].from, 2, 0.01);
+    EXPECT_NEAR(outages[0].to, 12, 0.01);
+}
+
 TEST_F(Recorder, piecesBecomeUnfinishedTextThenTurnText)
 {
     recordBoth();
@@ -772,6 +820,43 @@ TEST_F(Recorder, phases)
     recorder->togglePause();
     piece(MeetingChannel::me, "after", true, 4.9, 5, 2);
     EXPECT_EQ(meeting().turns.size(), 2);
+}
+
+// Speech the recogniser is still working on when the meeting pauses stays on screen, in
+// the turn it began in, and keeps the time it was said at, however the recogniser places
+// its words after the resume; speech after the pause starts a turn of its own.
+TEST_F(Recorder, speechUnfinishedAtAPauseKeepsItsTurnAndItsTime)
+{
+    recordBoth();
+    for (int pause = 0; pause < 2; ++pause) {
+        // Several pauses in one sentence: it goes on after each.
+        advance(pause == 0 ? 10 : 2);
+        piece(MeetingChannel::me, "the first words", false, 0.25, 4.8 + pause, 1);
+        recorder->togglePause();
+        ASSERT_EQ(recorder->phase(), MeetingRecorder::Phase::paused);
+        ASSERT_TRUE(recorder->openTurn().contains(MeetingChannel::me)) << pause;
+        EXPECT_EQ(recorder->volatileText(MeetingChannel::me), "the first words");
+        advance(3);
+        recorder->togglePause();
+    }
+    // After the resume the unfinished words come placed late, then final.
+    advance(1);
+    piece(MeetingChannel::me, "the first words of it", false, 5.34, 12.5, 1);
+    piece(MeetingChannel::me, "the first words of it all", true, 0.3, 12.6, 1);
+    ASSERT_EQ(meeting().turns.size(), 1);
+    EXPECT_EQ(meeting().turns[0].text, "the first words of it all");
+    EXPECT_NEAR(meeting().turns[0].start, 0.25, 1e-9);
+    EXPECT_TRUE(recorder->openTurn().isEmpty()) << "held open for the pause alone";
+
+    // Speech after a pause is a turn of its own, however soon it follows.
+    piece(MeetingChannel::them, "hello", false, 12, 12.8, 4);
+    recorder->togglePause();
+    recorder->togglePause();
+    piece(MeetingChannel::them, "hello there", true, 12, 12.8, 4);
+    piece(MeetingChannel::them, "and more", true, 12.9, 13.4, 5);
+    ASSERT_EQ(meeting().turns.size(), 3);
+    EXPECT_EQ(meeting().turns[1].text, "hello there");
+    EXPECT_EQ(meeting().turns[2].text, "and more");
 }
 
 TEST_F(Recorder, demoMeeting)

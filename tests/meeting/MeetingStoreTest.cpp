@@ -573,3 +573,49 @@ TEST(MeetingStore, AStoppedMeetingIsWrittenOnAFullDiskFromTheRoomKeptForIt)
     EXPECT_FALSE(QFileInfo::exists(room));
     EXPECT_EQ(Meeting::decode(lib.read(lib.documentPath(meeting.id))), meeting);
 }
+
+// The room kept for a meeting's record goes once the meeting is whole on the disk: its
+// stop's save written and the recording over, and its sound, when that waited for room,
+// written too. A save that failed keeps it for its retries.
+TEST(MeetingStore, TheRoomKeptForARecordGoesOnceTheMeetingIsWhole)
+{
+    Library lib;
+    MeetingStore store(lib.root);
+    const auto roomOf = [&](const Meeting& m) {
+        store.flush();
+        return QFileInfo::exists(MeetingStore::roomFile(lib.folder(m.id)));
+    };
+    // Stopped with everything written.
+    Meeting stopped = sampleMeeting();
+    store.setLiveMeeting(stopped.id);
+    store.save(stopped);
+    EXPECT_TRUE(roomOf(stopped));
+    store.save(stopped); // the stop's save, while the recorder still stops
+    store.setLiveMeeting(std::nullopt);
+    EXPECT_FALSE(roomOf(stopped));
+
+    // Stopped with its sound still waiting for room.
+    Meeting holding = sampleMeeting();
+    holding.id = QUuid::createUuid();
+    store.setLiveMeeting(holding.id);
+    store.save(holding);
+    store.setSoundPending(holding.id, true);
+    store.setLiveMeeting(std::nullopt);
+    EXPECT_TRUE(roomOf(holding));
+    store.setSoundPending(holding.id, false);
+    EXPECT_FALSE(roomOf(holding));
+
+    // Stopped, its record not written.
+    Meeting unwritten = sampleMeeting();
+    unwritten.id = QUuid::createUuid();
+    store.setLiveMeeting(unwritten.id);
+    store.flush();
+    const QString document = lib.documentPath(unwritten.id);
+    ASSERT_TRUE(QDir().mkpath(document)); // a folder where the document goes
+    store.save(unwritten);
+    store.setLiveMeeting(std::nullopt);
+    EXPECT_TRUE(roomOf(unwritten));
+    ASSERT_TRUE(QDir(document).removeRecursively());
+    store.save(unwritten);
+    EXPECT_FALSE(roomOf(unwritten));
+}

@@ -129,7 +129,8 @@ void AppProcess::enableCommands()
 bool AppProcess::start(const QStringList& arguments)
 {
     process_.setProcessEnvironment(environment_);
-    process_.start(QStringLiteral(VX_EXECUTABLE), arguments);
+    // A benchmark may name another build of the program to measure (VX_SUBJECT).
+    process_.start(qEnvironmentVariable("VX_SUBJECT", QStringLiteral(VX_EXECUTABLE)), arguments);
     return process_.waitForStarted(5000);
 }
 

@@ -613,3 +613,104 @@ TEST_F(MeetingApp, aQuitOnAFullDiskKeepsTheRecordAndNamesTheSoundLost)
         EXPECT_GT(gap["to"].toDouble() - gap["from"].toDouble(), 0.5);
     }
 }
+
+// A quit while someone is speaking keeps every word that was on screen: the open turns'
+// text is stored as at a stop. The meeting's folder is left whole, without the room kept
+// for its record, after the quit as after a stop.
+TEST_F(MeetingApp, aQuitDuringSpeechKeepsTheWordsOnScreenAndLeavesNoRoomBehind)
+{
+    ASSERT_TRUE(app.startAndWait());
+    // A stopped meeting first: its folder once its sound is converted.
+    app.send("meeting:start\n");
+    ASSERT_TRUE(awaitTurns()) << app.report().constData();
+    ASSERT_TRUE(stopMeeting()) << app.report().constData();
+    const QStringList stopped = meetingFolders();
+    ASSERT_EQ(stopped.size(), 1);
+    ASSERT_TRUE(converted(stopped[0]));
+    const QStringList afterStop = QDir(stopped[0]).entryList(QDir::Files | QDir::Hidden);
+    std::cout << "after the stop: " << afterStop.join(' ').toStdString() << "\n";
+    EXPECT_FALSE(afterStop.contains(".room"));
+
+    // Then one quit while its words are still unfinished on screen.
+    app.send("meeting:start\n");
+    // The other side's: the microphone hears the same sound, which the echo test drops.
+    const QRegularExpression unfinished(QStringLiteral(R"(vol=\[(?:me:[^\]]*, )?them:([^\]]+))"));
+    std::optional<QString> shown;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            shown = awaitState("meeting phase=recording");
+            const QRegularExpressionMatch words
+                = shown ? unfinished.match(*shown) : QRegularExpressionMatch();
+            return words.hasMatch()
+                && words.captured(1).split(' ', Qt::SkipEmptyParts).size() >= 10;
+        },
+        90000))
+        << shown.value_or("-").toStdString();
+    const QStringList onScreen
+        = unfinished.match(*shown).captured(1).split(' ', Qt::SkipEmptyParts);
+    std::cout << "on screen at the quit: " << shown->toStdString() << "\n";
+    QElapsedTimer quitting;
+    quitting.start();
+    ASSERT_TRUE(app.stop(AppProcess::kSlowMs)) << app.report().constData();
+    std::cout << "the quit took " << quitting.elapsed() << " ms\n";
+
+    QStringList folders = meetingFolders();
+    folders.removeAll(stopped[0]);
+    ASSERT_EQ(folders.size(), 1);
+    const QJsonObject meeting = storedMeeting(folders[0]);
+    std::cout << "stored meeting of " << meeting.value("duration").toDouble() << " s\n"
+              << app.report().constData() << "\n";
+    QStringList stored;
+    for (const QJsonValue& turn : meeting.value("turns").toArray()) {
+        std::cout << "stored turn " << turn["channel"].toString().toStdString() << " "
+                  << turn["start"].toDouble() << "-" << turn["end"].toDouble() << ": "
+                  << turn["text"].toString().toStdString() << "\n";
+        EXPECT_FALSE(turn["text"].toString().isEmpty());
+        if (turn["channel"].toString() == "them")
+            stored << turn["text"].toString().split(' ', Qt::SkipEmptyParts);
+    }
+    // The recogniser's last word on them may differ from what it showed, word for word:
+    // as many are kept, give or take.
+    EXPECT_GE(stored.size(), onScreen.size() / 2) << onScreen.join(' ').toStdString();
+    const QStringList afterQuit = QDir(folders[0]).entryList(QDir::Files | QDir::Hidden);
+    std::cout << "after the quit: " << afterQuit.join(' ').toStdString() << "\n";
+    EXPECT_FALSE(afterQuit.contains(".room"));
+}
+
+// The data folder fills while a meeting records, then has room again: the meeting says it
+// cannot be saved while that lasts, and no longer once it is over, while it records on.
+TEST_F(MeetingApp, theDiskWarningGoesOnceTheDiskHasRoomAgain)
+{
+    const QString data = app.path(QStringLiteral("data/Velmoratix"));
+    if (const std::optional<QString> why = mountSmallFolder(data, 4))
+        GTEST_SKIP() << why->toStdString();
+    const auto unmount = qScopeGuard([&] { unmountSmallFolder(data); });
+    app.setSetting("appLanguage", "en");
+    ASSERT_TRUE(app.startAndWait());
+    openWindowForShots();
+    app.send("meeting:start\n");
+    ASSERT_TRUE(awaitTurns()) << app.report().constData();
+    const QString filler = data + QStringLiteral("/filler");
+    ASSERT_TRUE(fill(filler));
+    const auto warned = awaitRecording(QStringLiteral("problems=\\[[^\\]]*can't be saved"));
+    ASSERT_TRUE(warned) << app.report().constData();
+    std::cout << "while full: " << warned->toStdString() << "\n";
+    shot("live-disk-full");
+
+    QFile::remove(filler);
+    std::optional<QString> cleared;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            cleared = awaitState("meeting phase=recording");
+            return cleared && cleared->startsWith("meeting phase=recording")
+                && !cleared->contains("can't be saved");
+        },
+        60000))
+        << cleared.value_or("-").toStdString();
+    std::cout << "room again: " << cleared->toStdString() << "\n";
+    shot("live-room-again");
+    ASSERT_TRUE(stopMeeting());
+    const auto idle = awaitState("meeting phase=idle");
+    ASSERT_TRUE(idle);
+    EXPECT_FALSE(idle->contains("can't be saved")) << idle->toStdString();
+}

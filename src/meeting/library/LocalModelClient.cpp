@@ -9,6 +9,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
+#include <cstring>
 
 namespace
 {
@@ -23,12 +24,54 @@ QUrl below(const QUrl& endpoint, const QString& name)
     return url;
 }
 
-// The request body and the transcript in it stay with the endpoint's own origin.
+// The request body and the transcript in it stay with the endpoint's own origin. Each
+// request has a connection of its own, closed after its answer: none is sent on a
+// connection kept from before that the server may have closed meanwhile.
 void keepToOrigin(QNetworkRequest& request)
 {
     request.setAttribute(
         QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    request.setRawHeader(QByteArrayLiteral("Connection"), QByteArrayLiteral("close"));
 }
+
+// A request body that can be read once. Qt's HTTP layer sends a request again, unasked,
+// when its connection closes before the answer begins, whatever its method: a model server
+// that resets the connection would get the prompt twice and write the minutes twice. A
+// body that cannot be read again makes that second sending fail instead, and the failure
+// is told as the closed connection it is.
+class SentOnce : public QIODevice
+{
+public:
+    SentOnce(QByteArray data, QObject* parent)
+        : QIODevice(parent)
+        , data_(std::move(data))
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override
+    {
+        return data_.size() - read_ + QIODevice::bytesAvailable();
+    }
+    bool atEnd() const override { return read_ >= data_.size() && QIODevice::atEnd(); }
+
+protected:
+    qint64 readData(char* into, qint64 most) override
+    {
+        const qint64 count = std::min(most, qint64(data_.size()) - read_);
+        if (count <= 0)
+            return read_ >= data_.size() ? -1 : 0;
+        std::memcpy(into, data_.constData() + read_, size_t(count));
+        read_ += count;
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    const QByteArray data_;
+    qint64 read_ = 0;
+};
 
 } // namespace
 
@@ -88,8 +131,12 @@ QPointer<QNetworkReply> LocalModelClient::chat(const QUrl& endpoint, const QStri
             }},
         {QStringLiteral("stream"), false},
     };
-    QNetworkReply* reply
-        = network_->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    const QByteArray data = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    request.setHeader(QNetworkRequest::ContentLengthHeader, data.size());
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    auto* once = new SentOnce(data, nullptr);
+    QNetworkReply* reply = network_->post(request, once);
+    once->setParent(reply);
 
     const QString origin = endpoint.toString(QUrl::RemovePath);
     // A model that trickles bytes must not hold the minutes for ever.
@@ -114,8 +161,12 @@ QPointer<QNetworkReply> LocalModelClient::chat(const QUrl& endpoint, const QStri
             case End::brokenOff:
                 return done(MinutesError{Code::brokenOff, origin});
             case End::unreachable:
-                // A server that took the request and closed the connection is there.
-                if (reply && reply->error() == QNetworkReply::RemoteHostClosedError)
+                // A server that took the request and closed the connection is there: so
+                // is one whose connection closed before it answered, which Qt would have
+                // sent the request to again.
+                if (reply
+                    && (reply->error() == QNetworkReply::RemoteHostClosedError
+                        || reply->error() == QNetworkReply::ContentReSendError))
                     return done(MinutesError{Code::connectionReset, origin});
                 return done(MinutesError{Code::notReachable, origin});
             }

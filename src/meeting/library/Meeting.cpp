@@ -230,6 +230,23 @@ void Meeting::addSoundGap(
     soundGaps.insert(later, MeetingSoundGap{channel, from, to, cause});
 }
 
+QList<MeetingSoundGap> Meeting::outages() const
+{
+    QList<MeetingSoundGap> gaps = soundGaps;
+    std::stable_sort(gaps.begin(), gaps.end(),
+        [](const MeetingSoundGap& a, const MeetingSoundGap& b) { return a.from < b.from; });
+    QList<MeetingSoundGap> merged;
+    for (const MeetingSoundGap& gap : std::as_const(gaps)) {
+        const auto same = std::find_if(merged.begin(), merged.end(),
+            [&](const MeetingSoundGap& m) { return m.cause == gap.cause && gap.from <= m.to; });
+        if (same == merged.end())
+            merged.append(gap);
+        else
+            same->to = std::max(same->to, gap.to);
+    }
+    return merged;
+}
+
 std::optional<MeetingSpeaker> Meeting::speaker(const QUuid& speakerId) const
 {
     for (const MeetingSpeaker& s : speakers) {

@@ -105,6 +105,11 @@ struct Meeting {
     void addSoundGap(MeetingChannel channel, double from, double to,
         MeetingSoundGap::Cause cause = MeetingSoundGap::Cause::disk);
 
+    // The meeting's outages: its stretches without sound, the channels' overlapping ones
+    // of one cause taken together (both channels of one outage come back at their own
+    // moments), in order of time.
+    QList<MeetingSoundGap> outages() const;
+
     // The first turn text that is not empty, as it is (blanks count), for lists.
     QString previewText() const;
     // The first speaker with that id.

@@ -89,7 +89,10 @@ void MeetingStore::setLiveMeeting(const std::optional<QUuid>& id)
         const QString folder = makeFolder(*id);
         writer_.start([folder] { keepRoom(folder, kRoomBytes); });
     }
+    const std::optional<QUuid> ended = live_ != id ? live_ : std::nullopt;
     live_ = id;
+    if (ended)
+        releaseRoomIfWhole(*ended);
 }
 
 // The newest save of each meeting handed to the writer, shared with it.
@@ -102,7 +105,25 @@ struct MeetingStore::Queue {
     // Meetings whose newest write failed, as the writer knows it: what a flush writes
     // again, even before the GUI thread has heard of the failure.
     QSet<QUuid> failing;
+    // Meetings whose sound waits for room: they keep theirs.
+    QSet<QUuid> soundPending;
 };
+
+void MeetingStore::releaseRoomIfWhole(const QUuid& id)
+{
+    if (live_ == id || soundPending_.contains(id) || !meeting(id))
+        return;
+    // After the saves handed over before: the room goes only when the newest reached the
+    // disk; a failed one keeps it for its retries.
+    writer_.start([queue = queue_, id, folder = folderPath(id)] {
+        {
+            QMutexLocker lock(&queue->mutex);
+            if (queue->failing.contains(id) || queue->soundPending.contains(id))
+                return;
+        }
+        takeRoom(folder);
+    });
+}
 
 MeetingStore::MeetingStore(
     const QString& rootDirectory, QObject* parent, Loading loading, MainQueue* queue)
@@ -433,10 +454,17 @@ void MeetingStore::flush()
 void MeetingStore::setSoundPending(const QUuid& id, bool pending)
 {
     const bool before = isUnsaved(id);
+    {
+        QMutexLocker lock(&queue_->mutex);
+        if (pending)
+            queue_->soundPending.insert(id);
+        else
+            queue_->soundPending.remove(id);
+    }
     if (pending)
         soundPending_.insert(id);
-    else
-        soundPending_.remove(id);
+    else if (soundPending_.remove(id))
+        releaseRoomIfWhole(id);
     if (before != isUnsaved(id))
         emit unsavedChanged(id);
 }

@@ -143,6 +143,10 @@ private:
     void failed(const QUuid& id);
     // Writes again every meeting whose last save failed.
     void retryUnsaved();
+    // Has the writer give the meeting's room back once what was handed to it before is
+    // written, if the meeting is whole on the disk by then: not recording, no sound
+    // waiting, its newest save written.
+    void releaseRoomIfWhole(const QUuid& id);
     // Removes the folder on the writer, after the write under way.
     void removeLater(const QString& folder);
 

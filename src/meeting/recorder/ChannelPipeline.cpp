@@ -52,6 +52,12 @@ void ChannelPipeline::setOnWriteFailed(std::function<void()> onWriteFailed)
     post([this, f = std::move(onWriteFailed)]() mutable { onWriteFailed_ = std::move(f); }, false);
 }
 
+void ChannelPipeline::setOnWriteResumed(std::function<void()> onWriteResumed)
+{
+    post(
+        [this, f = std::move(onWriteResumed)]() mutable { onWriteResumed_ = std::move(f); }, false);
+}
+
 void ChannelPipeline::setOnSoundLost(std::function<void(double, double)> onSoundLost)
 {
     post([this, f = std::move(onSoundLost)]() mutable { onSoundLost_ = std::move(f); }, false);
@@ -292,6 +298,8 @@ void ChannelPipeline::writeAndFeed(const AudioBuffer& buffer)
                 if (onWriteFailed_)
                     onWriteFailed_();
             }
+        } else if (std::exchange(writeFailed_, false) && onWriteResumed_) {
+            onWriteResumed_();
         }
     }
     if (transcriber_)

@@ -48,9 +48,11 @@ public:
     void setTranscriber(std::shared_ptr<LiveTranscriber> transcriber);
     // Called on the pipeline's thread with the highest level (0 … 1) since the last report.
     void setOnLevel(std::function<void(float)> onLevel);
-    // Called once on the pipeline's thread when the channel's file cannot be made or
-    // written (a full disk); the pipeline goes on trying with the buffers that follow.
+    // Called on the pipeline's thread when the channel's file cannot be made or written (a
+    // full disk); the pipeline goes on trying with the buffers that follow. Once per failure:
+    // `onWriteResumed` follows when the file takes everything again.
     void setOnWriteFailed(std::function<void()> onWriteFailed);
+    void setOnWriteResumed(std::function<void()> onWriteResumed);
     // Called on the pipeline's thread with a stretch of the meeting clock (seconds) whose
     // sound is not in the file: the hold could not keep it until the disk had room, or
     // the channel closed before it did. Once per stretch, when it is known to have ended.
@@ -134,6 +136,7 @@ private:
     // Only on the pipeline's thread:
     std::unique_ptr<CafWriter> file_;
     std::function<void()> onWriteFailed_;
+    std::function<void()> onWriteResumed_;
     std::function<void(double, double)> onSoundLost_;
     std::function<void(bool)> onHolding_;
     bool writeFailed_ = false;

@@ -12,8 +12,11 @@
 #include "platform/AudioCapture.h"
 #include "platform/ServiceSlot.h"
 
+#include <QCoreApplication>
+#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
+#include <malloc.h>
 
 QString MeetingRecorder::unwritableProblem()
 {
@@ -56,6 +59,14 @@ MeetingRecorder::MeetingRecorder(MeetingPrefs& prefs, std::shared_ptr<MeetingClo
                   return phase_ == Phase::idle && savedByStop_ == meeting;
               }})
 {
+    // A quit ends the meeting as its stop does, so that every word on screen is kept; the
+    // program's end waits while it stops (QuitPlan). Its sound is converted at the next
+    // start, as that of any meeting cut short: the quit does not wait for it.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            quitting_ = true;
+            stop();
+        });
     // Also while starting (the first words may be in) and while stopping (the last ones
     // come in, and their translations reach the stored meeting).
     connect(&prefs_, &MeetingPrefs::translateLiveChanged, this, [this](bool on) {
@@ -84,6 +95,8 @@ MeetingRecorder::Sources MeetingRecorder::systemSources(std::function<QString(co
         BackgroundJob<bool>::run(nullptr,
             [folder](JobControl&) {
                 MeetingAudioFiles::finalize(folder);
+                // The encoders' buffers go back as the meeting's own did at its stop.
+                ::malloc_trim(0);
                 return true;
             },
             {});
@@ -156,6 +169,10 @@ void MeetingRecorder::setSoundPending(const QUuid& meeting, MeetingChannel chann
     }
     if (before != soundPending_.contains(meeting))
         emit soundPendingChanged(meeting, !before);
+    // The sound a channel held after the stop is written (or given up): its file no longer
+    // waits for the disk.
+    if (!holding && meeting_ && meeting_->id == meeting)
+        setUnwritable(MeetingChannels::rawValue(channel), false);
 }
 
 bool MeetingRecorder::tickerRunning() const
@@ -172,10 +189,28 @@ void MeetingRecorder::report(const QString& problem)
     emit problemsChanged();
 }
 
+void MeetingRecorder::setUnwritable(const QString& what, bool unwritable)
+{
+    if (unwritable)
+        unwritable_.insert(what);
+    else
+        unwritable_.remove(what);
+    if (unwritable_.isEmpty())
+        withdraw(unwritableProblem());
+    else
+        report(unwritableProblem());
+}
+
 void MeetingRecorder::saveFailed(const QUuid& meeting)
 {
     if (meeting_ && meeting_->id == meeting && !demo_)
-        report(unwritableProblem());
+        setUnwritable(QStringLiteral("record"), true);
+}
+
+void MeetingRecorder::saveWritten(const QUuid& meeting)
+{
+    if (meeting_ && meeting_->id == meeting && unwritable_.contains(QStringLiteral("record")))
+        setUnwritable(QStringLiteral("record"), false);
 }
 
 void MeetingRecorder::requestMicAccess(std::function<void(bool)> done)
@@ -497,7 +532,7 @@ void MeetingRecorder::completeStop()
         for (const auto& [channel, pipeline] : stopped)
             stoppedChannels_.push_back({copy.id, channel, pipeline->heldSound()});
 
-    const bool convert = !demo_ && sources_.finalizeAudio && sources_.folder;
+    const bool convert = !demo_ && !quitting_ && sources_.finalizeAudio && sources_.folder;
     const QString folder = convert ? sources_.folder(copy.id) : QString();
     // A pipeline left behind may still write its file: its audio is converted once it
     // has ended, not while it is being written.
@@ -517,8 +552,17 @@ void MeetingRecorder::completeStop()
     setPhase(Phase::idle);
     if (onFinished_)
         onFinished_(copy.id);
+    giveMemoryBack();
     if (convert && allEnded)
         sources_.finalizeAudio(folder);
+}
+
+void MeetingRecorder::giveMemoryBack()
+{
+    // The speech models were loaded, and the channels worked, on threads of their own, each
+    // with a heap of its own: what they freed stays resident there, tens of megabytes a
+    // meeting, until the heaps are trimmed. A trim walks every heap: off this thread.
+    QThreadPool::globalInstance()->start([] { ::malloc_trim(0); });
 }
 
 void MeetingRecorder::flushVolatileText()

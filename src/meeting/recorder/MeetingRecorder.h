@@ -148,6 +148,8 @@ public:
     // The store could not write this meeting: the live meeting says so while it records;
     // it stays in memory and the next save tries again.
     void saveFailed(const QUuid& meeting);
+    // The store has written this meeting again: the live meeting no longer says it can't.
+    void saveWritten(const QUuid& meeting);
 
     // Starts a recording of the channels the settings choose (only while idle); the
     // outcome shows in phase() and problems(). Returns before the recording runs.
@@ -218,6 +220,10 @@ private:
     EchoContext echoContext() const;
     // What the live meeting shows while its files cannot be written.
     static QString unwritableProblem();
+    // What the disk does not take now (the meeting's record, a channel's file, by name):
+    // unwritableProblem() is shown while any is left.
+    QSet<QString> unwritable_;
+    void setUnwritable(const QString& what, bool unwritable);
     // A stretch of the meeting clock whose sound the disk had no room for, even once the
     // sound held in memory for it had reached its limit: said live and kept in the meeting,
     // which is saved again when the stop had saved it already.
@@ -248,6 +254,8 @@ private:
     void abandonStart();
 
     void completeStop();
+    // Hands what a stopped meeting freed back to the system.
+    static void giveMemoryBack();
 
     // A channel whose capture ended by itself while recording (the sound server went
     // away): since when, on the meeting clock, it has had no sound, and the line the live
@@ -307,6 +315,8 @@ private:
     std::shared_ptr<Start> start_;
 
     StopTimeouts stopTimeouts_;
+    // The program is ending: its stop keeps the words, not the converted sound.
+    bool quitting_ = false;
     std::function<void(const QUuid&)> onFinished_;
     // The stop under way, and the meeting time it found.
     StopSequence* stopping_ = nullptr;

@@ -112,6 +112,7 @@ void MeetingRecorder::start()
     setPhase(Phase::starting);
     demo_ = false;
     problems_.clear();
+    unwritable_.clear();
     emit problemsChanged();
     status_ = L("Đang chuẩn bị…");
     emit statusChanged();
@@ -169,8 +170,15 @@ void MeetingRecorder::makeChannels(const std::shared_ptr<Start>& st)
             onGuiThread(
                 self, [level, channel](MeetingRecorder& r) { r.recordLevel(level, channel); });
         });
-        pipeline->setOnWriteFailed([self] {
-            onGuiThread(self, [](MeetingRecorder& r) { r.report(unwritableProblem()); });
+        pipeline->setOnWriteFailed([self, channel] {
+            onGuiThread(self, [channel](MeetingRecorder& r) {
+                r.setUnwritable(MeetingChannels::rawValue(channel), true);
+            });
+        });
+        pipeline->setOnWriteResumed([self, channel] {
+            onGuiThread(self, [channel](MeetingRecorder& r) {
+                r.setUnwritable(MeetingChannels::rawValue(channel), false);
+            });
         });
         pipeline->setOnHoldingAfterClose([self, channel, id = st->meeting.id](bool holding) {
             onGuiThread(self, [id, channel, holding](MeetingRecorder& r) {
@@ -501,10 +509,18 @@ void MeetingRecorder::reconnected(MeetingChannel channel)
     // The pipeline fills the stretch with silence once the sound comes again, so that
     // what follows keeps its time; the meeting says there was nothing to hear.
     if (meeting_ && now > lost.since) {
+        using Cause = MeetingSoundGap::Cause;
         Meeting copy = *meeting_;
-        copy.addSoundGap(channel, lost.since, now, MeetingSoundGap::Cause::soundServer);
+        copy.addSoundGap(channel, lost.since, now, Cause::soundServer);
+        // One outage is one line, however far apart its channels come back: the line of
+        // the channel back first gives way to the whole outage's.
+        for (const MeetingSoundGap& gap : meeting_->outages())
+            if (gap.cause == Cause::soundServer && gap.from <= now && gap.to >= lost.since)
+                withdraw(lostSoundText(gap.from, gap.to, gap.cause));
         publish(copy);
-        report(lostSoundText(lost.since, now, MeetingSoundGap::Cause::soundServer));
+        for (const MeetingSoundGap& gap : copy.outages())
+            if (gap.cause == Cause::soundServer && gap.from <= now && gap.to >= lost.since)
+                report(lostSoundText(gap.from, gap.to, gap.cause));
     }
 }
 

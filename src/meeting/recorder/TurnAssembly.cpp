@@ -25,6 +25,7 @@ void TurnAssembly::reset(const QMap<MeetingChannel, QUuid>& speakers)
 {
     volatile_.clear();
     openTurn_.clear();
+    heldOverPause_.clear();
     lastSpeaker_ = speakers;
 }
 
@@ -33,6 +34,7 @@ void TurnAssembly::show(
 {
     volatile_ = pieces;
     openTurn_ = open;
+    heldOverPause_.clear();
 }
 
 int TurnAssembly::turnIndex(MeetingChannel channel, Meeting& meeting, double t, Changes& changes)
@@ -77,6 +79,9 @@ TurnAssembly::Changes TurnAssembly::place(
     const LivePiece& piece, MeetingChannel channel, Meeting& meeting, const PieceContext& context)
 {
     Changes changes;
+    // Speech begun after a pause does not join the turn held open across it.
+    if (heldOverPause_.contains(channel) && !heldOverPause_.value(channel).contains(piece.segment))
+        closeAfterPause(channel, true, changes);
     // Never beyond the clock, never ending before it starts.
     const double s = std::min(context.now, piece.start + context.offset);
     const double e = std::min(context.now, std::max(piece.end + context.offset, s));
@@ -90,17 +95,29 @@ TurnAssembly::Changes TurnAssembly::place(
         pieces.remove(piece.segment);
         volatile_[channel] = pieces;
         changes.volatileText = true;
-        if (!piece.isFinal || text.isEmpty() || echo)
+        // Speech held open across a pause closes its turn once it is over.
+        const auto ended = [&] {
+            if (heldOverPause_.contains(channel)) {
+                heldOverPause_[channel].remove(piece.segment);
+                closeAfterPause(channel, false, changes);
+            }
             return changes;
+        };
+        if (!piece.isFinal || text.isEmpty() || echo)
+            return ended();
         const int i = turnIndex(channel, meeting, s, changes);
         MeetingTurn& turn = meeting.turns[i];
+        // The turn starts with its first words, however late the recogniser placed them
+        // while they were unfinished.
+        if (turn.text.isEmpty())
+            turn.start = std::min(turn.start, s);
         turn.text = joinTranscriptText(turn.text, text);
         turn.end = std::max(turn.end, e);
         changes.textAdded = turn.id;
         changes.meeting = true;
         if (TextCharacters::count(turn.text) > turnLengthLimit && openTurn_.remove(channel))
             changes.openTurns = true;
-        return changes;
+        return ended();
     }
     if (echo)
         return changes;
@@ -108,9 +125,21 @@ TurnAssembly::Changes TurnAssembly::place(
     volatile_[channel] = pieces;
     changes.volatileText = true;
     const int i = turnIndex(channel, meeting, s, changes);
-    meeting.turns[i].end = std::max(meeting.turns[i].end, e);
+    MeetingTurn& turn = meeting.turns[i];
+    if (turn.text.isEmpty())
+        turn.start = std::min(turn.start, s);
+    turn.end = std::max(turn.end, e);
     changes.meeting = true;
     return changes;
+}
+
+void TurnAssembly::closeAfterPause(MeetingChannel channel, bool now, Changes& changes)
+{
+    if (!now && !heldOverPause_.value(channel).isEmpty())
+        return;
+    heldOverPause_.remove(channel);
+    if (openTurn_.remove(channel))
+        changes.openTurns = true;
 }
 
 TurnAssembly::Changes TurnAssembly::flush(Meeting& meeting, double now)
@@ -125,6 +154,9 @@ TurnAssembly::Changes TurnAssembly::flush(Meeting& meeting, double now)
         meeting.turns[i].text = joinTranscriptText(meeting.turns[i].text, text);
     }
     volatile_.clear();
+    // Nothing is unfinished any more: the turns held open across a pause close.
+    for (MeetingChannel channel : heldOverPause_.keys())
+        closeAfterPause(channel, true, changes);
     changes.volatileText = true;
     changes.meeting = true;
     return changes;
@@ -155,8 +187,16 @@ TurnAssembly::Changes TurnAssembly::closeQuietTurns(Meeting& meeting, double now
 TurnAssembly::Changes TurnAssembly::closeAllTurns()
 {
     Changes changes;
-    changes.openTurns = !openTurn_.isEmpty();
-    openTurn_.clear();
+    for (MeetingChannel channel : openTurn_.keys()) {
+        const QList<int> unfinished = volatile_.value(channel).keys();
+        if (unfinished.isEmpty()) {
+            openTurn_.remove(channel);
+            heldOverPause_.remove(channel);
+            changes.openTurns = true;
+        } else {
+            heldOverPause_[channel] = QSet<int>(unfinished.begin(), unfinished.end());
+        }
+    }
     return changes;
 }
 

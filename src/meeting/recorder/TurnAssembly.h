@@ -5,6 +5,7 @@
 #include "meeting/recorder/LiveTranscriber.h"
 
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 #include <optional>
@@ -72,7 +73,9 @@ public:
     // Closes the open turns quiet for longer than closeDelay whose channel has no
     // unfinished text; a closed turn without text leaves the meeting.
     Changes closeQuietTurns(Meeting& meeting, double now);
-    // Text after this starts new turns (a pause).
+    // Text after this starts new turns (a pause). Speech still being recognised (a
+    // channel's unfinished text) stays with the turn it began in, which stays open, and
+    // shown, until that speech is final.
     Changes closeAllTurns();
     // The channel's next new turns go to `speaker` when `turn` is its open turn or
     // `latestOfChannel` says no later turn of the channel exists.
@@ -80,7 +83,14 @@ public:
         MeetingChannel channel, const QUuid& turn, bool latestOfChannel, const QUuid& speaker);
 
 private:
+    // Closes the channel's open turn held open across a pause once none of the speech it
+    // was held for is left unfinished, or `now` (speech begun after the pause came).
+    void closeAfterPause(MeetingChannel channel, bool now, Changes& changes);
+
     QMap<MeetingChannel, QMap<int, QString>> volatile_;
+    // The segments of each channel that were unfinished at a pause: their open turn stays
+    // for them alone.
+    QMap<MeetingChannel, QSet<int>> heldOverPause_;
     QMap<MeetingChannel, QUuid> openTurn_;
     QMap<MeetingChannel, QUuid> lastSpeaker_;
 };

@@ -291,13 +291,9 @@ void MeetingReviewView::build()
         header_->setAccessibleName(headerText_);
         elideHeader();
         QStringList gaps;
-        for (const MeetingSoundGap& gap :
-            meeting_ ? meeting_->soundGaps : QList<MeetingSoundGap>()) {
-            // Both channels usually lose the same stretch: it is said once.
-            const QString line = lostSoundText(gap.from, gap.to, gap.cause);
-            if (!gaps.contains(line))
-                gaps.append(line);
-        }
+        // Both channels usually lose the same stretch: it is said once.
+        for (const MeetingSoundGap& gap : meeting_ ? meeting_->outages() : QList<MeetingSoundGap>())
+            gaps.append(lostSoundText(gap.from, gap.to, gap.cause));
         soundGapsLabel_->setText(gaps.join(u'\n'));
         soundGapsLabel_->setVisible(!gaps.isEmpty());
     };

@@ -72,6 +72,15 @@ qreal headerHeight()
     return height;
 }
 
+// A paragraph as a text layout takes it: a line break the user typed ends a line there,
+// which a plain '\n' does not. Each character keeps its place, so cursors and selections
+// count alike in both.
+QString laidOut(QString text)
+{
+    text.replace(u'\n', QChar::LineSeparator);
+    return text;
+}
+
 // The turn's text with the unfinished text after it, and where the unfinished part begins.
 QString shownText(const MeetingTurn& turn, const QString& volatileText, int* settledLength)
 {
@@ -103,7 +112,7 @@ qreal paragraphHeight(QTextLayout& layout, qreal width, qreal lineSpacing)
 
 qreal paragraphHeight(const QString& text, const QFont& font, qreal width, qreal lineSpacing)
 {
-    QTextLayout layout(text, font);
+    QTextLayout layout(laidOut(text), font);
     return paragraphHeight(layout, width, lineSpacing);
 }
 
@@ -532,6 +541,10 @@ void TurnRow::openEditor()
 void TurnRow::closeEditor()
 {
     editing_ = false;
+    // The keyboard stays with the turn: hiding the field that has it would hand it on to
+    // the window's next field (the meeting's title), whose text the next keys replace.
+    if (editor_ && editor_->hasFocus())
+        setFocus(Qt::OtherFocusReason);
     if (editBox_)
         editBox_->hide();
     if (hover_) {
@@ -617,7 +630,8 @@ QPointF TurnRow::paragraphOrigin(Paragraph paragraph) const
 int TurnRow::cursorIn(Paragraph paragraph, const QPointF& point) const
 {
     const bool translation = paragraph == Paragraph::translation;
-    QTextLayout layout(paragraphText(paragraph), translation ? translationFont() : textFont());
+    QTextLayout layout(
+        laidOut(paragraphText(paragraph)), translation ? translationFont() : textFont());
     paragraphHeight(
         layout, contentWidth(width()), translation ? translationLineSpacing : textLineSpacing);
     const QPointF at = point - paragraphOrigin(paragraph);
@@ -759,7 +773,7 @@ void TurnRow::paintEvent(QPaintEvent*)
     const qreal column = contentWidth(width());
 
     int settled = 0;
-    QTextLayout text(shownText(turn_, row_.volatileText, &settled), textFont());
+    QTextLayout text(laidOut(shownText(turn_, row_.volatileText, &settled)), textFont());
     QTextCharFormat settledFormat;
     settledFormat.setForeground(Theme::text());
     QTextCharFormat volatileFormat;
@@ -772,7 +786,7 @@ void TurnRow::paintEvent(QPaintEvent*)
 
     if (hasTranslation(turn_)) {
         y += columnSpacing;
-        QTextLayout translation(*turn_.translation, translationFont());
+        QTextLayout translation(laidOut(*turn_.translation), translationFont());
         QTextCharFormat dim;
         dim.setForeground(Theme::textDim());
         translation.setFormats({{0, int(turn_.translation->size()), dim}});

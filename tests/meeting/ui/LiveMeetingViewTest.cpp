@@ -298,8 +298,12 @@ TEST_F(LiveView, TheEmptyStateGivesWayToTheFirstTurn)
     advance(5);
     piece(MeetingChannel::them, "bonjour", false, 4, 5, 1);
     EXPECT_TRUE(view->showsTranscript());
-    // … and so is a turn with text once nothing is open.
+    // … while paused too, its words unfinished …
     recorder->togglePause();
+    EXPECT_TRUE(view->showsTranscript());
+    EXPECT_EQ(recorder->volatileText(MeetingChannel::them), "bonjour");
+    // … and so is a turn with text once nothing is open.
+    piece(MeetingChannel::them, "", true, 4, 5, 1);
     EXPECT_TRUE(recorder->openTurn().isEmpty());
     EXPECT_FALSE(view->showsTranscript());
     m = meeting();
@@ -499,9 +503,11 @@ TEST_F(LiveView, DemoMeetingFromStartToStop)
     EXPECT_EQ(finished, 1);
     const Meeting& done = meeting();
     EXPECT_EQ(finishedId, done.id);
-    // The pause closed the open turn: the unfinished words make a last turn of their own.
-    ASSERT_EQ(done.turns.size(), 5);
-    EXPECT_EQ(done.turns.last().text, "nhé, còn ảnh chụp màn hình thì");
+    // The pause kept the open turn for the words still unfinished: they end it, as they
+    // were shown.
+    ASSERT_EQ(done.turns.size(), 4);
+    EXPECT_TRUE(done.turns.last().text.endsWith(" nhé, còn ảnh chụp màn hình thì"))
+        << done.turns.last().text.toStdString();
     EXPECT_EQ(done.turns.last().channel, MeetingChannel::them);
     EXPECT_DOUBLE_EQ(done.duration, clockAtStop);
     EXPECT_EQ(done.title, "Họp Zoom · Kế hoạch ra mắt");

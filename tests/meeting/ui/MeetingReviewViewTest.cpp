@@ -14,10 +14,12 @@
 #include "support/DialogProbe.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -146,6 +148,32 @@ TEST_F(Review, everyEditIsSavedAtOnce)
     EXPECT_EQ(view->meeting(), onDisk());
 }
 
+// Return ends a turn's edit and leaves the keyboard on the turn: what is typed next does
+// not land in the meeting's title.
+TEST_F(Review, returnAfterATurnEditLeavesTheKeyboardOnTheTurn)
+{
+    auto view = review(stored.id);
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    TurnRow* row = nullptr;
+    for (TurnRow* candidate : view->findChildren<TurnRow*>())
+        if (candidate->isVisible() && candidate->turn().id == stored.turns[0].id)
+            row = candidate;
+    ASSERT_TRUE(row);
+    QTest::mouseDClick(row, Qt::LeftButton, {}, row->textRect().center().toPoint());
+    ASSERT_TRUE(row->editing());
+    ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(row->editor()));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" more"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(row->editing());
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(row));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("zzz"));
+    EXPECT_EQ(view->titleField()->text(), stored.title);
+    EXPECT_EQ(onDisk().title, stored.title);
+    EXPECT_EQ(onDisk().turns[0].text, QStringLiteral("at 10 more"));
+}
+
 // A meeting the disk had no room for says so until the store has written it.
 TEST_F(Review, aMeetingNotYetOnDiskSaysSoUntilItIsWritten)
 {
@@ -197,10 +225,15 @@ TEST_F(Review, stretchesWithoutSoundAreNamedOneLineEach)
     gaps.addSoundGap(MeetingChannel::me, 600, 612.5);
     gaps.addSoundGap(MeetingChannel::them, 600, 612.5);
     gaps.addSoundGap(MeetingChannel::them, 1500, 1530);
+    // The sound server's outage: its channels came back a second apart.
+    gaps.addSoundGap(MeetingChannel::them, 48, 57, MeetingSoundGap::Cause::soundServer);
+    gaps.addSoundGap(MeetingChannel::me, 48.2, 56, MeetingSoundGap::Cause::soundServer);
     store.save(gaps);
     // The stretch both channels lost is said once.
-    const QString lines = QStringLiteral("No sound from 10:00 to 10:12 — the disk is full.\n"
-                                         "No sound from 25:00 to 25:30 — the disk is full.");
+    const QString lines
+        = QStringLiteral("No sound from 00:48 to 00:57 — the sound server had stopped.\n"
+                         "No sound from 10:00 to 10:12 — the disk is full.\n"
+                         "No sound from 25:00 to 25:30 — the disk is full.");
     EXPECT_TRUE(view->soundGapsLabel()->isVisible());
     EXPECT_EQ(view->soundGapsLabel()->text(), lines);
 

@@ -328,3 +328,33 @@ TEST(TurnRowTest, WordsOfTheTextOrTheTranslationCanBeSelectedAndCopied)
     QTest::mouseClick(&row, Qt::LeftButton, {}, QPoint(row.width() - 2, row.height() - 1));
     EXPECT_TRUE(row.selectedText().isEmpty());
 }
+
+// A line break typed into a turn starts a line of its own, an empty line included, in
+// what is shown and what is measured.
+TEST(TurnRowTest, TypedLineBreaksStartLinesOfTheirOwn)
+{
+    TranscriptRow plain;
+    const int oneLine = TurnRow::measure(turnOf("alpha beta"), plain, 400);
+    const int threeLines = TurnRow::measure(turnOf("alpha\n\nbeta"), plain, 400);
+    EXPECT_EQ(
+        threeLines, TurnRow::measure(turnOf(QStringLiteral("alpha\u2028\u2028beta")), plain, 400));
+    EXPECT_GT(threeLines, oneLine);
+
+    Calls calls;
+    ShownRow shown(calls.actions(true), turnOf("alpha\n\nbeta"), false, plain);
+    const QImage picture = shown.widget.grab().toImage();
+    // Ink on three lines' rows: one above the middle, none through it, one below.
+    const QRectF text = shown.widget.textRect();
+    const auto inkOnRow = [&](qreal y) {
+        // The row's far end holds no word of these short lines.
+        const QRgb background = picture.pixel(int(text.right()) - 2, int(y));
+        for (int x = int(text.left()); x < int(text.right()) - 2; ++x)
+            if (picture.pixel(x, int(y)) != background)
+                return true;
+        return false;
+    };
+    const qreal line = text.height() / 3;
+    EXPECT_TRUE(inkOnRow(text.top() + line / 2));
+    EXPECT_FALSE(inkOnRow(text.top() + 1.5 * line));
+    EXPECT_TRUE(inkOnRow(text.top() + 2.5 * line));
+}
