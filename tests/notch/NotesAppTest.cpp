@@ -2,6 +2,7 @@
 #include "support/AppProcess.h"
 #include "support/TestSupport.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -183,4 +184,34 @@ TEST_F(NotesApp, CopiesMadeInTheProgramsOwnTextBoxesAreRecorded)
     const QStringList bothCopied{"own box copy @ Velmoratix", "own note copy @ Velmoratix"};
     EXPECT_TRUE(waitUntil([&] { return savedClips() == bothCopied; }, 5000))
         << savedClips().join('|').toStdString();
+}
+
+// Another program's copy made while one of our text boxes has the keyboard (a script's
+// xclip) is not this program's: its owner names nothing, and the program in front is ours.
+TEST_F(NotesApp, AnotherProgramsCopyWhileANoteIsFocusedIsNotOurs)
+{
+    start();
+    const QRect frame = openNotes();
+    ASSERT_TRUE(frame.isValid());
+    const QRect newNote = areaOf(screenshot("other-copy-notes.png"), frame, kNewNoteBlue);
+    ASSERT_GT(newNote.width(), 150) << "no new-note button";
+    clickAt(newNote.center());
+    type("typing a note");
+    ASSERT_TRUE(waitUntil([&] {
+        const std::optional<WindowDump> dump = app.dump();
+        const QList<DumpedWindow> panels
+            = dump ? dump->shown("FloatingPanel") : QList<DumpedWindow>();
+        return !panels.isEmpty() && panels.first().key;
+    }));
+    QProcess xclip;
+    xclip.start("xclip", {"-selection", "clipboard"});
+    ASSERT_TRUE(xclip.waitForStarted());
+    xclip.write("copied by a script");
+    xclip.closeWriteChannel();
+    ASSERT_TRUE(xclip.waitForFinished());
+    const QStringList copied{"copied by a script @ "};
+    EXPECT_TRUE(waitUntil([&] { return savedClips() == copied; }, 5000))
+        << savedClips().join('|').toStdString();
+    // Taking the clipboard back ends xclip.
+    QGuiApplication::clipboard()->setText("done");
 }

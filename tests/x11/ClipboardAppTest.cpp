@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMimeData>
 #include <QProcess>
 #include <QScopeGuard>
@@ -491,4 +492,54 @@ TEST_F(ClipboardApp, ClipsCopiedWhileTheDiskIsFullAreSavedOnceThereIsRoom)
         EXPECT_TRUE(clipWithText(text)) << text.toStdString();
     EXPECT_TRUE(imageOnDisk(png));
     EXPECT_FALSE(imageClip(second)) << "a clip names a picture that was never saved";
+}
+
+// The text of a capture is this program's copy, whatever is in front: recorded and named
+// Velmoratix over an excluded program, whose own copies stay out.
+TEST_F(ClipboardApp, ATextCaptureOverAnExcludedProgramIsOurs)
+{
+    start();
+    // The excluded program in front shows a line of large text.
+    auto* words = new QLabel("Velmoratix captures 4217", &window);
+    QFont font = words->font();
+    font.setPixelSize(56);
+    words->setFont(font);
+    words->setStyleSheet("background: white; color: black; padding: 20px;");
+    words->adjustSize();
+    window.setGeometry(100, 300, words->width(), words->height());
+    words->show();
+    setFrontId("VxExcluded");
+    ASSERT_TRUE(waitUntil([&] { return window.isVisible() && window.isActiveWindow(); }, kSlowMs));
+    const QRect area = window.geometry();
+
+    ASSERT_TRUE(xdotool({"key", "alt+shift+4"}));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto dump = app.dump();
+            return dump && dump->shows(QStringLiteral("SelectionView"));
+        },
+        kSlowMs))
+        << app.report().constData();
+    const QPoint from = area.topLeft() + QPoint(4, 4);
+    const QPoint to = area.bottomRight() - QPoint(4, 4);
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(from.x()), QString::number(from.y()), "sleep",
+        "0.1", "mousedown", "1", "mousemove", QString::number(to.x() / 2), QString::number(to.y()),
+        "sleep", "0.1", "mousemove", QString::number(to.x()), QString::number(to.y()), "sleep",
+        "0.1", "mouseup", "1"}));
+    std::optional<QJsonObject> clip;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return (clip = clipWhere([](const QJsonObject& c) {
+                return c["text"].toString().contains("4217");
+            })).has_value();
+        },
+        2 * kSlowMs))
+        << "the capture's text was not recorded " << app.report().constData();
+    EXPECT_EQ(clip->value("text").toString().simplified(), "Velmoratix captures 4217");
+    EXPECT_EQ(clip->value("sourceAppName").toString(), "Velmoratix");
+    EXPECT_FALSE(clip->contains("sourceBundleID"));
+
+    // The excluded program's own copy is still left out.
+    copy("copied in the excluded program");
+    EXPECT_TRUE(app.awaitLogLine("clipboard: copy in excluded VxExcluded skipped", kSlowMs));
 }

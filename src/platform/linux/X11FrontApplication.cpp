@@ -66,12 +66,18 @@ std::optional<FrontApp> X11FrontApplication::current()
     if (parts.size() < 2 || parts[1].isEmpty())
         return std::nullopt;
 
-    FrontApp app = fromWindowClass(
-        QString::fromLocal8Bit(parts[0]), QString::fromLocal8Bit(parts[1]), entries_);
+    WindowProgram program{QString::fromLocal8Bit(parts[0]), QString::fromLocal8Bit(parts[1])};
     if (pid.size() >= int(sizeof(quint32))) {
         quint32 value = 0;
         std::memcpy(&value, pid.constData(), sizeof value);
-        app.pid = value;
+        program.pid = value;
     }
+    return application(program);
+}
+
+FrontApp X11FrontApplication::application(const WindowProgram& program)
+{
+    FrontApp app = fromWindowClass(program.instance, program.windowClass, entries_);
+    app.pid = program.pid;
     return app;
 }
