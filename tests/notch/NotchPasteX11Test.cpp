@@ -332,17 +332,24 @@ namespace
 class Terminal
 {
 public:
-    Terminal(const QString& program, const QStringList& executeOption, const QString& folder)
+    // `execute` puts the command into the terminal's arguments.
+    Terminal(const QString& program,
+        const std::function<QStringList(const QString& command)>& execute, const QString& folder)
         : ready_(folder + "/ready")
         , typed_(folder + "/typed")
     {
-        const QString script
-            = QStringLiteral("stty raw -echo; : > '%1'; exec cat > '%2'").arg(ready_, typed_);
+        const QString script = folder + "/listen.sh";
+        QFile file(script);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(QStringLiteral("stty raw -echo\n: > '%1'\nexec cat > '%2'\n")
+                           .arg(ready_, typed_)
+                           .toUtf8());
+        file.close();
         // In UTF-8, as a desktop's terminal is: the paste is the clip's UTF-8 bytes.
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("LC_ALL", "C.UTF-8");
         process_.setProcessEnvironment(environment);
-        process_.start(program, executeOption + QStringList{"sh", "-c", script});
+        process_.start(program, execute("sh " + script));
     }
     ~Terminal()
     {
@@ -385,9 +392,17 @@ TEST_F(NotchPasteX11Test, APasteReachesATerminalAsTheClipsBytes)
     const QByteArray bytes = clip.toUtf8();
     struct Case {
         const char* program;
-        QStringList executeOption;
+        std::function<QStringList(const QString&)> execute;
     };
-    for (const Case& c : {Case{"xterm", {"-e"}}, Case{"sakura", {"-x"}}}) {
+    const Case cases[] = {
+        {"xterm", [](const QString& command) { return QStringList{"-e"} + command.split(' '); }},
+        // sakura takes its command as one string.
+        {"sakura",
+            [](const QString& command) {
+                return QStringList{"-x", command};
+            }},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.program);
         if (QStandardPaths::findExecutable(c.program).isEmpty()) {
             ADD_FAILURE() << c.program << " is not installed (scripts/setup.sh installs it)";
@@ -395,7 +410,7 @@ TEST_F(NotchPasteX11Test, APasteReachesATerminalAsTheClipsBytes)
         }
         QTemporaryDir folder;
         ASSERT_TRUE(folder.isValid());
-        Terminal terminal(c.program, c.executeOption, folder.path());
+        Terminal terminal(c.program, c.execute, folder.path());
         ASSERT_TRUE(terminal.ready()) << c.program << " never came up in front";
         add(clip);
         openByHotKey();

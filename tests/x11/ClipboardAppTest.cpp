@@ -539,7 +539,10 @@ TEST_F(ClipboardApp, ATextCaptureOverAnExcludedProgramIsOurs)
     EXPECT_EQ(clip->value("sourceAppName").toString(), "Velmoratix");
     EXPECT_FALSE(clip->contains("sourceBundleID"));
 
-    // The excluded program's own copy is still left out.
+    // The excluded program's own copy, once it is in front again (the text window took the
+    // keyboard), is still left out.
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", QString::number(window.winId())}));
+    setFrontId("VxExcluded");
     copy("copied in the excluded program");
     EXPECT_TRUE(app.awaitLogLine("clipboard: copy in excluded VxExcluded skipped", kSlowMs));
 }
