@@ -12,7 +12,6 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
 #include <QPointer>
@@ -355,8 +354,9 @@ void ClipboardMonitor::takeCopy(qint64 change, const QMimeData* data)
 std::optional<FrontApp> ClipboardMonitor::currentFront() const
 {
     // One of our windows has the keyboard, although the window manager may name no window
-    // active when our panel took the keyboard itself.
-    if (front_ && QGuiApplication::focusWindow())
+    // active when our panel took the keyboard itself. Asked of the display server: Qt hears
+    // that the keyboard has gone to another program only a moment later.
+    if (front_ && front_->keyboardIsOurs())
         return ownApp();
     return front_ ? front_->current() : std::nullopt;
 }

@@ -46,6 +46,9 @@ public:
 
     static FrontApplication& shared();
 
+    // Whether the keyboard focus is in a window of this program's own connection, as the
+    // display server has it now (the toolkit hears of a change a moment later).
+    virtual bool keyboardIsOurs() { return false; }
     // The application a window names, as current() would name it had that window been in
     // front.
     virtual FrontApp application(const WindowProgram& program);

@@ -544,5 +544,6 @@ TEST_F(ClipboardApp, ATextCaptureOverAnExcludedProgramIsOurs)
     ASSERT_TRUE(xdotool({"windowactivate", "--sync", QString::number(window.winId())}));
     setFrontId("VxExcluded");
     copy("copied in the excluded program");
-    EXPECT_TRUE(app.awaitLogLine("clipboard: copy in excluded VxExcluded skipped", kSlowMs));
+    EXPECT_TRUE(app.awaitLogLine("clipboard: copy in excluded VxExcluded skipped", kSlowMs))
+        << QJsonDocument(clips()).toJson().constData();
 }

@@ -81,3 +81,18 @@ FrontApp X11FrontApplication::application(const WindowProgram& program)
     app.pid = program.pid;
     return app;
 }
+
+bool X11FrontApplication::keyboardIsOurs()
+{
+    X11Connection* x = X11Connection::shared();
+    if (!x)
+        return false;
+    xcb_connection_t* c = x->connection();
+    const Reply<xcb_get_input_focus_reply_t> focus(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    if (!focus || focus->focus == XCB_WINDOW_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT)
+        return false;
+    // Every resource a client creates carries the client's base in its high bits.
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    return (focus->focus & ~setup->resource_id_mask) == setup->resource_id_base;
+}

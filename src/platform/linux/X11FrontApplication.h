@@ -12,6 +12,7 @@ public:
     explicit X11FrontApplication(DesktopEntries& entries);
     std::optional<FrontApp> current() override;
     FrontApp application(const WindowProgram& program) override;
+    bool keyboardIsOurs() override;
 
 private:
     DesktopEntries& entries_;
