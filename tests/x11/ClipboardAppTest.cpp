@@ -547,3 +547,32 @@ TEST_F(ClipboardApp, ATextCaptureOverAnExcludedProgramIsOurs)
     EXPECT_TRUE(app.awaitLogLine("clipboard: copy in excluded VxExcluded skipped", kSlowMs))
         << QJsonDocument(clips()).toJson().constData();
 }
+
+// A picture copied from the image editor has its text read, as every copied picture has.
+TEST_F(ClipboardApp, ThePictureTheEditorCopiesGetsItsText)
+{
+    start();
+    const QString png
+        = saveTextPicture(app.path("page.png"), {"Xin chào", "The quick brown fox jumps"});
+    ASSERT_TRUE(app.send("editor:" + png.toUtf8() + "\n"));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto dump = app.dump();
+            const QList<DumpedWindow> editors
+                = dump ? dump->shown("EditorWindow") : QList<DumpedWindow>();
+            return !editors.isEmpty() && editors.first().key;
+        },
+        kSlowMs))
+        << "the editor never had the keyboard " << app.report().constData();
+    ASSERT_TRUE(xdotool({"key", "ctrl+c"}));
+    std::optional<QJsonObject> image;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            image = clipWhere([](const QJsonObject& c) { return c["kind"] == "image"; });
+            return image && image->contains("ocrText");
+        },
+        90000))
+        << "the editor's copy was not read: " << QJsonDocument(clips()).toJson().constData();
+    EXPECT_EQ(image->value("ocrText").toString(), "Xin chào\nThe quick brown fox jumps");
+    EXPECT_EQ(image->value("sourceAppName").toString(), "Velmoratix");
+}
