@@ -62,6 +62,16 @@ protected:
         }
         return box;
     }
+    // Opens the notes tab and starts a new note there, whose editor then has the keyboard;
+    // the screenshot found the button is kept as `shot`.
+    void startNewNote(const QString& shot)
+    {
+        const QRect frame = openNotes();
+        ASSERT_TRUE(frame.isValid());
+        const QRect newNote = areaOf(screenshot(shot), frame, kNewNoteBlue);
+        ASSERT_GT(newNote.width(), 150) << "no new-note button";
+        clickAt(newNote.center());
+    }
     static void clickAt(QPoint p)
     {
         QProcess::execute(
@@ -148,11 +158,7 @@ TEST_F(NotesApp, NotesTypedInTheTabSurviveARestart)
 TEST_F(NotesApp, CopiesMadeInTheProgramsOwnTextBoxesAreRecorded)
 {
     start();
-    const QRect frame = openNotes();
-    ASSERT_TRUE(frame.isValid());
-    const QRect newNote = areaOf(screenshot("own-copy-notes.png"), frame, kNewNoteBlue);
-    ASSERT_GT(newNote.width(), 150) << "no new-note button";
-    clickAt(newNote.center());
+    ASSERT_NO_FATAL_FAILURE(startNewNote("own-copy-notes.png"));
     type("own note copy");
     key("ctrl+a");
     key("ctrl+c");
@@ -191,11 +197,7 @@ TEST_F(NotesApp, CopiesMadeInTheProgramsOwnTextBoxesAreRecorded)
 TEST_F(NotesApp, AnotherProgramsCopyWhileANoteIsFocusedIsNotOurs)
 {
     start();
-    const QRect frame = openNotes();
-    ASSERT_TRUE(frame.isValid());
-    const QRect newNote = areaOf(screenshot("other-copy-notes.png"), frame, kNewNoteBlue);
-    ASSERT_GT(newNote.width(), 150) << "no new-note button";
-    clickAt(newNote.center());
+    ASSERT_NO_FATAL_FAILURE(startNewNote("other-copy-notes.png"));
     type("typing a note");
     ASSERT_TRUE(waitUntil([&] {
         const std::optional<WindowDump> dump = app.dump();

@@ -247,20 +247,12 @@ public:
     {
         const xcb_atom_t atom = property == QByteArray("WM_TRANSIENT_FOR")
             ? xcb_atom_t(XCB_ATOM_WM_TRANSIENT_FOR)
-            : intern(property);
+            : internAtom(conn_, property);
         xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, w, atom, XCB_ATOM_WINDOW, 32, 1, &to);
     }
     void sync() { free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr)); }
 
 private:
-    xcb_atom_t intern(const char* name)
-    {
-        auto* reply = xcb_intern_atom_reply(
-            conn_, xcb_intern_atom(conn_, 0, uint16_t(strlen(name)), name), nullptr);
-        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        free(reply);
-        return atom;
-    }
     xcb_connection_t* conn_;
     QList<xcb_window_t> made_;
 };

@@ -160,6 +160,22 @@ protected:
         return clip.value_or(QJsonObject());
     }
 
+    // Waits for a picture clip whose text has been read (the first read of a picture may
+    // wait for the recogniser to warm up).
+    std::optional<QJsonObject> awaitReadPicture() const
+    {
+        std::optional<QJsonObject> image;
+        const bool read = waitUntil(
+            [&] {
+                image = clipWhere([](const QJsonObject& c) { return c["kind"] == "image"; });
+                return image && image->contains("ocrText");
+            },
+            90000);
+        EXPECT_TRUE(read) << "no picture clip with its text read: "
+                          << QJsonDocument(clips()).toJson().constData();
+        return read ? image : std::nullopt;
+    }
+
     std::optional<QJsonObject> imageClip(const QByteArray& png) const
     {
         return clipWhere([&](const QJsonObject& c) {
@@ -285,14 +301,8 @@ TEST_F(ClipboardApp, ACopiedImageGetsItsText)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     copy(f.readAll(), "image/png");
 
-    std::optional<QJsonObject> image;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            image = clipWhere([](const QJsonObject& c) { return c["kind"] == "image"; });
-            return image && image->contains("ocrText");
-        },
-        90000))
-        << "no image clip with recognised text";
+    const std::optional<QJsonObject> image = awaitReadPicture();
+    ASSERT_TRUE(image);
     EXPECT_EQ(image->value("ocrText").toString(), "Xin chào\nThe quick brown fox jumps");
     EXPECT_EQ(image->value("sourceBundleID").toString(), "VxAllowed");
     EXPECT_TRUE(
@@ -565,14 +575,8 @@ TEST_F(ClipboardApp, ThePictureTheEditorCopiesGetsItsText)
         kSlowMs))
         << "the editor never had the keyboard " << app.report().constData();
     ASSERT_TRUE(xdotool({"key", "ctrl+c"}));
-    std::optional<QJsonObject> image;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            image = clipWhere([](const QJsonObject& c) { return c["kind"] == "image"; });
-            return image && image->contains("ocrText");
-        },
-        90000))
-        << "the editor's copy was not read: " << QJsonDocument(clips()).toJson().constData();
+    const std::optional<QJsonObject> image = awaitReadPicture();
+    ASSERT_TRUE(image);
     EXPECT_EQ(image->value("ocrText").toString(), "Xin chào\nThe quick brown fox jumps");
     EXPECT_EQ(image->value("sourceAppName").toString(), "Velmoratix");
 }
