@@ -15,6 +15,7 @@ PACKAGES=(
   libxcb-xfixes0-dev libxcb-randr0-dev libxcb-shm0-dev libxcb-damage0-dev libxcb-ewmh-dev
   libxcb-icccm4-dev
   libxcb-record0-dev # key and button events with their pointer positions
+  libxcb-res0-dev # the process behind a window, for the program that owns the clipboard
   libxkbcommon-dev libxkbcommon-x11-dev libx11-dev libicu-dev
   libatspi2.0-dev # reading other programs' selections
   # text recognition: the engine and the English and Vietnamese models at least
@@ -41,8 +42,10 @@ PACKAGES=(
   # test environment: X server, window manager, tray host, session bus, AT-SPI, sound
   xvfb xauth openbox trayer dbus dbus-x11 at-spi2-core pulseaudio pulseaudio-utils
   x11-utils xdotool imagemagick procps xclip
+  x11-xserver-utils # xrandr: a screen that changes size
   gdb # the stacks of a program that stopped answering, in a failing test's report
   mousepad # a GTK 3 editor with tabs, whose selections the tests read
+  xterm sakura # terminals a paste reaches: xterm's own keys, and a VTE one
   python3-gi gir1.2-gtk-3.0 # a GTK 3 clipboard owner the clipboard tests copy with
 )
 

@@ -50,6 +50,13 @@ void CaptureBar::show()
         self->services_.queue.after(kActionDelayMs, self, item.action);
     });
     panel->setGeometry(placement(panel->size(), screen->availableGeometry()));
+    // A screen that changes size (a new resolution, a panel of the desktop added) keeps
+    // the bar at its top centre.
+    const auto follow = [panel, screen] {
+        panel->setGeometry(placement(panel->size(), screen->availableGeometry()));
+    };
+    connect(screen, &QScreen::geometryChanged, panel, follow);
+    connect(screen, &QScreen::availableGeometryChanged, panel, follow);
     current_ = panel;
     panel->show();
     panel->raise();

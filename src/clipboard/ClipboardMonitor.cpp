@@ -12,7 +12,6 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
 #include <QPointer>
@@ -303,16 +302,21 @@ void ClipboardMonitor::poll()
             front = fronts_.back().second;
         fronts_.clear();
     }
+    // The clipboard is ours: our own write, or a copy made in one of our windows, wherever
+    // the focus is.
+    const bool ours = pasteboard_.reportsChanges() ? pasteboard_.lastChangeIsOurs()
+                                                   : pasteboard_.clipboard()->ownsClipboard();
     const bool ignoreConcealed = !settings_ || settings_->ignoreConcealed();
     pasteboard_.read(
         [ignoreConcealed](
             const ClipboardContent& soFar) { return nextFormat(soFar, ignoreConcealed); },
         this,
-        [this, pauses, front](const QMimeData* data) {
+        [this, pauses, front, ours](const QMimeData* data) {
             reading_ = false;
             // Read across a pause, the content may be what we wrote ourselves.
             if (data && pauseDepth_ == 0 && pauses == pausesOpened_)
-                capture(*data, front);
+                capture(
+                    *data, ours && !Pasteboard::ownerOf(data) ? ownApp() : sourceOf(*data, front));
             QMetaObject::invokeMethod(this, &ClipboardMonitor::poll, Qt::QueuedConnection);
         });
 }
@@ -344,16 +348,37 @@ void ClipboardMonitor::takeCopy(qint64 change, const QMimeData* data)
     if (!data || change <= seenUpTo_ || pauseDepth_ > 0)
         return;
     lastChange_ = std::max(lastChange_, change);
-    capture(*data, noted ? front : currentFront());
+    capture(*data, sourceOf(*data, noted ? front : currentFront()));
 }
 
 std::optional<FrontApp> ClipboardMonitor::currentFront() const
 {
-    // One of our windows has the keyboard: the copy is made here, although the window
-    // manager may name no window active when our panel took the keyboard itself.
-    if (front_ && QGuiApplication::focusWindow())
-        return FrontApp{.pid = QCoreApplication::applicationPid()};
+    // One of our windows has the keyboard, although the window manager may name no window
+    // active when our panel took the keyboard itself. Asked of the display server: Qt hears
+    // that the keyboard has gone to another program only a moment later.
+    if (front_ && front_->keyboardIsOurs())
+        return ownApp();
     return front_ ? front_->current() : std::nullopt;
+}
+
+FrontApp ClipboardMonitor::ownApp()
+{
+    return FrontApp{.pid = QCoreApplication::applicationPid()};
+}
+
+std::optional<FrontApp> ClipboardMonitor::sourceOf(
+    const QMimeData& data, const std::optional<FrontApp>& front) const
+{
+    // Another program's copy: named by the program whose window owned it, where its windows
+    // tell, whatever was in front.
+    if (const std::optional<WindowProgram> owner = Pasteboard::ownerOf(&data);
+        owner && owner->isNamed() && front_)
+        return front_->application(*owner);
+    // An owner that names nothing (a copy tool with a bare window) made the copy for the
+    // program in front, unless that is this one: our own copies are ours by their owner.
+    if (front && front->pid != QCoreApplication::applicationPid())
+        return front;
+    return std::nullopt;
 }
 
 QString ClipboardMonitor::nextFormat(const ClipboardContent& soFar, bool ignoreConcealed)
@@ -403,10 +428,10 @@ QString ClipboardMonitor::nextFormat(const ClipboardContent& soFar, bool ignoreC
 
 void ClipboardMonitor::capture(const QMimeData& data)
 {
-    capture(data, currentFront());
+    capture(data, sourceOf(data, currentFront()));
 }
 
-void ClipboardMonitor::capture(const QMimeData& data, const std::optional<FrontApp>& front)
+void ClipboardMonitor::capture(const QMimeData& data, const std::optional<FrontApp>& source)
 {
     if (!settings_)
         return;
@@ -415,19 +440,19 @@ void ClipboardMonitor::capture(const QMimeData& data, const std::optional<FrontA
         debugLog(QStringLiteral("clipboard: concealed copy skipped"));
         return;
     }
-    if (front && front->isListedIn(settings_->excludedBundleIDs())) {
-        debugLog(QStringLiteral("clipboard: copy in excluded %1 skipped").arg(front->id));
+    if (source && source->isListedIn(settings_->excludedBundleIDs())) {
+        debugLog(QStringLiteral("clipboard: copy in excluded %1 skipped").arg(source->id));
         return;
     }
 
     ClipItem clip{.id = QUuid::createUuid(), .date = QDateTime::currentDateTimeUtc()};
-    if (front && front->pid == QCoreApplication::applicationPid()) {
+    if (source && source->pid == QCoreApplication::applicationPid()) {
         clip.sourceAppName = QStringLiteral("Velmoratix");
-    } else if (front) {
-        if (!front->name.isEmpty())
-            clip.sourceAppName = front->name;
-        if (!front->id.isEmpty())
-            clip.sourceBundleID = front->id;
+    } else if (source) {
+        if (!source->name.isEmpty())
+            clip.sourceAppName = source->name;
+        if (!source->id.isEmpty())
+            clip.sourceBundleID = source->id;
     }
 
     // A long list of addresses is parsed on a worker with the files' sizes: parsing takes
@@ -534,17 +559,19 @@ void ClipboardMonitor::recordReady()
 
 void ClipboardMonitor::record(const ClipItem& clip)
 {
-    ClipboardStore& store = store_();
-    store.add(clip);
+    // The store hands each picture clip back to clipAdded().
+    store_().add(clip);
+}
 
-    if (clip.kind != ClipKind::image || !settings_->ocrImages() || !clip.imageFile)
+void ClipboardMonitor::clipAdded(const ClipItem& clip)
+{
+    if (clip.kind != ClipKind::image || !clip.imageFile || !recognize_ || !store_
+        || !settings_->ocrImages())
         return;
     // A repeated image was merged into its earlier entry, whose id it now carries.
-    std::optional<QUuid> id;
-    if (!store.items().isEmpty())
-        id = store.items().first().id;
+    const std::optional<QUuid> id = clip.id;
     QPointer<ClipboardMonitor> self(this);
-    recognize_(store.imagesDirectory() + u'/' + *clip.imageFile,
+    recognize_(store_().imagesDirectory() + u'/' + *clip.imageFile,
         [self, id](const std::optional<QString>& text) {
             if (self)
                 self->attachOCRText(text, id);

@@ -23,10 +23,10 @@ class QMimeData;
 // Watches the clipboard for the history: at each change the X server reports (or, where
 // changes are not reported, every 0.35 s) it reads the new content off the main thread
 // and turns it into one clip (files, a colour, a link, a text or an image),
-// noting which application was in front, and has copied images read by text
-// recognition. Concealed content (password managers) and copies made in excluded
-// applications are skipped. The program's own clipboard writes (the selection reader's
-// synthetic copy and its restore, the history's copy back) are bracketed by pause() and
+// noting which application made the copy (the owner of the clipboard names it), and has
+// every picture clip read by text recognition. Concealed content (password managers) and copies
+// made in excluded applications are skipped. The program's own clipboard writes (the selection
+// reader's synthetic copy and its restore, the history's copy back) are bracketed by pause() and
 // resume(), so they never enter the history.
 // Main thread only.
 class ClipboardMonitor : public QObject
@@ -66,9 +66,10 @@ public:
     static QString nextFormat(const ClipboardContent& soFar, bool ignoreConcealed);
     // Turns one clipboard content into a clip, if it makes one, and hands it to the store:
     // at once, or for an image once its file is written, after the clips before it.
-    // `front` is the application that was in front when the copy was made.
-    void capture(const QMimeData& data, const std::optional<FrontApp>& front);
-    // The same, with the application in front now.
+    // `source` is the application that made the copy (this one when its pid is ours).
+    void capture(const QMimeData& data, const std::optional<FrontApp>& source);
+    // The same for content that is not ours: named by its owner, else by the application in
+    // front now unless that is this one.
     void capture(const QMimeData& data);
     // Clips captured but not handed to the store yet (an image being written, a file list
     // being parsed or its sizes looked up, a very long text being measured, and the clips
@@ -80,6 +81,9 @@ public:
     // A colour (#rgb, #rrggbb, #rrggbbaa, or rgb(/rgba(/hsl(/hsla( in any case), a link
     // (http, https, ftp or mailto address without white space), or else a text.
     static ClipKind classify(const QString& text);
+    // A clip has entered the history, by whatever road: a picture has its text read
+    // (unless that is switched off), and the text lands in the clip once read.
+    void clipAdded(const ClipItem& clip);
     // Stores recognised text in the clip with that id, if it is still listed; nothing for
     // an empty text.
     void attachOCRText(const std::optional<QString>& text, const std::optional<QUuid>& id);
@@ -109,6 +113,12 @@ private:
     // Another program's copy, read by the pasteboard's reader as it was reported.
     void takeCopy(qint64 change, const QMimeData* data);
     std::optional<FrontApp> currentFront() const;
+    // This program, as the source of a clip.
+    static FrontApp ownApp();
+    // Who made another program's copy: the program its owner's windows name, else the
+    // program in front at the change (`front`) unless that is this one.
+    std::optional<FrontApp> sourceOf(
+        const QMimeData& data, const std::optional<FrontApp>& front) const;
     // Hands `clip` over once `work` has run on a worker and `finish` has taken its result
     // in (or dropped the clip, returning false); the clips captured after it wait.
     void recordAfterJob(const ClipItem& clip, std::function<qint64()> work,

@@ -602,6 +602,8 @@ void ClipboardStore::add(ClipItem clip)
     emit itemsChanged();
     scheduleSave();
     emit didCapture(clip);
+    // Every picture clip has its text read, whichever road brought it.
+    monitor_.clipAdded(clip);
     putLongTextsAside();
 }
 

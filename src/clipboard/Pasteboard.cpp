@@ -31,6 +31,7 @@ public:
 
     QStringList formats() const override { return formats_; }
     bool isCutShort() const { return content_.unanswered; }
+    const WindowProgram& owner() const { return content_.owner; }
     bool hasFormat(const QString& type) const override { return formats_.contains(type); }
 
 protected:
@@ -62,6 +63,12 @@ bool Pasteboard::wasCutShort(const QMimeData* data)
 {
     const auto* read = dynamic_cast<const ReadMimeData*>(data);
     return read && read->isCutShort();
+}
+
+std::optional<WindowProgram> Pasteboard::ownerOf(const QMimeData* data)
+{
+    const auto* read = dynamic_cast<const ReadMimeData*>(data);
+    return read ? std::optional(read->owner()) : std::nullopt;
 }
 
 Pasteboard::Pasteboard(QClipboard* clipboard, QObject* parent)
@@ -190,4 +197,15 @@ void Pasteboard::write(QMimeData* data)
         ownWrite_ = ++changeCount_;
         emit changed();
     }
+}
+
+void Pasteboard::offerAsSelection()
+{
+    const QMimeData* ours = clipboard_->ownsClipboard() ? clipboard_->mimeData() : nullptr;
+    if (!ours)
+        return;
+    auto* copy = new QMimeData;
+    for (const QString& format : ours->formats())
+        copy->setData(format, ours->data(format));
+    clipboard_->setMimeData(copy, QClipboard::Selection);
 }

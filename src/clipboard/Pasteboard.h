@@ -7,6 +7,7 @@
 #include <QQueue>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QClipboard;
 class QMimeData;
@@ -43,6 +44,10 @@ public:
     // Whether `data`, as read() handed it, holds only part of the copy: its owner left a
     // request unanswered (it has hung), and the formats it did not give are missing.
     static bool wasCutShort(const QMimeData* data);
+    // For another program's copy as read() handed it, the program whose window owned it,
+    // as far as its windows name it; nothing for content that is not another program's
+    // read by the reader (ours, or read through Qt).
+    static std::optional<WindowProgram> ownerOf(const QMimeData* data);
     // What the user is told when a read was cut short that way.
     static QString unansweredMessage();
     // What X owners offer beside the content itself.
@@ -63,6 +68,9 @@ public:
     // Replaces the clipboard's content with `data` (taking it over), or empties the
     // clipboard when `data` holds nothing.
     void write(QMimeData* data);
+    // Offers the clipboard's content, while it is ours, as the PRIMARY selection too, for
+    // programs that paste from there. The history never reads that selection.
+    void offerAsSelection();
 
 signals:
     // After the count has risen.

@@ -3,6 +3,26 @@
 #include "core/MainQueue.h"
 #include "platform/KeySymbols.h"
 #include "platform/KeySynth.h"
+#include "translate/SelectionLists.h"
+
+namespace
+{
+
+constexpr quint32 kInsertKeysym = 0xff63;
+
+} // namespace
+
+FrontPaste::Keys FrontPaste::keysFor(const QStringList& programNames)
+{
+    Keys keys = Keys::ctrlV;
+    for (const QString& name : programNames) {
+        if (SelectionLists::pastesSelection(name))
+            return Keys::shiftInsert;
+        if (SelectionLists::isTerminal(name))
+            keys = Keys::ctrlShiftV;
+    }
+    return keys;
+}
 
 FrontPaste::FrontPaste(KeySynth& keys, WindowFocus& focus, MainQueue& queue, QObject* parent)
     : QObject(parent)
@@ -13,9 +33,10 @@ FrontPaste::FrontPaste(KeySynth& keys, WindowFocus& focus, MainQueue& queue, QOb
 {
 }
 
-void FrontPaste::start(std::optional<WindowFocus::WindowId> target)
+void FrontPaste::start(std::optional<WindowFocus::WindowId> target, Deliver deliver)
 {
     target_ = target;
+    deliver_ = std::move(deliver);
     firstCheck_.reset();
     if (target_)
         focus_.requestActivation(*target_);
@@ -29,12 +50,36 @@ void FrontPaste::check()
     const qint64 waited = queue_.now() - *firstCheck_;
     const bool keysUp = (keys_.heldModifiers() & KeyModifier::all) == 0 || waited >= kWaitMs;
     // The focus is asked for only once the keys are up, as the paste then follows at once.
-    if (!keysUp || (target_ && waited < kFocusWaitMs && !focus_.hasKeyboardFocus(*target_))) {
+    const bool focused = keysUp && (!target_ || focus_.hasKeyboardFocus(*target_));
+    if (!keysUp || (!focused && waited < kFocusWaitMs)) {
         check_.start(kCheckIntervalMs, [this] { check(); });
         return;
     }
     firstCheck_.reset();
-    // Inside our own windows ⌘ is Ctrl, and so is the paste of every other program.
-    keys_.postCommandKeystroke('v', KeyModifier::control);
-    emit posted();
+    const Deliver deliver = std::exchange(deliver_, nullptr);
+    if (!focused) {
+        emit undelivered();
+        return;
+    }
+    const std::optional<WindowFocus::WindowId> window = target_ ? target_ : focus_.activeWindow();
+    const Keys keys = window ? keysFor(focus_.programNames(*window)) : Keys::ctrlV;
+    if (deliver)
+        deliver(keys);
+    bool made = false;
+    switch (keys) {
+    case Keys::ctrlV:
+        // Inside our own windows ⌘ is Ctrl, and so is the paste of every other program.
+        made = keys_.postCommandKeystroke('v', KeyModifier::control);
+        break;
+    case Keys::ctrlShiftV:
+        made = keys_.postCommandKeystroke('v', KeyModifier::control | KeyModifier::shift);
+        break;
+    case Keys::shiftInsert:
+        made = keys_.postCommandKeystroke(kInsertKeysym, KeyModifier::shift);
+        break;
+    }
+    if (made)
+        emit posted();
+    else
+        emit undelivered();
 }

@@ -93,6 +93,9 @@ NotchController::NotchController(Services services, NotchModel* model, QObject* 
     // The panel's keys reach the window before the focused control.
     panel_->windowHandle()->installEventFilter(this);
     frontPaste_ = new FrontPaste(services_.keys, services_.focus, services_.queue, this);
+    // Told, so that a paste that did not happen is not taken for one.
+    connect(frontPaste_, &FrontPaste::undelivered, this,
+        [this] { showToast(displayText(L("Đã sao chép — nhấn ⌘V để dán"))); });
 
     connectModelRequests();
 
@@ -593,14 +596,25 @@ bool NotchController::handleKeyDown(const QKeyEvent& event)
 
 void NotchController::paste(const ClipItem& clip)
 {
-    services_.clips.copyToPasteboard(clip, false);
     collapse();
     if (!services_.accessibility.isTrusted()) {
         // The clip is on the clipboard for a paste by hand.
+        services_.clips.copyToPasteboard(clip, false);
         model_->flash(displayText(L("Đã sao chép — nhấn ⌘V để dán")));
         return;
     }
-    frontPaste_->start(frontWindow_);
+    // On the clipboard at once, for a paste by hand if ours cannot be made; written back
+    // only with the paste, which dates the clip and puts it first. A paste that cannot be
+    // made leaves the history as it was.
+    ClipItem unlisted = clip;
+    unlisted.id = QUuid::createUuid();
+    services_.clips.copyToPasteboard(unlisted, false);
+    frontPaste_->start(frontWindow_, [this, clip](FrontPaste::Keys keys) {
+        services_.clips.copyToPasteboard(clip, false);
+        // xterm and its kin paste the PRIMARY selection.
+        if (keys == FrontPaste::Keys::shiftInsert)
+            services_.pasteboard.offerAsSelection();
+    });
 }
 
 void NotchController::copyOnly(const ClipItem& clip)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FrontApplication.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
@@ -22,6 +24,8 @@ struct ClipboardContent {
     bool unanswered = false;
     // Formats the owner listed and then refused: empty in `data`, and the read went on.
     QStringList refused{};
+    // The program whose window owned the clipboard, as far as its windows name it.
+    WindowProgram owner{};
 };
 
 // Watches the desktop's clipboard and reads it away from the main thread, so that a

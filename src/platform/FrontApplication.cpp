@@ -26,6 +26,11 @@ FrontApp FrontApplication::fromWindowClass(
     return app;
 }
 
+FrontApp FrontApplication::application(const WindowProgram& program)
+{
+    return FrontApp{program.windowClass, program.pid, program.windowClass};
+}
+
 bool FrontApp::isListedIn(const QStringList& list) const
 {
     for (const QString& entry : list) {

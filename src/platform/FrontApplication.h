@@ -7,6 +7,17 @@
 
 class DesktopEntries;
 
+// A program as one of its X windows names it: its WM_CLASS instance and class, and its
+// process. Empty where the window names nothing.
+struct WindowProgram {
+    QString instance;
+    QString windowClass;
+    qint64 pid = 0;
+
+    bool isNamed() const { return !windowClass.isEmpty(); }
+    bool operator==(const WindowProgram&) const = default;
+};
+
 // The application that owns the active window. `id` is the WM_CLASS class, which is
 // how the rest of the program identifies other programs.
 struct FrontApp {
@@ -34,6 +45,13 @@ public:
     virtual std::optional<FrontApp> current() = 0;
 
     static FrontApplication& shared();
+
+    // Whether the keyboard focus is in a window of this program's own connection, as the
+    // display server has it now (the toolkit hears of a change a moment later).
+    virtual bool keyboardIsOurs() { return false; }
+    // The application a window names, as current() would name it had that window been in
+    // front.
+    virtual FrontApp application(const WindowProgram& program);
 
     // The application of a window with that WM_CLASS, named and aliased through the
     // .desktop entries.

@@ -25,8 +25,9 @@ public:
     // Presses the modifiers (KeyModifier bits; another program's paste is
     // control with 'v'), presses and releases the key, then releases
     // the modifiers in reverse order. A key the keyboard cannot type is left out; the
-    // modifiers are still pressed and released.
-    virtual void postCommandKeystroke(quint32 keysym, quint32 modifiers) = 0;
+    // modifiers are still pressed and released. Whether the key was posted: false without
+    // a way to post keys, or for a key the keyboard cannot type.
+    virtual bool postCommandKeystroke(quint32 keysym, quint32 modifiers) = 0;
 
     // Ctrl+C into the focused window.
     void postCopyKeystroke();

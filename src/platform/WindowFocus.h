@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QtGlobal>
 #include <memory>
 #include <optional>
@@ -26,4 +27,7 @@ public:
     virtual void requestActivation(WindowId window) = 0;
     // Whether the keyboard focus is in `window` or in a window inside it.
     virtual bool hasKeyboardFocus(WindowId window) = 0;
+    // The names of the program that shows `window` (its WM_CLASS instance and class), empty
+    // when it names none or is gone.
+    virtual QStringList programNames(WindowId window) = 0;
 };

@@ -36,21 +36,37 @@ const QList<Entry>& secureApplications()
     return entries;
 }
 
-const QList<Entry>& noCopyApplications()
+const QList<Entry>& selectionTerminals()
 {
     static const QList<Entry> entries{
+        {{"xterm", "uxterm", "urxvt", "rxvt", "eterm"}},
+    };
+    return entries;
+}
+
+const QList<Entry>& terminals()
+{
+    static const QList<Entry> entries = selectionTerminals()
+        + QList<Entry>{
+            {{"gnome-terminal", "gnome-terminal-server", "org.gnome.terminal", "org.gnome.console",
+                "kgx", "konsole", "xfce4-terminal", "lxterminal", "mate-terminal", "terminator",
+                "tilix", "alacritty", "kitty", "st-256color", "foot", "org.wezfurlong.wezterm",
+                "qterminal", "sakura", "guake", "yakuake", "tilda", "terminology", "termite",
+                "cool-retro-term"}},
+        };
+    return entries;
+}
+
+const QList<Entry>& noCopyApplications()
+{
+    // A terminal takes Ctrl+C as an interrupt.
+    static const QList<Entry> entries = QList<Entry>{
         {{"nautilus", "org.gnome.nautilus", "thunar", "nemo", "caja", "dolphin", "pcmanfm",
             "pcmanfm-qt", "spacefm", "krusader"}},
         {{"plank", "docky", "cairo-dock", "xfce4-panel", "lxpanel", "mate-panel", "plasmashell",
             "tint2", "polybar", "gnome-shell", "trayer", "lxqt-panel"}},
         {{"xfdesktop", "nemo-desktop", "desktop_window"}},
-        // A terminal takes Ctrl+C as an interrupt.
-        {{"xterm", "uxterm", "urxvt", "rxvt", "gnome-terminal", "gnome-terminal-server",
-            "org.gnome.terminal", "org.gnome.console", "kgx", "konsole", "xfce4-terminal",
-            "lxterminal", "mate-terminal", "terminator", "tilix", "alacritty", "kitty",
-            "st-256color", "foot", "org.wezfurlong.wezterm", "qterminal", "sakura", "guake",
-            "yakuake", "tilda", "terminology", "eterm", "termite", "cool-retro-term"}},
-    };
+    } + terminals();
     return entries;
 }
 
@@ -90,6 +106,16 @@ bool isSecure(const QString& appId)
 bool isNoCopy(const QString& appId)
 {
     return matches(noCopyApplications(), appId);
+}
+
+bool isTerminal(const QString& appId)
+{
+    return matches(terminals(), appId);
+}
+
+bool pastesSelection(const QString& appId)
+{
+    return matches(selectionTerminals(), appId);
 }
 
 bool isNonTextRole(const QString& role)

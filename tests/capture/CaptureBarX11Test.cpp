@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -161,3 +162,36 @@ TEST_F(CaptureBarX11Test, CapturePageShowsItsButtonsLinksAndRecentFiles)
 }
 
 } // namespace
+
+// A screen that changes size (here to 1280×720) keeps the open bar at its top centre,
+// inside the screen, as the notch and its toasts are.
+TEST_F(CaptureBarX11Test, TheBarFollowsAScreenThatChangesSize)
+{
+    ASSERT_TRUE(app.send("capturebar\n"));
+    const QRect before = awaitBar();
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_EQ(before.center().x(), available.center().x());
+    const auto xrandr
+        = [](const QStringList& arguments) { return QProcess::execute("xrandr", arguments) == 0; };
+    // Back to the session's size whatever happens, for the tests after this one.
+    const auto restore = qScopeGuard([&] {
+        xrandr({"--output", "screen", "--mode", "1920x1080"});
+    });
+    xrandr({"--newmode", "1280x720", "74.25", "1280", "1390", "1430", "1650", "720", "725", "730",
+        "750"});
+    xrandr({"--addmode", "screen", "1280x720"});
+    ASSERT_TRUE(xrandr({"--output", "screen", "--mode", "1280x720"}));
+    QRect after;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto dump = app.dump();
+            const auto bars = dump ? dump->shown("CaptureBarPanel") : QList<DumpedWindow>();
+            after = bars.isEmpty() ? QRect() : bars.first().frame;
+            return !after.isEmpty() && after.right() < 1280;
+        },
+        60000))
+        << "the bar stayed at " << after.x() << "," << after.y();
+    artefact("capture-bar-1280x720.png");
+    EXPECT_LE(qAbs(after.center().x() - 640), 1);
+    EXPECT_EQ(after.top(), before.top());
+}

@@ -69,6 +69,7 @@ private:
             }
             ClipboardContent read;
             read.offered = content->offered;
+            read.owner = content->owner;
             for (QString next = choose(read); !next.isEmpty(); next = choose(read))
                 read.data.insert(next, content->data.value(next));
             if (read.data.contains("UTF8_STRING"))
@@ -401,10 +402,12 @@ TEST_F(Monitor, NotesTheFrontApplicationAndSkipsExcludedOnes)
     EXPECT_EQ(only().sourceAppName, "Text Editor");
     EXPECT_EQ(only().sourceBundleID, "Gedit");
 
+    // Not ours because one of our windows is in front: another program's copy whose
+    // owner names nothing is nobody's then.
     store->clearUnpinned();
     front.app = FrontApp{"Velmoratix", QCoreApplication::applicationPid(), "Velmoratix"};
     capture(data);
-    EXPECT_EQ(only().sourceAppName, "Velmoratix");
+    EXPECT_EQ(only().sourceAppName, std::nullopt);
     EXPECT_EQ(only().sourceBundleID, std::nullopt);
 
     store->clearUnpinned();
@@ -750,6 +753,62 @@ TEST_F(ReportedMonitor, EveryCopyOfABurstIsRecordedInOrder)
         const ClipItem clip = store->items().value(2 - i);
         EXPECT_EQ(clip.text, texts[i]) << i;
         EXPECT_EQ(clip.sourceBundleID, apps[i].id) << i;
+    }
+}
+
+// A copy is named by the clipboard's owner, not by the window in front: our own writes are
+// ours, even with an excluded program in front; another program's copy is never ours, and
+// is named by its owner's window where that names a program, else by the program in front
+// unless that is this one.
+TEST_F(ReportedMonitor, ACopyIsNamedByTheProgramThatOwnsIt)
+{
+    settings.setExcludedBundleIDs({"KeePassXC"});
+    const FrontApp ours{"Velmoratix", QCoreApplication::applicationPid(), "Velmoratix"};
+    const FrontApp passwords{"KeePassXC", 77, "KeePassXC"};
+    const FrontApp editor{"Gedit", 4242, "Text Editor"};
+    const WindowProgram mousepad{"mousepad", "Mousepad", 31};
+    const WindowProgram keepass{"keepassxc", "KeePassXC", 77};
+    struct Case {
+        const char* what;
+        FrontApp inFront;
+        // Another program's copy, owned by a window naming this; ours when absent.
+        std::optional<WindowProgram> owner;
+        // The clip's source; no clip when absent.
+        std::optional<QString> source;
+    };
+    const Case cases[] = {
+        {"our copy with an excluded program in front", passwords, std::nullopt, "Velmoratix"},
+        {"another program's copy while ours is in front", ours, mousepad, "Mousepad"},
+        {"an owner naming nothing while ours is in front", ours, WindowProgram{}, ""},
+        {"an owner naming nothing: the program in front", editor, WindowProgram{}, "Text Editor"},
+        {"an excluded owner behind another program", editor, keepass, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store->clearUnpinned();
+        front.app = c.inFront;
+        const QString text = QString::fromUtf8(c.what);
+        if (c.owner) {
+            reader.content = ClipboardContent{{"TARGETS", "UTF8_STRING"},
+                {{"UTF8_STRING", text.toUtf8()}}, std::nullopt, false, {}, *c.owner};
+            reader.reportCopy();
+        } else {
+            auto* data = new QMimeData;
+            data->setText(text);
+            pasteboard.write(data);
+        }
+        if (!c.source) {
+            // The next copy is recorded: the one before would have been by then.
+            reader.content
+                = ClipboardContent{{"TARGETS", "UTF8_STRING"}, {{"UTF8_STRING", "next"}}};
+            reader.reportCopy();
+            ASSERT_TRUE(waitUntil([&] { return !store->items().isEmpty(); }));
+            EXPECT_EQ(only().text, "next");
+            continue;
+        }
+        ASSERT_TRUE(waitUntil([&] { return !store->items().isEmpty() && !monitor.hasPending(); }));
+        EXPECT_EQ(only().text, text);
+        EXPECT_EQ(only().sourceAppName.value_or(QString()), *c.source);
     }
 }
 

@@ -439,13 +439,18 @@ TEST_F(Output, ResultOfASaveDoesNotReachAClosedDocument)
 namespace
 {
 
-// A clipboard history with its monitor running, as the program has it.
+// A clipboard history with its monitor running, as the program has it. Its recogniser
+// reads every picture as "words of <its file name>", a moment later.
 struct History {
     explicit History(const QString& folder, Pasteboard& pasteboard)
         : settings(std::make_unique<QSettings>(folder + "/settings.conf", QSettings::IniFormat), {})
         , monitor(
               pasteboard, settings, front, [this]() -> ClipboardStore& { return *store; },
-              [](const QString&, ClipboardMonitor::RecognitionDone) {})
+              [](const QString& path, ClipboardMonitor::RecognitionDone done) {
+                  QTimer::singleShot(0, [path, done] {
+                      done(QStringLiteral("words of ") + QFileInfo(path).fileName());
+                  });
+              })
         , store(std::make_unique<ClipboardStore>(folder, settings, monitor, pasteboard))
     {
         monitor.start();
@@ -484,6 +489,10 @@ TEST_F(Output, CopyGoesIntoTheHistoryOnce)
     EXPECT_EQ(store->items().first().copyCount, 1);
     const QImage onClipboard = QGuiApplication::clipboard()->image();
     EXPECT_EQ(onClipboard.size(), QSize(120, 80));
+    // Its picture is read as every copied picture is.
+    const QString file = store->items().first().imageFile.value_or(QString());
+    EXPECT_TRUE(waitUntil([&] { return store->items().first().ocrText.has_value(); }, 10000));
+    EXPECT_EQ(store->items().first().ocrText, "words of " + file);
 }
 
 namespace

@@ -614,13 +614,16 @@ TEST_F(NotchControllerTest, KeysOfTheOpenClipboardTabs)
 
         QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
         EXPECT_EQ(controller->handleKeyDown(press), c.swallowed) << c.what;
+        // A paste is made once the keys are up; only then is its clip first in the history.
+        EXPECT_EQ(controller->frontPaste().waiting(), !c.pasted.isEmpty()) << c.what;
+        g.queue.advance(FrontPaste::kFirstCheckMs);
+        EXPECT_EQ(g.keys.posted.size(), c.pasted.isEmpty() ? 0 : 1) << c.what;
         EXPECT_EQ(m.selectedID(),
             c.selectedAfter.isEmpty() ? std::nullopt : std::optional<QUuid>(ids[c.selectedAfter]))
             << c.what;
         EXPECT_EQ(texts(g.clips.items()), c.history) << c.what;
         EXPECT_EQ(pinnedTexts(g.clips.items()), c.pinned) << c.what;
         EXPECT_EQ(QGuiApplication::clipboard()->text(), c.pasted) << c.what;
-        EXPECT_EQ(controller->frontPaste().waiting(), !c.pasted.isEmpty()) << c.what;
         EXPECT_EQ(m.state() == NotchState::expanded, c.open) << c.what;
         EXPECT_EQ(m.tab(), c.tabAfter) << c.what;
         EXPECT_EQ(m.translateVM()->text(), c.translating) << c.what;
@@ -677,9 +680,9 @@ TEST_F(NotchControllerTest, PastesIntoTheWindowThatWasInFrontOnceTheKeysAreUp)
     f.keys.held = KeyModifier::control;
     model().paste(older);
     EXPECT_EQ(model().state(), NotchState::collapsed);
+    // On the clipboard at once; the history changes only with the paste.
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "older");
-    // Written back, it moves to the front without a second copy.
-    EXPECT_EQ(texts(f.clips.items()), "older newer");
+    EXPECT_EQ(texts(f.clips.items()), "newer older");
     EXPECT_EQ(f.focus.requests, QList<WindowFocus::WindowId>{77});
     f.queue.advance(400);
     EXPECT_TRUE(f.keys.posted.isEmpty());
@@ -690,6 +693,48 @@ TEST_F(NotchControllerTest, PastesIntoTheWindowThatWasInFrontOnceTheKeysAreUp)
     f.queue.advance(FrontPaste::kCheckIntervalMs);
     EXPECT_EQ(f.keys.posted, (QList<FakeKeySynth::Keystroke>{{'v', KeyModifier::control}}));
     EXPECT_EQ(f.focus.focused, 77u);
+    // Written back, it moves to the front without a second copy.
+    EXPECT_EQ(texts(f.clips.items()), "older newer");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "older");
+}
+
+// Each program gets the keys it pastes with: Ctrl+V, Ctrl+Shift+V in a terminal (where
+// Ctrl+V types a control character), Shift+Insert in xterm and its kin, which paste the
+// PRIMARY selection: that selection then holds the clip too.
+TEST_F(NotchControllerTest, PastesWithTheKeysOfTheProgramInFront)
+{
+    const ClipItem clip = NotchFixture::clip(ClipKind::text, "echo $HOME");
+    f.clips.add(clip);
+    const quint32 ctrl = KeyModifier::control;
+    const quint32 shift = KeyModifier::shift;
+    struct Case {
+        QStringList program;
+        FakeKeySynth::Keystroke keys;
+        bool selectionToo;
+    };
+    const Case cases[] = {
+        {{"mousepad", "Mousepad"}, {'v', ctrl}, false},
+        {{"sakura", "Sakura"}, {'v', ctrl | shift}, false},
+        {{"gnome-terminal-server", "Gnome-terminal"}, {'v', ctrl | shift}, false},
+        {{"xterm", "XTerm"}, {0xff63, shift}, true},
+        {{"urxvt", "URxvt"}, {0xff63, shift}, true},
+        {{}, {'v', ctrl}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program.join(' ').toStdString());
+        f.keys.posted.clear();
+        QGuiApplication::clipboard()->clear(QClipboard::Selection);
+        f.focus.active = 9;
+        f.focus.programs[9] = c.program;
+        notch->expand(NotchTab::clipboard, true, true);
+        notch->paste(clip);
+        f.queue.advance(FrontPaste::kFirstCheckMs);
+        EXPECT_EQ(f.keys.posted, QList<FakeKeySynth::Keystroke>{c.keys});
+        // Where the platform has a selection (X11; the x11 tests paste into a real xterm).
+        if (QGuiApplication::clipboard()->supportsSelection())
+            EXPECT_EQ(QGuiApplication::clipboard()->text(QClipboard::Selection),
+                c.selectionToo ? "echo $HOME" : "");
+    }
 }
 
 TEST_F(NotchControllerTest, PasteTimingFromTheFirstCheck)
@@ -714,9 +759,6 @@ TEST_F(NotchControllerTest, PasteTimingFromTheFirstCheck)
         // waits for it, or it would land in no window.
         {"focus moves after 1.2 s", 0, 60,
             FrontPaste::kFirstCheckMs + 60 * FrontPaste::kCheckIntervalMs},
-        // The window never gets the keyboard: posted anyway once the window manager's
-        // limit has passed.
-        {"focus never moves", 0, -1, FrontPaste::kFirstCheckMs + FrontPaste::kFocusWaitMs},
     };
     for (const Case& c : cases) {
         f.keys.posted.clear();
@@ -736,6 +778,32 @@ TEST_F(NotchControllerTest, PasteTimingFromTheFirstCheck)
         EXPECT_EQ(f.keys.posted.size(), 1) << c.what;
         EXPECT_FALSE(notch->frontPaste().waiting()) << c.what;
     }
+}
+
+// A window that never gets the keyboard back (closed meanwhile) gets no keystroke, which
+// would land in another window: the clip stays on the clipboard for a paste by hand, the
+// user is told so, and the history does not move as for a paste.
+TEST_F(NotchControllerTest, APasteThatCannotBeMadeIsNotShownAsMade)
+{
+    const ClipItem older = NotchFixture::clip(ClipKind::text, "older");
+    f.clips.add(older);
+    f.clips.add(NotchFixture::clip(ClipKind::text, "newer"));
+    f.settings.setShowCopyToast(false);
+    f.focus.active = 5;
+    f.focus.focusAfterChecks = -1;
+    notch->expand(NotchTab::clipboard, true, true);
+    bool undelivered = false;
+    QObject::connect(&notch->frontPaste(), &FrontPaste::undelivered, [&] { undelivered = true; });
+    notch->paste(older);
+    f.queue.advance(FrontPaste::kFirstCheckMs + FrontPaste::kFocusWaitMs + 500);
+    EXPECT_TRUE(undelivered);
+    EXPECT_TRUE(f.keys.posted.isEmpty());
+    EXPECT_FALSE(notch->frontPaste().waiting());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "older");
+    EXPECT_EQ(texts(f.clips.items()), "newer older");
+    EXPECT_EQ(model().state(), NotchState::toast);
+    ASSERT_TRUE(model().toastItem().has_value());
+    EXPECT_EQ(model().toastItem()->text, displayText(L("Đã sao chép — nhấn ⌘V để dán")));
 }
 
 TEST_F(NotchControllerTest, WithoutAccessibilityAPasteOnlyCopies)

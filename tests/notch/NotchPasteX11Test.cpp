@@ -19,8 +19,12 @@
 
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
 #include <functional>
@@ -318,4 +322,116 @@ TEST_F(NotchPasteX11Test, DraggingATextCardDropsItsText)
         << fixture.text().toStdString() << (hand.done() ? "" : " (the button is still down)");
     if (!hand.done())
         pointer.releaseLeft(to);
+}
+
+namespace
+{
+
+// A terminal whose shell takes every byte it is sent, raw, into a file: what a paste
+// typed into it, control characters included.
+class Terminal
+{
+public:
+    // `execute` puts the command into the terminal's arguments.
+    Terminal(const QString& program,
+        const std::function<QStringList(const QString& command)>& execute, const QString& folder)
+        : ready_(folder + "/ready")
+        , typed_(folder + "/typed")
+    {
+        const QString script = folder + "/listen.sh";
+        QFile file(script);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(QStringLiteral("stty raw -echo\n: > '%1'\nexec cat > '%2'\n")
+                           .arg(ready_, typed_)
+                           .toUtf8());
+        file.close();
+        // In UTF-8, as a desktop's terminal is: the paste is the clip's UTF-8 bytes.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("LC_ALL", "C.UTF-8");
+        process_.setProcessEnvironment(environment);
+        process_.start(program, execute("sh " + script));
+    }
+    ~Terminal()
+    {
+        process_.terminate();
+        if (!process_.waitForFinished(3000))
+            process_.kill();
+        process_.waitForFinished(3000);
+    }
+    // Its window in front with the keyboard, and its shell listening.
+    bool ready()
+    {
+        return process_.waitForStarted(30000)
+            && waitUntil(
+                [this] {
+                    const auto front = FrontApplication::shared().current();
+                    return QFile::exists(ready_) && front && front->pid == process_.processId();
+                },
+                30000);
+    }
+    QByteArray typed() const
+    {
+        QFile file(typed_);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private:
+    QString ready_;
+    QString typed_;
+    QProcess process_;
+};
+
+} // namespace
+
+// A clip pasted into a terminal arrives as its bytes, as a paste by hand would: Ctrl+V
+// would type a control character (0x16) into the shell. xterm pastes with Shift+Insert from
+// the PRIMARY selection; a VTE terminal with Ctrl+Shift+V from the clipboard.
+TEST_F(NotchPasteX11Test, APasteReachesATerminalAsTheClipsBytes)
+{
+    const QString clip = QStringLiteral("echo 'héllo wörld' $HOME");
+    const QByteArray bytes = clip.toUtf8();
+    struct Case {
+        const char* program;
+        std::function<QStringList(const QString&)> execute;
+    };
+    const Case cases[] = {
+        {"xterm", [](const QString& command) { return QStringList{"-e"} + command.split(' '); }},
+        // sakura takes its command as one string.
+        {"sakura",
+            [](const QString& command) {
+                return QStringList{"-x", command};
+            }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        if (QStandardPaths::findExecutable(c.program).isEmpty()) {
+            ADD_FAILURE() << c.program << " is not installed (scripts/setup.sh installs it)";
+            continue;
+        }
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        Terminal terminal(c.program, c.execute, folder.path());
+        ASSERT_TRUE(terminal.ready()) << c.program << " never came up in front";
+        add(clip);
+        openByHotKey();
+        ASSERT_TRUE(xdotool({"key", "Return"}));
+        EXPECT_TRUE(waitUntil([&] { return terminal.typed().size() >= bytes.size(); }, 30000));
+        EXPECT_EQ(terminal.typed(), bytes);
+        EXPECT_FALSE(terminal.typed().contains('\x16'));
+    }
+}
+
+// A pointer moved by an absolute device (a VNC viewer, Barrier, xdotool) makes no raw
+// motion: the notch still opens when it lands there.
+TEST_F(NotchPasteX11Test, HoveringOpensTheNotchHoweverThePointerArrived)
+{
+    f.settings.setHoverToOpenNotch(true);
+    const QString x = QString::number(screen.center().x());
+    ASSERT_TRUE(xdotool({"mousemove", x, "600"}));
+    ASSERT_TRUE(xRoundTrip());
+    ASSERT_EQ(model().state(), NotchState::collapsed);
+    ASSERT_TRUE(xdotool({"mousemove", x, "0"}));
+    EXPECT_TRUE(waitUntil([&] { return model().state() == NotchState::expanded; }, 30000));
+    xdotool({"mousemove", x, "900"});
+    EXPECT_TRUE(waitUntil([&] { return model().state() == NotchState::collapsed; }, 30000));
 }

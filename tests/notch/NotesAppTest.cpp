@@ -2,6 +2,7 @@
 #include "support/AppProcess.h"
 #include "support/TestSupport.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -60,6 +61,16 @@ protected:
             }
         }
         return box;
+    }
+    // Opens the notes tab and starts a new note there, whose editor then has the keyboard;
+    // the screenshot found the button is kept as `shot`.
+    void startNewNote(const QString& shot)
+    {
+        const QRect frame = openNotes();
+        ASSERT_TRUE(frame.isValid());
+        const QRect newNote = areaOf(screenshot(shot), frame, kNewNoteBlue);
+        ASSERT_GT(newNote.width(), 150) << "no new-note button";
+        clickAt(newNote.center());
     }
     static void clickAt(QPoint p)
     {
@@ -147,11 +158,7 @@ TEST_F(NotesApp, NotesTypedInTheTabSurviveARestart)
 TEST_F(NotesApp, CopiesMadeInTheProgramsOwnTextBoxesAreRecorded)
 {
     start();
-    const QRect frame = openNotes();
-    ASSERT_TRUE(frame.isValid());
-    const QRect newNote = areaOf(screenshot("own-copy-notes.png"), frame, kNewNoteBlue);
-    ASSERT_GT(newNote.width(), 150) << "no new-note button";
-    clickAt(newNote.center());
+    ASSERT_NO_FATAL_FAILURE(startNewNote("own-copy-notes.png"));
     type("own note copy");
     key("ctrl+a");
     key("ctrl+c");
@@ -183,4 +190,30 @@ TEST_F(NotesApp, CopiesMadeInTheProgramsOwnTextBoxesAreRecorded)
     const QStringList bothCopied{"own box copy @ Velmoratix", "own note copy @ Velmoratix"};
     EXPECT_TRUE(waitUntil([&] { return savedClips() == bothCopied; }, 5000))
         << savedClips().join('|').toStdString();
+}
+
+// Another program's copy made while one of our text boxes has the keyboard (a script's
+// xclip) is not this program's: its owner names nothing, and the program in front is ours.
+TEST_F(NotesApp, AnotherProgramsCopyWhileANoteIsFocusedIsNotOurs)
+{
+    start();
+    ASSERT_NO_FATAL_FAILURE(startNewNote("other-copy-notes.png"));
+    type("typing a note");
+    ASSERT_TRUE(waitUntil([&] {
+        const std::optional<WindowDump> dump = app.dump();
+        const QList<DumpedWindow> panels
+            = dump ? dump->shown("FloatingPanel") : QList<DumpedWindow>();
+        return !panels.isEmpty() && panels.first().key;
+    }));
+    QProcess xclip;
+    xclip.start("xclip", {"-selection", "clipboard"});
+    ASSERT_TRUE(xclip.waitForStarted());
+    xclip.write("copied by a script");
+    xclip.closeWriteChannel();
+    ASSERT_TRUE(xclip.waitForFinished());
+    const QStringList copied{"copied by a script @ "};
+    EXPECT_TRUE(waitUntil([&] { return savedClips() == copied; }, 5000))
+        << savedClips().join('|').toStdString();
+    // Taking the clipboard back ends xclip.
+    QGuiApplication::clipboard()->setText("done");
 }

@@ -5,9 +5,11 @@
 #include "platform/X11ClipboardOwner.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QStringList>
 #include <atomic>
+#include <cstring>
 #include <future>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -207,4 +209,109 @@ TEST(ClipboardReaderX11, ACopyMadeDuringASlowLargeReadIsReadAtOnce)
     // The owner of the large copy sent every piece and its end.
     EXPECT_EQ(piecesSent.load(), 64);
     EXPECT_EQ(largeEnded.load(), 1);
+}
+
+namespace
+{
+
+// A window of the test's own connection, never shown, with the properties `set` gives it.
+class Props
+{
+public:
+    Props()
+        : conn_(xcb_connect(nullptr, nullptr))
+    {
+    }
+    ~Props()
+    {
+        for (const xcb_window_t w : made_)
+            xcb_destroy_window(conn_, w);
+        xcb_disconnect(conn_);
+    }
+    xcb_window_t window()
+    {
+        const xcb_window_t w = xcb_generate_id(conn_);
+        xcb_create_window(conn_, XCB_COPY_FROM_PARENT, w,
+            xcb_setup_roots_iterator(xcb_get_setup(conn_)).data->root, 0, 0, 1, 1, 0,
+            XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        made_.append(w);
+        return w;
+    }
+    void setClass(xcb_window_t w, const QByteArray& instance, const QByteArray& windowClass)
+    {
+        const QByteArray value = instance + '\0' + windowClass + '\0';
+        xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+            quint32(value.size()), value.constData());
+    }
+    void setWindow(xcb_window_t w, const char* property, xcb_window_t to)
+    {
+        const xcb_atom_t atom = property == QByteArray("WM_TRANSIENT_FOR")
+            ? xcb_atom_t(XCB_ATOM_WM_TRANSIENT_FOR)
+            : internAtom(conn_, property);
+        xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, w, atom, XCB_ATOM_WINDOW, 32, 1, &to);
+    }
+    void sync() { free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr)); }
+
+private:
+    xcb_connection_t* conn_;
+    QList<xcb_window_t> made_;
+};
+
+} // namespace
+
+// Each copy comes with the program whose window owns it: named by the owner itself, or,
+// for a helper window that names nothing (as toolkits own the clipboard from), by the
+// window it is transient for or by its client leader; one that leads nowhere names no
+// program, but its process is still known.
+TEST(ClipboardReaderX11, EachCopyNamesTheProgramOfItsOwner)
+{
+    QList<WindowProgram> owners;
+    QStringList texts;
+    std::unique_ptr<ClipboardReader> reader = textReader(texts);
+    ASSERT_TRUE(reader);
+    QObject::connect(reader.get(), &ClipboardReader::changeRead,
+        [&owners](const std::optional<ClipboardContent>& content) {
+            owners.append(content ? content->owner : WindowProgram{"<none>", "<none>"});
+        });
+    enum class Link { own, transient, leader, none };
+    for (const Link link : {Link::own, Link::transient, Link::leader, Link::none}) {
+        Props props;
+        std::promise<xcb_window_t> made;
+        std::promise<void> named;
+        std::atomic<bool> read{false};
+        std::thread owner([&] {
+            X11ClipboardOwner x;
+            made.set_value(x.window());
+            named.get_future().wait();
+            x.take("copy");
+            read = x.serve(QDeadlineTimer(5000), X11ClipboardOwner::Until::textRead);
+        });
+        const xcb_window_t window = made.get_future().get();
+        const xcb_window_t other = props.window();
+        props.setClass(other, "editor", "Editor");
+        switch (link) {
+        case Link::own:
+            props.setClass(window, "owner", "Owner");
+            break;
+        case Link::transient:
+            props.setWindow(window, "WM_TRANSIENT_FOR", other);
+            break;
+        case Link::leader:
+            props.setWindow(window, "WM_CLIENT_LEADER", other);
+            break;
+        case Link::none:
+            break;
+        }
+        props.sync();
+        const qsizetype before = owners.size();
+        named.set_value();
+        owner.join();
+        ASSERT_TRUE(read.load());
+        ASSERT_TRUE(waitUntil([&] { return owners.size() > before; }));
+        const WindowProgram got = owners.last();
+        const QString expected = link == Link::own ? "Owner" : link == Link::none ? "" : "Editor";
+        EXPECT_EQ(got.windowClass, expected) << int(link);
+        // The owner is this test's connection: its process, from the X server.
+        EXPECT_EQ(got.pid, QCoreApplication::applicationPid()) << int(link);
+    }
 }

@@ -14,6 +14,16 @@
 #include <utility>
 #include <xcb/xcb.h>
 
+// The atom of that name on `conn`, made when missing.
+inline xcb_atom_t internAtom(xcb_connection_t* conn, const char* name)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        conn, xcb_intern_atom(conn, 0, uint16_t(strlen(name)), name), nullptr);
+    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return value;
+}
+
 // Another program's copy, as the clipboard's readers meet it: owns CLIPBOARD on an X
 // connection of its own and serves one text in the usual text forms. One thread only.
 // Keeps a record of each copy it made and each request it answered, on the monotonic
@@ -199,14 +209,7 @@ private:
         return -1;
     }
 
-    xcb_atom_t atom(const char* name)
-    {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            conn_, xcb_intern_atom(conn_, 0, uint16_t(strlen(name)), name), nullptr);
-        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        free(reply);
-        return value;
-    }
+    xcb_atom_t atom(const char* name) { return internAtom(conn_, name); }
 
     // Whether the request was for the text.
     bool answer(const xcb_selection_request_event_t& request, const QByteArray& content)

@@ -31,11 +31,12 @@ public:
         ++modifierReads;
         return held;
     }
-    void postCommandKeystroke(quint32, quint32) override
+    bool postCommandKeystroke(quint32, quint32) override
     {
         ++posts;
         if (onPost)
             onPost();
+        return true;
     }
 };
 

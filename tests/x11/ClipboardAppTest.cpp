@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMimeData>
 #include <QProcess>
 #include <QScopeGuard>
@@ -159,6 +160,22 @@ protected:
         return clip.value_or(QJsonObject());
     }
 
+    // Waits for a picture clip whose text has been read (the first read of a picture may
+    // wait for the recogniser to warm up).
+    std::optional<QJsonObject> awaitReadPicture() const
+    {
+        std::optional<QJsonObject> image;
+        const bool read = waitUntil(
+            [&] {
+                image = clipWhere([](const QJsonObject& c) { return c["kind"] == "image"; });
+                return image && image->contains("ocrText");
+            },
+            90000);
+        EXPECT_TRUE(read) << "no picture clip with its text read: "
+                          << QJsonDocument(clips()).toJson().constData();
+        return read ? image : std::nullopt;
+    }
+
     std::optional<QJsonObject> imageClip(const QByteArray& png) const
     {
         return clipWhere([&](const QJsonObject& c) {
@@ -284,14 +301,8 @@ TEST_F(ClipboardApp, ACopiedImageGetsItsText)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     copy(f.readAll(), "image/png");
 
-    std::optional<QJsonObject> image;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            image = clipWhere([](const QJsonObject& c) { return c["kind"] == "image"; });
-            return image && image->contains("ocrText");
-        },
-        90000))
-        << "no image clip with recognised text";
+    const std::optional<QJsonObject> image = awaitReadPicture();
+    ASSERT_TRUE(image);
     EXPECT_EQ(image->value("ocrText").toString(), "Xin chào\nThe quick brown fox jumps");
     EXPECT_EQ(image->value("sourceBundleID").toString(), "VxAllowed");
     EXPECT_TRUE(
@@ -491,4 +502,81 @@ TEST_F(ClipboardApp, ClipsCopiedWhileTheDiskIsFullAreSavedOnceThereIsRoom)
         EXPECT_TRUE(clipWithText(text)) << text.toStdString();
     EXPECT_TRUE(imageOnDisk(png));
     EXPECT_FALSE(imageClip(second)) << "a clip names a picture that was never saved";
+}
+
+// The text of a capture is this program's copy, whatever is in front: recorded and named
+// Velmoratix over an excluded program, whose own copies stay out.
+TEST_F(ClipboardApp, ATextCaptureOverAnExcludedProgramIsOurs)
+{
+    start();
+    // The excluded program in front shows a line of large text.
+    auto* words = new QLabel("Velmoratix captures 4217", &window);
+    QFont font = words->font();
+    font.setPixelSize(56);
+    words->setFont(font);
+    words->setStyleSheet("background: white; color: black; padding: 20px;");
+    words->adjustSize();
+    window.setGeometry(100, 300, words->width(), words->height());
+    words->show();
+    setFrontId("VxExcluded");
+    ASSERT_TRUE(waitUntil([&] { return window.isVisible() && window.isActiveWindow(); }, kSlowMs));
+    const QRect area = window.geometry();
+
+    ASSERT_TRUE(xdotool({"key", "alt+shift+4"}));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto dump = app.dump();
+            return dump && dump->shows(QStringLiteral("SelectionView"));
+        },
+        kSlowMs))
+        << app.report().constData();
+    const QPoint from = area.topLeft() + QPoint(4, 4);
+    const QPoint to = area.bottomRight() - QPoint(4, 4);
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(from.x()), QString::number(from.y()), "sleep",
+        "0.1", "mousedown", "1", "mousemove", QString::number(to.x() / 2), QString::number(to.y()),
+        "sleep", "0.1", "mousemove", QString::number(to.x()), QString::number(to.y()), "sleep",
+        "0.1", "mouseup", "1"}));
+    std::optional<QJsonObject> clip;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return (clip = clipWhere([](const QJsonObject& c) {
+                return c["text"].toString().contains("4217");
+            })).has_value();
+        },
+        2 * kSlowMs))
+        << "the capture's text was not recorded " << app.report().constData();
+    EXPECT_EQ(clip->value("text").toString().simplified(), "Velmoratix captures 4217");
+    EXPECT_EQ(clip->value("sourceAppName").toString(), "Velmoratix");
+    EXPECT_FALSE(clip->contains("sourceBundleID"));
+
+    // The excluded program's own copy, once it is in front again (the text window took the
+    // keyboard), is still left out.
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", QString::number(window.winId())}));
+    setFrontId("VxExcluded");
+    copy("copied in the excluded program");
+    EXPECT_TRUE(app.awaitLogLine("clipboard: copy in excluded VxExcluded skipped", kSlowMs))
+        << QJsonDocument(clips()).toJson().constData();
+}
+
+// A picture copied from the image editor has its text read, as every copied picture has.
+TEST_F(ClipboardApp, ThePictureTheEditorCopiesGetsItsText)
+{
+    start();
+    const QString png
+        = saveTextPicture(app.path("page.png"), {"Xin chào", "The quick brown fox jumps"});
+    ASSERT_TRUE(app.send("editor:" + png.toUtf8() + "\n"));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto dump = app.dump();
+            const QList<DumpedWindow> editors
+                = dump ? dump->shown("EditorWindow") : QList<DumpedWindow>();
+            return !editors.isEmpty() && editors.first().key;
+        },
+        kSlowMs))
+        << "the editor never had the keyboard " << app.report().constData();
+    ASSERT_TRUE(xdotool({"key", "ctrl+c"}));
+    const std::optional<QJsonObject> image = awaitReadPicture();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->value("ocrText").toString(), "Xin chào\nThe quick brown fox jumps");
+    EXPECT_EQ(image->value("sourceAppName").toString(), "Velmoratix");
 }

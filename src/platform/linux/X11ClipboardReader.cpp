@@ -1,6 +1,7 @@
 #include "platform/linux/X11ClipboardReader.h"
 
 #include "platform/linux/X11Connection.h"
+#include "platform/linux/X11WindowProgram.h"
 #include "platform/linux/X11XFixes.h"
 
 #include <QDeadlineTimer>
@@ -94,6 +95,7 @@ public:
         utf8_ = atom("UTF8_STRING");
         property_ = atom("VX_CLIPBOARD_READ");
         formatsProperty_ = atom("VX_CLIPBOARD_FORMATS");
+        programAtoms_ = {atom("_NET_WM_PID"), atom("WM_CLIENT_LEADER"), atom("_NET_CLIENT_LIST")};
         root_ = screen->root;
     }
 
@@ -180,6 +182,8 @@ private:
         xcb_window_t textWindow = XCB_WINDOW_NONE;
         // For the first answers, counted from the request.
         QDeadlineTimer answered;
+        // Who the owner is, asked with the first questions when the owner is known then.
+        std::shared_ptr<X11WindowProgram> program{};
     };
     struct Slot {
         xcb_window_t window;
@@ -198,6 +202,8 @@ private:
         round.current = xcb_get_selection_owner(conn_, clipboard_);
         round.window = createWindow();
         round.textWindow = createWindow();
+        if (owner != XCB_WINDOW_NONE)
+            round.program = std::make_shared<X11WindowProgram>(conn_, programAtoms_, owner);
         request(targets_, {round.window, formatsProperty_});
         request(utf8_, {round.textWindow, property_});
         xcb_flush(conn_);
@@ -220,8 +226,11 @@ private:
             });
         }
         xcb_flush(conn_);
-        if (content)
+        if (content) {
             decodeText(*content);
+            if (round.program)
+                content->owner = round.program->finish();
+        }
         return content;
     }
 
@@ -229,8 +238,11 @@ private:
     {
         // Our own content is Qt's to hand out, and a copy replaced is gone.
         outcome_ = "gone";
-        if (!stillOwner(round.current, round.owner))
+        xcb_window_t owner = XCB_WINDOW_NONE;
+        if (!stillOwner(round.current, round.owner, owner))
             return std::nullopt;
+        if (!round.program && owner != XCB_WINDOW_NONE)
+            round.program = std::make_shared<X11WindowProgram>(conn_, programAtoms_, owner);
         outcome_ = "unanswered";
         ClipboardContent content;
         const auto targets = receive(targets_, {round.window, formatsProperty_}, round.answered);
@@ -296,13 +308,16 @@ private:
         return std::nullopt;
     }
 
-    // Whether the clipboard is another program's, and the one of `owner` when given.
-    bool stillOwner(xcb_get_selection_owner_cookie_t current, xcb_window_t owner)
+    // Whether the clipboard is another program's, and the one of `owner` when given;
+    // `current` is the owner now.
+    bool stillOwner(
+        xcb_get_selection_owner_cookie_t cookie, xcb_window_t owner, xcb_window_t& current)
     {
         Reply<xcb_get_selection_owner_reply_t> reply(
-            xcb_get_selection_owner_reply(conn_, current, nullptr));
+            xcb_get_selection_owner_reply(conn_, cookie, nullptr));
         if (!reply)
             return false;
+        current = reply->owner;
         if (owner != XCB_WINDOW_NONE && reply->owner != owner)
             return false;
         if (ownBase_ == 0)
@@ -588,6 +603,7 @@ private:
     xcb_atom_t utf8_ = XCB_ATOM_NONE;
     xcb_atom_t property_ = XCB_ATOM_NONE;
     xcb_atom_t formatsProperty_ = XCB_ATOM_NONE;
+    X11WindowProgram::Atoms programAtoms_;
     xcb_window_t root_ = XCB_WINDOW_NONE;
     // The windows of the reads under way, and the answers that came to them before their
     // turn.

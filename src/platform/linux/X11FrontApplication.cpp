@@ -66,12 +66,33 @@ std::optional<FrontApp> X11FrontApplication::current()
     if (parts.size() < 2 || parts[1].isEmpty())
         return std::nullopt;
 
-    FrontApp app = fromWindowClass(
-        QString::fromLocal8Bit(parts[0]), QString::fromLocal8Bit(parts[1]), entries_);
+    WindowProgram program{QString::fromLocal8Bit(parts[0]), QString::fromLocal8Bit(parts[1])};
     if (pid.size() >= int(sizeof(quint32))) {
         quint32 value = 0;
         std::memcpy(&value, pid.constData(), sizeof value);
-        app.pid = value;
+        program.pid = value;
     }
+    return application(program);
+}
+
+FrontApp X11FrontApplication::application(const WindowProgram& program)
+{
+    FrontApp app = fromWindowClass(program.instance, program.windowClass, entries_);
+    app.pid = program.pid;
     return app;
+}
+
+bool X11FrontApplication::keyboardIsOurs()
+{
+    X11Connection* x = X11Connection::shared();
+    if (!x)
+        return false;
+    xcb_connection_t* c = x->connection();
+    const Reply<xcb_get_input_focus_reply_t> focus(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    if (!focus || focus->focus == XCB_WINDOW_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT)
+        return false;
+    // Every resource a client creates carries the client's base in its high bits.
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    return (focus->focus & ~setup->resource_id_mask) == setup->resource_id_base;
 }

@@ -11,6 +11,8 @@ class X11FrontApplication final : public FrontApplication
 public:
     explicit X11FrontApplication(DesktopEntries& entries);
     std::optional<FrontApp> current() override;
+    FrontApp application(const WindowProgram& program) override;
+    bool keyboardIsOurs() override;
 
 private:
     DesktopEntries& entries_;

@@ -34,11 +34,11 @@ quint32 X11KeySynth::heldModifiers()
     return X11Keymap(x->connection()).comboModifiers(state);
 }
 
-void X11KeySynth::postCommandKeystroke(quint32 keysym, quint32 modifiers)
+bool X11KeySynth::postCommandKeystroke(quint32 keysym, quint32 modifiers)
 {
     X11Connection* x = X11Connection::shared();
     if (!x || !hasXTest(x->connection()))
-        return;
+        return false;
     xcb_connection_t* conn = x->connection();
     const X11Keymap keymap(conn);
 
@@ -78,4 +78,5 @@ void X11KeySynth::postCommandKeystroke(quint32 keysym, quint32 modifiers)
     for (auto it = held.crbegin(); it != held.crend(); ++it)
         fake(XCB_KEY_RELEASE, *it);
     xcb_flush(conn);
+    return !keys.isEmpty();
 }

@@ -9,5 +9,5 @@ public:
     using KeySynth::KeySynth;
 
     quint32 heldModifiers() override;
-    void postCommandKeystroke(quint32 keysym, quint32 modifiers) override;
+    bool postCommandKeystroke(quint32 keysym, quint32 modifiers) override;
 };

@@ -68,3 +68,18 @@ bool X11WindowFocus::hasKeyboardFocus(WindowId window)
     }
     return false;
 }
+
+QStringList X11WindowFocus::programNames(WindowId window)
+{
+    X11Connection* x = X11Connection::shared();
+    if (!x || window == XCB_WINDOW_NONE)
+        return {};
+    // WM_CLASS holds two NUL-terminated strings: instance, then class.
+    QStringList names;
+    const QByteArray value = x->rawProperty(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256);
+    for (const QByteArray& part : value.split('\0')) {
+        if (!part.isEmpty())
+            names.append(QString::fromLocal8Bit(part));
+    }
+    return names;
+}

@@ -10,4 +10,5 @@ public:
     std::optional<WindowId> activeWindow() override;
     void requestActivation(WindowId window) override;
     bool hasKeyboardFocus(WindowId window) override;
+    QStringList programNames(WindowId window) override;
 };

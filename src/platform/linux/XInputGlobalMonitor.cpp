@@ -85,8 +85,9 @@ XInputGlobalMonitor::XInputGlobalMonitor(QObject* parent)
 
 XInputGlobalMonitor::~XInputGlobalMonitor()
 {
-    // The recording is ended through this monitor's connection, before it closes.
+    // The recordings are ended through this monitor's connection, before it closes.
     recorded_.reset();
+    recordedMotion_.reset();
     notifier_.reset();
     if (conn_)
         xcb_disconnect(conn_);
@@ -130,6 +131,27 @@ bool XInputGlobalMonitor::start()
     // Returns once the recording runs: the first click after start() is seen.
     if (recorded->start(conn_))
         recorded_ = std::move(recorded);
+    // Motion through RECORD as well: a pointer moved by an absolute device (a VNC viewer,
+    // Barrier, xdotool) or warped makes no raw motion, but every move makes a motion event.
+    auto motion = std::make_unique<XRecordInput>(
+        [this](const XRecordInput::Event&) {
+            // One report for the events read together.
+            if (motionReportQueued_)
+                return;
+            motionReportQueued_ = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    motionReportQueued_ = false;
+                    if (watchesMotion_)
+                        emit pointerMoved();
+                },
+                Qt::QueuedConnection);
+        },
+        XRecordInput::Records::motion);
+    motion->setIntercepting(watchesMotion_);
+    if (motion->start(conn_))
+        recordedMotion_ = std::move(motion);
     selectEvents();
     // A round trip: the server has made the selection before start() returns.
     free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr));
@@ -149,7 +171,8 @@ void XInputGlobalMonitor::selectEvents()
         ? 0
         : XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE
             | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE;
-    if (watchesMotion_)
+    // Without RECORD's motion, raw motion: relative devices only.
+    if (watchesMotion_ && !recordedMotion_)
         bits |= XCB_INPUT_XI_EVENT_MASK_RAW_MOTION;
     struct {
         xcb_input_event_mask_t head;
@@ -164,6 +187,10 @@ void XInputGlobalMonitor::setWatchesMotion(bool watch)
     if (watch == watchesMotion_)
         return;
     watchesMotion_ = watch;
+    if (recordedMotion_) {
+        recordedMotion_->setIntercepting(watch);
+        return;
+    }
     // Before start() the choice is only kept; start() selects with it.
     if (conn_)
         selectEvents();

@@ -8,4 +8,6 @@ class FakeFrontApplication final : public FrontApplication
 public:
     std::optional<FrontApp> app;
     std::optional<FrontApp> current() override { return app; }
+    bool keyboardIsOurs() override { return keyboardOurs; }
+    bool keyboardOurs = false;
 };

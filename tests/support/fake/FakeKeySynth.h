@@ -22,8 +22,9 @@ public:
         ++modifierReads;
         return held;
     }
-    void postCommandKeystroke(quint32 keysym, quint32 modifiers) override
+    bool postCommandKeystroke(quint32 keysym, quint32 modifiers) override
     {
         posted.append({keysym, modifiers});
+        return true;
     }
 };

@@ -2,6 +2,7 @@
 
 #include "platform/WindowFocus.h"
 
+#include <QHash>
 #include <QList>
 
 // Test double: the test says which window is active and which has the keyboard; an
@@ -12,6 +13,8 @@ public:
     std::optional<WindowId> active;
     std::optional<WindowId> focused;
     QList<WindowId> requests;
+    // The WM_CLASS names of the windows' programs.
+    QHash<WindowId, QStringList> programs;
     // How many focus checks pass before a requested window has the keyboard; negative
     // for never.
     int focusAfterChecks = 0;
@@ -34,6 +37,7 @@ public:
         }
         return focused == window;
     }
+    QStringList programNames(WindowId window) override { return programs.value(window); }
 
 private:
     std::optional<WindowId> pending_;

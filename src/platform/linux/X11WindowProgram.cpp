@@ -1,0 +1,179 @@
+#include "platform/linux/X11WindowProgram.h"
+
+#include <QByteArray>
+#include <QList>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace
+{
+
+struct ProgramReplyFree {
+    void operator()(void* p) const { std::free(p); }
+};
+template <typename T> using ProgramReply = std::unique_ptr<T, ProgramReplyFree>;
+
+// A window manager shows a few hundred windows at most.
+constexpr uint32_t kMaxShownWindows = 4096;
+
+QByteArray propertyBytes(xcb_connection_t* conn, xcb_get_property_cookie_t cookie)
+{
+    const ProgramReply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(conn, cookie, nullptr));
+    if (!reply || reply->type == XCB_ATOM_NONE)
+        return {};
+    return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
+        xcb_get_property_value_length(reply.get()));
+}
+
+quint32 firstWord(const QByteArray& bytes)
+{
+    quint32 v = 0;
+    if (bytes.size() >= int(sizeof v))
+        std::memcpy(&v, bytes.constData(), sizeof v);
+    return v;
+}
+
+// WM_CLASS holds two NUL-terminated strings: instance, then class.
+void takeWindowClass(const QByteArray& bytes, WindowProgram& program)
+{
+    const QList<QByteArray> parts = bytes.split('\0');
+    if (parts.size() < 2 || parts[1].isEmpty())
+        return;
+    program.instance = QString::fromLocal8Bit(parts[0]);
+    program.windowClass = QString::fromLocal8Bit(parts[1]);
+}
+
+} // namespace
+
+X11WindowProgram::X11WindowProgram(xcb_connection_t* conn, const Atoms& atoms, xcb_window_t window)
+    : conn_(conn)
+    , atoms_(atoms)
+    , first_(ask(window, true))
+{
+    const xcb_query_extension_reply_t* res = xcb_get_extension_data(conn_, &xcb_res_id);
+    if (res && res->present) {
+        xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+        client_ = xcb_res_query_client_ids(conn_, 1, &spec);
+        hasClient_ = true;
+    }
+    xcb_flush(conn_);
+}
+
+X11WindowProgram::~X11WindowProgram()
+{
+    if (taken_)
+        return;
+    for (const xcb_get_property_cookie_t cookie :
+        {first_.wmClass, first_.pid, first_.leader, first_.transientFor})
+        xcb_discard_reply(conn_, cookie.sequence);
+    if (hasClient_)
+        xcb_discard_reply(conn_, client_.sequence);
+}
+
+X11WindowProgram::Asked X11WindowProgram::ask(xcb_window_t window, bool links)
+{
+    Asked asked;
+    asked.window = window;
+    asked.wmClass = xcb_get_property(conn_, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256);
+    asked.pid = xcb_get_property(conn_, 0, window, atoms_.pid, XCB_ATOM_CARDINAL, 0, 1);
+    if (links) {
+        asked.leader = xcb_get_property(conn_, 0, window, atoms_.leader, XCB_ATOM_WINDOW, 0, 1);
+        asked.transientFor
+            = xcb_get_property(conn_, 0, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1);
+    }
+    return asked;
+}
+
+X11WindowProgram::Told X11WindowProgram::take(const Asked& asked, bool links)
+{
+    Told told;
+    takeWindowClass(propertyBytes(conn_, asked.wmClass), told.program);
+    told.program.pid = firstWord(propertyBytes(conn_, asked.pid));
+    if (links) {
+        told.leader = firstWord(propertyBytes(conn_, asked.leader));
+        told.transientFor = firstWord(propertyBytes(conn_, asked.transientFor));
+    }
+    return told;
+}
+
+qint64 X11WindowProgram::takeClientPid()
+{
+    if (!hasClient_)
+        return 0;
+    hasClient_ = false;
+    const ProgramReply<xcb_res_query_client_ids_reply_t> reply(
+        xcb_res_query_client_ids_reply(conn_, client_, nullptr));
+    if (!reply)
+        return 0;
+    for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem;
+         xcb_res_client_id_value_next(&it)) {
+        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)
+            && xcb_res_client_id_value_value_length(it.data) >= 1)
+            return *xcb_res_client_id_value_value(it.data);
+    }
+    return 0;
+}
+
+WindowProgram X11WindowProgram::finish()
+{
+    if (taken_)
+        return {};
+    taken_ = true;
+    const Told self = take(first_, true);
+    const qint64 client = takeClientPid();
+    WindowProgram found = self.program;
+    if (found.isNamed()) {
+        if (found.pid == 0)
+            found.pid = client;
+        return found;
+    }
+    // The window it is transient for comes first: a dialog's own program.
+    QList<xcb_window_t> linked;
+    for (const xcb_window_t w : {self.transientFor, self.leader}) {
+        if (w != XCB_WINDOW_NONE && w != first_.window && !linked.contains(w))
+            linked.append(w);
+    }
+    QList<Asked> asked;
+    for (const xcb_window_t w : std::as_const(linked))
+        asked.append(ask(w, false));
+    qint64 pid = found.pid;
+    for (const Asked& each : std::as_const(asked)) {
+        const Told told = take(each, false);
+        if (!found.isNamed() && told.program.isNamed())
+            found = told.program;
+        if (pid == 0)
+            pid = told.program.pid;
+    }
+    if (pid == 0)
+        pid = client;
+    if (found.isNamed()) {
+        if (found.pid == 0)
+            found.pid = pid;
+        return found;
+    }
+    return pid != 0 ? shownWindowOf(pid) : WindowProgram{};
+}
+
+WindowProgram X11WindowProgram::shownWindowOf(qint64 pid)
+{
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data->root;
+    const QByteArray list = propertyBytes(conn_,
+        xcb_get_property(conn_, 0, root, atoms_.clientList, XCB_ATOM_WINDOW, 0, kMaxShownWindows));
+    const auto* windows = reinterpret_cast<const xcb_window_t*>(list.constData());
+    const qsizetype count = list.size() / qsizetype(sizeof(xcb_window_t));
+    // All questions at once: one round trip however many windows are shown.
+    QList<Asked> asked;
+    asked.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        asked.append(ask(windows[i], false));
+    WindowProgram found;
+    found.pid = pid;
+    for (const Asked& each : std::as_const(asked)) {
+        const Told told = take(each, false);
+        if (!found.isNamed() && told.program.pid == pid && told.program.isNamed())
+            found = told.program;
+    }
+    return found;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/FrontApplication.h"
+
+#include <xcb/res.h>
+#include <xcb/xcb.h>
+
+// Finds the program an X window belongs to, as X tells it. A window that names itself
+// (WM_CLASS) says so; a helper window that names nothing, as toolkits own the clipboard
+// from, is followed to the window it is transient for and to its client leader; where no
+// class is found on the way, the process (its _NET_WM_PID, else the process of the client
+// that made the window, through X-Resource) is looked up among the windows the window
+// manager shows. The first questions go out as the lookup is made, so that a window that
+// is gone a moment later has been asked in time; finish() takes the answers. One thread
+// and one connection, which must outlive the lookup.
+class X11WindowProgram
+{
+public:
+    // The atoms the lookup reads, interned once by the connection's owner.
+    struct Atoms {
+        xcb_atom_t pid = XCB_ATOM_NONE; // _NET_WM_PID
+        xcb_atom_t leader = XCB_ATOM_NONE; // WM_CLIENT_LEADER
+        xcb_atom_t clientList = XCB_ATOM_NONE; // _NET_CLIENT_LIST
+    };
+
+    X11WindowProgram(xcb_connection_t* conn, const Atoms& atoms, xcb_window_t window);
+    // Lets go of answers never taken.
+    ~X11WindowProgram();
+    X11WindowProgram(const X11WindowProgram&) = delete;
+    X11WindowProgram& operator=(const X11WindowProgram&) = delete;
+
+    // Waits for the answers and asks what they point to; empty where nothing names the
+    // program.
+    WindowProgram finish();
+
+private:
+    // The questions about one window.
+    struct Asked {
+        xcb_window_t window = XCB_WINDOW_NONE;
+        xcb_get_property_cookie_t wmClass{};
+        xcb_get_property_cookie_t pid{};
+        xcb_get_property_cookie_t leader{};
+        xcb_get_property_cookie_t transientFor{};
+    };
+    struct Told {
+        WindowProgram program;
+        xcb_window_t leader = XCB_WINDOW_NONE;
+        xcb_window_t transientFor = XCB_WINDOW_NONE;
+    };
+    Asked ask(xcb_window_t window, bool links);
+    Told take(const Asked& asked, bool links);
+    // The class of the shown window whose process is `pid`.
+    WindowProgram shownWindowOf(qint64 pid);
+    // The process of the client that made the window, from X-Resource.
+    qint64 takeClientPid();
+
+    xcb_connection_t* conn_;
+    Atoms atoms_;
+    Asked first_;
+    bool hasClient_ = false;
+    xcb_res_query_client_ids_cookie_t client_{};
+    bool taken_ = false;
+};
