@@ -2,6 +2,7 @@
 
 #include "core/BackgroundJob.h"
 #include "core/DebugLog.h"
+#include "core/TextCharacters.h"
 #include "core/TextLookup.h"
 #include "media/ThumbnailExtractor.h"
 #include "media/VideoProbe.h"
@@ -77,7 +78,7 @@ void VideoAssetLoader::load(VideoDoc& doc, const QString& dataFolder, QThreadPoo
         },
         [receiver, pool](FirstLook look) {
             // Damaged files, random bytes, sound or subtitles alone: nothing to edit.
-            const QString name = QFileInfo(receiver->path()).fileName();
+            const QString name = TextCharacters::markedName(QFileInfo(receiver->path()).fileName());
             if (!look.info || look.info->duration <= 0) {
                 emit receiver->unreadable(
                     L("Không mở được %@: tệp hỏng hoặc không phải là video.", name));

@@ -1,5 +1,6 @@
 #include "videoeditor/VideoEditorView.h"
 
+#include "core/TextCharacters.h"
 #include "core/TextLookup.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
@@ -47,10 +48,11 @@ public:
 
     void setText(const QString& text, bool failure)
     {
-        text_ = text;
+        // The capsule grows to its whole text: a name in it needs no shortening.
+        text_ = TextCharacters::withoutNameMarks(text);
         failure_ = failure;
         const QFontMetricsF metrics(Theme::font(12, QFont::Medium));
-        resize(int(std::ceil(14 + 14 + 7 + metrics.horizontalAdvance(text) + 14)),
+        resize(int(std::ceil(14 + 14 + 7 + metrics.horizontalAdvance(text_) + 14)),
             int(std::ceil(metrics.height() + 16)));
         update();
     }
