@@ -5,8 +5,11 @@
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -64,17 +67,37 @@ void ValueRow::setValue(const QString& value)
     if (value_ == value)
         return;
     value_ = value;
+    updateGeometry();
+    placeReset();
     update();
+}
+
+QFont ValueRow::labelFont()
+{
+    return Theme::font(11.5, QFont::Medium);
+}
+
+QFont ValueRow::valueFont()
+{
+    return Theme::font(11.5, QFont::DemiBold, true);
+}
+
+qreal ValueRow::valueWidth() const
+{
+    // Wider than usual where the value asks for it ("800×450 · 12 FPS").
+    return std::max(kValueWidth,
+        std::ceil(QFontMetricsF(valueFont()).horizontalAdvance(value_) + 2 * kPadding));
 }
 
 QRectF ValueRow::labelPill() const
 {
-    return {0, 0, qMax<qreal>(0, width() - kGap - kValueWidth), kHeight};
+    return {0, 0, qMax<qreal>(0, width() - kGap - valueWidth()), kHeight};
 }
 
 QRectF ValueRow::valuePill() const
 {
-    return {width() - kValueWidth, 0, kValueWidth, kHeight};
+    const qreal w = valueWidth();
+    return {width() - w, 0, w, kHeight};
 }
 
 QSize ValueRow::sizeHint() const
@@ -84,12 +107,17 @@ QSize ValueRow::sizeHint() const
 
 QSize ValueRow::minimumSizeHint() const
 {
-    return {int(kValueWidth + kGap + 2 * kPadding), int(kHeight)};
+    return {int(valueWidth() + kGap + 2 * kPadding), int(kHeight)};
 }
 
 void ValueRow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    placeReset();
+}
+
+void ValueRow::placeReset()
+{
     if (resetButton_) {
         const QRectF pill = labelPill();
         resetButton_->move(
@@ -107,12 +135,12 @@ void ValueRow::paintEvent(QPaintEvent*)
     fillPill(painter, right);
 
     const qreal resetRoom = resetButton_ ? kResetSide : 0;
-    painter.setFont(Theme::font(11.5, QFont::Medium));
+    painter.setFont(labelFont());
     painter.setPen(Theme::textDim());
     painter.drawText(left.adjusted(kPadding, 0, -kPadding - resetRoom, 0),
         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, label_);
 
-    painter.setFont(Theme::font(11.5, QFont::DemiBold, true));
+    painter.setFont(valueFont());
     painter.setPen(Theme::text());
     painter.drawText(right, Qt::AlignCenter | Qt::TextSingleLine, value_);
 }

@@ -3,8 +3,8 @@
 #include <QWidget>
 #include <functional>
 
-// A label pill beside a 66-wide value pill. With a reset action the label pill ends in a
-// small reset symbol that calls it.
+// A label pill beside a value pill 66 wide, or as wide as its value needs. With a reset action the
+// label pill ends in a small reset symbol that calls it.
 class ValueRow : public QWidget
 {
     Q_OBJECT
@@ -20,6 +20,8 @@ public:
     QWidget* resetButton() const { return resetButton_; }
     QRectF labelPill() const;
     QRectF valuePill() const;
+    static QFont labelFont();
+    static QFont valueFont();
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -29,6 +31,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    qreal valueWidth() const;
+    void placeReset();
+
     QString label_;
     QString value_;
     QWidget* resetButton_ = nullptr;
