@@ -123,7 +123,8 @@ int expectPaintedPageWhole(QWidget& page)
     return looked;
 }
 
-// Each value row of `page`, scrolled into view, shows its label and its value whole.
+// Each value row of `page`, scrolled into view, shows its label and its value whole and
+// inside the row.
 // Answers how many texts it looked at.
 int expectValueRowsWhole(QWidget& page)
 {
@@ -138,7 +139,16 @@ int expectValueRowsWhole(QWidget& page)
             }
         }
         QCoreApplication::processEvents();
-        looked += expectPaintedWhole(page, {row->label(), row->value()});
+        // Read pill by pill: a value on two lines stands beside its label's one.
+        QString label;
+        QString value;
+        for (const PaintedLine& line : paintedLines(*row))
+            (line.rect.center().x() < row->valuePill().left() ? label : value) += line.text;
+        EXPECT_EQ(withoutSpaces(label), withoutSpaces(row->label())) << where(row, row->label());
+        EXPECT_EQ(withoutSpaces(value), withoutSpaces(row->value())) << where(row, row->value());
+        looked += 2;
+        // A value wider than its pill runs past the row's edge, where it is cut off.
+        expectPaintedLinesInsideTheirWidgets(*row);
     }
     return looked;
 }

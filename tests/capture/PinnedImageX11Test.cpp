@@ -77,17 +77,17 @@ TEST(PinnedImageX11, APressThatMovesPastTheDragDistanceMovesIt)
     const QRect before = pin->frameGeometry();
     const QPoint from = before.center();
     const QPoint to = from + QPoint(-120, 80);
+    // Long after the clicks of any earlier test, so that this press starts no double click.
     ASSERT_TRUE(pointer(at(from)
-        + QStringList{"mousedown", "1", "sleep", "0.2", "mousemove", QString::number(from.x() - 20),
-            QString::number(from.y() + 10), "sleep", "0.2", "mousemove", QString::number(to.x()),
-            QString::number(to.y()), "sleep", "0.2", "mouseup", "1"}));
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            return pin
-                && (pin->frameGeometry().topLeft() - before.topLeft()).manhattanLength() > 150;
-        },
-        5000))
-        << pin->frameGeometry().x() << "," << pin->frameGeometry().y();
+        + QStringList{"sleep", "0.8", "mousedown", "1", "sleep", "0.2", "mousemove",
+            QString::number(from.x() - 20), QString::number(from.y() + 10), "sleep", "0.2",
+            "mousemove", QString::number(to.x()), QString::number(to.y()), "sleep", "0.2",
+            "mouseup", "1"}));
+    const auto moved = [&] {
+        return pin ? (pin->frameGeometry().topLeft() - before.topLeft()).manhattanLength() : -1;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return moved() > 150; }, 5000)) << moved();
+    ASSERT_TRUE(pin);
     EXPECT_TRUE(pin->isVisible());
     pin->close();
 }
