@@ -1,6 +1,5 @@
 #include "videoeditor/VideoEditorView.h"
 
-#include "core/TextCharacters.h"
 #include "core/TextLookup.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
@@ -48,11 +47,10 @@ public:
 
     void setText(const QString& text, bool failure)
     {
-        // The capsule grows to its whole text: a name in it needs no shortening.
-        text_ = TextCharacters::withoutNameMarks(text);
+        text_ = text;
         failure_ = failure;
         const QFontMetricsF metrics(Theme::font(12, QFont::Medium));
-        resize(int(std::ceil(14 + 14 + 7 + metrics.horizontalAdvance(text_) + 14)),
+        resize(int(std::ceil(14 + 14 + 7 + metrics.horizontalAdvance(text) + 14)),
             int(std::ceil(metrics.height() + 16)));
         update();
     }
