@@ -9,6 +9,7 @@
 #include "core/CountText.h"
 #include "core/DebugLog.h"
 #include "core/Notifier.h"
+#include "core/TextCharacters.h"
 #include "core/TextLookup.h"
 #include "platform/PictureFiles.h"
 #include "translate/TextResultView.h"
@@ -343,7 +344,7 @@ void CaptureCoordinator::openImage(const QString& path)
         [this, path](PictureFile opened) {
             if (opened.image.isNull()) {
                 // Said aloud: a file the editor cannot take is not handed on in silence.
-                const QString name = QFileInfo(path).fileName();
+                const QString name = TextCharacters::markedName(QFileInfo(path).fileName());
                 services_.notifier.flash(opened.tooLarge.isValid()
                         ? L("Ảnh %@ quá lớn để mở (%@ × %@ điểm ảnh).", name,
                             QString::number(opened.tooLarge.width()),

@@ -187,16 +187,42 @@ void PinnedImageWindow::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
-    // The window manager moves it when it can; otherwise we follow the mouse ourselves.
-    systemMove_ = windowHandle() && windowHandle()->startSystemMove();
+    // A press alone does not move the pin: handed to the window manager at once, its
+    // clicks would never reach us, and a double click or a later Esc would be lost.
+    pressedAt_ = event->globalPosition();
     dragOffset_ = event->globalPosition() - frame_.topLeft();
+    moving_ = false;
+    systemMove_ = false;
+    // Clicked, it takes the keys, so Esc closes it.
+    activateWindow();
+    setFocus(Qt::MouseFocusReason);
 }
 
 void PinnedImageWindow::mouseMoveEvent(QMouseEvent* event)
 {
-    if (systemMove_ || !(event->buttons() & Qt::LeftButton))
+    if (!(event->buttons() & Qt::LeftButton) || !pressedAt_ || systemMove_)
         return;
+    if (!moving_) {
+        if ((event->globalPosition() - *pressedAt_).manhattanLength()
+            < QApplication::startDragDistance())
+            return;
+        moving_ = true;
+        // The window manager moves it when it can; otherwise we follow the mouse ourselves.
+        systemMove_ = windowHandle() && windowHandle()->startSystemMove();
+        if (systemMove_)
+            return;
+    }
     setFrame(QRectF(event->globalPosition() - dragOffset_, frame_.size()));
+}
+
+void PinnedImageWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        pressedAt_.reset();
+        moving_ = false;
+        systemMove_ = false;
+    }
+    QWidget::mouseReleaseEvent(event);
 }
 
 void PinnedImageWindow::mouseDoubleClickEvent(QMouseEvent* event)

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QRectF>
 #include <QWidget>
+#include <optional>
 
 class QScreen;
 
@@ -61,6 +62,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -76,4 +78,8 @@ private:
     QRectF frame_;
     QPointF dragOffset_;
     bool systemMove_ = false;
+    // Where the left button went down; a move starts once the pointer has left it by the
+    // drag distance.
+    std::optional<QPointF> pressedAt_;
+    bool moving_ = false;
 };

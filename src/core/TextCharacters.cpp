@@ -148,6 +148,67 @@ int count(const QString& text)
     return n;
 }
 
+QString markedName(const QString& name)
+{
+    return QChar(nameStart) + withoutNameMarks(name) + QChar(nameEnd);
+}
+
+namespace
+{
+// Calls `each` with the start and length of every marked name in `text`, marks excluded.
+template <typename Each> void forEachName(const QString& text, Each each)
+{
+    for (qsizetype from = 0;;) {
+        const qsizetype start = text.indexOf(QChar(nameStart), from);
+        const qsizetype end = start < 0 ? -1 : text.indexOf(QChar(nameEnd), start + 1);
+        if (end < 0)
+            return;
+        each(start + 1, end - start - 1);
+        from = end + 1;
+    }
+}
+} // namespace
+
+QString withNamesShortened(const QString& text, int n)
+{
+    QString shortened;
+    qsizetype copied = 0;
+    forEachName(text, [&](qsizetype start, qsizetype length) {
+        const QString name = text.mid(start, length);
+        shortened += text.mid(copied, start - copied);
+        const int chars = count(name);
+        if (chars <= n) {
+            shortened += name;
+        } else {
+            // The end of a file's name (its number, its extension) tells it apart as much
+            // as its start.
+            const int tail = std::max(0, n - 1) / 2;
+            const int head = std::max(0, n - 1 - tail);
+            const QString last = name.mid(first(name, chars - tail).size());
+            shortened += first(name, head) + QChar(0x2026) + last;
+        }
+        copied = start + length;
+    });
+    return shortened + text.mid(copied);
+}
+
+int longestName(const QString& text)
+{
+    int longest = 0;
+    forEachName(text, [&](qsizetype start, qsizetype length) {
+        longest = std::max(longest, count(text.mid(start, length)));
+    });
+    return longest;
+}
+
+QString withoutNameMarks(const QString& text)
+{
+    QString plain = text;
+    plain.remove(QChar(nameStart));
+    plain.remove(QChar(nameEnd));
+    return plain;
+}
+
 QString first(const QString& text, int n)
 {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);

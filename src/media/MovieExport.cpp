@@ -36,6 +36,9 @@ constexpr double kLongestReadOn = 1.0;
 constexpr int kKeyShownWithin = 4;
 // Movies shorter than twice this are encoded in one section.
 constexpr double kLeastSectionSeconds = 10;
+// How much longer than its frames a movie's header may say it lasts: it rounds up to
+// whole milliseconds.
+constexpr double kHeaderRounding = 0.001;
 
 // Memory freed at the top of the heaps that an export keeps while it runs: the reader's
 // packets and the demuxer's scratch buffers are allocated and freed at every picture.
@@ -603,7 +606,10 @@ bool exportMovieUntilStopped(const MovieExportSpec& spec, const std::filesystem:
                 return p.piece.start + (t - p.outStart) * p.piece.rate;
         return pieces.back().piece.end;
     };
-    const int64_t frames = std::max<int64_t>(1, int64_t(std::ceil(total * fps - 1e-6)));
+    // A movie's header counts whole milliseconds (0.034 s for one frame at 30 per second):
+    // what is over the last whole frame by less than that is no frame of its own.
+    const int64_t frames
+        = std::max<int64_t>(1, int64_t(std::ceil((total - kHeaderRounding) * fps - 1e-6)));
 
     // x264 keeps a thread per core busy on its own, but its threads wait on each other's
     // pictures: on four cores and more, two encoders on two halves of the movie keep the

@@ -1,5 +1,6 @@
 #include "notch/TextLines.h"
 
+#include "core/TextCharacters.h"
 #include "ui/TextLayout.h"
 
 #include <QFontMetricsF>
@@ -78,6 +79,30 @@ QStringList wrapped(const QString& text, const QFont& font, qreal width, int max
         if (complete)
             return lines;
     }
+}
+
+QStringList wrappedShorteningNames(
+    const QString& text, const QFont& font, qreal width, int maxLines)
+{
+    const auto lines = [&](const QString& t, int most) {
+        return wrapped(TextCharacters::withoutNameMarks(t), font, width, most);
+    };
+    const auto fits = [&](const QString& t) { return lines(t, maxLines + 1).size() <= maxLines; };
+    const int longest = TextCharacters::longestName(text);
+    if (longest == 0 || maxLines <= 0 || fits(text))
+        return lines(text, maxLines);
+    // The longest shortening that fits; an ellipsis alone when even that does not.
+    int best = 0;
+    for (int low = 1, high = longest - 1; low <= high;) {
+        const int middle = (low + high) / 2;
+        if (fits(TextCharacters::withNamesShortened(text, middle))) {
+            best = middle;
+            low = middle + 1;
+        } else {
+            high = middle - 1;
+        }
+    }
+    return lines(TextCharacters::withNamesShortened(text, std::max(best, 1)), maxLines);
 }
 
 QString elidedLine(const QString& text, const QFont& font, qreal width)

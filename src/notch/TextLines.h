@@ -28,6 +28,11 @@ QString prefix(const QString& text, qsizetype n);
 
 // Only as much of `text` is laid out as the lines can show, never all of a long text.
 QStringList wrapped(const QString& text, const QFont& font, qreal width, int maxLines);
+// As wrapped(), for a message that names something (TextCharacters::markedName): when it
+// needs more lines than it has, its names are shortened in their middle until it fits, so
+// the words around them are shown whole. The marks are not in the lines.
+QStringList wrappedShorteningNames(
+    const QString& text, const QFont& font, qreal width, int maxLines);
 // `text` on one line of `width`, cut with an ellipsis when it is wider; only its start is
 // measured.
 QString elidedLine(const QString& text, const QFont& font, qreal width);

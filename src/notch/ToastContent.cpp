@@ -135,8 +135,9 @@ QStringList ToastContent::shownLines() const
     if (isMessage(*item)) {
         const QRectF row = rowRect();
         const qreal left = row.left() + kMessageSymbolSize + 3 + kSpacing;
-        return TextLines::wrapped(TextLines::preview(item->text.value_or(QString())), messageFont(),
-            qMax(1.0, row.right() - kSpacing - left), kMessageMaxLines);
+        // A refusal that names a file shortens the name, never its reason.
+        return TextLines::wrappedShorteningNames(TextLines::preview(item->text.value_or(QString())),
+            messageFont(), qMax(1.0, row.right() - kSpacing - left), kMessageMaxLines);
     }
     const qreal width = qMax(1, textSlot_->geometry().width());
     // One line shows: only the start of a long text is elided into it.

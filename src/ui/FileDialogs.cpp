@@ -9,6 +9,7 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QLineEdit>
 #include <QListView>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -105,23 +106,96 @@ QString openFile(
     return run(dialog);
 }
 
+QStringList filterSuffixes(const QString& nameFilter)
+{
+    static const QRegularExpression glob(QStringLiteral("\\*\\.([A-Za-z0-9]+)"));
+    QStringList suffixes;
+    for (auto it = glob.globalMatch(nameFilter); it.hasNext();)
+        suffixes << it.next().captured(1);
+    return suffixes;
+}
+
+QString withFilterSuffix(const QString& path, const QString& nameFilter, const QStringList& known)
+{
+    const QStringList suffixes = filterSuffixes(nameFilter);
+    if (suffixes.isEmpty())
+        return path;
+    const QString suffix = QFileInfo(path).suffix();
+    if (!suffix.isEmpty() && known.contains(suffix, Qt::CaseInsensitive))
+        return path;
+    // "v1.2" has a dot but no extension; a name ending in a dot gets its extension there.
+    QString name = path;
+    while (name.endsWith(u'.'))
+        name.chop(1);
+    return name + u'.' + suffixes.first();
+}
+
+namespace
+{
+
+// Qt's save dialog asks before it replaces a file, for the name it will answer: the name
+// must carry its extension before the dialog accepts it, not after. A name without a dot
+// gets the chosen type's extension from Qt itself (the default suffix, which follows the
+// type chosen); one with a dot that ends in no extension of the dialog's types ("v1.2")
+// gets it here, in the name field, before Qt looks for the file.
+class SaveDialog : public QFileDialog
+{
+public:
+    SaveDialog(
+        QWidget* parent, const QString& title, const QString& proposed, const QString& filter)
+        : QFileDialog(parent, title, proposed, filter)
+    {
+        setAcceptMode(QFileDialog::AcceptSave);
+        setFileMode(QFileDialog::AnyFile);
+        for (const QString& nameFilter : nameFilters())
+            known_ << filterSuffixes(nameFilter);
+        followType(selectedNameFilter());
+        connect(this, &QFileDialog::filterSelected, this, &SaveDialog::followType);
+    }
+
+    // Every extension of the dialog's types.
+    const QStringList& knownSuffixes() const { return known_; }
+
+    void accept() override
+    {
+        // The type chosen by code (selectNameFilter) emits no filterSelected.
+        followType(selectedNameFilter());
+        auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (name && isVisible()) {
+            const QString typed = name->text().trimmed();
+            // A folder's name ("my.photos") opens that folder, as in Qt's own dialog.
+            const bool folder = QFileInfo(directory().absoluteFilePath(typed)).isDir();
+            if (typed.contains(u'.') && !typed.contains(u'"') && !folder) {
+                const QString fixed
+                    = withFilterSuffix(typed, selectedNameFilter(), knownSuffixes());
+                if (fixed != typed)
+                    name->setText(fixed);
+            }
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    void followType(const QString& nameFilter)
+    {
+        setDefaultSuffix(filterSuffixes(nameFilter).value(0));
+    }
+
+    QStringList known_;
+};
+
+} // namespace
+
 QString saveFile(
     QWidget* parent, const QString& title, const QString& proposed, const QString& filter)
 {
-    QFileDialog dialog(parent, title, proposed, filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
+    SaveDialog dialog(parent, title, proposed, filter);
     const QString path = run(dialog);
-    return path.isEmpty() ? path : withFilterSuffix(path, dialog.selectedNameFilter());
-}
-
-QString withFilterSuffix(const QString& path, const QString& nameFilter)
-{
-    if (!QFileInfo(path).suffix().isEmpty())
-        return path;
-    static const QRegularExpression firstGlob(QStringLiteral("\\*\\.([A-Za-z0-9]+)"));
-    const QRegularExpressionMatch match = firstGlob.match(nameFilter);
-    return match.hasMatch() ? path + u'.' + match.captured(1) : path;
+    // Qt's own dialog has answered the name it checked. A desktop dialog may answer a name
+    // without its extension.
+    return path.isEmpty()
+        ? path
+        : withFilterSuffix(path, dialog.selectedNameFilter(), dialog.knownSuffixes());
 }
 
 } // namespace FileDialogs

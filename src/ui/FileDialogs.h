@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QFileDialog;
 class QWidget;
@@ -16,7 +17,8 @@ namespace FileDialogs
 QString openFile(
     QWidget* parent, const QString& title, const QString& folder, const QString& filter);
 // `proposed` is the suggested path: its folder is opened and its name filled in. A name
-// typed without an extension gets the one of the type chosen in the dialog.
+// typed without an extension of the dialog's types gets the one of the type chosen, before
+// the dialog asks whether to replace a file of that name.
 QString saveFile(
     QWidget* parent, const QString& title, const QString& proposed, const QString& filter);
 
@@ -25,7 +27,11 @@ QString saveFile(
 // A desktop dialog only takes the colours.
 void prepare(QFileDialog& dialog);
 
-// `path` with the first extension of `nameFilter` ("HEIC (*.heic)") when its name has none.
-QString withFilterSuffix(const QString& path, const QString& nameFilter);
+// The extensions a type of the dialog names, in order: "JPEG (*.jpg *.jpeg)" → jpg, jpeg.
+QStringList filterSuffixes(const QString& nameFilter);
+
+// `path` with the first extension of `nameFilter` ("HEIC (*.heic)") unless its name already
+// ends in one of `known` (any case): "shot" and "v1.2" get it, "shot.JPG" keeps its own.
+QString withFilterSuffix(const QString& path, const QString& nameFilter, const QStringList& known);
 
 } // namespace FileDialogs

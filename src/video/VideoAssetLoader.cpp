@@ -2,6 +2,7 @@
 
 #include "core/BackgroundJob.h"
 #include "core/DebugLog.h"
+#include "core/TextCharacters.h"
 #include "core/TextLookup.h"
 #include "media/ThumbnailExtractor.h"
 #include "media/VideoProbe.h"
@@ -77,14 +78,17 @@ void VideoAssetLoader::load(VideoDoc& doc, const QString& dataFolder, QThreadPoo
         },
         [receiver, pool](FirstLook look) {
             // Damaged files, random bytes, sound or subtitles alone: nothing to edit.
+            // A refusal goes to a toast short of room, which shortens a marked name; the
+            // editor's own messages have the room for it whole.
             const QString name = QFileInfo(receiver->path()).fileName();
+            const QString refused = TextCharacters::markedName(name);
             if (!look.info || look.info->duration <= 0) {
                 emit receiver->unreadable(
-                    L("Không mở được %@: tệp hỏng hoặc không phải là video.", name));
+                    L("Không mở được %@: tệp hỏng hoặc không phải là video.", refused));
                 return;
             }
             if (!look.info->hasVideo) {
-                emit receiver->unreadable(L("%@ không có hình để sửa.", name));
+                emit receiver->unreadable(L("%@ không có hình để sửa.", refused));
                 return;
             }
             VideoInfo found = *look.info;
@@ -96,7 +100,7 @@ void VideoAssetLoader::load(VideoDoc& doc, const QString& dataFolder, QThreadPoo
                 found.duration = *found.cutAt;
                 if (found.duration <= 0) {
                     emit receiver->unreadable(
-                        L("Không mở được %@: tệp hỏng hoặc không phải là video.", name));
+                        L("Không mở được %@: tệp hỏng hoặc không phải là video.", refused));
                     return;
                 }
             }

@@ -1,6 +1,7 @@
 #include "videoeditor/VideoEditorWindow.h"
 
 #include "core/DebugLog.h"
+#include "core/TextCharacters.h"
 #include "core/TextLookup.h"
 #include "ui/FileDialogs.h"
 #include "ui/Theme.h"
@@ -163,7 +164,7 @@ VideoEditorWindow::VideoEditorWindow(const QString& path, MainQueue& queue, Opti
         [this](QEvent* event) { return handleKey(static_cast<QKeyEvent*>(event)); });
     connect(doc_.get(), &VideoDoc::unreadable, this,
         [this, show = options.showProblem](const QString& message) {
-            qWarning("video editor: %s", qPrintable(message));
+            qWarning("video editor: %s", qPrintable(TextCharacters::withoutNameMarks(message)));
             if (show)
                 show(message);
             close();

@@ -27,6 +27,7 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QGroupBox>
+#include <QHash>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -215,19 +216,26 @@ TEST(AppServices, PicturesTheEditorWritesHeadTheRecentCapturesAtOnce)
         picture.fill(Qt::darkCyan);
         EditorWindow* window = services.editors.open(picture, QuickAction::none, 1);
         const QPointer<EditorWindow> open(window);
-        // File times are kept to the second on some file systems.
-        const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
+        // Found as the file that is new or changed, not by comparing its time with the
+        // program's clock: the file system's clock need not be the program's.
+        QHash<QString, QDateTime> before;
+        for (const QFileInfo& file : QDir(picturesFolder()).entryInfoList(QDir::Files))
+            before.insert(file.fileName(), file.lastModified());
         refreshes = 0;
         c.write(window->doc());
         ASSERT_TRUE(waitUntil([&] { return refreshes > 0; }, 5000));
         QCoreApplication::processEvents();
         EXPECT_EQ(refreshes, 1);
         // The file just written heads the list.
-        const QFileInfoList written = QDir(picturesFolder()).entryInfoList(QDir::Files, QDir::Time);
-        ASSERT_FALSE(written.isEmpty());
-        EXPECT_GE(written.first().lastModified(), started);
+        QStringList written;
+        for (const QFileInfo& file : QDir(picturesFolder()).entryInfoList(QDir::Files)) {
+            if (before.value(file.fileName()) != file.lastModified())
+                written << file.fileName();
+        }
+        ASSERT_EQ(written.size(), 1) << written.join(u',').toStdString();
         ASSERT_FALSE(capture.recent().isEmpty());
-        EXPECT_EQ(QFileInfo(capture.recent().first()), written.first());
+        EXPECT_EQ(QFileInfo(capture.recent().first()),
+            QFileInfo(QDir(picturesFolder()).filePath(written.first())));
         if (open)
             open->close();
     }

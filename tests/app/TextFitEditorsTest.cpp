@@ -20,6 +20,7 @@
 #include "video/VideoDoc.h"
 #include "videoeditor/ChipChoice.h"
 #include "videoeditor/HintText.h"
+#include "videoeditor/ValueRow.h"
 #include "videoeditor/VideoEditorSession.h"
 #include "videoeditor/VideoEditorView.h"
 #include "videoeditor/VideoEditorWindow.h"
@@ -122,6 +123,36 @@ int expectPaintedPageWhole(QWidget& page)
     return looked;
 }
 
+// Each value row of `page`, scrolled into view, shows its label and its value whole and
+// inside the row.
+// Answers how many texts it looked at.
+int expectValueRowsWhole(QWidget& page)
+{
+    int looked = 0;
+    for (ValueRow* row : page.findChildren<ValueRow*>()) {
+        if (!row->isVisibleTo(&page))
+            continue;
+        for (QWidget* up = row->parentWidget(); up; up = up->parentWidget()) {
+            if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
+                scroll->ensureWidgetVisible(row);
+                break;
+            }
+        }
+        QCoreApplication::processEvents();
+        // Read pill by pill: a value on two lines stands beside its label's one.
+        QString label;
+        QString value;
+        for (const PaintedLine& line : paintedLines(*row))
+            (line.rect.center().x() < row->valuePill().left() ? label : value) += line.text;
+        EXPECT_EQ(withoutSpaces(label), withoutSpaces(row->label())) << where(row, row->label());
+        EXPECT_EQ(withoutSpaces(value), withoutSpaces(row->value())) << where(row, row->value());
+        looked += 2;
+        // A value wider than its pill runs past the row's edge, where it is cut off.
+        expectPaintedLinesInsideTheirWidgets(*row);
+    }
+    return looked;
+}
+
 } // namespace
 
 TEST(TextFitEditors, ImageEditorAtItsNarrowestShowsPaletteTipsAndPanelWhole)
@@ -203,6 +234,7 @@ TEST(TextFitEditors, VideoEditorAtItsNarrowestShowsEveryPanelWhole)
         QCoreApplication::processEvents();
         ASSERT_EQ(inspector->shownPanel(), page);
         EXPECT_GE(expectAllWhole(window), 5);
+        expectValueRowsWhole(*inspector);
         const int painted = expectPaintedPageWhole(*inspector);
         if (page == VideoDoc::SidePanel::audio || page == VideoDoc::SidePanel::speed) {
             // The sound page's drop zone and fade hint; the speed page's chips and hints.
@@ -212,6 +244,14 @@ TEST(TextFitEditors, VideoEditorAtItsNarrowestShowsEveryPanelWhole)
                                                    : QStringLiteral("video-speed"));
         }
     }
+    // A GIF's size and pace in the export page's details, the row scrolled into view.
+    window.doc().setFormat(ExportFormat::gif);
+    window.session().setPanel(VideoDoc::SidePanel::exportChoices);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(expectValueRowsWhole(*inspector), 8);
+    keepShot(*inspector, "video-export-gif");
+    window.doc().setFormat(ExportFormat::mp4);
+
     // The speed chips write their decimals as the caption under them does.
     window.session().setPanel(VideoDoc::SidePanel::speed);
     QCoreApplication::processEvents();

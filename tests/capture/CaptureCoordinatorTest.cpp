@@ -5,6 +5,7 @@
 #include "clipboard/OCR.h"
 #include "clipboard/Pasteboard.h"
 #include "core/Notifier.h"
+#include "core/TextCharacters.h"
 #include "core/TextLookup.h"
 #include "platform/HeifImages.h"
 #include "support/TestSupport.h"
@@ -300,17 +301,22 @@ TEST_F(CaptureCoordinatorTest, PicturesTheEditorCannotTakeAreRefusedAloudAndLarg
         buffer.open(QIODevice::WriteOnly);
         ASSERT_TRUE(pattern({200, 100}).save(&buffer, "PNG"));
     }
-    const QString refused = L("Không mở được %@: tệp hỏng hoặc không phải là ảnh.", "%1");
+    // The file's name is marked off, for a toast short of room to shorten it alone.
+    const auto refused = [](const char* name) {
+        return L("Không mở được %@: tệp hỏng hoặc không phải là ảnh.",
+            TextCharacters::markedName(QString::fromUtf8(name)));
+    };
     const struct {
         const char* name;
         QByteArray bytes;
         QString message;
     } cases[] = {
-        {"notes.png", "plain words", refused.arg("notes.png")},
-        {"cut.png", whole.left(whole.size() / 2), refused.arg("cut.png")},
-        {"empty.png", QByteArray(), refused.arg("empty.png")},
+        {"notes.png", "plain words", refused("notes.png")},
+        {"cut.png", whole.left(whole.size() / 2), refused("cut.png")},
+        {"empty.png", QByteArray(), refused("empty.png")},
         {"huge.png", pngHeaderOnly(20000, 20000),
-            L("Ảnh %@ quá lớn để mở (%@ × %@ điểm ảnh).", "huge.png", "20000", "20000")},
+            L("Ảnh %@ quá lớn để mở (%@ × %@ điểm ảnh).", TextCharacters::markedName("huge.png"),
+                "20000", "20000")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -487,8 +493,9 @@ TEST_F(CaptureCoordinatorTest, EveryPictureTheOpenDialogOffersOpens)
     opened.clear();
     coordinator->openImage(path);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !flashes.isEmpty(); }, 10000));
-    EXPECT_EQ(
-        flashes, QStringList{L("Không mở được %@: tệp hỏng hoặc không phải là ảnh.", "cut.heic")});
+    EXPECT_EQ(flashes,
+        QStringList{L("Không mở được %@: tệp hỏng hoặc không phải là ảnh.",
+            TextCharacters::markedName("cut.heic"))});
     EXPECT_TRUE(opened.empty());
 }
 

@@ -14,12 +14,14 @@
 #include "imageeditor/OptionsBar.h"
 #include "imageeditor/TipsStrip.h"
 #include "support/DialogProbe.h"
+#include "support/SaveDialogUser.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "support/fake/FakeAnimationDriver.h"
 #include "ui/SymbolButton.h"
 #include "ui/TextButton.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -201,6 +203,40 @@ TEST_F(Editors, SaveAsWritesTheChosenTypeWhenTheNameHasNone)
         else
             EXPECT_EQ(QImageReader(folder.filePath(c.file)).format(), c.format);
     }
+}
+
+// A name typed without its extension over a picture of that name is asked about before
+// it is replaced; "No" keeps the picture and writes nothing.
+TEST_F(Editors, SaveAsAsksBeforeReplacingAPictureNamedWithoutItsExtension)
+{
+    EditorWindow* window = open();
+    QTemporaryDir folder;
+    const QString old = folder.filePath("shot.png");
+    QImage earlier(16, 16, QImage::Format_RGB32);
+    earlier.fill(Qt::blue);
+    ASSERT_TRUE(earlier.save(old));
+    const auto sum = [&old] {
+        QFile file(old);
+        return file.open(QIODevice::ReadOnly)
+            ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+            : QByteArray();
+    };
+    const QByteArray before = sum();
+    std::optional<QString> said;
+    const auto heard = [&](const QString& text) { said = text; };
+    QObject::connect(&window->doc(), &EditorDoc::reported, heard);
+    QObject::connect(&window->doc(), &EditorDoc::failed, heard);
+    SaveDialogUser user(folder.filePath("shot"), QStringLiteral("PNG (*.png)"));
+    window->doc().saveAs();
+    ASSERT_TRUE(user.shown());
+    ASSERT_EQ(user.questions().size(), 1) << user.leftOpen();
+    EXPECT_TRUE(user.questions()[0].startsWith(QStringLiteral("shot.png ")))
+        << user.questions()[0].toStdString();
+    EXPECT_TRUE(user.leftOpen());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(said.has_value()) << said.value_or(QString()).toStdString();
+    EXPECT_EQ(sum(), before);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"shot.png"});
 }
 
 TEST_F(Editors, FollowUpCodesEachApplyOnce)

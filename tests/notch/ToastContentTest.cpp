@@ -1,6 +1,7 @@
 #include "notch/ToastContent.h"
 
 #include "core/StoreFile.h"
+#include "core/TextCharacters.h"
 #include "core/TextLookup.h"
 #include "notch/NotchFixture.h"
 #include "ui/TextButton.h"
@@ -105,6 +106,34 @@ TEST_F(ToastContentTest, TheNoticeOfUnreadableFilesShowsTheKeptNamesWhole)
         EXPECT_FALSE(shown.contains(QChar(0x2026))) << shown.toStdString();
         for (const QString& path : files)
             EXPECT_TRUE(shown.contains(QFileInfo(path).fileName())) << shown.toStdString();
+    }
+}
+
+// A refusal names its reason whole however long the name of the file it refuses: the name
+// is shortened in its middle, keeping its start and its extension; a short one is whole.
+TEST_F(ToastContentTest, ARefusalShortensTheNameItGivesAndNeverItsReason)
+{
+    const QString reason = L("Không mở được %@: tệp hỏng hoặc không phải là ảnh.", QString());
+    const QString tail = reason.mid(reason.indexOf(u':'));
+    for (const QString& name : {QStringLiteral("shot.png"),
+             QStringLiteral("Screenshot ") + QStringLiteral("from-the-design-review-").repeated(6)
+                 + QStringLiteral("end.png"),
+             QStringLiteral("x").repeated(400) + QStringLiteral(".png")}) {
+        SCOPED_TRACE(name.size());
+        showing(ToastContent::messageItem(L("Không mở được %@: tệp hỏng hoặc không phải là ảnh.",
+            TextCharacters::markedName(name))));
+        const QStringList lines = toast.shownLines();
+        ASSERT_LE(lines.size(), 2);
+        const QString shown = lines.join(u' ');
+        EXPECT_TRUE(shown.endsWith(tail)) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QChar(TextCharacters::nameStart))) << shown.toStdString();
+        if (name.size() < 20) {
+            EXPECT_TRUE(shown.contains(name)) << shown.toStdString();
+        } else {
+            EXPECT_TRUE(shown.contains(name.right(5) + tail)) << shown.toStdString();
+            EXPECT_TRUE(shown.contains(name.left(5))) << shown.toStdString();
+            EXPECT_EQ(shown.count(QChar(0x2026)), 1) << shown.toStdString();
+        }
     }
 }
 

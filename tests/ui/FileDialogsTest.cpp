@@ -6,6 +6,7 @@
 #include "core/LocaleFormats.h"
 #include "core/QtTexts.h"
 #include "core/TextLookup.h"
+#include "support/SaveDialogUser.h"
 
 #include <QAbstractItemModel>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QListView>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -128,4 +130,81 @@ TEST(FileDialogs, EnglishInAnEnglishSpeakingRegionWritesItsDatesDayFirst)
     }
     QLocale::setDefault(before);
     LocaleFormats::setShared(formatsBefore);
+}
+
+// The name the save dialog checks for an existing file is the name it answers, extension
+// included, whatever the user typed: a name without one, one with a dot in it, one with
+// the extension of another type. "No" keeps the file and the dialog open.
+TEST(FileDialogs, SaveAsksBeforeReplacingTheFileOfTheNameItAnswers)
+{
+    QTemporaryDir dir;
+    for (const char* name : {"shot.png", "shot.jpg", "v1.2.png", "shot.tif"}) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(name);
+    }
+    const QString types
+        = QStringLiteral("PNG (*.png);;JPEG (*.jpg *.jpeg);;HEIC (*.heic);;TIFF (*.tif *.tiff)");
+    const struct {
+        const char* typed;
+        const char* type;
+        QMessageBox::StandardButton answer;
+        const char* asked; // the file asked about; none: no question
+        const char* answered; // none: cancelled
+    } cases[] = {
+        {"shot", "PNG (*.png)", QMessageBox::No, "shot.png", nullptr},
+        {"shot", "JPEG (*.jpg *.jpeg)", QMessageBox::No, "shot.jpg", nullptr},
+        {"shot", "TIFF (*.tif *.tiff)", QMessageBox::Yes, "shot.tif", "shot.tif"},
+        {"v1.2", "PNG (*.png)", QMessageBox::No, "v1.2.png", nullptr},
+        {"shot.jpg", "PNG (*.png)", QMessageBox::No, "shot.jpg", nullptr},
+        {"shot.PNG", "JPEG (*.jpg *.jpeg)", QMessageBox::No, nullptr, "shot.PNG"},
+        {"v1.2", "HEIC (*.heic)", QMessageBox::No, nullptr, "v1.2.heic"},
+        {"fresh.jpeg", "PNG (*.png)", QMessageBox::No, nullptr, "fresh.jpeg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " as " + c.type);
+        SaveDialogUser user(QString::fromLatin1(c.typed), QString::fromLatin1(c.type), c.answer);
+        const QString answered = FileDialogs::saveFile(
+            nullptr, QStringLiteral("Save"), dir.filePath(QStringLiteral("proposed.png")), types);
+        ASSERT_TRUE(user.shown());
+        if (c.asked) {
+            ASSERT_EQ(user.questions().size(), 1);
+            EXPECT_TRUE(user.questions()[0].startsWith(QString::fromLatin1(c.asked) + u' '))
+                << user.questions()[0].toStdString();
+        } else {
+            EXPECT_TRUE(user.questions().isEmpty()) << user.questions().join(u'|').toStdString();
+        }
+        // "No" leaves the dialog open, as a name typed whole does.
+        EXPECT_EQ(user.leftOpen(), c.answered == nullptr);
+        EXPECT_EQ(answered, c.answered ? dir.filePath(QString::fromLatin1(c.answered)) : QString());
+    }
+    // Nothing was written over.
+    for (const char* name : {"shot.png", "shot.jpg", "v1.2.png", "shot.tif"}) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray(name));
+    }
+}
+
+TEST(FileDialogs, TheChosenTypesExtensionIsAddedUnlessTheNameEndsInOneOfTheDialogs)
+{
+    const QStringList known{"png", "jpg", "jpeg"};
+    const struct {
+        const char* path;
+        const char* type;
+        const char* expected;
+    } cases[] = {
+        {"/a/shot", "PNG (*.png)", "/a/shot.png"},
+        {"/a/shot", "JPEG (*.jpg *.jpeg)", "/a/shot.jpg"},
+        {"/a/shot.JPEG", "PNG (*.png)", "/a/shot.JPEG"},
+        {"/a/v1.2", "PNG (*.png)", "/a/v1.2.png"},
+        {"/a/shot.", "PNG (*.png)", "/a/shot.png"},
+        {"/a.b/shot", "*.md", "/a.b/shot.md"},
+        {"/a/shot", "All files (*)", "/a/shot"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FileDialogs::withFilterSuffix(
+                      QString::fromLatin1(c.path), QString::fromLatin1(c.type), known),
+            QString::fromLatin1(c.expected))
+            << c.path << " as " << c.type;
 }

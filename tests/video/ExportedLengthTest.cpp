@@ -5,6 +5,7 @@
 #include "ProbeCommand.h"
 #include "core/TextLookup.h"
 #include "support/fake/FakeMainQueue.h"
+#include "video/ExportChoices.h"
 #include "video/VideoDoc.h"
 #include "video/VideoExport.h"
 
@@ -136,6 +137,30 @@ TEST(ExportedLength, ThePictureLastsAsLongAsTheEdit)
         // To the frame: less than half a frame either way.
         EXPECT_NEAR(got.picture, c.seconds, 0.5 / kRate);
         EXPECT_NEAR(got.file, c.seconds, 0.5 / kRate);
+    }
+}
+
+// A movie of a single frame whose file says it lasts a little longer (its header counts
+// whole milliseconds: 0.034 s for 1/30 s) is exported as that one frame, not two.
+TEST(ExportedLength, AMovieOfOneFrameIsExportedAsOneFrame)
+{
+    QTemporaryDir dir;
+    FakeMainQueue queue;
+    const QString one = dir.filePath("one.mp4");
+    ASSERT_TRUE(make(
+        {"-f", "lavfi", "-i", QString("color=c=red:size=64x48:rate=%1").arg(kRate), "-frames:v",
+            "1", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"},
+        one));
+    const double announced = lengthsOf(one).file;
+    ASSERT_GT(announced, 1.0 / kRate);
+    for (const ExportFormat format : {ExportFormat::mp4, ExportFormat::mov}) {
+        SCOPED_TRACE(rawValue(format).toStdString());
+        auto doc = openDoc(one, announced, false, queue);
+        const QString out = dir.filePath("out." + rawValue(format));
+        ASSERT_TRUE(exported(*doc, out, format).ok);
+        const QJsonObject video = test::streamOf(test::probeCommand(out), "video");
+        EXPECT_EQ(video.value("nb_frames").toString(), "1");
+        EXPECT_NEAR(lengthsOf(out).picture, 1.0 / kRate, 0.5 / kRate);
     }
 }
 

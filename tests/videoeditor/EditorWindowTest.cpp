@@ -1,10 +1,13 @@
 #include "core/MainQueue.h"
+#include "core/TextCharacters.h"
 #include "core/TextLookup.h"
 #include "media/ClipFixture.h"
+#include "support/SaveDialogUser.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "video/VideoDoc.h"
 #include "video/VideoExport.h"
+#include "video/VideoSaving.h"
 #include "videoeditor/VideoEditorSession.h"
 #include "videoeditor/VideoEditorView.h"
 #include "videoeditor/VideoEditorWindow.h"
@@ -137,6 +140,30 @@ TEST_F(EditorWindowTest, KeysDriveTheDocument)
     EXPECT_NEAR(doc.start(), doc.current(), 1e-9);
 }
 
+// Save as… over a movie whose name is typed without its extension asks first; "No"
+// keeps the movie and starts no export.
+TEST_F(EditorWindowTest, SaveAsAsksBeforeReplacingAMovieNamedWithoutItsExtension)
+{
+    VideoEditorWindow* window = openLoaded();
+    QTemporaryDir target;
+    const QString old = target.filePath("talk.mp4");
+    {
+        QFile file(old);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("an earlier movie");
+    }
+    SaveDialogUser user(target.filePath("talk"));
+    window->saving().saveAs();
+    ASSERT_EQ(user.questions().size(), 1);
+    EXPECT_TRUE(user.questions()[0].startsWith(QStringLiteral("talk.mp4 ")))
+        << user.questions()[0].toStdString();
+    EXPECT_TRUE(user.leftOpen());
+    EXPECT_FALSE(window->exporter().exporting());
+    QFile file(old);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "an earlier movie");
+}
+
 TEST_F(EditorWindowTest, FocusedTextFieldTakesItsKeys)
 {
     VideoEditorWindow* window = openLoaded();
@@ -188,12 +215,15 @@ TEST(VideoEditorRefusal, FilesWithoutAnEditablePictureAreRefusedWithTheirReason)
     };
     const std::vector<Case> cases{
         {writeBytes("random.mp4", QByteArray(64 * 1024, '\x5a')),
-            L("Không mở được %@: tệp hỏng hoặc không phải là video.", "random.mp4")},
+            L("Không mở được %@: tệp hỏng hoặc không phải là video.",
+                TextCharacters::markedName("random.mp4"))},
         {writeBytes("cut.mp4", movie.left(movie.size() / 3)),
-            L("Không mở được %@: tệp hỏng hoặc không phải là video.", "cut.mp4")},
+            L("Không mở được %@: tệp hỏng hoặc không phải là video.",
+                TextCharacters::markedName("cut.mp4"))},
         {writeBytes("empty.mp4", {}),
-            L("Không mở được %@: tệp hỏng hoặc không phải là video.", "empty.mp4")},
-        {sound, L("%@ không có hình để sửa.", "sound.m4a")},
+            L("Không mở được %@: tệp hỏng hoặc không phải là video.",
+                TextCharacters::markedName("empty.mp4"))},
+        {sound, L("%@ không có hình để sửa.", TextCharacters::markedName("sound.m4a"))},
     };
     auto queue = MainQueue::create();
     QStringList told;

@@ -3,6 +3,7 @@
 #include "FakePlaybackOutput.h"
 #include "core/JsonFields.h"
 #include "core/TextLookup.h"
+#include "meeting/library/MeetingFileExport.h"
 #include "meeting/library/MeetingStore.h"
 #include "meeting/library/MeetingTextExport.h"
 #include "meeting/ui/MeetingPlayer.h"
@@ -12,6 +13,7 @@
 #include "meeting/ui/TranscriptList.h"
 #include "meeting/ui/TurnRow.h"
 #include "support/DialogProbe.h"
+#include "support/SaveDialogUser.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -464,6 +466,30 @@ TEST_F(Review, itsDialogsOpenOverTheMeetingWindow)
     // Cancelled: the meeting is still there.
     EXPECT_TRUE(store.meeting(stored.id));
     EXPECT_EQ(setups, 0);
+}
+
+TEST_F(Review, anExportNamedWithoutItsExtensionAsksBeforeReplacingAFile)
+{
+    MeetingReviewView::Hooks h = hooks();
+    h.chooseExportFile = nullptr;
+    MeetingReviewView view(stored.id, store, std::move(h));
+    QTemporaryDir target;
+    for (const MeetingExportFormat format : {MeetingExportFormat::md, MeetingExportFormat::srt}) {
+        const QString name = QStringLiteral("minutes.") + MeetingFileExport::fileExtension(format);
+        SCOPED_TRACE(name.toStdString());
+        QFile file(target.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("earlier minutes");
+        file.close();
+        SaveDialogUser user(target.filePath(QStringLiteral("minutes")));
+        EXPECT_EQ(view.hooks().chooseExportFile(name, format), std::nullopt);
+        ASSERT_EQ(user.questions().size(), 1);
+        EXPECT_TRUE(user.questions()[0].startsWith(name + u' '))
+            << user.questions()[0].toStdString();
+        EXPECT_TRUE(user.leftOpen());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), "earlier minutes");
+    }
 }
 
 TEST_F(Review, aLongSpeakerNameIsCutAndCoversNoControlAtAnyWidth)
