@@ -42,6 +42,7 @@ PACKAGES=(
   gdb # the stacks of a program that stopped answering, in a failing test's report
   mousepad # a GTK 3 editor with tabs, whose selections the tests read
   python3-gi gir1.2-gtk-3.0 # a GTK 3 clipboard owner the clipboard tests copy with
+  python3-fuse fuse3 # a folder whose writes never answer, as a dead network disk's
 )
 
 missing=()

@@ -23,7 +23,6 @@
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -116,13 +115,11 @@ void relaunchIfAsked(SingleInstance& instance)
 }
 
 // Qt's X11 back end ends the program with exit() once the connection to the display breaks
-// (the session ended, the server crashed). What the user asked to keep needs no window: it
-// is finished as at a quit, the stores are saved, and the program ends around what is left.
+// (the session ended, the server crashed), right after it warns so. What the user asked to
+// keep needs no window: it is finished as at a quit, the stores are saved, and the program
+// ends around what is left, before exit() destroys anything a worker still uses.
 void finishOnDisplayLoss()
 {
-    if (!gRunning.services || !QCoreApplication::instance()
-        || QThread::currentThread() != QCoreApplication::instance()->thread())
-        return;
     RunningProgram running = std::exchange(gRunning, {});
     std::fprintf(stderr, "The display went away; finishing what is being saved before ending.\n");
     QuitPlan::Waiting waiting = QuitPlan::keptWorkOf(*running.services);
@@ -131,6 +128,18 @@ void finishOnDisplayLoss()
     running.services->saveStores(QDeadlineTimer(kStoresAtQuitMs));
     std::fprintf(stderr, "Ended as the display went away.\n");
     endAround(*running.instance, 1);
+}
+
+QtMessageHandler gQtMessages = nullptr;
+
+void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (gQtMessages)
+        gQtMessages(type, context, message);
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("The X11 connection broke"))
+        && gRunning.services && QCoreApplication::instance()
+        && QThread::currentThread() == QCoreApplication::instance()->thread())
+        finishOnDisplayLoss();
 }
 
 } // namespace
@@ -209,9 +218,7 @@ int runApplication(int argc, char** argv)
         });
 
     gRunning = {services.get(), &instance};
-    static const bool onExit = std::atexit(finishOnDisplayLoss) == 0;
-    if (!onExit)
-        std::fprintf(stderr, "A lost display would end the program without saving.\n");
+    gQtMessages = qInstallMessageHandler(onQtMessage);
     const int status = QApplication::exec();
     // The program's end, step by step (QuitPlan.h). What the user asked to keep is finished
     // first, while everything it needs is still there.

@@ -1,6 +1,7 @@
 #include "app/QuitPlan.h"
 
 #include "app/AppServices.h"
+#include "core/DebugLog.h"
 #include "core/KeptWork.h"
 #include "core/TextLookup.h"
 #include "meeting/recorder/MeetingRecorder.h"
@@ -122,6 +123,7 @@ bool QuitPlan::finishKeptWork(const Waiting& waiting)
     since.start();
     QElapsedTimer stalledFor;
     stalledFor.start();
+    debugLog(QStringLiteral("quit: finishing ") + waiting.names().join(QStringLiteral("; ")));
     gUnderWay = {&waiting, &saving, &stalledFor};
     const auto over = qScopeGuard([] { gUnderWay = {}; });
     Progress from = waiting.progress();
@@ -140,8 +142,9 @@ bool QuitPlan::finishKeptWork(const Waiting& waiting)
         }
         if (!waiting.display) {
             // The display's connection is gone: only the hand-overs posted by the workers
-            // are delivered, as the event dispatcher would end the program on it.
-            QCoreApplication::sendPostedEvents();
+            // are delivered (no painting), as the event dispatcher would end the program
+            // on it.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
             QThread::msleep(kLookWithoutDisplayMs);
             continue;
         }

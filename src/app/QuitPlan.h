@@ -19,11 +19,12 @@ class QWidget;
 //    for again meanwhile says what is still being kept.
 // 2. The windows and the tray go; the jobs of the global pool, called off as the loop
 //    ended, are waited for a bounded time. Readers that may stall do not run there.
-// 3. The services end, the stores saving what they hold; when something was given up or a
-//    pool job did not end, the stores are saved without waiting on anything stalled and
-//    the process ends around what is left.
+// 3. The stores save what they hold, waited for a bounded time; then the services end.
+//    When something was given up, a pool job or a store's save did not end, the process
+//    ends around what is left, its profile's lock let go by hand first.
 // 4. The place of the running program is given up and a relaunch that a language change
 //    asked for starts, whichever road the end took.
+// A display that goes away runs step 1 without windows, then saves the stores and ends.
 namespace QuitPlan
 {
 // How far kept work has got: the bytes its threads had read and written, and the processor
