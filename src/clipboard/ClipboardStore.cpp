@@ -1065,7 +1065,8 @@ bool ClipboardStore::flush(QDeadlineTimer until)
     finishTexts();
     if (!file_->flush(until))
         return false;
-    if (stillReading && (!items_.isEmpty() || !editsWhileLoading_.isEmpty()))
+    if (stillReading && (!items_.isEmpty() || !editsWhileLoading_.isEmpty())
+        && !std::exchange(toldUnsavedWhileReading_, true))
         qWarning("The history was still being read; %d clips copied and %d changes made "
                  "meanwhile are not saved",
             int(items_.size()), int(editsWhileLoading_.size()));

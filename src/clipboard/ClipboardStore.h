@@ -196,6 +196,8 @@ private:
     // What the user did while the history was still being read, made again in order on
     // the whole list once it is.
     QList<EditWhileLoading> editsWhileLoading_;
+    // Whether a flush said that what was done while the history was read is not saved.
+    bool toldUnsavedWhileReading_ = false;
     // Each clip's encoded form, kept by the writer between saves.
     struct EncodedClips;
     std::shared_ptr<EncodedClips> encoded_;
