@@ -6,6 +6,7 @@
 #include "app/DebugCommands.h"
 #include "app/HotKeyRegistry.h"
 #include "app/OnboardingView.h"
+#include "app/QuitPlan.h"
 #include "app/SelectionActions.h"
 #include "app/SettingsView.h"
 #include "app/ShortcutRecorder.h"
@@ -379,7 +380,7 @@ void AppDelegate::setupStatusItem()
     actions.openImageForEditing = [this] { openImageForEditing(); };
     actions.showOnboarding = [this] { showOnboardingWindow(); };
     actions.showSettings = [this] { showSettingsWindow(); };
-    actions.quit = [] { QCoreApplication::quit(); };
+    actions.quit = [] { QuitPlan::requestQuit(); };
     statusItem_ = new StatusItem({shell_.settings, shell_.shortcuts, shell_.accessibility,
                                      services_.recordingStatus, services_.meetingStatus},
         std::move(actions), this);

@@ -63,6 +63,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QThreadPool>
+#include <cstdio>
 
 namespace
 {
@@ -359,11 +360,19 @@ AppServices::~AppServices()
         entries_.pop_back();
 }
 
-void AppServices::saveStores()
+bool AppServices::saveStores(QDeadlineTimer until)
 {
-    clipboardStore.flush();
-    notesStore.flush();
-    meetingStore.flush();
+    // Each is asked even when one before it stalled: another disk may well answer.
+    bool saved = true;
+    const auto check = [&saved](bool ok, const char* what) {
+        if (!ok)
+            std::fprintf(stderr, "The %s could not be saved in time at quit; left behind.\n", what);
+        saved = saved && ok;
+    };
+    check(clipboardStore.flush(until), "clipboard history");
+    check(notesStore.flush(until), "notes");
+    check(meetingStore.flush(until), "meetings");
+    return saved;
 }
 
 void AppServices::refreshRecentCaptures()

@@ -2,6 +2,7 @@
 
 #include "platform/ServiceSlot.h"
 
+#include <QDeadlineTimer>
 #include <memory>
 #include <vector>
 
@@ -67,8 +68,9 @@ public:
     // folders again, so that the new file heads it.
     void refreshRecentCaptures();
     // Writes what the history, notes and meetings hold now, for a quit that cannot wait for
-    // the services to end one by one.
-    void saveStores();
+    // the services to end one by one; waits for their writers no longer than `until`
+    // (false: a write is still under way, named on stderr).
+    bool saveStores(QDeadlineTimer until = QDeadlineTimer(QDeadlineTimer::Forever));
 
 private:
     struct Entry {

@@ -12,11 +12,13 @@
 #include "notch/NotchController.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QLocale>
 #include <QMessageBox>
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <csignal>
@@ -33,6 +35,16 @@ int gSignalPipe[2] = {-1, -1};
 constexpr int kRunningElsewhereShownMs = 20000;
 // How long a quit waits for background jobs that were called off.
 constexpr int kJobsAtQuitMs = 2000;
+// How long a quit waits for the stores' writers: a store on a folder that stopped answering
+// must not keep the profile for good.
+constexpr int kStoresAtQuitMs = 10000;
+
+// What an end while the event loop still runs needs: set while it runs.
+struct RunningProgram {
+    AppServices* services = nullptr;
+    SingleInstance* instance = nullptr;
+};
+RunningProgram gRunning;
 
 void onQuitSignal(int)
 {
@@ -50,7 +62,8 @@ void quitOnSignals(QObject* context)
     QObject::connect(notifier, &QSocketNotifier::activated, context, [] {
         char byte;
         [[maybe_unused]] ssize_t n = ::read(gSignalPipe[1], &byte, 1);
-        QCoreApplication::quit();
+        // Asked again while kept work is finished: says what is still being kept.
+        QuitPlan::requestQuit();
     });
     struct sigaction action = {};
     action.sa_handler = onQuitSignal;
@@ -88,6 +101,45 @@ void relaunchIfAsked(SingleInstance& instance)
         return;
     instance.release();
     QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
+}
+
+// The end around work left behind: a thread stalled in the kernel keeps the process, and
+// every file it has open, until its disk answers, so the profile's lock is let go by hand
+// first, and the next start runs meanwhile.
+[[noreturn]] void endAround(SingleInstance& instance, int status)
+{
+    instance.release();
+    relaunchIfAsked(instance);
+    std::fflush(nullptr);
+    ::_exit(status);
+}
+
+// Qt's X11 back end ends the program with exit() once the connection to the display breaks
+// (the session ended, the server crashed), right after it warns so. What the user asked to
+// keep needs no window: it is finished as at a quit, the stores are saved, and the program
+// ends around what is left, before exit() destroys anything a worker still uses.
+void finishOnDisplayLoss()
+{
+    RunningProgram running = std::exchange(gRunning, {});
+    std::fprintf(stderr, "The display went away; finishing what is being saved before ending.\n");
+    QuitPlan::Waiting waiting = QuitPlan::keptWorkOf(*running.services);
+    waiting.display = false;
+    QuitPlan::finishKeptWork(waiting);
+    running.services->saveStores(QDeadlineTimer(kStoresAtQuitMs));
+    std::fprintf(stderr, "Ended as the display went away.\n");
+    endAround(*running.instance, 1);
+}
+
+QtMessageHandler gQtMessages = nullptr;
+
+void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (gQtMessages)
+        gQtMessages(type, context, message);
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("The X11 connection broke"))
+        && gRunning.services && QCoreApplication::instance()
+        && QThread::currentThread() == QCoreApplication::instance()->thread())
+        finishOnDisplayLoss();
 }
 
 } // namespace
@@ -166,10 +218,14 @@ int runApplication(int argc, char** argv)
                 notch->expand(std::nullopt, true, true);
         });
 
+    gRunning = {services.get(), &instance};
+    gQtMessages = qInstallMessageHandler(onQtMessage);
     const int status = QApplication::exec();
     // The program's end, step by step (QuitPlan.h). What the user asked to keep is finished
     // first, while everything it needs is still there.
     const bool keptFinished = QuitPlan::finishKeptWork(QuitPlan::keptWorkOf(*services));
+    // A display lost from here on ends nothing that is kept.
+    gRunning = {};
     // Its hot keys and tray icon are given back before a new process may ask for them.
     delegate.reset();
     // The pool's jobs may use the services (a job holds what it works for by reference):
@@ -179,14 +235,13 @@ int runApplication(int argc, char** argv)
     // without waiting on anything stalled and the process ends around it, as waiting would
     // keep the user's next start out for good.
     const bool poolFinished = QThreadPool::globalInstance()->waitForDone(kJobsAtQuitMs);
-    if (!keptFinished || !poolFinished) {
-        if (!poolFinished)
-            std::fprintf(stderr, "A background job did not end at quit; it is left behind.\n");
-        services->saveStores();
-        relaunchIfAsked(instance);
-        std::fflush(nullptr);
-        ::_exit(status);
-    }
+    if (!poolFinished)
+        std::fprintf(stderr, "A background job did not end at quit; it is left behind.\n");
+    // Every store's save is bounded on either road: the services' ends below then find
+    // nothing left to write.
+    const bool storesSaved = services->saveStores(QDeadlineTimer(kStoresAtQuitMs));
+    if (!keptFinished || !poolFinished || !storesSaved)
+        endAround(instance, status);
     services.reset();
     relaunchIfAsked(instance);
     return status;

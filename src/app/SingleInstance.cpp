@@ -57,6 +57,13 @@ SingleInstance::Machine SingleInstance::currentMachine()
     return {QSysInfo::machineHostName(), bootId};
 }
 
+bool SingleInstance::Machine::isSame(const Machine& other) const
+{
+    if (!bootId.isEmpty() && !other.bootId.isEmpty())
+        return bootId == other.bootId;
+    return hostName == other.hostName;
+}
+
 SingleInstance::~SingleInstance()
 {
     release();
@@ -76,7 +83,7 @@ SingleInstance::Start SingleInstance::start(int timeoutMs)
             runningMachine_ = machine;
             holderSocket_ = socket;
             // Its display and socket mean nothing here: neither can be reached.
-            if (!machine.hostName.isEmpty() && machine != machine_)
+            if (!machine.hostName.isEmpty() && !machine.isSame(machine_))
                 return Start::otherMachine;
             if (display != display_)
                 return Start::otherDisplay;

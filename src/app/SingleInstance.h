@@ -27,6 +27,9 @@ public:
         // The kernel's id of this boot: one host name may serve two machines.
         QString bootId;
         bool operator==(const Machine&) const = default;
+        // One machine: the boot id says so whatever the host is called now (renamed while
+        // the program runs); a note without one is judged by its host name.
+        bool isSame(const Machine& other) const;
     };
     static Machine currentMachine();
 

@@ -5,6 +5,7 @@
 #include "core/AppSettings.h"
 #include "core/AtomicFile.h"
 #include "core/DebugLog.h"
+#include "core/KeptWork.h"
 #include "core/StoreFile.h"
 #include "platform/PictureFiles.h"
 #include "platform/ServiceSlot.h"
@@ -499,9 +500,18 @@ void ClipboardStore::takeLoaded(LoadedClips stored)
     loadedUnpinned_ = std::count_if(
         items_.cbegin(), items_.cend(), [](const ClipItem& item) { return !item.pinned; });
     loaded_ = true;
-    // Copied while the file was loading, so after everything in it; oldest first.
-    for (auto clip = early.rbegin(); clip != early.rend(); ++clip)
+    // Copied while the file was loading, so after everything in it; oldest first. A clip
+    // merged into a stored entry takes that entry's id.
+    JoinedIds joined;
+    for (auto clip = early.rbegin(); clip != early.rend(); ++clip) {
+        const QUuid copiedAs = clip->id;
         putOnTop(*clip);
+        if (clip->id != copiedAs)
+            joined.insert(copiedAs, clip->id);
+    }
+    // Then what the user did meanwhile, in order, now on the whole history.
+    for (const EditWhileLoading& edit : std::exchange(editsWhileLoading_, {}))
+        edit(joined);
     if (!early.isEmpty())
         trim();
     emit loaded();
@@ -573,6 +583,18 @@ QString ClipboardStore::textsDirectory() const
     return ownFolder(directory_ + QStringLiteral("/texts"));
 }
 
+void ClipboardStore::keepForLoad(EditWhileLoading edit)
+{
+    editsWhileLoading_.append(std::move(edit));
+    // Saved with the rest once the history is in.
+    saveWanted_ = true;
+}
+
+QUuid ClipboardStore::joinedId(const JoinedIds& joined, const QUuid& id)
+{
+    return joined.value(id, id);
+}
+
 void ClipboardStore::setItems(const QList<ClipItem>& items)
 {
     finishLoading();
@@ -584,7 +606,10 @@ void ClipboardStore::setItems(const QList<ClipItem>& items)
 
 void ClipboardStore::update(QUuid id, const std::function<void(ClipItem&)>& change)
 {
-    finishLoading();
+    if (!loaded_) {
+        keepForLoad(
+            [this, id, change](const JoinedIds& joined) { update(joinedId(joined, id), change); });
+    }
     const auto entry = std::find_if(
         items_.begin(), items_.end(), [&](const ClipItem& item) { return item.id == id; });
     if (entry == items_.end())
@@ -761,6 +786,8 @@ void ClipboardStore::storeImage(
     imageJobs_.removeIf([](const auto& job) { return job.isSettled(); });
     const QString folder = imagesDirectory();
     auto work = [data, isPng, folder](JobControl&) {
+        // A picture the user copied from the editor is kept work until it is in the history.
+        const KeptWork::Working working;
         EncodedImage result;
         // Read as the editor reads a file: upright and in sRGB.
         const OpenedPicture opened = openPicture(data, kLargestPicturePixels);
@@ -850,7 +877,27 @@ void ClipboardStore::deleteFilesIfUnused(const ClipItem& clip)
 
 void ClipboardStore::remove(ClipItem clip)
 {
-    finishLoading();
+    if (!loaded_) {
+        // Gone from the list at once; its files only once the whole history says that no
+        // other clip names them. A clip merged into a stored one would have taken its id:
+        // the stored entry of the same content goes with it.
+        if (items_.removeIf([&](const ClipItem& item) { return item.id == clip.id; }) > 0)
+            emit itemsChanged();
+        keepForLoad([this, clip](const JoinedIds& joined) {
+            ClipItem gone = clip;
+            gone.id = joinedId(joined, clip.id);
+            const bool listed = std::any_of(items_.cbegin(), items_.cend(),
+                [&](const ClipItem& item) { return item.id == gone.id; });
+            if (!listed) {
+                const auto same = std::find_if(items_.cbegin(), items_.cend(),
+                    [&](const ClipItem& item) { return item.hasSameKey(clip); });
+                if (same != items_.cend())
+                    gone.id = same->id;
+            }
+            remove(std::move(gone));
+        });
+        return;
+    }
     // The entries as listed, which may have put their text aside since `clip` was taken.
     QList<ClipItem> removed;
     items_.removeIf([&](const ClipItem& item) {
@@ -869,7 +916,28 @@ void ClipboardStore::remove(ClipItem clip)
 
 void ClipboardStore::togglePin(QUuid id)
 {
-    finishLoading();
+    if (!loaded_) {
+        // A copied clip merged into a stored one takes the stored one's pin: the pin the
+        // user sees now is set again once the history is in.
+        const auto entry = std::find_if(
+            items_.begin(), items_.end(), [&](const ClipItem& item) { return item.id == id; });
+        if (entry == items_.end()) {
+            keepForLoad([this, id](const JoinedIds& joined) { togglePin(joinedId(joined, id)); });
+            return;
+        }
+        entry->pinned = !entry->pinned;
+        keepForLoad([this, id, pinned = entry->pinned](const JoinedIds& joined) {
+            for (ClipItem& item : items_) {
+                if (item.id == joinedId(joined, id) && item.pinned != pinned) {
+                    item.pinned = pinned;
+                    changed_.insert(item.id);
+                    emit itemsChanged();
+                }
+            }
+        });
+        emit itemsChanged();
+        return;
+    }
     for (ClipItem& item : items_) {
         if (item.id == id) {
             item.pinned = !item.pinned;
@@ -883,7 +951,6 @@ void ClipboardStore::togglePin(QUuid id)
 
 void ClipboardStore::clearUnpinned()
 {
-    finishLoading();
     QList<ClipItem> removed;
     QList<ClipItem> pinned;
     for (const ClipItem& item : std::as_const(items_))
@@ -891,6 +958,16 @@ void ClipboardStore::clearUnpinned()
     items_ = std::move(pinned);
     if (!removed.isEmpty())
         emit itemsChanged();
+    if (!loaded_) {
+        // The stored clips go too once they are in, and the files of all only then, when
+        // the whole history says that no other clip names them.
+        keepForLoad([this, removed](const JoinedIds&) {
+            clearUnpinned();
+            for (const ClipItem& clip : removed)
+                deleteFilesIfUnused(clip);
+        });
+        return;
+    }
     for (const ClipItem& clip : std::as_const(removed))
         deleteFilesIfUnused(clip);
     scheduleSave();
@@ -931,12 +1008,21 @@ void ClipboardStore::copyToPasteboard(ClipItem clip, bool plainText)
     pasteboard_.write(data);
     monitor_.resume();
 
-    finishLoading();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (!loaded_) {
+        keepForLoad([this, id = clip.id, now](
+                        const JoinedIds& joined) { moveToTop(joinedId(joined, id), now); });
+    }
+    moveToTop(clip.id, now);
+}
+
+void ClipboardStore::moveToTop(const QUuid& id, const QDateTime& date)
+{
     const auto entry = std::find_if(
-        items_.begin(), items_.end(), [&](const ClipItem& item) { return item.id == clip.id; });
+        items_.begin(), items_.end(), [&](const ClipItem& item) { return item.id == id; });
     if (entry == items_.end())
         return;
-    entry->date = QDateTime::currentDateTimeUtc();
+    entry->date = date;
     changed_.insert(entry->id);
     items_.move(entry - items_.begin(), 0);
     emit itemsChanged();
@@ -953,7 +1039,7 @@ void ClipboardStore::scheduleSave()
     file_->schedule();
 }
 
-void ClipboardStore::flush()
+bool ClipboardStore::flush(QDeadlineTimer until)
 {
     // A read still under way is waited for only a moment (see startLoading()). Past that,
     // the file keeps the history as it was; only what was copied meanwhile cannot join
@@ -961,19 +1047,28 @@ void ClipboardStore::flush()
     const bool stillReading = loadStarted_ && !loaded_ && !loadJob_.waitFor(kLoadAtFlushMs);
     if (!stillReading)
         finishLoading();
-    monitor_.finishPending();
+    if (until.isForever()) {
+        monitor_.finishPending();
+    } else if (!imageWriter_.waitForDone(int(until.remainingTime()))) {
+        qWarning("Copied pictures still being written are not saved");
+        return false;
+    }
     finishImages();
     finishTexts();
-    file_->flush();
-    if (stillReading && !items_.isEmpty())
-        qWarning("The history was still being read; %d clips copied meanwhile are not saved",
-            int(items_.size()));
+    if (!file_->flush(until))
+        return false;
+    if (stillReading && (!items_.isEmpty() || !editsWhileLoading_.isEmpty())
+        && !std::exchange(toldUnsavedWhileReading_, true))
+        qWarning("The history was still being read; %d clips copied and %d changes made "
+                 "meanwhile are not saved",
+            int(items_.size()), int(editsWhileLoading_.size()));
     // Everything else is saved; the pictures still without room are named once.
     QStringList unsaved = waitingImages_.keys();
     unsaved.sort();
     if (unsaved.isEmpty() || unsaved == toldUnsavedImages_)
-        return;
+        return true;
     toldUnsavedImages_ = unsaved;
     qWarning("Copied pictures not saved, their clips are left out of the history: %s",
         qPrintable(unsaved.join(QStringLiteral(", "))));
+    return true;
 }

@@ -6,6 +6,7 @@
 #include "core/JsonFields.h"
 #include "core/StoreFile.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -75,8 +76,7 @@ public:
     // being read.
     void startLoading();
     // Waits for a load still running, or reads the file here when none was started, and
-    // takes its clips in now. The edits below do so first: they act on the whole history
-    // (the user sees it only once it is loaded).
+    // takes its clips in now. setItems() does so first.
     void finishLoading();
     // Created when missing.
     QString imagesDirectory() const;
@@ -85,6 +85,10 @@ public:
     const QList<ClipItem>& items() const { return items_; }
     // For edits in place (a rename); the caller calls scheduleSave() afterwards. The next
     // save hands the whole list to the writer: update() is cheaper for one clip.
+    // The edits below never wait for a history still being read: they change what the
+    // list shows at once, and are kept and made again on the whole history once it is in
+    // (or on what is left of a file that turned out unreadable, which was set aside). A
+    // quit before then saves none of them, as it saves none of the clips copied meanwhile.
     void setItems(const QList<ClipItem>& items);
     // Changes the entry with the id in place and saves; nothing when no entry has it.
     void update(QUuid id, const std::function<void(ClipItem&)>& change);
@@ -120,8 +124,11 @@ public:
     void scheduleSave();
     // Hands over the images still being written, then writes a save still waiting now
     // and waits until the file is written. A history still being read is not waited for:
-    // the file keeps it, and the clips copied meanwhile are not saved.
-    void flush();
+    // the file keeps it, and the clips copied meanwhile are not saved. With `until`, on the
+    // way out after something stalled, the store's writers are waited for only so long
+    // (false: a write is still under way) and copies other programs made are not waited
+    // for.
+    bool flush(QDeadlineTimer until = QDeadlineTimer(QDeadlineTimer::Forever));
 
 signals:
     // The stored clips are in the list (once, after a load in the background). Clips
@@ -141,6 +148,13 @@ signals:
 
 private:
     using LoadedClips = StoreFile::Loaded<ClipItem>;
+    // The ids clips copied while the history was read took on joining stored ones.
+    using JoinedIds = QHash<QUuid, QUuid>;
+    using EditWhileLoading = std::function<void(const JoinedIds& joined)>;
+    void keepForLoad(EditWhileLoading edit);
+    static QUuid joinedId(const JoinedIds& joined, const QUuid& id);
+    // Dates the entry with the id and moves it to the top; nothing when none has it.
+    void moveToTop(const QUuid& id, const QDateTime& date);
     void takeLoaded(LoadedClips stored);
     // Puts a clip at the top, merged into an entry with the same content.
     void putOnTop(ClipItem& clip);
@@ -177,6 +191,11 @@ private:
     // A save asked for before the load ended: the file still holds what is loading.
     bool saveWanted_ = false;
     BackgroundJob<LoadedClips> loadJob_;
+    // What the user did while the history was still being read, made again in order on
+    // the whole list once it is.
+    QList<EditWhileLoading> editsWhileLoading_;
+    // Whether a flush said that what was done while the history was read is not saved.
+    bool toldUnsavedWhileReading_ = false;
     // Each clip's encoded form, kept by the writer between saves.
     struct EncodedClips;
     std::shared_ptr<EncodedClips> encoded_;

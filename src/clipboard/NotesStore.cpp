@@ -93,7 +93,7 @@ void NotesStore::scheduleSave()
     file_->schedule();
 }
 
-void NotesStore::flush()
+bool NotesStore::flush(QDeadlineTimer until)
 {
-    file_->flush();
+    return file_->flush(until);
 }

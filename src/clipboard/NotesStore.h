@@ -2,6 +2,7 @@
 
 #include "clipboard/Note.h"
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
 #include <QUuid>
@@ -52,8 +53,9 @@ public:
     // Saves a snapshot of the list as it is now, 0.5 s later; a newer call replaces a
     // save still waiting.
     void scheduleSave();
-    // Writes a save still waiting now and waits until the file is written.
-    void flush();
+    // Writes a save still waiting now and waits until the file is written, or `until` has
+    // passed (false: the write is still under way).
+    bool flush(QDeadlineTimer until = QDeadlineTimer(QDeadlineTimer::Forever));
 
 signals:
     void notesChanged();

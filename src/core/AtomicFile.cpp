@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QSet>
 #include <QUuid>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
@@ -221,12 +222,16 @@ protected:
 
 private:
     static constexpr qsizetype kBlock = 64 * 1024;
+    static constexpr qsizetype kMostPerWrite = 1024 * 1024;
 
     void drain()
     {
         qsizetype done = 0;
         while (error_ == 0 && done < held_.size()) {
-            const ssize_t n = ::write(fd_, held_.constData() + done, size_t(held_.size() - done));
+            // A block at a time: a quit measures a save by the bytes its writes have taken,
+            // which one call for a whole picture would report only at its end.
+            const size_t size = size_t(std::min<qsizetype>(held_.size() - done, kMostPerWrite));
+            const ssize_t n = ::write(fd_, held_.constData() + done, size);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)

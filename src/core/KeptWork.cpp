@@ -3,6 +3,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <list>
+#include <unistd.h>
 
 namespace
 {
@@ -11,6 +12,7 @@ namespace
 struct Held {
     QMutex lock;
     std::list<QString> names;
+    QList<int> working;
 };
 
 Held& held()
@@ -49,4 +51,26 @@ bool KeptWork::isPending()
     Held& list = held();
     QMutexLocker locked(&list.lock);
     return !list.names.empty();
+}
+
+KeptWork::Working::Working()
+    : tid_(int(::gettid()))
+{
+    Held& list = held();
+    QMutexLocker locked(&list.lock);
+    list.working.append(tid_);
+}
+
+KeptWork::Working::~Working()
+{
+    Held& list = held();
+    QMutexLocker locked(&list.lock);
+    list.working.removeOne(tid_);
+}
+
+QList<int> KeptWork::workingThreads()
+{
+    Held& list = held();
+    QMutexLocker locked(&list.lock);
+    return list.working;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -18,4 +19,21 @@ Hold hold(const QString& what);
 // What is still held, oldest first.
 QStringList pending();
 bool isPending();
+
+// Marks the calling thread as doing kept work while it lives (the drawing, encoding and
+// writing of a picture being saved): a quit measures the progress of kept work on these
+// threads alone, never on what the rest of the program does.
+class Working
+{
+public:
+    Working();
+    ~Working();
+    Working(const Working&) = delete;
+    Working& operator=(const Working&) = delete;
+
+private:
+    int tid_;
+};
+// The kernel ids of the threads doing kept work now, a thread once for each mark.
+QList<int> workingThreads();
 } // namespace KeptWork

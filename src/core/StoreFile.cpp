@@ -26,10 +26,11 @@ StoreFile::StoreFile(
     writer_.setMaxThreadCount(1);
     writer_.setThreadPriority(QThread::LowPriority);
     writer_.setObjectName(QStringLiteral("velmoratix.store"));
-    // The quit signals end the event loop normally, so this covers SIGTERM and SIGINT too.
+    // The quit signals end the event loop normally, so this covers SIGTERM and SIGINT too:
+    // a save still waiting starts then, and the quit waits for it, bounded, later.
     if (QCoreApplication::instance())
-        connect(
-            QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &StoreFile::flush);
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+            [this] { flush(QDeadlineTimer(0)); });
 }
 
 StoreFile::~StoreFile()
@@ -106,14 +107,14 @@ void StoreFile::schedule()
     debounce_.start(int(std::max<qint64>(due - now, 0)), [this] { submit(snapshot_()); });
 }
 
-void StoreFile::flush()
+bool StoreFile::flush(QDeadlineTimer until)
 {
     if (debounce_.isActive() || retry_.isActive()) {
         debounce_.stop();
         retry_.stop();
         submit(snapshot_());
     }
-    writer_.waitForDone();
+    return writer_.waitForDone(until.isForever() ? -1 : int(until.remainingTime()));
 }
 
 QString StoreFile::unsavedMessage(const QString& why)

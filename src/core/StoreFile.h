@@ -4,6 +4,7 @@
 #include "core/JsonFields.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QIODevice>
 #include <QObject>
 #include <QString>
@@ -143,8 +144,8 @@ public:
     // it, not one per change.
     void schedule();
     // Starts a save still waiting now, or the retry of a failed one, and waits until every
-    // write has finished.
-    void flush();
+    // write has finished, or `until` has passed (false: a write is still under way).
+    bool flush(QDeadlineTimer until = QDeadlineTimer(QDeadlineTimer::Forever));
     // The last write failed and no later one has succeeded yet.
     bool isFailing() const { return failing_; }
     // What the user is told when the history and notes cannot be saved; `why` is a short

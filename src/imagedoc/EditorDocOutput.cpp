@@ -163,6 +163,7 @@ void EditorDoc::copyImageKept(bool announce, KeptWork::Hold kept)
     BackgroundJob<std::optional<QByteArray>>::run(
         QCoreApplication::instance(),
         [inputs = exportInputs(), scale = scale_](JobControl&) -> std::optional<QByteArray> {
+            const KeptWork::Working working;
             std::optional<QImage> picture = renderExport(inputs);
             if (!picture)
                 return std::nullopt;
@@ -247,6 +248,7 @@ void EditorDoc::compressAndCopyKept(KeptWork::Hold kept)
         QCoreApplication::instance(),
         [inputs = exportInputs(), path, scale = scale_, kept](JobControl&) {
             Compressed result;
+            const KeptWork::Working working;
             const std::optional<QImage> picture = renderExport(inputs);
             if (!picture)
                 return result;
@@ -386,6 +388,7 @@ void EditorDoc::writePicture(
     BackgroundJob<QString>::run(
         this,
         [inputs = exportInputs(), path, scale = scale_, kept](JobControl&) -> QString {
+            const KeptWork::Working working;
             const std::optional<QImage> picture = renderExport(inputs);
             const std::optional<QByteArray> bytes
                 = picture ? encode(*picture, imageTypeForName(path), 0.9, scale) : std::nullopt;

@@ -4,9 +4,16 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
+#include <atomic>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -67,4 +74,98 @@ TEST(QuitPlan, WaitsForKeptWorkThatGetsOnAndGivesUpOnlyWhatStalls)
         }
         EXPECT_FALSE(KeptWork::isPending());
     }
+}
+
+// The real meter watches only the threads doing kept work. A save stalled in the kernel (a
+// FIFO with no reader stands in: opening it for writing blocks) is given up after its
+// period however busy the rest of the program is: a thread beside it that writes and
+// computes, and the GUI thread repainting at 30 Hz. A save that keeps writing is waited for
+// past that period.
+TEST(QuitPlan, TheRealMeterWatchesOnlyTheThreadsDoingKeptWork)
+{
+    QTemporaryDir dir;
+    const QByteArray fifo = QFile::encodeName(dir.filePath("stalled.png"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    constexpr int kStallMs = 1000;
+    std::atomic<bool> over = false;
+
+    // Busy beside the kept work, doing none of it.
+    std::thread beside([&] {
+        QFile file(dir.filePath("beside.bin"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        quint64 sum = 0;
+        while (!over) {
+            file.seek(0);
+            file.write(block);
+            file.flush();
+            for (int i = 0; i < 100000; ++i)
+                sum += quint64(i) * sum + 1;
+        }
+        EXPECT_NE(sum, 0u);
+    });
+    QWidget repainted;
+    repainted.resize(200, 200);
+    repainted.show();
+    QTimer frames;
+    QObject::connect(&frames, &QTimer::timeout, &repainted, [&] { repainted.repaint(); });
+    frames.start(33);
+
+    for (const bool getsOn : {false, true}) {
+        SCOPED_TRACE(getsOn ? "a save that keeps writing" : "a save stalled in the kernel");
+        KeptWork::Hold hold = KeptWork::hold(getsOn ? "saving big.png" : "saving stalled.png");
+        std::atomic<bool> let = false;
+        std::thread saving([&, getsOn] {
+            const KeptWork::Working working;
+            if (!getsOn) {
+                const int fd = ::open(fifo.constData(), O_WRONLY);
+                if (fd >= 0)
+                    ::close(fd);
+                return;
+            }
+            // Writes for three stall periods, then the save is done.
+            QFile file(dir.filePath("big.png"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            QElapsedTimer writing;
+            writing.start();
+            const QByteArray block(64 * 1024, 'p');
+            while (!let && !writing.hasExpired(3 * kStallMs)) {
+                file.write(block);
+                file.flush();
+                file.seek(0);
+            }
+            QMetaObject::invokeMethod(
+                qApp, [&] { hold.reset(); }, Qt::QueuedConnection);
+        });
+        // Lets a meter that never gives up (one over the whole process) end all the same.
+        QObject round;
+        QTimer::singleShot(20000, &round, [&] {
+            let = true;
+            hold.reset();
+        });
+        QuitPlan::Waiting waiting;
+        waiting.busy = [] { return KeptWork::isPending(); };
+        waiting.names = [] { return KeptWork::pending(); };
+        waiting.stallMs = kStallMs;
+        QElapsedTimer took;
+        took.start();
+        EXPECT_EQ(QuitPlan::finishKeptWork(waiting), getsOn);
+        if (!getsOn) {
+            EXPECT_GE(took.elapsed(), kStallMs);
+            EXPECT_EQ(KeptWork::pending(), QStringList{"saving stalled.png"});
+            hold.reset();
+            // A reader lets the stalled open end.
+            const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+            saving.join();
+            if (reader >= 0)
+                ::close(reader);
+        } else {
+            EXPECT_GE(took.elapsed(), 3 * kStallMs);
+            saving.join();
+        }
+        let = true;
+        EXPECT_FALSE(KeptWork::isPending());
+    }
+    over = true;
+    beside.join();
 }

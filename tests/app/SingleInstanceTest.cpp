@@ -3,10 +3,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -18,6 +20,18 @@ mode_t modeOf(const QString& path)
     };
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 0;
 }
+
+// A data folder and a runtime folder of their own.
+struct Profile {
+    QTemporaryDir home;
+    QString data = home.filePath("data");
+    QString runtime = home.filePath("run");
+    Profile()
+    {
+        QDir().mkpath(data);
+        QDir().mkpath(runtime);
+    }
+};
 
 } // namespace
 
@@ -72,11 +86,9 @@ TEST(SingleInstance, OneProgramPerDataFolderWhateverTheDisplay)
 // cannot reach and telling the user to end a program they cannot see.
 TEST(SingleInstance, AProgramOnAnotherMachineIsNamedAtOnce)
 {
-    QTemporaryDir home;
-    const QString data = home.filePath("data");
-    const QString runtime = home.filePath("run");
-    for (const QString& folder : {data, runtime})
-        ASSERT_TRUE(QDir().mkpath(folder));
+    const Profile profile;
+    const QString& data = profile.data;
+    const QString& runtime = profile.runtime;
     // The other machine's program: its lock held and its note written, as it writes them.
     const int held = ::open(QFile::encodeName(data + "/velmoratix.lock").constData(),
         O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -111,4 +123,27 @@ TEST(SingleInstance, AProgramOnAnotherMachineIsNamedAtOnce)
     SingleInstance after(data, runtime, ":5", {"gamma", "boot-of-gamma"});
     EXPECT_EQ(after.start(5000), SingleInstance::Start::otherMachine);
     EXPECT_EQ(after.runningHost(), "beta");
+}
+
+// A host renamed while the program runs (a new lease, hostnamectl) is still the machine it
+// runs on: the same boot id makes a later start bring it forward, not name it as another.
+TEST(SingleInstance, ARenamedHostWithTheSameBootIsTheSameMachine)
+{
+    const Profile profile;
+    const QString& data = profile.data;
+    const QString& runtime = profile.runtime;
+    SingleInstance running(data, runtime, ":0", {"alpha", "0f1e2d3c-boot"});
+    ASSERT_EQ(running.start(5000), SingleInstance::Start::first);
+    int comeForward = 0;
+    QObject::connect(&running, &SingleInstance::comeForwardRequested, [&] { ++comeForward; });
+
+    // Asked from a thread of its own: the running program answers on this one's events.
+    SingleInstance::Start found = SingleInstance::Start::first;
+    std::thread later([&] {
+        SingleInstance renamed(data, runtime, ":0", {"alpha-renamed", "0f1e2d3c-boot"});
+        found = renamed.start(10000);
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return comeForward == 1; }, 15000));
+    later.join();
+    EXPECT_EQ(found, SingleInstance::Start::handedOver);
 }

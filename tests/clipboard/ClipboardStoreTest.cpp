@@ -17,10 +17,14 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -962,4 +966,108 @@ TEST(ClipboardStore, AHistoryReadThatNeverEndsHoldsNothing)
     const int writer = ::open(QFile::encodeName(f.clipsPath()).constData(), O_WRONLY | O_NONBLOCK);
     if (writer >= 0)
         ::close(writer);
+}
+
+// Edits made while the history is still being read (clips.json on a stalled network folder;
+// a FIFO stands in) wait for nothing: the clipboard holds the copy at once and the list
+// shows each edit, and once the file answers they are made again on the whole history, or
+// on what is left of a file that turned out unreadable, which is set aside, not written over.
+struct EditsWhileReadingCase {
+    const char* name;
+    bool readable;
+    QStringList expected;
+};
+
+class ClipboardStoreEditsWhileReading : public ::testing::TestWithParam<EditsWhileReadingCase>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(File, ClipboardStoreEditsWhileReading,
+    ::testing::Values(EditsWhileReadingCase{"readable", true, {"copy me", "pin me", "stored"}},
+        EditsWhileReadingCase{"unreadable", false, {"copy me", "pin me"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(ClipboardStoreEditsWhileReading, AreMadeAtOnceAndKeptForTheWholeHistory)
+{
+    StoreFixture f;
+    const QByteArray path = QFile::encodeName(f.clipsPath());
+    ASSERT_EQ(::mkfifo(path.constData(), 0600), 0);
+    ClipItem storedPin = clip(ClipKind::text, "pin me");
+    ClipItem storedRemove = clip(ClipKind::text, "remove me");
+    const QByteArray stored = GetParam().readable ? JsonFields::encodeList(QList<ClipItem>{
+                                  clip(ClipKind::text, "stored"), storedPin, storedRemove})
+                                                  : QByteArray("[{\"cut short");
+
+    auto store = std::make_unique<ClipboardStore>(f.dir.path(), f.settings, f.monitor, f.pasteboard,
+        ClipboardStore::Loading::inBackground, &f.queue);
+    // Opens the FIFO for the reader, which it then feeds; also what lets a store that still
+    // waits on it (the code before this mend) go on, once the test has seen it wait.
+    std::atomic<bool> fed = false;
+    const auto feed = [&] {
+        if (fed.exchange(true))
+            return;
+        const int fd = ::open(path.constData(), O_WRONLY);
+        if (fd < 0)
+            return;
+        [[maybe_unused]] const ssize_t n = ::write(fd, stored.constData(), size_t(stored.size()));
+        ::close(fd);
+    };
+    std::mutex lock;
+    std::condition_variable editsDone;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock held(lock);
+        if (!editsDone.wait_for(held, std::chrono::seconds(20), [&] { return done; }))
+            feed();
+    });
+    const auto joinWatchdog = qScopeGuard([&] {
+        {
+            std::lock_guard held(lock);
+            done = true;
+        }
+        editsDone.notify_all();
+        watchdog.join();
+        feed();
+    });
+
+    store->add(clip(ClipKind::text, "pin me"));
+    store->add(clip(ClipKind::text, "copy me"));
+    store->add(clip(ClipKind::text, "remove me"));
+    const ClipItem removed = store->items().at(0);
+    const ClipItem copied = store->items().at(1);
+    const qint64 before = f.pasteboard.changeCount();
+    store->togglePin(store->items().at(2).id);
+    store->copyToPasteboard(copied, false);
+    store->remove(removed);
+    {
+        std::lock_guard held(lock);
+        done = true;
+    }
+    editsDone.notify_all();
+
+    // Nothing waited for the file, and each edit shows already.
+    EXPECT_FALSE(store->isLoaded());
+    EXPECT_GT(f.pasteboard.changeCount(), before);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "copy me");
+    EXPECT_EQ(texts(store->items()), (QStringList{"copy me", "pin me"}));
+    EXPECT_TRUE(store->items().at(1).pinned);
+
+    feed();
+    ASSERT_TRUE(waitUntil([&] { return store->isLoaded(); }, 20000));
+    EXPECT_EQ(texts(store->items()), GetParam().expected);
+    const ClipItem pinned = store->items().at(1);
+    EXPECT_TRUE(pinned.pinned);
+    if (GetParam().readable)
+        EXPECT_EQ(pinned.id, storedPin.id);
+    else
+        // Kept aside as it was (here the FIFO itself), not written over.
+        EXPECT_EQ(QDir(f.dir.path())
+                      .entryList({"clips.json.corrupt-*"}, QDir::Files | QDir::System)
+                      .size(),
+            1);
+    settle(f, *store);
+    const QList<ClipItem> saved = storedClips(f);
+    EXPECT_EQ(texts(saved), GetParam().expected);
+    ASSERT_GE(saved.size(), 2);
+    EXPECT_TRUE(saved.at(1).pinned);
 }

@@ -7,6 +7,7 @@
 #include "support/TestSupport.h"
 #include "support/TreeReads.h"
 #include "x11/DesktopWindows.h"
+#include "x11/PrivateDisplay.h"
 #include "x11/SelectionFixtureProcess.h"
 
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
@@ -33,6 +35,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace
 {
@@ -486,4 +489,171 @@ TEST(QuitApp, ASavePastTheFileSizeLimitFailsWithItsMessageAndTheProgramGoesOn)
     EXPECT_EQ(mask("SigIgn") & bit, 0u);
     EXPECT_NE(mask("SigCgt") & bit, 0u);
     EXPECT_TRUE(run.app.stop()) << run.app.report().toStdString();
+}
+
+namespace
+{
+
+// A folder on a disk that stopped answering: a FUSE folder whose writes wait in the kernel,
+// past any signal, until it is let go (which ends them with an error).
+class StalledFolder
+{
+public:
+    explicit StalledFolder(const QString& at)
+        : at_(at)
+    {
+        if (!QFileInfo::exists("/dev/fuse") || !QDir().mkpath(at))
+            return;
+        daemon_.setProcessChannelMode(QProcess::ForwardedChannels);
+        daemon_.start("/usr/bin/python3", {VX_STALLED_FOLDER, at, "-f"});
+        if (!daemon_.waitForStarted(AppProcess::kSlowMs))
+            return;
+        mounted_ = waitUntil([&] { return isMounted(); }, AppProcess::kSlowMs);
+    }
+    ~StalledFolder()
+    {
+        letGo();
+        daemon_.kill();
+        daemon_.waitForFinished(AppProcess::kSlowMs);
+        QProcess::execute("fusermount3", {"-u", "-z", at_});
+    }
+    bool isMounted() const
+    {
+        QFile mounts("/proc/self/mounts");
+        return mounts.open(QIODevice::ReadOnly)
+            && mounts.readAll().contains(' ' + QFile::encodeName(at_) + ' ');
+    }
+    // Ends every write waiting on the folder, as a disk that answers again with an error.
+    void letGo()
+    {
+        struct stat st {
+        };
+        if (!mounted_ || ::stat(QFile::encodeName(at_).constData(), &st) != 0)
+            return;
+        QFile abort(QStringLiteral("/sys/fs/fuse/connections/%1/abort").arg(minor(st.st_dev)));
+        if (abort.open(QIODevice::WriteOnly))
+            abort.write("1");
+        mounted_ = false;
+    }
+    bool mounted() const { return mounted_; }
+
+private:
+    QString at_;
+    QProcess daemon_;
+    bool mounted_ = false;
+};
+
+// The whole of a saved PNG: its size in its header, its last chunk at its end.
+void expectWholePng(const QString& path, int side)
+{
+    QImageReader reader(path);
+    EXPECT_GE(reader.size().width(), side);
+    EXPECT_GE(reader.size().height(), side);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(file.seek(file.size() - 12));
+    const QByteArray last = file.read(12).mid(4, 4);
+    std::printf("saved %s: %lld bytes, last chunk %s\n", qPrintable(QFileInfo(path).fileName()),
+        file.size(), last.constData());
+    std::fflush(stdout);
+    EXPECT_EQ(last, "IEND");
+}
+
+} // namespace
+
+// A save into a folder whose disk stopped answering is given up at a quit after its stall
+// period, however busy the program is meanwhile ("Saving…" is shown), and the thread stuck
+// in the kernel keeps the process, but not the profile: the next start runs at once.
+TEST(QuitApp, AQuitGivingUpAStalledSaveLetsTheNextStartRun)
+{
+    QuitRun run;
+    ASSERT_TRUE(run.app.isValid() && run.app.useOwnHomeAndRuntimeFolder());
+    const QString source = run.app.path("picture.jpg");
+    ASSERT_TRUE(noise(800).save(source, "JPEG", 90));
+    StalledFolder pictures(run.app.path("home/Pictures/Velmoratix"));
+    if (!pictures.mounted())
+        GTEST_SKIP() << "no FUSE here (/dev/fuse, python3-fuse)";
+    ASSERT_TRUE(run.app.startAndWait()) << run.app.report().toStdString();
+    ASSERT_TRUE(saveInEditor(run, source));
+
+    QElapsedTimer took;
+    took.start();
+    ::kill(pid_t(run.app.process().processId()), SIGTERM);
+    // Asked again while it waits, it says what it keeps.
+    EXPECT_TRUE(run.logged("quit: finishing "));
+    ::kill(pid_t(run.app.process().processId()), SIGTERM);
+    EXPECT_TRUE(waitUntil(
+        [&] { return run.app.errors().contains("Still finishing"); }, AppProcess::kSlowMs))
+        << run.app.report().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return run.app.errors().contains("Given up at quit"); }, 60000))
+        << run.app.report().toStdString();
+    std::printf("quit giving up the stalled save: %lld ms\n", took.elapsed());
+    std::fflush(stdout);
+
+    AppProcess next;
+    ASSERT_TRUE(next.isValid());
+    next.environment() = run.app.environment();
+    QElapsedTimer starting;
+    starting.start();
+    // It reads the same settings, so it answers the old run's command file.
+    const bool started
+        = next.start() && run.app.dump().has_value() && next.process().state() == QProcess::Running;
+    std::printf("the next start, the old process still stuck in the kernel: %s in %lld ms\n",
+        started ? "runs" : "did not run", starting.elapsed());
+    std::fflush(stdout);
+    EXPECT_TRUE(started) << next.report().toStdString() << next.stacks().toStdString();
+    EXPECT_FALSE(next.errors().contains("already running")) << next.errors().toStdString();
+    EXPECT_TRUE(next.stop()) << next.report().toStdString();
+
+    // The disk answers at last (with an error): the old process ends.
+    pictures.letGo();
+    EXPECT_TRUE(waitUntil(
+        [&] { return run.app.process().state() == QProcess::NotRunning; }, AppProcess::kSlowMs));
+}
+
+// The display going away during a long save (the session ended, the server crashed) does not
+// lose the picture: it is written whole, as at a quit, and the program then ends.
+TEST(QuitApp, TheDisplayEndingDuringALongSaveWritesTheWholePicture)
+{
+    PrivateDisplay display;
+    ASSERT_FALSE(display.name().isEmpty()) << "no X server of the test's own";
+    QuitRun run;
+    ASSERT_TRUE(run.app.isValid() && run.app.useOwnHomeAndRuntimeFolder());
+    run.app.environment().insert("DISPLAY", display.name());
+    const QString source = run.app.path("large.jpg");
+    ASSERT_TRUE(noise(6000).save(source, "JPEG", 90));
+    ASSERT_TRUE(run.app.startAndWait()) << run.app.report().toStdString();
+
+    run.app.send("editor:" + source.toUtf8() + "\n");
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto dump = run.app.dump();
+            return dump && !dump->shown("EditorWindow").isEmpty()
+                && dump->shown("EditorWindow").first().key;
+        },
+        AppProcess::kSlowMs))
+        << run.app.report().toStdString();
+    QProcess press;
+    QProcessEnvironment on = QProcessEnvironment::systemEnvironment();
+    on.insert("DISPLAY", display.name());
+    press.setProcessEnvironment(on);
+    press.start("xdotool", {"key", "ctrl+s"});
+    ASSERT_TRUE(press.waitForFinished(AppProcess::kSlowMs));
+    ASSERT_TRUE(run.logged("editor: saving "));
+
+    QElapsedTimer took;
+    took.start();
+    display.end();
+    ASSERT_TRUE(waitUntil(
+        [&] { return run.app.process().state() == QProcess::NotRunning; }, AppProcess::kSlowMs))
+        << run.app.report().toStdString();
+    std::printf("the display ended during the save: the program ended %lld ms later, status %d\n",
+        took.elapsed(), run.app.process().exitCode());
+    std::fflush(stdout);
+    const QStringList saved = savedPictures(run.app);
+    ASSERT_EQ(saved.size(), 1) << run.app.report().toStdString();
+    expectWholePng(saved[0], 6000);
+    EXPECT_EQ(run.partFiles(), QStringList());
+    for (const char* crash : kCrashLines)
+        EXPECT_FALSE(run.app.errors().contains(crash)) << run.app.report().toStdString();
 }

@@ -1,5 +1,6 @@
 #include "support/AppProcess.h"
 #include "support/TestSupport.h"
+#include "x11/PrivateDisplay.h"
 
 #include <QClipboard>
 #include <QDirIterator>
@@ -138,36 +139,6 @@ TEST(SecondStart, HandsOverToTheRunningProgramWhichKeepsEveryClip)
 namespace
 {
 
-// A second X server of the same user: a remote desktop, or another seat.
-class OtherDisplay
-{
-public:
-    OtherDisplay()
-    {
-        server_.setProcessChannelMode(QProcess::SeparateChannels);
-        // Xvfb picks a free display and tells its number on the descriptor given.
-        server_.start(
-            "Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-        if (!server_.waitForStarted(AppProcess::kSlowMs))
-            return;
-        QByteArray said;
-        while (!said.contains('\n') && server_.waitForReadyRead(AppProcess::kSlowMs))
-            said += server_.readAllStandardOutput();
-        if (said.contains('\n'))
-            name_ = ':' + QString::fromLatin1(said.trimmed());
-    }
-    ~OtherDisplay()
-    {
-        server_.terminate();
-        server_.waitForFinished(AppProcess::kSlowMs);
-    }
-    const QString& name() const { return name_; }
-
-private:
-    QProcess server_;
-    QString name_;
-};
-
 struct FileState {
     QByteArray content;
     qint64 modified = 0;
@@ -207,7 +178,7 @@ bool copyAndWaitForSave(AppProcess& app, const QString& history, const QString& 
 // 1 without touching the data; the program on the first display keeps every copy.
 TEST(SecondStart, AStartOnAnotherDisplayWithTheSameDataLeavesItAlone)
 {
-    OtherDisplay other;
+    PrivateDisplay other;
     ASSERT_FALSE(other.name().isEmpty()) << "no second X server";
     AppProcess first;
     ASSERT_TRUE(startOnboarded(first)) << first.report().constData();

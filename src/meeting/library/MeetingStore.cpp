@@ -136,8 +136,9 @@ MeetingStore::MeetingStore(
     writer_.setMaxThreadCount(1);
     writer_.setObjectName(QStringLiteral("velmoratix.meetings"));
     if (QCoreApplication::instance())
+        // Starts what is still to be written; the quit waits for it, bounded, later.
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
-            &MeetingStore::flush);
+            [this] { flush(QDeadlineTimer(0)); });
     // Room a run that ended before its meetings were whole on the disk still kept for
     // them; nothing records yet.
     writer_.start([root = root_] {
@@ -429,9 +430,12 @@ void MeetingStore::retryUnsaved()
     }
 }
 
-void MeetingStore::flush()
+bool MeetingStore::flush(QDeadlineTimer until)
 {
-    writer_.waitForDone();
+    const auto waitForWriter
+        = [&] { return writer_.waitForDone(until.isForever() ? -1 : int(until.remainingTime())); };
+    if (!waitForWriter())
+        return false;
     retry_.stop();
     QSet<QUuid> failing;
     {
@@ -439,16 +443,18 @@ void MeetingStore::flush()
         failing = queue_->failing;
     }
     if (failing.isEmpty())
-        return;
+        return true;
     for (const QUuid& id : std::as_const(failing)) {
         if (const std::optional<Meeting> m = meeting(id))
             write(*m);
     }
-    writer_.waitForDone();
+    if (!waitForWriter())
+        return false;
     // Still failing: the retry goes on while the program runs.
     QMutexLocker lock(&queue_->mutex);
     if (!queue_->failing.isEmpty())
         retry_.start(kRetryMs, [this] { retryUnsaved(); });
+    return true;
 }
 
 void MeetingStore::setSoundPending(const QUuid& id, bool pending)

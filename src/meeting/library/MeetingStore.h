@@ -3,6 +3,7 @@
 #include "core/DelayedWork.h"
 #include "meeting/library/Meeting.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -85,8 +86,9 @@ public:
     // the new value all the same and the old file stays. A failed write is logged.
     bool save(const Meeting& meeting);
     // Waits until every save handed to the writer is done, then writes once more each
-    // meeting whose last save failed, and waits for that too.
-    void flush();
+    // meeting whose last save failed, and waits for that too; waits no longer than `until`
+    // (false: a write is still under way).
+    bool flush(QDeadlineTimer until = QDeadlineTimer(QDeadlineTimer::Forever));
     // The meeting's newest save, or the sound it recorded, has not reached the disk yet:
     // it waits for room.
     bool isUnsaved(const QUuid& id) const
