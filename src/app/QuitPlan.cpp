@@ -105,8 +105,12 @@ void QuitPlan::requestQuit()
     std::unique_ptr<QWidget>& saving = *gUnderWay.saving;
     if (!saving)
         saving.reset(makeSavingWindow());
-    if (auto* what = saving->findChild<QLabel*>(QStringLiteral("SavingWhat"))) {
-        what->setText(names);
+    // The user reads the files still being saved in the interface language; the rest is
+    // what "Saving…" already says.
+    const QStringList shown = KeptWork::pendingShown();
+    auto* what = saving->findChild<QLabel*>(QStringLiteral("SavingWhat"));
+    if (what && !shown.isEmpty()) {
+        what->setText(shown.join(u'\n'));
         what->show();
         saving->adjustSize();
     }

@@ -9,9 +9,14 @@ namespace
 {
 
 // The list outlives every hold: a hold may go on a worker while the program ends.
+struct Entry {
+    QString name;
+    QString shown;
+};
+
 struct Held {
     QMutex lock;
-    std::list<QString> names;
+    std::list<Entry> names;
     QList<int> working;
 };
 
@@ -23,13 +28,13 @@ Held& held()
 
 } // namespace
 
-KeptWork::Hold KeptWork::hold(const QString& what)
+KeptWork::Hold KeptWork::hold(const QString& what, const QString& shown)
 {
     Held& list = held();
-    std::list<QString>::iterator entry;
+    std::list<Entry>::iterator entry;
     {
         QMutexLocker locked(&list.lock);
-        entry = list.names.insert(list.names.end(), what);
+        entry = list.names.insert(list.names.end(), {what, shown});
     }
     // The list's own entry is the token: nothing else moves it while the hold lives.
     return Hold(&*entry, [entry](const void*) {
@@ -43,7 +48,22 @@ QStringList KeptWork::pending()
 {
     Held& list = held();
     QMutexLocker locked(&list.lock);
-    return QStringList(list.names.cbegin(), list.names.cend());
+    QStringList names;
+    for (const Entry& entry : list.names)
+        names << entry.name;
+    return names;
+}
+
+QStringList KeptWork::pendingShown()
+{
+    Held& list = held();
+    QMutexLocker locked(&list.lock);
+    QStringList shown;
+    for (const Entry& entry : list.names) {
+        if (!entry.shown.isEmpty())
+            shown << entry.shown;
+    }
+    return shown;
 }
 
 bool KeptWork::isPending()

@@ -14,10 +14,13 @@ namespace KeptWork
 {
 using Hold = std::shared_ptr<const void>;
 
-// `what` names the work for the one who must hear it was given up ("saving <file>").
-Hold hold(const QString& what);
+// `what` names the work for the one who must hear it was given up ("saving <file>");
+// `shown`, in the interface language, for the user who asks at a quit what is still kept.
+Hold hold(const QString& what, const QString& shown = {});
 // What is still held, oldest first.
 QStringList pending();
+// The interface texts of what is still held that has one, oldest first.
+QStringList pendingShown();
 bool isPending();
 
 // Marks the calling thread as doing kept work while it lives (the drawing, encoding and

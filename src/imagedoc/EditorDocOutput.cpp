@@ -375,7 +375,7 @@ void EditorDoc::saveTo(const QString& path, std::function<void(const QString& er
             assign(saving_, std::nullopt);
             done(error);
         },
-        KeptWork::hold(QStringLiteral("saving ") + path));
+        KeptWork::hold(QStringLiteral("saving ") + path, L("Đang lưu %@…", *saving_)));
 }
 
 void EditorDoc::writePicture(

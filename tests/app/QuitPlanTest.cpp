@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -168,4 +169,33 @@ TEST(QuitPlan, TheRealMeterWatchesOnlyTheThreadsDoingKeptWork)
     }
     over = true;
     beside.join();
+}
+
+// A quit asked again while kept work is still on its way says what it is: on stderr by its
+// log name, and in the "Saving…" window by its interface text alone.
+TEST(QuitPlan, AQuitAskedAgainShowsTheFilesStillBeingSavedInTheInterfaceLanguage)
+{
+    KeptWork::Hold save = KeptWork::hold("saving /pictures/big.png", "Đang lưu big.png…");
+    KeptWork::Hold copy = KeptWork::hold("copying a picture");
+    QString shown;
+    QObject round;
+    QTimer::singleShot(50, &round, [&] {
+        QuitPlan::requestQuit();
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == "SavingAtQuit" && w->isVisible()) {
+                if (auto* what = w->findChild<QLabel*>(QStringLiteral("SavingWhat")))
+                    shown = what->isVisible() ? what->text() : QString();
+            }
+        }
+        save.reset();
+        copy.reset();
+    });
+    QuitPlan::Waiting waiting;
+    waiting.busy = [] { return KeptWork::isPending(); };
+    waiting.names = [] { return KeptWork::pending(); };
+    waiting.progress = [] { return QuitPlan::Progress{}; };
+    waiting.endsByItself = [] { return true; };
+    waiting.showSavingAfterMs = 100000;
+    EXPECT_TRUE(QuitPlan::finishKeptWork(waiting));
+    EXPECT_EQ(shown, QStringLiteral("Đang lưu big.png…"));
 }
