@@ -120,8 +120,12 @@ QString withFilterSuffix(const QString& path, const QString& nameFilter, const Q
     const QStringList suffixes = filterSuffixes(nameFilter);
     if (suffixes.isEmpty())
         return path;
-    const QString suffix = QFileInfo(path).suffix();
+    const QFileInfo info(path);
+    const QString suffix = info.suffix();
     if (!suffix.isEmpty() && known.contains(suffix, Qt::CaseInsensitive))
+        return path;
+    // A name that begins with its only dot (".env") is a whole name, a hidden file's.
+    if (info.fileName().lastIndexOf(u'.') == 0)
         return path;
     // "v1.2" has a dot but no extension; a name ending in a dot gets its extension there.
     QString name = path;

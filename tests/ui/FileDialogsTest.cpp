@@ -201,10 +201,29 @@ TEST(FileDialogs, TheChosenTypesExtensionIsAddedUnlessTheNameEndsInOneOfTheDialo
         {"/a/shot.", "PNG (*.png)", "/a/shot.png"},
         {"/a.b/shot", "*.md", "/a.b/shot.md"},
         {"/a/shot", "All files (*)", "/a/shot"},
+        {"/a/.env", "PNG (*.png)", "/a/.env"},
+        {"/a/.env.", "PNG (*.png)", "/a/.env.png"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FileDialogs::withFilterSuffix(
                       QString::fromLatin1(c.path), QString::fromLatin1(c.type), known),
             QString::fromLatin1(c.expected))
             << c.path << " as " << c.type;
+}
+
+// A name that begins with a dot (".env", ".bashrc") is a whole name, as Qt's own dialog
+// and every file manager take it: saved as typed, not given the type's extension.
+TEST(FileDialogs, AHiddenFilesNameIsSavedAsTyped)
+{
+    QTemporaryDir dir;
+    for (const char* typed : {".env", ".bashrc"}) {
+        SCOPED_TRACE(typed);
+        SaveDialogUser user(
+            QString::fromLatin1(typed), QStringLiteral("Text (*.txt)"), QMessageBox::No);
+        const QString answered = FileDialogs::saveFile(nullptr, QStringLiteral("Save"),
+            dir.filePath(QStringLiteral("notes.txt")),
+            QStringLiteral("Text (*.txt);;Markdown (*.md)"));
+        ASSERT_TRUE(user.shown());
+        EXPECT_EQ(answered.toStdString(), dir.filePath(QString::fromLatin1(typed)).toStdString());
+    }
 }
