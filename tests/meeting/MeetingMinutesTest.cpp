@@ -390,6 +390,22 @@ TEST_F(MeetingMinutesTest, theTranscriptStaysWithTheEndpoint)
     EXPECT_TRUE(elsewhere.requests.isEmpty());
 }
 
+TEST_F(MeetingMinutesTest, aRedirectWithinTheEndpointStillGetsTheMinutes)
+{
+    // A server that moves its chat address within its own origin (307 keeps the method and
+    // the body): the request follows it, as the redirect policy allows.
+    useServer();
+    server.respond = [&](const LoopbackHttpServer::Request& r) {
+        if (!r.path.contains("moved"))
+            return LoopbackHttpServer::Response{307, {}, false, 0,
+                {{"Location", server.baseUrl().toEncoded() + "/moved/chat/completions"}}};
+        return chatAnswer("OVERVIEW: Followed.");
+    };
+    const auto result = run(meetingWithLines({20}));
+    EXPECT_FALSE(result.error()) << int(result.error().value_or(MinutesError::Code::badReply));
+    EXPECT_EQ(server.requests.size(), 2);
+}
+
 TEST_F(MeetingMinutesTest, aSilentModelRunsOutOfTime)
 {
     useServer();

@@ -34,11 +34,11 @@ void keepToOrigin(QNetworkRequest& request)
     request.setRawHeader(QByteArrayLiteral("Connection"), QByteArrayLiteral("close"));
 }
 
-// A request body that can be read once. Qt's HTTP layer sends a request again, unasked,
-// when its connection closes before the answer begins, whatever its method: a model server
-// that resets the connection would get the prompt twice and write the minutes twice. A
-// body that cannot be read again makes that second sending fail instead, and the failure
-// is told as the closed connection it is.
+// A request body that can be read once, but for a redirect it is sent on. Qt's HTTP layer sends a
+// request again, unasked, when its connection closes before the answer begins, whatever its method:
+// a model server that resets the connection would get the prompt twice and write the minutes twice.
+// A body that cannot be read again makes that second sending fail instead, and the failure is told
+// as the closed connection it is.
 class SentOnce : public QIODevice
 {
 public:
@@ -49,7 +49,18 @@ public:
         open(QIODevice::ReadOnly);
     }
     bool isSequential() const override { return true; }
-    bool reset() override { return false; }
+    // Read again only for a redirect the request's policy follows (307 and 308 keep the
+    // method and the body), whose answer is already in when Qt asks.
+    void sendsFor(const QNetworkReply* reply) { reply_ = reply; }
+    bool reset() override
+    {
+        const int status
+            = reply_ ? reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
+        if (status != 307 && status != 308)
+            return false;
+        read_ = 0;
+        return true;
+    }
     qint64 bytesAvailable() const override
     {
         return data_.size() - read_ + QIODevice::bytesAvailable();
@@ -71,6 +82,7 @@ protected:
 private:
     const QByteArray data_;
     qint64 read_ = 0;
+    QPointer<const QNetworkReply> reply_;
 };
 
 } // namespace
@@ -137,6 +149,7 @@ QPointer<QNetworkReply> LocalModelClient::chat(const QUrl& endpoint, const QStri
     auto* once = new SentOnce(data, nullptr);
     QNetworkReply* reply = network_->post(request, once);
     once->setParent(reply);
+    once->sendsFor(reply);
 
     const QString origin = endpoint.toString(QUrl::RemovePath);
     // A model that trickles bytes must not hold the minutes for ever.
