@@ -359,6 +359,33 @@ TEST_F(PictureFilesTest, TurnedTiffsComeOutUprightInEveryLayout)
     }
 }
 
+// A photo exported in Adobe RGB carries its author and rights in its XMP packet, which
+// also names the profile it was made in: converted into sRGB, it keeps its author and its
+// rights, as other text does.
+TEST_F(PictureFilesTest, ConvertedPicturesKeepTheirAuthorAndRights)
+{
+    ASSERT_TRUE(writeFile(path("adobe.icc"), adobeLikeProfile()));
+    ASSERT_TRUE(run("convert", {source, "-profile", path("adobe.icc"), path("xmp.png")}));
+    ASSERT_TRUE(run("exiftool",
+        {"-q", "-overwrite_original", "-XMP-dc:Creator=Jane Doe",
+            "-XMP-dc:Rights=(c) Jane Doe, all rights reserved",
+            "-XMP-photoshop:ICCProfileName=Adobe RGB (1998)", path("xmp.png")}));
+    const QImage original(path("xmp.png"));
+    ASSERT_TRUE(original.text("XML:com.adobe.xmp").contains("Jane Doe"))
+        << "the fixture carries XMP";
+    const OpenedPicture opened = openPicture(fileBytes(path("xmp.png")), kLargestPicturePixels);
+    ASSERT_FALSE(opened.image.isNull());
+    EXPECT_EQ(opened.image.colorSpace(), QColorSpace(QColorSpace::SRgb));
+    QStringList kept;
+    for (const QString& key : opened.image.textKeys())
+        kept << key + u'=' + opened.image.text(key).left(60);
+    const QString xmp = opened.image.text("XML:com.adobe.xmp");
+    EXPECT_TRUE(xmp.contains("Jane Doe")) << "texts kept: " << kept.join(" | ").toStdString();
+    EXPECT_TRUE(xmp.contains("all rights reserved")) << xmp.toStdString();
+    // The packet no longer names the profile the pixels have left.
+    EXPECT_FALSE(xmp.contains("Adobe RGB")) << xmp.toStdString();
+}
+
 // A turned JPEG, WebP or PNG photo is turned once: upright as ImageMagick's -auto-orient
 // shows it.
 TEST_F(PictureFilesTest, TurnedPhotosAreTurnedOnce)
