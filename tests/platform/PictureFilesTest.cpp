@@ -333,3 +333,73 @@ TEST_F(PictureFilesTest, DamagedFilesAreRefusedWithoutHarm)
         }
     }
 }
+
+// A turned TIFF comes out upright in every layout, as ImageMagick's -auto-orient shows it:
+// striped or tiled, colour, palette and CMYK alike.
+TEST_F(PictureFilesTest, TurnedTiffsComeOutUprightInEveryLayout)
+{
+    ASSERT_TRUE(run("convert", {source, path("rgb8.tif")}));
+    ASSERT_TRUE(run("convert", {source, "-colors", "64", "-type", "Palette", path("pal.tif")}));
+    ASSERT_TRUE(run("convert", {source, "-colorspace", "CMYK", path("cmyk.tif")}));
+    for (const char* name : {"rgb8", "pal", "cmyk"}) {
+        SCOPED_TRACE(name);
+        const QString plain = path(name) + QStringLiteral(".tif");
+        const QString tiled = path(name) + QStringLiteral("-tiles.tif");
+        ASSERT_TRUE(run("tiffcp", {"-t", plain, tiled}));
+        for (const QString& file : {plain, tiled})
+            for (const char* turn : {"3", "6", "8"}) {
+                SCOPED_TRACE(file.toStdString() + " turn " + turn);
+                ASSERT_TRUE(run("tiffset", {"-s", "274", turn, file}));
+                const OpenedPicture opened = openPicture(fileBytes(file), kLargestPicturePixels);
+                ASSERT_FALSE(opened.image.isNull());
+                const QImage upright = magickReading(file, {"-auto-orient"});
+                EXPECT_EQ(opened.image.size(), upright.size());
+                EXPECT_LT(meanDifference(opened.image, upright), 3.0);
+            }
+    }
+}
+
+// A photo exported in Adobe RGB carries its author and rights in its XMP packet, which
+// also names the profile it was made in: converted into sRGB, it keeps its author and its
+// rights, as other text does.
+TEST_F(PictureFilesTest, ConvertedPicturesKeepTheirAuthorAndRights)
+{
+    ASSERT_TRUE(writeFile(path("adobe.icc"), adobeLikeProfile()));
+    ASSERT_TRUE(run("convert", {source, "-profile", path("adobe.icc"), path("xmp.png")}));
+    ASSERT_TRUE(run("exiftool",
+        {"-q", "-overwrite_original", "-XMP-dc:Creator=Jane Doe",
+            "-XMP-dc:Rights=(c) Jane Doe, all rights reserved",
+            "-XMP-photoshop:ICCProfileName=Adobe RGB (1998)", path("xmp.png")}));
+    const QImage original(path("xmp.png"));
+    ASSERT_TRUE(original.text("XML:com.adobe.xmp").contains("Jane Doe"))
+        << "the fixture carries XMP";
+    const OpenedPicture opened = openPicture(fileBytes(path("xmp.png")), kLargestPicturePixels);
+    ASSERT_FALSE(opened.image.isNull());
+    EXPECT_EQ(opened.image.colorSpace(), QColorSpace(QColorSpace::SRgb));
+    QStringList kept;
+    for (const QString& key : opened.image.textKeys())
+        kept << key + u'=' + opened.image.text(key).left(60);
+    const QString xmp = opened.image.text("XML:com.adobe.xmp");
+    EXPECT_TRUE(xmp.contains("Jane Doe")) << "texts kept: " << kept.join(" | ").toStdString();
+    EXPECT_TRUE(xmp.contains("all rights reserved")) << xmp.toStdString();
+    // The packet no longer names the profile the pixels have left.
+    EXPECT_FALSE(xmp.contains("Adobe RGB")) << xmp.toStdString();
+}
+
+// A turned JPEG, WebP or PNG photo is turned once: upright as ImageMagick's -auto-orient
+// shows it.
+TEST_F(PictureFilesTest, TurnedPhotosAreTurnedOnce)
+{
+    for (const char* name : {"photo.jpg", "photo.webp", "photo.png"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(run("convert", {source, "-quality", "95", path(name)}));
+        ASSERT_TRUE(
+            run("exiftool", {"-q", "-overwrite_original", "-n", "-Orientation=6", path(name)}));
+        const OpenedPicture opened = openPicture(fileBytes(path(name)), kLargestPicturePixels);
+        ASSERT_FALSE(opened.image.isNull());
+        EXPECT_EQ(opened.image.size(), QSize(48, 64));
+        // ImageMagick does not read a PNG's eXIf: the JPEG's reading stands for all.
+        const QImage upright = magickReading(path("photo.jpg"), {"-auto-orient"});
+        EXPECT_LT(meanDifference(opened.image, upright), 6.0);
+    }
+}

@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QColorSpace>
 #include <QImageReader>
+#include <QRegularExpression>
 #include <QTransform>
 #include <lcms2.h>
 #include <zlib.h>
@@ -250,21 +251,44 @@ QImage inSrgb(QImage image, const QByteArray& icc)
     }
     // Text that described the old profile (a PNG's "icc:description", a JPEG comment naming
     // its colour space) would now describe a picture it no longer fits, and every writer
-    // copies it over. Other text (a title, an author) stays.
+    // copies it over. Other text (a title, an author) stays. An XMP packet stays too, for
+    // the author and rights it carries, less the properties naming the old profile.
     oldProfile = oldProfile.trimmed();
     static const char* const colourWords[]
         = {"Adobe RGB", "Display P3", "DCI-P3", "ProPhoto", "Rec. 2020", "BT.2020", "ICC",
             "color profile", "colour profile", "color space", "colour space"};
+    const auto isXmp = [&](const QString& key) {
+        return key.contains(QLatin1String("xmp"), Qt::CaseInsensitive)
+            || image.text(key).contains(QLatin1String("<x:xmpmeta"));
+    };
     const auto describesProfile = [&](const QString& key) {
-        const QString text = image.text(key);
-        return key.startsWith(QLatin1String("icc:"), Qt::CaseInsensitive)
-            || (!oldProfile.isEmpty() && text.contains(oldProfile, Qt::CaseInsensitive))
+        if (key.startsWith(QLatin1String("icc:"), Qt::CaseInsensitive))
+            return true;
+        if (isXmp(key))
+            return false;
+        // A line naming the profile or a colour space is about the profile; longer text
+        // (a caption that mentions one in passing) is the picture's own.
+        const QString text = image.text(key).trimmed();
+        if (text.size() > 120 || text.contains(u'\n'))
+            return false;
+        return (!oldProfile.isEmpty() && text.contains(oldProfile, Qt::CaseInsensitive))
             || std::any_of(std::begin(colourWords), std::end(colourWords), [&](const char* word) {
                    return text.contains(QLatin1String(word), Qt::CaseInsensitive);
                });
     };
+    // Photoshop's ICCProfile property, as an attribute or as an element.
+    static const QRegularExpression profileProperty(
+        QStringLiteral(R"(\s+photoshop:ICCProfile\s*=\s*("[^"]*"|'[^']*'))"
+                       R"(|<photoshop:ICCProfile\b[^>]*?(/>|>.*?</photoshop:ICCProfile>))"),
+        QRegularExpression::DotMatchesEverythingOption);
+    const auto withoutProfile = [&](const QString& key) {
+        QString text = image.text(key);
+        return isXmp(key) ? text.remove(profileProperty) : text;
+    };
     const QStringList keys = image.textKeys();
-    if (std::none_of(keys.begin(), keys.end(), describesProfile))
+    if (std::none_of(keys.begin(), keys.end(), [&](const QString& key) {
+            return describesProfile(key) || withoutProfile(key) != image.text(key);
+        }))
         return image;
     // QImage has no way to drop one text: the pixels are taken into a picture without any.
     QImage kept = QImage(
@@ -276,7 +300,7 @@ QImage inSrgb(QImage image, const QByteArray& icc)
     kept.setDevicePixelRatio(image.devicePixelRatio());
     for (const QString& key : keys)
         if (!describesProfile(key))
-            kept.setText(key, image.text(key));
+            kept.setText(key, withoutProfile(key));
     return kept;
 }
 

@@ -348,13 +348,14 @@ QImage decodeTiff(const QByteArray& bytes)
             : greyOrColour(*samples, width, height, perPixel, bits, colour, alpha, premultiplied,
                 photometric == PHOTOMETRIC_MINISWHITE, sampleFormat == SAMPLEFORMAT_INT);
     } else {
-        // Palettes, YCbCr, CMYK, single bits and the rest: libtiff's own 8-bit RGBA.
+        // Palettes, YCbCr, CMYK, single bits and the rest: libtiff's own 8-bit RGBA. libtiff
+        // only flips rows and columns, never turns a quarter, so it is asked for the rows as
+        // stored (the file's own orientation) and the picture is turned below, like the others.
         image = QImage(int(width), int(height), QImage::Format_RGBA8888_Premultiplied);
         if (image.isNull()
             || !TIFFReadRGBAImageOriented(
-                t, width, height, reinterpret_cast<quint32*>(image.bits()), ORIENTATION_TOPLEFT, 0))
+                t, width, height, reinterpret_cast<quint32*>(image.bits()), orientation, 0))
             return QImage();
-        return image;
     }
     if (image.isNull())
         return image;
