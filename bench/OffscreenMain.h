@@ -1,10 +1,12 @@
 #pragma once
 
-// The start of the benchmarks: the allocator set up as the program sets it up, then the
+// The start of the benchmarks: the allocator and the C library's numbers set up as the
+// program sets them up (runBenchmarks() comes after any application object), then the
 // benchmarks asked for. Those that draw with Qt and show nothing start offscreen: text
 // needs fonts, not a display. `Application` is QGuiApplication, or QApplication where
 // widgets are drawn.
 #include "core/AllocatorSetup.h"
+#include "core/ProcessLocale.h"
 
 #include <QByteArray>
 #include <benchmark/benchmark.h>
@@ -12,6 +14,7 @@
 inline int runBenchmarks(int argc, char** argv)
 {
     setUpAllocator();
+    useCNumbersInCLibrary();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

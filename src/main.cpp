@@ -18,7 +18,8 @@ int main(int argc, char** argv)
     fileTooLarge.sa_handler = [](int) {};
     sigemptyset(&fileTooLarge.sa_mask);
     sigaction(SIGXFSZ, &fileTooLarge, nullptr);
-    // The OCR helper mode reads one image and exits: no application object, no display.
+    // The OCR helper mode reads one image and exits: no application object, no display, so
+    // its C library keeps the C locale every process starts in (see useCNumbersInCLibrary()).
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--ocr-helper") == 0) {
             QStringList arguments;

@@ -7,6 +7,7 @@
 #include "app/SingleInstance.h"
 #include "app/StatusItem.h"
 #include "core/AppSettings.h"
+#include "core/ProcessLocale.h"
 #include "core/QtTexts.h"
 #include "core/TextLookup.h"
 #include "notch/NotchController.h"
@@ -157,6 +158,7 @@ int runApplication(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "xcb");
 
     QApplication app(argc, argv);
+    useCNumbersInCLibrary();
     QApplication::setApplicationName(QStringLiteral("Velmoratix"));
     QApplication::setOrganizationName(QStringLiteral("Velmoratix"));
     QApplication::setDesktopFileName(QStringLiteral("velmoratix"));

@@ -50,7 +50,7 @@ struct EditedSound::Tempo {
             return false;
         std::string chain;
         for (double step : tempoSteps(rate))
-            chain += (chain.empty() ? "" : ",") + ("atempo=" + std::to_string(step));
+            chain += (chain.empty() ? "" : ",") + ("atempo=" + ff::number(step));
         chain += ",aformat=sample_fmts=flt:channel_layouts=stereo";
         ff::InOut outputs(avfilter_inout_alloc());
         ff::InOut inputs(avfilter_inout_alloc());

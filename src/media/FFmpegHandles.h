@@ -11,6 +11,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <charconv>
 #include <memory>
 #include <string>
 
@@ -62,6 +63,16 @@ inline std::string errorText(int code)
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
     return text;
+}
+
+// A number as a filter or option string gives it to FFmpeg: with a "." for the decimal mark
+// whatever the locale, and as short as reads back the same ("2", "0.8").
+inline std::string number(double value)
+{
+    // Room for the longest: 5e-324 written out takes 326 characters.
+    char text[400];
+    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+    return std::string(text, written.ptr);
 }
 
 } // namespace ff

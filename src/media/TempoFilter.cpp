@@ -30,7 +30,7 @@ std::string tempoChain(double tempo)
     auto add = [&](double factor) {
         if (!chain.empty())
             chain += ',';
-        chain += "atempo=" + std::to_string(factor);
+        chain += "atempo=" + ff::number(factor);
     };
     while (tempo > 100) {
         add(100);

@@ -1,15 +1,19 @@
 #include "app/QuitPlan.h"
 
 #include "core/KeptWork.h"
+#include "support/SessionRegion.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
+#include <cstdio>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -198,4 +202,38 @@ TEST(QuitPlan, AQuitAskedAgainShowsTheFilesStillBeingSavedInTheInterfaceLanguage
     waiting.showSavingAfterMs = 100000;
     EXPECT_TRUE(QuitPlan::finishKeptWork(waiting));
     EXPECT_EQ(shown, QStringLiteral("Đang lưu big.png…"));
+}
+
+// The quit's messages on stderr are English sentences: their numbers take a decimal point in
+// a region that writes a comma too.
+TEST(QuitPlan, ItsMessagesWriteADecimalPointInEveryRegion)
+{
+    VX_IN_REGION("de_DE.UTF-8");
+    KeptWork::Hold save = KeptWork::hold("saving big.png");
+    QTemporaryFile log;
+    ASSERT_TRUE(log.open());
+    std::fflush(stderr);
+    const int terminal = ::dup(STDERR_FILENO);
+    ::dup2(log.handle(), STDERR_FILENO);
+    QObject round;
+    QTimer::singleShot(50, &round, [] { QuitPlan::requestQuit(); });
+    QuitPlan::Waiting waiting;
+    waiting.busy = [] { return KeptWork::isPending(); };
+    waiting.names = [] { return KeptWork::pending(); };
+    waiting.progress = [] { return QuitPlan::Progress{}; };
+    waiting.stallMs = 250;
+    waiting.showSavingAfterMs = 100000;
+    EXPECT_FALSE(QuitPlan::finishKeptWork(waiting));
+    std::fflush(stderr);
+    ::dup2(terminal, STDERR_FILENO);
+    ::close(terminal);
+    save.reset();
+    QFile written(log.fileName());
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QString said = QString::fromUtf8(written.readAll());
+    EXPECT_TRUE(said.contains(QRegularExpression(
+        "no progress for 0\\.25 s; none for \\d\\.\\d s now\\).*Given up at quit, as it made no "
+        "progress for 0\\.25 s: saving big\\.png",
+        QRegularExpression::DotMatchesEverythingOption)))
+        << said.toStdString();
 }

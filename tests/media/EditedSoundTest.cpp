@@ -2,6 +2,7 @@
 
 #include "ClipFixture.h"
 #include "media/AacFileWriter.h"
+#include "support/SessionRegion.h"
 
 #include <QTemporaryDir>
 #include <cmath>
@@ -9,14 +10,19 @@
 
 namespace
 {
-std::filesystem::path tone(const QTemporaryDir& dir, const char* name, double seconds, double hz)
+// `seconds` of a 0.5 sine of `hz`; silent but from `from` to `to` seconds when given.
+std::filesystem::path tone(const QTemporaryDir& dir, const char* name, double seconds, double hz,
+    double from = 0, double to = -1)
 {
     const std::filesystem::path path = dir.filePath(name).toStdString();
     auto writer = AacFileWriter::create(path, 48000, 128000, nullptr);
     EXPECT_TRUE(writer);
     std::vector<float> samples(size_t(seconds * 48000));
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = 0.5f * float(std::sin(2 * M_PI * hz * double(i) / 48000));
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const double t = double(i) / 48000;
+        if (t >= from && (to < 0 || t < to))
+            samples[i] = 0.5f * float(std::sin(2 * M_PI * hz * t));
+    }
     EXPECT_TRUE(writer->write(samples.data(), int64_t(samples.size())));
     EXPECT_TRUE(writer->finish());
     return path;
@@ -87,6 +93,29 @@ TEST(EditedSound, PiecesAreTrimmedSpedUpWithoutPitchChangeAndSetToTheVolume)
     }
     // Nothing to hear at all.
     EXPECT_FALSE(EditedSound::open({}, {{0, 1, 1}}));
+}
+
+// A beep inside a stretch played at 4× is heard where the speed puts it, and the sound is as
+// long as the edit, in a region that writes a decimal point and in one that writes a comma.
+TEST(EditedSound, ABeepInASpedUpStretchIsHeardWhereTheSpeedPutsIt)
+{
+    QTemporaryDir dir;
+    // Source 4.0 s lies 3 s into the stretch from 1 s to 5 s: at 1 + 3 / 4 = 1.75 s.
+    const auto source = tone(dir, "beep.m4a", 6, 440, 4.0, 4.2);
+    for (const char* region : {"en_US.UTF-8", "de_DE.UTF-8"}) {
+        SCOPED_TRACE(region);
+        VX_IN_REGION(region);
+        auto sound = EditedSound::open({.source = source}, {{0, 1, 1}, {1, 5, 4}, {5, 6, 1}});
+        ASSERT_TRUE(sound);
+        EXPECT_EQ(sound->length(), 48000 * 3);
+        const std::vector<float> s = readAll(*sound);
+        double heard = -1;
+        for (size_t i = 0; i < s.size() / 2 && heard < 0; ++i)
+            if (std::fabs(s[i * 2]) > 0.1f)
+                heard = double(i) / 48000;
+        EXPECT_NEAR(heard, 1.75, 0.03);
+        EXPECT_LT(rms(s, 2.0, 3.0), 0.01);
+    }
 }
 
 TEST(EditedSound, MusicRepeatsFromItsStartAndVeryShortMusicIsLeftOut)

@@ -2,6 +2,7 @@
 #include "media/SoundMixer.h"
 #include "media/SoundTrackFeed.h"
 #include "media/TempoFilter.h"
+#include "support/SessionRegion.h"
 
 #include <QTemporaryDir>
 #include <cmath>
@@ -37,27 +38,47 @@ double frequency(const std::vector<float>& s)
     return crossings > 1 ? (crossings - 1) * double(kRate) / (last - first) : 0;
 }
 
+// When a sound first gets loud, in seconds; -1 when it never does.
+double onset(const std::vector<float>& s, int channels)
+{
+    for (size_t i = 0; i < s.size(); ++i)
+        if (std::fabs(s[i]) > 0.1f)
+            return double(i / size_t(channels)) / kRate;
+    return -1;
+}
+
+// A second of silence, then a second of tone: the sped-up sound is as much shorter, its tone
+// starts as much sooner and keeps its pitch, in a region that writes a decimal point and in
+// one that writes a comma alike.
 TEST(TempoFilter, ChangesTheLengthByTheSpeedAndKeepsThePitch)
 {
-    const std::vector<float> in = tone(440, 2.0);
-    for (double speed : {0.5, 2.0, 32.0}) {
-        auto filter = TempoFilter::create(kRate, 1, speed);
-        ASSERT_TRUE(filter) << speed;
-        std::vector<float> out;
-        for (size_t at = 0; at < in.size(); at += 1024)
-            ASSERT_TRUE(
-                filter->push(in.data() + at, int(std::min<size_t>(1024, in.size() - at)), out));
-        ASSERT_TRUE(filter->flush(out));
-        EXPECT_NEAR(double(out.size()) / kRate, 2.0 / speed, 0.05 / speed + 0.02) << speed;
-        if (speed <= 2) {
-            // Trim the edges, where the filter fades in and out.
-            const std::vector<float> middle(
-                out.begin() + out.size() / 4, out.end() - out.size() / 4);
-            EXPECT_NEAR(frequency(middle), 440, 10) << speed;
+    std::vector<float> in(kRate, 0.0f);
+    const std::vector<float> a = tone(440, 1.0);
+    in.insert(in.end(), a.begin(), a.end());
+    for (const char* region : {"en_US.UTF-8", "de_DE.UTF-8"}) {
+        SCOPED_TRACE(region);
+        VX_IN_REGION(region);
+        for (double speed : {0.5, 2.0, 4.0, 32.0}) {
+            auto filter = TempoFilter::create(kRate, 1, speed);
+            ASSERT_TRUE(filter) << speed;
+            std::vector<float> out;
+            for (size_t at = 0; at < in.size(); at += 1024)
+                ASSERT_TRUE(
+                    filter->push(in.data() + at, int(std::min<size_t>(1024, in.size() - at)), out));
+            ASSERT_TRUE(filter->flush(out));
+            EXPECT_NEAR(double(out.size()) / kRate, 2.0 / speed, 0.05 / speed + 0.02) << speed;
+            EXPECT_NEAR(onset(out, 1), 1.0 / speed, 0.05 / speed + 0.02) << speed;
+            if (speed <= 2) {
+                // The tone's middle, away from the filter's fades.
+                const size_t from = out.size() * 5 / 8;
+                const size_t to = out.size() * 7 / 8;
+                EXPECT_NEAR(frequency({out.begin() + long(from), out.begin() + long(to)}), 440, 10)
+                    << speed;
+            }
         }
+        for (double bad : {0.0, -1.0, std::nan("")})
+            EXPECT_FALSE(TempoFilter::create(kRate, 1, bad)) << bad;
     }
-    for (double bad : {0.0, -1.0, std::nan("")})
-        EXPECT_FALSE(TempoFilter::create(kRate, 1, bad)) << bad;
 }
 
 // A two-second ramp: every sample tells the time it was taken from.
@@ -121,17 +142,24 @@ TEST_F(Tracks, MusicLoopsToTheTopAndARecordingEnds)
     EXPECT_NEAR(double(take(*recording, kRate / 5).size()) / kRate, 0.1, 2e-3);
 }
 
+// In a region that writes a decimal comma as well: the preview's sound of a sped-up stretch.
 TEST_F(Tracks, FasterPlaybackMovesThroughTheFileFaster)
 {
-    auto track = SoundTrackFeed::open(path(), false);
-    ASSERT_TRUE(track);
-    track->start(0.2, 2);
-    const std::vector<float> s = take(*track, kRate / 4);
-    ASSERT_EQ(s.size(), size_t(kRate / 4));
-    EXPECT_NEAR(track->position(), 0.7, 1e-3);
-    // The sound comes from the stretch it claims to: well inside 0.2…0.7 in the middle.
-    const double middle = test::rampTime(s[s.size() / 2], kSeconds);
-    EXPECT_NEAR(middle, 0.45, 0.05);
+    for (const char* region : {"en_US.UTF-8", "de_DE.UTF-8"}) {
+        SCOPED_TRACE(region);
+        VX_IN_REGION(region);
+        for (const double speed : {2.0, 4.0}) {
+            auto track = SoundTrackFeed::open(path(), false);
+            ASSERT_TRUE(track);
+            track->start(0.2, speed);
+            const std::vector<float> s = take(*track, kRate / 4);
+            ASSERT_EQ(s.size(), size_t(kRate / 4));
+            EXPECT_NEAR(track->position(), 0.2 + speed / 4, 1e-3) << speed;
+            // The sound comes from the stretch it claims to: well inside it in the middle.
+            const double middle = test::rampTime(s[s.size() / 2], kSeconds);
+            EXPECT_NEAR(middle, 0.2 + speed / 8, 0.05) << speed;
+        }
+    }
 }
 
 TEST_F(Tracks, TheMixAddsTracksAtTheirVolumesAndIsSilentWithoutThem)

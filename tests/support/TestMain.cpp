@@ -9,6 +9,7 @@ using TestApplication = QGuiApplication;
 #include <QApplication>
 using TestApplication = QApplication;
 #endif
+#include "core/ProcessLocale.h"
 #include "support/TestCores.h"
 
 #include <QDir>
@@ -150,6 +151,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     TestApplication app(argc, argv);
+    // The C library as the program sets it up: numbers in the C form in any region.
+    useCNumbersInCLibrary();
     ::testing::InitGoogleTest(&argc, argv);
     if (const QString files = qEnvironmentVariable("VX_TEST_FILES");
         !files.isEmpty() && !keepOnlyTestsOfFiles(files)) {

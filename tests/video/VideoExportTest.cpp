@@ -7,6 +7,7 @@
 #include "StartApartClip.h"
 #include "core/TextLookup.h"
 #include "media/AacFileWriter.h"
+#include "support/SessionRegion.h"
 #include "support/SmallFolder.h"
 #include "support/fake/FakeMainQueue.h"
 #include "video/FrameRenderer.h"
@@ -406,6 +407,32 @@ TEST_F(ExportTest, PictureAndSoundThatStartApartStayInStep)
         const FlashAndBeep exported = flashAndBeep(out);
         EXPECT_NEAR(exported.flash, 1.0, 1.0 / 30 + 1e-3);
         EXPECT_NEAR(exported.beep, exported.flash, 1.0 / 30);
+    }
+}
+
+// A beep inside a stretch played at 4× is exported where the speed puts it, in a region that
+// writes a decimal point and in one that writes a comma alike.
+TEST_F(ExportTest, ASpedUpStretchSoundsTheSameInEveryRegion)
+{
+    const QString source = dir.filePath("beep.mp4");
+    QProcess make;
+    make.start("ffmpeg",
+        {"-v", "error", "-y", "-f", "lavfi", "-i", "color=black:s=160x120:r=30:d=8", "-f", "lavfi",
+            "-i", "aevalsrc='if(between(t,5,5.1),0.8*sin(2*PI*1000*t),0)':s=48000:d=8", "-c:v",
+            "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", source});
+    ASSERT_TRUE(make.waitForFinished(60000) && make.exitCode() == 0);
+    for (const char* region : {"en_US.UTF-8", "de_DE.UTF-8"}) {
+        SCOPED_TRACE(region);
+        VX_IN_REGION(region);
+        auto doc = open(source, 8);
+        Segment speed = segment(SegmentKind::speed, 2, 6);
+        speed.rate = 4;
+        doc->assignSegments({speed});
+        VideoExport exporter(*doc);
+        const QString out = dir.filePath(QStringLiteral("%1.mp4").arg(region));
+        ASSERT_TRUE(run(exporter, out, ExportFormat::mp4));
+        // Source 5 s lies 3 s into the stretch from 2 s: at 2 + 3 / 4 = 2.75 s.
+        EXPECT_NEAR(flashAndBeep(out).beep, 2.75, 0.03);
     }
 }
 
