@@ -8,6 +8,7 @@
 #include "core/TextCharacters.h"
 #include "core/TextLookup.h"
 #include "platform/HeifImages.h"
+#include "support/SessionRegion.h"
 #include "support/TestSupport.h"
 #include "support/fake/FakePanelWindowHints.h"
 #include "translate/TextResultView.h"
@@ -607,6 +608,7 @@ TEST_F(CaptureCoordinatorTest, WithoutACompositorTheRecordingAreaIsChosenOnFroze
 
 TEST_F(CaptureCoordinatorTest, AFinishedRecordingIsFiledAnnouncedAndOpened)
 {
+    const test::NumberForms numbers;
     QTemporaryDir dir;
     const QString path = dir.filePath("Screen Recording 1.mp4");
     QFile file(path);

@@ -1,6 +1,7 @@
 #include "clipboard/ClipItem.h"
 
 #include "clipboard/QtPrinters.h"
+#include "support/SessionRegion.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -122,6 +123,7 @@ TEST(ClipItem, SearchTextJoinsThePresentFieldsInOrder)
 
 TEST(ClipItem, DisplayTextAndSubtitle)
 {
+    const test::NumberForms numbers;
     EXPECT_EQ(imageClip("f.png", 1).displayText(), "Images");
     EXPECT_EQ(imageClip("f.png", 1, "").displayText(), "Images");
     EXPECT_EQ(imageClip("f.png", 1, "Total 42").displayText(), "Total 42");

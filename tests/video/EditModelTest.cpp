@@ -1,3 +1,4 @@
+#include "support/SessionRegion.h"
 #include "video/ClickEvent.h"
 #include "video/ExportChoices.h"
 #include "video/Segment.h"
@@ -80,6 +81,7 @@ TEST(EditModel, CompositorIsNeededForPictureEditsOnly)
 
 TEST(EditModel, TimeAndRateTexts)
 {
+    const test::NumberForms numbers;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     struct {

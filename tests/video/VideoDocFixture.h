@@ -2,13 +2,15 @@
 
 #include "DocReports.h"
 #include "FakeMediaPlayer.h"
+#include "support/SessionRegion.h"
 #include "support/fake/FakeMainQueue.h"
 #include "video/VideoDoc.h"
 
 #include <gtest/gtest.h>
 #include <memory>
 
-// A document on a loaded ten-second recording with sound, its history started.
+// A document on a loaded ten-second recording with sound, its history started. Its texts
+// write numbers as en_US does, whatever the region the tests run in.
 class VideoDocTest : public testing::Test
 {
 protected:
@@ -41,6 +43,7 @@ protected:
 
     QString toast() const { return reports->said().value_or(QString()); }
 
+    const test::NumberForms numbers;
     FakeMainQueue queue;
     FakeMediaPlayer* player = nullptr;
     std::unique_ptr<VideoDoc> doc;

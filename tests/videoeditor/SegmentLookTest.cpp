@@ -1,5 +1,6 @@
 #include "videoeditor/SegmentLook.h"
 
+#include "support/SessionRegion.h"
 #include "ui/Symbols.h"
 #include "video/Segment.h"
 
@@ -18,6 +19,7 @@ TEST(SegmentLook, EveryKindHasItsOwnColourAndADrawableSymbol)
 
 TEST(SegmentLabel, ShowsTheKindsOwnValue)
 {
+    const test::NumberForms numbers;
     const auto labelOf = [](SegmentKind kind, auto&& setUp) {
         Segment s = Segment::make(kind, 0, 1);
         setUp(s);

@@ -1,6 +1,7 @@
 #include "videoeditor/timeline/TimelineDrawing.h"
 
 #include "core/LocaleFormats.h"
+#include "support/SessionRegion.h"
 
 #include <QImage>
 #include <QLocale>
@@ -34,6 +35,7 @@ TEST(Ruler, StepIsTheFirstAtLeast46PointsWide)
 
 TEST(Ruler, LabelsShowFractionsOnlyBelowOneSecondStepsAndQuartersExactly)
 {
+    const test::NumberForms numbers;
     const struct {
         double t, step;
         const char* text;
@@ -57,6 +59,7 @@ TEST(Ruler, LabelsShowFractionsOnlyBelowOneSecondStepsAndQuartersExactly)
 
 TEST(Ruler, TicksCoverTheWholeDurationWithLabelsOnMajorsOnly)
 {
+    const test::NumberForms numbers;
     EXPECT_TRUE(rulerMarks(0, 700, 12, 22).labels.empty());
     EXPECT_TRUE(rulerMarks(0, 700, 12, 22).minor.isEmpty());
 

@@ -1,6 +1,7 @@
 // The numbers and choices the inspector pages derive from the document.
 #include "videoeditor/sidepanel/PanelValues.h"
 
+#include "support/SessionRegion.h"
 #include "videoeditor/sidepanel/AudioPage.h"
 
 #include <QRegularExpression>
@@ -8,6 +9,7 @@
 
 TEST(PanelValues, TruncatedTextsKeepWholeValuesWhole)
 {
+    const test::NumberForms numbers;
     struct Row {
         double value;
         const char* text;
