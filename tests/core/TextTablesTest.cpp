@@ -409,6 +409,19 @@ TEST(TextTables, TellingRows)
             << r.language.rawValue().toStdString() << ": " << r.key;
 }
 
+TEST(TextTables, GermanSetsItsEllipsisApartByANoBreakSpace)
+{
+    // "Einstellungen …", "(Chrome, Slack, PDF …)": the ellipsis stands for words left out, and
+    // never starts a line of its own.
+    const TextTable table = tableOf(AppLanguage::de);
+    for (auto it = table.cbegin(); it != table.cend(); ++it) {
+        for (qsizetype at = it.value().indexOf(u'…'); at >= 0;
+             at = it.value().indexOf(u'…', at + 1))
+            EXPECT_TRUE(at > 0 && it.value().at(at - 1) == QChar(0x00A0))
+                << it.value().toStdString();
+    }
+}
+
 TEST(TextTables, ThaiSetsWhatIsFilledInApartFromItsOwnWords)
 {
     // Thai writes no spaces between its words, but a name set into a sentence (a language,
