@@ -215,13 +215,13 @@ QWidget* TranslateResultView::buildSourceSection()
     texts->setSpacing(3);
     sourceText_ = textLabel(QString(), 13, QFont::Normal, Tone::secondary, section);
     TranslateViewKit::makeSelectableWrapping(sourceText_);
-    sourcePhonetic_ = textLabel(QString(), 12, QFont::Normal, Tone::secondary, section);
+    // A transliteration from the service may be as long as any of its texts, and without a
+    // space: it wraps inside words too, within the column.
+    sourcePhonetic_ = new RunsLabel({}, 12, section);
     QFont serif = sourcePhonetic_->font();
     serif.setFamily(QStringLiteral("serif"));
     serif.setStyleHint(QFont::Serif);
     sourcePhonetic_->setFont(serif);
-    // A transliteration from the service may be as long as any of its texts.
-    sourcePhonetic_->setWordWrap(true);
     expand_ = linkButton(section);
     connect(expand_, &QPushButton::clicked, this,
         [this] { vm_.setExpandedSource(!vm_.expandedSource()); });
@@ -517,8 +517,10 @@ void TranslateResultView::updateSource()
         = isShort && result && result->sourcePhonetic && !result->sourcePhonetic->isEmpty();
     sourcePhonetic_->setVisible(phonetic);
     if (phonetic)
-        sourcePhonetic_->setText(QStringLiteral("/")
-            + TranslateViewKit::shownPart(*result->sourcePhonetic) + QStringLiteral("/"));
+        // Word joiners keep the slashes on the lines of the spelling's first and last letters.
+        sourcePhonetic_->setRuns({{QStringLiteral("/\u2060")
+                + TranslateViewKit::shownPart(*result->sourcePhonetic) + QStringLiteral("\u2060/"),
+            false, Tone::secondary}});
 
     const bool expandable = !isShort && TextCharacters::count(vm_.text()) >= kExpandableLength;
     expand_->setVisible(expandable);

@@ -10,6 +10,7 @@ class SymbolButton;
 class MainQueue;
 class Pasteboard;
 class QLabel;
+class RunsLabel;
 class QMenu;
 class QPushButton;
 class QToolButton;
@@ -70,7 +71,7 @@ public:
 
     // The parts, for the hosts and for tests.
     QLabel* sourceLabel() const { return sourceText_; }
-    QLabel* sourcePhoneticLabel() const { return sourcePhonetic_; }
+    RunsLabel* sourcePhoneticLabel() const { return sourcePhonetic_; }
     QPushButton* expandButton() const { return expand_; }
     // The most lines the source shows now; 0 for no limit.
     int sourceLineLimit() const;
@@ -129,7 +130,7 @@ private:
     QLabel* permissionNote_ = nullptr;
     QWidget* sourceSection_ = nullptr;
     QLabel* sourceText_ = nullptr;
-    QLabel* sourcePhonetic_ = nullptr;
+    RunsLabel* sourcePhonetic_ = nullptr;
     QPushButton* expand_ = nullptr;
     SymbolButton* speakSource_ = nullptr;
     QWidget* languageBar_ = nullptr;

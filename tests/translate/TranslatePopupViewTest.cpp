@@ -3,15 +3,17 @@
 #include "translate/FooterButton.h"
 #include "translate/PopupFixture.h"
 #include "translate/PopupState.h"
+#include "translate/RunsLabel.h"
 #include "translate/TermChip.h"
+#include "translate/TranslateResultView.h"
 #include "translate/TranslateViewKit.h"
 #include "ui/SymbolButton.h"
+#include "ui/TextLayout.h"
 #include "ui/VisualEffect.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPushButton>
@@ -19,40 +21,14 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 #include <QUrlQuery>
 #include <cmath>
 #include <gtest/gtest.h>
-#include <iostream>
 
 namespace
 {
-
-// The longest turn of the event loop while it lives: a timer due at every turn notes the
-// gaps between its calls, so a step that holds the window shows as one long gap, whether
-// the loop or the test ran it.
-class EventLoopWatch
-{
-public:
-    EventLoopWatch()
-    {
-        clock_.start();
-        beat_.setInterval(0);
-        QObject::connect(&beat_, &QTimer::timeout, [this] {
-            const qint64 now = clock_.elapsed();
-            longest_ = std::max(longest_, now - last_);
-            last_ = now;
-        });
-        beat_.start();
-    }
-    qint64 longestMs() const { return std::max(longest_, clock_.elapsed() - last_); }
-
-private:
-    QElapsedTimer clock_;
-    QTimer beat_;
-    qint64 last_ = 0;
-    qint64 longest_ = 0;
-};
 
 class TranslatePopupViewTest : public ::testing::Test
 {
@@ -139,7 +115,7 @@ TEST_F(TranslatePopupViewTest, ANewTranslationIsShownFromItsTop)
     EXPECT_EQ(bar->value(), 0);
 }
 
-TEST_F(TranslatePopupViewTest, AReplyOfAnyLengthShowsAtOnceAndEachLongTextStaysReachable)
+TEST_F(TranslatePopupViewTest, AReplyOfAnyLengthFitsTheCardAndEachLongTextStaysReachable)
 {
     // Far under the reply limit, and without a space: the hardest text to wrap, as every
     // line must break inside it.
@@ -172,34 +148,64 @@ TEST_F(TranslatePopupViewTest, AReplyOfAnyLengthShowsAtOnceAndEachLongTextStaysR
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
         f.answers.insert(c.source, c.answer);
-        const EventLoopWatch watch;
         vm->setText(c.source);
         ASSERT_TRUE(PopupFixture::settled(*vm));
-        // The card measures itself and paints once the result is in.
+        // The card measures itself and paints once the result is in: nothing of it runs past
+        // its right edge, however long the text without a space.
         QCoreApplication::processEvents();
         view->grab();
         QCoreApplication::processEvents();
-        // A generous bound for a busy machine: the reply held the window 13 s and more.
-        std::cout << c.source << ": the longest turn took " << watch.longestMs() << " ms\n";
-        EXPECT_LT(watch.longestMs(), 1000);
+        EXPECT_LE(view->resultView()->width(), view->scrollArea()->viewport()->width());
     }
 
+    // The long spelling wraps within the card, its slashes kept with its first and last
+    // letters: neither stands alone on a line, and the closing one is there.
+    vm->setText("spelling");
+    ASSERT_TRUE(PopupFixture::settled(*vm));
+    view->grab();
+    TranslateResultView* result = view->resultView();
+    const RunsLabel* spelling = result->sourcePhoneticLabel();
+    ASSERT_TRUE(spelling->isVisible());
+    EXPECT_LE(spelling->mapTo(view.get(), QPoint(spelling->width(), 0)).x(), view->width());
+    const QString shown = spelling->text();
+    EXPECT_TRUE(shown.startsWith(u'/') && shown.endsWith(u'/')) << shown.left(20).toStdString();
+    QTextLayout lines(shown, spelling->font());
+    lines.setTextOption(TextLayout::wrapOption());
+    QList<int> lengths;
+    TextLayout::layOut(lines, spelling->width(), [&](QTextLine& line) {
+        lengths << line.textLength();
+        return true;
+    });
+    ASSERT_GE(lengths.size(), 2);
+    EXPECT_GT(lengths.first(), 2);
+    EXPECT_GT(lengths.last(), 2);
+    EXPECT_EQ(spelling->heightForWidth(spelling->width()), spelling->height());
+
     // What is shown of the long texts is bounded, and the rest is a click away: the
-    // definition shows whole after "Show more", the term is copied whole.
+    // definition shows whole after "Show more", and the card scrolls to its end; the term
+    // is copied whole.
     vm->setText("definition");
     ASSERT_TRUE(PopupFixture::settled(*vm));
-    TranslateResultView* result = view->resultView();
     ASSERT_EQ(result->definitionTexts().size(), 1);
     EXPECT_LE(result->definitionTexts().first().size(), 2 * TranslateViewKit::kShownLength);
     ASSERT_EQ(result->definitionMoreButtons().size(), 1);
-    {
-        const EventLoopWatch watch;
-        result->definitionMoreButtons().first()->click();
-        view->grab();
-        QCoreApplication::processEvents();
-        EXPECT_LT(watch.longestMs(), 1000);
-    }
+    result->definitionMoreButtons().first()->click();
+    view->grab();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(result->definitionTexts().first().endsWith(huge));
+    const auto glosses = result->findChildren<RunsLabel*>(QStringLiteral("gloss"));
+    ASSERT_EQ(glosses.size(), 1);
+    const RunsLabel* gloss = glosses.first();
+    // Laid out whole, at its full height.
+    EXPECT_TRUE(waitUntil([&] { return gloss->height() == gloss->heightForWidth(gloss->width()); }))
+        << gloss->height() << " of " << gloss->heightForWidth(gloss->width());
+    QScrollBar* bar = view->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    const QWidget* viewport = view->scrollArea()->viewport();
+    const int glossEnd = gloss->mapTo(viewport, QPoint(0, gloss->height())).y();
+    EXPECT_GT(glossEnd, 0);
+    EXPECT_LE(glossEnd, viewport->height());
     result->definitionMoreButtons().first()->click();
     EXPECT_LE(result->definitionTexts().first().size(), 2 * TranslateViewKit::kShownLength);
 

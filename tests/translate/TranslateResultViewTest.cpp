@@ -1,6 +1,7 @@
 #include "core/TextLookup.h"
 #include "translate/BusySpinner.h"
 #include "translate/PopupFixture.h"
+#include "translate/RunsLabel.h"
 #include "translate/TermChip.h"
 #include "translate/TranslateViewKit.h"
 #include "ui/SymbolButton.h"
@@ -125,7 +126,7 @@ TEST_F(TranslateResultViewTest, ResultShowsTermsAndDefinitionsWithinTheirLimits)
     ASSERT_TRUE(view->targetPhoneticLabel());
     EXPECT_EQ(view->targetPhoneticLabel()->text(), "sin chao");
     EXPECT_TRUE(view->sourcePhoneticLabel()->isVisible());
-    EXPECT_EQ(view->sourcePhoneticLabel()->text(), "/heh-loh/");
+    EXPECT_EQ(view->sourcePhoneticLabel()->text(), QString::fromUtf8("/\u2060heh-loh\u2060/"));
 
     const QList<QLabel*> entries = view->entryLabels();
     ASSERT_EQ(entries.size(), 4);
