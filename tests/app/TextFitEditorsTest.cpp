@@ -12,7 +12,6 @@
 #include "imageeditor/TipsStrip.h"
 #include "imageeditor/ToolPalette.h"
 #include "media/ClipFixture.h"
-#include "support/SessionRegion.h"
 #include "support/TestSupport.h"
 #include "support/fake/FakeMainQueue.h"
 #include "ui/TextButton.h"
@@ -206,10 +205,8 @@ TEST(TextFitEditors, ImageEditorAtItsNarrowestShowsPaletteTipsAndPanelWhole)
 
 TEST(TextFitEditors, VideoEditorAtItsNarrowestShowsEveryPanelWhole)
 {
-    // Numbers are written as the program writes them, in the interface language, as in a
-    // session whose region speaks it, whatever region the test runs in.
+    // Numbers are written as the program writes them, in the interface language.
     QLocale::setDefault(TextTables::shared().language().locale());
-    const test::NumberForms numbers(qPrintable(TextTables::shared().language().locale().name()));
     QTemporaryDir folder;
     const QString clip = folder.filePath("rec.mp4");
     ASSERT_TRUE(test::writeClip(clip.toStdString(), {.width = 320, .height = 180}));

@@ -30,8 +30,9 @@ SpeedPage::SpeedPage(VideoDoc& doc, QWidget* parent)
     connect(rates_, &ChipChoice::selected, this,
         [this](const QVariant& v) { doc_.setGlobalRate(v.toDouble()); });
     whole->layout()->addWidget(rates_);
-    whole->layout()->addWidget(
-        new HintText(L("Tốc độ cả video (0,25× – 4×), tiếng giữ đúng cao độ"), whole));
+    whole->layout()->addWidget(new HintText(
+        L("Tốc độ cả video (%@ – %@), tiếng giữ đúng cao độ", formatRate(0.25), formatRate(4)),
+        whole));
     page->addWidget(new GroupCard(L("Tốc độ cả video"), whole, nullptr, this));
 
     QWidget* lengths = PageBuilders::cardContent();

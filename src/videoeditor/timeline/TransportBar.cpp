@@ -167,7 +167,8 @@ TransportBar::TransportBar(VideoEditorSession& session, QWidget* parent)
     mute_ = icon("speaker.wave.2.fill", L("Bật / tắt tiếng video"));
     auto* speed = new SpeedButton(this);
     speed_ = speed;
-    speed_->setToolTip(L("Tốc độ cả video (0,25× – 4×), tiếng giữ đúng cao độ"));
+    speed_->setToolTip(
+        L("Tốc độ cả video (%@ – %@), tiếng giữ đúng cao độ", formatRate(0.25), formatRate(4)));
     speedMenu_ = new QMenu(speed_);
     speed_->setMenu(speedMenu_);
 
