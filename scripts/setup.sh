@@ -49,6 +49,7 @@ PACKAGES=(
   python3-gi gir1.2-gtk-3.0 # a GTK 3 clipboard owner the clipboard tests copy with
   python3-fuse fuse3 # a folder whose writes never answer, as a dead network disk's
   locales # the sources of the comma region the tests make with localedef
+  libfuse3-dev # a folder on a slow disk, for the quit's waits
 )
 
 missing=()

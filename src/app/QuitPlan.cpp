@@ -51,7 +51,8 @@ bool gotOn(const QuitPlan::Progress& from, const QuitPlan::Progress& now)
     // Another thread took the work up, or one finished its part.
     if (now.threads != from.threads)
         return true;
-    return now.storageBytes != from.storageBytes || now.cpuMs - from.cpuMs >= kBusyCpuMs;
+    return now.storageBytes != from.storageBytes || now.steps != from.steps
+        || now.cpuMs - from.cpuMs >= kBusyCpuMs;
 }
 
 // The wait under way, for a quit asked for again meanwhile.
@@ -83,7 +84,9 @@ QuitPlan::Progress QuitPlan::threadsProgress(const QList<int>& threads)
 
 QuitPlan::Progress QuitPlan::keptWorkProgress()
 {
-    return threadsProgress(KeptWork::workingThreads());
+    Progress progress = threadsProgress(KeptWork::workingThreads());
+    progress.steps = KeptWork::stepsDone();
+    return progress;
 }
 
 void QuitPlan::requestQuit()

@@ -14,8 +14,9 @@ class QWidget;
 //    saved, copied or compressed (KeptWork), a meeting being stopped. The event loop keeps
 //    turning for their hand-overs, and a small "Saving…" window says why the program is
 //    still there once it takes long. Only work that has made no progress for a while,
-//    measured on the threads doing it (no byte read or written, no processor time used by
-//    them: a write stalled in the kernel), is given up, and named on stderr. A quit asked
+//    measured on the threads doing it (no byte read or written, no piece of a file flushed
+//    to its disk, no processor time used by them: a write stalled in the kernel), is given
+//    up, and named on stderr. A quit asked
 //    for again meanwhile says what is still being kept.
 // 2. The windows and the tray go; the jobs of the global pool, called off as the loop
 //    ended, are waited for a bounded time. Readers that may stall do not run there.
@@ -27,12 +28,14 @@ class QWidget;
 // A display that goes away runs step 1 without windows, then saves the stores and ends.
 namespace QuitPlan
 {
-// How far kept work has got: the bytes its threads had read and written, and the processor
-// time they used (each only grows while the same threads do the work), and which threads
-// those are.
+// How far kept work has got: the bytes its threads had read and written, the processor
+// time they used (each only grows while the same threads do the work), the steps they
+// reported that neither shows (a file's pieces reaching the disk while a flush waits), and
+// which threads those are.
 struct Progress {
     qint64 storageBytes = 0;
     qint64 cpuMs = 0;
+    qint64 steps = 0;
     QList<int> threads;
 };
 // The progress of the threads with these kernel ids, read from /proc/self/task.

@@ -1,5 +1,6 @@
 #include "core/AtomicFile.h"
 
+#include "core/KeptWork.h"
 #include "core/PrivateTemp.h"
 #include "core/WriteFailure.h"
 
@@ -164,6 +165,47 @@ mode_t currentUmask()
     return ok ? mode_t(mask) : mode_t(077);
 }
 
+// Flushes the file's bytes to its disk a piece at a time, the pieces started a few ahead
+// of the wait for each so that the disk always has work at hand: a quit takes a save whose
+// flush shows no progress for a while for stalled, and one fsync() of a large file on a slow
+// disk would show none until its end. Each piece started or finished counts as a step: a
+// start waits while the disk's queue is full, as long as a piece before it takes. False,
+// with errno set, when the disk reported an error: the wait takes that error up, so the
+// fsync() after it would not tell it again. A file that cannot be flushed in ranges is left
+// to fsync() whole.
+bool flushInPieces(int fd)
+{
+    constexpr off_t kPiece = 1024 * 1024;
+    constexpr off_t kAhead = 8 * kPiece;
+    struct stat st {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return true;
+    const auto flush = [fd, &st](off_t from, unsigned int how) {
+        if (from >= st.st_size)
+            return true;
+        for (;;) {
+            if (::sync_file_range(fd, from, kPiece, how) == 0) {
+                KeptWork::stepDone();
+                return true;
+            }
+            if (errno != EINTR)
+                return errno == EINVAL || errno == ESPIPE;
+        }
+    };
+    for (off_t from = 0; from < kAhead; from += kPiece) {
+        if (!flush(from, SYNC_FILE_RANGE_WRITE))
+            return false;
+    }
+    for (off_t from = 0; from < st.st_size; from += kPiece) {
+        if (!flush(from + kAhead, SYNC_FILE_RANGE_WRITE)
+            || !flush(from,
+                SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER))
+            return false;
+    }
+    return true;
+}
+
 void syncFolder(const QString& folder)
 {
     const int fd
@@ -191,11 +233,15 @@ public:
     }
     ~PartOutput() override { finish(); }
 
-    // Writes what is held back and closes the file; false when any write failed.
+    // Writes what is held back, flushes it and closes the file; false when any write
+    // failed. Flushed before the close: on some file systems (NFS, FUSE with a cache) the
+    // close itself waits until all of it has reached the disk.
     bool finish()
     {
         if (fd_ >= 0) {
             drain();
+            if (error_ == 0 && !flushInPieces(fd_))
+                error_ = errno;
             if (::close(fd_) != 0 && error_ == 0)
                 error_ = errno;
             fd_ = -1;
@@ -222,7 +268,10 @@ protected:
 
 private:
     static constexpr qsizetype kBlock = 64 * 1024;
-    static constexpr qsizetype kMostPerWrite = 1024 * 1024;
+    // A folder that writes through (a network folder without a cache) returns a call once it
+    // has taken all of it: at this size, a link as slow as 30 KB/s still shows progress
+    // within a quit's stall period.
+    static constexpr qsizetype kMostPerWrite = 256 * 1024;
 
     void drain()
     {
@@ -335,7 +384,7 @@ bool AtomicFile::commit()
         ::fchmod(handle_, mode & 0777);
     }
     // The bytes of whoever wrote them, through this handle or by the name.
-    if (::fsync(handle_) != 0)
+    if (!flushInPieces(handle_) || ::fsync(handle_) != 0)
         return false;
     // A file without a name gets one beside the destination just before it replaces it.
     const bool unnamed = temporary_.isEmpty();

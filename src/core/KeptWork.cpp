@@ -2,6 +2,7 @@
 
 #include <QMutex>
 #include <QMutexLocker>
+#include <atomic>
 #include <list>
 #include <unistd.h>
 
@@ -25,6 +26,10 @@ Held& held()
     static Held* list = new Held;
     return *list;
 }
+
+// How many marks the calling thread holds.
+thread_local int tWorking = 0;
+std::atomic<qint64> gSteps = 0;
 
 } // namespace
 
@@ -76,6 +81,7 @@ bool KeptWork::isPending()
 KeptWork::Working::Working()
     : tid_(int(::gettid()))
 {
+    ++tWorking;
     Held& list = held();
     QMutexLocker locked(&list.lock);
     list.working.append(tid_);
@@ -83,6 +89,7 @@ KeptWork::Working::Working()
 
 KeptWork::Working::~Working()
 {
+    --tWorking;
     Held& list = held();
     QMutexLocker locked(&list.lock);
     list.working.removeOne(tid_);
@@ -93,4 +100,15 @@ QList<int> KeptWork::workingThreads()
     Held& list = held();
     QMutexLocker locked(&list.lock);
     return list.working;
+}
+
+void KeptWork::stepDone()
+{
+    if (tWorking > 0)
+        gSteps.fetch_add(1, std::memory_order_relaxed);
+}
+
+qint64 KeptWork::stepsDone()
+{
+    return gSteps.load(std::memory_order_relaxed);
 }

@@ -39,4 +39,10 @@ private:
 };
 // The kernel ids of the threads doing kept work now, a thread once for each mark.
 QList<int> workingThreads();
+// Tells that the kept work on the calling thread got on by a step its own reads and writes
+// do not show: a piece of a file that reached the disk while the thread waited for it.
+// Counts nothing on a thread that does no kept work.
+void stepDone();
+// How many such steps kept work has made so far.
+qint64 stepsDone();
 } // namespace KeptWork

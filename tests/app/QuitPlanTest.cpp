@@ -1,13 +1,19 @@
 #include "app/QuitPlan.h"
 
+#include "core/AtomicFile.h"
 #include "core/KeptWork.h"
 #include "support/SessionRegion.h"
+#include "support/SlowFolder.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -29,6 +35,16 @@ bool savingShown()
         if (w->objectName() == "SavingAtQuit" && w->isVisible())
             return true;
     return false;
+}
+
+// Waits for KeptWork's holds, measured by the real meter.
+QuitPlan::Waiting waitingForHolds(int stallMs)
+{
+    QuitPlan::Waiting waiting;
+    waiting.busy = [] { return KeptWork::isPending(); };
+    waiting.names = [] { return KeptWork::pending(); };
+    waiting.stallMs = stallMs;
+    return waiting;
 }
 
 } // namespace
@@ -148,10 +164,7 @@ TEST(QuitPlan, TheRealMeterWatchesOnlyTheThreadsDoingKeptWork)
             let = true;
             hold.reset();
         });
-        QuitPlan::Waiting waiting;
-        waiting.busy = [] { return KeptWork::isPending(); };
-        waiting.names = [] { return KeptWork::pending(); };
-        waiting.stallMs = kStallMs;
+        const QuitPlan::Waiting waiting = waitingForHolds(kStallMs);
         QElapsedTimer took;
         took.start();
         EXPECT_EQ(QuitPlan::finishKeptWork(waiting), getsOn);
@@ -236,4 +249,58 @@ TEST(QuitPlan, ItsMessagesWriteADecimalPointInEveryRegion)
         "progress for 0\\.25 s: saving big\\.png",
         QRegularExpression::DotMatchesEverythingOption)))
         << said.toStdString();
+}
+
+// A save to a slow disk is waited for as long as its bytes keep reaching the disk, for
+// several stall periods, whether the disk's cache takes them at once and the flush at the
+// commit waits for them (a USB stick), or each write waits for them (a network folder
+// without a cache); and the file is whole.
+TEST(QuitPlan, ASaveToASlowDiskIsWaitedForWhileItsBytesReachTheDisk)
+{
+    constexpr int kStallMs = 1000;
+    struct Case {
+        const char* how;
+        int bytesPerSecond;
+        int size;
+    };
+    // Two to three stall periods in all, each piece well within one.
+    const Case cases[] = {{"cached", 4 << 20, 8 << 20}, {"through", 512 << 10, 1536 << 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        SlowFolder folder(c.bytesPerSecond, c.how);
+        if (!folder.mounted())
+            GTEST_SKIP() << "no FUSE here (/dev/fuse)";
+        QByteArray picture(c.size, Qt::Uninitialized);
+        QRandomGenerator(c.size).fillRange(
+            reinterpret_cast<quint32*>(picture.data()), picture.size() / 4);
+        const QString path = folder.at() + "/big.png";
+
+        KeptWork::Hold hold = KeptWork::hold("saving big.png");
+        bool written = false;
+        QString error;
+        std::thread saving([&] {
+            const KeptWork::Working working;
+            written = AtomicFile::write(path, picture, AtomicFile::Access::Visible, &error);
+            QMetaObject::invokeMethod(
+                qApp, [&] { hold.reset(); }, Qt::QueuedConnection);
+        });
+        const QuitPlan::Waiting waiting = waitingForHolds(kStallMs);
+        QElapsedTimer took;
+        took.start();
+        const bool finished = QuitPlan::finishKeptWork(waiting);
+        const qint64 ms = took.elapsed();
+        saving.join();
+        // The hand-over, when the wait gave up before it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        std::printf("%s save of %d bytes at %d bytes/s: %s after %lld ms\n", c.how, c.size,
+            c.bytesPerSecond, finished ? "finished" : "given up", ms);
+        std::fflush(stdout);
+        EXPECT_TRUE(finished);
+        EXPECT_GE(ms, 2 * kStallMs);
+        EXPECT_TRUE(written) << error.toStdString();
+        QFile disk(folder.underneath() + "/big.png");
+        ASSERT_TRUE(disk.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(disk.readAll() == picture);
+        EXPECT_FALSE(KeptWork::isPending());
+    }
 }

@@ -1,5 +1,8 @@
 #include "core/AtomicFile.h"
 
+#include "core/WriteFailure.h"
+#include "support/SlowFolder.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -350,4 +353,21 @@ TEST(AtomicFile, TwoWritersOfOneNameKeepEachOthersPartsAndThePrivateMode)
         EXPECT_TRUE(hiddenParts(dir.path()).isEmpty())
             << hiddenParts(dir.path()).join(u' ').toStdString();
     }
+}
+
+// A disk that fails the writes of a flush: the save fails with the disk's own error, however
+// the flush is done (a flush that takes the error up must tell it itself), and nothing takes
+// the destination's name.
+TEST(AtomicFile, AFlushTheDiskFailsIsToldWithItsErrorAndNamesNothing)
+{
+    SlowFolder folder(64 << 20, "failing");
+    if (!folder.mounted())
+        GTEST_SKIP() << "no FUSE here (/dev/fuse)";
+    const QString path = folder.at() + "/picture.png";
+    QString error;
+    EXPECT_FALSE(
+        AtomicFile::write(path, QByteArray(3 << 20, 'p'), AtomicFile::Access::Visible, &error));
+    EXPECT_EQ(error, writeFailureText(EIO));
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(hiddenParts(folder.at()), QStringList());
 }

@@ -35,7 +35,6 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 namespace
 {
@@ -348,6 +347,46 @@ QStringList savedPictures(const AppProcess& app)
     return found;
 }
 
+// How far the program has got: its processor time, and the bytes it has read and written.
+QByteArray workDone(qint64 pid)
+{
+    QByteArray done;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (stat.open(QIODevice::ReadOnly)) {
+        // User and system time, the 14th and 15th fields: the 12th and 13th after the name.
+        const QList<QByteArray> fields = stat.readAll().split(')').last().trimmed().split(' ');
+        done += fields.value(11) + ' ' + fields.value(12);
+    }
+    QFile io(QStringLiteral("/proc/%1/io").arg(pid));
+    if (io.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : io.readAll().split('\n'))
+            if (line.startsWith("rchar:") || line.startsWith("wchar:"))
+                done += ' ' + line;
+    }
+    return done;
+}
+
+// Waits for the program to end by itself while it gets on with its work (a long save on a
+// busy machine takes what it takes); gives up only once nothing has moved for `stillMs`.
+// True when it ended normally with status 0.
+bool endsWhileGettingOn(AppProcess& app, int stillMs = AppProcess::kSlowMs)
+{
+    const qint64 pid = app.process().processId();
+    QByteArray last = workDone(pid);
+    QElapsedTimer still;
+    still.start();
+    while (app.process().state() != QProcess::NotRunning && !app.process().waitForFinished(250)) {
+        const QByteArray now = workDone(pid);
+        if (now != last) {
+            last = now;
+            still.restart();
+        } else if (still.hasExpired(stillMs)) {
+            return false;
+        }
+    }
+    return app.waitForExit(0);
+}
+
 // Opens `picture` in the image editor and presses `keys` there (Ctrl+S saves; Ctrl+Return
 // is "Done": copy, save and close), as the user does; true once the save has begun.
 ::testing::AssertionResult saveInEditor(
@@ -392,7 +431,7 @@ TEST(QuitApp, AQuitHalfASecondIntoALongPictureSaveWritesTheWholePicture)
         QElapsedTimer took;
         took.start();
         ::kill(pid_t(run.app.process().processId()), SIGTERM);
-        const bool ended = run.app.waitForExit(AppProcess::kSlowMs);
+        const bool ended = endsWhileGettingOn(run.app);
         std::printf("quit 0.5 s into %s of a 6000x6000 picture: %lld ms\n",
             done ? "Done" : "the save", took.elapsed());
         std::fflush(stdout);
@@ -510,29 +549,24 @@ public:
             return;
         mounted_ = waitUntil([&] { return isMounted(); }, AppProcess::kSlowMs);
     }
-    ~StalledFolder()
-    {
-        letGo();
-        daemon_.kill();
-        daemon_.waitForFinished(AppProcess::kSlowMs);
-        QProcess::execute("fusermount3", {"-u", "-z", at_});
-    }
+    ~StalledFolder() { letGo(); }
     bool isMounted() const
     {
         QFile mounts("/proc/self/mounts");
         return mounts.open(QIODevice::ReadOnly)
             && mounts.readAll().contains(' ' + QFile::encodeName(at_) + ' ');
     }
-    // Ends every write waiting on the folder, as a disk that answers again with an error.
+    // Ends every write waiting on the folder, as a disk that answers again with an error:
+    // the end of the folder's daemon aborts its connection, and each request waiting on it
+    // fails. Its mount point is then taken away.
     void letGo()
     {
-        struct stat st {
-        };
-        if (!mounted_ || ::stat(QFile::encodeName(at_).constData(), &st) != 0)
-            return;
-        QFile abort(QStringLiteral("/sys/fs/fuse/connections/%1/abort").arg(minor(st.st_dev)));
-        if (abort.open(QIODevice::WriteOnly))
-            abort.write("1");
+        if (daemon_.state() != QProcess::NotRunning) {
+            daemon_.kill();
+            daemon_.waitForFinished(AppProcess::kSlowMs);
+        }
+        if (isMounted())
+            QProcess::execute("fusermount3", {"-u", "-z", at_});
         mounted_ = false;
     }
     bool mounted() const { return mounted_; }
@@ -644,9 +678,8 @@ TEST(QuitApp, TheDisplayEndingDuringALongSaveWritesTheWholePicture)
     QElapsedTimer took;
     took.start();
     display.end();
-    ASSERT_TRUE(waitUntil(
-        [&] { return run.app.process().state() == QProcess::NotRunning; }, AppProcess::kSlowMs))
-        << run.app.report().toStdString();
+    endsWhileGettingOn(run.app);
+    ASSERT_EQ(run.app.process().state(), QProcess::NotRunning) << run.app.report().toStdString();
     std::printf("the display ended during the save: the program ended %lld ms later, status %d\n",
         took.elapsed(), run.app.process().exitCode());
     std::fflush(stdout);
