@@ -112,10 +112,11 @@ public:
     void add(ClipItem clip);
     using ImageStored = std::function<void(std::optional<StoredImage> stored)>;
     // Stores image data of any format Qt reads as a PNG file named after its content,
-    // written once. The decoding, encoding and writing run on the store's image writer,
-    // one image after the other; `stored` runs afterwards on the main thread, unless
-    // `receiver` is gone by then, with nothing when the data is no readable image. Adds
-    // no clip.
+    // written once: a PNG's bytes as they came (turned upright only when its Exif block
+    // asks), any other picture in its own colours and colour space. The decoding, encoding and
+    // writing run on the store's image writer, one image after the other; `stored` runs afterwards
+    // on the main thread, unless `receiver` is gone by then, with nothing when the data is no
+    // readable image. Adds no clip.
     void addImage(const QByteArray& data, QObject* receiver, ImageStored stored);
     // Waits for the images still being written and hands them over now.
     void finishImages();

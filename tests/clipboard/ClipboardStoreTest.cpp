@@ -1215,6 +1215,11 @@ struct LateHistoryCase {
     QStringList files;
 };
 
+void PrintTo(const LateHistoryCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 ClipItem pinnedClip(ClipKind kind, const QString& content)
 {
     ClipItem c = clip(kind, content);
