@@ -1179,7 +1179,8 @@ ClipItem shownAs(const ClipboardStore& store, const QString& content)
 void rename(ClipboardStore& store, const QUuid& id, const char* typed)
 {
     const QString name = QString::fromUtf8(typed);
-    store.update(id, ClipboardStore::Edit::title(name));
+    store.update(id,
+        ClipboardStore::Edit::title(name.isEmpty() ? std::nullopt : std::optional<QString>(name)));
 }
 
 void recognized(ClipboardStore& store, const QUuid& id, const char* read)
