@@ -568,6 +568,10 @@ void ClipboardMonitor::clipAdded(const ClipItem& clip)
     if (clip.kind != ClipKind::image || !clip.imageFile || !recognize_ || !store_
         || !settings_->ocrImages())
         return;
+    // Merged into its earlier entry, whose text was read already: the same picture reads
+    // the same.
+    if (clip.ocrText && !clip.ocrText->isEmpty())
+        return;
     // A repeated image was merged into its earlier entry, whose id it now carries.
     const std::optional<QUuid> id = clip.id;
     QPointer<ClipboardMonitor> self(this);
@@ -608,5 +612,5 @@ void ClipboardMonitor::attachOCRText(
 {
     if (!id || !text || text->isEmpty() || !store_)
         return;
-    store_().update(*id, [&](ClipItem& item) { item.ocrText = *text; });
+    store_().update(*id, ClipboardStore::Edit::recognizedText(*text));
 }

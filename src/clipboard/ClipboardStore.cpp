@@ -496,24 +496,31 @@ void ClipboardStore::takeLoaded(LoadedClips stored)
 {
     file_->takeLoadProblems(stored);
     // As stored: a list longer than the limit is trimmed at the next add.
-    QList<ClipItem> early = std::exchange(items_, std::move(stored.list));
+    items_ = std::move(stored.list);
     loadedUnpinned_ = std::count_if(
         items_.cbegin(), items_.cend(), [](const ClipItem& item) { return !item.pinned; });
     loaded_ = true;
-    // Copied while the file was loading, so after everything in it; oldest first. A clip
-    // merged into a stored entry takes that entry's id.
-    JoinedIds joined;
-    for (auto clip = early.rbegin(); clip != early.rend(); ++clip) {
-        const QUuid copiedAs = clip->id;
-        putOnTop(*clip);
-        if (clip->id != copiedAs)
-            joined.insert(copiedAs, clip->id);
+    // What the user did while the file was loading, copies and edits in the order done, now
+    // on the whole history: a clear takes nothing copied after it, a removal only the clip
+    // it named. A clip merged into a stored entry takes that entry's id.
+    replaying_ = true;
+    bool copied = false;
+    for (const DoneWhileLoading& done : std::exchange(doneWhileLoading_, {})) {
+        if (!done.copy) {
+            done.edit();
+            continue;
+        }
+        ClipItem clip = *done.copy;
+        putOnTop(clip);
+        if (clip.id != done.copy->id)
+            joined_.insert(done.copy->id, clip.id);
+        copied = true;
     }
-    // Then what the user did meanwhile, in order, now on the whole history.
-    for (const EditWhileLoading& edit : std::exchange(editsWhileLoading_, {}))
-        edit(joined);
-    if (!early.isEmpty())
+    if (copied)
         trim();
+    replaying_ = false;
+    for (const ClipItem& gone : std::exchange(removedWhileReplaying_, {}))
+        deleteFilesIfUnused(gone);
     emit loaded();
     emit itemsChanged();
     if (std::exchange(saveWanted_, false))
@@ -585,14 +592,14 @@ QString ClipboardStore::textsDirectory() const
 
 void ClipboardStore::keepForLoad(EditWhileLoading edit)
 {
-    editsWhileLoading_.append(std::move(edit));
+    doneWhileLoading_.append({std::nullopt, std::move(edit)});
     // Saved with the rest once the history is in.
     saveWanted_ = true;
 }
 
-QUuid ClipboardStore::joinedId(const JoinedIds& joined, const QUuid& id)
+QUuid ClipboardStore::joinedId(const QUuid& id) const
 {
-    return joined.value(id, id);
+    return joined_.value(id, id);
 }
 
 void ClipboardStore::setItems(const QList<ClipItem>& items)
@@ -604,17 +611,39 @@ void ClipboardStore::setItems(const QList<ClipItem>& items)
     emit itemsChanged();
 }
 
-void ClipboardStore::update(QUuid id, const std::function<void(ClipItem&)>& change)
+ClipboardStore::Edit ClipboardStore::Edit::title(std::optional<QString> name)
 {
-    if (!loaded_) {
-        keepForLoad(
-            [this, id, change](const JoinedIds& joined) { update(joinedId(joined, id), change); });
+    return Edit{.field = Field::title, .value = std::move(name)};
+}
+
+ClipboardStore::Edit ClipboardStore::Edit::recognizedText(const QString& text)
+{
+    return Edit{.field = Field::recognizedText, .value = text};
+}
+
+void ClipboardStore::Edit::applyTo(ClipItem& clip) const
+{
+    switch (field) {
+    case Field::title:
+        clip.title = value;
+        break;
+    case Field::recognizedText:
+        clip.ocrText = value;
+        break;
     }
+}
+
+void ClipboardStore::update(QUuid id, Edit edit)
+{
+    if (!loaded_)
+        keepForLoad([this, id, edit] { update(id, edit); });
+    else
+        id = joinedId(id);
     const auto entry = std::find_if(
         items_.begin(), items_.end(), [&](const ClipItem& item) { return item.id == id; });
     if (entry == items_.end())
         return;
-    change(*entry);
+    edit.applyTo(*entry);
     changed_.insert(entry->id);
     emit itemsChanged();
     scheduleSave();
@@ -622,6 +651,8 @@ void ClipboardStore::update(QUuid id, const std::function<void(ClipItem&)>& chan
 
 void ClipboardStore::add(ClipItem clip)
 {
+    if (!loaded_)
+        doneWhileLoading_.append({clip, {}});
     putOnTop(clip);
     trim();
     emit itemsChanged();
@@ -728,6 +759,14 @@ void ClipboardStore::takeTextAside(const QUuid& id, const QString& whole, const 
     }
     entry->text = ClipItem::heldStart(whole);
     entry->aside = aside;
+    // The copy kept to be made again on the whole history holds no more of the text either.
+    for (DoneWhileLoading& done : doneWhileLoading_) {
+        if (done.copy && done.copy->text && !done.copy->aside
+            && done.copy->text->isSharedWith(whole)) {
+            done.copy->text = entry->text;
+            done.copy->aside = aside;
+        }
+    }
     changed_.insert(id);
     emit itemsChanged();
     scheduleSave();
@@ -789,13 +828,16 @@ void ClipboardStore::storeImage(
         // A picture the user copied from the editor is kept work until it is in the history.
         const KeptWork::Working working;
         EncodedImage result;
-        // Read as the editor reads a file: upright and in sRGB.
-        const OpenedPicture opened = openPicture(data, kLargestPicturePixels);
+        // Kept as it was copied, for that is what is pasted back: upright, as a PNG could
+        // not say otherwise, but in its own colours and colour space, its profile written
+        // into the PNG. sRGB is for what the program shows and reads of it.
+        const OpenedPicture opened
+            = openPicture(data, kLargestPicturePixels, PictureColours::asStored);
         // Bytes that only begin like a picture are none: nothing to keep, and nothing to
         // paste back.
         if (opened.image.isNull())
             return result;
-        if (isPng && !opened.changed) {
+        if (isPng && embeddedOrientation(data) <= 1) {
             result.png = data;
         } else {
             QBuffer buffer(&result.png);
@@ -865,6 +907,14 @@ bool ClipboardStore::isImageNamed(const QString& fileName) const
 
 void ClipboardStore::deleteFilesIfUnused(const ClipItem& clip)
 {
+    // While the history is read, no clip's files go: the stored clips may name them. Those
+    // removed meanwhile are removed again once it is in, their files with them.
+    if (!loaded_)
+        return;
+    if (replaying_) {
+        removedWhileReplaying_.append(clip);
+        return;
+    }
     if (clip.aside && !isTextNamed(clip.aside->path))
         QFile::remove(clip.aside->path);
     if (!clip.imageFile || isImageNamed(*clip.imageFile))
@@ -879,21 +929,13 @@ void ClipboardStore::remove(ClipItem clip)
 {
     if (!loaded_) {
         // Gone from the list at once; its files only once the whole history says that no
-        // other clip names them. A clip merged into a stored one would have taken its id:
-        // the stored entry of the same content goes with it.
+        // other clip names them. A clip that joined a stored one on its copy goes with the
+        // stored entry it joined, and a later copy of the same content stays.
         if (items_.removeIf([&](const ClipItem& item) { return item.id == clip.id; }) > 0)
             emit itemsChanged();
-        keepForLoad([this, clip](const JoinedIds& joined) {
+        keepForLoad([this, clip] {
             ClipItem gone = clip;
-            gone.id = joinedId(joined, clip.id);
-            const bool listed = std::any_of(items_.cbegin(), items_.cend(),
-                [&](const ClipItem& item) { return item.id == gone.id; });
-            if (!listed) {
-                const auto same = std::find_if(items_.cbegin(), items_.cend(),
-                    [&](const ClipItem& item) { return item.hasSameKey(clip); });
-                if (same != items_.cend())
-                    gone.id = same->id;
-            }
+            gone.id = joinedId(clip.id);
             remove(std::move(gone));
         });
         return;
@@ -922,13 +964,13 @@ void ClipboardStore::togglePin(QUuid id)
         const auto entry = std::find_if(
             items_.begin(), items_.end(), [&](const ClipItem& item) { return item.id == id; });
         if (entry == items_.end()) {
-            keepForLoad([this, id](const JoinedIds& joined) { togglePin(joinedId(joined, id)); });
+            keepForLoad([this, id] { togglePin(joinedId(id)); });
             return;
         }
         entry->pinned = !entry->pinned;
-        keepForLoad([this, id, pinned = entry->pinned](const JoinedIds& joined) {
+        keepForLoad([this, id, pinned = entry->pinned] {
             for (ClipItem& item : items_) {
-                if (item.id == joinedId(joined, id) && item.pinned != pinned) {
+                if (item.id == joinedId(id) && item.pinned != pinned) {
                     item.pinned = pinned;
                     changed_.insert(item.id);
                     emit itemsChanged();
@@ -960,12 +1002,8 @@ void ClipboardStore::clearUnpinned()
         emit itemsChanged();
     if (!loaded_) {
         // The stored clips go too once they are in, and the files of all only then, when
-        // the whole history says that no other clip names them.
-        keepForLoad([this, removed](const JoinedIds&) {
-            clearUnpinned();
-            for (const ClipItem& clip : removed)
-                deleteFilesIfUnused(clip);
-        });
+        // the whole history says that no clip copied later names them.
+        keepForLoad([this] { clearUnpinned(); });
         return;
     }
     for (const ClipItem& clip : std::as_const(removed))
@@ -993,10 +1031,16 @@ void ClipboardStore::copyToPasteboard(ClipItem clip, bool plainText)
     case ClipKind::image: {
         data = new QMimeData;
         const QString path = imagePath(clip.imageFile.value_or(QString()));
-        const QImage image = path.isEmpty() ? QImage() : QImage(path);
-        // A missing image file leaves the clipboard empty.
-        if (!image.isNull())
+        QFile file(path);
+        const QByteArray png
+            = !path.isEmpty() && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        const QImage image = QImage::fromData(png, "PNG");
+        // A missing image file leaves the clipboard empty. The PNG goes as it is kept, its
+        // colour space and chunks with it; other types are made from the picture.
+        if (!image.isNull()) {
             data->setImageData(image);
+            data->setData(QStringLiteral("image/png"), png);
+        }
         break;
     }
     case ClipKind::text:
@@ -1010,8 +1054,7 @@ void ClipboardStore::copyToPasteboard(ClipItem clip, bool plainText)
 
     const QDateTime now = QDateTime::currentDateTimeUtc();
     if (!loaded_) {
-        keepForLoad([this, id = clip.id, now](
-                        const JoinedIds& joined) { moveToTop(joinedId(joined, id), now); });
+        keepForLoad([this, id = clip.id, now] { moveToTop(joinedId(id), now); });
     }
     moveToTop(clip.id, now);
 }
@@ -1057,11 +1100,14 @@ bool ClipboardStore::flush(QDeadlineTimer until)
     finishTexts();
     if (!file_->flush(until))
         return false;
-    if (stillReading && (!items_.isEmpty() || !editsWhileLoading_.isEmpty())
-        && !std::exchange(toldUnsavedWhileReading_, true))
+    if (stillReading && !doneWhileLoading_.isEmpty()
+        && !std::exchange(toldUnsavedWhileReading_, true)) {
+        const auto copies = std::count_if(doneWhileLoading_.cbegin(), doneWhileLoading_.cend(),
+            [](const DoneWhileLoading& done) { return done.copy.has_value(); });
         qWarning("The history was still being read; %d clips copied and %d changes made "
                  "meanwhile are not saved",
-            int(items_.size()), int(editsWhileLoading_.size()));
+            int(copies), int(doneWhileLoading_.size() - copies));
+    }
     // Everything else is saved; the pictures still without room are named once.
     QStringList unsaved = waitingImages_.keys();
     unsaved.sort();

@@ -90,18 +90,33 @@ public:
     // (or on what is left of a file that turned out unreadable, which was set aside). A
     // quit before then saves none of them, as it saves none of the clips copied meanwhile.
     void setItems(const QList<ClipItem>& items);
-    // Changes the entry with the id in place and saves; nothing when no entry has it.
-    void update(QUuid id, const std::function<void(ClipItem&)>& change);
+    // A change update() makes to a clip. It holds its values itself: one made while the
+    // history is read is made again once it is in, when nothing of the caller's is left.
+    struct Edit {
+        enum class Field { title, recognizedText };
+        // The user's name for the clip; nothing removes it.
+        static Edit title(std::optional<QString> name);
+        static Edit recognizedText(const QString& text);
+        void applyTo(ClipItem& clip) const;
+
+        Field field = Field::title;
+        std::optional<QString> value;
+    };
+    // Changes the entry with the id in place and saves; nothing when no entry has it. A clip
+    // copied while the history was read and merged into a stored one is found by the id it
+    // was copied with.
+    void update(QUuid id, Edit edit);
 
     // Merges `clip` into an entry with the same content, if any, puts it at the top,
     // trims the history, saves and announces it on didCapture.
     void add(ClipItem clip);
     using ImageStored = std::function<void(std::optional<StoredImage> stored)>;
     // Stores image data of any format Qt reads as a PNG file named after its content,
-    // written once. The decoding, encoding and writing run on the store's image writer,
-    // one image after the other; `stored` runs afterwards on the main thread, unless
-    // `receiver` is gone by then, with nothing when the data is no readable image. Adds
-    // no clip.
+    // written once: a PNG's bytes as they came (turned upright only when its Exif block
+    // asks), any other picture in its own colours and colour space. The decoding, encoding and
+    // writing run on the store's image writer, one image after the other; `stored` runs afterwards
+    // on the main thread, unless `receiver` is gone by then, with nothing when the data is no
+    // readable image. Adds no clip.
     void addImage(const QByteArray& data, QObject* receiver, ImageStored stored);
     // Waits for the images still being written and hands them over now.
     void finishImages();
@@ -148,11 +163,11 @@ signals:
 
 private:
     using LoadedClips = StoreFile::Loaded<ClipItem>;
-    // The ids clips copied while the history was read took on joining stored ones.
-    using JoinedIds = QHash<QUuid, QUuid>;
-    using EditWhileLoading = std::function<void(const JoinedIds& joined)>;
+    // Made again on the whole history once it is in, after what was done before it.
+    using EditWhileLoading = std::function<void()>;
     void keepForLoad(EditWhileLoading edit);
-    static QUuid joinedId(const JoinedIds& joined, const QUuid& id);
+    // The id a clip copied while the history was read took on joining a stored one.
+    QUuid joinedId(const QUuid& id) const;
     // Dates the entry with the id and moves it to the top; nothing when none has it.
     void moveToTop(const QUuid& id, const QDateTime& date);
     void takeLoaded(LoadedClips stored);
@@ -191,9 +206,21 @@ private:
     // A save asked for before the load ended: the file still holds what is loading.
     bool saveWanted_ = false;
     BackgroundJob<LoadedClips> loadJob_;
-    // What the user did while the history was still being read, made again in order on
-    // the whole list once it is.
-    QList<EditWhileLoading> editsWhileLoading_;
+    // What the user did while the history was still being read, copies and edits alike,
+    // made again in the order done on the whole list once it is in.
+    struct DoneWhileLoading {
+        // A copy, as handed to add().
+        std::optional<ClipItem> copy;
+        // Else an edit.
+        EditWhileLoading edit;
+    };
+    QList<DoneWhileLoading> doneWhileLoading_;
+    // The ids that clips copied while the history was read took on joining stored ones.
+    QHash<QUuid, QUuid> joined_;
+    // While that is made again, the clips removed: their files go only once the whole
+    // history says that no clip copied later names them.
+    bool replaying_ = false;
+    QList<ClipItem> removedWhileReplaying_;
     // Whether a flush said that what was done while the history was read is not saved.
     bool toldUnsavedWhileReading_ = false;
     // Each clip's encoded form, kept by the writer between saves.

@@ -1,6 +1,7 @@
 #include "clipboard/OCR.h"
 
 #include "core/PrivateTemp.h"
+#include "platform/PictureFiles.h"
 #include "platform/ServiceSlot.h"
 #include "platform/TextRecognizer.h"
 
@@ -77,7 +78,8 @@ int OCR::helperMain(const QStringList& arguments, TextRecognizer& recognizer)
         return 1;
     const QString& mode = arguments[0];
     QImageReader reader(arguments[1]);
-    const QImage image = reader.read();
+    // A copied picture is kept in its own colour space; it is read as it shows, in sRGB.
+    const QImage image = inSrgb(reader.read());
     if (image.isNull())
         return 1;
     const auto text = performRecognition(image, mode == QLatin1String("fast"), recognizer);

@@ -74,6 +74,8 @@ QImage thumbnail(const QString& path, int maxPixelSize)
         if (file.open(QIODevice::ReadOnly))
             image = turnedUpright(image, embeddedOrientation(file.readAll()));
     }
+    // A picture is kept in its own colour space; it is shown in sRGB.
+    image = inSrgb(std::move(image));
     image.setDevicePixelRatio(2.0);
     const qsizetype cost = std::max<qsizetype>(1, image.sizeInBytes());
     const QMutexLocker locked(&thumbnailCacheLock());

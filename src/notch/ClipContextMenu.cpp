@@ -240,9 +240,8 @@ void ClipContextMenu::rename() const
         return;
     const QString name = TextLines::trimmedHorizontally(*answer);
     // Acted on by id: the entry may have moved, or be gone, while the dialog was open.
-    services_.clips.update(item_.id, [&name](ClipItem& clip) {
-        clip.title = name.isEmpty() ? std::nullopt : std::optional<QString>(name);
-    });
+    services_.clips.update(item_.id,
+        ClipboardStore::Edit::title(name.isEmpty() ? std::nullopt : std::optional<QString>(name)));
 }
 
 void ClipContextMenu::saveToNotes() const

@@ -31,7 +31,12 @@ struct OpenedPicture {
 // lookup-table and Lab ones alike), a CIELab or 16-bit TIFF included, and the largest
 // picture of an icon file. A picture with more than `maxPixels` pixels is refused before
 // it is decoded.
-OpenedPicture openPicture(const QByteArray& bytes, qint64 maxPixels);
+// With `asStored`, the colours stay as the file holds them, its colour space set on the
+// picture, for keeping a picture as it came; only a profile Qt cannot carry (lookup tables,
+// Lab) is still converted into sRGB.
+enum class PictureColours { srgb, asStored };
+OpenedPicture openPicture(
+    const QByteArray& bytes, qint64 maxPixels, PictureColours colours = PictureColours::srgb);
 
 // `image` with its colours as sRGB shows them. `icc` is the profile its file carried, for
 // the profiles Qt itself does not read (lookup tables, Lab); otherwise the image's own

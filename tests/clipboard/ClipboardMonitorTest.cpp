@@ -480,6 +480,11 @@ TEST_F(Monitor, RecognisedTextLandsInTheMergedClip)
     requests[1].done(QString("first answer"));
     requests[0].done(QString("second answer"));
     EXPECT_EQ(only().ocrText, "second answer");
+    // Copied again once its text is in: the merged clip keeps it, and it is not read again.
+    capture(data);
+    EXPECT_EQ(requests.size(), 2);
+    EXPECT_EQ(only().copyCount, 3);
+    EXPECT_EQ(only().ocrText, "second answer");
     store->flush();
     QFile saved(dir.filePath("clips.json"));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));

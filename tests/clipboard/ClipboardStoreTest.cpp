@@ -7,12 +7,15 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QColorSpace>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QMimeData>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -275,6 +278,93 @@ TEST(ClipboardStore, PhotosAreKeptUprightAsTheirExifOrientationSays)
         EXPECT_EQ(kept.pixelColor(5, 0), QColor(Qt::red));
         EXPECT_EQ(kept.pixelColor(0, 0), QColor(Qt::blue));
     }
+}
+
+namespace
+{
+
+bool run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
+}
+
+// How many pixels of two pictures differ, and by how many levels at most; every pixel
+// when their sizes differ.
+std::pair<qint64, int> pixelDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return {qint64(std::max(a.width() * a.height(), b.width() * b.height())), 255};
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+    qint64 changed = 0;
+    int most = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row);
+            const QRgb q = y.pixel(col, row);
+            const int levels
+                = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                    std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+            changed += levels > 0;
+            most = std::max(most, levels);
+        }
+    }
+    return {changed, most};
+}
+
+} // namespace
+
+// A copied picture is kept as it was copied, for it is what the user pastes back: a PNG's
+// very bytes, whatever chunks it carries (ImageMagick's gAMA and cHRM, an ICC profile);
+// another format's pixels and colour space unchanged, only turned upright, which a PNG
+// could not say.
+TEST(ClipboardStore, CopiedPicturesAreKeptAsTheyCame)
+{
+    StoreFixture f;
+    auto store = f.clipStore();
+    QTemporaryDir dir;
+    ASSERT_TRUE(run("convert",
+        {"-size", "64x48", "gradient:red-blue", "-swirl", "90", dir.filePath("magick.png")}));
+    QImage wide(dir.filePath("magick.png"));
+    wide.setColorSpace(QColorSpace::AdobeRgb);
+    ASSERT_TRUE(wide.save(dir.filePath("profile.png")));
+    for (const char* name : {"magick.png", "profile.png"}) {
+        SCOPED_TRACE(name);
+        const QByteArray source = f.read(dir.filePath(name));
+        const auto stored = addImage(*store, source);
+        ASSERT_TRUE(stored);
+        const QByteArray kept = f.read(store->imagesDirectory() + "/" + stored->fileName);
+        EXPECT_EQ(kept.size(), source.size());
+        EXPECT_TRUE(kept == source);
+        EXPECT_EQ(pixelDifference(QImage::fromData(kept), QImage::fromData(source)),
+            (std::pair<qint64, int>{0, 0}));
+        // And pasted back so.
+        const ClipItem copied = clip(ClipKind::image, stored->fileName);
+        store->add(copied);
+        store->copyToPasteboard(copied, false);
+        const QMimeData* pasted = QGuiApplication::clipboard()->mimeData();
+        ASSERT_TRUE(pasted);
+        EXPECT_TRUE(pasted->data("image/png") == source);
+        EXPECT_TRUE(pasted->hasImage());
+    }
+
+    // A photo in Adobe RGB taken sideways (Exif orientation 6): a quarter turn clockwise.
+    const QString photo = dir.filePath("photo.jpg");
+    // ImageMagick carries the PNG's profile into the JPEG, which Qt's writer would not.
+    ASSERT_TRUE(run("convert", {dir.filePath("profile.png"), "-quality", "95", photo}));
+    ASSERT_TRUE(run("exiftool", {"-n", "-Orientation=6", "-overwrite_original", photo}));
+    QImageReader reader(photo);
+    reader.setAutoTransform(true);
+    const QImage upright = reader.read();
+    ASSERT_EQ(upright.size(), QSize(48, 64));
+    const auto stored = addImage(*store, f.read(photo));
+    ASSERT_TRUE(stored);
+    const QImage kept(store->imagesDirectory() + "/" + stored->fileName);
+    EXPECT_EQ(kept.colorSpace(), QColorSpace(QColorSpace::AdobeRgb));
+    EXPECT_EQ(pixelDifference(kept, upright), (std::pair<qint64, int>{0, 0}));
 }
 
 TEST(ClipboardStore, ImageFilesAreWrittenOnceAndNamedByContent)
@@ -1070,4 +1160,216 @@ TEST_P(ClipboardStoreEditsWhileReading, AreMadeAtOnceAndKeptForTheWholeHistory)
     EXPECT_EQ(texts(saved), GetParam().expected);
     ASSERT_GE(saved.size(), 2);
     EXPECT_TRUE(saved.at(1).pinned);
+}
+
+namespace
+{
+
+ClipItem shownAs(const ClipboardStore& store, const QString& content)
+{
+    for (const ClipItem& item : store.items()) {
+        if (item.text.value_or(item.imageFile.value_or(QString())) == content)
+            return item;
+    }
+    ADD_FAILURE() << "no clip shows " << content.toStdString();
+    return {};
+}
+
+// As the clip card's menu renames: the name is the caller's own, gone once it returns.
+void rename(ClipboardStore& store, const QUuid& id, const char* typed)
+{
+    const QString name = QString::fromUtf8(typed);
+    store.update(id,
+        ClipboardStore::Edit::title(name.isEmpty() ? std::nullopt : std::optional<QString>(name)));
+}
+
+void recognized(ClipboardStore& store, const QUuid& id, const char* read)
+{
+    const QString text = QString::fromUtf8(read);
+    store.update(id, ClipboardStore::Edit::recognizedText(text));
+}
+
+// What the user sees of a clip, and whether it is the stored one it was merged into.
+QStringList described(const QList<ClipItem>& items, const QList<ClipItem>& stored)
+{
+    QStringList lines;
+    for (const ClipItem& item : items) {
+        const bool wasStored = std::any_of(
+            stored.cbegin(), stored.cend(), [&](const ClipItem& old) { return old.id == item.id; });
+        lines.append(QStringLiteral("%1 pinned=%2 title=%3 ocr=%4 copies=%5 %6")
+                         .arg(item.text.value_or(item.imageFile.value_or("?")))
+                         .arg(item.pinned)
+                         .arg(item.title.value_or("-"), item.ocrText.value_or("-"))
+                         .arg(item.copyCount)
+                         .arg(wasStored ? "stored" : "new"));
+    }
+    return lines;
+}
+
+struct LateHistoryCase {
+    const char* name;
+    QList<ClipItem> stored;
+    std::function<void(ClipboardStore&)> steps;
+    // What the history shows afterwards, stored clips and copies alike.
+    QStringList expected;
+    // Picture files that must still be there.
+    QStringList files;
+};
+
+void PrintTo(const LateHistoryCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+ClipItem pinnedClip(ClipKind kind, const QString& content)
+{
+    ClipItem c = clip(kind, content);
+    c.pinned = true;
+    return c;
+}
+
+const QList<LateHistoryCase>& lateHistoryCases()
+{
+    static const QList<LateHistoryCase> cases{
+        {"ClearThenCopy",
+            {clip(ClipKind::image, "p.png"), clip(ClipKind::text, "old"),
+                pinnedClip(ClipKind::text, "kept")},
+            [](ClipboardStore& store) {
+                store.add(clip(ClipKind::text, "a"));
+                store.clearUnpinned();
+                store.add(clip(ClipKind::image, "p.png"));
+                store.add(clip(ClipKind::text, "z"));
+            },
+            {"z", "p.png", "kept"}, {"p.png"}},
+        {"DeleteThenCopyTheSameAgain", {clip(ClipKind::text, "x1"), clip(ClipKind::text, "old")},
+            [](ClipboardStore& store) {
+                store.add(clip(ClipKind::text, "x1"));
+                store.remove(shownAs(store, "x1"));
+                store.add(clip(ClipKind::text, "x2"));
+                store.add(clip(ClipKind::text, "x1"));
+            },
+            {"x1", "x2", "old"}, {}},
+        {"CopyBackThenCopy", {clip(ClipKind::text, "old")},
+            [](ClipboardStore& store) {
+                store.add(clip(ClipKind::text, "a"));
+                store.add(clip(ClipKind::text, "b"));
+                store.copyToPasteboard(shownAs(store, "a"), false);
+                store.add(clip(ClipKind::text, "c"));
+            },
+            {"c", "a", "b", "old"}, {}},
+        {"RenameAndRecognisedTextMeanwhile",
+            {clip(ClipKind::text, "old"), clip(ClipKind::image, "q.png")},
+            [](ClipboardStore& store) {
+                store.add(clip(ClipKind::text, "a"));
+                rename(store, shownAs(store, "a").id, "tên mới");
+                store.add(clip(ClipKind::image, "q.png"));
+                recognized(store, shownAs(store, "q.png").id, "chữ trong ảnh");
+                store.add(clip(ClipKind::text, "b"));
+            },
+            {"b", "q.png", "a", "old"}, {"q.png"}},
+    };
+    return cases;
+}
+
+// A history whose file answers only when the test feeds it: clips.json on a disk that is
+// slow at start-up, a FIFO standing in.
+class LateHistory
+{
+public:
+    LateHistory(StoreFixture& f, QByteArray stored)
+        : f_(f)
+        , path_(QFile::encodeName(f.clipsPath()))
+        , stored_(std::move(stored))
+    {
+        made_ = ::mkfifo(path_.constData(), 0600) == 0;
+        store = std::make_unique<ClipboardStore>(f.dir.path(), f.settings, f.monitor, f.pasteboard,
+            ClipboardStore::Loading::inBackground, &f.queue);
+    }
+    ~LateHistory() { answer(); }
+    bool made() const { return made_; }
+    // Writes the file's bytes to its reader, on a thread: the reader may not have opened it yet.
+    void answer()
+    {
+        if (std::exchange(answered_, true) || !made_)
+            return;
+        std::thread writer([path = path_, bytes = stored_] {
+            const int fd = ::open(path.constData(), O_WRONLY);
+            if (fd < 0)
+                return;
+            [[maybe_unused]] const ssize_t n = ::write(fd, bytes.constData(), size_t(bytes.size()));
+            ::close(fd);
+        });
+        EXPECT_TRUE(waitUntil([&] { return store->isLoaded(); }, 20000));
+        writer.join();
+    }
+
+    std::unique_ptr<ClipboardStore> store;
+
+private:
+    StoreFixture& f_;
+    QByteArray path_;
+    QByteArray stored_;
+    bool made_ = false;
+    bool answered_ = false;
+};
+
+void writePictures(StoreFixture& f, const QList<ClipItem>& clips)
+{
+    QDir().mkpath(f.dir.filePath("images"));
+    for (const ClipItem& c : clips) {
+        if (c.imageFile)
+            f.write(f.dir.filePath("images/" + *c.imageFile), imageData(Qt::red));
+    }
+}
+
+} // namespace
+
+class ClipboardStoreLateHistory : public ::testing::TestWithParam<LateHistoryCase>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(Steps, ClipboardStoreLateHistory, ::testing::ValuesIn(lateHistoryCases()),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What the user did while the history was still being read ends as it would have on a
+// history already read: copies and edits in the order they were made, a clear taking nothing
+// copied after it, a removal only the clip it named. Also when the file turns out unreadable.
+TEST_P(ClipboardStoreLateHistory, EndsAsOnAHistoryAlreadyRead)
+{
+    const LateHistoryCase& c = GetParam();
+    for (const bool readable : {true, false}) {
+        SCOPED_TRACE(readable ? "readable" : "unreadable");
+        const QByteArray bytes
+            = readable ? JsonFields::encodeList(c.stored) : QByteArray("[{\"cut short");
+        const QList<ClipItem> stored = readable ? c.stored : QList<ClipItem>();
+
+        StoreFixture read;
+        read.write(read.clipsPath(), bytes);
+        writePictures(read, c.stored);
+        auto readStore = read.clipStore();
+        c.steps(*readStore);
+        const QStringList expected = described(readStore->items(), stored);
+        if (readable) {
+            EXPECT_EQ(texts(readStore->items()), c.expected);
+        }
+
+        StoreFixture late;
+        writePictures(late, c.stored);
+        LateHistory history(late, bytes);
+        ASSERT_TRUE(history.made());
+        c.steps(*history.store);
+        ASSERT_FALSE(history.store->isLoaded());
+        // The order on screen before the file answers is the order after.
+        QStringList shown = texts(history.store->items());
+        history.answer();
+        QStringList after = texts(history.store->items());
+        after.removeIf([&](const QString& text) { return !shown.contains(text); });
+        EXPECT_EQ(after, shown);
+        EXPECT_EQ(described(history.store->items(), stored), expected);
+        for (const QString& file : c.files)
+            EXPECT_TRUE(QFileInfo::exists(history.store->imagesDirectory() + "/" + file))
+                << file.toStdString();
+        settle(late, *history.store);
+        EXPECT_EQ(described(storedClips(late), stored), expected);
+    }
 }

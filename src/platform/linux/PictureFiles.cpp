@@ -304,8 +304,13 @@ QImage inSrgb(QImage image, const QByteArray& icc)
     return kept;
 }
 
-OpenedPicture openPicture(const QByteArray& bytes, qint64 maxPixels)
+OpenedPicture openPicture(const QByteArray& bytes, qint64 maxPixels, PictureColours colours)
 {
+    const auto converted = [colours](QImage image, const QByteArray& icc = {}) {
+        if (colours == PictureColours::asStored && image.colorSpace().isValid())
+            return image;
+        return inSrgb(std::move(image), icc);
+    };
     const auto tooLarge = [maxPixels](QSize size) {
         return size.isValid() && qint64(size.width()) * size.height() > maxPixels;
     };
@@ -313,7 +318,7 @@ OpenedPicture openPicture(const QByteArray& bytes, qint64 maxPixels)
         const QSize size = heicSize(bytes);
         if (tooLarge(size))
             return OpenedPicture{{}, 0, size, false};
-        return OpenedPicture{inSrgb(decodeHeic(bytes)), heicDotsPerInch(bytes), {}, false};
+        return OpenedPicture{converted(decodeHeic(bytes)), heicDotsPerInch(bytes), {}, false};
     }
     OpenedPicture opened;
     QImage image;
@@ -373,7 +378,7 @@ OpenedPicture openPicture(const QByteArray& bytes, qint64 maxPixels)
     const qint64 before = image.cacheKey();
     // Edited, shown, copied and written in sRGB: a photo in Adobe RGB keeps its colours
     // wherever it goes, even where its profile does not follow.
-    image = inSrgb(std::move(image), icc);
+    image = converted(std::move(image), icc);
     opened.changed = opened.changed || image.cacheKey() != before;
     opened.image = std::move(image);
     return opened;
