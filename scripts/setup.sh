@@ -48,6 +48,7 @@ PACKAGES=(
   xterm sakura # terminals a paste reaches: xterm's own keys, and a VTE one
   python3-gi gir1.2-gtk-3.0 # a GTK 3 clipboard owner the clipboard tests copy with
   python3-fuse fuse3 # a folder whose writes never answer, as a dead network disk's
+  copyq # a tray clipboard program whose copies come from a window it never shows
 )
 
 missing=()
