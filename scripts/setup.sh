@@ -50,6 +50,7 @@ PACKAGES=(
   python3-fuse fuse3 # a folder whose writes never answer, as a dead network disk's
   locales # the sources of the comma region the tests make with localedef
   libfuse3-dev # a folder on a slow disk, for the quit's waits
+  copyq # a tray clipboard program whose copies come from a window it never shows
 )
 
 missing=()

@@ -372,8 +372,10 @@ std::optional<FrontApp> ClipboardMonitor::sourceOf(
     // Another program's copy: named by the program whose window owned it, where its windows
     // tell, whatever was in front.
     if (const std::optional<WindowProgram> owner = Pasteboard::ownerOf(&data);
-        owner && owner->isNamed() && front_)
-        return front_->application(*owner);
+        owner && owner->isNamed() && front_) {
+        if (FrontApp app = front_->application(*owner); !app.id.isEmpty())
+            return app;
+    }
     // An owner that names nothing (a copy tool with a bare window) made the copy for the
     // program in front, unless that is this one: our own copies are ours by their owner.
     if (front && front->pid != QCoreApplication::applicationPid())

@@ -22,6 +22,7 @@
 #include "platform/GlobalInputMonitor.h"
 #include "platform/KeySynth.h"
 #include "platform/PanelWindowHints.h"
+#include "platform/PrimarySelection.h"
 #include "platform/Workspace.h"
 #include "translate/TranslateViewModel.h"
 #include "ui/FloatingPanel.h"
@@ -56,7 +57,7 @@ NotchController::Services NotchController::Services::shared()
         Pasteboard::shared(), RecordingStatus::shared(), MeetingStatus::shared(),
         Notifier::shared(), PanelWindowHints::shared(), GlobalInputMonitor::shared(),
         KeySynth::shared(), WindowFocus::shared(), Accessibility::shared(), Workspace::shared(),
-        MainQueue::shared()};
+        MainQueue::shared(), PrimarySelection::shared()};
 }
 
 NotchController::NotchController(QObject* parent)
@@ -94,8 +95,10 @@ NotchController::NotchController(Services services, NotchModel* model, QObject* 
     panel_->windowHandle()->installEventFilter(this);
     frontPaste_ = new FrontPaste(services_.keys, services_.focus, services_.queue, this);
     // Told, so that a paste that did not happen is not taken for one.
-    connect(frontPaste_, &FrontPaste::undelivered, this,
-        [this] { showToast(displayText(L("Đã sao chép — nhấn ⌘V để dán"))); });
+    connect(frontPaste_, &FrontPaste::undelivered, this, [this] {
+        services_.selection.pasteDropped();
+        showToast(displayText(L("Đã sao chép — nhấn ⌘V để dán")));
+    });
 
     connectModelRequests();
 
@@ -609,11 +612,18 @@ void NotchController::paste(const ClipItem& clip)
     ClipItem unlisted = clip;
     unlisted.id = QUuid::createUuid();
     services_.clips.copyToPasteboard(unlisted, false);
+    // xterm and its kin paste the PRIMARY selection: the user's own selection there is read
+    // now, before the clip takes its place, and given back once the terminal has read it.
+    if (frontWindow_
+        && FrontPaste::keysFor(services_.focus.programNames(*frontWindow_))
+            == FrontPaste::Keys::shiftInsert)
+        services_.selection.keepForPaste();
     frontPaste_->start(frontWindow_, [this, clip](FrontPaste::Keys keys) {
         services_.clips.copyToPasteboard(clip, false);
-        // xterm and its kin paste the PRIMARY selection.
-        if (keys == FrontPaste::Keys::shiftInsert)
+        if (keys == FrontPaste::Keys::shiftInsert) {
             services_.pasteboard.offerAsSelection();
+            services_.selection.lentForPaste(frontWindow_);
+        }
     });
 }
 

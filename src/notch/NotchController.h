@@ -22,6 +22,7 @@ class ClipboardStore;
 class ExpandedContent;
 class FloatingPanel;
 class FrontPaste;
+class PrimarySelection;
 class GlobalInputMonitor;
 class KeySynth;
 class MainQueue;
@@ -66,6 +67,8 @@ public:
         Workspace& workspace;
         // The clock and the delays of the hover beat, the toasts and the collapse.
         MainQueue& queue;
+        // Lent to a paste into a program that pastes from it.
+        PrimarySelection& selection;
 
         static Services shared();
     };

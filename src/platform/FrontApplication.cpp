@@ -28,6 +28,12 @@ FrontApp FrontApplication::fromWindowClass(
 
 FrontApp FrontApplication::application(const WindowProgram& program)
 {
+    // Without the installed applications nothing tells a process's name for one.
+    if (program.byProcess) {
+        FrontApp unnamed;
+        unnamed.pid = program.pid;
+        return unnamed;
+    }
     return FrontApp{program.windowClass, program.pid, program.windowClass};
 }
 

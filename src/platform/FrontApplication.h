@@ -8,11 +8,15 @@
 class DesktopEntries;
 
 // A program as one of its X windows names it: its WM_CLASS instance and class, and its
-// process. Empty where the window names nothing.
+// process. Empty where the window names nothing. A client none of whose windows names
+// itself is named by its process instead (`byProcess`): its executable's file name as the
+// class and its short command name as the instance, which name an application only where
+// an installed one goes by them (a copy tool run from a terminal names none).
 struct WindowProgram {
     QString instance;
     QString windowClass;
     qint64 pid = 0;
+    bool byProcess = false;
 
     bool isNamed() const { return !windowClass.isEmpty(); }
     bool operator==(const WindowProgram&) const = default;
@@ -50,7 +54,8 @@ public:
     // display server has it now (the toolkit hears of a change a moment later).
     virtual bool keyboardIsOurs() { return false; }
     // The application a window names, as current() would name it had that window been in
-    // front.
+    // front; one with an empty id where a program named by its process is no installed
+    // application.
     virtual FrontApp application(const WindowProgram& program);
 
     // The application of a window with that WM_CLASS, named and aliased through the

@@ -763,16 +763,20 @@ TEST_F(ReportedMonitor, EveryCopyOfABurstIsRecordedInOrder)
 
 // A copy is named by the clipboard's owner, not by the window in front: our own writes are
 // ours, even with an excluded program in front; another program's copy is never ours, and
-// is named by its owner's window where that names a program, else by the program in front
-// unless that is this one.
+// is named by its owner's window where that names a program, else by its process where that
+// is an installed application's (a tray program's), else by the program in front unless
+// that is this one.
 TEST_F(ReportedMonitor, ACopyIsNamedByTheProgramThatOwnsIt)
 {
-    settings.setExcludedBundleIDs({"KeePassXC"});
+    settings.setExcludedBundleIDs({"KeePassXC", "copyq"});
+    front.installed = {"copyq"};
     const FrontApp ours{"Velmoratix", QCoreApplication::applicationPid(), "Velmoratix"};
     const FrontApp passwords{"KeePassXC", 77, "KeePassXC"};
     const FrontApp editor{"Gedit", 4242, "Text Editor"};
     const WindowProgram mousepad{"mousepad", "Mousepad", 31};
     const WindowProgram keepass{"keepassxc", "KeePassXC", 77};
+    const WindowProgram trayProgram{"copyq", "copyq", 55, true};
+    const WindowProgram copyTool{"xclip", "xclip", 56, true};
     struct Case {
         const char* what;
         FrontApp inFront;
@@ -787,6 +791,9 @@ TEST_F(ReportedMonitor, ACopyIsNamedByTheProgramThatOwnsIt)
         {"an owner naming nothing while ours is in front", ours, WindowProgram{}, ""},
         {"an owner naming nothing: the program in front", editor, WindowProgram{}, "Text Editor"},
         {"an excluded owner behind another program", editor, keepass, std::nullopt},
+        {"an excluded tray program while ours is in front", ours, trayProgram, std::nullopt},
+        {"an excluded tray program behind another program", editor, trayProgram, std::nullopt},
+        {"a copy tool, no application: the program in front", editor, copyTool, "Text Editor"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -723,6 +723,7 @@ TEST_F(NotchControllerTest, PastesWithTheKeysOfTheProgramInFront)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program.join(' ').toStdString());
         f.keys.posted.clear();
+        f.selection.loans.clear();
         QGuiApplication::clipboard()->clear(QClipboard::Selection);
         f.focus.active = 9;
         f.focus.programs[9] = c.program;
@@ -730,6 +731,9 @@ TEST_F(NotchControllerTest, PastesWithTheKeysOfTheProgramInFront)
         notch->paste(clip);
         f.queue.advance(FrontPaste::kFirstCheckMs);
         EXPECT_EQ(f.keys.posted, QList<FakeKeySynth::Keystroke>{c.keys});
+        // The user's own selection is kept before the clip takes its place, and lent back.
+        const QStringList loans = c.selectionToo ? QStringList{"keep", "lent"} : QStringList();
+        EXPECT_EQ(f.selection.loans, loans);
         // Where the platform has a selection (X11; the x11 tests paste into a real xterm).
         if (QGuiApplication::clipboard()->supportsSelection())
             EXPECT_EQ(QGuiApplication::clipboard()->text(QClipboard::Selection),
@@ -790,6 +794,8 @@ TEST_F(NotchControllerTest, APasteThatCannotBeMadeIsNotShownAsMade)
     f.clips.add(NotchFixture::clip(ClipKind::text, "newer"));
     f.settings.setShowCopyToast(false);
     f.focus.active = 5;
+    // A terminal that pastes the selection: the user's own, kept for the paste, is let be.
+    f.focus.programs[5] = {"xterm", "XTerm"};
     f.focus.focusAfterChecks = -1;
     notch->expand(NotchTab::clipboard, true, true);
     bool undelivered = false;
@@ -798,6 +804,7 @@ TEST_F(NotchControllerTest, APasteThatCannotBeMadeIsNotShownAsMade)
     f.queue.advance(FrontPaste::kFirstCheckMs + FrontPaste::kFocusWaitMs + 500);
     EXPECT_TRUE(undelivered);
     EXPECT_TRUE(f.keys.posted.isEmpty());
+    EXPECT_EQ(f.selection.loans, QStringList({"keep", "dropped"}));
     EXPECT_FALSE(notch->frontPaste().waiting());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "older");
     EXPECT_EQ(texts(f.clips.items()), "newer older");

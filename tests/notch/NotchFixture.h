@@ -16,6 +16,7 @@
 #include "support/fake/FakeKeySynth.h"
 #include "support/fake/FakeMainQueue.h"
 #include "support/fake/FakePanelWindowHints.h"
+#include "support/fake/FakePrimarySelection.h"
 #include "support/fake/FakeSpeechSynthesizer.h"
 #include "support/fake/FakeWindowFocus.h"
 #include "support/fake/FakeWorkspace.h"
@@ -53,6 +54,7 @@ struct NotchFixture {
     FakeAccessibility accessibility;
     FakeWorkspace workspace;
     FakeMainQueue queue;
+    FakePrimarySelection selection;
 
     NotchFixture()
     {
@@ -72,7 +74,8 @@ struct NotchFixture {
     std::unique_ptr<NotchController> newController()
     {
         NotchController::Services services{settings, clips, notes, pasteboard, recordingStatus,
-            meetingStatus, notifier, hints, input, keys, focus, accessibility, workspace, queue};
+            meetingStatus, notifier, hints, input, keys, focus, accessibility, workspace, queue,
+            selection};
         return std::make_unique<NotchController>(services, newModel());
     }
     ClipContextMenu::Services menuServices()

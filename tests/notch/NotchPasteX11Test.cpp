@@ -11,6 +11,7 @@
 #include "platform/KeySynth.h"
 #include "platform/PanelWindowHints.h"
 #include "platform/PointerSynth.h"
+#include "platform/PrimarySelection.h"
 #include "platform/WindowFocus.h"
 #include "support/AppProcess.h"
 #include "support/TestSupport.h"
@@ -156,7 +157,7 @@ protected:
         NotchController::Services services{f.settings, f.clips, f.notes, f.pasteboard,
             f.recordingStatus, f.meetingStatus, f.notifier, PanelWindowHints::shared(),
             GlobalInputMonitor::shared(), KeySynth::shared(), WindowFocus::shared(),
-            Accessibility::shared(), f.workspace, MainQueue::shared()};
+            Accessibility::shared(), f.workspace, MainQueue::shared(), PrimarySelection::shared()};
         // The desktop's real time: hovering and pasting wait for real windows.
         notch = std::make_unique<NotchController>(services,
             new NotchModel(
@@ -412,12 +413,17 @@ TEST_F(NotchPasteX11Test, APasteReachesATerminalAsTheClipsBytes)
         ASSERT_TRUE(folder.isValid());
         Terminal terminal(c.program, c.execute, folder.path());
         ASSERT_TRUE(terminal.ready()) << c.program << " never came up in front";
+        // The user's own selection, made in another program, which the paste leaves as it was.
+        const QByteArray selected = QByteArray("selected before the paste in ") + c.program;
+        ASSERT_TRUE(xclip({"-selection", "primary"}, selected));
         add(clip);
         openByHotKey();
         ASSERT_TRUE(xdotool({"key", "Return"}));
         EXPECT_TRUE(waitUntil([&] { return terminal.typed().size() >= bytes.size(); }, 30000));
         EXPECT_EQ(terminal.typed(), bytes);
         EXPECT_FALSE(terminal.typed().contains('\x16'));
+        EXPECT_TRUE(waitUntil([&] { return primarySelectionText() == selected; }, 30000))
+            << "the selection holds " << primarySelectionText().constData();
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QStringList>
 #include <atomic>
 #include <cstring>
@@ -261,8 +262,9 @@ private:
 
 // Each copy comes with the program whose window owns it: named by the owner itself, or,
 // for a helper window that names nothing (as toolkits own the clipboard from), by the
-// window it is transient for or by its client leader; one that leads nowhere names no
-// program, but its process is still known.
+// window it is transient for, by its client leader, or by another top-level window of the
+// same program that it never shows (a tray program's); one that leads nowhere is named by
+// its process, which the X server knows.
 TEST(ClipboardReaderX11, EachCopyNamesTheProgramOfItsOwner)
 {
     QList<WindowProgram> owners;
@@ -273,20 +275,24 @@ TEST(ClipboardReaderX11, EachCopyNamesTheProgramOfItsOwner)
         [&owners](const std::optional<ClipboardContent>& content) {
             owners.append(content ? content->owner : WindowProgram{"<none>", "<none>"});
         });
-    enum class Link { own, transient, leader, none };
-    for (const Link link : {Link::own, Link::transient, Link::leader, Link::none}) {
+    const QString executable = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    enum class Link { own, transient, leader, hiddenTopLevel, none };
+    for (const Link link :
+        {Link::own, Link::transient, Link::leader, Link::hiddenTopLevel, Link::none}) {
         Props props;
-        std::promise<xcb_window_t> made;
+        std::promise<std::pair<xcb_window_t, xcb_window_t>> made;
         std::promise<void> named;
         std::atomic<bool> read{false};
         std::thread owner([&] {
             X11ClipboardOwner x;
-            made.set_value(x.window());
+            const xcb_window_t hidden = x.otherWindow();
+            x.sync();
+            made.set_value({x.window(), hidden});
             named.get_future().wait();
             x.take("copy");
             read = x.serve(QDeadlineTimer(5000), X11ClipboardOwner::Until::textRead);
         });
-        const xcb_window_t window = made.get_future().get();
+        const auto [window, hidden] = made.get_future().get();
         const xcb_window_t other = props.window();
         props.setClass(other, "editor", "Editor");
         switch (link) {
@@ -299,6 +305,9 @@ TEST(ClipboardReaderX11, EachCopyNamesTheProgramOfItsOwner)
         case Link::leader:
             props.setWindow(window, "WM_CLIENT_LEADER", other);
             break;
+        case Link::hiddenTopLevel:
+            props.setClass(hidden, "tray", "Tray");
+            break;
         case Link::none:
             break;
         }
@@ -309,8 +318,12 @@ TEST(ClipboardReaderX11, EachCopyNamesTheProgramOfItsOwner)
         ASSERT_TRUE(read.load());
         ASSERT_TRUE(waitUntil([&] { return owners.size() > before; }));
         const WindowProgram got = owners.last();
-        const QString expected = link == Link::own ? "Owner" : link == Link::none ? "" : "Editor";
+        const QString expected = link == Link::own ? "Owner"
+            : link == Link::hiddenTopLevel         ? "Tray"
+            : link == Link::none                   ? executable
+                                                   : "Editor";
         EXPECT_EQ(got.windowClass, expected) << int(link);
+        EXPECT_EQ(got.byProcess, link == Link::none) << int(link);
         // The owner is this test's connection: its process, from the X server.
         EXPECT_EQ(got.pid, QCoreApplication::applicationPid()) << int(link);
     }

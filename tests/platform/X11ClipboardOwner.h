@@ -61,10 +61,7 @@ public:
     X11ClipboardOwner()
         : conn_(xcb_connect(nullptr, nullptr))
     {
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data;
-        window_ = xcb_generate_id(conn_);
-        xcb_create_window(conn_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
-            XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        window_ = otherWindow();
         clipboard_ = atom("CLIPBOARD");
         targets_ = atom("TARGETS");
         texts_ = {atom("UTF8_STRING"), atom("text/plain;charset=utf-8"), XCB_ATOM_STRING,
@@ -121,6 +118,15 @@ public:
     int transfersEnded() const { return transfersEnded_.load(); }
 
     xcb_window_t window() const { return window_; }
+    // One more top-level window of this program, never shown, as a tray program keeps.
+    xcb_window_t otherWindow()
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data;
+        const xcb_window_t w = xcb_generate_id(conn_);
+        xcb_create_window(conn_, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 1, 1, 0,
+            XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        return w;
+    }
     const QList<Taken>& taken() const { return taken_; }
     const QList<Answered>& answered() const { return answered_; }
     // The name of an atom met in the record.

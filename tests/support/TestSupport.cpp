@@ -11,6 +11,25 @@ bool xdotool(const QStringList& arguments)
     return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
 }
 
+std::optional<QByteArray> xclip(const QStringList& arguments, const QByteArray& input)
+{
+    QProcess process;
+    process.start(QStringLiteral("xclip"), arguments);
+    if (!process.waitForStarted(30000))
+        return std::nullopt;
+    process.write(input);
+    process.closeWriteChannel();
+    if (!waitUntil([&] { return process.state() == QProcess::NotRunning; }, 30000))
+        return std::nullopt;
+    return process.readAllStandardOutput();
+}
+
+QByteArray primarySelectionText()
+{
+    return xclip({QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("primary")})
+        .value_or("<no answer>");
+}
+
 bool saveWithOrientation(const QImage& image, const QString& path, int orientation)
 {
     return image.save(path, nullptr, 100)

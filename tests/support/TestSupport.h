@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 // A generous wait for what is slow on a loaded machine: a process starting, a bus answering.
 constexpr int kSlowMs = 30000;
@@ -19,6 +20,14 @@ void finishBackgroundJobs();
 
 // Runs xdotool with the arguments and waits for it; true when it succeeded.
 bool xdotool(const QStringList& arguments);
+
+// Runs xclip with the arguments and `input`, waiting for it while the event loop runs (this
+// process may be the one serving the selection it reads); its output, nothing when it did
+// not end. xclip that takes a selection serves it in the background until another owner
+// takes it.
+std::optional<QByteArray> xclip(const QStringList& arguments, const QByteArray& input = {});
+// What the PRIMARY selection holds, as a program that pastes from it reads it.
+QByteArray primarySelectionText();
 
 // Saves `image` at `path` in the format its suffix names (at full quality), with an Exif
 // block naming `orientation` written by exiftool, so that the fixture owes nothing to the

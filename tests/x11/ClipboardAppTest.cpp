@@ -20,6 +20,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QWidget>
@@ -290,6 +291,49 @@ TEST_F(ClipboardApp, SkipsPasswordsAndExcludedApplications)
         EXPECT_FALSE(clipWithText(QString::fromUtf8(text)));
     }
     EXPECT_FALSE(clipWithText("hunter2 password"));
+}
+
+// A tray program copies from a window it never shows, which names nothing: the copy is
+// still its own, and stays out of the history when that program is excluded, whatever
+// window is in front.
+TEST_F(ClipboardApp, AnExcludedTrayProgramsCopiesAreSkipped)
+{
+    if (QStandardPaths::findExecutable("copyq").isEmpty())
+        GTEST_FAIL() << "copyq is not installed (scripts/setup.sh installs it)";
+    app.setSetting("excludedBundleIDs", QStringList{"com.github.hluk.copyq"});
+    writeEntry("com.github.hluk.copyq", "Name=CopyQ\nExec=copyq\n");
+    start();
+
+    // CopyQ in the tray, with settings and a session of its own; stopped on every road out.
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home.path());
+    environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    environment.insert("XDG_DATA_HOME", home.filePath("data"));
+    const QString session = QStringLiteral("vx%1").arg(QCoreApplication::applicationPid());
+    const auto copyq = [&](const QStringList& arguments) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start("copyq", QStringList{"-s", session} + arguments);
+        return process.waitForFinished(kSlowMs) && process.exitCode() == 0;
+    };
+    const auto stopCopyq = qScopeGuard([&] { copyq({"exit"}); });
+    const auto skipped = [&] {
+        const std::optional<WindowDump> dump = app.dump(kSlowMs);
+        return dump ? dump->log.count("clipboard: copy in excluded copyq skipped") : -1;
+    };
+    ASSERT_TRUE(copyq({"--start-server", "copy", "copied by the tray program"}));
+    EXPECT_TRUE(waitUntil([&] { return skipped() >= 1; }, kSlowMs));
+    // Another copy of its, once the history has recorded another program's since.
+    copy("copied in front");
+    awaitText("copied in front");
+    ASSERT_TRUE(copyq({"copy", "copied by the tray program again"}));
+    EXPECT_TRUE(waitUntil([&] { return skipped() >= 2; }, kSlowMs));
+    copy("copied in front after");
+    awaitText("copied in front after");
+    EXPECT_FALSE(clipWithText("copied by the tray program"));
+    EXPECT_FALSE(clipWithText("copied by the tray program again"));
 }
 
 TEST_F(ClipboardApp, ACopiedImageGetsItsText)

@@ -83,3 +83,57 @@ TEST(PrimarySelection, ReadsWithoutHoldingUpTheMainThread)
     EXPECT_FALSE(heard);
     EXPECT_EQ(calls, 1);
 }
+
+// A selection lent to a paste comes back once a program has read it: the user's own text
+// where there was one, none where there was none, as well when nobody asks; a selection
+// another program makes meanwhile stays.
+TEST(PrimarySelection, ASelectionLentToAPasteComesBack)
+{
+    X11PrimarySelection primary;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    QObject context;
+    // The text kept is read before the clip takes its place; reads run in order.
+    const auto keep = [&] {
+        primary.keepForPaste();
+        bool read = false;
+        primary.readText(3000, &context, [&](const std::optional<QString>&) { read = true; });
+        return waitUntil([&] { return read; }, 10000);
+    };
+    const auto lend = [&] {
+        clipboard->setText(QStringLiteral("the clip"), QClipboard::Selection);
+        primary.lentForPaste(std::nullopt);
+    };
+
+    // Read by a program pasting from it: the user's selection is back.
+    ASSERT_TRUE(xclip({"-selection", "primary"}, "the user's selection"));
+    ASSERT_TRUE(keep());
+    lend();
+    EXPECT_EQ(primarySelectionText(), "the clip");
+    EXPECT_TRUE(waitUntil(
+        [&] { return clipboard->text(QClipboard::Selection) == "the user's selection"; }));
+    EXPECT_EQ(primarySelectionText(), "the user's selection");
+
+    // Nothing was selected: once read, the selection is let go.
+    clipboard->clear(QClipboard::Selection);
+    ASSERT_TRUE(waitUntil([&] { return !primary.owner().present; }));
+    ASSERT_TRUE(keep());
+    lend();
+    EXPECT_EQ(primarySelectionText(), "the clip");
+    EXPECT_TRUE(waitUntil([&] { return !primary.owner().present; }));
+
+    // Nobody asks: the selection comes back all the same.
+    ASSERT_TRUE(xclip({"-selection", "primary"}, "selected again"));
+    ASSERT_TRUE(keep());
+    lend();
+    EXPECT_TRUE(
+        waitUntil([&] { return clipboard->text(QClipboard::Selection) == "selected again"; },
+            X11PrimarySelection::kLendMs + 10000));
+
+    // The paste was not made, and the user selected something else meanwhile: that stays.
+    ASSERT_TRUE(xclip({"-selection", "primary"}, "the first selection"));
+    ASSERT_TRUE(keep());
+    lend();
+    ASSERT_TRUE(xclip({"-selection", "primary"}, "a newer selection"));
+    primary.pasteDropped();
+    EXPECT_EQ(primarySelectionText(), "a newer selection");
+}

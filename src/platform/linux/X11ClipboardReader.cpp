@@ -208,6 +208,9 @@ private:
         request(utf8_, {round.textWindow, property_});
         xcb_flush(conn_);
         round.answered = QDeadlineTimer(kStepTimeoutMs);
+        // While the owner prepares its answers: its windows may be gone once it is read.
+        if (round.program)
+            round.program->follow();
         return round;
     }
 

@@ -1,5 +1,6 @@
 #include "platform/linux/X11FrontApplication.h"
 
+#include "platform/DesktopEntries.h"
 #include "platform/linux/X11Connection.h"
 
 #include <cstdlib>
@@ -77,6 +78,20 @@ std::optional<FrontApp> X11FrontApplication::current()
 
 FrontApp X11FrontApplication::application(const WindowProgram& program)
 {
+    if (program.byProcess) {
+        // A process's names stand for an application only where an installed one goes by
+        // them: a tray program's, not a copy tool's run from a terminal.
+        for (const QString& name : {program.windowClass, program.instance}) {
+            if (entries_.findByAppId(name)) {
+                FrontApp app = fromWindowClass(name, name, entries_);
+                app.pid = program.pid;
+                return app;
+            }
+        }
+        FrontApp unnamed;
+        unnamed.pid = program.pid;
+        return unnamed;
+    }
     FrontApp app = fromWindowClass(program.instance, program.windowClass, entries_);
     app.pid = program.pid;
     return app;

@@ -3,6 +3,8 @@
 #include "platform/linux/X11Connection.h"
 #include "platform/linux/X11XFixes.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QSocketNotifier>
 #include <cstdlib>
 #include <cstring>
@@ -54,10 +56,20 @@ X11PrimarySelection::X11PrimarySelection(QObject* parent)
     connect(notifier_.get(), &QSocketNotifier::activated, this, &X11PrimarySelection::drain);
     timeout_.setSingleShot(true);
     connect(&timeout_, &QTimer::timeout, this, [this] { finish(std::nullopt); });
+
+    targets_ = atom("TARGETS");
+    timestamp_ = atom("TIMESTAMP");
+    lendTimeout_.setSingleShot(true);
+    connect(&lendTimeout_, &QTimer::timeout, this, &X11PrimarySelection::giveBack);
+    if (qGuiApp)
+        qGuiApp->installNativeEventFilter(this);
 }
 
 X11PrimarySelection::~X11PrimarySelection()
 {
+    if (qGuiApp)
+        qGuiApp->removeNativeEventFilter(this);
+    lendTimeout_.stop();
     notifier_.reset();
     timeout_.stop();
     for (xcb_generic_event_t* event : held_)
@@ -265,4 +277,83 @@ void X11PrimarySelection::finish(const std::optional<QString>& text)
     startNext();
     if (!read->hasContext || read->context)
         read->done(text);
+}
+
+void X11PrimarySelection::keepForPaste()
+{
+    if (!conn_ || (loan_ && loan_->lent))
+        return;
+    loan_ = Loan{.id = ++loans_};
+    if (!owner().present)
+        return;
+    loan_->reading = true;
+    readText(kKeepMs, this, [this, id = loan_->id](const std::optional<QString>& text) {
+        if (!loan_ || loan_->id != id)
+            return;
+        loan_->reading = false;
+        loan_->kept = text;
+        if (loan_->due)
+            giveBack();
+    });
+}
+
+void X11PrimarySelection::lentForPaste(std::optional<quint32> window)
+{
+    if (!conn_)
+        return;
+    if (!loan_)
+        loan_ = Loan{.id = ++loans_};
+    loan_->lent = true;
+    loan_->window = window;
+    loan_->answered = false;
+    lendTimeout_.start(kLendMs);
+}
+
+void X11PrimarySelection::pasteDropped()
+{
+    if (loan_ && !loan_->lent)
+        loan_.reset();
+    else
+        giveBack();
+}
+
+void X11PrimarySelection::giveBack()
+{
+    lendTimeout_.stop();
+    if (!loan_)
+        return;
+    if (loan_->reading) {
+        loan_->due = true;
+        return;
+    }
+    const Loan loan = *std::exchange(loan_, std::nullopt);
+    // A selection made meanwhile, in another program, is the user's newer one.
+    if (!owner().ours)
+        return;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (loan.kept)
+        clipboard->setText(*loan.kept, QClipboard::Selection);
+    else
+        clipboard->clear(QClipboard::Selection);
+}
+
+bool X11PrimarySelection::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (!loan_ || !loan_->lent || loan_->answered || eventType != "xcb_generic_event_t")
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_SELECTION_REQUEST)
+        return false;
+    const auto* request = reinterpret_cast<const xcb_selection_request_event_t*>(event);
+    // What the program asks first may be the list of forms; the paste is the content.
+    if (request->selection != primary_ || request->target == targets_
+        || request->target == timestamp_)
+        return false;
+    if (loan_->window ? !sameClient(request->requestor, *loan_->window)
+                      : sameClient(request->requestor, window_))
+        return false;
+    loan_->answered = true;
+    // Qt answers the request once this filter returns: the selection goes back after that.
+    QMetaObject::invokeMethod(this, &X11PrimarySelection::giveBack, Qt::QueuedConnection);
+    return false;
 }

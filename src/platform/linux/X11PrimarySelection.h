@@ -2,6 +2,7 @@
 
 #include "platform/PrimarySelection.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QObject>
@@ -18,14 +19,27 @@ class QSocketNotifier;
 // socket notifier hands to the main thread's event loop, so a read never blocks it; a
 // timer ends a read whose owner does not answer in time (Qt's clipboard would wait
 // seconds for an owner that hangs). Reads run one at a time, in the order asked.
-class X11PrimarySelection final : public QObject, public PrimarySelection
+// A selection lent to a paste is served by Qt; the requests for it are seen on their way
+// there, through a filter of Qt's events.
+class X11PrimarySelection final : public QObject,
+                                  public PrimarySelection,
+                                  public QAbstractNativeEventFilter
 {
 public:
+    // How long a selection lent to a paste waits for the program pasted into to ask.
+    static constexpr int kLendMs = 5000;
+    // How long the owner of the selection kept has to answer.
+    static constexpr int kKeepMs = 1000;
+
     explicit X11PrimarySelection(QObject* parent = nullptr);
     ~X11PrimarySelection() override;
 
     PrimaryOwner owner() override;
     void readText(int timeoutMs, QObject* context, TextDone done) override;
+    void keepForPaste() override;
+    void lentForPaste(std::optional<quint32> window) override;
+    void pasteDropped() override;
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
     struct Read {
@@ -41,6 +55,19 @@ private:
         QByteArray whole;
     };
 
+    // The selection kept for a paste, and where it is lent.
+    struct Loan {
+        quint64 id = 0;
+        bool reading = false;
+        std::optional<QString> kept{};
+        bool lent = false;
+        std::optional<quint32> window{};
+        bool answered = false;
+        // Due back once the read of what is kept ends.
+        bool due = false;
+    };
+
+    void giveBack();
     void drain();
     // Takes in the owner changes that came with a reply, holding back the other events.
     void takeOwnerChanges();
@@ -71,4 +98,9 @@ private:
     std::deque<std::unique_ptr<Read>> reads_;
     std::deque<xcb_generic_event_t*> held_;
     QTimer timeout_;
+    xcb_atom_t targets_ = XCB_ATOM_NONE;
+    xcb_atom_t timestamp_ = XCB_ATOM_NONE;
+    std::optional<Loan> loan_;
+    quint64 loans_ = 0;
+    QTimer lendTimeout_;
 };

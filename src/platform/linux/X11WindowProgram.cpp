@@ -1,5 +1,7 @@
 #include "platform/linux/X11WindowProgram.h"
 
+#include "platform/RunningPrograms.h"
+
 #include <QByteArray>
 #include <QList>
 #include <cstdlib>
@@ -16,6 +18,9 @@ template <typename T> using ProgramReply = std::unique_ptr<T, ProgramReplyFree>;
 
 // A window manager shows a few hundred windows at most.
 constexpr uint32_t kMaxShownWindows = 4096;
+// A client keeps a handful of top-level windows it does not show (Qt: its selection owner,
+// clipboard requestor and client leader, a tray program's hidden main window).
+constexpr qsizetype kMaxClientWindows = 64;
 
 QByteArray propertyBytes(xcb_connection_t* conn, xcb_get_property_cookie_t cookie)
 {
@@ -58,6 +63,7 @@ X11WindowProgram::X11WindowProgram(xcb_connection_t* conn, const Atoms& atoms, x
         client_ = xcb_res_query_client_ids(conn_, 1, &spec);
         hasClient_ = true;
     }
+    topLevels_ = xcb_query_tree(conn_, xcb_setup_roots_iterator(xcb_get_setup(conn_)).data->root);
     xcb_flush(conn_);
 }
 
@@ -65,11 +71,23 @@ X11WindowProgram::~X11WindowProgram()
 {
     if (taken_)
         return;
+    if (!followed_) {
+        discard(first_);
+        if (hasClient_)
+            xcb_discard_reply(conn_, client_.sequence);
+        xcb_discard_reply(conn_, topLevels_.sequence);
+    }
+    for (const Asked& each : std::as_const(linked_))
+        discard(each);
+}
+
+void X11WindowProgram::discard(const Asked& asked)
+{
     for (const xcb_get_property_cookie_t cookie :
-        {first_.wmClass, first_.pid, first_.leader, first_.transientFor})
-        xcb_discard_reply(conn_, cookie.sequence);
-    if (hasClient_)
-        xcb_discard_reply(conn_, client_.sequence);
+        {asked.wmClass, asked.pid, asked.leader, asked.transientFor}) {
+        if (cookie.sequence != 0)
+            xcb_discard_reply(conn_, cookie.sequence);
+    }
 }
 
 X11WindowProgram::Asked X11WindowProgram::ask(xcb_window_t window, bool links)
@@ -116,44 +134,83 @@ qint64 X11WindowProgram::takeClientPid()
     return 0;
 }
 
+QList<xcb_window_t> X11WindowProgram::takeClientWindows(const QList<xcb_window_t>& known)
+{
+    const ProgramReply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(conn_, topLevels_, nullptr));
+    QList<xcb_window_t> windows;
+    if (!tree)
+        return windows;
+    // Every resource a client makes carries the client's base in the bits above the mask,
+    // which is the same for every client of the server.
+    const uint32_t mask = xcb_get_setup(conn_)->resource_id_mask;
+    const uint32_t client = first_.window & ~mask;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        const xcb_window_t w = children[i];
+        if ((w & ~mask) == client && !known.contains(w) && windows.size() < kMaxClientWindows)
+            windows.append(w);
+    }
+    return windows;
+}
+
+void X11WindowProgram::follow()
+{
+    if (followed_ || taken_)
+        return;
+    followed_ = true;
+    self_ = take(first_, true);
+    clientPid_ = takeClientPid();
+    if (self_.program.isNamed()) {
+        xcb_discard_reply(conn_, topLevels_.sequence);
+        return;
+    }
+    // The window it is transient for comes first: a dialog's own program; then the client
+    // leader, then the client's other top-level windows, all asked at once.
+    QList<xcb_window_t> windows{first_.window};
+    for (const xcb_window_t w : {self_.transientFor, self_.leader}) {
+        if (w != XCB_WINDOW_NONE && !windows.contains(w))
+            windows.append(w);
+    }
+    windows += takeClientWindows(windows);
+    for (qsizetype i = 1; i < windows.size(); ++i)
+        linked_.append(ask(windows[i], false));
+    xcb_flush(conn_);
+}
+
 WindowProgram X11WindowProgram::finish()
 {
     if (taken_)
         return {};
+    follow();
     taken_ = true;
-    const Told self = take(first_, true);
-    const qint64 client = takeClientPid();
-    WindowProgram found = self.program;
-    if (found.isNamed()) {
-        if (found.pid == 0)
-            found.pid = client;
-        return found;
-    }
-    // The window it is transient for comes first: a dialog's own program.
-    QList<xcb_window_t> linked;
-    for (const xcb_window_t w : {self.transientFor, self.leader}) {
-        if (w != XCB_WINDOW_NONE && w != first_.window && !linked.contains(w))
-            linked.append(w);
-    }
-    QList<Asked> asked;
-    for (const xcb_window_t w : std::as_const(linked))
-        asked.append(ask(w, false));
+    WindowProgram found = self_.program;
     qint64 pid = found.pid;
-    for (const Asked& each : std::as_const(asked)) {
+    for (const Asked& each : std::as_const(linked_)) {
         const Told told = take(each, false);
         if (!found.isNamed() && told.program.isNamed())
             found = told.program;
         if (pid == 0)
             pid = told.program.pid;
     }
+    linked_.clear();
     if (pid == 0)
-        pid = client;
+        pid = clientPid_;
     if (found.isNamed()) {
         if (found.pid == 0)
             found.pid = pid;
         return found;
     }
-    return pid != 0 ? shownWindowOf(pid) : WindowProgram{};
+    if (pid == 0)
+        return {};
+    found = shownWindowOf(pid);
+    if (found.isNamed())
+        return found;
+    // No window names the program: its process does.
+    const QStringList names = programNamesOf(pid);
+    if (names.isEmpty())
+        return found;
+    return WindowProgram{names.value(1, names[0]), names[0], pid, true};
 }
 
 WindowProgram X11WindowProgram::shownWindowOf(qint64 pid)

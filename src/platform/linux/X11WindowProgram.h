@@ -2,17 +2,20 @@
 
 #include "platform/FrontApplication.h"
 
+#include <QList>
 #include <xcb/res.h>
 #include <xcb/xcb.h>
 
 // Finds the program an X window belongs to, as X tells it. A window that names itself
 // (WM_CLASS) says so; a helper window that names nothing, as toolkits own the clipboard
-// from, is followed to the window it is transient for and to its client leader; where no
-// class is found on the way, the process (its _NET_WM_PID, else the process of the client
-// that made the window, through X-Resource) is looked up among the windows the window
-// manager shows. The first questions go out as the lookup is made, so that a window that
-// is gone a moment later has been asked in time; finish() takes the answers. One thread
-// and one connection, which must outlive the lookup.
+// from, is followed to the window it is transient for and to its client leader, then to
+// the other top-level windows of the client that made it (a tray program's hidden ones).
+// Where no class is found on the way, the process (its _NET_WM_PID, else the process of
+// the client, through X-Resource) is looked up among the windows the window manager shows,
+// and last named by its executable (see WindowProgram::byProcess). The first questions go
+// out as the lookup is made, so that a window that is gone a moment later has been asked
+// in time; finish() takes the answers. One thread and one connection, which must outlive
+// the lookup.
 class X11WindowProgram
 {
 public:
@@ -29,6 +32,10 @@ public:
     X11WindowProgram(const X11WindowProgram&) = delete;
     X11WindowProgram& operator=(const X11WindowProgram&) = delete;
 
+    // Takes the first answers and asks about the windows they point to: best done while
+    // the owner is still there to be read, as a copy tool quits once it has been read.
+    // finish() does it where it has not been done.
+    void follow();
     // Waits for the answers and asks what they point to; empty where nothing names the
     // program.
     WindowProgram finish();
@@ -49,6 +56,9 @@ private:
     };
     Asked ask(xcb_window_t window, bool links);
     Told take(const Asked& asked, bool links);
+    // The other top-level windows of the client that made the first window.
+    QList<xcb_window_t> takeClientWindows(const QList<xcb_window_t>& known);
+    void discard(const Asked& asked);
     // The class of the shown window whose process is `pid`.
     WindowProgram shownWindowOf(qint64 pid);
     // The process of the client that made the window, from X-Resource.
@@ -57,7 +67,13 @@ private:
     xcb_connection_t* conn_;
     Atoms atoms_;
     Asked first_;
+    // What follow() took and asked.
+    bool followed_ = false;
+    Told self_;
+    qint64 clientPid_ = 0;
+    QList<Asked> linked_;
     bool hasClient_ = false;
     xcb_res_query_client_ids_cookie_t client_{};
+    xcb_query_tree_cookie_t topLevels_{};
     bool taken_ = false;
 };
