@@ -428,6 +428,7 @@ TEST_F(PictureFilesTest, EveryReadableFormatOpensFromItsBytesOrName)
         double tolerance;
     } cases[] = {
         {"true.tga", {}, source, 0.5},
+        {"top-first.tga", {"-orient", "TopLeft"}, source, 0.5},
         {"alpha.tga", {}, path("alpha.png"), 0.5},
         {"rle.tga", {"-compress", "RLE"}, source, 0.5},
         {"palette.tga", {"-type", "Palette"}, path("few.png"), 0.5},
@@ -451,8 +452,8 @@ TEST_F(PictureFilesTest, EveryReadableFormatOpensFromItsBytesOrName)
         const OpenedPicture opened = openPicture(bytes, kLargestPicturePixels, path(c.name));
         ASSERT_FALSE(opened.image.isNull());
         EXPECT_EQ(opened.image.size(), QSize(64, 48));
-        // A TGA says where its rows begin; ImageMagick keeps that as the picture's
-        // orientation, which -auto-orient applies.
+        // A TGA says where its rows begin, bottom or top; ImageMagick keeps that as the
+        // picture's orientation, which -auto-orient applies.
         const bool tga = QByteArray(c.name).endsWith(".tga");
         const QImage magick
             = magickReading(path(c.name), tga ? QStringList{"-auto-orient"} : QStringList{});
