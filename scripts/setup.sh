@@ -25,6 +25,7 @@ PACKAGES=(
   libphonenumber-dev
   libheif-dev # the editor's HEIC output
   liblcms2-dev libtiff-dev # pictures opened: colour profiles Qt does not read, every TIFF kind
+  libpng-dev # the 16-bit PNGs with a transparent colour that Qt reads wrongly
   libimage-exiftool-perl libtiff-tools # the picture tests' fixtures (Exif orientation, tiled TIFF)
   libgtest-dev libgmock-dev libbenchmark-dev
   libopencv-core-dev libopencv-imgproc-dev # the blur benchmark's reference

@@ -300,9 +300,10 @@ bool CaptureCoordinator::isMovie(const QString& path)
 
 namespace
 {
-// The pictures the open dialogs offer: what Qt reads here, and HEIC.
+// The pictures the open dialogs offer: what Qt reads here, TGA and HEIC.
 constexpr const char* kPictureGlobs
-    = "*.png *.jpg *.jpeg *.gif *.bmp *.tif *.tiff *.webp *.heic *.ico *.icns";
+    = "*.png *.jpg *.jpeg *.gif *.bmp *.tif *.tiff *.webp *.heic *.ico *.icns *.tga *.ppm "
+      "*.pgm *.pbm *.xpm *.xbm *.wbmp *.svg";
 } // namespace
 
 QString CaptureCoordinator::imageFilter()
@@ -332,7 +333,8 @@ CaptureCoordinator::PictureFile CaptureCoordinator::readPicture(const QString& p
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    OpenedPicture opened = openPicture(file.readAll(), kLargestPicturePixels);
+    // The name counts where the bytes do not say what they are (a TGA).
+    OpenedPicture opened = openPicture(file.readAll(), kLargestPicturePixels, path);
     opened.image.setDevicePixelRatio(1.0);
     return PictureFile{std::move(opened.image), opened.dotsPerInch, opened.tooLarge};
 }

@@ -832,7 +832,7 @@ void ClipboardStore::storeImage(
         // not say otherwise, but in its own colours and colour space, its profile written
         // into the PNG. sRGB is for what the program shows and reads of it.
         const OpenedPicture opened
-            = openPicture(data, kLargestPicturePixels, PictureColours::asStored);
+            = openPicture(data, kLargestPicturePixels, {}, PictureColours::asStored);
         // Bytes that only begin like a picture are none: nothing to keep, and nothing to
         // paste back.
         if (opened.image.isNull())

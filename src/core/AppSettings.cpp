@@ -242,8 +242,8 @@ AppSettings::AppSettings(
     shiftTapTranslate_ = readBool("shiftTapTranslate", kShiftTapTranslate);
 
     const QVariant target = d_->value("targetLang");
-    targetLang_ = target.typeId() == QMetaType::QString ? target.toString()
-                                                        : defaultTargetLanguage(preferredLanguages);
+    defaultTargetLang_ = defaultTargetLanguage(preferredLanguages);
+    targetLang_ = target.typeId() == QMetaType::QString ? target.toString() : defaultTargetLang_;
     const QVariant secondary = d_->value("secondaryLang");
     secondaryLang_
         = secondary.typeId() == QMetaType::QString ? secondary.toString() : QStringLiteral("en");
@@ -290,33 +290,37 @@ bool AppSettings::readBool(const char* key, bool fallback) const
     return v.isValid() ? v.toBool() : fallback;
 }
 
-void AppSettings::write(const char* key, const QVariant& value)
+void AppSettings::write(const char* key, const QVariant& value, const QVariant& byDefault)
 {
-    d_->setValue(key, value);
+    if (value == byDefault)
+        d_->remove(key);
+    else
+        d_->setValue(key, value);
     d_->sync();
     emit changed();
 }
 
-#define VX_SETTER(Setter, field, Type, key)                                                        \
+#define VX_SETTER(Setter, field, Type, key, byDefault)                                             \
     void AppSettings::Setter(Type v)                                                               \
     {                                                                                              \
         field##_ = v;                                                                              \
         emit field##Changed(field##_);                                                             \
-        write(key, QVariant::fromValue(field##_));                                                 \
+        write(key, QVariant::fromValue(field##_), QVariant::fromValue(byDefault));                 \
     }
 
+VX_SETTER(setSelectionTranslateEnabled, selectionTranslateEnabled, bool,
+    "selectionTranslateEnabled", kSelectionTranslateEnabled)
+VX_SETTER(setShiftTapTranslate, shiftTapTranslate, bool, "shiftTapTranslate", kShiftTapTranslate)
+VX_SETTER(setTargetLang, targetLang, const QString&, "targetLang", defaultTargetLang_)
+VX_SETTER(setSecondaryLang, secondaryLang, const QString&, "secondaryLang", QStringLiteral("en"))
+VX_SETTER(setIgnoreConcealed, ignoreConcealed, bool, "ignoreConcealed", kIgnoreConcealed)
+VX_SETTER(setShowCopyToast, showCopyToast, bool, "showCopyToast", kShowCopyToast)
+VX_SETTER(setAutoSpeak, autoSpeak, bool, "autoSpeak", kAutoSpeak)
+VX_SETTER(setHoverToOpenNotch, hoverToOpenNotch, bool, "hoverToOpenNotch", kHoverToOpenNotch)
+VX_SETTER(setOcrImages, ocrImages, bool, "ocrImages", kOcrImages)
 VX_SETTER(
-    setSelectionTranslateEnabled, selectionTranslateEnabled, bool, "selectionTranslateEnabled")
-VX_SETTER(setShiftTapTranslate, shiftTapTranslate, bool, "shiftTapTranslate")
-VX_SETTER(setTargetLang, targetLang, const QString&, "targetLang")
-VX_SETTER(setSecondaryLang, secondaryLang, const QString&, "secondaryLang")
-VX_SETTER(setIgnoreConcealed, ignoreConcealed, bool, "ignoreConcealed")
-VX_SETTER(setShowCopyToast, showCopyToast, bool, "showCopyToast")
-VX_SETTER(setAutoSpeak, autoSpeak, bool, "autoSpeak")
-VX_SETTER(setHoverToOpenNotch, hoverToOpenNotch, bool, "hoverToOpenNotch")
-VX_SETTER(setOcrImages, ocrImages, bool, "ocrImages")
-VX_SETTER(setExcludedBundleIDs, excludedBundleIDs, const QStringList&, "excludedBundleIDs")
-VX_SETTER(setOnboarded, onboarded, bool, "onboarded")
+    setExcludedBundleIDs, excludedBundleIDs, const QStringList&, "excludedBundleIDs", QStringList())
+VX_SETTER(setOnboarded, onboarded, bool, "onboarded", kOnboarded)
 
 #undef VX_SETTER
 
@@ -325,12 +329,12 @@ void AppSettings::setHistoryLimit(int v)
     historyLimit_ = v;
     historyLimitGuessed_ = false;
     emit historyLimitChanged(v);
-    write("historyLimit", v);
+    write("historyLimit", v, kHistoryLimit);
 }
 
 void AppSettings::setTriggerMode(TriggerMode v)
 {
     triggerMode_ = v;
     emit triggerModeChanged(v);
-    write("triggerMode", TriggerModes::rawValue(v));
+    write("triggerMode", TriggerModes::rawValue(v), TriggerModes::rawValue(TriggerMode::icon));
 }

@@ -129,12 +129,16 @@ private:
     // A stored list of text; anything else is an empty list.
     static QStringList textList(const QVariant& stored);
     bool readBool(const char* key, bool fallback) const;
-    void write(const char* key, const QVariant& value);
+    // Stores `value`, or removes the key when it is the default: a default is never written,
+    // so a later default of the program's own applies.
+    void write(const char* key, const QVariant& value, const QVariant& byDefault);
 
     std::unique_ptr<QSettings> d_;
     bool selectionTranslateEnabled_;
     bool shiftTapTranslate_;
     QString targetLang_;
+    // The target language the desktop's preferred languages give.
+    QString defaultTargetLang_;
     QString secondaryLang_;
     TriggerMode triggerMode_;
     int historyLimit_;

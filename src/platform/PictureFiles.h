@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
+#include <QString>
 
 // Pictures as the program opens them, whatever road they come by (a file opened in the
 // editor, an image on the clipboard): one reader, so that each comes out the same. Every
@@ -25,18 +26,19 @@ struct OpenedPicture {
     bool changed = false;
 };
 
-// Reads `bytes` as a picture of any format Qt, libtiff or libheif reads: turned upright by
-// its Exif orientation (WebP and PNG as JPEG, TIFF and HEIC as their own tags say), its
-// colours converted into sRGB from any profile a colour library reads (matrix,
-// lookup-table and Lab ones alike), a CIELab or 16-bit TIFF included, and the largest
-// picture of an icon file. A picture with more than `maxPixels` pixels is refused before
-// it is decoded.
+// Reads `bytes` as a picture of any format Qt, libtiff, libpng or libheif reads, or a TGA:
+// turned upright by its Exif orientation (WebP and PNG as JPEG, TIFF and HEIC as their own
+// tags say), its colours converted into sRGB from any profile a colour library reads
+// (matrix, lookup-table and Lab ones alike), a CIELab or 16-bit TIFF included, and the
+// largest picture of an icon file or a multi-page TIFF. The bytes say which format they
+// are; where they do not (a TGA has no signature), `fileName`'s extension does. A picture
+// with more than `maxPixels` pixels is refused before it is decoded.
 // With `asStored`, the colours stay as the file holds them, its colour space set on the
 // picture, for keeping a picture as it came; only a profile Qt cannot carry (lookup tables,
 // Lab) is still converted into sRGB.
 enum class PictureColours { srgb, asStored };
-OpenedPicture openPicture(
-    const QByteArray& bytes, qint64 maxPixels, PictureColours colours = PictureColours::srgb);
+OpenedPicture openPicture(const QByteArray& bytes, qint64 maxPixels,
+    const QString& fileName = QString(), PictureColours colours = PictureColours::srgb);
 
 // `image` with its colours as sRGB shows them. `icc` is the profile its file carried, for
 // the profiles Qt itself does not read (lookup tables, Lab); otherwise the image's own

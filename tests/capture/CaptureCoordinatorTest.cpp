@@ -464,6 +464,12 @@ TEST_F(CaptureCoordinatorTest, EveryPictureTheOpenDialogOffersOpens)
         } else if (suffix == QLatin1String("icns")) {
             // An icon of a standard square size, as the format holds no other.
             ASSERT_TRUE(picture.scaled(64, 64).save(path));
+        } else if (suffix == QLatin1String("svg")) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(R"(<svg xmlns="http://www.w3.org/2000/svg" width="48" height="24">)"
+                       R"(<rect width="48" height="24" fill="#143cc8"/>)"
+                       R"(<rect width="24" height="24" fill="#e6281e"/></svg>)");
         } else if (QImageWriter::supportedImageFormats().contains(suffix.toLatin1())) {
             ASSERT_TRUE(picture.save(path));
         } else {
@@ -479,6 +485,9 @@ TEST_F(CaptureCoordinatorTest, EveryPictureTheOpenDialogOffersOpens)
         ASSERT_EQ(opened.size(), 1u) << flashes.join(' ').toStdString();
         const QImage image = opened[0].image;
         ASSERT_EQ(image.size(), suffix == QLatin1String("icns") ? QSize(64, 64) : picture.size());
+        // Grey and two-colour formats keep the size only.
+        if (QStringList{"pgm", "pbm", "xbm", "wbmp"}.contains(suffix))
+            continue;
         const int w = image.width(), h = image.height();
         EXPECT_TRUE(near(image.pixelColor(w / 8, h / 2), QColor(230, 40, 30)));
         EXPECT_TRUE(near(image.pixelColor(w * 7 / 8, h / 2), QColor(20, 60, 200)));

@@ -262,3 +262,35 @@ TEST(AppSettings, TheSettingsFileAndItsFolderArePrivate)
     QDir().rmdir(path);
     ::umask(oldMask);
 }
+
+// A setting changed and changed back leaves nothing in the file: defaults are never written,
+// so the program's own default applies to it again.
+TEST(AppSettings, SettingBackToTheDefaultRemovesTheKey)
+{
+    SettingsFile file;
+    AppSettings s(file.open(), {QStringLiteral("de-DE")});
+    s.setSelectionTranslateEnabled(false);
+    s.setHistoryLimit(50);
+    s.setTriggerMode(TriggerMode::hotkey);
+    s.setTargetLang(QStringLiteral("fr"));
+    s.setExcludedBundleIDs({QStringLiteral("KeePassXC")});
+    QStringList keys = file.storedKeys();
+    keys.sort();
+    EXPECT_EQ(keys,
+        (QStringList{"excludedBundleIDs", "historyLimit", "selectionTranslateEnabled", "targetLang",
+            "triggerMode"}));
+
+    QSignalSpy enabledSpy(&s, &AppSettings::selectionTranslateEnabledChanged);
+    s.setSelectionTranslateEnabled(true);
+    s.setHistoryLimit(300);
+    s.setTriggerMode(TriggerMode::icon);
+    s.setTargetLang(defaultTargetLanguage({QStringLiteral("de-DE")}));
+    s.setExcludedBundleIDs({});
+    EXPECT_EQ(file.storedKeys().join(u' ').toStdString(), "");
+    EXPECT_EQ(enabledSpy.count(), 1);
+    EXPECT_TRUE(s.selectionTranslateEnabled());
+    AppSettings reloaded(file.open(), {QStringLiteral("de-DE")});
+    EXPECT_TRUE(reloaded.selectionTranslateEnabled());
+    EXPECT_EQ(reloaded.historyLimit(), 300);
+    EXPECT_EQ(reloaded.targetLang(), defaultTargetLanguage({QStringLiteral("de-DE")}));
+}

@@ -8,8 +8,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cmath>
+#include <cstdio>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <lcms2.h>
+#include <unistd.h>
 
 namespace
 {
@@ -402,4 +405,218 @@ TEST_F(PictureFilesTest, TurnedPhotosAreTurnedOnce)
         const QImage upright = magickReading(path("photo.jpg"), {"-auto-orient"});
         EXPECT_LT(meanDifference(opened.image, upright), 6.0);
     }
+}
+
+// Every format the installed readers read opens, the format taken from the bytes and, where
+// the bytes do not say (a TGA has no signature), from the file's name; each picture comes
+// out as ImageMagick reads the same file.
+TEST_F(PictureFilesTest, EveryReadableFormatOpensFromItsBytesOrName)
+{
+    const QImage alpha = [] {
+        QImage image = pattern().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, (image.pixel(x, y) & 0xFFFFFF) | (quint32(x * 4) << 24));
+        return image;
+    }();
+    ASSERT_TRUE(alpha.save(path("alpha.png")));
+    ASSERT_TRUE(run("convert", {source, "-colors", "40", path("few.png")}));
+    const struct {
+        const char* name;
+        QStringList options; // ImageMagick's, to write it
+        QString from;
+        double tolerance;
+    } cases[] = {
+        {"true.tga", {}, source, 0.5},
+        {"top-first.tga", {"-orient", "TopLeft"}, source, 0.5},
+        {"alpha.tga", {}, path("alpha.png"), 0.5},
+        {"rle.tga", {"-compress", "RLE"}, source, 0.5},
+        {"palette.tga", {"-type", "Palette"}, path("few.png"), 0.5},
+        {"grey.tga", {"-colorspace", "Gray"}, source, 0.5},
+        {"grey-rle.tga", {"-colorspace", "Gray", "-compress", "RLE"}, source, 0.5},
+        {"picture.wbmp", {}, source, 0.5},
+        {"picture.ppm", {}, source, 0.5},
+        {"picture.pgm", {}, source, 0.5},
+        {"picture.pbm", {}, source, 0.5},
+        {"picture.xbm", {}, source, 0.5},
+        {"picture.xpm", {}, path("few.png"), 0.5},
+        {"picture.bmp", {}, source, 0.5},
+        {"picture.gif", {}, source, 0.5},
+        {"picture.webp", {"-quality", "90"}, source, 3},
+        {"picture.jpg", {"-quality", "95"}, source, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(run("convert", QStringList{c.from} + c.options + QStringList{path(c.name)}));
+        const QByteArray bytes = fileBytes(path(c.name));
+        const OpenedPicture opened = openPicture(bytes, kLargestPicturePixels, path(c.name));
+        ASSERT_FALSE(opened.image.isNull());
+        EXPECT_EQ(opened.image.size(), QSize(64, 48));
+        // A TGA says where its rows begin, bottom or top; ImageMagick keeps that as the
+        // picture's orientation, which -auto-orient applies.
+        const bool tga = QByteArray(c.name).endsWith(".tga");
+        const QImage magick
+            = magickReading(path(c.name), tga ? QStringList{"-auto-orient"} : QStringList{});
+        EXPECT_LT(meanDifference(opened.image, magick), c.tolerance);
+        if (QByteArray(c.name) == "alpha.tga") {
+            // Alpha as written, not flattened.
+            EXPECT_EQ(qAlpha(opened.image.pixel(10, 5)), 40);
+            EXPECT_EQ(qAlpha(opened.image.pixel(60, 5)), 240);
+        }
+    }
+    // An SVG drawing opens at the size it names.
+    ASSERT_TRUE(writeFile(path("drawing.svg"),
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="48">)"
+        R"(<rect width="64" height="48" fill="#ff0000"/></svg>)"));
+    const QImage drawing
+        = openPicture(fileBytes(path("drawing.svg")), kLargestPicturePixels, path("drawing.svg"))
+              .image;
+    ASSERT_EQ(drawing.size(), QSize(64, 48));
+    EXPECT_EQ(drawing.pixel(30, 20), qRgb(255, 0, 0));
+
+    // The bytes decide over the name: a PNG named as a TGA is a PNG; bytes that no reader
+    // reads are refused whatever their name; a TGA's bytes alone say nothing of a TGA.
+    EXPECT_EQ(openPicture(fileBytes(source), kLargestPicturePixels, path("named.tga")).image.size(),
+        QSize(64, 48));
+    const QByteArray text = QByteArray("Not a picture at all, only text.\n").repeated(40);
+    for (const char* name : {"text.tga", "text.png", "text.tif", "text"})
+        EXPECT_TRUE(openPicture(text, kLargestPicturePixels, path(name)).image.isNull()) << name;
+    EXPECT_TRUE(openPicture(fileBytes(path("true.tga")), kLargestPicturePixels).image.isNull());
+    // A TGA cut short, or naming a size its bytes do not hold, is refused or keeps its size.
+    const QByteArray tga = fileBytes(path("rle.tga"));
+    for (int part = 1; part <= 10; ++part) {
+        const QImage image
+            = openPicture(tga.left(tga.size() * part / 11), kLargestPicturePixels, path("cut.tga"))
+                  .image;
+        EXPECT_TRUE(image.isNull() || image.size() == QSize(64, 48)) << part;
+    }
+    QByteArray huge = fileBytes(path("true.tga"));
+    huge[12] = char(0xFF);
+    huge[13] = char(0xFF);
+    huge[14] = char(0xFF);
+    huge[15] = char(0xFF);
+    const OpenedPicture refused = openPicture(huge, 1'000'000, path("huge.tga"));
+    EXPECT_TRUE(refused.image.isNull());
+    EXPECT_EQ(refused.tooLarge, QSize(65535, 65535));
+}
+
+// A 16-bit PNG with a transparent colour (a tRNS chunk) opens as ImageMagick reads it: the
+// pixels of that colour transparent, every other one opaque in its own colour. Qt's reader
+// alone squeezes it into stripes.
+TEST_F(PictureFilesTest, SixteenBitPngWithATransparentColourOpensRight)
+{
+    ASSERT_TRUE(run("convert",
+        {source, "-depth", "16", "-fill", "rgb(0,255,0)", "-draw", "rectangle 8,8 20,20",
+            "-transparent", "rgb(0,255,0)", "PNG48:" + path("rgb16-trns.png")}));
+    ASSERT_TRUE(run("convert",
+        {source, "-colorspace", "Gray", "-depth", "16", "-fill", "gray(50%)", "-draw",
+            "rectangle 8,8 20,20", "-transparent", "gray(50%)", "-define", "png:color-type=0",
+            path("grey16-trns.png")}));
+    for (const char* name : {"rgb16-trns.png", "grey16-trns.png"}) {
+        SCOPED_TRACE(name);
+        const QByteArray bytes = fileBytes(path(name));
+        // The fixture is what it claims to be: 16 bits, no alpha channel, a tRNS chunk.
+        ASSERT_EQ(bytes[24], 16);
+        ASSERT_TRUE(bytes[25] == 0 || bytes[25] == 2);
+        ASSERT_TRUE(bytes.contains("tRNS"));
+        const OpenedPicture opened = openPicture(bytes, kLargestPicturePixels);
+        ASSERT_FALSE(opened.image.isNull());
+        ASSERT_EQ(opened.image.size(), QSize(64, 48));
+        QProcess magick;
+        magick.start("convert", {path(name), "-depth", "8", "rgba:-"});
+        ASSERT_TRUE(magick.waitForFinished(60000));
+        const QByteArray rgba = magick.readAllStandardOutput();
+        ASSERT_EQ(rgba.size(), 64 * 48 * 4);
+        const QImage ours = opened.image.convertToFormat(QImage::Format_RGBA8888);
+        int alphaDiffer = 0, transparent = 0;
+        double colourDiff = 0;
+        int opaque = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const uchar* m
+                    = reinterpret_cast<const uchar*>(rgba.constData()) + (y * 64 + x) * 4;
+                const uchar* o = ours.constScanLine(y) + x * 4;
+                alphaDiffer += m[3] != o[3];
+                transparent += m[3] == 0;
+                if (m[3] == 255 && o[3] == 255) {
+                    ++opaque;
+                    for (int c = 0; c < 3; ++c)
+                        colourDiff += std::abs(int(m[c]) - int(o[c]));
+                }
+            }
+        EXPECT_EQ(alphaDiffer, 0);
+        EXPECT_GE(transparent, 13 * 13);
+        ASSERT_GT(opaque, 0);
+        EXPECT_LT(colourDiff / (3.0 * opaque), 2.0);
+    }
+}
+
+// A multi-page TIFF opens at its largest page, whichever it is and whichever kind: the
+// first page is often a small preview of the picture itself.
+TEST_F(PictureFilesTest, MultiPageTiffsOpenAtTheirLargestPage)
+{
+    const auto page = [&](const char* name, const char* size, const char* colour) {
+        return run("convert", {"-size", size, QStringLiteral("xc:") + colour, path(name)});
+    };
+    ASSERT_TRUE(page("small.png", "40x30", "red"));
+    ASSERT_TRUE(page("tiny.png", "10x5", "lime"));
+    ASSERT_TRUE(page("large.png", "300x200", "blue"));
+    ASSERT_TRUE(
+        run("convert", {path("small.png"), path("tiny.png"), path("large.png"), path("last.tif")}));
+    ASSERT_TRUE(run("convert", {path("large.png"), path("small.png"), path("first.tif")}));
+    ASSERT_TRUE(run(
+        "convert", {path("small.png"), path("large.png"), "-depth", "16", path("second16.tif")}));
+    ASSERT_TRUE(run("tiffcp", {"-t", path("last.tif"), path("last-tiles.tif")}));
+    const struct {
+        const char* name;
+        QSize size;
+        QRgb colour;
+    } cases[] = {
+        {"last.tif", {300, 200}, qRgb(0, 0, 255)},
+        {"first.tif", {300, 200}, qRgb(0, 0, 255)},
+        {"second16.tif", {300, 200}, qRgb(0, 0, 255)},
+        {"last-tiles.tif", {300, 200}, qRgb(0, 0, 255)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const OpenedPicture opened = openPicture(fileBytes(path(c.name)), kLargestPicturePixels);
+        EXPECT_EQ(opened.image.size(), c.size);
+        if (!opened.image.isNull()) {
+            EXPECT_EQ(opened.image.pixel(5, 5), c.colour);
+        }
+        // The largest page counts for the limit.
+        EXPECT_EQ(openPicture(fileBytes(path(c.name)), 300 * 200 - 1).tooLarge, c.size);
+    }
+}
+
+// libtiff's messages about the files it reads (a damaged one, or Qt's reader asking for
+// pages) never reach the terminal.
+TEST_F(PictureFilesTest, TiffReadingWritesNothingOnTheTerminal)
+{
+    ASSERT_TRUE(run("convert", {source, path("plain.tif")}));
+    ASSERT_TRUE(run("convert", {source, source, path("two.tif")}));
+    const QByteArray plain = fileBytes(path("plain.tif"));
+    QByteArray damaged = plain;
+    for (qsizetype i = 8; i < damaged.size(); i += 7)
+        damaged[i] = char(0xA5);
+    // The libraries are loaded first (loading one on this thread is noted on its own).
+    openPicture(plain, kLargestPicturePixels);
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    const QString captured = path("stderr.txt");
+    const int capture = ::open(QFile::encodeName(captured).constData(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(capture, 0);
+    ::dup2(capture, 2);
+    ::close(capture);
+    const QSize plainSize = openPicture(plain, kLargestPicturePixels).image.size();
+    const QSize twoSize
+        = openPicture(fileBytes(path("two.tif")), kLargestPicturePixels).image.size();
+    openPicture(damaged, kLargestPicturePixels);
+    openPicture(plain.left(plain.size() / 2), kLargestPicturePixels);
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    EXPECT_EQ(plainSize, QSize(64, 48));
+    EXPECT_EQ(twoSize, QSize(64, 48));
+    EXPECT_EQ(QString::fromLocal8Bit(fileBytes(captured)).toStdString(), "");
 }

@@ -2,13 +2,17 @@
 
 #include "platform/HeifImages.h"
 #include "platform/linux/ExifBlock.h"
+#include "platform/linux/PngPictures.h"
+#include "platform/linux/TgaPictures.h"
 #include "platform/linux/TiffPictures.h"
 
 #include <QBuffer>
 #include <QColorSpace>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QTransform>
+#include <QtEndian>
 #include <lcms2.h>
 #include <zlib.h>
 
@@ -139,11 +143,14 @@ Embedded embedded(const QByteArray& bytes)
     return {};
 }
 
-// The largest picture of a file that holds one per size (an .ico or .icns icon, a TIFF
-// with its thumbnail); the first picture of any other file, an animation's first frame.
+// The largest picture of a file that holds one per size (an .ico or .icns icon); the first
+// picture of any other file, an animation's first frame. (The pages of a TIFF are weighed
+// through libtiff beforehand: Qt's reader counts them from wherever its last read left
+// the file, and finds none.)
 QImage readLargest(QImageReader& reader)
 {
-    const bool sizes = reader.imageCount() > 1 && !reader.supportsAnimation();
+    const bool sizes
+        = reader.format() != "tiff" && reader.imageCount() > 1 && !reader.supportsAnimation();
     QImage best = reader.read();
     if (!sizes)
         return best;
@@ -304,8 +311,10 @@ QImage inSrgb(QImage image, const QByteArray& icc)
     return kept;
 }
 
-OpenedPicture openPicture(const QByteArray& bytes, qint64 maxPixels, PictureColours colours)
+OpenedPicture openPicture(
+    const QByteArray& bytes, qint64 maxPixels, const QString& fileName, PictureColours colours)
 {
+    keepTiffMessagesInLog();
     const auto converted = [colours](QImage image, const QByteArray& icc = {}) {
         if (colours == PictureColours::asStored && image.colorSpace().isValid())
             return image;
@@ -320,33 +329,63 @@ OpenedPicture openPicture(const QByteArray& bytes, qint64 maxPixels, PictureColo
             return OpenedPicture{{}, 0, size, false};
         return OpenedPicture{converted(decodeHeic(bytes)), heicDotsPerInch(bytes), {}, false};
     }
+    const QByteArray suffix = QFileInfo(fileName).suffix().toLower().toLatin1();
     OpenedPicture opened;
     QImage image;
     QByteArray icc;
+    int orientation = 0;
     if (looksLikeTiff(bytes)) {
         const TiffFacts facts = tiffFacts(bytes);
+        // Bytes whose first directory libtiff cannot read are no picture for Qt's reader,
+        // which reads through libtiff too, either.
+        if (!facts.size.isValid())
+            return opened;
         if (tooLarge(facts.size))
             return OpenedPicture{{}, 0, facts.size, false};
         icc = facts.icc;
         // Qt's reader refuses tiles smaller than a tile and 16-bit ones, reads separate
-        // planes and signed samples wrongly, and takes Lab colours through libtiff's own
-        // rough conversion. The rest it reads well, and faster.
-        if (facts.lab || facts.tiles || facts.separatePlanes || facts.signedSamples) {
-            image = decodeTiff(bytes);
+        // planes and signed samples wrongly, takes Lab colours through libtiff's own rough
+        // conversion, and reads the first page only. The rest it reads well, and faster.
+        if (facts.page > 0 || facts.lab || facts.tiles || facts.separatePlanes
+            || facts.signedSamples) {
+            image = decodeTiff(bytes, facts.page);
             if (!image.isNull() && facts.lab) {
                 icc.clear(); // already in sRGB
                 opened.changed = true;
             }
         }
+    } else if (needsOwnPngReading(bytes)) {
+        const QSize size(int(qFromBigEndian<quint32>(bytes.constData() + 16) & 0x7FFFFFFF),
+            int(qFromBigEndian<quint32>(bytes.constData() + 20) & 0x7FFFFFFF));
+        if (tooLarge(size))
+            return OpenedPicture{{}, 0, size, false};
+        image = decodePng(bytes);
+        // Not the picture it holds: refused rather than shown wrong by Qt's reader.
+        if (image.isNull())
+            return opened;
+        icc = embedded(bytes).icc;
+        orientation = embeddedOrientation(bytes);
+    } else if (suffix == "tga" || hasTgaFooter(bytes)) {
+        // A TGA has no signature: its name says what it is, and its header must fit.
+        TgaPicture tga = decodeTga(bytes, maxPixels);
+        if (tga.tooLarge.isValid())
+            return OpenedPicture{{}, 0, tga.tooLarge, false};
+        image = std::move(tga.image);
     } else {
         icc = embedded(bytes).icc;
     }
-    int orientation = 0;
     if (image.isNull()) {
         QBuffer buffer;
         buffer.setData(bytes);
         buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer);
+        // The bytes say which format they are; where they do not, the file's name does.
+        QByteArray format = QImageReader::imageFormat(&buffer);
+        if (format.isEmpty() && suffix != "tga"
+            && QImageReader::supportedImageFormats().contains(suffix))
+            format = suffix;
+        if (format.isEmpty())
+            return opened;
+        QImageReader reader(&buffer, format);
         // A phone's photo is stored as the sensor saw it, with the turn to show it upright in
         // its Exif block. Qt's JPEG and TIFF readers apply it; the WebP and PNG ones do not.
         reader.setAutoTransform(true);

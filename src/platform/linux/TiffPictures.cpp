@@ -3,11 +3,14 @@
 #include "platform/PictureFiles.h"
 
 #include <QColorSpace>
+#include <QLoggingCategory>
 #include <algorithm>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <lcms2.h>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <tiffio.h>
 #include <vector>
@@ -60,14 +63,27 @@ toff_t sourceSize(thandle_t handle)
     return toff_t(static_cast<Source*>(handle)->bytes->size());
 }
 
+// The most pages looked through for the largest; a real file has a handful.
+constexpr int kMostPages = 1000;
+
 struct TiffClose {
     void operator()(TIFF* tiff) const { TIFFClose(tiff); }
 };
 using Tiff = std::unique_ptr<TIFF, TiffClose>;
 
-// Warnings and errors of this file's reading go nowhere (a file that cannot be read is
-// reported by the caller), without touching libtiff's handlers for the whole process,
-// which Qt's TIFF reader sets on other threads.
+Q_LOGGING_CATEGORY(lcPictures, "velmoratix.pictures", QtInfoMsg)
+
+void logTiffMessage(const char* module, const char* format, va_list arguments)
+{
+    if (!lcPictures().isDebugEnabled())
+        return;
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    qCDebug(lcPictures, "libtiff: %s: %s", module ? module : "", text);
+}
+
+// Warnings and errors of this file's reading go nowhere: a file that cannot be read is
+// reported by the caller.
 int quiet(TIFF*, void*, const char*, const char*, va_list)
 {
     return 1;
@@ -291,6 +307,21 @@ TiffFacts tiffFacts(const QByteArray& bytes)
     const Tiff tiff = openTiff(source);
     if (!tiff)
         return facts;
+    // The pages one by one, as far as they can be read (libtiff stops at a directory that
+    // points back at one already read).
+    qint64 largest = -1;
+    int page = 0;
+    do {
+        const qint64 area = qint64(field<quint32>(tiff.get(), TIFFTAG_IMAGEWIDTH))
+            * field<quint32>(tiff.get(), TIFFTAG_IMAGELENGTH);
+        if (area > largest) {
+            largest = area;
+            facts.page = page;
+        }
+        ++page;
+    } while (page < kMostPages && TIFFReadDirectory(tiff.get()));
+    if (!TIFFSetDirectory(tiff.get(), tdir_t(facts.page)))
+        return TiffFacts();
     facts.size = QSize(int(field<quint32>(tiff.get(), TIFFTAG_IMAGEWIDTH)),
         int(field<quint32>(tiff.get(), TIFFTAG_IMAGELENGTH)));
     facts.bitsPerSample = field<quint16>(tiff.get(), TIFFTAG_BITSPERSAMPLE);
@@ -307,11 +338,11 @@ TiffFacts tiffFacts(const QByteArray& bytes)
     return facts;
 }
 
-QImage decodeTiff(const QByteArray& bytes)
+QImage decodeTiff(const QByteArray& bytes, int page)
 {
     Source source{&bytes};
     const Tiff tiff = openTiff(source);
-    if (!tiff)
+    if (!tiff || (page > 0 && !TIFFSetDirectory(tiff.get(), tdir_t(page))))
         return QImage();
     TIFF* t = tiff.get();
     const quint32 width = field<quint32>(t, TIFFTAG_IMAGEWIDTH);
@@ -359,5 +390,25 @@ QImage decodeTiff(const QByteArray& bytes)
     }
     if (image.isNull())
         return image;
+    float resolution = 0;
+    if (TIFFGetField(t, TIFFTAG_XRESOLUTION, &resolution) && resolution > 0) {
+        const quint16 unit = field<quint16>(t, TIFFTAG_RESOLUTIONUNIT);
+        const double perMetre = unit == RESUNIT_CENTIMETER ? resolution * 100.0
+            : unit == RESUNIT_INCH                         ? resolution / 0.0254
+                                                           : 0;
+        if (perMetre > 0 && perMetre < 1e7) {
+            image.setDotsPerMeterX(qRound(perMetre));
+            image.setDotsPerMeterY(qRound(perMetre));
+        }
+    }
     return turnedUpright(image, orientation);
+}
+
+void keepTiffMessagesInLog()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        TIFFSetErrorHandler(logTiffMessage);
+        TIFFSetWarningHandler(logTiffMessage);
+    });
 }

@@ -9,6 +9,9 @@
 // thread.
 
 struct TiffFacts {
+    // The page described: the largest of a file with several (a scan with its preview, a
+    // document of pages), the first where several are as large.
+    int page = 0;
     QSize size;
     int bitsPerSample = 0;
     bool lab = false;
@@ -19,10 +22,15 @@ struct TiffFacts {
     // The ICC profile the file carries; empty when none.
     QByteArray icc;
 };
-// What the first picture of TIFF bytes is; an invalid size when they are no TIFF.
+// What the largest picture of TIFF bytes is; an invalid size when they are no TIFF.
 TiffFacts tiffFacts(const QByteArray& bytes);
 // Whether the bytes begin as a TIFF file does.
 bool looksLikeTiff(const QByteArray& head);
-// The first picture, upright as its Orientation tag says; a CIELab one in sRGB, any other
-// in the colours its samples hold. Null when libtiff cannot read it.
-QImage decodeTiff(const QByteArray& bytes);
+// Picture `page` (counted from 0), upright as its Orientation tag says, with the resolution
+// it names; a CIELab one in sRGB, any other in the colours its samples hold. Null when
+// libtiff cannot read it.
+QImage decodeTiff(const QByteArray& bytes, int page = 0);
+// libtiff's warnings and errors, whoever reads through it (this reader or Qt's), go to the
+// program's log ("velmoratix.pictures", shown at the debug level) instead of the terminal.
+// For the whole process; once is enough, and more calls do nothing.
+void keepTiffMessagesInLog();
