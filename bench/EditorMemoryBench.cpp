@@ -165,11 +165,11 @@ bool oneRound(AppProcess& app, ClientWindows& x, qint64 pid, Round kind, int ind
 {
     if (kind == Round::snapshot) {
         const QString folder = app.path(QStringLiteral("snap-%1").arg(index % 2));
-        app.send("snapshot:" + folder.toUtf8() + "\n");
         // The dump's text file is written last.
+        QFile::remove(folder + "/windows.txt");
+        app.send("snapshot:" + folder.toUtf8() + "\n");
         QElapsedTimer timer;
         timer.start();
-        QFile::remove(folder + "/windows.txt");
         while (timer.elapsed() < 60000) {
             if (QFile::exists(folder + "/windows.txt"))
                 return true;
