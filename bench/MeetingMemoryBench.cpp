@@ -56,25 +56,6 @@ std::optional<QString> awaitState(
     return std::nullopt;
 }
 
-// Waits until the program has used no CPU time for a second (at most 30 s): what it
-// still frees or converts after a stop is done by then.
-void awaitQuiet(qint64 pid)
-{
-    QElapsedTimer timer;
-    timer.start();
-    long last = ProcessStats::cpuTicks(pid);
-    QElapsedTimer quiet;
-    quiet.start();
-    while (timer.elapsed() < 30000 && quiet.elapsed() < 1000) {
-        QThread::msleep(100);
-        const long now = ProcessStats::cpuTicks(pid);
-        if (now != last) {
-            last = now;
-            quiet.restart();
-        }
-    }
-}
-
 double mib(long kib)
 {
     return double(kib) / 1024.0;
@@ -108,7 +89,7 @@ void BM_MeetingsInARow(benchmark::State& state)
             break;
         }
         const qint64 pid = app.process().processId();
-        awaitQuiet(pid);
+        ProcessStats::awaitQuiet(pid, 1000);
         const long before = ProcessStats::residentKiB(pid);
         std::vector<long> after;
         const QRegularExpression spoken(QStringLiteral(" turns=[1-9]"));
@@ -141,7 +122,7 @@ void BM_MeetingsInARow(benchmark::State& state)
                     break;
                 QThread::msleep(100);
             }
-            awaitQuiet(pid);
+            ProcessStats::awaitQuiet(pid, 1000);
             after.push_back(ProcessStats::residentKiB(pid));
             std::printf("meeting %d: resident %.1f MiB\n", m + 1, mib(after.back()));
             std::fflush(stdout);

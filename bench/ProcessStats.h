@@ -67,6 +67,25 @@ inline long peakResidentKiB(qint64 pid)
     return statusKiB(pid, "VmHWM");
 }
 
+// Waits until the process has used no CPU time for `quietMs` (at most `limitMs`): what it
+// still frees or converts after a piece of work is done by then.
+inline void awaitQuiet(qint64 pid, int quietMs, int limitMs = 30000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    long last = cpuTicks(pid);
+    QElapsedTimer quiet;
+    quiet.start();
+    while (timer.elapsed() < limitMs && quiet.elapsed() < quietMs) {
+        QThread::msleep(std::max(10, quietMs / 10));
+        const long now = cpuTicks(pid);
+        if (now != last) {
+            last = now;
+            quiet.restart();
+        }
+    }
+}
+
 // The page faults this process has taken so far that needed no reading from disk: each
 // is a fresh page touched for the first time, as in a newly allocated buffer.
 inline long ownMinorFaults()

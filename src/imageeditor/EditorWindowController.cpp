@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
+#include <malloc.h>
 
 EditorWindowController::EditorWindowController(
     MainQueue& queue, Pasteboard& pasteboard, QSettings& settings, QObject* parent)
@@ -52,6 +53,9 @@ EditorWindow* EditorWindowController::open(const QImage& image, QuickAction mode
     connect(window, &EditorWindow::closed, this, [this, window] {
         open_.removeIf([window](const QPointer<EditorWindow>& w) { return !w || w == window; });
     });
+    // The picture's work runs on worker threads, in heaps of their own that keep what they
+    // freed: once the window and its document are gone, the editor gives that back.
+    connect(window, &QObject::destroyed, this, [] { malloc_trim(0); });
     window->show();
     window->raise();
     window->activateWindow();

@@ -112,24 +112,32 @@ bool buildGraph(Graph& g, const VideoDecoder& decoder, double fps, int frames, i
 
 // Feeds every picture of the clip, timed from the start of the file so the first GIF frame
 // is time 0 (a picture stream that starts late shows its first picture from there), into
-// the graph; `ready` takes what the graph gives out after each one and at the end.
-// `fed` gets the time of each picture fed.
-bool feed(VideoDecoder& decoder, const Graph& g, const std::function<bool()>& ready,
+// the graph, then ends it at `end` seconds (or the last picture, if later): the rate filter
+// turns out a picture only for a time before the end it is told, so a clip of a single
+// picture, whose last picture starts at 0, would otherwise give none. `ready` takes what
+// the graph gives out after each one and at the end. `fed` gets the time of each picture fed.
+bool feed(VideoDecoder& decoder, const Graph& g, double end, const std::function<bool()>& ready,
     const std::function<void(double)>& fed)
 {
     const int64_t start = decoder.origin();
+    const AVRational timeBase = decoder.stream()->time_base;
+    int64_t last = AV_NOPTS_VALUE;
     while (AVFrame* frame = decoder.next()) {
         const int64_t pts = frame->best_effort_timestamp != AV_NOPTS_VALUE
             ? frame->best_effort_timestamp
             : frame->pts;
         frame->pts = pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : pts - start;
+        if (frame->pts != AV_NOPTS_VALUE)
+            last = std::max(last, frame->pts);
         if (fed)
             fed(decoder.seconds(frame));
         if (av_buffersrc_add_frame_flags(g.source, frame, AV_BUFFERSRC_FLAG_KEEP_REF) < 0
             || !ready())
             return false;
     }
-    return !decoder.failed() && av_buffersrc_add_frame_flags(g.source, nullptr, 0) >= 0 && ready();
+    const int64_t endPts = std::max(last,
+        av_rescale_q_rnd(std::llround(end * AV_TIME_BASE), AV_TIME_BASE_Q, timeBase, AV_ROUND_UP));
+    return !decoder.failed() && av_buffersrc_close(g.source, endPts, 0) >= 0 && ready();
 }
 
 // The first pass: one palette for the whole clip, made from the statistics of every
@@ -155,7 +163,7 @@ ff::Frame makePalette(const std::filesystem::path& source, double fps, int frame
         if (progress)
             progress(std::clamp(t / duration, 0.0, 1.0));
     };
-    if (!feed(*decoder, g, ready, fed) || !made)
+    if (!feed(*decoder, g, std::max(duration, frames / fps), ready, fed) || !made)
         return nullptr;
     return palette;
 }
@@ -222,7 +230,7 @@ bool write(const std::filesystem::path& source, const std::string& file, double 
             second(std::min(1.0, double(written) / frames));
         }
     };
-    if (!feed(*decoder, g, encodeReady, {}))
+    if (!feed(*decoder, g, std::max(duration, frames / fps), encodeReady, {}))
         return false;
     return written > 0 && video->finish() && muxer->finish();
 }

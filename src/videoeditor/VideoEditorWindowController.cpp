@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <algorithm>
 #include <cstdlib>
+#include <malloc.h>
 
 VideoEditorWindowController::VideoEditorWindowController(
     MainQueue& queue, VideoEditorWindow::Options options, QObject* parent)
@@ -36,6 +37,9 @@ VideoEditorWindow* VideoEditorWindowController::open(const QString& path)
     }
     auto* window = new VideoEditorWindow(wanted, queue_, options_);
     open_.append(window);
+    // The movie's threads read and decode in heaps of their own, which keep what they
+    // freed: once the window and its document are gone, the editor gives that back.
+    connect(window, &QObject::destroyed, this, [] { malloc_trim(0); });
     connect(window, &VideoEditorWindow::closing, this, [this, window] {
         open_.removeAll(window);
         // An export still running keeps the hidden window, and its document, until it

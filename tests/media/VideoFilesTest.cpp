@@ -635,12 +635,21 @@ TEST_F(Clips, GifOfALongClipHoldsOnlyAFewFrames)
 TEST_F(Clips, GifOfAVeryShortClipHasOneFrameAndFailuresLeaveNothing)
 {
     QTemporaryDir out;
+    // A tenth of a second, and a movie of a single picture: its last picture starts at 0.
     ASSERT_TRUE(test::writeClip(path("blink.mp4"), {.seconds = 0.1, .sound = Sound::none}));
-    const std::filesystem::path gif = out.path().toStdString() + "/blink.gif";
-    ASSERT_TRUE(exportGif(path("blink.mp4"), gif, 12, 800));
-    EXPECT_EQ(
-        ffprobe({"-count_frames", "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0"}, gif),
-        QStringList{"1"});
+    ASSERT_EQ(QProcess::execute("ffmpeg",
+                  {"-v", "error", "-y", "-f", "lavfi", "-i", "color=red:s=320x240:d=0.033",
+                      "-frames:v", "1", QString::fromStdString(path("one.mp4").string())}),
+        0);
+    for (const char* name : {"blink.mp4", "one.mp4"}) {
+        const std::filesystem::path gif = out.path().toStdString() + "/" + name + ".gif";
+        ASSERT_TRUE(exportGif(path(name), gif, 12, 800)) << name;
+        EXPECT_EQ(
+            ffprobe(
+                {"-count_frames", "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0"}, gif),
+            QStringList{"1"})
+            << name;
+    }
 
     const std::filesystem::path failed = out.path().toStdString() + "/junk.gif";
     EXPECT_FALSE(exportGif(path("junk.mp4"), failed, 12, 800));

@@ -10,6 +10,7 @@
 #include "video/VideoExport.h"
 
 #include <QFileInfo>
+#include <QImageReader>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -162,6 +163,16 @@ TEST(ExportedLength, AMovieOfOneFrameIsExportedAsOneFrame)
         EXPECT_EQ(video.value("nb_frames").toString(), "1");
         EXPECT_NEAR(lengthsOf(out).picture, 1.0 / kRate, 0.5 / kRate);
     }
+    // And as a GIF: that picture, once.
+    auto doc = openDoc(one, announced, false, queue);
+    const QString gif = dir.filePath("out.gif");
+    const VideoExport::Outcome outcome = exported(*doc, gif, ExportFormat::gif);
+    ASSERT_TRUE(outcome.ok) << outcome.message.toStdString();
+    QImageReader reader(gif);
+    EXPECT_EQ(reader.imageCount(), 1);
+    const QImage picture = reader.read();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_GT(qRed(picture.pixel(picture.width() / 2, picture.height() / 2)), 200);
 }
 
 namespace

@@ -10,7 +10,9 @@
 #include <QtDebug>
 #include <atomic>
 #include <atspi/atspi.h>
+#include <string>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace
 {
@@ -85,12 +87,45 @@ AtspiStateType stateType(AccessibleTree::State state)
     return ATSPI_STATE_INVALID;
 }
 
+// libatspi keeps every element that any event it receives names (not only those of the
+// events listened for) until the program showing it ends or says the element is gone, which
+// Qt's bridge never does. This program's own windows send such events with every editor
+// opened and closed, and what they name outlived the windows. This program never asks
+// about its own elements: at each event from its own windows, libatspi forgets all of them
+// (the references still held elsewhere keep theirs alive).
+void forgetOwnElements(AtspiAccessible* source)
+{
+    AtspiApplication* app = source ? source->parent.app : nullptr;
+    if (!app || !app->hash || !app->bus_name)
+        return;
+    // Bus names known to be this program's or another's; a bus name is never reused.
+    static std::string own;
+    static std::unordered_set<std::string> others;
+    if (own != app->bus_name) {
+        if (others.count(app->bus_name))
+            return;
+        Error error;
+        const guint pid = atspi_accessible_get_process_id(source, &error);
+        if (error)
+            return;
+        if (pid != guint(::getpid())) {
+            if (others.size() >= 64)
+                others.clear();
+            others.insert(app->bus_name);
+            return;
+        }
+        own = app->bus_name;
+    }
+    g_hash_table_remove_all(app->hash);
+}
+
 void onEvent(AtspiEvent* event, void* self)
 {
     const bool focus = g_str_has_prefix(event->type, "object:state-changed:focused")
         || g_str_has_prefix(event->type, "focus:");
     static_cast<AtSpiAccessibleTree*>(self)->noteEvent(
         event->source, focus && event->detail1 != 0, !focus);
+    forgetOwnElements(event->source);
     g_boxed_free(ATSPI_TYPE_EVENT, event);
 }
 
