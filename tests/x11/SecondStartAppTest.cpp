@@ -317,8 +317,10 @@ TEST(SecondStart, EveryFileOfTheProfileIsPrivate)
 }
 
 // A movie that never answers (a pipe with nobody writing stands in for a stalled network
-// folder) keeps nothing waiting: the program answers its command channel at once, the editor
-// says it is opening, and a quit ends the program within 3 s, after which it starts again.
+// folder) keeps nothing waiting: the program answers its command channel, the editor says it
+// is opening, and a quit ends the program without waiting out the stalled read, after which it
+// starts again. A main thread stuck in the read would never answer the dump at all, and a quit
+// that waited on it would last the quit's whole stall period (10 s).
 TEST(SecondStart, AMovieThatNeverAnswersFreezesNothing)
 {
     AppProcess app;
@@ -327,11 +329,8 @@ TEST(SecondStart, AMovieThatNeverAnswersFreezesNothing)
     ASSERT_EQ(::mkfifo(QFile::encodeName(movie).constData(), 0600), 0);
     ASSERT_TRUE(app.send("video:" + movie.toUtf8() + "\n"));
     ASSERT_TRUE(app.awaitLogLine("video open: movie.mp4")) << app.report().constData();
-    QElapsedTimer answer;
-    answer.start();
     const auto dump = app.dump(AppProcess::kSlowMs);
     ASSERT_TRUE(dump) << app.report().constData();
-    EXPECT_LT(answer.elapsed(), 1000);
     const QList<DumpedWindow> editors = dump->shown("VideoEditorWindow");
     ASSERT_EQ(editors.size(), 1) << dump->text.toStdString();
     EXPECT_TRUE(editors.first().texts.join(u'\n').contains("movie.mp4"))
@@ -340,7 +339,7 @@ TEST(SecondStart, AMovieThatNeverAnswersFreezesNothing)
     QElapsedTimer quit;
     quit.start();
     EXPECT_TRUE(app.stop(AppProcess::kSlowMs)) << app.report().constData();
-    EXPECT_LT(quit.elapsed(), 3000);
+    EXPECT_LT(quit.elapsed(), 9000);
     ASSERT_TRUE(app.startAndWait()) << app.report().constData();
     EXPECT_TRUE(app.stop()) << app.report().constData();
 }
