@@ -172,7 +172,8 @@ mode_t currentUmask()
 // start waits while the disk's queue is full, as long as a piece before it takes. False,
 // with errno set, when the disk reported an error: the wait takes that error up, so the
 // fsync() after it would not tell it again. A file that cannot be flushed in ranges is left
-// to fsync() whole.
+// to fsync() whole: one the call does not apply to (a pipe, some file systems), and one on a
+// system without the call (a sandbox that filters it, an emulator).
 bool flushInPieces(int fd)
 {
     constexpr off_t kPiece = 1024 * 1024;
@@ -190,7 +191,7 @@ bool flushInPieces(int fd)
                 return true;
             }
             if (errno != EINTR)
-                return errno == EINVAL || errno == ESPIPE;
+                return errno == EINVAL || errno == ESPIPE || errno == ENOSYS || errno == EOPNOTSUPP;
         }
     };
     for (off_t from = 0; from < kAhead; from += kPiece) {

@@ -10,12 +10,33 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <atomic>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+
+namespace
+{
+// What this program's sync_file_range() answers while it is set: a system without the call
+// (ENOSYS), one whose file systems refuse it, or a disk that fails it. 0: the system's own.
+std::atomic<int> rangedFlushError{0};
+} // namespace
+
+// Stands in for the C library's, for the whole test program: the writer is linked in.
+extern "C" int sync_file_range(int fd, off64_t offset, off64_t count, unsigned int flags)
+{
+    if (const int error = rangedFlushError.load()) {
+        errno = error;
+        return -1;
+    }
+    using Call = int (*)(int, off64_t, off64_t, unsigned int);
+    static const auto system = reinterpret_cast<Call>(::dlsym(RTLD_NEXT, "sync_file_range"));
+    return system(fd, offset, count, flags);
+}
 
 namespace
 {
@@ -370,4 +391,42 @@ TEST(AtomicFile, AFlushTheDiskFailsIsToldWithItsErrorAndNamesNothing)
     EXPECT_EQ(error, writeFailureText(EIO));
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(hiddenParts(folder.at()), QStringList());
+}
+
+// A system where the file cannot be flushed in ranges leaves the flush to fsync(), and the
+// save goes through whole; a disk that fails the ranged flush still fails the save with its
+// own error.
+TEST(AtomicFile, ASystemWithoutRangedFlushingStillSaves)
+{
+    struct Case {
+        const char* name;
+        int error;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"no such call (a sandbox, an emulator)", ENOSYS, true},
+        {"not supported by the file system", EOPNOTSUPP, true},
+        {"not for this kind of file", EINVAL, true},
+        {"the disk failed", EIO, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("clips.json"));
+        put(path, "old");
+        const QByteArray data(3 << 20, 'c');
+        QString error;
+        rangedFlushError = c.error;
+        const bool saved = AtomicFile::write(path, data, AtomicFile::Access::Private, &error);
+        rangedFlushError = 0;
+        EXPECT_EQ(saved, c.saved) << error.toStdString();
+        const QByteArray found = contentOf(path);
+        EXPECT_TRUE(found == (c.saved ? data : QByteArray("old")))
+            << found.size() << " bytes: " << found.left(8).constData();
+        if (!c.saved) {
+            EXPECT_EQ(error, writeFailureText(c.error));
+        }
+        EXPECT_TRUE(hiddenParts(dir.path()).isEmpty())
+            << hiddenParts(dir.path()).join(u' ').toStdString();
+    }
 }
