@@ -44,7 +44,8 @@ public:
     virtual void keepForPaste() = 0;
     // The clip has just been made the selection for a paste into `window` (any program's
     // request counts where there is none). Once that program has been answered, the text
-    // kept is selected again, or the selection let go where there was none; as well when
+    // kept is selected again, or the selection let go where there was none (the clip stays
+    // selected where what was selected could not be kept as text); as well when
     // no request comes within a few seconds. A selection another program takes meanwhile
     // is left alone.
     virtual void lentForPaste(std::optional<quint32> window) = 0;

@@ -5,6 +5,8 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -87,4 +89,29 @@ TEST(FrontApplication, AClosedOrDestroyedActiveWindowIsNoApplication)
     nameActive(*x, none);
     xcb_ungrab_server(c);
     xcb_flush(c);
+}
+
+// A program that no window of its own names is named by its process: a script's own name
+// (its command name) names it, not the interpreter that runs it, which an installed entry of
+// its own (Python's, here) may also name.
+TEST(FrontApplication, AScriptNamedByItsProcessIsNotNamedAfterItsInterpreter)
+{
+    QTemporaryDir dir;
+    const auto write = [&](const QString& name, const QString& shown) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\n")
+                    .arg(shown, name.section(u'.', -2, -2))
+                    .toUtf8());
+    };
+    write(QStringLiteral("python3.11.desktop"), QStringLiteral("Python (v3.11)"));
+    write(QStringLiteral("org.example.traynote.desktop"), QStringLiteral("Tray Note"));
+    DesktopEntries entries({dir.path()});
+    const auto front = FrontApplication::create(entries);
+    // As X11WindowProgram::finish() names a client none of whose windows names it: the
+    // executable's file name as the class, the command name as the instance.
+    const WindowProgram script{
+        QStringLiteral("traynote"), QStringLiteral("python3.11"), 4242, true};
+    const FrontApp app = front->application(script);
+    EXPECT_EQ(app.name.toStdString(), "Tray Note") << app.id.toStdString();
 }

@@ -1,9 +1,11 @@
 #include "platform/linux/X11PrimarySelection.h"
 #include "support/TestSupport.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QImage>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -136,4 +138,39 @@ TEST(PrimarySelection, ASelectionLentToAPasteComesBack)
     ASSERT_TRUE(xclip({"-selection", "primary"}, "a newer selection"));
     primary.pasteDropped();
     EXPECT_EQ(primarySelectionText(), "a newer selection");
+}
+
+// A selection that cannot be kept as text goes with the lend (a picture; an owner that does
+// not answer in time): once the paste has read the clip, the clip stays selected, not nothing.
+TEST(PrimarySelection, ASelectionNotKeptAsTextLeavesTheClipSelected)
+{
+    X11PrimarySelection primary;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    QObject context;
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+
+    for (const bool hung : {false, true}) {
+        SCOPED_TRACE(hung ? "an owner that does not answer" : "a picture selected");
+        std::optional<HungOwner> owner;
+        if (hung)
+            owner.emplace();
+        else
+            ASSERT_TRUE(xclip({"-selection", "primary", "-t", "image/png"}, png));
+        primary.keepForPaste();
+        bool read = false;
+        primary.readText(100, &context, [&](const std::optional<QString>&) { read = true; });
+        ASSERT_TRUE(waitUntil([&] { return read; }, 10000));
+        clipboard->setText(QStringLiteral("the clip"), QClipboard::Selection);
+        primary.lentForPaste(std::nullopt);
+        EXPECT_EQ(primarySelectionText(), "the clip");
+        // The read was answered: what comes after it is queued behind the answer.
+        QCoreApplication::sendPostedEvents(&primary);
+        EXPECT_TRUE(primary.owner().ours);
+        EXPECT_EQ(primarySelectionText(), "the clip");
+    }
 }

@@ -80,8 +80,10 @@ FrontApp X11FrontApplication::application(const WindowProgram& program)
 {
     if (program.byProcess) {
         // A process's names stand for an application only where an installed one goes by
-        // them: a tray program's, not a copy tool's run from a terminal.
-        for (const QString& name : {program.windowClass, program.instance}) {
+        // them: a tray program's, not a copy tool's run from a terminal. The command name
+        // first: a script's own, where the executable is its interpreter's (python3.11,
+        // which has an installed entry of its own).
+        for (const QString& name : {program.instance, program.windowClass}) {
             if (entries_.findByAppId(name)) {
                 FrontApp app = fromWindowClass(name, name, entries_);
                 app.pid = program.pid;

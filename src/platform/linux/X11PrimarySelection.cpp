@@ -238,8 +238,18 @@ void X11PrimarySelection::converted(const xcb_selection_notify_event_t* notify)
         read.incremental = true;
         return;
     }
-    finish(read.target == utf8_ ? QString::fromUtf8(value->second)
-                                : QString::fromLatin1(value->second));
+    // Some owners answer every target with what they hold (xclip with a picture): what is
+    // not typed as text is none.
+    if (value->first != utf8_ && value->first != XCB_ATOM_STRING) {
+        fallBack();
+        return;
+    }
+    finish(asText(value->first, value->second));
+}
+
+QString X11PrimarySelection::asText(xcb_atom_t type, const QByteArray& bytes) const
+{
+    return type == utf8_ ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
 }
 
 void X11PrimarySelection::nextPiece()
@@ -251,10 +261,15 @@ void X11PrimarySelection::nextPiece()
         return;
     }
     if (!next->second.isEmpty()) {
+        if (next->first != utf8_ && next->first != XCB_ATOM_STRING) {
+            finish(std::nullopt);
+            return;
+        }
         read.whole += next->second;
+        read.type = next->first;
         return;
     }
-    finish(read.target == utf8_ ? QString::fromUtf8(read.whole) : QString::fromLatin1(read.whole));
+    finish(asText(read.type, read.whole));
 }
 
 void X11PrimarySelection::fallBack()
@@ -284,8 +299,10 @@ void X11PrimarySelection::keepForPaste()
     if (!conn_ || (loan_ && loan_->lent))
         return;
     loan_ = Loan{.id = ++loans_};
-    if (!owner().present)
+    if (!owner().present) {
+        loan_->noneSelected = true;
         return;
+    }
     loan_->reading = true;
     readText(kKeepMs, this, [this, id = loan_->id](const std::optional<QString>& text) {
         if (!loan_ || loan_->id != id)
@@ -330,10 +347,12 @@ void X11PrimarySelection::giveBack()
     // A selection made meanwhile, in another program, is the user's newer one.
     if (!owner().ours)
         return;
+    // A selection that could not be kept as text (a picture, an owner too slow to answer)
+    // went with the lend: the clip stays selected rather than nothing at all.
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (loan.kept)
         clipboard->setText(*loan.kept, QClipboard::Selection);
-    else
+    else if (loan.noneSelected)
         clipboard->clear(QClipboard::Selection);
 }
 

@@ -53,6 +53,8 @@ private:
         // A large selection coming in pieces.
         bool incremental = false;
         QByteArray whole;
+        // The type its pieces came as.
+        xcb_atom_t type = XCB_ATOM_NONE;
     };
 
     // The selection kept for a paste, and where it is lent.
@@ -60,6 +62,8 @@ private:
         quint64 id = 0;
         bool reading = false;
         std::optional<QString> kept{};
+        // Nobody held the selection when it was kept: none is given back.
+        bool noneSelected = false;
         bool lent = false;
         std::optional<quint32> window{};
         bool answered = false;
@@ -79,6 +83,8 @@ private:
     // Tries STRING after UTF8_STRING, else ends the read with nothing.
     void fallBack();
     void finish(const std::optional<QString>& text);
+    // The bytes of a property of a text type as text.
+    QString asText(xcb_atom_t type, const QByteArray& bytes) const;
     // The property's type and value, deleting it; nothing when it cannot be read whole.
     std::optional<std::pair<xcb_atom_t, QByteArray>> takeProperty();
     bool sameClient(xcb_window_t a, xcb_window_t b) const;
