@@ -1,6 +1,7 @@
 #include "imageeditor/EditorWindowController.h"
 
 #include "clipboard/OCR.h"
+#include "core/HeapTrimmer.h"
 #include "imageeditor/EditorView.h"
 #include "imageeditor/EditorWindow.h"
 #include "translate/TextResultView.h"
@@ -11,7 +12,6 @@
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
-#include <malloc.h>
 
 EditorWindowController::EditorWindowController(
     MainQueue& queue, Pasteboard& pasteboard, QSettings& settings, QObject* parent)
@@ -54,8 +54,9 @@ EditorWindow* EditorWindowController::open(const QImage& image, QuickAction mode
         open_.removeIf([window](const QPointer<EditorWindow>& w) { return !w || w == window; });
     });
     // The picture's work runs on worker threads, in heaps of their own that keep what they
-    // freed: once the window and its document are gone, the editor gives that back.
-    connect(window, &QObject::destroyed, this, [] { malloc_trim(0); });
+    // freed: once the window and its document are gone, the editor has that given back, off
+    // this thread and once the closes stop coming.
+    connect(window, &QObject::destroyed, this, [] { HeapTrimmer::shared().request(); });
     window->show();
     window->raise();
     window->activateWindow();

@@ -110,34 +110,65 @@ bool buildGraph(Graph& g, const VideoDecoder& decoder, double fps, int frames, i
     return rc >= 0 && avfilter_graph_config(g.graph.get(), nullptr) >= 0;
 }
 
+// How long the decoded picture is shown, in the stream's time base: its own duration, or
+// one picture at the stream's rate; 0 when neither is known.
+int64_t shownFor(const AVFrame* frame, const AVStream* stream)
+{
+#if LIBAVUTIL_VERSION_INT >= AV_VERSION_INT(57, 30, 100)
+    const int64_t own = frame->duration;
+#else
+    const int64_t own = frame->pkt_duration;
+#endif
+    if (own > 0)
+        return own;
+    const AVRational rate = stream->avg_frame_rate;
+    return rate.num > 0 && rate.den > 0 ? av_rescale_q(1, av_inv_q(rate), stream->time_base) : 0;
+}
+
 // Feeds every picture of the clip, timed from the start of the file so the first GIF frame
 // is time 0 (a picture stream that starts late shows its first picture from there), into
-// the graph, then ends it at `end` seconds (or the last picture, if later): the rate filter
-// turns out a picture only for a time before the end it is told, so a clip of a single
-// picture, whose last picture starts at 0, would otherwise give none. `ready` takes what
-// the graph gives out after each one and at the end. `fed` gets the time of each picture fed.
-bool feed(VideoDecoder& decoder, const Graph& g, double end, const std::function<bool()>& ready,
+// the graph, then ends it where the last picture ends: its time plus its own duration. A
+// GIF has no sound, so a sound that runs on after the pictures adds nothing to it. The end
+// is never before the first GIF frame's: the rate filter turns out a picture only for a
+// time before the end it is told, so a clip of a single picture shorter than a GIF frame
+// would otherwise give none. `ready` takes what the graph gives out after each picture and
+// at the end. `fed` gets the time of each picture fed.
+bool feed(VideoDecoder& decoder, const Graph& g, double fps, const std::function<bool()>& ready,
     const std::function<void(double)>& fed)
 {
     const int64_t start = decoder.origin();
-    const AVRational timeBase = decoder.stream()->time_base;
-    int64_t last = AV_NOPTS_VALUE;
+    const AVStream* stream = decoder.stream();
+    int64_t pictureEnd = AV_NOPTS_VALUE;
     while (AVFrame* frame = decoder.next()) {
         const int64_t pts = frame->best_effort_timestamp != AV_NOPTS_VALUE
             ? frame->best_effort_timestamp
             : frame->pts;
         frame->pts = pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : pts - start;
         if (frame->pts != AV_NOPTS_VALUE)
-            last = std::max(last, frame->pts);
+            pictureEnd = std::max(pictureEnd, frame->pts + shownFor(frame, stream));
         if (fed)
             fed(decoder.seconds(frame));
         if (av_buffersrc_add_frame_flags(g.source, frame, AV_BUFFERSRC_FLAG_KEEP_REF) < 0
             || !ready())
             return false;
     }
-    const int64_t endPts = std::max(last,
-        av_rescale_q_rnd(std::llround(end * AV_TIME_BASE), AV_TIME_BASE_Q, timeBase, AV_ROUND_UP));
+    const int64_t firstFrameEnd = av_rescale_q_rnd(
+        std::llround(AV_TIME_BASE / fps), AV_TIME_BASE_Q, stream->time_base, AV_ROUND_UP);
+    const int64_t endPts = std::max(pictureEnd, firstFrameEnd);
     return !decoder.failed() && av_buffersrc_close(g.source, endPts, 0) >= 0 && ready();
+}
+
+// How long the clip's pictures last, for telling how far the work is: the picture
+// stream's own length where the file gives it, else the whole file's.
+double pictureSeconds(const VideoDecoder& decoder)
+{
+    const AVStream* stream = decoder.stream();
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
+        const int64_t begin
+            = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : decoder.origin();
+        return double(begin - decoder.origin() + stream->duration) * av_q2d(stream->time_base);
+    }
+    return double(decoder.input()->duration) / AV_TIME_BASE;
 }
 
 // The first pass: one palette for the whole clip, made from the statistics of every
@@ -163,7 +194,7 @@ ff::Frame makePalette(const std::filesystem::path& source, double fps, int frame
         if (progress)
             progress(std::clamp(t / duration, 0.0, 1.0));
     };
-    if (!feed(*decoder, g, std::max(duration, frames / fps), ready, fed) || !made)
+    if (!feed(*decoder, g, fps, ready, fed) || !made)
         return nullptr;
     return palette;
 }
@@ -179,7 +210,11 @@ bool write(const std::filesystem::path& source, const std::string& file, double 
     if (input->duration == AV_NOPTS_VALUE || input->duration <= 0)
         return false;
     const double duration = double(input->duration) / AV_TIME_BASE;
+    // No more frames than the whole file could hold; the pictures' own length, which the
+    // sound may outlast, tells how far the work is.
     const int frames = std::max(1, int(duration * fps));
+    const double shown = std::min(duration, pictureSeconds(*decoder));
+    const int expected = std::clamp(int(std::lround(shown * fps)), 1, frames);
     // Each pass is half of the work.
     const auto half = [&progress](double base) {
         return [&progress, base](double f) {
@@ -188,7 +223,7 @@ bool write(const std::filesystem::path& source, const std::string& file, double 
         };
     };
 
-    const ff::Frame palette = makePalette(source, fps, frames, maxSide, duration, half(0), stopped);
+    const ff::Frame palette = makePalette(source, fps, frames, maxSide, shown, half(0), stopped);
     Graph g;
     if (!palette || !buildGraph(g, *decoder, fps, frames, maxSide, palette.get())
         || av_buffersrc_add_frame_flags(g.palette, palette.get(), AV_BUFFERSRC_FLAG_KEEP_REF) < 0
@@ -227,10 +262,10 @@ bool write(const std::filesystem::path& source, const std::string& file, double 
             if (!sent)
                 return false;
             ++written;
-            second(std::min(1.0, double(written) / frames));
+            second(std::min(1.0, double(written) / expected));
         }
     };
-    if (!feed(*decoder, g, std::max(duration, frames / fps), encodeReady, {}))
+    if (!feed(*decoder, g, fps, encodeReady, {}))
         return false;
     return written > 0 && video->finish() && muxer->finish();
 }

@@ -1,5 +1,6 @@
 #include "videoeditor/VideoEditorWindowController.h"
 
+#include "core/HeapTrimmer.h"
 #include "platform/lazy/LazyLibrary.h"
 #include "video/VideoDoc.h"
 #include "video/VideoExport.h"
@@ -8,7 +9,6 @@
 #include <QScreen>
 #include <algorithm>
 #include <cstdlib>
-#include <malloc.h>
 
 VideoEditorWindowController::VideoEditorWindowController(
     MainQueue& queue, VideoEditorWindow::Options options, QObject* parent)
@@ -38,8 +38,9 @@ VideoEditorWindow* VideoEditorWindowController::open(const QString& path)
     auto* window = new VideoEditorWindow(wanted, queue_, options_);
     open_.append(window);
     // The movie's threads read and decode in heaps of their own, which keep what they
-    // freed: once the window and its document are gone, the editor gives that back.
-    connect(window, &QObject::destroyed, this, [] { malloc_trim(0); });
+    // freed: once the window and its document are gone, the editor has that given back, off
+    // this thread and once the closes stop coming.
+    connect(window, &QObject::destroyed, this, [] { HeapTrimmer::shared().request(); });
     connect(window, &VideoEditorWindow::closing, this, [this, window] {
         open_.removeAll(window);
         // An export still running keeps the hidden window, and its document, until it

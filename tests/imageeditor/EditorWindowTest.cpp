@@ -4,6 +4,7 @@
 
 #include "CanvasInput.h"
 #include "EditorFixture.h"
+#include "core/HeapTrimmer.h"
 #include "core/TextLookup.h"
 #include "imageeditor/AnnotCanvas.h"
 #include "imageeditor/BackdropPanel.h"
@@ -31,6 +32,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -115,10 +117,16 @@ TEST_F(Editors, EachOpeningIsAnEditorOfItsOwn)
     EditorWindow* second = open();
     EXPECT_NE(&first->doc(), &second->doc());
     EXPECT_EQ(controller.frontEditor(), second);
+    HeapTrimmer& trimmer = HeapTrimmer::shared();
+    ASSERT_TRUE(waitUntil([&] { return !trimmer.isWaiting() && !trimmer.isRunning(); }, kSlowMs));
     second->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(controller.openEditors(), QList<EditorWindow*>{first});
     EXPECT_EQ(controller.frontEditor(), first);
+    // The heaps its work used are trimmed a little later, off this thread.
+    EXPECT_TRUE(trimmer.isWaiting());
+    QSignalSpy trimmed(&trimmer, &HeapTrimmer::trimmed);
+    EXPECT_TRUE(trimmed.wait(kSlowMs));
 }
 
 TEST_F(Editors, SaveAsAsksOverItsOwnEditor)

@@ -547,13 +547,20 @@ TEST_F(Clips, GifLoopsAtTwelveFramesASecondWithinTheSquare)
     QTemporaryDir out;
     // Wider than the square, so that it is brought down to fit.
     ASSERT_TRUE(test::writeClip(path("wide.mp4"), {.seconds = 1, .width = 1000, .height = 400}));
+    // A second of pictures whose sound runs on for two more, as a recording's microphone
+    // may: the GIF ends with the last picture, not with the sound.
+    ASSERT_EQ(QProcess::execute("ffmpeg",
+                  {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=320x240:r=30:d=1", "-f",
+                      "lavfi", "-i", "sine=d=3", "-c:a", "aac",
+                      QString::fromStdString(path("sound-longer.mp4").string())}),
+        0);
     struct Case {
         const char* source;
         QString width, height;
         int frames;
     };
-    for (const Case& c :
-        {Case{"wide.mp4", "800", "320", 12}, Case{"turned-1s.mp4", "240", "320", 12}}) {
+    for (const Case& c : {Case{"wide.mp4", "800", "320", 12},
+             Case{"turned-1s.mp4", "240", "320", 12}, Case{"sound-longer.mp4", "320", "240", 12}}) {
         const std::filesystem::path gif = out.path().toStdString() + "/" + c.source + ".gif";
         std::vector<double> reports;
         ASSERT_TRUE(exportGif(path(c.source), gif, 12, 800, [&](double f) {
