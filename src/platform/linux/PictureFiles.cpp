@@ -329,7 +329,7 @@ OpenedPicture openPicture(const QByteArray& bytes, qint64 maxPixels, const QStri
     QByteArray icc;
     int orientation = 0;
     if (looksLikeTiff(bytes)) {
-        const TiffFacts facts = tiffFacts(bytes);
+        const TiffFacts facts = tiffFacts(bytes, maxPixels);
         // Bytes whose first directory libtiff cannot read are no picture for Qt's reader,
         // which reads through libtiff too, either.
         if (!facts.size.isValid())
