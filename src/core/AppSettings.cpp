@@ -242,8 +242,8 @@ AppSettings::AppSettings(
     shiftTapTranslate_ = readBool("shiftTapTranslate", kShiftTapTranslate);
 
     const QVariant target = d_->value("targetLang");
-    defaultTargetLang_ = defaultTargetLanguage(preferredLanguages);
-    targetLang_ = target.typeId() == QMetaType::QString ? target.toString() : defaultTargetLang_;
+    targetLang_ = target.typeId() == QMetaType::QString ? target.toString()
+                                                        : defaultTargetLanguage(preferredLanguages);
     const QVariant secondary = d_->value("secondaryLang");
     secondaryLang_
         = secondary.typeId() == QMetaType::QString ? secondary.toString() : QStringLiteral("en");
@@ -290,9 +290,24 @@ bool AppSettings::readBool(const char* key, bool fallback) const
     return v.isValid() ? v.toBool() : fallback;
 }
 
-void AppSettings::write(const char* key, const QVariant& value, const QVariant& byDefault)
+namespace
 {
-    if (value == byDefault)
+
+// A default that is the same in every session: a value equal to it is left out of the file.
+std::optional<QVariant> fixedDefault(const auto& value)
+{
+    return QVariant::fromValue(value);
+}
+// A default the session gives (its languages): what the user sets is written whatever it is,
+// so it holds when the session's default changes.
+constexpr std::nullopt_t kDefaultFromSession = std::nullopt;
+
+} // namespace
+
+void AppSettings::write(
+    const char* key, const QVariant& value, const std::optional<QVariant>& fixed)
+{
+    if (fixed && value == *fixed)
         d_->remove(key);
     else
         d_->setValue(key, value);
@@ -300,27 +315,32 @@ void AppSettings::write(const char* key, const QVariant& value, const QVariant& 
     emit changed();
 }
 
+// `byDefault` is the setting's fixedDefault(…), or kDefaultFromSession.
 #define VX_SETTER(Setter, field, Type, key, byDefault)                                             \
     void AppSettings::Setter(Type v)                                                               \
     {                                                                                              \
         field##_ = v;                                                                              \
         emit field##Changed(field##_);                                                             \
-        write(key, QVariant::fromValue(field##_), QVariant::fromValue(byDefault));                 \
+        write(key, QVariant::fromValue(field##_), byDefault);                                      \
     }
 
 VX_SETTER(setSelectionTranslateEnabled, selectionTranslateEnabled, bool,
-    "selectionTranslateEnabled", kSelectionTranslateEnabled)
-VX_SETTER(setShiftTapTranslate, shiftTapTranslate, bool, "shiftTapTranslate", kShiftTapTranslate)
-VX_SETTER(setTargetLang, targetLang, const QString&, "targetLang", defaultTargetLang_)
-VX_SETTER(setSecondaryLang, secondaryLang, const QString&, "secondaryLang", QStringLiteral("en"))
-VX_SETTER(setIgnoreConcealed, ignoreConcealed, bool, "ignoreConcealed", kIgnoreConcealed)
-VX_SETTER(setShowCopyToast, showCopyToast, bool, "showCopyToast", kShowCopyToast)
-VX_SETTER(setAutoSpeak, autoSpeak, bool, "autoSpeak", kAutoSpeak)
-VX_SETTER(setHoverToOpenNotch, hoverToOpenNotch, bool, "hoverToOpenNotch", kHoverToOpenNotch)
-VX_SETTER(setOcrImages, ocrImages, bool, "ocrImages", kOcrImages)
+    "selectionTranslateEnabled", fixedDefault(kSelectionTranslateEnabled))
+VX_SETTER(setShiftTapTranslate, shiftTapTranslate, bool, "shiftTapTranslate",
+    fixedDefault(kShiftTapTranslate))
+VX_SETTER(setTargetLang, targetLang, const QString&, "targetLang", kDefaultFromSession)
+VX_SETTER(setSecondaryLang, secondaryLang, const QString&, "secondaryLang",
+    fixedDefault(QStringLiteral("en")))
 VX_SETTER(
-    setExcludedBundleIDs, excludedBundleIDs, const QStringList&, "excludedBundleIDs", QStringList())
-VX_SETTER(setOnboarded, onboarded, bool, "onboarded", kOnboarded)
+    setIgnoreConcealed, ignoreConcealed, bool, "ignoreConcealed", fixedDefault(kIgnoreConcealed))
+VX_SETTER(setShowCopyToast, showCopyToast, bool, "showCopyToast", fixedDefault(kShowCopyToast))
+VX_SETTER(setAutoSpeak, autoSpeak, bool, "autoSpeak", fixedDefault(kAutoSpeak))
+VX_SETTER(setHoverToOpenNotch, hoverToOpenNotch, bool, "hoverToOpenNotch",
+    fixedDefault(kHoverToOpenNotch))
+VX_SETTER(setOcrImages, ocrImages, bool, "ocrImages", fixedDefault(kOcrImages))
+VX_SETTER(setExcludedBundleIDs, excludedBundleIDs, const QStringList&, "excludedBundleIDs",
+    fixedDefault(QStringList()))
+VX_SETTER(setOnboarded, onboarded, bool, "onboarded", fixedDefault(kOnboarded))
 
 #undef VX_SETTER
 
@@ -329,12 +349,13 @@ void AppSettings::setHistoryLimit(int v)
     historyLimit_ = v;
     historyLimitGuessed_ = false;
     emit historyLimitChanged(v);
-    write("historyLimit", v, kHistoryLimit);
+    write("historyLimit", v, fixedDefault(kHistoryLimit));
 }
 
 void AppSettings::setTriggerMode(TriggerMode v)
 {
     triggerMode_ = v;
     emit triggerModeChanged(v);
-    write("triggerMode", TriggerModes::rawValue(v), TriggerModes::rawValue(TriggerMode::icon));
+    write("triggerMode", TriggerModes::rawValue(v),
+        fixedDefault(TriggerModes::rawValue(TriggerMode::icon)));
 }

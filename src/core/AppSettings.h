@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 // How a finished mouse selection in another program is answered.
 enum class TriggerMode { icon, instant, hotkey };
@@ -129,16 +130,15 @@ private:
     // A stored list of text; anything else is an empty list.
     static QStringList textList(const QVariant& stored);
     bool readBool(const char* key, bool fallback) const;
-    // Stores `value`, or removes the key when it is the default: a default is never written,
-    // so a later default of the program's own applies.
-    void write(const char* key, const QVariant& value, const QVariant& byDefault);
+    // Stores `value`, or removes the key when it is the setting's fixed default: such a
+    // default is never written, so a later default of the program's own applies. A setting
+    // whose default the session gives has no fixed one and is always written.
+    void write(const char* key, const QVariant& value, const std::optional<QVariant>& fixedDefault);
 
     std::unique_ptr<QSettings> d_;
     bool selectionTranslateEnabled_;
     bool shiftTapTranslate_;
     QString targetLang_;
-    // The target language the desktop's preferred languages give.
-    QString defaultTargetLang_;
     QString secondaryLang_;
     TriggerMode triggerMode_;
     int historyLimit_;

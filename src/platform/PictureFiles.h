@@ -30,9 +30,10 @@ struct OpenedPicture {
 // turned upright by its Exif orientation (WebP and PNG as JPEG, TIFF and HEIC as their own
 // tags say), its colours converted into sRGB from any profile a colour library reads
 // (matrix, lookup-table and Lab ones alike), a CIELab or 16-bit TIFF included, and the
-// largest picture of an icon file or a multi-page TIFF. The bytes say which format they
-// are; where they do not (a TGA has no signature), `fileName`'s extension does. A picture
-// with more than `maxPixels` pixels is refused before it is decoded.
+// largest picture of an icon file or a multi-page TIFF (its largest page within the limit).
+// The bytes say which format they are; where they do not (a TGA has no signature),
+// `fileName`'s extension does. A picture with more than `maxPixels` pixels is refused
+// before it is decoded; a TIFF only when none of its pages is within that limit.
 // With `asStored`, the colours stay as the file holds them, its colour space set on the
 // picture, for keeping a picture as it came; only a profile Qt cannot carry (lookup tables,
 // Lab) is still converted into sRGB.

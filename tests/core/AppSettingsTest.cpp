@@ -263,8 +263,8 @@ TEST(AppSettings, TheSettingsFileAndItsFolderArePrivate)
     ::umask(oldMask);
 }
 
-// A setting changed and changed back leaves nothing in the file: defaults are never written,
-// so the program's own default applies to it again.
+// A setting changed and changed back to a fixed default leaves nothing in the file: such
+// defaults are never written, so the program's own default applies to it again.
 TEST(AppSettings, SettingBackToTheDefaultRemovesTheKey)
 {
     SettingsFile file;
@@ -286,11 +286,27 @@ TEST(AppSettings, SettingBackToTheDefaultRemovesTheKey)
     s.setTriggerMode(TriggerMode::icon);
     s.setTargetLang(defaultTargetLanguage({QStringLiteral("de-DE")}));
     s.setExcludedBundleIDs({});
-    EXPECT_EQ(file.storedKeys().join(u' ').toStdString(), "");
+    // The target language's default comes from the session's languages: the one chosen is kept.
+    EXPECT_EQ(file.storedKeys(), QStringList{"targetLang"});
     EXPECT_EQ(enabledSpy.count(), 1);
     EXPECT_TRUE(s.selectionTranslateEnabled());
     AppSettings reloaded(file.open(), {QStringLiteral("de-DE")});
     EXPECT_TRUE(reloaded.selectionTranslateEnabled());
     EXPECT_EQ(reloaded.historyLimit(), 300);
     EXPECT_EQ(reloaded.targetLang(), defaultTargetLanguage({QStringLiteral("de-DE")}));
+}
+
+// A target language the user picked stays picked when the session's languages change later,
+// also when the pick was the one the session's languages gave at the time.
+TEST(AppSettings, AChosenTargetLanguageOutlivesAChangeOfTheSessionsLanguages)
+{
+    SettingsFile file;
+    {
+        AppSettings s(file.open(), {QStringLiteral("de-DE")});
+        s.setTargetLang(QStringLiteral("fr"));
+        s.setTargetLang(QStringLiteral("de"));
+        EXPECT_EQ(s.targetLang(), "de");
+    }
+    AppSettings later(file.open(), {QStringLiteral("fr-FR")});
+    EXPECT_EQ(later.targetLang(), "de");
 }

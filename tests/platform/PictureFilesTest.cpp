@@ -551,8 +551,9 @@ TEST_F(PictureFilesTest, SixteenBitPngWithATransparentColourOpensRight)
     }
 }
 
-// A multi-page TIFF opens at its largest page, whichever it is and whichever kind: the
-// first page is often a small preview of the picture itself.
+// A multi-page TIFF opens at its largest page that fits the limit, whichever it is and
+// whichever kind: the first page is often a small preview of the picture itself. One with
+// no page within the limit is refused at its first page's size.
 TEST_F(PictureFilesTest, MultiPageTiffsOpenAtTheirLargestPage)
 {
     const auto page = [&](const char* name, const char* size, const char* colour) {
@@ -567,25 +568,36 @@ TEST_F(PictureFilesTest, MultiPageTiffsOpenAtTheirLargestPage)
     ASSERT_TRUE(run(
         "convert", {path("small.png"), path("large.png"), "-depth", "16", path("second16.tif")}));
     ASSERT_TRUE(run("tiffcp", {"-t", path("last.tif"), path("last-tiles.tif")}));
+    const qint64 belowLarge = 300 * 200 - 1;
+    const qint64 belowEvery = 10 * 5 - 1;
     const struct {
         const char* name;
+        qint64 limit;
         QSize size;
         QRgb colour;
+        QSize tooLarge;
     } cases[] = {
-        {"last.tif", {300, 200}, qRgb(0, 0, 255)},
-        {"first.tif", {300, 200}, qRgb(0, 0, 255)},
-        {"second16.tif", {300, 200}, qRgb(0, 0, 255)},
-        {"last-tiles.tif", {300, 200}, qRgb(0, 0, 255)},
+        {"last.tif", kLargestPicturePixels, {300, 200}, qRgb(0, 0, 255), {}},
+        {"first.tif", kLargestPicturePixels, {300, 200}, qRgb(0, 0, 255), {}},
+        {"second16.tif", kLargestPicturePixels, {300, 200}, qRgb(0, 0, 255), {}},
+        {"last-tiles.tif", kLargestPicturePixels, {300, 200}, qRgb(0, 0, 255), {}},
+        // The largest page is over the limit: the largest of the others opens.
+        {"last.tif", belowLarge, {40, 30}, qRgb(255, 0, 0), {}},
+        {"first.tif", belowLarge, {40, 30}, qRgb(255, 0, 0), {}},
+        {"second16.tif", belowLarge, {40, 30}, qRgb(255, 0, 0), {}},
+        {"last-tiles.tif", belowLarge, {40, 30}, qRgb(255, 0, 0), {}},
+        // No page fits: refused at the first page's size.
+        {"last.tif", belowEvery, {0, 0}, 0, {40, 30}},
+        {"first.tif", belowEvery, {0, 0}, 0, {300, 200}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const OpenedPicture opened = openPicture(fileBytes(path(c.name)), kLargestPicturePixels);
+        SCOPED_TRACE(std::string(c.name) + " within " + std::to_string(c.limit));
+        const OpenedPicture opened = openPicture(fileBytes(path(c.name)), c.limit);
         EXPECT_EQ(opened.image.size(), c.size);
         if (!opened.image.isNull()) {
             EXPECT_EQ(opened.image.pixel(5, 5), c.colour);
         }
-        // The largest page counts for the limit.
-        EXPECT_EQ(openPicture(fileBytes(path(c.name)), 300 * 200 - 1).tooLarge, c.size);
+        EXPECT_EQ(opened.tooLarge, c.tooLarge);
     }
 }
 

@@ -335,7 +335,7 @@ OpenedPicture openPicture(
     QByteArray icc;
     int orientation = 0;
     if (looksLikeTiff(bytes)) {
-        const TiffFacts facts = tiffFacts(bytes);
+        const TiffFacts facts = tiffFacts(bytes, maxPixels);
         // Bytes whose first directory libtiff cannot read are no picture for Qt's reader,
         // which reads through libtiff too, either.
         if (!facts.size.isValid())

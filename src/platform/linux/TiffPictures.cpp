@@ -298,7 +298,7 @@ bool looksLikeTiff(const QByteArray& head)
         || head.startsWith(QByteArrayLiteral("MM\0+"));
 }
 
-TiffFacts tiffFacts(const QByteArray& bytes)
+TiffFacts tiffFacts(const QByteArray& bytes, qint64 maxPixels)
 {
     TiffFacts facts;
     if (!looksLikeTiff(bytes))
@@ -308,13 +308,14 @@ TiffFacts tiffFacts(const QByteArray& bytes)
     if (!tiff)
         return facts;
     // The pages one by one, as far as they can be read (libtiff stops at a directory that
-    // points back at one already read).
+    // points back at one already read). Where none is within the limit, the first stays
+    // chosen, and its size says why the file is refused.
     qint64 largest = -1;
     int page = 0;
     do {
         const qint64 area = qint64(field<quint32>(tiff.get(), TIFFTAG_IMAGEWIDTH))
             * field<quint32>(tiff.get(), TIFFTAG_IMAGELENGTH);
-        if (area > largest) {
+        if (area <= maxPixels && area > largest) {
             largest = area;
             facts.page = page;
         }

@@ -10,7 +10,8 @@
 
 struct TiffFacts {
     // The page described: the largest of a file with several (a scan with its preview, a
-    // document of pages), the first where several are as large.
+    // document of pages) that has at most the given number of pixels, the first where
+    // several are as large or where none is that small.
     int page = 0;
     QSize size;
     int bitsPerSample = 0;
@@ -22,8 +23,9 @@ struct TiffFacts {
     // The ICC profile the file carries; empty when none.
     QByteArray icc;
 };
-// What the largest picture of TIFF bytes is; an invalid size when they are no TIFF.
-TiffFacts tiffFacts(const QByteArray& bytes);
+// What the largest picture of TIFF bytes with at most `maxPixels` pixels is; an invalid
+// size when they are no TIFF.
+TiffFacts tiffFacts(const QByteArray& bytes, qint64 maxPixels);
 // Whether the bytes begin as a TIFF file does.
 bool looksLikeTiff(const QByteArray& head);
 // Picture `page` (counted from 0), upright as its Orientation tag says, with the resolution
