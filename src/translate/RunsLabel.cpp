@@ -3,6 +3,8 @@
 #include "ui/TextLayout.h"
 #include "ui/Theme.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -31,6 +33,32 @@ qsizetype pieceEnd(const QString& text, qsizetype start)
         --end;
     return end;
 }
+
+// What a screen reader reads of a RunsLabel: static text, as of a label, named by its text
+// without the invisible word joiners that only hold its lines together.
+class RunsLabelAccessible : public QAccessibleWidget
+{
+public:
+    explicit RunsLabelAccessible(RunsLabel* label)
+        : QAccessibleWidget(label, QAccessible::StaticText)
+    {
+    }
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind != QAccessible::Name)
+            return QAccessibleWidget::text(kind);
+        const QString set = widget()->accessibleName();
+        return set.isEmpty() ? static_cast<const RunsLabel*>(widget())->spokenText() : set;
+    }
+};
+
+QAccessibleInterface* makeRunsLabelAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String(RunsLabel::staticMetaObject.className()) && object
+        && object->isWidgetType())
+        return new RunsLabelAccessible(static_cast<RunsLabel*>(object));
+    return nullptr;
+}
 } // namespace
 
 RunsLabel::RunsLabel(const QList<Run>& runs, qreal size, QWidget* parent)
@@ -41,6 +69,11 @@ RunsLabel::RunsLabel(const QList<Run>& runs, qreal size, QWidget* parent)
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    static const bool installed = [] {
+        QAccessible::installFactory(makeRunsLabelAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
 }
 
 RunsLabel::~RunsLabel() = default;
@@ -51,6 +84,8 @@ void RunsLabel::setRuns(const QList<Run>& runs)
     forgetLayout();
     updateGeometry();
     update();
+    QAccessibleEvent changed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void RunsLabel::forgetLayout()
@@ -67,6 +102,11 @@ QString RunsLabel::text() const
     for (const Run& run : runs_)
         all += run.text;
     return all;
+}
+
+QString RunsLabel::spokenText() const
+{
+    return text().remove(QChar(0x2060));
 }
 
 std::vector<std::unique_ptr<QTextLayout>> RunsLabel::makePieces() const

@@ -35,6 +35,8 @@ public:
     const QList<Run>& runs() const { return runs_; }
     void setRuns(const QList<Run>& runs);
     QString text() const;
+    // The text as a screen reader reads it: without the invisible word joiners.
+    QString spokenText() const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

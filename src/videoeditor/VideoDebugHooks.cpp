@@ -119,6 +119,13 @@ void demo(VideoDoc& doc, const Save& save, const QString& argument)
     doc.setDemoTitle();
     doc.addSegment(SegmentKind::speed, 0.5 * d, 0.2 * d);
     doc.setDemoRate();
+    // "x2.5" plays the sped-up stretch at that rate instead.
+    for (const QString& part : p) {
+        const std::optional<double> rate
+            = part.startsWith(u'x') ? toNumber(part.mid(1)) : std::nullopt;
+        if (rate && *rate > 0)
+            doc.setRate(*rate);
+    }
     doc.addSegment(SegmentKind::cut, 0.8 * d, 0.1 * d);
     Backdrop backdrop = doc.backdrop();
     backdrop.enabled = true;

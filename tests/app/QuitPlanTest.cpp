@@ -304,3 +304,20 @@ TEST(QuitPlan, ASaveToASlowDiskIsWaitedForWhileItsBytesReachTheDisk)
         EXPECT_FALSE(KeptWork::isPending());
     }
 }
+
+// A test in another region leaves the process as it found it for the tests after it: the
+// environment the programs it starts inherit, and its C library's locale.
+TEST(SessionRegion, PutsTheEnvironmentAndTheCLibraryBack)
+{
+    const bool hadLocPath = qEnvironmentVariableIsSet("LOCPATH");
+    const QByteArray locPath = qgetenv("LOCPATH");
+    const QByteArray lcAll = qgetenv("LC_ALL");
+    const std::string cLibrary = std::setlocale(LC_ALL, nullptr);
+    {
+        VX_IN_REGION("de_DE.UTF-8");
+    }
+    EXPECT_EQ(qgetenv("LC_ALL"), lcAll);
+    EXPECT_EQ(qEnvironmentVariableIsSet("LOCPATH"), hadLocPath);
+    EXPECT_EQ(qgetenv("LOCPATH"), locPath);
+    EXPECT_EQ(std::setlocale(LC_ALL, nullptr), cLibrary);
+}

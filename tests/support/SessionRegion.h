@@ -46,10 +46,13 @@ inline std::optional<QString> makeLocaleLoad(const QByteArray& name)
     const qsizetype dot = name.indexOf('.');
     QDir().mkpath(folder);
     QProcess make;
-    make.start(localedef,
-        {QStringLiteral("-i"), QString::fromUtf8(name.left(dot)), QStringLiteral("-f"),
-            QString::fromUtf8(name.mid(dot + 1)), folder + u'/' + QString::fromUtf8(name)});
-    make.waitForFinished(120000);
+    // Made once for the process: a region put back and asked for again finds it made.
+    if (!QFile::exists(folder + u'/' + QString::fromUtf8(name) + QStringLiteral("/LC_CTYPE"))) {
+        make.start(localedef,
+            {QStringLiteral("-i"), QString::fromUtf8(name.left(dot)), QStringLiteral("-f"),
+                QString::fromUtf8(name.mid(dot + 1)), folder + u'/' + QString::fromUtf8(name)});
+        make.waitForFinished(120000);
+    }
     const QByteArray before = qgetenv("LOCPATH");
     const QByteArray path = QFile::encodeName(folder);
     if (!before.split(':').contains(path))
@@ -72,6 +75,8 @@ public:
     explicit SessionRegion(const QByteArray& name)
         : lcAll_(qgetenv("LC_ALL"))
         , hadLcAll_(qEnvironmentVariableIsSet("LC_ALL"))
+        , locPath_(qgetenv("LOCPATH"))
+        , hadLocPath_(qEnvironmentVariableIsSet("LOCPATH"))
         , cLibrary_(std::setlocale(LC_ALL, nullptr))
         , formats_(LocaleFormats::shared())
     {
@@ -93,6 +98,11 @@ public:
             qputenv("LC_ALL", lcAll_);
         else
             qunsetenv("LC_ALL");
+        // Before the C library is put back: LOCPATH hides the system's own locales.
+        if (hadLocPath_)
+            qputenv("LOCPATH", locPath_);
+        else
+            qunsetenv("LOCPATH");
         std::setlocale(LC_ALL, cLibrary_.c_str());
         LocaleFormats::setShared(formats_);
     }
@@ -110,6 +120,8 @@ public:
 private:
     QByteArray lcAll_;
     bool hadLcAll_;
+    QByteArray locPath_;
+    bool hadLocPath_;
     std::string cLibrary_;
     LocaleFormats formats_;
     std::optional<QString> problem_;

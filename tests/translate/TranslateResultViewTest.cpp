@@ -7,6 +7,7 @@
 #include "ui/SymbolButton.h"
 #include "ui/TextButton.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QLabel>
 #include <QMenu>
@@ -275,4 +276,25 @@ TEST_F(TranslateResultViewTest, DrawingTheViewLeavesTheClosedLanguageMenuAlone)
     view->grab();
     EXPECT_EQ(resizes.count, 0);
     EXPECT_FALSE(menu->actions().isEmpty());
+}
+
+// A screen reader reads the spelling and the definitions as it reads any label: as static
+// text named by what is shown, without the invisible joiners that keep the slashes on the
+// spelling's lines.
+TEST_F(TranslateResultViewTest, ScreenReadersReadTheSpellingAndTheDefinitions)
+{
+    f.answers.insert("hello", PopupFixture::fullAnswer("xin chào", 6, 10, 3));
+    translate("hello");
+    ASSERT_EQ(view->shown(), Shown::result);
+    QAccessibleInterface* spelling
+        = QAccessible::queryAccessibleInterface(view->sourcePhoneticLabel());
+    ASSERT_TRUE(spelling);
+    EXPECT_EQ(spelling->role(), QAccessible::StaticText);
+    EXPECT_EQ(spelling->text(QAccessible::Name), QStringLiteral("/heh-loh/"));
+    const auto glosses = view->findChildren<RunsLabel*>(QStringLiteral("gloss"));
+    ASSERT_FALSE(glosses.isEmpty());
+    QAccessibleInterface* gloss = QAccessible::queryAccessibleInterface(glosses.first());
+    ASSERT_TRUE(gloss);
+    EXPECT_EQ(gloss->role(), QAccessible::StaticText);
+    EXPECT_EQ(gloss->text(QAccessible::Name), view->definitionTexts().first());
 }
