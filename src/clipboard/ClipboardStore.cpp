@@ -503,8 +503,8 @@ void ClipboardStore::takeLoaded(LoadedClips stored)
     // What the user did while the file was loading, copies and edits in the order done, now
     // on the whole history: a clear takes nothing copied after it, a removal only the clip
     // it named. A clip merged into a stored entry takes that entry's id.
+    // Each copy is trimmed as add() trims it, against the pins of that moment.
     replaying_ = true;
-    bool copied = false;
     for (const DoneWhileLoading& done : std::exchange(doneWhileLoading_, {})) {
         if (!done.copy) {
             done.edit();
@@ -514,10 +514,8 @@ void ClipboardStore::takeLoaded(LoadedClips stored)
         putOnTop(clip);
         if (clip.id != done.copy->id)
             joined_.insert(done.copy->id, clip.id);
-        copied = true;
-    }
-    if (copied)
         trim();
+    }
     replaying_ = false;
     for (const ClipItem& gone : std::exchange(removedWhileReplaying_, {}))
         deleteFilesIfUnused(gone);
@@ -635,10 +633,9 @@ void ClipboardStore::Edit::applyTo(ClipItem& clip) const
 
 void ClipboardStore::update(QUuid id, Edit edit)
 {
+    id = joinedId(id);
     if (!loaded_)
         keepForLoad([this, id, edit] { update(id, edit); });
-    else
-        id = joinedId(id);
     const auto entry = std::find_if(
         items_.begin(), items_.end(), [&](const ClipItem& item) { return item.id == id; });
     if (entry == items_.end())
@@ -927,17 +924,14 @@ void ClipboardStore::deleteFilesIfUnused(const ClipItem& clip)
 
 void ClipboardStore::remove(ClipItem clip)
 {
+    clip.id = joinedId(clip.id);
     if (!loaded_) {
         // Gone from the list at once; its files only once the whole history says that no
         // other clip names them. A clip that joined a stored one on its copy goes with the
         // stored entry it joined, and a later copy of the same content stays.
         if (items_.removeIf([&](const ClipItem& item) { return item.id == clip.id; }) > 0)
             emit itemsChanged();
-        keepForLoad([this, clip] {
-            ClipItem gone = clip;
-            gone.id = joinedId(clip.id);
-            remove(std::move(gone));
-        });
+        keepForLoad([this, clip] { remove(clip); });
         return;
     }
     // The entries as listed, which may have put their text aside since `clip` was taken.
@@ -958,13 +952,14 @@ void ClipboardStore::remove(ClipItem clip)
 
 void ClipboardStore::togglePin(QUuid id)
 {
+    id = joinedId(id);
     if (!loaded_) {
         // A copied clip merged into a stored one takes the stored one's pin: the pin the
         // user sees now is set again once the history is in.
         const auto entry = std::find_if(
             items_.begin(), items_.end(), [&](const ClipItem& item) { return item.id == id; });
         if (entry == items_.end()) {
-            keepForLoad([this, id] { togglePin(joinedId(id)); });
+            keepForLoad([this, id] { togglePin(id); });
             return;
         }
         entry->pinned = !entry->pinned;
@@ -1054,13 +1049,14 @@ void ClipboardStore::copyToPasteboard(ClipItem clip, bool plainText)
 
     const QDateTime now = QDateTime::currentDateTimeUtc();
     if (!loaded_) {
-        keepForLoad([this, id = clip.id, now] { moveToTop(joinedId(id), now); });
+        keepForLoad([this, id = clip.id, now] { moveToTop(id, now); });
     }
     moveToTop(clip.id, now);
 }
 
-void ClipboardStore::moveToTop(const QUuid& id, const QDateTime& date)
+void ClipboardStore::moveToTop(QUuid id, const QDateTime& date)
 {
+    id = joinedId(id);
     const auto entry = std::find_if(
         items_.begin(), items_.end(), [&](const ClipItem& item) { return item.id == id; });
     if (entry == items_.end())

@@ -166,10 +166,12 @@ private:
     // Made again on the whole history once it is in, after what was done before it.
     using EditWhileLoading = std::function<void()>;
     void keepForLoad(EditWhileLoading edit);
-    // The id a clip copied while the history was read took on joining a stored one.
+    // The id a clip copied while the history was read took on joining a stored one; every
+    // call that takes an id looks it up here first, so a clip held from before the history
+    // came in (an open menu, a paste under way) still reaches its entry.
     QUuid joinedId(const QUuid& id) const;
     // Dates the entry with the id and moves it to the top; nothing when none has it.
-    void moveToTop(const QUuid& id, const QDateTime& date);
+    void moveToTop(QUuid id, const QDateTime& date);
     void takeLoaded(LoadedClips stored);
     // Puts a clip at the top, merged into an entry with the same content.
     void putOnTop(ClipItem& clip);

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
@@ -77,9 +78,11 @@ int OCR::helperMain(const QStringList& arguments, TextRecognizer& recognizer)
     if (arguments.size() < 2)
         return 1;
     const QString& mode = arguments[0];
-    QImageReader reader(arguments[1]);
+    QFile file(arguments[1]);
+    if (!file.open(QIODevice::ReadOnly))
+        return 1;
     // A copied picture is kept in its own colour space; it is read as it shows, in sRGB.
-    const QImage image = inSrgb(reader.read());
+    const QImage image = openPicture(file.readAll(), kLargestPicturePixels).image;
     if (image.isNull())
         return 1;
     const auto text = performRecognition(image, mode == QLatin1String("fast"), recognizer);

@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QIcon>
-#include <QImageReader>
 #include <QMutex>
 
 namespace
@@ -47,35 +46,17 @@ QImage thumbnail(const QString& path, int maxPixelSize)
     if (QImage cached = cachedThumbnail(path); !cached.isNull())
         return cached;
 
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize full = reader.size();
-    if (!reader.canRead() || !full.isValid() || full.isEmpty())
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         return {};
-
-    const int longest = 2 * maxPixelSize;
-    QSize target = full;
-    if (full.width() > longest || full.height() > longest)
-        target = full.scaled(longest, longest, Qt::KeepAspectRatio);
-    // Orientation is applied after scaling, so scale in the stored orientation, which is
-    // what size() gives.
-    reader.setScaledSize(target);
-    // Asked before reading: once read, a reader no longer names its format.
-    const QByteArray format = reader.format();
-
-    QImage image = reader.read();
+    // Read as the editor opens it: upright, and in sRGB from whatever profile the file
+    // carries, the ones Qt cannot read included.
+    QImage image = openPicture(file.readAll(), kLargestPicturePixels).image;
     if (image.isNull())
         return {};
-    // Qt turns JPEG and TIFF photos itself; a WebP or PNG one is turned as the editor
-    // turns it.
-    if (reader.transformation() == QImageIOHandler::TransformationNone
-        && (format == "webp" || format == "png")) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            image = turnedUpright(image, embeddedOrientation(file.readAll()));
-    }
-    // A picture is kept in its own colour space; it is shown in sRGB.
-    image = inSrgb(std::move(image));
+    const int longest = 2 * maxPixelSize;
+    if (image.width() > longest || image.height() > longest)
+        image = image.scaled(longest, longest, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     image.setDevicePixelRatio(2.0);
     const qsizetype cost = std::max<qsizetype>(1, image.sizeInBytes());
     const QMutexLocker locked(&thumbnailCacheLock());

@@ -1214,6 +1214,8 @@ struct LateHistoryCase {
     QStringList expected;
     // Picture files that must still be there.
     QStringList files;
+    // The history limit; 0 for the default.
+    int limit = 0;
 };
 
 void PrintTo(const LateHistoryCase& c, std::ostream* os)
@@ -1226,6 +1228,16 @@ ClipItem pinnedClip(ClipKind kind, const QString& content)
     ClipItem c = clip(kind, content);
     c.pinned = true;
     return c;
+}
+
+// A history at a limit of 20: s0 to s19, s18 a picture.
+QList<ClipItem> fullHistory()
+{
+    QList<ClipItem> clips;
+    for (int i = 0; i < 20; ++i)
+        clips.append(i == 18 ? clip(ClipKind::image, "s18.png")
+                             : clip(ClipKind::text, QStringLiteral("s%1").arg(i)));
+    return clips;
 }
 
 const QList<LateHistoryCase>& lateHistoryCases()
@@ -1267,6 +1279,17 @@ const QList<LateHistoryCase>& lateHistoryCases()
                 store.add(clip(ClipKind::text, "b"));
             },
             {"b", "q.png", "a", "old"}, {"q.png"}},
+        // Each copy trims against the pins of its moment: `a` pinned keeps s18 at `b`'s copy.
+        {"PinBetweenCopiesAtTheLimit", fullHistory(),
+            [](ClipboardStore& store) {
+                store.add(clip(ClipKind::text, "a"));
+                store.togglePin(shownAs(store, "a").id);
+                store.add(clip(ClipKind::text, "b"));
+                store.togglePin(shownAs(store, "a").id);
+            },
+            {"b", "a", "s0", "s1", "s2", "s3", "s4", "s5", "s6", "s7", "s8", "s9", "s10", "s11",
+                "s12", "s13", "s14", "s15", "s16", "s17", "s18.png"},
+            {"s18.png"}, 20},
     };
     return cases;
 }
@@ -1344,6 +1367,11 @@ TEST_P(ClipboardStoreLateHistory, EndsAsOnAHistoryAlreadyRead)
         const QList<ClipItem> stored = readable ? c.stored : QList<ClipItem>();
 
         StoreFixture read;
+        StoreFixture late;
+        if (c.limit > 0) {
+            read.settings.setHistoryLimit(c.limit);
+            late.settings.setHistoryLimit(c.limit);
+        }
         read.write(read.clipsPath(), bytes);
         writePictures(read, c.stored);
         auto readStore = read.clipStore();
@@ -1353,7 +1381,6 @@ TEST_P(ClipboardStoreLateHistory, EndsAsOnAHistoryAlreadyRead)
             EXPECT_EQ(texts(readStore->items()), c.expected);
         }
 
-        StoreFixture late;
         writePictures(late, c.stored);
         LateHistory history(late, bytes);
         ASSERT_TRUE(history.made());
@@ -1371,5 +1398,62 @@ TEST_P(ClipboardStoreLateHistory, EndsAsOnAHistoryAlreadyRead)
                 << file.toStdString();
         settle(late, *history.store);
         EXPECT_EQ(described(storedClips(late), stored), expected);
+    }
+}
+
+// A clip copied while the history was read and merged into a stored one, held as the clip
+// menu holds it or as a paste holds the clip it copies back after the key press: what is
+// done with it once the history is in reaches the entry it joined, as on a history already
+// read.
+TEST(ClipboardStore, AClipHeldAcrossTheLoadReachesTheEntryItJoined)
+{
+    const struct {
+        const char* name;
+        std::function<void(ClipboardStore&, const ClipItem&)> act;
+        QStringList expected;
+    } cases[] = {
+        {"pin", [](ClipboardStore& store, const ClipItem& held) { store.togglePin(held.id); },
+            {"old pinned=false", "x pinned=true"}},
+        {"remove", [](ClipboardStore& store, const ClipItem& held) { store.remove(held); },
+            {"old pinned=false"}},
+        {"copy back",
+            [](ClipboardStore& store, const ClipItem& held) {
+                store.copyToPasteboard(held, false);
+            },
+            {"x pinned=false", "old pinned=false"}},
+        {"rename",
+            [](ClipboardStore& store, const ClipItem& held) { rename(store, held.id, "tên"); },
+            {"old pinned=false", "tên pinned=false"}},
+    };
+    const QByteArray stored = JsonFields::encodeList(
+        QList<ClipItem>{clip(ClipKind::text, "x"), clip(ClipKind::text, "old")});
+    const auto shown = [](const ClipboardStore& store) {
+        QStringList lines;
+        for (const ClipItem& item : store.items())
+            lines.append(QStringLiteral("%1 pinned=%2")
+                             .arg(item.title.value_or(item.text.value_or("?")))
+                             .arg(item.pinned ? "true" : "false"));
+        return lines;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreFixture read;
+        read.write(read.clipsPath(), stored);
+        auto readStore = read.clipStore();
+        readStore->add(clip(ClipKind::text, "x"));
+        readStore->copyToPasteboard(shownAs(*readStore, "old"), false);
+        c.act(*readStore, shownAs(*readStore, "x"));
+        EXPECT_EQ(shown(*readStore), c.expected);
+
+        StoreFixture late;
+        LateHistory history(late, stored);
+        ASSERT_TRUE(history.made());
+        ClipboardStore& store = *history.store;
+        store.add(clip(ClipKind::text, "x"));
+        const ClipItem held = shownAs(store, "x");
+        history.answer();
+        store.copyToPasteboard(shownAs(store, "old"), false);
+        c.act(store, held);
+        EXPECT_EQ(shown(store), c.expected);
     }
 }

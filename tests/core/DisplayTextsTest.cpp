@@ -5,12 +5,14 @@
 #include "core/TextLookup.h"
 #include "platform/DesktopEntries.h"
 #include "platform/ServiceSlot.h"
+#include "support/ColourProfiles.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -160,6 +162,32 @@ TEST(DisplayTexts, ThumbnailsAreUprightAsTheirExifOrientationSays)
         EXPECT_GT(shown.pixelColor(35, 4).red(), 200);
         EXPECT_GT(shown.pixelColor(4, 4).blue(), 200);
     }
+}
+
+// A PNG whose profile is made of lookup tables, which Qt cannot read, shows its colours as
+// the profile says: here red and blue traded, so the half stored as red shows blue.
+TEST(DisplayTexts, ThumbnailsShowTheColoursOfAProfileQtCannotRead)
+{
+    QTemporaryDir dir;
+    QImage stored(80, 40, QImage::Format_RGB32);
+    stored.fill(Qt::blue);
+    QPainter(&stored).fillRect(0, 0, 40, 40, Qt::red);
+    const QString plain = dir.filePath("plain.png");
+    const QString icc = dir.filePath("traded.icc");
+    const QString path = dir.filePath("traded.png");
+    ASSERT_TRUE(stored.save(plain));
+    QFile profile(icc);
+    ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
+    ASSERT_GT(profile.write(lookupTableProfile()), 0);
+    profile.close();
+    // Assigned, not converted: the stored numbers stay as they are.
+    ASSERT_EQ(QProcess::execute("convert", {plain, "-profile", icc, path}), 0);
+
+    const QImage shown = thumbnail(path, 300);
+    ASSERT_EQ(shown.size(), QSize(80, 40));
+    EXPECT_GT(shown.pixelColor(4, 4).blue(), 200) << shown.pixelColor(4, 4).name().toStdString();
+    EXPECT_LT(shown.pixelColor(4, 4).red(), 60);
+    EXPECT_GT(shown.pixelColor(75, 4).red(), 200) << shown.pixelColor(75, 4).name().toStdString();
 }
 
 TEST(DisplayTexts, ThumbnailOfANonImageIsNullAndNotCached)
