@@ -21,7 +21,16 @@ std::optional<QByteArray> xclip(const QStringList& arguments, const QByteArray& 
     process.closeWriteChannel();
     if (!waitUntil([&] { return process.state() == QProcess::NotRunning; }, 30000))
         return std::nullopt;
-    return process.readAllStandardOutput();
+    const QByteArray output = process.readAllStandardOutput();
+    if (arguments.contains(QStringLiteral("-o")))
+        return output;
+    // xclip takes the selection in the child it leaves behind, after the command has ended:
+    // the copy is made once the selection reads back as it.
+    QStringList readBack = arguments;
+    readBack.append(QStringLiteral("-o"));
+    if (!waitUntil([&] { return xclip(readBack) == input; }, 30000))
+        return std::nullopt;
+    return output;
 }
 
 QByteArray primarySelectionText()

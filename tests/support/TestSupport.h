@@ -24,7 +24,7 @@ bool xdotool(const QStringList& arguments);
 // Runs xclip with the arguments and `input`, waiting for it while the event loop runs (this
 // process may be the one serving the selection it reads); its output, nothing when it did
 // not end. xclip that takes a selection serves it in the background until another owner
-// takes it.
+// takes it; this returns once the selection reads back as `input`.
 std::optional<QByteArray> xclip(const QStringList& arguments, const QByteArray& input = {});
 // What the PRIMARY selection holds, as a program that pastes from it reads it.
 QByteArray primarySelectionText();
