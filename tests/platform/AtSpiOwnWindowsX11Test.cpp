@@ -3,11 +3,11 @@
 // and what libatspi cached for them used to stay for as long as the program ran.
 // Needs the accessibility bus of scripts/x11-session.sh.
 #include "platform/linux/AtSpiAccessibleTree.h"
+#include "support/TestSupport.h"
 
 // libatspi after Qt's widgets would meet Qt's keyword macros in GLib's headers.
 #include <QAccessible>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -51,10 +51,7 @@ std::optional<int> ownElements(AccessibleTree& tree)
             return count;
         },
         [&answer](std::optional<int> count) { answer = count; });
-    QElapsedTimer timer;
-    timer.start();
-    while (!answer && timer.elapsed() < 20000)
-        QTest::qWait(20);
+    waitUntil([&] { return answer.has_value(); }, 20000);
     return answer.value_or(std::nullopt);
 }
 
