@@ -55,13 +55,7 @@ QString loadPinnedFamily()
 
 QFont referenceFont(AnnotText::Weight weight)
 {
-    static const QFont::Weight weights[]
-        = {QFont::Normal, QFont::Medium, QFont::Bold, QFont::Black};
-    QFont font(AnnotText::family());
-    font.setPointSizeF(referenceSize * 72.0 / 96.0);
-    font.setWeight(weights[int(weight)]);
-    font.setHintingPreference(QFont::PreferNoHinting);
-    return QFont(font, &metricsDevice());
+    return QFont(AnnotText::font(weight, referenceSize), &metricsDevice());
 }
 
 void layOut(QTextLayout& layout, double wrapWidth)
@@ -190,6 +184,19 @@ QString AnnotText::family()
 {
     static const QString pinned = loadPinnedFamily();
     return pinned;
+}
+
+QFont AnnotText::font(Weight weight, double pixelSize, double dotsPerInch)
+{
+    static const QFont::Weight weights[]
+        = {QFont::Normal, QFont::Medium, QFont::Bold, QFont::Black};
+    QFont font(family());
+    // Point sizes keep fractions where pixel sizes do not.
+    font.setPointSizeF(pixelSize * 72.0 / dotsPerInch);
+    font.setWeight(weights[int(weight)]);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setResolveMask(QFont::AllPropertiesResolved);
+    return font;
 }
 
 QSizeF AnnotText::measure(const QString& text, double pixelSize, Weight weight, double wrapWidth)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QImage>
 #include <QList>
 #include <QPainterPath>
@@ -46,4 +47,10 @@ public:
 
     // The family in use: the pinned one, or the default font's when its file is missing.
     static QString family();
+    // The annotation font at `pixelSize` pixels on a device of `dotsPerInch`, unhinted so
+    // that it measures in proportion to its size. Whatever shows annotation text, the
+    // renderer or the field it is typed in, takes its font from here, so the letters it
+    // lacks (CJK, some marks) fall back to the same fonts everywhere. Every property is
+    // set: a widget's own font adds nothing to it.
+    static QFont font(Weight weight, double pixelSize, double dotsPerInch = 96);
 };

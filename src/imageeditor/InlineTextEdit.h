@@ -43,6 +43,9 @@ protected:
 
 private:
     void fitToText();
+    // From the field's top-left corner to where its text starts.
+    QPoint textInset() const;
 
     Look look_;
+    QPoint padding_;
 };

@@ -9,26 +9,12 @@
 
 #include <QFileInfo>
 #include <QImageReader>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace
 {
 
-struct EditorDebugCommands : testing::Test {
-    QTemporaryDir dir;
-    QSettings settings{dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat};
-    FakeMainQueue queue;
-    Pasteboard pasteboard{QGuiApplication::clipboard()};
-    EditorWindowController editors{queue, pasteboard, settings};
-
-    void TearDown() override
-    {
-        for (EditorWindow* window : editors.openEditors())
-            window->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+struct EditorDebugCommands : testing::Test, OpenedEditors {
     QString file(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
     QStringList smartLines() const { return debugLogLines().filter(QStringLiteral("annotsmart ")); }
 };

@@ -4,10 +4,14 @@
 #include "clipboard/Pasteboard.h"
 #include "imagedoc/EditorDoc.h"
 #include "imageeditor/EditorSession.h"
+#include "imageeditor/EditorWindow.h"
+#include "imageeditor/EditorWindowController.h"
 #include "support/fake/FakeMainQueue.h"
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QSettings>
+#include <QTemporaryDir>
 
 inline QImage plainPicture(int width = 200, int height = 150, QColor color = Qt::white)
 {
@@ -26,4 +30,20 @@ struct EditorFixture {
     EditorDoc doc;
     // What a window would show of it.
     EditorSession session{doc};
+};
+
+// Editor windows opened through their controller with settings of their own; those still
+// open are closed at the end.
+struct OpenedEditors {
+    ~OpenedEditors()
+    {
+        for (EditorWindow* window : editors.openEditors())
+            window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QTemporaryDir dir;
+    QSettings settings{dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat};
+    FakeMainQueue queue;
+    Pasteboard pasteboard{QGuiApplication::clipboard()};
+    EditorWindowController editors{queue, pasteboard, settings};
 };
