@@ -200,7 +200,8 @@ TEST_F(Editors, SaveAsWritesTheChosenTypeWhenTheNameHasNone)
             SaveDialogAnswer answer(c.filter, folder.filePath("noext"));
             window->doc().saveAs();
         }
-        ASSERT_TRUE(waitUntil([&] { return said.has_value(); }));
+        // HEIC goes through x265, which takes seconds on a loaded machine.
+        ASSERT_TRUE(waitUntil([&] { return said.has_value(); }, kSlowMs));
         QObject::disconnect(heard);
         EXPECT_EQ(said, QStringLiteral("Saved %1").arg(c.file));
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{c.file});
