@@ -59,6 +59,7 @@ TEST_F(TypedText, KeepsItsWidthAndPlaceWhenCommitted)
         const char* name;
         QString text;
         double zoom;
+        int style = 0;
     } rows[] = {
         {"Latin", QStringLiteral("Hello World Text WWWW 12345"), 1},
         {"accents", QStringLiteral("Crème brûlée à l'Œuf, Ångström"), 1},
@@ -67,6 +68,8 @@ TEST_F(TypedText, KeepsItsWidthAndPlaceWhenCommitted)
         {"Vietnamese marks", QStringLiteral("Tie\u0302\u0301ng Vie\u0323\u0302t"), 1},
         {"CJK", QStringLiteral("日本語の文字と中文字"), 1},
         {"Latin at zoom 1.5", QStringLiteral("Hello World Text"), 1.5},
+        // Black letters on a white bubble, padded around.
+        {"bubble", QStringLiteral("Hello Bubble 日本"), 1, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -77,7 +80,8 @@ TEST_F(TypedText, KeepsItsWidthAndPlaceWhenCommitted)
         EditorDoc& doc = window->doc();
         AnnotCanvas* canvas = window->view().canvas();
         doc.setTool(AnnotTool::text);
-        doc.setColor({0, 0, 0, 1});
+        doc.setColor(row.style == 1 ? RGBA{1, 1, 1, 1} : RGBA{0, 0, 0, 1});
+        doc.setStyle(row.style);
         doc.setWidth(4); // 24 pixels
         const QPointF anchor(20, 50);
         drag(canvas, {anchor * row.zoom});
