@@ -286,7 +286,9 @@ private:
 // for a helper window that names nothing (as toolkits own the clipboard from), by the
 // window it is transient for, by its client leader, or by another top-level window of the
 // same program that it never shows (a tray program's); one that leads nowhere is named by
-// its process, which the X server knows.
+// its process, which the X server knows. The owner stays until its name has been told.
+// The last row is a program whose other windows go the moment it is asked for its copy,
+// as a copy tool's go when it quits once read: it is named before it is asked.
 TEST(ClipboardReaderX11, EachCopyNamesTheProgramOfItsOwner)
 {
     QList<WindowProgram> owners;
@@ -294,12 +296,13 @@ TEST(ClipboardReaderX11, EachCopyNamesTheProgramOfItsOwner)
     const std::unique_ptr<ClipboardReader> reader = ownerReader(texts, owners);
     ASSERT_TRUE(reader);
     const QString executable = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    enum class Link { own, transient, leader, hiddenTopLevel, none };
-    for (const Link link :
-        {Link::own, Link::transient, Link::leader, Link::hiddenTopLevel, Link::none}) {
+    enum class Link { own, transient, leader, hiddenTopLevel, none, hiddenTopLevelGoneWhenAsked };
+    for (const Link link : {Link::own, Link::transient, Link::leader, Link::hiddenTopLevel,
+             Link::none, Link::hiddenTopLevelGoneWhenAsked}) {
         Props props;
         std::promise<std::pair<xcb_window_t, xcb_window_t>> made;
         std::promise<void> named;
+        std::promise<void> told;
         std::atomic<bool> read{false};
         std::thread owner([&] {
             X11ClipboardOwner x;
@@ -307,8 +310,15 @@ TEST(ClipboardReaderX11, EachCopyNamesTheProgramOfItsOwner)
             x.sync();
             made.set_value({x.window(), hidden});
             named.get_future().wait();
+            if (link == Link::hiddenTopLevelGoneWhenAsked) {
+                x.beforeEachAnswer([&x, hidden, gone = false](xcb_atom_t) mutable {
+                    if (!std::exchange(gone, true))
+                        x.destroyWindow(hidden);
+                });
+            }
             x.take("copy");
             read = x.serve(QDeadlineTimer(5000), X11ClipboardOwner::Until::textRead);
+            told.get_future().wait();
         });
         const auto [window, hidden] = made.get_future().get();
         const xcb_window_t other = props.window();
@@ -324,6 +334,7 @@ TEST(ClipboardReaderX11, EachCopyNamesTheProgramOfItsOwner)
             props.setWindow(window, "WM_CLIENT_LEADER", other);
             break;
         case Link::hiddenTopLevel:
+        case Link::hiddenTopLevelGoneWhenAsked:
             props.setClass(hidden, "tray", "Tray");
             break;
         case Link::none:
@@ -332,15 +343,17 @@ TEST(ClipboardReaderX11, EachCopyNamesTheProgramOfItsOwner)
         props.sync();
         const qsizetype before = owners.size();
         named.set_value();
+        const bool reported = waitUntil([&] { return owners.size() > before; });
+        told.set_value();
         owner.join();
-        ASSERT_TRUE(read.load());
-        ASSERT_TRUE(waitUntil([&] { return owners.size() > before; }));
+        ASSERT_TRUE(read.load()) << int(link);
+        ASSERT_TRUE(reported) << int(link);
         const WindowProgram got = owners.last();
-        const QString expected = link == Link::own ? "Owner"
-            : link == Link::hiddenTopLevel         ? "Tray"
-            : link == Link::none                   ? executable
-                                                   : "Editor";
-        EXPECT_EQ(got.windowClass, expected) << int(link);
+        const QString expected = link == Link::own                                      ? "Owner"
+            : link == Link::hiddenTopLevel || link == Link::hiddenTopLevelGoneWhenAsked ? "Tray"
+            : link == Link::none                                                        ? executable
+                                                                                        : "Editor";
+        EXPECT_EQ(got.windowClass.toStdString(), expected.toStdString()) << int(link);
         EXPECT_EQ(got.byProcess, link == Link::none) << int(link);
         // The owner is this test's connection: its process, from the X server.
         EXPECT_EQ(got.pid, QCoreApplication::applicationPid()) << int(link);
