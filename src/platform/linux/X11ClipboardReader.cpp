@@ -246,8 +246,12 @@ private:
         xcb_window_t owner = XCB_WINDOW_NONE;
         if (!stillOwner(round.current, round.owner, owner))
             return std::nullopt;
-        if (!round.program && owner != XCB_WINDOW_NONE)
+        // A read not made at a change learns the owner only now, with the requests already
+        // sent: it is named at once, before its answers are waited for.
+        if (!round.program && owner != XCB_WINDOW_NONE) {
             round.program = std::make_shared<X11WindowProgram>(conn_, programAtoms_, owner);
+            round.program->follow();
+        }
         outcome_ = "unanswered";
         ClipboardContent content;
         const auto targets = receive(targets_, {round.window, formatsProperty_}, round.answered);
