@@ -60,11 +60,33 @@ QList<QDateTime> stampsOf(const QStringList& dirs)
     return stamps;
 }
 
+// The program's own name in a reverse-DNS id (org.xfce.mousepad: "mousepad"), which its
+// windows often carry as their class; empty for any other id. A dotted id that is no
+// reverse-DNS name is a name with a version (python3.11, display-im6.q16), whose last part
+// ("11", "q16") names no program: such an id is matched whole.
+QString reverseDnsLastPart(const QString& id)
+{
+    const QStringList parts = id.split(u'.');
+    if (parts.size() < 3)
+        return {};
+    for (const QString& part : parts) {
+        if (part.isEmpty() || !part.front().isLetter())
+            return {};
+    }
+    return parts.last();
+}
+
+bool idNamed(const DesktopEntry& e, const QString& name)
+{
+    if (e.id.compare(name, Qt::CaseInsensitive) == 0)
+        return true;
+    const QString last = reverseDnsLastPart(e.id);
+    return !last.isEmpty() && last.compare(name, Qt::CaseInsensitive) == 0;
+}
+
 bool entryNamed(const DesktopEntry& e, const QString& name)
 {
-    return e.wmClass.compare(name, Qt::CaseInsensitive) == 0
-        || e.id.compare(name, Qt::CaseInsensitive) == 0
-        || e.id.section(u'.', -1).compare(name, Qt::CaseInsensitive) == 0;
+    return e.wmClass.compare(name, Qt::CaseInsensitive) == 0 || idNamed(e, name);
 }
 
 void addName(QStringList& names, const QString& name)
@@ -193,8 +215,7 @@ std::optional<DesktopEntry> DesktopEntries::findByAppId(const QString& appId)
             return e;
     }
     for (const DesktopEntry& e : entries_) {
-        if (e.id.compare(appId, Qt::CaseInsensitive) == 0
-            || e.id.section(u'.', -1).compare(appId, Qt::CaseInsensitive) == 0)
+        if (idNamed(e, appId))
             return e;
     }
     return std::nullopt;

@@ -32,11 +32,13 @@ public:
     // and owns it; shared() finds it.
     static std::unique_ptr<DesktopEntries> create();
 
-    // Entry whose StartupWMClass, or else whose id, matches `appId` (case-insensitive).
+    // Entry whose StartupWMClass, or else whose id, matches `appId` (case-insensitive); a
+    // reverse-DNS id (three dotted parts or more, none starting with a digit) also by its
+    // last part, any other id only whole.
     std::optional<DesktopEntry> findByAppId(const QString& appId);
     // Every name a window's application goes by: the window's own names (WM_CLASS
     // instance and class) followed by the id and StartupWMClass of each entry that one
-    // of them names, by StartupWMClass, id or the last part of a reverse-DNS id, in any
+    // of them names, by StartupWMClass or id as findByAppId() matches them, in any
     // case. A list of applications kept by desktop id therefore matches the window of
     // any of them. Empty and repeated names are dropped.
     QStringList namesOf(const QStringList& windowNames);

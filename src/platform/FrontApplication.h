@@ -58,8 +58,13 @@ public:
     // application.
     virtual FrontApp application(const WindowProgram& program);
 
+    // Whether `name` (a WM_CLASS, an executable's or a command's name) is that of an
+    // interpreter or a shell (python3.11, perl, node, java, sh, bash and the like): it runs
+    // whatever script made the copy and names no program of its own.
+    static bool isInterpreter(const QString& name);
+
     // The application of a window with that WM_CLASS, named and aliased through the
-    // .desktop entries.
+    // .desktop entries; an entry hidden from menus lends it no name.
     static FrontApp fromWindowClass(
         const QString& instance, const QString& windowClass, DesktopEntries& entries);
 

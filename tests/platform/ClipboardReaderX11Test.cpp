@@ -2,19 +2,27 @@
 // the one before has been read: the reader must read every copy by itself while the main
 // thread is held.
 #include "platform/ClipboardReader.h"
+#include "platform/DesktopEntries.h"
+#include "platform/FrontApplication.h"
 #include "platform/X11ClipboardOwner.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <atomic>
 #include <cstring>
 #include <future>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <list>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -34,6 +42,20 @@ std::unique_ptr<ClipboardReader> textReader(QStringList& texts)
         [&texts](const std::optional<ClipboardContent>& content) {
             texts.append(content && content->text ? *content->text : QStringLiteral("<none>"));
         });
+    return reader;
+}
+
+// A text reader that also notes the program each change's owner names, "<none>" for a
+// change it could not read, in `owners`.
+std::unique_ptr<ClipboardReader> ownerReader(QStringList& texts, QList<WindowProgram>& owners)
+{
+    std::unique_ptr<ClipboardReader> reader = textReader(texts);
+    if (reader) {
+        QObject::connect(reader.get(), &ClipboardReader::changeRead,
+            [&owners](const std::optional<ClipboardContent>& content) {
+                owners.append(content ? content->owner : WindowProgram{"<none>", "<none>"});
+            });
+    }
     return reader;
 }
 
@@ -264,24 +286,23 @@ private:
 // for a helper window that names nothing (as toolkits own the clipboard from), by the
 // window it is transient for, by its client leader, or by another top-level window of the
 // same program that it never shows (a tray program's); one that leads nowhere is named by
-// its process, which the X server knows.
+// its process, which the X server knows. The owner stays until its name has been told.
+// The last row is a program whose other windows go the moment it is asked for its copy,
+// as a copy tool's go when it quits once read: it is named before it is asked.
 TEST(ClipboardReaderX11, EachCopyNamesTheProgramOfItsOwner)
 {
     QList<WindowProgram> owners;
     QStringList texts;
-    std::unique_ptr<ClipboardReader> reader = textReader(texts);
+    const std::unique_ptr<ClipboardReader> reader = ownerReader(texts, owners);
     ASSERT_TRUE(reader);
-    QObject::connect(reader.get(), &ClipboardReader::changeRead,
-        [&owners](const std::optional<ClipboardContent>& content) {
-            owners.append(content ? content->owner : WindowProgram{"<none>", "<none>"});
-        });
     const QString executable = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    enum class Link { own, transient, leader, hiddenTopLevel, none };
-    for (const Link link :
-        {Link::own, Link::transient, Link::leader, Link::hiddenTopLevel, Link::none}) {
+    enum class Link { own, transient, leader, hiddenTopLevel, none, hiddenTopLevelGoneWhenAsked };
+    for (const Link link : {Link::own, Link::transient, Link::leader, Link::hiddenTopLevel,
+             Link::none, Link::hiddenTopLevelGoneWhenAsked}) {
         Props props;
         std::promise<std::pair<xcb_window_t, xcb_window_t>> made;
         std::promise<void> named;
+        std::promise<void> told;
         std::atomic<bool> read{false};
         std::thread owner([&] {
             X11ClipboardOwner x;
@@ -289,8 +310,15 @@ TEST(ClipboardReaderX11, EachCopyNamesTheProgramOfItsOwner)
             x.sync();
             made.set_value({x.window(), hidden});
             named.get_future().wait();
+            if (link == Link::hiddenTopLevelGoneWhenAsked) {
+                x.beforeEachAnswer([&x, hidden, gone = false](xcb_atom_t) mutable {
+                    if (!std::exchange(gone, true))
+                        x.destroyWindow(hidden);
+                });
+            }
             x.take("copy");
             read = x.serve(QDeadlineTimer(5000), X11ClipboardOwner::Until::textRead);
+            told.get_future().wait();
         });
         const auto [window, hidden] = made.get_future().get();
         const xcb_window_t other = props.window();
@@ -306,6 +334,7 @@ TEST(ClipboardReaderX11, EachCopyNamesTheProgramOfItsOwner)
             props.setWindow(window, "WM_CLIENT_LEADER", other);
             break;
         case Link::hiddenTopLevel:
+        case Link::hiddenTopLevelGoneWhenAsked:
             props.setClass(hidden, "tray", "Tray");
             break;
         case Link::none:
@@ -314,17 +343,145 @@ TEST(ClipboardReaderX11, EachCopyNamesTheProgramOfItsOwner)
         props.sync();
         const qsizetype before = owners.size();
         named.set_value();
+        const bool reported = waitUntil([&] { return owners.size() > before; });
+        told.set_value();
         owner.join();
-        ASSERT_TRUE(read.load());
-        ASSERT_TRUE(waitUntil([&] { return owners.size() > before; }));
+        ASSERT_TRUE(read.load()) << int(link);
+        ASSERT_TRUE(reported) << int(link);
         const WindowProgram got = owners.last();
-        const QString expected = link == Link::own ? "Owner"
-            : link == Link::hiddenTopLevel         ? "Tray"
-            : link == Link::none                   ? executable
-                                                   : "Editor";
-        EXPECT_EQ(got.windowClass, expected) << int(link);
+        const QString expected = link == Link::own                                      ? "Owner"
+            : link == Link::hiddenTopLevel || link == Link::hiddenTopLevelGoneWhenAsked ? "Tray"
+            : link == Link::none                                                        ? executable
+                                                                                        : "Editor";
+        EXPECT_EQ(got.windowClass.toStdString(), expected.toStdString()) << int(link);
         EXPECT_EQ(got.byProcess, link == Link::none) << int(link);
         // The owner is this test's connection: its process, from the X server.
         EXPECT_EQ(got.pid, QCoreApplication::applicationPid()) << int(link);
     }
+}
+
+namespace
+{
+
+// A GTK 3 program owning the clipboard with a text, as Python tools do:
+//   <script> <text> [<program name>]
+// with no window of its own unless it is given a program name (which its client leader
+// then carries as its WM_CLASS). Ends when another program takes the clipboard over.
+constexpr char kGtkCopyScript[] = R"(#!/usr/bin/python3
+import sys
+import gi
+gi.require_version("Gtk", "3.0")
+gi.require_version("Gdk", "3.0")
+from gi.repository import GLib
+if len(sys.argv) > 2:
+    GLib.set_prgname(sys.argv[2])
+from gi.repository import Gdk, Gtk
+window = Gtk.Invisible()
+clipboard = Gdk.Atom.intern("CLIPBOARD", False)
+Gtk.selection_add_target(window, clipboard, Gdk.Atom.intern("UTF8_STRING", False), 0)
+window.connect("selection-get", lambda w, selection, i, t: selection.set_text(sys.argv[1], -1))
+window.connect("selection-clear-event", lambda *args: Gtk.main_quit())
+if not Gtk.selection_owner_set(window, clipboard, Gdk.CURRENT_TIME):
+    sys.exit(1)
+Gtk.main()
+)";
+
+// A shell script that copies with xclip, whose process serves the copy in the background
+// until another program takes the clipboard over.
+constexpr char kShellCopyScript[] = "#!/bin/sh\nprintf '%s' \"$1\" | xclip -selection clipboard\n";
+
+bool writeProgram(const QString& path, const QByteArray& text)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(text) == text.size()
+        && f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+bool writeEntry(const QString& path, const QString& name, bool hidden)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly)
+        && f.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\n%3")
+                       .arg(name, QFileInfo(path).completeBaseName(),
+                           hidden ? QStringLiteral("NoDisplay=true\n") : QString())
+                       .toUtf8())
+        > 0;
+}
+
+} // namespace
+
+// Copies made by real programs, and the application each is credited to. A script's copy
+// is its own only where an application shown in the menus goes by the script's name (its
+// command name) or by its window's; never by the interpreter or the shell that runs it,
+// nor by an entry hidden from the menus (Debian's Python has one). Such a copy has no
+// application of its own, and the history credits it to the program in front.
+TEST(ClipboardReaderX11, ACopyOfAScriptIsNeverCreditedToItsInterpreter)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString python = QFileInfo(QStringLiteral("/usr/bin/python3")).canonicalFilePath();
+    ASSERT_TRUE(QFileInfo(python).isExecutable()) << "python3 is not installed";
+    const QString apps = dir.filePath(QStringLiteral("applications"));
+    ASSERT_TRUE(QDir().mkpath(apps));
+    // The interpreter's entry as Debian ships it, beside the programs' own.
+    ASSERT_TRUE(writeEntry(apps + "/" + QFileInfo(python).fileName() + ".desktop",
+        QStringLiteral("Python (v%1)").arg(QFileInfo(python).fileName().mid(6)), true));
+    ASSERT_TRUE(writeEntry(apps + "/notekeeper.desktop", QStringLiteral("Note Keeper"), false));
+    ASSERT_TRUE(writeEntry(apps + "/traynote.desktop", QStringLiteral("Tray Note"), false));
+    ASSERT_TRUE(writeEntry(apps + "/syncd.desktop", QStringLiteral("Sync Helper"), true));
+    for (const char* name : {"copy.py", "copytool", "traynote", "syncd"})
+        ASSERT_TRUE(writeProgram(dir.filePath(name), kGtkCopyScript));
+    ASSERT_TRUE(writeProgram(dir.filePath("copy.sh"), kShellCopyScript));
+    DesktopEntries entries({apps});
+    const std::unique_ptr<FrontApplication> front = FrontApplication::create(entries);
+
+    QList<WindowProgram> owners;
+    QStringList texts;
+    const std::unique_ptr<ClipboardReader> reader = ownerReader(texts, owners);
+    ASSERT_TRUE(reader);
+
+    struct Case {
+        const char* what;
+        QString program;
+        QStringList arguments;
+        // The application's name; empty: none, the copy is the front program's.
+        QString credited;
+    };
+    const QList<Case> cases = {
+        {"python3 running a script", python, {dir.filePath("copy.py")}, {}},
+        {"a script run by its name", dir.filePath("copytool"), {}, {}},
+        {"a script with a hidden entry", dir.filePath("syncd"), {}, {}},
+        {"a shell script copying with xclip", "/bin/sh", {dir.filePath("copy.sh")}, {}},
+        {"a script whose window names it", dir.filePath("copy.py"), {}, "Note Keeper"},
+        {"a script with an entry of its own", dir.filePath("traynote"), {}, "Tray Note"},
+    };
+    std::list<QProcess> processes;
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const QString text = QStringLiteral("copy %1").arg(i);
+        QStringList arguments = c.arguments;
+        arguments.append(text);
+        if (c.credited == "Note Keeper")
+            arguments.append(QStringLiteral("notekeeper"));
+        QProcess& process = processes.emplace_back();
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(c.program, arguments);
+        ASSERT_TRUE(process.waitForStarted(5000)) << c.what;
+        ASSERT_TRUE(waitUntil([&] { return texts.contains(text); }, 20000)) << c.what;
+        const WindowProgram owner = owners.at(texts.indexOf(text));
+        const FrontApp app = front->application(owner);
+        std::cout << c.what << ": "
+                  << (app.id.isEmpty() ? "(the front program)" : app.name.toStdString()) << "  ["
+                  << owner.instance.toStdString() << " / " << owner.windowClass.toStdString()
+                  << (owner.byProcess ? ", by process" : "") << "]\n";
+        EXPECT_EQ((app.id.isEmpty() ? QString() : app.name).toStdString(), c.credited.toStdString())
+            << c.what;
+        EXPECT_EQ(app.id.isEmpty(), c.credited.isEmpty()) << c.what;
+    }
+    // The last copy's program ends once the clipboard is taken from it.
+    X11ClipboardOwner last;
+    last.take("taken back");
+    last.sync();
+    for (QProcess& process : processes)
+        EXPECT_TRUE(process.state() == QProcess::NotRunning || process.waitForFinished(10000));
 }

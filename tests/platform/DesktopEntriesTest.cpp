@@ -65,6 +65,37 @@ TEST(DesktopEntries, FindsByWmClassThenIdAndEarlierFoldersShadowLaterOnes)
     EXPECT_EQ(entries.all().size(), 2);
 }
 
+// A dotted id that is no reverse-DNS name carries a version in its last part, which names
+// no program: it is matched whole.
+TEST(DesktopEntries, AVersionedIdIsMatchedWhole)
+{
+    QTemporaryDir dir;
+    for (const char* id : {"python3.11", "display-im6.q16", "org.xfce.mousepad"}) {
+        writeFile(dir.filePath(QStringLiteral("%1.desktop").arg(id)),
+            QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\n").arg(id).toUtf8());
+    }
+    DesktopEntries entries({dir.path()});
+    EXPECT_EQ(entries.findByAppId("python3.11")->id, "python3.11");
+    EXPECT_EQ(entries.findByAppId("Display-IM6.q16")->id, "display-im6.q16");
+    EXPECT_EQ(entries.findByAppId("mousepad")->id, "org.xfce.mousepad");
+    EXPECT_FALSE(entries.findByAppId("11"));
+    EXPECT_FALSE(entries.findByAppId("q16"));
+    EXPECT_EQ(entries.namesOf({"11", "q16"}).join(u' ').toStdString(), "11 q16");
+    EXPECT_EQ(entries.namesOf({"Mousepad"}).join(u' ').toStdString(), "Mousepad org.xfce.mousepad");
+}
+
+// The names a process of a script goes by that are its interpreter's or its shell's.
+TEST(FrontApplication, KnowsAnInterpreterOrAShellByItsName)
+{
+    for (const char* name : {"python3", "python3.11", "Python", "pypy3", "perl", "perl5.36.0",
+             "ruby3.1", "node", "nodejs", "java", "sh", "bash", "dash", "zsh", "fish", "lua5.4",
+             "tclsh8.6", "php8.2", "gjs", "env", "busybox"})
+        EXPECT_TRUE(FrontApplication::isInterpreter(name)) << name;
+    for (const char* name : {"", "traynote", "copy.py", "python-notes", "shotwell", "bashful",
+             "shutter", "nodepad", "javaws-launcher", "Mousepad", "display-im6.q16", "xclip"})
+        EXPECT_FALSE(FrontApplication::isInterpreter(name)) << name;
+}
+
 TEST(DesktopEntries, AnExclusionListNamesAWindowByAnyOfItsApplicationsNames)
 {
     QTemporaryDir dir;

@@ -127,6 +127,12 @@ public:
             XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
         return w;
     }
+    // Destroys one of its windows at once, as a program that quits takes its windows down.
+    void destroyWindow(xcb_window_t w)
+    {
+        xcb_destroy_window(conn_, w);
+        sync();
+    }
     const QList<Taken>& taken() const { return taken_; }
     const QList<Answered>& answered() const { return answered_; }
     // The name of an atom met in the record.

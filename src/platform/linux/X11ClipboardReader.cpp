@@ -182,7 +182,7 @@ private:
         xcb_window_t textWindow = XCB_WINDOW_NONE;
         // For the first answers, counted from the request.
         QDeadlineTimer answered;
-        // Who the owner is, asked with the first questions when the owner is known then.
+        // Who the owner is, found before it was asked when the owner was known then.
         std::shared_ptr<X11WindowProgram> program{};
     };
     struct Slot {
@@ -199,18 +199,20 @@ private:
     {
         Round round;
         round.owner = owner;
+        // Who the owner is, before it is asked for anything: a copy tool quits once it has
+        // been read, and its windows and its process go with it. The server answers these
+        // questions before it passes the owner the requests below.
+        if (owner != XCB_WINDOW_NONE) {
+            round.program = std::make_shared<X11WindowProgram>(conn_, programAtoms_, owner);
+            round.program->follow();
+        }
         round.current = xcb_get_selection_owner(conn_, clipboard_);
         round.window = createWindow();
         round.textWindow = createWindow();
-        if (owner != XCB_WINDOW_NONE)
-            round.program = std::make_shared<X11WindowProgram>(conn_, programAtoms_, owner);
         request(targets_, {round.window, formatsProperty_});
         request(utf8_, {round.textWindow, property_});
         xcb_flush(conn_);
         round.answered = QDeadlineTimer(kStepTimeoutMs);
-        // While the owner prepares its answers: its windows may be gone once it is read.
-        if (round.program)
-            round.program->follow();
         return round;
     }
 
@@ -244,8 +246,12 @@ private:
         xcb_window_t owner = XCB_WINDOW_NONE;
         if (!stillOwner(round.current, round.owner, owner))
             return std::nullopt;
-        if (!round.program && owner != XCB_WINDOW_NONE)
+        // A read not made at a change learns the owner only now, with the requests already
+        // sent: it is named at once, before its answers are waited for.
+        if (!round.program && owner != XCB_WINDOW_NONE) {
             round.program = std::make_shared<X11WindowProgram>(conn_, programAtoms_, owner);
+            round.program->follow();
+        }
         outcome_ = "unanswered";
         ClipboardContent content;
         const auto targets = receive(targets_, {round.window, formatsProperty_}, round.answered);

@@ -78,22 +78,28 @@ std::optional<FrontApp> X11FrontApplication::current()
 
 FrontApp X11FrontApplication::application(const WindowProgram& program)
 {
+    // A program is never named after the interpreter or shell that runs it, whose copies
+    // are a script's made for the program in front.
+    FrontApp unnamed;
+    unnamed.pid = program.pid;
     if (program.byProcess) {
-        // A process's names stand for an application only where an installed one goes by
-        // them: a tray program's, not a copy tool's run from a terminal. The command name
-        // first: a script's own, where the executable is its interpreter's (python3.11,
-        // which has an installed entry of its own).
+        // A process's names stand for an application only where an installed one shown in
+        // the menus goes by them: a tray program's, not a copy tool's run from a terminal,
+        // nor an interpreter's (python3.11 has a hidden entry of its own). The command name
+        // first: a script's own, where the executable is its interpreter's.
         for (const QString& name : {program.instance, program.windowClass}) {
-            if (entries_.findByAppId(name)) {
+            if (isInterpreter(name))
+                continue;
+            if (const auto entry = entries_.findByAppId(name); entry && !entry->noDisplay) {
                 FrontApp app = fromWindowClass(name, name, entries_);
                 app.pid = program.pid;
                 return app;
             }
         }
-        FrontApp unnamed;
-        unnamed.pid = program.pid;
         return unnamed;
     }
+    if (isInterpreter(program.windowClass))
+        return unnamed;
     FrontApp app = fromWindowClass(program.instance, program.windowClass, entries_);
     app.pid = program.pid;
     return app;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -69,16 +70,12 @@ X11WindowProgram::X11WindowProgram(xcb_connection_t* conn, const Atoms& atoms, x
 
 X11WindowProgram::~X11WindowProgram()
 {
-    if (taken_)
+    if (followed_)
         return;
-    if (!followed_) {
-        discard(first_);
-        if (hasClient_)
-            xcb_discard_reply(conn_, client_.sequence);
-        xcb_discard_reply(conn_, topLevels_.sequence);
-    }
-    for (const Asked& each : std::as_const(linked_))
-        discard(each);
+    discard(first_);
+    if (hasClient_)
+        xcb_discard_reply(conn_, client_.sequence);
+    xcb_discard_reply(conn_, topLevels_.sequence);
 }
 
 void X11WindowProgram::discard(const Asked& asked)
@@ -156,61 +153,61 @@ QList<xcb_window_t> X11WindowProgram::takeClientWindows(const QList<xcb_window_t
 
 void X11WindowProgram::follow()
 {
-    if (followed_ || taken_)
+    if (followed_)
         return;
     followed_ = true;
-    self_ = take(first_, true);
-    clientPid_ = takeClientPid();
-    if (self_.program.isNamed()) {
+    const Told self = take(first_, true);
+    const qint64 clientPid = takeClientPid();
+    if (self.program.isNamed()) {
         xcb_discard_reply(conn_, topLevels_.sequence);
+        found_ = self.program;
+        if (found_.pid == 0)
+            found_.pid = clientPid;
         return;
     }
     // The window it is transient for comes first: a dialog's own program; then the client
     // leader, then the client's other top-level windows, all asked at once.
     QList<xcb_window_t> windows{first_.window};
-    for (const xcb_window_t w : {self_.transientFor, self_.leader}) {
+    for (const xcb_window_t w : {self.transientFor, self.leader}) {
         if (w != XCB_WINDOW_NONE && !windows.contains(w))
             windows.append(w);
     }
     windows += takeClientWindows(windows);
+    QList<Asked> linked;
     for (qsizetype i = 1; i < windows.size(); ++i)
-        linked_.append(ask(windows[i], false));
-    xcb_flush(conn_);
-}
-
-WindowProgram X11WindowProgram::finish()
-{
-    if (taken_)
-        return {};
-    follow();
-    taken_ = true;
-    WindowProgram found = self_.program;
+        linked.append(ask(windows[i], false));
+    WindowProgram found = self.program;
     qint64 pid = found.pid;
-    for (const Asked& each : std::as_const(linked_)) {
+    for (const Asked& each : std::as_const(linked)) {
         const Told told = take(each, false);
         if (!found.isNamed() && told.program.isNamed())
             found = told.program;
         if (pid == 0)
             pid = told.program.pid;
     }
-    linked_.clear();
     if (pid == 0)
-        pid = clientPid_;
+        pid = clientPid;
     if (found.isNamed()) {
         if (found.pid == 0)
             found.pid = pid;
-        return found;
+        found_ = found;
+        return;
     }
     if (pid == 0)
-        return {};
-    found = shownWindowOf(pid);
-    if (found.isNamed())
-        return found;
+        return;
+    found_ = shownWindowOf(pid);
+    if (found_.isNamed())
+        return;
     // No window names the program: its process does.
     const QStringList names = programNamesOf(pid);
-    if (names.isEmpty())
-        return found;
-    return WindowProgram{names.value(1, names[0]), names[0], pid, true};
+    if (!names.isEmpty())
+        found_ = WindowProgram{names.value(1, names[0]), names[0], pid, true};
+}
+
+WindowProgram X11WindowProgram::finish()
+{
+    follow();
+    return std::exchange(found_, WindowProgram{});
 }
 
 WindowProgram X11WindowProgram::shownWindowOf(qint64 pid)

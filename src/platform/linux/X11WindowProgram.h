@@ -13,9 +13,8 @@
 // Where no class is found on the way, the process (its _NET_WM_PID, else the process of
 // the client, through X-Resource) is looked up among the windows the window manager shows,
 // and last named by its executable (see WindowProgram::byProcess). The first questions go
-// out as the lookup is made, so that a window that is gone a moment later has been asked
-// in time; finish() takes the answers. One thread and one connection, which must outlive
-// the lookup.
+// out as the lookup is made; follow() takes the answers and asks what they point to, to
+// the end. One thread and one connection, which must outlive the lookup.
 class X11WindowProgram
 {
 public:
@@ -32,12 +31,12 @@ public:
     X11WindowProgram(const X11WindowProgram&) = delete;
     X11WindowProgram& operator=(const X11WindowProgram&) = delete;
 
-    // Takes the first answers and asks about the windows they point to: best done while
-    // the owner is still there to be read, as a copy tool quits once it has been read.
-    // finish() does it where it has not been done.
+    // Takes the first answers and asks about the windows and the process they point to,
+    // until the program is named. Done before the owner is asked for its copy: a copy tool
+    // quits, and its windows go, once it has been read. finish() does it where it has not
+    // been done.
     void follow();
-    // Waits for the answers and asks what they point to; empty where nothing names the
-    // program.
+    // The program found; empty where nothing names it.
     WindowProgram finish();
 
 private:
@@ -67,13 +66,9 @@ private:
     xcb_connection_t* conn_;
     Atoms atoms_;
     Asked first_;
-    // What follow() took and asked.
-    bool followed_ = false;
-    Told self_;
-    qint64 clientPid_ = 0;
-    QList<Asked> linked_;
     bool hasClient_ = false;
     xcb_res_query_client_ids_cookie_t client_{};
     xcb_query_tree_cookie_t topLevels_{};
-    bool taken_ = false;
+    bool followed_ = false;
+    WindowProgram found_;
 };
