@@ -15,6 +15,7 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace
 {
@@ -198,7 +199,12 @@ TEST_F(PasteBack, APngClaimingMoreThanItHoldsIsKeptOutAtOnce)
     const auto chunk = [](const QByteArray& type, const QByteArray& data, quint32 claimed) {
         QByteArray out(4, '\0');
         qToBigEndian(claimed, out.data());
-        return out + type + data + QByteArray(4, '\0');
+        const QByteArray body = type + data;
+        QByteArray crc(4, '\0');
+        qToBigEndian(
+            quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))),
+            crc.data());
+        return out + body + crc;
     };
     QByteArray header(13, '\0');
     qToBigEndian(quint32(4), header.data());
