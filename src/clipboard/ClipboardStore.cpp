@@ -856,6 +856,8 @@ void ClipboardStore::storeImage(
         return result;
     };
     auto done = [this, receiver, stored = std::move(stored)](EncodedImage result) {
+        if (!result.stored)
+            debugLog(QStringLiteral("store: picture of no kept kind refused"));
         if (!receiver)
             return;
         if (!result.waiting.isEmpty()) {
@@ -1029,7 +1031,9 @@ void ClipboardStore::copyToPasteboard(ClipItem clip, bool plainText)
         QFile file(path);
         const QByteArray png
             = !path.isEmpty() && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        const QImage image = QImage::fromData(png, "PNG");
+        // Read as the program shows it, by the one reader every picture goes through (Qt's
+        // own reads some PNGs wrongly, and bounds none by their chunks).
+        const QImage image = openPicture(png, kLargestPicturePixels).image;
         // A missing image file leaves the clipboard empty. The PNG goes as it is kept, its
         // colour space and chunks with it; other types are made from the picture.
         if (!image.isNull()) {

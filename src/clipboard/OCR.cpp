@@ -13,7 +13,6 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QImage>
-#include <QImageReader>
 #include <QPainter>
 #include <QPointer>
 #include <QSettings>
@@ -129,7 +128,7 @@ void OCR::recognize(const QString& imagePath, Completion completion)
 int OCR::sizeAllowanceMs(const QString& imagePath) const
 {
     // Only the header is read.
-    const QSize size = QImageReader(imagePath).size();
+    const QSize size = pictureFileSize(imagePath);
     if (!size.isValid())
         return 0;
     const double megapixels = double(size.width()) * size.height() / 1e6;

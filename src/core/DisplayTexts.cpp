@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QMutex>
+#include <QPixmap>
 
 namespace
 {
@@ -30,6 +31,21 @@ QMutex& thumbnailCacheLock()
 {
     static QMutex lock;
     return lock;
+}
+
+// An icon any program may name: a PNG goes through the reader that bounds what its chunks
+// claim, as every other picture does; an icon larger than any icon is none.
+QIcon iconFile(const QString& path)
+{
+    constexpr qint64 kLargestIconBytes = 16 * 1024 * 1024;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kLargestIconBytes)
+        return {};
+    if (!file.peek(8).startsWith("\x89PNG\r\n\x1a\n"))
+        return QIcon(path);
+    constexpr qint64 kLargestIconPixels = 4096 * 4096;
+    const QImage image = openPicture(file.readAll(), kLargestIconPixels).image;
+    return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
 }
 
 } // namespace
@@ -77,7 +93,7 @@ QPixmap appIcon(const QString& bundleID)
         return {};
     QIcon icon;
     if (QFileInfo(entry->icon).isAbsolute())
-        icon = QIcon(entry->icon);
+        icon = iconFile(entry->icon);
     else if (!entry->icon.isEmpty())
         icon = QIcon::fromTheme(entry->icon);
     if (icon.isNull())

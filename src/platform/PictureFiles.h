@@ -33,13 +33,20 @@ struct OpenedPicture {
 // largest picture of an icon file or a multi-page TIFF (its largest page within the limit).
 // The bytes say which format they are; where they do not (a TGA has no signature),
 // `fileName`'s extension does. A picture with more than `maxPixels` pixels is refused
-// before it is decoded; a TIFF only when none of its pages is within that limit.
+// before it is decoded; a TIFF only when none of its pages is within that limit. A PNG is
+// weighed on its bytes first, whichever reader then reads it: one whose chunks claim more
+// than the bytes hold, or whose text or profile would inflate past a chunk's limit, is
+// refused as damaged before any reader allocates for it.
 // With `asStored`, the colours stay as the file holds them, its colour space set on the
 // picture, for keeping a picture as it came; only a profile Qt cannot carry (lookup tables,
 // Lab) is still converted into sRGB.
 enum class PictureColours { srgb, asStored };
 OpenedPicture openPicture(const QByteArray& bytes, qint64 maxPixels,
     const QString& fileName = QString(), PictureColours colours = PictureColours::srgb);
+
+// The size of the picture in the file at `path` from its header alone, without reading on
+// through what comes before the picture data; invalid when the file names none.
+QSize pictureFileSize(const QString& path);
 
 // `image` with its colours as sRGB shows them. `icc` is the profile its file carried, for
 // the profiles Qt itself does not read (lookup tables, Lab); otherwise the image's own

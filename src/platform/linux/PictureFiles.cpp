@@ -8,13 +8,12 @@
 
 #include <QBuffer>
 #include <QColorSpace>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QTransform>
-#include <QtEndian>
 #include <lcms2.h>
-#include <zlib.h>
 
 namespace
 {
@@ -39,30 +38,6 @@ struct Embedded {
     QByteArray icc;
 };
 
-// The largest profile taken, well above any real one (a few megabytes at most).
-constexpr qsizetype kLargestProfile = 64 * 1024 * 1024;
-
-QByteArray inflated(const QByteArray& compressed)
-{
-    z_stream stream{};
-    if (inflateInit(&stream) != Z_OK)
-        return {};
-    QByteArray out;
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.constData()));
-    stream.avail_in = uInt(compressed.size());
-    int status = Z_OK;
-    while (status == Z_OK && out.size() < kLargestProfile) {
-        const qsizetype before = out.size();
-        out.resize(before + 64 * 1024);
-        stream.next_out = reinterpret_cast<Bytef*>(out.data() + before);
-        stream.avail_out = 64 * 1024;
-        status = inflate(&stream, Z_NO_FLUSH);
-        out.resize(before + (64 * 1024 - stream.avail_out));
-    }
-    inflateEnd(&stream);
-    return status == Z_STREAM_END ? out : QByteArray();
-}
-
 Embedded pngBlocks(const QByteArray& bytes)
 {
     Embedded found;
@@ -79,7 +54,7 @@ Embedded pngBlocks(const QByteArray& bytes)
             // A name, a zero, the compression method (0, zlib), the compressed profile.
             const qsizetype end = data.indexOf('\0');
             if (end > 0 && end + 2 <= data.size() && data[end + 1] == 0)
-                found.icc = inflated(data.mid(end + 2));
+                inflateStream(QByteArrayView(data).sliced(end + 2), kLargestPngChunk, &found.icc);
         }
         at += 12 + qsizetype(length);
     }
@@ -173,6 +148,26 @@ struct ProfileClose {
 int embeddedOrientation(const QByteArray& bytes)
 {
     return exifFields(embedded(bytes).exif).orientation;
+}
+
+QSize pictureFileSize(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    // A PNG names its size in its first chunk; Qt's reader takes in every chunk before the
+    // picture data to give it, whatever length they claim.
+    const QByteArray head = file.peek(24);
+    if (head.startsWith(QByteArrayLiteral("\x89PNG\r\n\x1a\n"))) {
+        if (head.size() < 24 || head.mid(12, 4) != "IHDR")
+            return {};
+        const quint32 width = bigEndian(head, 16);
+        const quint32 height = bigEndian(head, 20);
+        if (width == 0 || height == 0 || width > INT_MAX || height > INT_MAX)
+            return {};
+        return QSize(int(width), int(height));
+    }
+    return QImageReader(&file).size();
 }
 
 QImage turnedUpright(const QImage& image, int orientation)
@@ -315,6 +310,11 @@ OpenedPicture openPicture(
     const QByteArray& bytes, qint64 maxPixels, const QString& fileName, PictureColours colours)
 {
     keepTiffMessagesInLog();
+    // A PNG is weighed on its bytes before any reader allocates for what it claims.
+    if (const PngCheck png = checkPng(bytes, maxPixels); png.verdict == PngCheck::Verdict::tooLarge)
+        return OpenedPicture{{}, 0, png.size, false};
+    else if (png.verdict == PngCheck::Verdict::damaged)
+        return {};
     const auto converted = [colours](QImage image, const QByteArray& icc = {}) {
         if (colours == PictureColours::asStored && image.colorSpace().isValid())
             return image;
@@ -355,11 +355,7 @@ OpenedPicture openPicture(
             }
         }
     } else if (needsOwnPngReading(bytes)) {
-        const QSize size(int(qFromBigEndian<quint32>(bytes.constData() + 16) & 0x7FFFFFFF),
-            int(qFromBigEndian<quint32>(bytes.constData() + 20) & 0x7FFFFFFF));
-        if (tooLarge(size))
-            return OpenedPicture{{}, 0, size, false};
-        image = decodePng(bytes);
+        image = decodePng(bytes, maxPixels);
         // Not the picture it holds: refused rather than shown wrong by Qt's reader.
         if (image.isNull())
             return opened;
