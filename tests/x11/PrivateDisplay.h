@@ -1,9 +1,12 @@
 #pragma once
 
 #include "support/AppProcess.h"
+#include "support/TestSupport.h"
 
 #include <QProcess>
 #include <QString>
+#include <cstdlib>
+#include <xcb/xcb.h>
 
 // An X server of the test's own, apart from the session's: another seat or remote desktop
 // of the same user, or a display the test ends.
@@ -13,16 +16,23 @@ public:
     PrivateDisplay()
     {
         server_.setProcessChannelMode(QProcess::SeparateChannels);
-        // Xvfb picks a free display and tells its number on the descriptor given.
-        server_.start(
-            "Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+        // Xvfb picks a free display and tells its number on the descriptor given. Without
+        // -noreset it resets each time its last client leaves, and drops whoever connects
+        // during that reset ("could not connect to display"): a probe, a short-lived
+        // xdotool or the program itself would each be the last to leave some time.
+        server_.start("Xvfb",
+            {"-displayfd", "1", "-noreset", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
         if (!server_.waitForStarted(AppProcess::kSlowMs))
             return;
         QByteArray said;
         while (!said.contains('\n') && server_.waitForReadyRead(AppProcess::kSlowMs))
             said += server_.readAllStandardOutput();
-        if (said.contains('\n'))
-            name_ = ':' + QString::fromLatin1(said.trimmed());
+        if (!said.contains('\n'))
+            return;
+        const QString name = ':' + QString::fromLatin1(said.trimmed());
+        // In use only once the server answers a client on that name.
+        if (waitUntil([&] { return answers(name); }, AppProcess::kSlowMs))
+            name_ = name;
     }
     ~PrivateDisplay() { end(); }
     // Ends the server at once, as a crash or the end of a session does.
@@ -31,9 +41,24 @@ public:
         server_.kill();
         server_.waitForFinished(AppProcess::kSlowMs);
     }
+    // Empty when the server did not start or never answered.
     const QString& name() const { return name_; }
 
 private:
+    // A client connects to `name` and the server answers its request.
+    static bool answers(const QString& name)
+    {
+        xcb_connection_t* c = xcb_connect(name.toLatin1().constData(), nullptr);
+        bool ok = !xcb_connection_has_error(c);
+        if (ok) {
+            auto* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+            ok = reply != nullptr;
+            free(reply);
+        }
+        xcb_disconnect(c);
+        return ok;
+    }
+
     QProcess server_;
     QString name_;
 };

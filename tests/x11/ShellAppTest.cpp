@@ -231,8 +231,24 @@ TEST_F(ShellApp, TrayItemsThatOpenThePanelLeaveItOpen)
     const qint64 pid = app.process().processId();
     const WindowInfo icon = shownWindow(pid, isTrayIcon, 10000);
     ASSERT_FALSE(icon.id.isEmpty()) << "no tray icon";
-    const auto panelHeight
-        = [&] { return app.windowFrame("FloatingPanel").value_or(QRect()).height(); };
+    // The height of the notch's own panel (the translation bubble and popup are floating
+    // panels too), 0 when it is not shown; none while no snapshot could be read, which
+    // says nothing about the panel.
+    const auto panelHeight = [&]() -> std::optional<int> {
+        const std::optional<WindowDump> shown = app.dump();
+        if (!shown)
+            return std::nullopt;
+        for (const DumpedWindow& w : shown->shown("FloatingPanel")) {
+            if (w.objectName == "NotchPanel")
+                return w.frame.height();
+        }
+        return 0;
+    };
+    const auto panelOpen = [&] { return panelHeight().value_or(0) > 300; };
+    const auto panelClosed = [&] {
+        const std::optional<int> height = panelHeight();
+        return height && *height <= 300;
+    };
     const auto click = [](QPoint at) {
         return SelectionFixtureProcess::xdotool(
             {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
@@ -254,20 +270,29 @@ TEST_F(ShellApp, TrayItemsThatOpenThePanelLeaveItOpen)
             ASSERT_TRUE(click(icon.frame.center()));
             const WindowInfo menu = shownWindow(pid, isTrayMenu, 5000);
             ASSERT_FALSE(menu.id.isEmpty()) << "the menu did not open";
-            const std::optional<QRect> frame = menuRow(menu.frame, item.row);
-            ASSERT_TRUE(frame) << "the menu shows no such row";
+            // The window is mapped before Qt has painted it: its rows are read once two
+            // looks at the screen agree.
+            std::optional<QRect> frame;
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    const std::optional<QRect> seen = menuRow(menu.frame, item.row);
+                    const bool settled = seen && seen == frame;
+                    frame = seen;
+                    return settled;
+                },
+                5000))
+                << "the menu shows no such row";
             // Held a moment, as a hand holds it: the item is chosen as the button goes up.
             ASSERT_TRUE(SelectionFixtureProcess::xdotool({"mousemove",
                 QString::number(frame->center().x()), QString::number(frame->center().y()),
                 "mousedown", "1", "sleep", "0.15", "mouseup", "1"}));
-            ASSERT_TRUE(waitUntil([&] { return panelHeight() > 300; }, 10000))
-                << "the panel did not open";
+            ASSERT_TRUE(waitUntil(panelOpen, 10000)) << "the panel did not open";
             // The panel closed 0.4 to 1.5 s after opening when it took the choosing press
             // for a click outside; nothing marks the end of that, so it is watched for 3 s.
-            if (!waitUntil([&] { return panelHeight() <= 300; }, 3000))
+            if (!waitUntil(panelClosed, 3000))
                 ++stayedOpen;
             app.send("collapse\n");
-            ASSERT_TRUE(waitUntil([&] { return panelHeight() <= 300; }, 10000));
+            ASSERT_TRUE(waitUntil(panelClosed, 10000));
         }
     }
     EXPECT_EQ(stayedOpen, tries);
