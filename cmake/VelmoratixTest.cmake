@@ -1,5 +1,5 @@
 # vx_add_test(<name> LABEL unit|widget|x11 [WITHOUT_WIDGETS] [HEAVY] [CORES n] [TIMEOUT s]
-#             SOURCES ... LIBS ...)
+#             [OWN_REGIONS] SOURCES ... LIBS ...)
 # A GoogleTest program registered with CTest under the given label.
 # WITHOUT_WIDGETS: the test runs on a QGuiApplication and links no Qt Widgets.
 # HEAVY: the program keeps several cores busy for a long stretch (encoding movies, reading
@@ -11,6 +11,8 @@
 # them out from the "cores" resource, one slot per core of the machine, so no two such
 # programs running at once share a core; the test main holds the program to the cores it
 # was handed. CTest also counts it as n processors.
+# OWN_REGIONS: the program makes the regions it runs in itself (see below), as on a machine
+# that has none: for the test of that making.
 #
 # Each test compiles the same Qt and GoogleTest headers before its own code, so the test
 # programs of one folder that share a label, a kind of application and the services object
@@ -42,8 +44,31 @@ function(_vx_write_test_resources)
 endfunction()
 _vx_write_test_resources()
 
+# The regions other than C that tests run in (test::SessionRegion): a machine may have none
+# installed, and localedef takes seconds to make one, more on a busy machine, so they are
+# made once here rather than by every test program that asks for one. LOCPATH names their
+# folder first for every test; the C library still finds the system's own locales after it.
+# Without localedef or the locales' sources nothing is made, and a test makes its own or
+# skips, as before.
+set(VX_TEST_LOCALES ${PROJECT_BINARY_DIR}/test-locales)
+find_program(VX_LOCALEDEF localedef)
+if(VX_LOCALEDEF)
+  set(made)
+  foreach(region en_US de_DE)
+    # localedef also answers 1 for a warning about a locale it did write.
+    add_custom_command(OUTPUT ${VX_TEST_LOCALES}/${region}.stamp
+      COMMAND sh -c "\"$0\" -i ${region} -f UTF-8 \"$1\" >/dev/null 2>&1 || true"
+              ${VX_LOCALEDEF} ${VX_TEST_LOCALES}/${region}.UTF-8
+      COMMAND ${CMAKE_COMMAND} -E touch ${VX_TEST_LOCALES}/${region}.stamp
+      COMMENT "Making the ${region}.UTF-8 region for the tests" VERBATIM)
+    list(APPEND made ${VX_TEST_LOCALES}/${region}.stamp)
+  endforeach()
+  add_custom_target(vx_test_locales ALL DEPENDS ${made})
+endif()
+
 function(vx_add_test name)
-  cmake_parse_arguments(T "WITHOUT_WIDGETS;HEAVY" "LABEL;TIMEOUT;CORES" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "WITHOUT_WIDGETS;HEAVY;OWN_REGIONS" "LABEL;TIMEOUT;CORES" "SOURCES;LIBS"
+                        ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -86,6 +111,10 @@ function(vx_add_test name)
   add_test(NAME ${name} COMMAND ${group})
   set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
                        ENVIRONMENT "VX_TEST_KIND=${T_LABEL};VX_TEST_FILES=${files}")
+  if(NOT T_OWN_REGIONS)
+    set_tests_properties(${name} PROPERTIES
+                         ENVIRONMENT_MODIFICATION "LOCPATH=path_list_prepend:${VX_TEST_LOCALES}")
+  endif()
   set(resources)
   if(T_CORES)
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "VX_TEST_CORES=${T_CORES}")
@@ -135,7 +164,7 @@ function(vx_add_test_run name)
       set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ${setting})
     endif()
   endforeach()
-  foreach(property RESOURCE_GROUPS PROCESSORS COST)
+  foreach(property RESOURCE_GROUPS PROCESSORS COST ENVIRONMENT_MODIFICATION)
     get_test_property(${R_OF} ${property} value)
     if(value)
       set_tests_properties(${name} PROPERTIES ${property} ${value})

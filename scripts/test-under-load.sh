@@ -4,14 +4,19 @@
 # slowest first. A program that needs more than half its limit here is marked: on a
 # machine busier still it would time out. Builds first, as the test run does.
 #
-#   scripts/test-under-load.sh [ctest arguments...]   e.g. -R 'media|video'
+#   scripts/test-under-load.sh [--no-x11] [ctest arguments...]   e.g. -R 'media|video'
 #
-# The arguments go to both ctest runs. stress-ng (Debian's package of that name) is
+# --no-x11 runs the unit and widget tests only. The other arguments go to both ctest runs. stress-ng (Debian's package of that name) is
 # installed the way scripts/setup.sh installs packages when it is missing; the test run
 # itself does not need it. Exit status: 1 when a test failed, 2 when every test passed but
 # one took more than half its limit, else 0.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+x11=1
+if [ "${1:-}" = "--no-x11" ]; then
+  x11=0
+  shift
+fi
 
 if ! command -v stress-ng >/dev/null; then
   SUDO=""
@@ -43,8 +48,10 @@ started=$(date +%s)
 status=0
 ctest --test-dir build -L 'unit|widget' --output-on-failure -j "$(nproc)" \
   --output-junit "$results/unit.xml" "$@" || status=1
-scripts/x11-session.sh ctest --test-dir build -L x11 --output-on-failure \
-  --output-junit "$results/x11.xml" "$@" || status=1
+if [ "$x11" = 1 ]; then
+  scripts/x11-session.sh ctest --test-dir build -L x11 --output-on-failure \
+    --output-junit "$results/x11.xml" "$@" || status=1
+fi
 echo "whole run: $(($(date +%s) - started)) s"
 
 ctest --test-dir build --show-only=json-v1 >"$results/tests.json"

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace
 {
@@ -228,11 +229,16 @@ TEST(ExportedLength, ACompressedCopyIsNeverLargerAndPlaysAsLong)
             "mp4", ExportFormat::mp4, ExportQuality::balanced},
     };
     const QString kept = L("Video đã đủ nhỏ · giữ nguyên bản gốc, không nén thêm");
+    // A source that two cases share is made once.
+    std::map<QStringList, QString> made;
     for (const CompressCase& c : cases) {
         SCOPED_TRACE(c.name);
         const int i = int(&c - cases.data());
-        const QString source = dir.filePath(QString("source%1.%2").arg(i).arg(c.sourceType));
-        ASSERT_TRUE(make(c.make, source));
+        QString& source = made[c.make + QStringList{c.sourceType}];
+        if (source.isEmpty()) {
+            source = dir.filePath(QString("source%1.%2").arg(i).arg(c.sourceType));
+            ASSERT_TRUE(make(c.make, source));
+        }
         const Lengths before = lengthsOf(source);
         ASSERT_GT(before.picture, 0);
 

@@ -917,13 +917,13 @@ TEST_F(ExportTest, AQuitCallsARunningExportOff)
 // source as it was.
 TEST_F(ExportTest, AnExportThatFillsItsFolderSaysSoAndLeavesNothing)
 {
-    // Noise does not compress: its movie and its GIF are many megabytes, its small copy
-    // about a hundred kilobytes.
+    // Noise does not compress: a second of it makes a movie and a GIF of megabytes and a
+    // small copy of some fifty kilobytes, each more than its folder takes.
     const QString source = dir.filePath("noise.mp4");
     QProcess make;
     make.start("ffmpeg",
         {"-v", "error", "-y", "-f", "lavfi", "-i",
-            "nullsrc=size=640x480:rate=15,geq=random(1)*255:128:128", "-t", "2", "-c:v", "libx264",
+            "nullsrc=size=640x480:rate=15,geq=random(1)*255:128:128", "-t", "1", "-c:v", "libx264",
             "-qp", "10", "-pix_fmt", "yuv420p", source});
     ASSERT_TRUE(make.waitForFinished(60000) && make.exitCode() == 0);
     const auto bytesOf = [](const QString& path) {
@@ -932,7 +932,7 @@ TEST_F(ExportTest, AnExportThatFillsItsFolderSaysSoAndLeavesNothing)
     };
     const QByteArray original = bytesOf(source);
     ASSERT_GT(original.size(), 2 * 1024 * 1024);
-    auto doc = open(source, 2);
+    auto doc = open(source, 1);
 
     struct Case {
         ExportFormat format;
@@ -943,7 +943,7 @@ TEST_F(ExportTest, AnExportThatFillsItsFolderSaysSoAndLeavesNothing)
         int kilobytes;
     };
     for (const Case& c : {Case{ExportFormat::mp4, ExportQuality::original, "out.mp4", 1536},
-             Case{ExportFormat::mp4, ExportQuality::small, "small.mp4", 64},
+             Case{ExportFormat::mp4, ExportQuality::small, "small.mp4", 32},
              Case{ExportFormat::gif, ExportQuality::original, "out.gif", 1536}}) {
         const QString small = dir.filePath(QStringLiteral("small-") + c.name);
         if (const std::optional<QString> why = mountSmallFolderOfKilobytes(small, c.kilobytes))
