@@ -71,10 +71,11 @@ void PreviewAudio::fill(float* out, int frames, int64_t at)
         std::lock_guard guard(clockLock_);
         clock = clockTrack_;
     }
-    // The first sound of a start waits for the track's first block (its seek on a busy
-    // machine), so that the stream begins with it rather than with silence.
+    // The first fill of a start waits a moment for the track's first block (its seek), so
+    // that the stream begins with the sound rather than with a buffer of silence. Briefly:
+    // the server's lock is held, which the GUI thread takes to read the clock.
     if (clock && at == 0)
-        clock->waitReady(std::min(frames, 1024), 100);
+        clock->waitReady(std::min(frames, 1024), 15);
     const double from = clock ? clock->position() : 0;
     mixer_->read(reinterpret_cast<char*>(out),
         qint64(frames) * SoundMixer::kChannels * qint64(sizeof(float)));

@@ -64,11 +64,15 @@ TEST(PreviewAudioDevice, SoundStartsAtOnceAndPlaysInRealTime)
 
     const qint64 playedAt = recording.frames();
     music->seek(0.2);
+    QElapsedTimer played;
+    played.start();
     music->play(1);
     // Three seconds of play on the real clock: what is checked is that the sound keeps
-    // pace with it.
+    // pace with it. The sound no longer waits on this thread, so the time that counts is
+    // what passed until the pause, however late a busy machine wakes the wait.
     QTest::qWait(3000);
     music->pause();
+    const double playedFor = double(played.elapsed()) / 1000;
     // The output's latency: the recording runs on until what was played has reached it.
     const qint64 pausedAt = recording.frames();
     ASSERT_TRUE(waitUntil([&] { return recording.frames() >= pausedAt + kRate / 2; }, 10000));
@@ -86,7 +90,7 @@ TEST(PreviewAudioDevice, SoundStartsAtOnceAndPlaysInRealTime)
     }
     ASSERT_GE(first, 0) << "nothing was heard";
     EXPECT_LT(double(first - playedAt) / kRate, 0.3) << "late start";
-    EXPECT_NEAR(double(sounding) / kRate, 3.0, 0.3);
+    EXPECT_NEAR(double(sounding) / kRate, playedFor, 0.3);
     EXPECT_NEAR(test::rampTime(recording.at(first), kLength), 0.2, 0.05);
     // The file time at the end is as far on as the sound lasted: nothing skipped or repeated.
     // What counts is the sound heard, not the span from its first sample to its last: a sound
