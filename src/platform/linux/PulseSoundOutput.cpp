@@ -4,9 +4,10 @@ namespace
 {
 constexpr pa_sample_spec outputSpec{
     PA_SAMPLE_FLOAT32LE, SoundOutput::kRate, uint8_t(SoundOutput::kChannels)};
-// What the server holds of ours: enough that a machine busy on every core does not let it
-// run dry between two of our turns, short enough that a new stream is heard promptly.
-constexpr pa_usec_t kTargetLatencyUs = 150'000;
+// What the server holds of ours, the sink's part included: enough that a machine busy on
+// every core does not let it run dry between two of our turns (at 150 ms it did, a few
+// times in twenty), short enough that a new stream is heard within a third of a second.
+constexpr pa_usec_t kTargetLatencyUs = 250'000;
 } // namespace
 
 std::unique_ptr<SoundOutput> SoundOutput::create(Fill fill)
