@@ -19,8 +19,10 @@ class SoundTrackFeed
 {
 public:
     static constexpr int kRate = 48000;
-    // About a quarter of a second ahead; the thread waits when it is full.
-    static constexpr int kBufferFrames = kRate / 4;
+    // A second ahead; the thread waits when it is full. A start drops what is held, so
+    // this costs no delay, and a machine busy on every core may leave the thread without
+    // a turn for a few hundred milliseconds without the output running dry.
+    static constexpr int kBufferFrames = kRate;
 
     // Nothing when the file has no sound that can be decoded.
     static std::unique_ptr<SoundTrackFeed> open(const std::filesystem::path& path, bool loop);

@@ -3,81 +3,141 @@
 #include "media/AudioFileDecoder.h"
 #include "media/SoundTrackFeed.h"
 #include "media/WaveformExtractor.h"
+#include "platform/SoundOutput.h"
 
-#include <QAudioFormat>
-#include <QAudioSink>
-#include <QMediaDevices>
+#include <algorithm>
 #include <cmath>
+
+namespace
+{
+// What the clock keeps of the fills: far more than the device ever holds.
+constexpr size_t kSpansKept = 400;
+} // namespace
 
 PreviewAudio::PreviewAudio(bool withDevice, QObject* parent)
     : QObject(parent)
     , mixer_(std::make_unique<SoundMixer>())
     , withDevice_(withDevice)
 {
-    feedTimer_.setInterval(10);
-    feedTimer_.setTimerType(Qt::PreciseTimer);
-    connect(&feedTimer_, &QTimer::timeout, this, &PreviewAudio::feed);
 }
 
 PreviewAudio::~PreviewAudio()
 {
-    if (sink_)
-        sink_->stop();
+    output_.reset();
 }
 
-void PreviewAudio::play(const std::shared_ptr<SoundTrackFeed>& track)
+bool PreviewAudio::connectOutput()
+{
+    if (!withDevice_)
+        return false;
+    if (!output_ && !triedOutput_) {
+        // Once: a machine without a sound server plays the pictures in silence.
+        triedOutput_ = true;
+        output_ = SoundOutput::create(
+            [this](float* out, int frames, int64_t at) { fill(out, frames, at); });
+    }
+    return output_ != nullptr;
+}
+
+void PreviewAudio::start(
+    const std::shared_ptr<SoundTrackFeed>& track, double seconds, double rate, bool clock)
 {
     mixer_->add(track);
-    if (!withDevice_ || sink_)
-        return;
-    QAudioFormat format;
-    format.setSampleRate(SoundTrackFeed::kRate);
-    format.setChannelCount(SoundMixer::kChannels);
-    format.setSampleFormat(QAudioFormat::Float);
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull() || !device.isFormatSupported(format)) {
-        // No output (a machine without sound): the pictures play on in silence.
-        qInfo("Velmoratix preview: no audio output for 48 kHz float stereo");
+    if (!connectOutput()) {
+        track->start(seconds, rate);
         return;
     }
-    sink_ = std::make_unique<QAudioSink>(device, format);
-    // A tenth of a second: enough against underruns, short enough that the sound keeps
-    // up with the picture after a seek.
-    sink_->setBufferSize(SoundTrackFeed::kRate / 10 * SoundMixer::kChannels * int(sizeof(float)));
-    // Pushed on a timer of our own rather than pulled: the sink's own pulling falls far
-    // behind real time on some servers.
-    output_ = sink_->start();
-    feedTimer_.start();
-    feed();
+    if (!clock && output_->streaming()) {
+        track->start(seconds, rate);
+        return;
+    }
+    // A new stream: what the device still holds of the old one is dropped, so the sound
+    // from `seconds` is the next heard, and the clock starts afresh with it.
+    output_->restart([&] {
+        track->start(seconds, rate);
+        std::lock_guard guard(clockLock_);
+        spans_.clear();
+        if (clock) {
+            clockTrack_ = track;
+            clockRate_ = rate > 0 ? rate : 1.0;
+        }
+    });
 }
 
-void PreviewAudio::feed()
+void PreviewAudio::fill(float* out, int frames, int64_t at)
 {
-    if (!sink_ || !output_)
+    std::shared_ptr<SoundTrackFeed> clock;
+    {
+        std::lock_guard guard(clockLock_);
+        clock = clockTrack_;
+    }
+    // The first fill of a start waits a moment for the track's first block (its seek), so
+    // that the stream begins with the sound rather than with a buffer of silence. Briefly:
+    // the server's lock is held, which the GUI thread takes to read the clock.
+    if (clock && at == 0)
+        clock->waitReady(std::min(frames, 1024), 15);
+    const double from = clock ? clock->position() : 0;
+    mixer_->read(reinterpret_cast<char*>(out),
+        qint64(frames) * SoundMixer::kChannels * qint64(sizeof(float)));
+    if (!clock)
         return;
-    const qint64 frameBytes = SoundMixer::kChannels * qint64(sizeof(float));
-    const qint64 bytes = sink_->bytesFree() / frameBytes * frameBytes;
-    if (bytes <= 0)
-        return;
-    scratch_.resize(bytes);
-    const qint64 got = mixer_->read(scratch_.data(), bytes);
-    if (got > 0)
-        output_->write(scratch_.constData(), got);
+    const double to = clock->position();
+    std::lock_guard guard(clockLock_);
+    spans_.push_back({at, frames, from, to});
+    while (spans_.size() > kSpansKept)
+        spans_.pop_front();
 }
 
 void PreviewAudio::release()
 {
-    if (sink_ && !mixer_->anyActive()) {
-        feedTimer_.stop();
-        sink_->stop();
-        sink_.reset();
-        output_ = nullptr;
+    if (output_ && !mixer_->anyActive()) {
+        output_->stop();
+        std::lock_guard guard(clockLock_);
+        spans_.clear();
     }
+}
+
+void PreviewAudio::remove(const SoundTrackFeed* track)
+{
+    mixer_->remove(track);
+    {
+        std::lock_guard guard(clockLock_);
+        if (clockTrack_.get() == track)
+            clockTrack_.reset();
+    }
+    release();
 }
 
 bool PreviewAudio::deviceOpen() const
 {
-    return sink_ != nullptr;
+    return output_ && output_->streaming();
+}
+
+bool PreviewAudio::hasClock(const SoundTrackFeed* track) const
+{
+    std::lock_guard guard(clockLock_);
+    return output_ && clockTrack_.get() == track;
+}
+
+std::optional<double> PreviewAudio::heard(const SoundTrackFeed* track) const
+{
+    if (!output_)
+        return std::nullopt;
+    const int64_t played = output_->played();
+    if (played <= 0)
+        return std::nullopt;
+    std::lock_guard guard(clockLock_);
+    if (clockTrack_.get() != track || spans_.empty() || played < spans_.front().at)
+        return std::nullopt;
+    // The fill that holds the frame played now; past the last fill, the end of it. A fill
+    // that found the track behind took less than it gave: the rest was silence, in which
+    // the track's time stands still.
+    auto span = std::upper_bound(
+        spans_.begin(), spans_.end(), played, [](int64_t p, const Span& s) { return p < s.at; });
+    --span;
+    const double into = double(std::min<int64_t>(played - span->at, span->frames))
+        / SoundOutput::kRate * clockRate_;
+    return std::min(span->from + into, span->to);
 }
 
 // --- the recording's sound ---------------------------------------------------------
@@ -104,14 +164,12 @@ PreviewSound::PreviewSound(std::shared_ptr<SoundTrackFeed> track, PreviewAudio& 
 PreviewSound::~PreviewSound()
 {
     track_->stop();
-    audio_.mixer().remove(track_.get());
-    audio_.release();
+    audio_.remove(track_.get());
 }
 
 void PreviewSound::start(double seconds, double rate)
 {
-    track_->start(seconds, rate);
-    audio_.play(track_);
+    audio_.start(track_, seconds, rate, true);
 }
 
 void PreviewSound::stop()
@@ -123,6 +181,16 @@ void PreviewSound::stop()
 void PreviewSound::setVolume(float volume)
 {
     track_->volume = volume;
+}
+
+bool PreviewSound::hasClock() const
+{
+    return audio_.hasClock(track_.get());
+}
+
+std::optional<double> PreviewSound::heard() const
+{
+    return audio_.heard(track_.get());
 }
 
 // --- the music ----------------------------------------------------------------------
@@ -144,15 +212,13 @@ MusicPlayer::MusicPlayer(std::shared_ptr<SoundTrackFeed> track, PreviewAudio& au
 MusicPlayer::~MusicPlayer()
 {
     track_->stop();
-    audio_.mixer().remove(track_.get());
-    audio_.release();
+    audio_.remove(track_.get());
 }
 
 void MusicPlayer::play(double)
 {
     // Music always plays at its own speed.
-    track_->start(seekTo_, 1.0);
-    audio_.play(track_);
+    audio_.start(track_, seekTo_, 1.0, false);
 }
 
 void MusicPlayer::pause()

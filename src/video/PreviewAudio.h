@@ -5,19 +5,22 @@
 #include "video/MusicSource.h"
 #include "video/PlayerSound.h"
 
-#include <QByteArray>
 #include <QString>
-#include <QTimer>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <optional>
 
-class QAudioSink;
+class SoundOutput;
 
 class SoundTrackFeed;
 
 // The sound output of one editor: the recording's sound and the music, mixed into one
-// stream for the default output device. The device is opened only while something plays,
-// so an idle editor holds no audio stream; without a device (`withDevice` false) the mix
-// is only read by whoever asks, as the tests do.
+// stream for the default output device. The device is fed on the sound server's thread,
+// and only while something plays, so an idle editor holds no audio stream; without a
+// device (`withDevice` false) the mix is only read by whoever asks, as the tests do.
+// The track started as the clock is followed through the device: heard() says which of
+// its moments the device is playing now, the clock the preview's picture keeps to.
 class PreviewAudio : public QObject
 {
     Q_OBJECT
@@ -27,26 +30,46 @@ public:
     ~PreviewAudio() override;
 
     SoundMixer& mixer() { return *mixer_; }
-    // Adds a track to the mix and opens the device when it was closed.
-    void play(const std::shared_ptr<SoundTrackFeed>& track);
+    // Adds a track to the mix, plays it from `seconds` at `rate` and opens the device when
+    // it was closed. A `clock` track begins a new stream at once, so what the device plays
+    // next is this track from `seconds`, and heard() follows it.
+    void start(
+        const std::shared_ptr<SoundTrackFeed>& track, double seconds, double rate, bool clock);
     // Closes the device once no track plays.
     void release();
+    // Takes a track that goes away out of the mix and off the clock.
+    void remove(const SoundTrackFeed* track);
     bool deviceOpen() const;
+    // Whether heard() can tell anything: a device is there for the clock track.
+    bool hasClock(const SoundTrackFeed* track) const;
+    // The time in `track` of the sound the device plays now; nothing until the first of
+    // it since its start() is heard.
+    std::optional<double> heard(const SoundTrackFeed* track) const;
 
 private:
-    // Tops the device's buffer up from the mix.
-    void feed();
+    // What one fill of the device took of the clock track.
+    struct Span {
+        int64_t at = 0;
+        int frames = 0;
+        double from = 0;
+        double to = 0;
+    };
+    bool connectOutput();
+    void fill(float* out, int frames, int64_t at);
 
     std::unique_ptr<SoundMixer> mixer_;
     const bool withDevice_;
-    std::unique_ptr<QAudioSink> sink_;
-    QIODevice* output_ = nullptr;
-    QTimer feedTimer_;
-    QByteArray scratch_;
+    bool triedOutput_ = false;
+    mutable std::mutex clockLock_;
+    std::shared_ptr<SoundTrackFeed> clockTrack_;
+    double clockRate_ = 1;
+    std::deque<Span> spans_;
+    // Last, so that no fill runs while the rest goes.
+    std::unique_ptr<SoundOutput> output_;
 };
 
 // The recording's own sound, following the preview player: its speed changes keep the
-// pitch.
+// pitch, and the player's picture follows what of it is heard.
 class PreviewSound final : public PlayerSound
 {
 public:
@@ -60,6 +83,8 @@ public:
     void start(double seconds, double rate) override;
     void stop() override;
     void setVolume(float volume) override;
+    bool hasClock() const override;
+    std::optional<double> heard() const override;
     SoundTrackFeed& track() { return *track_; }
 
 private:

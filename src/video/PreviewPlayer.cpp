@@ -81,14 +81,59 @@ double PreviewPlayer::position() const
 {
     if (!playing_)
         return anchorSeconds_;
-    const double t = anchorSeconds_ + double(queue_.now() - anchorMs_) / 1000.0 * rate_;
+    const qint64 now = queue_.now();
+    const double t = sound_ && sound_->hasClock()
+        ? heardPosition(now)
+        : anchorSeconds_ + double(now - anchorMs_) / 1000.0 * rate_;
     return feed_->duration() > 0 ? std::min(t, feed_->duration()) : t;
+}
+
+double PreviewPlayer::heardPosition(qint64 now) const
+{
+    const std::optional<double> heard = sound_->heard();
+    if (!heard) {
+        // The picture waits for the sound's first moment, so that both start together
+        // however long the device takes; a device that says nothing for long is not
+        // waited for.
+        const qint64 waited = now - anchorMs_ - kSoundWaitMs;
+        return waited > 0 ? anchorSeconds_ + double(waited) / 1000.0 * rate_ : anchorSeconds_;
+    }
+    // Until the sound of this start moves (the track may still be seeking on a busy
+    // machine, and the device plays silence meanwhile) the picture waits for it too.
+    if (!clockSet_ && *heard <= anchorSeconds_ + 1e-6) {
+        const qint64 waited = now - anchorMs_ - kSoundWaitMs;
+        return waited > 0 ? anchorSeconds_ + double(waited) / 1000.0 * rate_ : anchorSeconds_;
+    }
+    if (*heard != heard_) {
+        heard_ = *heard;
+        heardAtMs_ = now;
+    }
+    const double predicted
+        = clockSet_ ? clockBase_ + double(now - clockBaseMs_) / 1000.0 * rate_ : heard_;
+    // A sound that has ended (a movie whose sound is shorter than its pictures) or that
+    // stalls leaves the picture to run on at its own pace.
+    if (clockSet_ && now - std::max(heardAtMs_, anchorMs_) > kSoundStallMs)
+        return predicted;
+    // The server reports what it has played now and then, and the time between is
+    // guessed: the picture keeps a steady pace and is drawn toward the sound over a
+    // fifth of a second, unless the two are further apart than a picture may be.
+    double t = *heard;
+    if (clockSet_ && std::fabs(*heard - predicted) < 0.04 * rate_) {
+        const double pull = std::min(1.0, double(now - clockBaseMs_) / 200.0);
+        t = predicted + (*heard - predicted) * pull;
+    }
+    clockSet_ = true;
+    clockBase_ = t;
+    clockBaseMs_ = now;
+    return t;
 }
 
 void PreviewPlayer::anchor(double seconds)
 {
     anchorSeconds_ = seconds;
     anchorMs_ = queue_.now();
+    heard_ = -1;
+    clockSet_ = false;
 }
 
 void PreviewPlayer::play(double rate)
@@ -167,7 +212,10 @@ void PreviewPlayer::tick()
     const double t = position();
     const double end = feed_->duration();
     const bool atEnd = end > 0 && t >= end;
-    feed_->request(t);
+    // The picture asked for now is painted about a tick later: it is the one of the sound
+    // heard then.
+    const double shown = t + double(kShowLeadMs) / 1000.0 * rate_;
+    feed_->request(end > 0 ? std::min(shown, end) : shown);
     if (atEnd) {
         // Like any player at the end of its file: it stops there.
         anchor(end);

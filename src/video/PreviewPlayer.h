@@ -15,16 +15,24 @@ class FrameRenderer;
 class FrameFeed;
 
 // The preview player of a video document: a decode thread that serves the picture of the
-// playhead (see FrameFeed), a clock on the main queue that moves the playhead at the rate
-// asked for and reports it 60 times a second, and the sound of the file following the
-// same clock. Pictures are rendered at the stage's size with the document's renderer; the
-// stage shows latestFrame() whenever frameReady() arrives.
+// playhead (see FrameFeed), a clock on the main queue that reports the playhead 60 times a
+// second, and the sound of the file. While the sound plays on a device the playhead is
+// where the sound heard now is, so the picture shown is the one that goes with it; a
+// movie without sound (or a machine without a device) plays on the clock of the main
+// queue at the rate asked for. Pictures are rendered at the stage's size with the document's
+// renderer; the stage shows latestFrame() whenever frameReady() arrives.
 class PreviewPlayer final : public MediaPlayer
 {
     Q_OBJECT
 
 public:
     static constexpr int kTicksPerSecond = 60;
+    // How long the picture waits for the sound to be heard after a start, and how long a
+    // sound may stand still before the picture runs on without it.
+    static constexpr qint64 kSoundWaitMs = 2500;
+    static constexpr qint64 kSoundStallMs = 300;
+    // How long a picture asked for takes to reach the screen: decoded, drawn and painted.
+    static constexpr qint64 kShowLeadMs = 25;
 
     // What the preview reads of a movie as it opens: its pictures and its sound, each
     // missing when the file has none that can be decoded.
@@ -73,6 +81,8 @@ private:
         std::unique_ptr<FrameFeed> feed, MainQueue& queue, std::unique_ptr<PlayerSound> sound);
     // Restarts the clock from `seconds` now.
     void anchor(double seconds);
+    // The playhead by the sound heard at `now`.
+    double heardPosition(qint64 now) const;
     void scheduleTick();
     void tick();
 
@@ -83,6 +93,13 @@ private:
     double rate_ = 1;
     double anchorSeconds_ = 0;
     qint64 anchorMs_ = 0;
+    // The last sound position heard since the anchor, and when it last moved.
+    mutable double heard_ = -1;
+    mutable qint64 heardAtMs_ = 0;
+    // The playhead the sound's clock last gave, and when.
+    mutable bool clockSet_ = false;
+    mutable double clockBase_ = 0;
+    mutable qint64 clockBaseMs_ = 0;
     // Ticks are counted from the clock's start so that they keep 60 a second on a timer
     // of whole milliseconds.
     qint64 tickBaseMs_ = 0;

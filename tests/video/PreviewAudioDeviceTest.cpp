@@ -2,9 +2,9 @@
 #include "media/SoundTrackFeed.h"
 #include "support/TestSupport.h"
 #include "video/PreviewAudio.h"
+#include "video/SinkRecording.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
@@ -15,56 +15,6 @@ namespace
 {
 
 constexpr int kRate = 48000;
-
-QString run(const QString& program, const QStringList& arguments)
-{
-    QProcess p;
-    p.start(program, arguments);
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
-// What the default output plays, recorded from its monitor as 48 kHz mono float while the
-// event loop runs.
-class OutputRecording
-{
-public:
-    OutputRecording()
-    {
-        const QStringList raw = {"--raw", "--format=float32le", "--channels=1",
-            QStringLiteral("--rate=%1").arg(kRate), "--latency-msec=20"};
-        const QString sink = run(QStringLiteral("pactl"), {"get-default-sink"});
-        // Recorded at a short latency: that keeps the output rendering in small blocks. Left
-        // to itself an idle null output renders two seconds at a time, so a stream that
-        // starts on it waits up to that long, and its monitor delivers in bursts that
-        // cannot be lined up with the clock.
-        recorder_.start(QStringLiteral("parec"), raw + QStringList{"-d", sink + ".monitor"});
-        QObject::connect(&recorder_, &QProcess::readyReadStandardOutput,
-            [this] { data_ += recorder_.readAllStandardOutput(); });
-    }
-    ~OutputRecording()
-    {
-        recorder_.kill();
-        recorder_.waitForFinished();
-    }
-    // Waits until the monitor delivers steadily, past the output's change of block size.
-    bool waitFlowing()
-    {
-        recorder_.waitForStarted();
-        return waitUntil([this] { return frames() >= kRate / 2; }, 10000);
-    }
-    qint64 frames() const { return data_.size() / qint64(sizeof(float)); }
-    float at(qint64 i) const
-    {
-        float v = 0;
-        std::memcpy(&v, data_.constData() + i * qint64(sizeof(float)), sizeof v);
-        return v;
-    }
-
-private:
-    QProcess recorder_;
-    QByteArray data_;
-};
 
 // On the session's sound server: music played through the editor's output reaches the
 // device, and the device is let go when nothing plays.
@@ -109,16 +59,20 @@ TEST(PreviewAudioDevice, SoundStartsAtOnceAndPlaysInRealTime)
     PreviewAudio audio;
     auto music = MusicPlayer::open(file, audio);
     ASSERT_TRUE(music);
-    OutputRecording recording;
+    SinkRecording recording;
     ASSERT_TRUE(recording.waitFlowing());
 
     const qint64 playedAt = recording.frames();
     music->seek(0.2);
+    QElapsedTimer played;
+    played.start();
     music->play(1);
     // Three seconds of play on the real clock: what is checked is that the sound keeps
-    // pace with it.
+    // pace with it. The sound no longer waits on this thread, so the time that counts is
+    // what passed until the pause, however late a busy machine wakes the wait.
     QTest::qWait(3000);
     music->pause();
+    const double playedFor = double(played.elapsed()) / 1000;
     // The output's latency: the recording runs on until what was played has reached it.
     const qint64 pausedAt = recording.frames();
     ASSERT_TRUE(waitUntil([&] { return recording.frames() >= pausedAt + kRate / 2; }, 10000));
@@ -136,7 +90,7 @@ TEST(PreviewAudioDevice, SoundStartsAtOnceAndPlaysInRealTime)
     }
     ASSERT_GE(first, 0) << "nothing was heard";
     EXPECT_LT(double(first - playedAt) / kRate, 0.3) << "late start";
-    EXPECT_NEAR(double(sounding) / kRate, 3.0, 0.3);
+    EXPECT_NEAR(double(sounding) / kRate, playedFor, 0.3);
     EXPECT_NEAR(test::rampTime(recording.at(first), kLength), 0.2, 0.05);
     // The file time at the end is as far on as the sound lasted: nothing skipped or repeated.
     // What counts is the sound heard, not the span from its first sample to its last: a sound
