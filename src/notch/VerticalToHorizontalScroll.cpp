@@ -33,7 +33,9 @@ std::unique_ptr<QWheelEvent> VerticalToHorizontalScroll::converted(const QWheelE
 
 bool VerticalToHorizontalScroll::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != area_->viewport() || event->type() != QEvent::Wheel)
+    // The type first: while the strip is being destroyed its viewport still sends events
+    // here, when the area is no longer a scroll area to ask.
+    if (event->type() != QEvent::Wheel || watched != area_->viewport())
         return QObject::eventFilter(watched, event);
     const auto sideways = converted(*static_cast<QWheelEvent*>(event));
     if (!sideways)
