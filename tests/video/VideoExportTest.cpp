@@ -169,11 +169,17 @@ protected:
         return doc;
     }
 
-    // An export of the whole of an eight-second numbered movie written into the folder.
-    MovieExportSpec numberedExport()
+    // An export of the whole of an eight-second numbered movie. No export changes its
+    // source, so the movie is written once for all the tests that start from it, into a
+    // folder of its own: each test's folder then holds only what its export leaves.
+    static MovieExportSpec numberedExport()
     {
-        const QString source = dir.filePath("numbered.mp4");
-        EXPECT_TRUE(test::writeClip(source.toStdString(), test::numberedClip(8)));
+        static QTemporaryDir folder;
+        static const QString source = [] {
+            const QString path = folder.filePath("numbered.mp4");
+            return test::writeClip(path.toStdString(), test::numberedClip(8)) ? path : QString();
+        }();
+        EXPECT_FALSE(source.isEmpty()) << "the numbered movie could not be written";
         MovieExportSpec spec;
         spec.source = source.toStdString();
         spec.pieces = {{0, 8, 1}};
@@ -284,7 +290,7 @@ TEST_F(ExportTest, HeldPicturesAreWrittenOnce)
     make.start("ffmpeg",
         {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=30", "-t", "6", "-vf",
             "select='lt(n\\,10)+not(mod(n\\,45))'", "-fps_mode", "vfr", "-c:v", "libx264",
-            "-pix_fmt", "yuv420p", source});
+            "-preset", "ultrafast", "-pix_fmt", "yuv420p", source});
     ASSERT_TRUE(make.waitForFinished(60000) && make.exitCode() == 0);
     ASSERT_EQ(pictureTimes(source).size(), 13u);
 
@@ -419,7 +425,7 @@ TEST_F(ExportTest, ASpedUpStretchSoundsTheSameInEveryRegion)
     make.start("ffmpeg",
         {"-v", "error", "-y", "-f", "lavfi", "-i", "color=black:s=160x120:r=30:d=8", "-f", "lavfi",
             "-i", "aevalsrc='if(between(t,5,5.1),0.8*sin(2*PI*1000*t),0)':s=48000:d=8", "-c:v",
-            "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", source});
+            "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", source});
     ASSERT_TRUE(make.waitForFinished(60000) && make.exitCode() == 0);
     for (const char* region : {"en_US.UTF-8", "de_DE.UTF-8"}) {
         SCOPED_TRACE(region);
@@ -562,8 +568,8 @@ TEST_F(ExportTest, AMovieEncodedInSectionsIsTheMovieEncodedWhole)
     QProcess make;
     make.start("ffmpeg",
         {"-v", "error", "-y", "-i", clip, "-vf", "select='lt(n\\,90)+not(mod(n\\,20))'",
-            "-fps_mode", "vfr", "-c:v", "libx264", "-crf", "10", "-bf", "2", "-g", "60", "-c:a",
-            "copy", source});
+            "-fps_mode", "vfr", "-c:v", "libx264", "-preset", "ultrafast", "-crf", "10", "-bf", "2",
+            "-g", "60", "-c:a", "copy", source});
     ASSERT_TRUE(make.waitForFinished(60000) && make.exitCode() == 0);
     // The source frame on screen at a source time: every one of the first 90, then every
     // 20th from 100 on.
