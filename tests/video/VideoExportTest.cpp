@@ -98,14 +98,9 @@ double psnr(const QImage& a, const QImage& b)
 }
 
 // Decoded sound, mono, RMS of each whole second.
-std::vector<double> rmsPerSecond(const QString& path)
+// The loudness of each whole second of mono 48 kHz float samples.
+std::vector<double> rmsPerSecond(const QByteArray& raw)
 {
-    QProcess p;
-    p.start("ffmpeg",
-        {"-v", "error", "-threads", "1", "-i", path, "-vn", "-ac", "1", "-ar", "48000", "-f",
-            "f32le", "-"});
-    p.waitForFinished(30000);
-    const QByteArray raw = p.readAllStandardOutput();
     const auto* s = reinterpret_cast<const float*>(raw.constData());
     const qsizetype n = raw.size() / qsizetype(sizeof(float));
     std::vector<double> out;
@@ -116,6 +111,16 @@ std::vector<double> rmsPerSecond(const QString& path)
         out.push_back(std::sqrt(sum / 48000));
     }
     return out;
+}
+
+std::vector<double> rmsPerSecond(const QString& path)
+{
+    QProcess p;
+    p.start("ffmpeg",
+        {"-v", "error", "-threads", "1", "-i", path, "-vn", "-ac", "1", "-ar", "48000", "-f",
+            "f32le", "-"});
+    p.waitForFinished(30000);
+    return rmsPerSecond(p.readAllStandardOutput());
 }
 
 // The names of the top-level boxes of an MPEG-4 file, in order.
@@ -527,17 +532,26 @@ QStringList leftovers(const QString& folder)
 }
 
 // Each picture of a movie made from a numbered clip: when it shows, and the number of
-// the source frame it shows. One ffmpeg process decodes them all; it prints whatever it
-// finds wrong in the file to `complaints`.
-std::vector<std::pair<double, int>> numberedPictures(const QString& path, QString* complaints)
+// the source frame it shows; and the loudness of each second of its sound. One ffmpeg
+// process decodes both, as starting a process costs more than decoding on a busy machine;
+// it prints whatever it finds wrong in the file to `complaints`.
+std::vector<std::pair<double, int>> numberedPictures(
+    const QString& path, QString* complaints, std::vector<double>* loudness)
 {
+    QTemporaryDir folder;
+    const QString picturesFile = folder.filePath("v.raw");
+    const QString sound = folder.filePath("a.raw");
     QProcess p;
     p.start("ffmpeg",
         {"-v", "error", "-threads", "1", "-i", path, "-map", "0:v", "-fps_mode", "passthrough",
-            "-vf", "format=gray", "-f", "rawvideo", "-"});
+            "-vf", "format=gray", "-f", "rawvideo", picturesFile, "-map", "0:a", "-ac", "1", "-ar",
+            "48000", "-f", "f32le", sound});
     p.waitForFinished(60000);
     *complaints = QString::fromUtf8(p.readAllStandardError());
-    const QByteArray raw = p.readAllStandardOutput();
+    QFile a(sound);
+    *loudness = rmsPerSecond(a.open(QIODevice::ReadOnly) ? a.readAll() : QByteArray());
+    QFile v(picturesFile);
+    const QByteArray raw = v.open(QIODevice::ReadOnly) ? v.readAll() : QByteArray();
     const std::vector<double> times = pictureTimes(path);
     const test::ClipSpec clip = test::numberedClip(1);
     const qsizetype bytes = qsizetype(clip.width) * clip.height;
@@ -597,11 +611,11 @@ TEST_F(ExportTest, AMovieEncodedInSectionsIsTheMovieEncodedWhole)
         std::string error;
         ASSERT_TRUE(exportMovie(spec, out.toStdString(), {}, &error)) << error;
         QString complaints;
-        made[sections] = numberedPictures(out, &complaints);
+        std::vector<double> loudness;
+        made[sections] = numberedPictures(out, &complaints, &loudness);
         EXPECT_TRUE(complaints.isEmpty()) << complaints.toStdString();
         const QJsonObject probed = probe(out);
         EXPECT_NEAR(probed["format"]["duration"].toString().toDouble(), 9.5, 0.05);
-        const std::vector<double> loudness = rmsPerSecond(out);
         ASSERT_EQ(loudness.size(), 9u);
         for (double r : loudness)
             EXPECT_GT(r, 0.1);
