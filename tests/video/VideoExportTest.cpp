@@ -98,14 +98,9 @@ double psnr(const QImage& a, const QImage& b)
 }
 
 // Decoded sound, mono, RMS of each whole second.
-std::vector<double> rmsPerSecond(const QString& path)
+// The loudness of each whole second of mono 48 kHz float samples.
+std::vector<double> rmsPerSecond(const QByteArray& raw)
 {
-    QProcess p;
-    p.start("ffmpeg",
-        {"-v", "error", "-threads", "1", "-i", path, "-vn", "-ac", "1", "-ar", "48000", "-f",
-            "f32le", "-"});
-    p.waitForFinished(30000);
-    const QByteArray raw = p.readAllStandardOutput();
     const auto* s = reinterpret_cast<const float*>(raw.constData());
     const qsizetype n = raw.size() / qsizetype(sizeof(float));
     std::vector<double> out;
@@ -116,6 +111,16 @@ std::vector<double> rmsPerSecond(const QString& path)
         out.push_back(std::sqrt(sum / 48000));
     }
     return out;
+}
+
+std::vector<double> rmsPerSecond(const QString& path)
+{
+    QProcess p;
+    p.start("ffmpeg",
+        {"-v", "error", "-threads", "1", "-i", path, "-vn", "-ac", "1", "-ar", "48000", "-f",
+            "f32le", "-"});
+    p.waitForFinished(30000);
+    return rmsPerSecond(p.readAllStandardOutput());
 }
 
 // The names of the top-level boxes of an MPEG-4 file, in order.
@@ -169,11 +174,17 @@ protected:
         return doc;
     }
 
-    // An export of the whole of an eight-second numbered movie written into the folder.
-    MovieExportSpec numberedExport()
+    // An export of the whole of an eight-second numbered movie. No export changes its
+    // source, so the movie is written once for all the tests that start from it, into a
+    // folder of its own: each test's folder then holds only what its export leaves.
+    static MovieExportSpec numberedExport()
     {
-        const QString source = dir.filePath("numbered.mp4");
-        EXPECT_TRUE(test::writeClip(source.toStdString(), test::numberedClip(8)));
+        static QTemporaryDir folder;
+        static const QString source = [] {
+            const QString path = folder.filePath("numbered.mp4");
+            return test::writeClip(path.toStdString(), test::numberedClip(8)) ? path : QString();
+        }();
+        EXPECT_FALSE(source.isEmpty()) << "the numbered movie could not be written";
         MovieExportSpec spec;
         spec.source = source.toStdString();
         spec.pieces = {{0, 8, 1}};
@@ -284,7 +295,7 @@ TEST_F(ExportTest, HeldPicturesAreWrittenOnce)
     make.start("ffmpeg",
         {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=30", "-t", "6", "-vf",
             "select='lt(n\\,10)+not(mod(n\\,45))'", "-fps_mode", "vfr", "-c:v", "libx264",
-            "-pix_fmt", "yuv420p", source});
+            "-preset", "ultrafast", "-pix_fmt", "yuv420p", source});
     ASSERT_TRUE(make.waitForFinished(60000) && make.exitCode() == 0);
     ASSERT_EQ(pictureTimes(source).size(), 13u);
 
@@ -419,7 +430,7 @@ TEST_F(ExportTest, ASpedUpStretchSoundsTheSameInEveryRegion)
     make.start("ffmpeg",
         {"-v", "error", "-y", "-f", "lavfi", "-i", "color=black:s=160x120:r=30:d=8", "-f", "lavfi",
             "-i", "aevalsrc='if(between(t,5,5.1),0.8*sin(2*PI*1000*t),0)':s=48000:d=8", "-c:v",
-            "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", source});
+            "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", source});
     ASSERT_TRUE(make.waitForFinished(60000) && make.exitCode() == 0);
     for (const char* region : {"en_US.UTF-8", "de_DE.UTF-8"}) {
         SCOPED_TRACE(region);
@@ -521,17 +532,26 @@ QStringList leftovers(const QString& folder)
 }
 
 // Each picture of a movie made from a numbered clip: when it shows, and the number of
-// the source frame it shows. One ffmpeg process decodes them all; it prints whatever it
-// finds wrong in the file to `complaints`.
-std::vector<std::pair<double, int>> numberedPictures(const QString& path, QString* complaints)
+// the source frame it shows; and the loudness of each second of its sound. One ffmpeg
+// process decodes both, as starting a process costs more than decoding on a busy machine;
+// it prints whatever it finds wrong in the file to `complaints`.
+std::vector<std::pair<double, int>> numberedPictures(
+    const QString& path, QString* complaints, std::vector<double>* loudness)
 {
+    QTemporaryDir folder;
+    const QString picturesFile = folder.filePath("v.raw");
+    const QString sound = folder.filePath("a.raw");
     QProcess p;
     p.start("ffmpeg",
         {"-v", "error", "-threads", "1", "-i", path, "-map", "0:v", "-fps_mode", "passthrough",
-            "-vf", "format=gray", "-f", "rawvideo", "-"});
+            "-vf", "format=gray", "-f", "rawvideo", picturesFile, "-map", "0:a", "-ac", "1", "-ar",
+            "48000", "-f", "f32le", sound});
     p.waitForFinished(60000);
     *complaints = QString::fromUtf8(p.readAllStandardError());
-    const QByteArray raw = p.readAllStandardOutput();
+    QFile a(sound);
+    *loudness = rmsPerSecond(a.open(QIODevice::ReadOnly) ? a.readAll() : QByteArray());
+    QFile v(picturesFile);
+    const QByteArray raw = v.open(QIODevice::ReadOnly) ? v.readAll() : QByteArray();
     const std::vector<double> times = pictureTimes(path);
     const test::ClipSpec clip = test::numberedClip(1);
     const qsizetype bytes = qsizetype(clip.width) * clip.height;
@@ -562,8 +582,8 @@ TEST_F(ExportTest, AMovieEncodedInSectionsIsTheMovieEncodedWhole)
     QProcess make;
     make.start("ffmpeg",
         {"-v", "error", "-y", "-i", clip, "-vf", "select='lt(n\\,90)+not(mod(n\\,20))'",
-            "-fps_mode", "vfr", "-c:v", "libx264", "-crf", "10", "-bf", "2", "-g", "60", "-c:a",
-            "copy", source});
+            "-fps_mode", "vfr", "-c:v", "libx264", "-preset", "ultrafast", "-crf", "10", "-bf", "2",
+            "-g", "60", "-c:a", "copy", source});
     ASSERT_TRUE(make.waitForFinished(60000) && make.exitCode() == 0);
     // The source frame on screen at a source time: every one of the first 90, then every
     // 20th from 100 on.
@@ -591,11 +611,11 @@ TEST_F(ExportTest, AMovieEncodedInSectionsIsTheMovieEncodedWhole)
         std::string error;
         ASSERT_TRUE(exportMovie(spec, out.toStdString(), {}, &error)) << error;
         QString complaints;
-        made[sections] = numberedPictures(out, &complaints);
+        std::vector<double> loudness;
+        made[sections] = numberedPictures(out, &complaints, &loudness);
         EXPECT_TRUE(complaints.isEmpty()) << complaints.toStdString();
         const QJsonObject probed = probe(out);
         EXPECT_NEAR(probed["format"]["duration"].toString().toDouble(), 9.5, 0.05);
-        const std::vector<double> loudness = rmsPerSecond(out);
         ASSERT_EQ(loudness.size(), 9u);
         for (double r : loudness)
             EXPECT_GT(r, 0.1);
