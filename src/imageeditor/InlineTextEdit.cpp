@@ -69,7 +69,9 @@ void InlineTextEdit::setLook(const Look& look)
                       .arg(padding_.y())
                       .arg(padding_.x()));
     // At the top: centred, the field would move its text with the height of its letters.
-    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // At the left whichever way the text runs, as the annotation draws it: right-to-left
+    // text would otherwise go to the field's right edge.
+    setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignTop);
     fitToText();
 }
 

@@ -210,15 +210,25 @@ std::optional<DesktopEntry> DesktopEntries::findByAppId(const QString& appId)
     if (appId.isEmpty())
         return std::nullopt;
     refreshIfChanged();
-    for (const DesktopEntry& e : entries_) {
-        if (e.wmClass.compare(appId, Qt::CaseInsensitive) == 0)
-            return e;
-    }
-    for (const DesktopEntry& e : entries_) {
-        if (idNamed(e, appId))
-            return e;
-    }
-    return std::nullopt;
+    // An entry shown in the menus before a hidden one of the same program (its URL handler,
+    // a helper), which gives no name.
+    const auto first = [this](const auto& named) -> std::optional<DesktopEntry> {
+        std::optional<DesktopEntry> hidden;
+        for (const DesktopEntry& e : std::as_const(entries_)) {
+            if (!named(e))
+                continue;
+            if (!e.noDisplay)
+                return e;
+            if (!hidden)
+                hidden = e;
+        }
+        return hidden;
+    };
+    if (auto byClass = first([&](const DesktopEntry& e) {
+            return e.wmClass.compare(appId, Qt::CaseInsensitive) == 0;
+        }))
+        return byClass;
+    return first([&](const DesktopEntry& e) { return idNamed(e, appId); });
 }
 
 QStringList DesktopEntries::namesOf(const QStringList& windowNames)

@@ -68,6 +68,12 @@ TEST_F(TypedText, KeepsItsWidthAndPlaceWhenCommitted)
         {"Vietnamese marks", QStringLiteral("Tie\u0302\u0301ng Vie\u0323\u0302t"), 1},
         {"CJK", QStringLiteral("日本語の文字と中文字"), 1},
         {"Latin at zoom 1.5", QStringLiteral("Hello World Text"), 1.5},
+        {"Latin at zoom 0.5", QStringLiteral("Hello World Text"), 0.5},
+        // Written right to left, alone and among Latin letters and digits.
+        {"Hebrew", QStringLiteral("שלום עולם"), 1},
+        {"Arabic", QStringLiteral("مرحبا بالعالم"), 1},
+        {"mixed directions", QStringLiteral("Hello שלום 123"), 1},
+        {"bubble at zoom 2", QStringLiteral("Hello Bubble"), 2, 1},
         // Black letters on a white bubble, padded around.
         {"bubble", QStringLiteral("Hello Bubble 日本"), 1, 1},
     };
@@ -113,12 +119,14 @@ TEST_F(TypedText, KeepsItsWidthAndPlaceWhenCommitted)
                   << boxText(drawnInk).toStdString() << "; saved at zoom "
                   << boxText(savedInk).toStdString() << "\n";
         ASSERT_FALSE(typedInk.isEmpty());
-        // Within a pixel and a half on every side: the field sits on whole points.
+        // Within a pixel and a half on every side: the field sits on whole points. Below
+        // zoom 1 a point is less than a pixel of the screen, which the ink is measured in.
+        const double near = 1.5 * std::max(1.0, row.zoom);
         for (const QRect& kept : {drawnInk, savedInk}) {
-            EXPECT_NEAR(typedInk.left(), kept.left(), 1.5 * row.zoom);
-            EXPECT_NEAR(typedInk.right(), kept.right(), 1.5 * row.zoom);
-            EXPECT_NEAR(typedInk.top(), kept.top(), 1.5 * row.zoom);
-            EXPECT_NEAR(typedInk.bottom(), kept.bottom(), 1.5 * row.zoom);
+            EXPECT_NEAR(typedInk.left(), kept.left(), near);
+            EXPECT_NEAR(typedInk.right(), kept.right(), near);
+            EXPECT_NEAR(typedInk.top(), kept.top(), near);
+            EXPECT_NEAR(typedInk.bottom(), kept.bottom(), near);
         }
         window->close();
     }

@@ -84,6 +84,31 @@ TEST(DesktopEntries, AVersionedIdIsMatchedWhole)
     EXPECT_EQ(entries.namesOf({"Mousepad"}).join(u' ').toStdString(), "Mousepad org.xfce.mousepad");
 }
 
+// A program that ships a hidden entry beside its own, with the same window class (an URL
+// handler, as Visual Studio Code's), is named by the entry shown in the menus, whichever
+// folder lists it first.
+TEST(DesktopEntries, AHiddenEntryBesideAShownOneLeavesTheShownOneTheName)
+{
+    QTemporaryDir user, system;
+    writeFile(user.filePath("code-url-handler.desktop"),
+        "[Desktop Entry]\nType=Application\nName=Visual Studio Code - URL Handler\n"
+        "NoDisplay=true\nStartupWMClass=Code\n");
+    writeFile(system.filePath("code.desktop"),
+        "[Desktop Entry]\nType=Application\nName=Visual Studio Code\nStartupWMClass=Code\n");
+    DesktopEntries entries({user.path(), system.path()});
+    EXPECT_EQ(entries.findByAppId("Code")->id, "code");
+    EXPECT_EQ(
+        FrontApplication::fromWindowClass("code", "Code", entries).name, "Visual Studio Code");
+    // Hidden alone, it is still the one the class names, and gives no name.
+    writeFile(user.filePath("helper.desktop"),
+        "[Desktop Entry]\nType=Application\nName=Helper Tool\nNoDisplay=true\n"
+        "StartupWMClass=HelperTool\n");
+    DesktopEntries withHelper({user.path(), system.path()});
+    EXPECT_EQ(withHelper.findByAppId("HelperTool")->id, "helper");
+    EXPECT_EQ(
+        FrontApplication::fromWindowClass("helper", "HelperTool", withHelper).name, "HelperTool");
+}
+
 // The names a process of a script goes by that are its interpreter's or its shell's.
 TEST(FrontApplication, KnowsAnInterpreterOrAShellByItsName)
 {
