@@ -263,7 +263,10 @@ void RecordingSession::end(qint64 stopNs)
                      .arg(perGrabMs(times.runningNs - steps_.runningNs), 0, 'f', 2)
                      .arg(steps_.slotsSkipped));
     }
-    // The sound thread lets go of the writer before it finishes.
+    // The sound still held while its timing settled goes in; then the sound thread lets go
+    // of the writer before it finishes.
+    if (soundReader_)
+        soundReader_->finish();
     soundTarget_ = nullptr;
     soundReader_.reset();
     std::string error;

@@ -1,0 +1,249 @@
+// The desktop's sound in a screen recording keeps its place against the picture: a player
+// beeps and shows a white square as the sound server says each beep is heard, and every
+// beep of the movie's sound lies within 50 ms of its square in the movie's picture, at
+// the server's default latency (as paplay and browsers play) and at a low one, in the
+// first recording after the program starts and in those after it. The same screen
+// recorded by ffmpeg (x11grab and pulse) is measured alongside, for comparison.
+#include "media/AudioFileDecoder.h"
+#include "media/VideoDecoder.h"
+#include "support/AppProcess.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+#include <algorithm>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <optional>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+namespace
+{
+constexpr int kBeeps = 5;
+constexpr double kGap = 0.7;
+// The player's square, in screen pixels: its centre is looked at in each picture.
+constexpr int kSquareX = 1720;
+constexpr int kSquareY = 820;
+
+QString listed(const std::vector<int>& offsets)
+{
+    QStringList texts;
+    for (int ms : offsets)
+        texts << QString::number(ms);
+    return texts.join(QStringLiteral(" "));
+}
+
+// When the white square appears in the movie's picture, in seconds of the movie.
+std::vector<double> flashesOf(const QString& movie)
+{
+    std::vector<double> onsets;
+    auto decoder = VideoDecoder::open(movie.toStdString());
+    if (!decoder)
+        return onsets;
+    bool white = false;
+    while (AVFrame* frame = decoder->next()) {
+        if (frame->width <= kSquareX || frame->height <= kSquareY)
+            return {};
+        const int luma = frame->data[0][size_t(kSquareY) * size_t(frame->linesize[0]) + kSquareX];
+        if (!white && luma > 200)
+            onsets.push_back(decoder->seconds(frame));
+        white = luma > 200;
+    }
+    return onsets;
+}
+
+// When each beep begins in the movie's sound, in seconds of the movie.
+std::vector<double> beepsOf(const QString& movie)
+{
+    constexpr int kRate = 48000;
+    std::vector<double> onsets;
+    auto decoder = AudioFileDecoder::open(movie.toStdString(), kRate, 1);
+    if (!decoder)
+        return onsets;
+    std::vector<float> block(4800);
+    int64_t at = 0;
+    int64_t quietSince = 0;
+    for (int64_t got; (got = decoder->read(block.data(), int64_t(block.size()))) > 0; at += got) {
+        for (int64_t i = 0; i < got; ++i) {
+            if (std::abs(block[size_t(i)]) < 0.1f)
+                continue;
+            // A beep begins after at least 0.3 s of quiet: a player that falls behind at a low
+            // latency may break a beep up.
+            if (at + i - quietSince > kRate * 3 / 10)
+                onsets.push_back(double(at + i) / kRate);
+            quietSince = at + i;
+        }
+    }
+    return onsets;
+}
+
+// Each beep's time less that of the square nearest to it, in milliseconds; nothing unless
+// every beep and every square is there.
+std::optional<std::vector<int>> offsetsOf(const QString& movie, QString* what)
+{
+    const std::vector<double> flashes = flashesOf(movie);
+    const std::vector<double> beeps = beepsOf(movie);
+    *what = QStringLiteral("%1 squares, %2 beeps").arg(flashes.size()).arg(beeps.size());
+    if (flashes.empty() || beeps.empty())
+        return std::nullopt;
+    std::vector<int> offsets;
+    for (const double beep : beeps) {
+        const auto nearest = std::min_element(flashes.begin(), flashes.end(),
+            [&](double a, double b) { return std::abs(a - beep) < std::abs(b - beep); });
+        offsets.push_back(int(std::lround((beep - *nearest) * 1000)));
+    }
+    if (flashes.size() != size_t(kBeeps) || beeps.size() != size_t(kBeeps)) {
+        *what += QStringLiteral(", nearest: ") + listed(offsets);
+        return std::nullopt;
+    }
+    return offsets;
+}
+
+// Plays the beeps with their squares at `latencyMs` (0: the server's default); whether all
+// were played.
+bool playBeeps(int latencyMs)
+{
+    QProcess player;
+    player.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    player.start(QStringLiteral(VX_BEEP_FLASHER),
+        {QString::number(latencyMs), QString::number(kBeeps), QString::number(kGap)});
+    if (!player.waitForFinished(60000))
+        player.kill();
+    const QByteArray said = player.readAllStandardOutput();
+    return player.exitStatus() == QProcess::NormalExit && player.exitCode() == 0
+        && said.count("heard") == kBeeps;
+}
+
+class RecordingSoundSync : public ::testing::Test
+{
+protected:
+    // The movie of the newest recording started, as the program's log names it; empty
+    // before the first.
+    QString lastStarted()
+    {
+        static const QString started = QStringLiteral("recording started: ");
+        const auto dump = app.dump();
+        const auto line = dump ? dump->logLine(started) : std::nullopt;
+        return line ? line->mid(started.size()) : QString();
+    }
+    // Records the player at `latencyMs` with the program; the movie's offsets.
+    std::optional<std::vector<int>> recordWithProgram(int latencyMs, QString* what)
+    {
+        const QString before = lastStarted();
+        QString movie;
+        if (!app.send("recfull\n")
+            || !QTest::qWaitFor(
+                [&] {
+                    movie = lastStarted();
+                    return !movie.isEmpty() && movie != before;
+                },
+                60000)) {
+            *what = QStringLiteral("the recording did not start");
+            return std::nullopt;
+        }
+        const bool played = playBeeps(latencyMs);
+        // The movie takes its name once it is complete.
+        if (!app.send("recstop\n")
+            || !QTest::qWaitFor([&] { return QFile::exists(movie); }, 90000)) {
+            *what = QStringLiteral("no movie");
+            return std::nullopt;
+        }
+        if (!played) {
+            *what = QStringLiteral("the player failed");
+            return std::nullopt;
+        }
+        return offsetsOf(movie, what);
+    }
+    // The same with ffmpeg's own screen and sound inputs, as a user would run it; at 30
+    // pictures a second with room to queue its inputs, since at 60 its grabs fall behind
+    // here by a second and more.
+    std::optional<std::vector<int>> recordWithFfmpeg(int latencyMs, QString* what)
+    {
+        const QString movie
+            = QDir(app.path("tmp")).filePath(QStringLiteral("ffmpeg-%1.mp4").arg(latencyMs));
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+            {"-nostdin", "-y", "-loglevel", "info", "-thread_queue_size", "1024", "-f", "x11grab",
+                "-framerate", "30", "-video_size", "1920x1080", "-i",
+                qEnvironmentVariable("DISPLAY"), "-thread_queue_size", "1024", "-f", "pulse", "-i",
+                "@DEFAULT_MONITOR@", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
+                "yuv420p", "-c:a", "aac", movie});
+        QByteArray said;
+        // How far ffmpeg has written, by its progress line.
+        const auto written = [&] {
+            said += ffmpeg.readAllStandardError();
+            static const QRegularExpression time(QStringLiteral("time=(\\d+):(\\d+):([\\d.]+)"));
+            double seconds = -1;
+            for (auto it = time.globalMatch(QString::fromUtf8(said)); it.hasNext();) {
+                const auto m = it.next();
+                seconds = m.captured(1).toDouble() * 3600 + m.captured(2).toDouble() * 60
+                    + m.captured(3).toDouble();
+            }
+            return seconds;
+        };
+        const bool running = QTest::qWaitFor([&] { return written() > 0; }, 60000);
+        const bool played = running && playBeeps(latencyMs);
+        // What it grabbed meanwhile is in the file before it stops.
+        const double reached = written();
+        const bool caughtUp = QTest::qWaitFor([&] { return written() > reached + 1.5; }, 30000);
+        ffmpeg.terminate();
+        ffmpeg.waitForFinished(60000);
+        if (!played) {
+            *what = QStringLiteral("ffmpeg or the player failed: ")
+                + QString::fromUtf8(said.right(800));
+            return std::nullopt;
+        }
+        const auto offsets = offsetsOf(movie, what);
+        if (!caughtUp)
+            *what += QStringLiteral(" (its file fell behind the grabs)");
+        return offsets;
+    }
+
+    AppProcess app;
+};
+
+} // namespace
+
+TEST_F(RecordingSoundSync, BeepsStayWithTheirPicturesAtAnyLatency)
+{
+    ASSERT_TRUE(app.isValid());
+    ASSERT_TRUE(app.useOwnHomeAndRuntimeFolder());
+    app.setSetting(QStringLiteral("onboarded"), true);
+    app.enableCommands();
+    ASSERT_TRUE(app.startAndWait()) << app.report().constData();
+
+    // The first recording after the start finds the sink idle until it plays.
+    struct Run {
+        const char* player;
+        int latencyMs;
+    };
+    const Run runs[] = {{"default", 0}, {"low", 20}, {"default", 0}, {"low", 20}};
+    int n = 0;
+    for (const Run& run : runs) {
+        QString what;
+        const auto offsets = recordWithProgram(run.latencyMs, &what);
+        ++n;
+        ASSERT_TRUE(offsets) << "recording " << n << ": " << what.toStdString()
+                             << app.report().constData();
+        std::printf("program, recording %d, %s latency: beep - square (ms): %s\n", n, run.player,
+            qPrintable(listed(*offsets)));
+        for (int ms : *offsets)
+            EXPECT_LE(std::abs(ms), 50) << "recording " << n << " (" << run.player
+                                        << " latency): " << listed(*offsets).toStdString();
+    }
+    ASSERT_TRUE(app.stop()) << app.report().constData();
+
+    // The peer, in the same session: reported, not judged.
+    for (const Run& run : {runs[0], runs[1]}) {
+        QString what;
+        const auto offsets = recordWithFfmpeg(run.latencyMs, &what);
+        std::printf("ffmpeg, %s latency: beep - square (ms): %s\n", run.player,
+            offsets ? qPrintable(listed(*offsets)) : qPrintable(what));
+    }
+}
