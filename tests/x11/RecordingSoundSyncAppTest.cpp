@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
@@ -83,31 +82,9 @@ std::vector<double> beepsOf(const QString& movie)
     return onsets;
 }
 
-// Each beep's time less that of the square nearest to it, in milliseconds; nothing unless
-// every beep and every square is there.
-std::optional<std::vector<int>> offsetsOf(const QString& movie, QString* what)
-{
-    const std::vector<double> flashes = flashesOf(movie);
-    const std::vector<double> beeps = beepsOf(movie);
-    *what = QStringLiteral("%1 squares, %2 beeps").arg(flashes.size()).arg(beeps.size());
-    if (flashes.empty() || beeps.empty())
-        return std::nullopt;
-    std::vector<int> offsets;
-    for (const double beep : beeps) {
-        const auto nearest = std::min_element(flashes.begin(), flashes.end(),
-            [&](double a, double b) { return std::abs(a - beep) < std::abs(b - beep); });
-        offsets.push_back(int(std::lround((beep - *nearest) * 1000)));
-    }
-    if (flashes.size() != size_t(kBeeps) || beeps.size() != size_t(kBeeps)) {
-        *what += QStringLiteral(", nearest: ") + listed(offsets);
-        return std::nullopt;
-    }
-    return offsets;
-}
-
-// Plays the beeps with their squares at `latencyMs` (0: the server's default); whether all
-// were played.
-bool playBeeps(int latencyMs)
+// How late the player showed each square after its beep was heard, in seconds, as it
+// tells; nothing unless it played every beep.
+std::optional<std::vector<double>> playBeeps(int latencyMs)
 {
     QProcess player;
     player.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -115,9 +92,34 @@ bool playBeeps(int latencyMs)
         {QString::number(latencyMs), QString::number(kBeeps), QString::number(kGap)});
     if (!player.waitForFinished(60000))
         player.kill();
-    const QByteArray said = player.readAllStandardOutput();
-    return player.exitStatus() == QProcess::NormalExit && player.exitCode() == 0
-        && said.count("heard") == kBeeps;
+    if (player.exitStatus() != QProcess::NormalExit || player.exitCode() != 0)
+        return std::nullopt;
+    // "beep <k> heard <seconds> shown <seconds>"
+    std::vector<double> late;
+    for (const QByteArray& line : player.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() == 6 && words[0] == "beep")
+            late.push_back(words[5].toDouble() - words[3].toDouble());
+    }
+    if (late.size() != size_t(kBeeps))
+        return std::nullopt;
+    return late;
+}
+
+// Each beep's time less that of its square, in milliseconds, the player's lateness in
+// showing the square taken off; nothing unless every beep and every square is there.
+std::optional<std::vector<int>> offsetsOf(
+    const QString& movie, const std::vector<double>& late, QString* what)
+{
+    const std::vector<double> flashes = flashesOf(movie);
+    const std::vector<double> beeps = beepsOf(movie);
+    *what = QStringLiteral("%1 squares, %2 beeps").arg(flashes.size()).arg(beeps.size());
+    if (flashes.size() != size_t(kBeeps) || beeps.size() != size_t(kBeeps))
+        return std::nullopt;
+    std::vector<int> offsets;
+    for (size_t k = 0; k < beeps.size(); ++k)
+        offsets.push_back(int(std::lround((beeps[k] - flashes[k] + late[k]) * 1000)));
+    return offsets;
 }
 
 class RecordingSoundSync : public ::testing::Test
@@ -147,22 +149,22 @@ protected:
             *what = QStringLiteral("the recording did not start");
             return std::nullopt;
         }
-        const bool played = playBeeps(latencyMs);
+        const auto late = playBeeps(latencyMs);
         // The movie takes its name once it is complete.
         if (!app.send("recstop\n")
             || !QTest::qWaitFor([&] { return QFile::exists(movie); }, 90000)) {
             *what = QStringLiteral("no movie");
             return std::nullopt;
         }
-        if (!played) {
+        if (!late) {
             *what = QStringLiteral("the player failed");
             return std::nullopt;
         }
-        return offsetsOf(movie, what);
+        return offsetsOf(movie, *late, what);
     }
-    // The same with ffmpeg's own screen and sound inputs, as a user would run it; at 30
-    // pictures a second with room to queue its inputs, since at 60 its grabs fall behind
-    // here by a second and more.
+    // The same with ffmpeg's own screen and sound inputs, as a user would run it, for eight
+    // seconds; at 30 pictures a second with room to queue its inputs, since at 60 its grabs
+    // fall behind here by a second and more.
     std::optional<std::vector<int>> recordWithFfmpeg(int latencyMs, QString* what)
     {
         const QString movie
@@ -173,36 +175,24 @@ protected:
                 "-framerate", "30", "-video_size", "1920x1080", "-i",
                 qEnvironmentVariable("DISPLAY"), "-thread_queue_size", "1024", "-f", "pulse", "-i",
                 "@DEFAULT_MONITOR@", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
-                "yuv420p", "-c:a", "aac", movie});
+                "yuv420p", "-c:a", "aac", "-t", "8", movie});
         QByteArray said;
-        // How far ffmpeg has written, by its progress line.
-        const auto written = [&] {
-            said += ffmpeg.readAllStandardError();
-            static const QRegularExpression time(QStringLiteral("time=(\\d+):(\\d+):([\\d.]+)"));
-            double seconds = -1;
-            for (auto it = time.globalMatch(QString::fromUtf8(said)); it.hasNext();) {
-                const auto m = it.next();
-                seconds = m.captured(1).toDouble() * 3600 + m.captured(2).toDouble() * 60
-                    + m.captured(3).toDouble();
-            }
-            return seconds;
-        };
-        const bool running = QTest::qWaitFor([&] { return written() > 0; }, 60000);
-        const bool played = running && playBeeps(latencyMs);
-        // What it grabbed meanwhile is in the file before it stops.
-        const double reached = written();
-        const bool caughtUp = QTest::qWaitFor([&] { return written() > reached + 1.5; }, 30000);
-        ffmpeg.terminate();
-        ffmpeg.waitForFinished(60000);
-        if (!played) {
+        const bool running = QTest::qWaitFor(
+            [&] {
+                said += ffmpeg.readAllStandardError();
+                return said.contains("time=");
+            },
+            60000);
+        const auto late = running ? playBeeps(latencyMs) : std::nullopt;
+        // It stops by itself once it has written its length, with everything it grabbed.
+        const bool ended = ffmpeg.waitForFinished(120000);
+        said += ffmpeg.readAllStandardError();
+        if (!late || !ended) {
             *what = QStringLiteral("ffmpeg or the player failed: ")
                 + QString::fromUtf8(said.right(800));
             return std::nullopt;
         }
-        const auto offsets = offsetsOf(movie, what);
-        if (!caughtUp)
-            *what += QStringLiteral(" (its file fell behind the grabs)");
-        return offsets;
+        return offsetsOf(movie, *late, what);
     }
 
     AppProcess app;
