@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRect>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
@@ -26,9 +27,11 @@ namespace
 {
 constexpr int kBeeps = 5;
 constexpr double kGap = 0.7;
-// The player's square, in screen pixels: its centre is looked at in each picture.
+// The player's square's centre, in screen pixels, and the area recorded around it: small,
+// so that a machine busy with other work drops none of its pictures.
 constexpr int kSquareX = 1720;
 constexpr int kSquareY = 820;
+const QRect kArea(1560, 660, 320, 320);
 
 QString listed(const std::vector<int>& offsets)
 {
@@ -47,9 +50,11 @@ std::vector<double> flashesOf(const QString& movie)
         return onsets;
     bool white = false;
     while (AVFrame* frame = decoder->next()) {
-        if (frame->width <= kSquareX || frame->height <= kSquareY)
+        const int x = kSquareX - kArea.x();
+        const int y = kSquareY - kArea.y();
+        if (frame->width <= x || frame->height <= y)
             return {};
-        const int luma = frame->data[0][size_t(kSquareY) * size_t(frame->linesize[0]) + kSquareX];
+        const int luma = frame->data[0][size_t(y) * size_t(frame->linesize[0]) + size_t(x)];
         if (!white && luma > 200)
             onsets.push_back(decoder->seconds(frame));
         white = luma > 200;
@@ -139,7 +144,23 @@ protected:
     {
         const QString before = lastStarted();
         QString movie;
-        if (!app.send("recfull\n")
+        // The record hot key, then the area dragged out.
+        const bool picking = xdotool({"mousemove", "100", "1000", "key", "alt+shift+3"})
+            && QTest::qWaitFor(
+                [this] {
+                    const auto dump = app.dump();
+                    return dump && dump->shows(QStringLiteral("SelectionView"));
+                },
+                30000);
+        const auto at = [](QPoint p) {
+            return QStringList{QString::number(p.x()), QString::number(p.y())};
+        };
+        const QPoint end = kArea.topLeft() + QPoint(kArea.width(), kArea.height());
+        if (!picking
+            || !xdotool(QStringList{"mousemove"} + at(kArea.topLeft())
+                + QStringList{"mousedown", "1", "mousemove"} + at(kArea.center())
+                + QStringList{"mousemove"} + at(end)
+                + QStringList{"mouseup", "1", "mousemove", "100", "1000"})
             || !QTest::qWaitFor(
                 [&] {
                     movie = lastStarted();
@@ -172,10 +193,15 @@ protected:
         QProcess ffmpeg;
         ffmpeg.start(QStringLiteral("ffmpeg"),
             {"-nostdin", "-y", "-loglevel", "info", "-thread_queue_size", "1024", "-f", "x11grab",
-                "-framerate", "30", "-video_size", "1920x1080", "-i",
-                qEnvironmentVariable("DISPLAY"), "-thread_queue_size", "1024", "-f", "pulse", "-i",
-                "@DEFAULT_MONITOR@", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
-                "yuv420p", "-c:a", "aac", "-t", "8", movie});
+                "-framerate", "30", "-video_size",
+                QStringLiteral("%1x%2").arg(kArea.width()).arg(kArea.height()), "-i",
+                QStringLiteral("%1+%2,%3")
+                    .arg(qEnvironmentVariable("DISPLAY"))
+                    .arg(kArea.x())
+                    .arg(kArea.y()),
+                "-thread_queue_size", "1024", "-f", "pulse", "-i", "@DEFAULT_MONITOR@", "-c:v",
+                "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-t", "8",
+                movie});
         QByteArray said;
         const bool running = QTest::qWaitFor(
             [&] {
