@@ -26,7 +26,11 @@ extern "C" {
 namespace
 {
 constexpr int kBeeps = 5;
-constexpr double kGap = 0.7;
+// The player keeps each square up for half the gap and leaves it down for the other half:
+// longer than a busy machine holds up the recorder's grabs (up to half a second measured,
+// waiting on the display server or for a processor), so that no square, and no gap
+// between two, falls between two pictures.
+constexpr double kGap = 1.4;
 // The player's square's centre, in screen pixels, and the area recorded around it: small,
 // so that a machine busy with other work drops none of its pictures.
 constexpr int kSquareX = 1720;
@@ -119,8 +123,16 @@ std::optional<std::vector<int>> offsetsOf(
     const std::vector<double> flashes = flashesOf(movie);
     const std::vector<double> beeps = beepsOf(movie);
     *what = QStringLiteral("%1 squares, %2 beeps").arg(flashes.size()).arg(beeps.size());
-    if (flashes.size() != size_t(kBeeps) || beeps.size() != size_t(kBeeps))
+    if (flashes.size() != size_t(kBeeps) || beeps.size() != size_t(kBeeps)) {
+        const auto at = [](const std::vector<double>& times) {
+            QStringList texts;
+            for (double s : times)
+                texts << QString::number(s, 'f', 3);
+            return texts.join(QStringLiteral(" "));
+        };
+        *what += QStringLiteral(": squares at %1 s, beeps at %2 s").arg(at(flashes), at(beeps));
         return std::nullopt;
+    }
     std::vector<int> offsets;
     for (size_t k = 0; k < beeps.size(); ++k)
         offsets.push_back(int(std::lround((beeps[k] - flashes[k] + late[k]) * 1000)));
@@ -181,11 +193,20 @@ protected:
             *what = QStringLiteral("the player failed");
             return std::nullopt;
         }
-        return offsetsOf(movie, *late, what);
+        const auto offsets = offsetsOf(movie, *late, what);
+        // What the recorder says of its grabs, for a square missed or caught late.
+        const auto dump = app.dump();
+        for (const QString& prefix :
+            {QStringLiteral("recording steps: "), QStringLiteral("recording timing: ")}) {
+            const auto line = dump ? dump->logLine(prefix) : std::nullopt;
+            if (line)
+                *what += QStringLiteral("\n  ") + *line;
+        }
+        return offsets;
     }
-    // The same with ffmpeg's own screen and sound inputs, as a user would run it, for eight
-    // seconds; at 30 pictures a second with room to queue its inputs, since at 60 its grabs
-    // fall behind here by a second and more.
+    // The same with ffmpeg's own screen and sound inputs, as a user would run it, for two
+    // seconds more than the player plays; at 30 pictures a second with room to queue its inputs,
+    // since at 60 its grabs fall behind here by a second and more.
     std::optional<std::vector<int>> recordWithFfmpeg(int latencyMs, QString* what)
     {
         const QString movie
@@ -200,8 +221,8 @@ protected:
                     .arg(kArea.x())
                     .arg(kArea.y()),
                 "-thread_queue_size", "1024", "-f", "pulse", "-i", "@DEFAULT_MONITOR@", "-c:v",
-                "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-t", "8",
-                movie});
+                "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-t",
+                QString::number(0.5 + kGap * kBeeps + 2.5), movie});
         QByteArray said;
         const bool running = QTest::qWaitFor(
             [&] {
@@ -247,8 +268,8 @@ TEST_F(RecordingSoundSync, BeepsStayWithTheirPicturesAtAnyLatency)
         ++n;
         ASSERT_TRUE(offsets) << "recording " << n << ": " << what.toStdString()
                              << app.report().constData();
-        std::printf("program, recording %d, %s latency: beep - square (ms): %s\n", n, run.player,
-            qPrintable(listed(*offsets)));
+        std::printf("program, recording %d, %s latency: beep - square (ms): %s (%s)\n", n,
+            run.player, qPrintable(listed(*offsets)), qPrintable(what));
         // The sound of a recording is placed from one origin, so the beeps' median tells
         // where the sound sits against the picture: within 50 ms. A single beep may stray
         // further on a machine busy with other work, by the picture's own timing (a grab
