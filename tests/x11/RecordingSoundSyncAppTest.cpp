@@ -1,8 +1,8 @@
 // The desktop's sound in a screen recording keeps its place against the picture: a player
-// beeps and shows a white square as the sound server says each beep is heard, and every
-// beep of the movie's sound lies within 50 ms of its square in the movie's picture, at
-// the server's default latency (as paplay and browsers play) and at a low one, in the
-// first recording after the program starts and in those after it. The same screen
+// beeps and shows a white square as the sound server says each beep is heard, and the
+// beeps of the movie's sound lie within 50 ms of when their squares appear in the movie's
+// picture, at the server's default latency (as paplay and browsers play) and at a low one,
+// in the first recording after the program starts and in those after it. The same screen
 // recorded by ffmpeg (x11grab and pulse) is measured alongside, for comparison.
 #include "media/AudioFileDecoder.h"
 #include "media/VideoDecoder.h"
@@ -45,23 +45,33 @@ QString listed(const std::vector<int>& offsets)
     return texts.join(QStringLiteral(" "));
 }
 
-// When the white square appears in the movie's picture, in seconds of the movie.
-std::vector<double> flashesOf(const QString& movie)
+// When the white square appears in the movie's picture, in seconds of the movie: after the
+// last picture without it and by the first picture with it. The pictures say no more than
+// that, and a grab held up by a busy machine widens the span.
+struct Appearance {
+    double after;
+    double by;
+};
+
+std::vector<Appearance> flashesOf(const QString& movie)
 {
-    std::vector<double> onsets;
+    std::vector<Appearance> onsets;
     auto decoder = VideoDecoder::open(movie.toStdString());
     if (!decoder)
         return onsets;
     bool white = false;
+    std::optional<double> previous;
     while (AVFrame* frame = decoder->next()) {
         const int x = kSquareX - kArea.x();
         const int y = kSquareY - kArea.y();
         if (frame->width <= x || frame->height <= y)
             return {};
         const int luma = frame->data[0][size_t(y) * size_t(frame->linesize[0]) + size_t(x)];
+        const double at = decoder->seconds(frame);
         if (!white && luma > 200)
-            onsets.push_back(decoder->seconds(frame));
+            onsets.push_back({previous.value_or(at), at});
         white = luma > 200;
+        previous = at;
     }
     return onsets;
 }
@@ -115,12 +125,13 @@ std::optional<std::vector<double>> playBeeps(int latencyMs)
     return late;
 }
 
-// Each beep's time less that of its square, in milliseconds, the player's lateness in
-// showing the square taken off; nothing unless every beep and every square is there.
+// How far each beep lies from the span in which its square appeared, in milliseconds,
+// negative when the beep is before it, 0 within it; the player's lateness in showing the
+// square is taken off. Nothing unless every beep and every square is there.
 std::optional<std::vector<int>> offsetsOf(
     const QString& movie, const std::vector<double>& late, QString* what)
 {
-    const std::vector<double> flashes = flashesOf(movie);
+    const std::vector<Appearance> flashes = flashesOf(movie);
     const std::vector<double> beeps = beepsOf(movie);
     *what = QStringLiteral("%1 squares, %2 beeps").arg(flashes.size()).arg(beeps.size());
     if (flashes.size() != size_t(kBeeps) || beeps.size() != size_t(kBeeps)) {
@@ -130,12 +141,22 @@ std::optional<std::vector<int>> offsetsOf(
                 texts << QString::number(s, 'f', 3);
             return texts.join(QStringLiteral(" "));
         };
-        *what += QStringLiteral(": squares at %1 s, beeps at %2 s").arg(at(flashes), at(beeps));
+        std::vector<double> shown;
+        for (const Appearance& flash : flashes)
+            shown.push_back(flash.by);
+        *what += QStringLiteral(": squares at %1 s, beeps at %2 s").arg(at(shown), at(beeps));
         return std::nullopt;
     }
     std::vector<int> offsets;
-    for (size_t k = 0; k < beeps.size(); ++k)
-        offsets.push_back(int(std::lround((beeps[k] - flashes[k] + late[k]) * 1000)));
+    QStringList spans;
+    for (size_t k = 0; k < beeps.size(); ++k) {
+        const double after = flashes[k].after - late[k];
+        const double by = flashes[k].by - late[k];
+        const double off = beeps[k] > by ? beeps[k] - by : beeps[k] <= after ? beeps[k] - after : 0;
+        offsets.push_back(int(std::lround(off * 1000)));
+        spans << QStringLiteral("%1").arg(std::lround((by - after) * 1000));
+    }
+    *what += QStringLiteral(", squares' spans %1 ms").arg(spans.join(QStringLiteral(" ")));
     return offsets;
 }
 
@@ -273,8 +294,7 @@ TEST_F(RecordingSoundSync, BeepsStayWithTheirPicturesAtAnyLatency)
         // The sound of a recording is placed from one origin, so the beeps' median tells
         // where the sound sits against the picture: within 50 ms. A single beep may stray
         // further on a machine busy with other work, by the picture's own timing (a grab
-        // that came late, or one given the slot before it while the grabs catch up), never
-        // by more than 150 ms.
+        // given the slot before it while the grabs catch up), never by more than 150 ms.
         std::vector<int> sorted = *offsets;
         std::sort(sorted.begin(), sorted.end());
         const std::string seen = listed(*offsets).toStdString();
