@@ -125,10 +125,18 @@ std::optional<std::vector<double>> playBeeps(int latencyMs)
     return late;
 }
 
-// How far each beep lies from the span in which its square appeared, in milliseconds,
-// negative when the beep is before it, 0 within it; the player's lateness in showing the
-// square is taken off. Nothing unless every beep and every square is there.
-std::optional<std::vector<int>> offsetsOf(
+// How far each beep lies from its square, in milliseconds, negative when the beep is
+// before it; the player's lateness in showing the square is taken off.
+struct Offsets {
+    // From the first picture that shows the square: where the sound sits.
+    std::vector<int> toFirstPicture;
+    // From the span in which the square appeared, from the last picture without it to the
+    // first with it, 0 within it: what the pictures allow when a grab was held up.
+    std::vector<int> toSpan;
+};
+
+// Nothing unless every beep and every square is there.
+std::optional<Offsets> offsetsOf(
     const QString& movie, const std::vector<double>& late, QString* what)
 {
     const std::vector<Appearance> flashes = flashesOf(movie);
@@ -147,13 +155,14 @@ std::optional<std::vector<int>> offsetsOf(
         *what += QStringLiteral(": squares at %1 s, beeps at %2 s").arg(at(shown), at(beeps));
         return std::nullopt;
     }
-    std::vector<int> offsets;
+    Offsets offsets;
     QStringList spans;
     for (size_t k = 0; k < beeps.size(); ++k) {
         const double after = flashes[k].after - late[k];
         const double by = flashes[k].by - late[k];
         const double off = beeps[k] > by ? beeps[k] - by : beeps[k] <= after ? beeps[k] - after : 0;
-        offsets.push_back(int(std::lround(off * 1000)));
+        offsets.toSpan.push_back(int(std::lround(off * 1000)));
+        offsets.toFirstPicture.push_back(int(std::lround((beeps[k] - by) * 1000)));
         spans << QStringLiteral("%1").arg(std::lround((by - after) * 1000));
     }
     *what += QStringLiteral(", squares' spans %1 ms").arg(spans.join(QStringLiteral(" ")));
@@ -173,7 +182,7 @@ protected:
         return line ? line->mid(started.size()) : QString();
     }
     // Records the player at `latencyMs` with the program; the movie's offsets.
-    std::optional<std::vector<int>> recordWithProgram(int latencyMs, QString* what)
+    std::optional<Offsets> recordWithProgram(int latencyMs, QString* what)
     {
         const QString before = lastStarted();
         QString movie;
@@ -228,7 +237,7 @@ protected:
     // The same with ffmpeg's own screen and sound inputs, as a user would run it, for two
     // seconds more than the player plays; at 30 pictures a second with room to queue its inputs,
     // since at 60 its grabs fall behind here by a second and more.
-    std::optional<std::vector<int>> recordWithFfmpeg(int latencyMs, QString* what)
+    std::optional<Offsets> recordWithFfmpeg(int latencyMs, QString* what)
     {
         const QString movie
             = QDir(app.path("tmp")).filePath(QStringLiteral("ffmpeg-%1.mp4").arg(latencyMs));
@@ -290,17 +299,20 @@ TEST_F(RecordingSoundSync, BeepsStayWithTheirPicturesAtAnyLatency)
         ASSERT_TRUE(offsets) << "recording " << n << ": " << what.toStdString()
                              << app.report().constData();
         std::printf("program, recording %d, %s latency: beep - square (ms): %s (%s)\n", n,
-            run.player, qPrintable(listed(*offsets)), qPrintable(what));
-        // The sound of a recording is placed from one origin, so the beeps' median tells
-        // where the sound sits against the picture: within 50 ms. A single beep may stray
-        // further on a machine busy with other work, by the picture's own timing (a grab
-        // given the slot before it while the grabs catch up), never by more than 150 ms.
-        std::vector<int> sorted = *offsets;
+            run.player, qPrintable(listed(offsets->toFirstPicture)), qPrintable(what));
+        // The sound of a recording is placed from one origin, so the beeps' median against
+        // the first pictures of their squares tells where the sound sits: within 50 ms. A
+        // single square may be caught late on a machine busy with other work, when a grab
+        // is held up, so each beep is judged against the span its square appeared in,
+        // within 150 ms.
+        std::vector<int> sorted = offsets->toFirstPicture;
         std::sort(sorted.begin(), sorted.end());
-        const std::string seen = listed(*offsets).toStdString();
+        const std::string seen = (listed(offsets->toFirstPicture)
+            + QStringLiteral("; to the spans ") + listed(offsets->toSpan))
+                                     .toStdString();
         EXPECT_LE(std::abs(sorted[sorted.size() / 2]), 50)
             << "recording " << n << " (" << run.player << " latency): " << seen;
-        for (int ms : *offsets)
+        for (int ms : offsets->toSpan)
             EXPECT_LE(std::abs(ms), 150)
                 << "recording " << n << " (" << run.player << " latency): " << seen;
     }
@@ -311,6 +323,6 @@ TEST_F(RecordingSoundSync, BeepsStayWithTheirPicturesAtAnyLatency)
         QString what;
         const auto offsets = recordWithFfmpeg(run.latencyMs, &what);
         std::printf("ffmpeg, %s latency: beep - square (ms): %s\n", run.player,
-            offsets ? qPrintable(listed(*offsets)) : qPrintable(what));
+            offsets ? qPrintable(listed(offsets->toFirstPicture)) : qPrintable(what));
     }
 }
