@@ -37,10 +37,10 @@ constexpr int kChannels = 2;
 // pictures: two seconds covers any pause of the encoder that the pictures survive.
 constexpr size_t kMaxQueuedSound = 2 * ScreenVideoWriter::kSampleRate;
 // Sound that starts this much later than the sound before it ends follows a stretch in
-// which the source delivered nothing: the stretch is written as silence. Closer than that,
-// the lateness is the jitter of the times the samples were read at, and the sound is
-// written on without a break.
-constexpr int64_t kSoundBreak = ScreenVideoWriter::kSampleRate / 5;
+// which the source delivered nothing: the stretch is written as silence. Sound that starts
+// this much earlier repeats a stretch already written (its source's timing moved back):
+// what overlaps is left out. Closer than that, the sound is written on without a break.
+constexpr int64_t kSoundBreak = ScreenVideoWriter::kSampleRate / 50;
 // Silence goes to the encoder in pieces of at most this many samples per channel.
 constexpr int64_t kSilencePiece = ScreenVideoWriter::kSampleRate / 4;
 } // namespace
@@ -354,6 +354,12 @@ void ScreenVideoWriter::submitSound(const float* samples, int count, double seco
     if (late > 0 && (!h_->soundHeard || late >= kSoundBreak)) {
         queue.push_back(SoundPiece{late, {}});
         h_->soundEnd = at;
+    } else if (-late >= kSoundBreak) {
+        const int64_t overlap = std::min<int64_t>(count, -late);
+        samples += overlap * kChannels;
+        count -= int(overlap);
+        if (count == 0)
+            return;
     }
     h_->soundHeard = true;
     h_->soundEnd += count;

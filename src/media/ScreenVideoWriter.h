@@ -61,7 +61,8 @@ public:
     // Interleaved stereo float sound at 48 kHz; `seconds` is the picture time at which its
     // first sample plays. Sound before the first picture is left out; the sound track
     // starts with the first picture all the same, silent until the first sound, and a
-    // stretch in which the source delivered nothing is written as silence.
+    // stretch in which the source delivered nothing is written as silence. Sound that
+    // starts 20 ms or more before the sound already given ends is left out up to that end.
     void submitSound(const float* samples, int count, double seconds);
 
     // Encodes what is queued, finishes the file and moves it into place. The movie lasts

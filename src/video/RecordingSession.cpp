@@ -182,6 +182,7 @@ void RecordingSession::grabNext()
     const uint8_t* picture = grabber_->collect();
     const int64_t collectedNs = steadyNs(Clock::now());
     steps_.collectNs += collectedNs - waitedFromNs;
+    steps_.longestCollectNs = std::max(steps_.longestCollectNs, collectedNs - waitedFromNs);
     ++steps_.grabs;
     if (picture) {
         const QRect changed = grabber_->changed();
@@ -244,13 +245,14 @@ void RecordingSession::end(qint64 stopNs)
     writePending();
     if (steps_.grabs > 0)
         debugLog(QStringLiteral("recording steps: %1 grabs (%5 unchanged), waiting for the display "
-                                "%2 ms and converting %3 ms a grab, longest pause between grabs "
-                                "%4 ms")
+                                "%2 ms (at most %6 ms) and converting %3 ms a grab, longest "
+                                "pause between grabs %4 ms")
                      .arg(steps_.grabs)
                      .arg(double(steps_.collectNs) / 1e6 / double(steps_.grabs), 0, 'f', 2)
                      .arg(double(steps_.submitNs) / 1e6 / double(steps_.grabs), 0, 'f', 2)
                      .arg(steps_.longestPauseNs / 1000000)
-                     .arg(steps_.unchanged));
+                     .arg(steps_.unchanged)
+                     .arg(steps_.longestCollectNs / 1000000));
     if (steps_.grabs > 0) {
         const ThreadTimes times = currentThreadTimes();
         const auto perGrabMs = [&](int64_t ns) { return double(ns) / 1e6 / double(steps_.grabs); };
@@ -263,7 +265,10 @@ void RecordingSession::end(qint64 stopNs)
                      .arg(perGrabMs(times.runningNs - steps_.runningNs), 0, 'f', 2)
                      .arg(steps_.slotsSkipped));
     }
-    // The sound thread lets go of the writer before it finishes.
+    // The sound still held while its timing settled goes in; then the sound thread lets go
+    // of the writer before it finishes.
+    if (soundReader_)
+        soundReader_->finish();
     soundTarget_ = nullptr;
     soundReader_.reset();
     std::string error;

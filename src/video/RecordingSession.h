@@ -140,6 +140,7 @@ private:
         int64_t grabs = 0;
         int64_t unchanged = 0;
         int64_t collectNs = 0;
+        int64_t longestCollectNs = 0;
         int64_t submitNs = 0;
         int64_t lastGrabNs = -1;
         int64_t longestPauseNs = 0;

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <sys/resource.h>
@@ -590,6 +591,57 @@ TEST(ScreenVideoWriter, SoundThatStartsLateOrPausesIsWrittenAfterSilenceAtItsTim
     }
 }
 
+TEST(ScreenVideoWriter, SoundKeepsTheTimesItIsGivenAcrossGapsAndOverlaps)
+{
+    // A tone from 0.5 s given in blocks whose times jitter by a few milliseconds, written
+    // on without a break; the next tone given for 1.1 s, 100 ms after the first ends, is
+    // written after silence; a block given for 1.4 s, 100 ms before the sound given ends,
+    // silent for those 100 ms and a tone after them, is written from 1.5 s without them.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("rec.mp4");
+    std::string error;
+    auto writer = ScreenVideoWriter::create(path.toStdString(), 160, 120, true, &error);
+    ASSERT_TRUE(writer) << error;
+    const auto tone = [](int count, int silent = 0) {
+        std::vector<float> samples(size_t(count) * 2);
+        for (int i = silent; i < count; ++i)
+            samples[size_t(i) * 2] = samples[size_t(i) * 2 + 1] = float(0.4 * std::sin(i * 0.3));
+        return samples;
+    };
+    const std::vector<float> block = tone(2400);
+    const std::vector<float> second = tone(19200);
+    const std::vector<float> third = tone(19200, 4800);
+    for (int n = 0; n < 150; ++n) {
+        const auto pixels = movingBar(160, 120, n);
+        ASSERT_TRUE(writer->submit(pixels.data(), 160 * 4, n));
+        if (n == 30)
+            for (int k = 0; k < 10; ++k)
+                writer->submitSound(block.data(), 2400, 0.5 + 0.05 * k + (k % 3 - 1) * 0.004);
+        if (n == 66)
+            writer->submitSound(second.data(), 19200, 1.1);
+        if (n == 90)
+            writer->submitSound(third.data(), 19200, 1.4);
+        while (writer->written() <= n)
+            std::this_thread::yield();
+    }
+    ASSERT_TRUE(writer->finish(&error, 150)) << error;
+    const std::vector<float> sound = decodedSound(path);
+    struct Stretch {
+        double from, to;
+        bool loud;
+    };
+    // A margin of 20 ms around each edge for the encoder's blocks; loud in every 20 ms.
+    for (const Stretch& s : {Stretch{0, 0.48, false}, Stretch{0.52, 0.98, true},
+             Stretch{1.02, 1.08, false}, Stretch{1.12, 1.78, true}, Stretch{1.82, 2.5, false}}) {
+        SCOPED_TRACE(s.from);
+        if (!s.loud) {
+            EXPECT_LT(peakBetween(sound, s.from, s.to), 0.01f);
+        }
+        for (double t = s.from; s.loud && t < s.to; t += 0.02)
+            EXPECT_GT(peakBetween(sound, t, t + 0.02), 0.3f) << t;
+    }
+}
+
 TEST(ScreenVideoWriter, SoundThatNeverComesIsWrittenAsSilenceOverTheWholeMovie)
 {
     QTemporaryDir dir;
@@ -661,46 +713,80 @@ TEST(ScreenVideoWriter, EveryPictureKeepsItsTimeAcrossTheFragmentsOfAStillScreen
         EXPECT_NEAR(decoded[i], double(given[i]), 0.05) << "decoded picture " << i;
 }
 
-TEST(SoundClock, SamplesAreTimedByWhenTheyCouldHavePlayedNotWhenTheyArrived)
+TEST(SoundClock, BlocksAreTimedByWhenTheyWereHeardHoweverTheServerDeliversThem)
 {
-    // Blocks of 20 ms of a live source whose first sample played at 1 s; `arrivedMs[k]` is
-    // when block k reached the reader, `playedMs[k]` when its first sample is said to
-    // have played.
-    constexpr int kBlock = 960;
+    // Blocks of 50 ms of a live source whose first sample was heard at 10 s: block k at
+    // 10 s + 50 ms k. `arrivedMs(k)` is when it reached the reader, `serverMs(k)` when the
+    // server says its first sample was heard (negative: it says nothing), `waited(k)`
+    // whether the reader waited for it; `heardMs(k)` when it was heard.
+    constexpr int kBlock = 2400;
     constexpr int64_t ms = 1000000;
     struct Case {
         const char* name;
-        std::vector<int64_t> arrivedMs;
-        std::vector<int64_t> playedMs;
+        std::function<double(int)> arrivedMs, serverMs;
+        std::function<bool(int)> waited;
+        std::function<double(int)> heardMs;
     };
-    std::vector<Case> cases = {
-        {"on time", {1020, 1040, 1060, 1080}, {1000, 1020, 1040, 1060}},
-        // The reader was kept waiting, then read what had piled up in one go.
-        {"in a burst", {1020, 1040, 1150, 1151, 1152, 1153, 1154, 1160, 1180},
-            {1000, 1020, 1040, 1060, 1080, 1100, 1120, 1140, 1160}},
-        // The first block came 2 s late, then the sound kept coming in real time.
-        {"late start", {3020, 3040, 3060}, {3000, 3020, 3040}},
+    const auto heard = [](int k) { return 10000.0 + 50 * k; };
+    const auto always = [](int) { return true; };
+    const std::vector<Case> cases = {
+        // Rendered ahead of being heard, as a sink at its default latency does: each block
+        // arrives as its first sample is heard, and the server says so.
+        {"ahead", heard, heard, always, heard},
+        // The server's clock ran from the open, 0.7 s before the first sound: its word is
+        // that much early at first, and right from 0.6 s on.
+        {"early word at the start", heard,
+            [&](int k) { return heard(k) - std::max(0.0, 700.0 - 60.0 * k); }, always, heard},
+        // The first second comes in one burst 1.3 s late; the server times it right.
+        {"late first burst", [&](int k) { return k < 27 ? 11300.0 + k * 0.1 : heard(k) + 50; },
+            heard, [](int k) { return k == 0 || k >= 27; }, heard},
+        // The server's word jitters by ±25 ms.
+        {"jitter", heard, [&](int k) { return heard(k) + (k % 3 - 1) * 25.0; }, always, heard},
+        // No word from the server: each block was rendered by the time it arrived.
+        {"no word", [&](int k) { return heard(k) + 50; }, [](int) { return -1.0; }, always, heard},
+        // The source stopped for a second after 2 s: what comes after the pause is heard
+        // that much later.
+        {"paused", [&](int k) { return heard(k) + 50 + (k >= 40 ? 1000 : 0); },
+            [&](int k) { return heard(k) + (k >= 40 ? 1000 : 0); }, always,
+            [&](int k) { return heard(k) + (k >= 40 ? 1000 : 0); }},
     };
-    // A source that delivered a second of sound, paused for a second, then went on: the
-    // sound after the pause is put after it, at the latest once half a second more of it
-    // has come.
-    Case paused{"paused", {}, {}};
-    for (int64_t k = 0; k < 150; ++k) {
-        const int64_t played = 1000 + 20 * k + (k >= 50 ? 1000 : 0);
-        paused.arrivedMs.push_back(played + 20);
-        paused.playedMs.push_back(played);
-    }
-    cases.push_back(paused);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SoundClock clock(48000);
-        for (size_t k = 0; k < c.arrivedMs.size(); ++k) {
-            const int64_t played = clock.place(kBlock, c.arrivedMs[k] * ms);
-            // Within the half second after a pause, the sound may still follow on from
-            // the sound before it.
-            if (std::string(c.name) == "paused" && k >= 50 && k < 50 + 2 * 25)
+        std::vector<int64_t> placed;
+        constexpr int kBlocks = 80;
+        for (int k = 0; k < kBlocks; ++k) {
+            const double server = c.serverMs(k);
+            const bool settled = !placed.empty();
+            clock.add(kBlock, int64_t(c.arrivedMs(k) * ms), server < 0 ? -1 : int64_t(server * ms),
+                c.waited(k));
+            const std::vector<int64_t> taken = clock.take();
+            // Held while the server's word settles, then placed as they come.
+            if (c.arrivedMs(k) - c.arrivedMs(0) < 1200) {
+                EXPECT_TRUE(taken.empty()) << "block " << k;
+            } else if (settled) {
+                EXPECT_EQ(taken.size(), 1u) << "block " << k;
+            }
+            placed.insert(placed.end(), taken.begin(), taken.end());
+        }
+        ASSERT_EQ(placed.size(), size_t(kBlocks));
+        EXPECT_TRUE(clock.takeAll().empty());
+        for (int k = 0; k < kBlocks; ++k) {
+            // After a pause the sound may follow on from the sound before it for up to a
+            // quarter of a second, until the blocks after it agree on their time.
+            if (std::string(c.name) == "paused" && k >= 40 && k < 45)
                 continue;
-            EXPECT_NEAR(double(played) / ms, double(c.playedMs[k]), 0.5) << "block " << k;
+            EXPECT_NEAR(double(placed[size_t(k)]) / ms, c.heardMs(k), 10) << "block " << k;
         }
     }
+
+    // A stream shorter than the wait: every block is placed at its end, by what is known.
+    SoundClock clock(48000);
+    for (int k = 0; k < 10; ++k)
+        clock.add(kBlock, int64_t(heard(k) * ms), int64_t(heard(k) * ms), true);
+    EXPECT_TRUE(clock.take().empty());
+    const std::vector<int64_t> placed = clock.takeAll();
+    ASSERT_EQ(placed.size(), 10u);
+    for (int k = 0; k < 10; ++k)
+        EXPECT_NEAR(double(placed[size_t(k)]) / ms, heard(k), 1) << "block " << k;
 }
